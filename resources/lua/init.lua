@@ -32,6 +32,11 @@ end
 
 local EventDispatcher = BaseObject:newClass()
 
+-- Removals per dispatcher. A dispatch checks that a listener is still
+-- registered only when something was removed since it began, which keeps a
+-- dispatch linear in its listeners.
+local removalCounts = setmetatable( {}, { __mode = "k" } )
+
 EventDispatcher._indexForType = {
 	table = "_tableListeners",
 	["function"] = "_functionListeners",
@@ -85,6 +90,7 @@ function EventDispatcher:removeEventListener( name, listener )
 	if list then
 		for i = 1, #list do
 			if rawequal( list[i], listener ) then
+				removalCounts[self] = ( removalCounts[self] or 0 ) + 1
 				table.remove( list, i )
 				if #list == 0 then
 					storage[name] = nil
@@ -146,6 +152,7 @@ function EventDispatcher:dispatchEvent( event )
 	local result = false
 	local name = event.name
 	local profile
+	local removals = removalCounts[self]
 
 	local functionListeners = self._functionListeners
 	local list = functionListeners and functionListeners[name]
@@ -153,7 +160,7 @@ function EventDispatcher:dispatchEvent( event )
 		profile = beginProfile( name )
 		for _, listener in ipairs( cloneArray( list ) ) do
 			display._addProfileEntry( profile, listener )
-			if self:hasEventListener( name, listener ) then
+			if removalCounts[self] == removals or self:hasEventListener( name, listener ) then
 				local r = listener( event )
 				if r then
 					result = r
@@ -170,7 +177,7 @@ function EventDispatcher:dispatchEvent( event )
 		end
 		for _, listener in ipairs( cloneArray( list ) ) do
 			display._addProfileEntry( profile, listener )
-			if self:hasEventListener( name, listener ) then
+			if removalCounts[self] == removals or self:hasEventListener( name, listener ) then
 				local method = listener[name]
 				if type( method ) == "function" then
 					local r = method( listener, event )
