@@ -83,6 +83,22 @@ TEST(LuaErrors, ErrorInMainIsLoggedDispatchedOnceAndAlerted)
     EXPECT_EQ(0, h.platform.GetRuntimeDepth());
 }
 
+TEST(LuaErrors, ErrorInAnArchivedMainIsReportedToo)
+{
+    TempGame game;
+    game.WriteArchive({ { "main.lu", std::string(kReportErrors) + "error('from the archive')\n" } });
+    Harness h(game);
+    h.runtime->SetProperty(Kel::Runtime::kIsPlainFiles, false);
+    LogCapture log;
+    h.Start();
+    std::string text = log.Text();
+    auto messages = Matching(h.record, "E:");
+    ASSERT_EQ(1u, messages.size()) << Join(h.record);
+    EXPECT_NE(std::string::npos, messages[0].find("from the archive"));
+    EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n" + messages[0]));
+    EXPECT_FALSE(h.runtime->HasLaunchFailed());
+}
+
 TEST(LuaErrors, OnlyABooleanTrueFromAListenerSuppressesTheAlert)
 {
     const struct { const char* handled; int alerts; } cases[] = {
