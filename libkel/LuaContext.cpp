@@ -170,16 +170,18 @@ int Print(lua_State* L)
     luaL_buffinit(L, &buffer);
     for (int i = 1; i <= n; ++i)
     {
+        // The separator goes in first: adding to the buffer may push onto
+        // the stack, and luaL_addvalue takes the value from the top.
+        if (i > 1)
+        {
+            luaL_addchar(&buffer, '\t');
+        }
         lua_pushvalue(L, n + 1);
         lua_pushvalue(L, i);
         lua_call(L, 1, 1);
         if (!lua_isstring(L, -1))
         {
             return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
-        }
-        if (i > 1)
-        {
-            luaL_addchar(&buffer, '\t');
         }
         luaL_addvalue(&buffer);
     }

@@ -18,7 +18,6 @@ namespace Kel {
 
 class MPlatform;
 class Runtime;
-class StageObject;
 
 class LuaContext
 {
@@ -53,7 +52,6 @@ public:
     int DoBuffer(lua_CFunction loader, Lua::PushArguments pushArguments);
     int DoFile(const char* path, int nargs, bool discardResults);
 
-    void UpdateStage(StageObject& stage);
     void Collect();
 
     static bool IsBinaryChunkFile(const char* path);

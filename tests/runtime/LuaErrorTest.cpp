@@ -83,6 +83,21 @@ TEST(LuaErrors, ErrorInMainIsLoggedDispatchedOnceAndAlerted)
     EXPECT_EQ(0, h.platform.GetRuntimeDepth());
 }
 
+TEST(LuaErrors, AGameWithoutDebugTracebackStillHearsOfItsErrors)
+{
+    TempGame game;
+    game.Write("main.lua", "debug = nil\n" + std::string(kReportErrors) + "error('no trace')\n");
+    Harness h(game);
+    LogCapture log;
+    h.Start();
+    std::string text = log.Text();
+    auto messages = Matching(h.record, "E:");
+    ASSERT_EQ(1u, messages.size()) << Join(h.record);
+    EXPECT_NE(std::string::npos, messages[0].find("no trace"));
+    EXPECT_EQ("", Join(Matching(h.record, "T:")));
+    EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n" + messages[0] + "\n"));
+}
+
 TEST(LuaErrors, ErrorInAnArchivedMainIsReportedToo)
 {
     TempGame game;

@@ -247,4 +247,14 @@ TEST_F(LuaHelpers, RegisterModuleLoadersGivesEachLoaderItsUpvalues)
     Run("assert(require('mod1') == 'a2' and require('mod2') == 2)");
 }
 
+TEST_F(LuaHelpers, PrintJoinsItsArgumentsWithTabsOnOneLine)
+{
+    testing::internal::CaptureStdout();
+    Run("zolvinbaselib.print(string.rep('a', 8192), 1, nil, true) zolvinbaselib.print()");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(8192, 'a') + "\t1\tnil\ttrue\n\n", out);
+    Run("local ok, err = pcall(zolvinbaselib.print, setmetatable({}, { __tostring = function() return {} end })) "
+        "assert(not ok and err:find(\"'tostring' must return a string to 'print'\"), err)");
+}
+
 } // namespace
