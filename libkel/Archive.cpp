@@ -1,5 +1,7 @@
 #include "Archive.h"
 
+#include "Log.h"
+
 #include "FileUtils.h"
 #include "LuaContext.h"
 
@@ -45,11 +47,9 @@ std::string Format(const char* format, ...)
     return buffer;
 }
 
-// Stands in for Kel_Log until the engine log is in this build.
 void LogError(const char* path, const std::string& why)
 {
-    printf("ERROR: resource archive '%s' refused: %s\n", path, why.c_str());
-    fflush(stdout);
+    Kel_Log("ERROR: resource archive '%s' refused: %s\n", path, why.c_str());
 }
 
 } // namespace

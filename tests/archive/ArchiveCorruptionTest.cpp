@@ -2,6 +2,7 @@
 #include "ArchiveTestSupport.h"
 #include "fuzz/ArchiveFuzzCheck.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -138,8 +139,8 @@ TEST(ArchiveCorruption, DamagedFilesAreLoggedWhenOpened)
     testing::internal::CaptureStdout();
     Kel::Archive archive(nullptr, (dir / "damaged").c_str());
     std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ("ERROR: resource archive '" + (dir / "damaged") +
-        "' refused: the index claims 1000 entries, more than the file can hold\n", log);
+    EXPECT_THAT(log, testing::HasSubstr("ERROR: resource archive '" + (dir / "damaged") +
+        "' refused: the index claims 1000 entries, more than the file can hold\n"));
 }
 
 TEST(ArchiveCorruption, CorpusInputsReplay)
