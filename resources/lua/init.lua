@@ -354,6 +354,15 @@ end
 -------------------------------------------------------------------------------
 -- Wrappers and helpers the launch relies on.
 
+timer = require( "timer" )
+easing = require( "easing" )
+-- transition builds on the plugin class modules, which not every build
+-- embeds: without them the global stays nil instead of failing start-up.
+do
+	local ok, lib = pcall( require, "transition" )
+	transition = ok and lib or nil
+end
+
 print = zolvinbaselib.print
 
 -- Every unhandled Lua error counts as handled: no alert, still logged.
