@@ -22,10 +22,10 @@ void EventBase::Dispatch(lua_State* L, Runtime&) const
 
 namespace {
 
-// Upvalue: the event as a light userdata. Runs protected.
+// Argument: the event as a light userdata. Runs protected.
 int CallRuntimeDispatchEvent(lua_State* L)
 {
-    const MEvent* event = static_cast<const MEvent*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const MEvent* event = static_cast<const MEvent*>(lua_touserdata(L, 1));
     Lua::PushRuntime(L);
     if (!lua_istable(L, -1))
     {
@@ -45,6 +45,25 @@ int CallRuntimeDispatchEvent(lua_State* L)
     return lua_gettop(L) - base;
 }
 
+// The function above, made once per state: a dispatch then allocates nothing
+// but the event table.
+const char kDispatcherKey = 0;
+
+void PushRuntimeDispatcher(lua_State* L)
+{
+    void* key = const_cast<char*>(&kDispatcherKey);
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, CallRuntimeDispatchEvent);
+        lua_pushlightuserdata(L, key);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
 } // namespace
 
 int EventBase::DispatchToRuntime(lua_State* L, const MEvent& event, int nresults)
@@ -53,9 +72,9 @@ int EventBase::DispatchToRuntime(lua_State* L, const MEvent& event, int nresults
     {
         nresults = 0;
     }
+    PushRuntimeDispatcher(L);
     lua_pushlightuserdata(L, const_cast<MEvent*>(&event));
-    lua_pushcclosure(L, CallRuntimeDispatchEvent, 1);
-    int status = LuaContext::DoCall(L, 0, nresults);
+    int status = LuaContext::DoCall(L, 1, nresults);
     if (status != 0)
     {
         lua_pop(L, 1); // the error value, already reported

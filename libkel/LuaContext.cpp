@@ -435,10 +435,29 @@ const char* LuaContext::LabelForStatus(int status)
     }
 }
 
+// The traceback handler, made once per state and kept in the registry, so
+// that a protected call allocates nothing of its own.
+static const char kTracebackHandlerKey = 0;
+
+static void PushTracebackHandler(lua_State* L)
+{
+    void* key = const_cast<char*>(&kTracebackHandlerKey);
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, LuaContext::TracebackHandler);
+        lua_pushlightuserdata(L, key);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
 int LuaContext::DoCall(lua_State* L, int nargs, int nresults)
 {
     int base = lua_gettop(L) - nargs;
-    lua_pushcfunction(L, TracebackHandler);
+    PushTracebackHandler(L);
     lua_insert(L, base);
     int status = lua_pcall(L, nargs, nresults, base);
     lua_remove(L, base);

@@ -27,6 +27,9 @@ LinuxPlatform::LinuxPlatform(const char* resourceDirectory, ClockMode clock)
     fSuspends(0),
     fResumes(0)
 {
+    // The log of this platform is standard output, however the process was
+    // started (a launcher, make or a test runner may not look like a shell).
+    Kel_LogSetSink(kKel_LogSinkStandardOutput);
 }
 
 LinuxPlatform::~LinuxPlatform()
