@@ -1,11 +1,23 @@
-# Embedded Lua modules: every resources/lua/NAME.lua is compiled with the
-# project's luac (stripped) and turned into a C++ file that defines
+# Embedded Lua modules: every resources/lua/NAME.lua and every shader chunk
+# resources/shaders/NAME.lua is compiled with the project's luac (stripped)
+# and turned into a C++ file that defines
 #   const unsigned char* Kel_ChunkBytes_NAME(size_t* count);
 #   int Kel_ChunkLoad_NAME(lua_State* L);
 # plus a registry (Kel_EmbeddedChunks) listing every module by name.
 
 function(kel_embed_lua_modules target)
-  file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/lua/*.lua")
+  file(GLOB _sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/resources/lua/*.lua"
+    "${CMAKE_SOURCE_DIR}/resources/shaders/*.lua")
+  # Chunk names are file names, so one name may come from one folder only.
+  set(_seen "")
+  foreach(src ${_sources})
+    get_filename_component(name "${src}" NAME_WE)
+    if(name IN_LIST _seen)
+      message(FATAL_ERROR "Embedded Lua module '${name}' exists in more than one resources folder")
+    endif()
+    list(APPEND _seen "${name}")
+  endforeach()
   list(SORT _sources)
   set(_out_dir "${CMAKE_BINARY_DIR}/embedded")
   file(MAKE_DIRECTORY "${_out_dir}")
@@ -28,6 +40,7 @@ function(kel_embed_lua_modules target)
   endforeach()
 
   # The registry of every embedded module, in name order.
+  list(SORT _names)
   set(_reg "${_out_dir}/EmbeddedChunks.cpp")
   set(_text "// Generated: the table of embedded Lua modules.\n#include \"EmbeddedChunks.h\"\n\n")
   foreach(name ${_names})
