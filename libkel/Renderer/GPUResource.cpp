@@ -1,0 +1,9 @@
+#include "Renderer/GPUResource.h"
+
+namespace Kel {
+
+GPUResource::GPUResource() : fHandle(nullptr) {}
+
+GPUResource::~GPUResource() {}
+
+} // namespace Kel
