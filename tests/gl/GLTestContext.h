@@ -23,12 +23,14 @@ protected:
         {
             GTEST_SKIP() << "no headless OpenGL ES context: " << made.GetMessage();
         }
-        Kel::GLCapabilities::SetForcedOff(0);
+        // Probe afresh: ZOLVIN_GL_DISABLE applies to every test, and no
+        // test's forcing outlives it.
+        Kel::GLCapabilities::Forget();
     }
 
     void TearDown() override
     {
-        Kel::GLCapabilities::SetForcedOff(0);
+        Kel::GLCapabilities::Forget();
         if (fContext.IsValid())
         {
             EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
