@@ -219,7 +219,8 @@ bool GLHeadlessContext::MakeCurrent()
         return false;
     }
     EGLSurface surface = fSurface ? static_cast<EGLSurface>(fSurface) : EGL_NO_SURFACE;
-    if (!eglMakeCurrent(static_cast<EGLDisplay>(fDisplay), surface, surface, static_cast<EGLContext>(fContext)))
+    if (eglGetCurrentContext() != static_cast<EGLContext>(fContext) &&
+        !eglMakeCurrent(static_cast<EGLDisplay>(fDisplay), surface, surface, static_cast<EGLContext>(fContext)))
     {
         return false;
     }
