@@ -113,26 +113,40 @@ int LuaProxy::PushTable(lua_State* L) const
 
 void LuaProxy::Invalidate(lua_State* L)
 {
-    if (-2 != fTableRef)
+    if (-2 == fTableRef)
     {
-        PushTable(L);
-        if (lua_istable(L, -1))
+        if (fObject)
         {
-            lua_pushliteral(L, "_proxy");
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-            lua_pushliteral(L, "_class");
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-            lua_pushnil(L);
-            lua_setmetatable(L, -2);
+            fObject->DetachProxy();
         }
-        lua_pop(L, 1);
+        return;
+    }
+
+    // Once `_proxy` is gone nothing reaches the userdata, and any allocation
+    // may let the collector finalize it and delete this proxy: the userdata
+    // stays on the stack until the work here is done, and the table
+    // reference goes with it, so that nothing is left to do on a proxy the
+    // collector may take at the next allocation.
+    PushTable(L);
+    lua_pushliteral(L, "_proxy");
+    lua_rawget(L, -2);
+    if (lua_istable(L, -2))
+    {
+        lua_pushliteral(L, "_proxy");
+        lua_pushnil(L);
+        lua_rawset(L, -4);
+        lua_pushliteral(L, "_class");
+        lua_pushnil(L);
+        lua_rawset(L, -4);
+        lua_pushnil(L);
+        lua_setmetatable(L, -3);
     }
     if (fObject)
     {
         fObject->DetachProxy();
     }
+    ReleaseTableRef(L);
+    lua_pop(L, 2);
 }
 
 void LuaProxy::ReleaseTableRef(lua_State* L)

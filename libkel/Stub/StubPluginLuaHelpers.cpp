@@ -123,7 +123,7 @@ int ZolvinLuaPropertyToJSON(lua_State* L, int index, const char* key, char* buff
         int result = 0;
         if (Kel::LuaUserdataProxy::Index(L, top) > 0 && lua_isstring(L, -1))
         {
-            result = Written(snprintf(buffer, room, "\"%s\": { %s }", key, lua_tostring(L, -1)), room);
+            result = Written(snprintf(at, room, "\"%s\": { %s }", key, lua_tostring(L, -1)), room);
         }
         lua_settop(L, top);
         return result;
