@@ -343,7 +343,8 @@ void LuaContext::OpenLibraries(Runtime* runtime)
 
     if (runtime)
     {
-        // needs: the "Proxy", "ProxyConstant" and userdata-proxy metatables (Lua proxies)
+        // The Lua proxies register their metatables ("Proxy", "ProxyConstant",
+        // the userdata proxy) here once they are part of the engine.
         ZolvinLibraryInitialize(L, nullptr);
         Display* display = &runtime->GetDisplay();
         LuaLibSystem::Open(L);
