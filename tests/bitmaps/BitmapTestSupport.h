@@ -45,7 +45,7 @@ private:
 };
 
 // Runs a shell command; true when it exits with 0.
-inline bool Run(const std::string& command)
+inline bool RunShell(const std::string& command)
 {
     return 0 == system((command + " 2>/dev/null").c_str());
 }
@@ -106,7 +106,7 @@ inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 // ImageMagick's convert, which setup installs; every fixture is made by it.
 inline bool HaveConvert()
 {
-    return Run("convert -version >/dev/null");
+    return RunShell("convert -version >/dev/null");
 }
 
 } // namespace BitmapTest

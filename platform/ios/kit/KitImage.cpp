@@ -42,12 +42,17 @@ struct PngSource
 void PngRead(png_structp png, png_bytep out, png_size_t count)
 {
     PngSource* source = (PngSource*)png_get_io_ptr(png);
-    if (source->size - source->position < count)
+    size_t available = source->size - source->position;
+    if (0 == available)
     {
         png_error(png, "truncated");
     }
-    memcpy(out, source->data + source->position, count);
-    source->position += count;
+    // A file cut short still gives the rows its last bytes complete: hand
+    // over what is there and let the decoder fail on the padding after it.
+    size_t n = available < count ? available : count;
+    memcpy(out, source->data + source->position, n);
+    memset(out + n, 0, count - n);
+    source->position += n;
 }
 
 void PngError(png_structp png, png_const_charp)
