@@ -106,7 +106,8 @@ inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 // ImageMagick's convert, which setup installs; every fixture is made by it.
 inline bool HaveConvert()
 {
-    return RunShell("convert -version >/dev/null");
+    static const bool have = RunShell("convert -version >/dev/null");
+    return have;
 }
 
 } // namespace BitmapTest

@@ -78,7 +78,7 @@ TEST(PlatformBitmapStatics, FormatTable)
 
 TEST(PlatformBitmapStatics, AlphaIndexOfRGBAReadsAlphaOfReadBackPixels)
 {
-    // An opaque-free red pixel as glReadPixels(GL_RGBA) returns it: a
+    // A fully transparent red pixel as glReadPixels(GL_RGBA) returns it: a
     // tracer that takes the alpha index must see 0 there, not the red.
     BufferBitmap bitmap(nullptr, 1, 1, PlatformBitmap::kRGBA, D::kPortrait);
     const uint8_t readBack[4] = {255, 0, 0, 0};
