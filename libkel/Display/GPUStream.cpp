@@ -131,12 +131,13 @@ Real GPUStream::GetActualContentWidth() const
             return Real(GetViewableContentWidth());
         case kZoomStretch:
         case kAdaptive:
+        case kNone: // the device size, in the content's orientation
             return Real(fContentWidth);
         case kLetterbox:
             return IsLandscape(fContentOrientation) ? fContentScaleY * Real(fDeviceHeight)
                                                     : fContentScaleX * Real(fDeviceWidth);
         default:
-            return Real(fDeviceWidth);
+            return 0;
     }
 }
 
@@ -148,12 +149,13 @@ Real GPUStream::GetActualContentHeight() const
             return Real(GetViewableContentHeight());
         case kZoomStretch:
         case kAdaptive:
+        case kNone: // the device size, in the content's orientation
             return Real(fContentHeight);
         case kLetterbox:
             return IsLandscape(fContentOrientation) ? fContentScaleX * Real(fDeviceWidth)
                                                     : fContentScaleY * Real(fDeviceHeight);
         default:
-            return Real(fDeviceHeight);
+            return 0;
     }
 }
 

@@ -253,14 +253,21 @@ void RenderingStream::UpdateContentScale(Real deviceWidth, Real deviceHeight)
     DidUpdateContentScale();
 }
 
+// The screen's extent in content units over the scale. Twice the offset plus
+// the content size is that extent only for centred content, so it serves
+// only where no screen content size is known.
 int32_t RenderingStream::GetScreenPixelWidth() const
 {
-    return Truncate((fContentOffsetX * 2 + Real(fContentWidth)) / fContentScaleX + Real(0.5));
+    const int32_t screen = GetScreenContentWidth();
+    const Real extent = screen >= 0 ? Real(screen) : fContentOffsetX * 2 + Real(fContentWidth);
+    return Round(extent / fContentScaleX);
 }
 
 int32_t RenderingStream::GetScreenPixelHeight() const
 {
-    return Truncate((fContentOffsetY * 2 + Real(fContentHeight)) / fContentScaleY + Real(0.5));
+    const int32_t screen = GetScreenContentHeight();
+    const Real extent = screen >= 0 ? Real(screen) : fContentOffsetY * 2 + Real(fContentHeight);
+    return Round(extent / fContentScaleY);
 }
 
 void RenderingStream::ContentToScreen(Real& x, Real& y) const
