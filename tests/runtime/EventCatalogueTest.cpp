@@ -44,7 +44,7 @@
 #include "Events/VideoEvent.h"
 #include "Events/WindowStateEvent.h"
 #include "Runtime.h"
-#include "Stub/StubDisplayObject.h"
+#include "Display/DisplayObject.h"
 #include "Stub/StubInputDevices.h"
 #include "Stub/StubPhysicsServices.h"
 #include "Stub/StubUserdataWrapper.h"
