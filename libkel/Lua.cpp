@@ -21,8 +21,8 @@ const char Lua::kCriticalSectionKey[] = "critical section";
 const char Lua::kGlobalContextKey[] = "ZolvinGlobalContext";
 
 // ----------------------------------------------------------------------------
-// Process-wide state: the custom error handler and the state that a SIGINT
-// interrupts. Main thread only, like everything that touches Lua.
+// Process-wide state: the custom error handler and the state that an
+// interrupt (Ctrl-C) stops. Main thread only, like everything that touches Lua.
 
 static lua_CFunction sErrorHandler = nullptr;
 static lua_State* sInterruptedState = nullptr;
@@ -33,13 +33,17 @@ static void InterruptHook(lua_State* L, lua_Debug*)
     luaL_error(L, "interrupted!");
 }
 
-static void OnInterrupt(int signal)
+bool Lua::InterruptRunningScript()
 {
-    ::signal(signal, SIG_DFL); // a second Ctrl-C ends the process
-    if (sInterruptedState)
+    // Only a hook is set here (async-signal-safe): the next Lua instruction
+    // of the running call raises "interrupted!" inside its protected call.
+    lua_State* L = sInterruptedState;
+    if (!L)
     {
-        lua_sethook(sInterruptedState, InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+        return false;
     }
+    lua_sethook(L, InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+    return true;
 }
 
 static void PushCriticalSection(lua_State* L)
@@ -396,11 +400,12 @@ int Lua::DoCall(lua_State* L, int nargs, int nresults)
     lua_pushcfunction(L, GetErrorHandler(LuaContext::TracebackHandler));
     lua_insert(L, base);
 
+    // No signal dispositions are touched per call (two system calls each
+    // time, and it would steal Ctrl-C from the host): the host's own SIGINT
+    // handler calls InterruptRunningScript, which finds the call here.
     lua_State* previousState = sInterruptedState;
     sInterruptedState = L;
-    void (*previousHandler)(int) = signal(SIGINT, OnInterrupt);
     int status = lua_pcall(L, nargs, nresults, base);
-    signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
     sInterruptedState = previousState;
     lua_remove(L, base);
 

@@ -77,6 +77,10 @@ public:
 
     // Calls and chunks
     static int DoCall(lua_State* L, int nargs, int nresults);
+    // Makes the innermost running DoCall raise "interrupted!" at its next
+    // instruction; answers false when no call is running. Safe to call from
+    // a signal handler.
+    static bool InterruptRunningScript();
     static int DoBuffer(lua_State* L, lua_CFunction loader, PushArguments pushArguments);
     static int DoFile(lua_State* L, const char* path, int nargs, bool discardResults, String* errorText = nullptr);
     static bool PushModule(lua_State* L, const char* name);

@@ -250,6 +250,8 @@ TEST_F(LuaHelpers, RegisterModuleLoadersGivesEachLoaderItsUpvalues)
 
 TEST_F(LuaHelpers, CtrlCInterruptsARunawayScript)
 {
+    // The host's handler, as the player installs it.
+    void (*previous)(int) = signal(SIGINT, [](int) { Kel::Lua::InterruptRunningScript(); });
     lua_register(L, "interrupt", [](lua_State*) -> int { raise(SIGINT); return 0; });
     ASSERT_EQ(0, luaL_loadstring(L, "interrupt() while true do end"));
     testing::internal::CaptureStdout();
@@ -258,9 +260,9 @@ TEST_F(LuaHelpers, CtrlCInterruptsARunawayScript)
     EXPECT_EQ(LUA_ERRRUN, status);
     EXPECT_NE(std::string::npos, log.find("interrupted!")) << log;
     EXPECT_EQ(0, lua_gettop(L));
-    // Outside the call, Ctrl-C is the process's business again.
-    void (*handler)(int) = signal(SIGINT, SIG_DFL);
-    EXPECT_EQ(SIG_DFL, handler);
+    // Outside any call there is nothing to interrupt.
+    EXPECT_FALSE(Kel::Lua::InterruptRunningScript());
+    signal(SIGINT, previous);
 }
 
 TEST_F(LuaHelpers, PrintJoinsItsArgumentsWithTabsOnOneLine)
