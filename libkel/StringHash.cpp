@@ -1,5 +1,7 @@
 #include "StringHash.h"
 
+#include "Log.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,7 @@ static const uint32_t kSeeds[StringHash::kSeedCount] =
 
 static void Report(const char* level, const char* sourceFile, int sourceLine, const char* what)
 {
-    fprintf(stderr, "%s: StringHash for the key list at %s:%d: %s\n",
+    Kel_Log("%s: StringHash for the key list at %s:%d: %s\n",
             level, sourceFile ? sourceFile : "?", sourceLine, what);
 }
 

@@ -7,6 +7,8 @@
 // half never deletes its GPU half on destruction: it hands it to the renderer,
 // which destroys it at the next swap, after the frame that may still use it.
 
+#include <cstdint>
+
 struct Kel_Allocator;
 
 namespace Kel {
@@ -18,7 +20,7 @@ class Renderer;
 class CPUResource
 {
 public:
-    typedef enum _ResourceType
+    typedef enum _ResourceType : int32_t
     {
         kFrameBufferObject = 0,
         kGeometry,

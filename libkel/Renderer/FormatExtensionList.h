@@ -91,14 +91,14 @@ public:
     class Iterator
     {
     public:
-        typedef enum _GroupFilter
+        typedef enum _GroupFilter : int32_t
         {
             kAllGroups = 0,
             kFirstGroup,
             kInstancedGroups,
         } GroupFilter;
 
-        typedef enum _IterationPolicy
+        typedef enum _IterationPolicy : int32_t
         {
             kByGroup = 0,
             kByAttribute,

@@ -78,6 +78,10 @@ GeometryPool::~GeometryPool()
 
 Geometry* GeometryPool::GetOrCreate(uint32_t vertexCount)
 {
+    if (vertexCount > 0x80000000u)
+    {
+        return nullptr; // no size class holds it
+    }
     uint32_t size = NextPowerOf2(vertexCount);
     if (size < fMinimumSize)
     {

@@ -2,6 +2,8 @@
 
 #include "Renderer/Program.h"
 
+#include "Log.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +119,9 @@ Program* ProgramFactory::Create(const char* vertexKernel, const char* vertexShel
         char* fragment = ReadFile(fragmentShellPath, fragmentLength);
         if (!vertex || !fragment)
         {
+            Kel_Log("ERROR: Could not read the shader shell '%s'\n",
+                    !vertex ? (vertexShellPath ? vertexShellPath : "")
+                            : (fragmentShellPath ? fragmentShellPath : ""));
             free(vertex);
             free(fragment);
             return nullptr;

@@ -13,7 +13,7 @@ namespace Kel {
 class ProgramHeader
 {
 public:
-    typedef enum _Type
+    typedef enum _Type : int32_t
     {
         kUnknownType = -1,
 
@@ -27,7 +27,7 @@ public:
         kNumTypes
     } Type;
 
-    typedef enum _Precision
+    typedef enum _Precision : int32_t
     {
         kUnknownPrecision = -1,
 

@@ -43,7 +43,10 @@ Texture::Wrap Texture::GetWrapY() const
 
 uint32_t Texture::GetSizeInBytes() const
 {
-    return GetWidth() * GetHeight() * GetBytesPerPixel(GetFormat());
+    // A size that does not fit 32 bits would wrap to a small buffer that the
+    // pixel writers then overrun: such a texture has no pixels at all.
+    uint64_t size = (uint64_t)GetWidth() * GetHeight() * GetBytesPerPixel(GetFormat());
+    return size <= 0xFFFFFFFFu ? (uint32_t)size : 0;
 }
 
 uint32_t Texture::GetByteAlignment() const

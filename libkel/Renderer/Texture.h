@@ -12,7 +12,7 @@ class Texture : public CPUResource
 public:
     typedef CPUResource Super;
 
-    typedef enum _Format
+    typedef enum _Format : int32_t
     {
         kAlpha = 0,
         kLuminance, // one byte per pixel: the mask format
@@ -25,7 +25,7 @@ public:
         kNumFormats
     } Format;
 
-    typedef enum _Filter
+    typedef enum _Filter : int32_t
     {
         kNearest = 0,
         kLinear,
@@ -33,7 +33,7 @@ public:
         kNumFilters
     } Filter;
 
-    typedef enum _Wrap
+    typedef enum _Wrap : int32_t
     {
         kClampToEdgeWrap = 0,
         kRepeatWrap,
@@ -59,6 +59,7 @@ public:
     virtual Filter GetFilter() const = 0;
     virtual Wrap GetWrapX() const;
     virtual Wrap GetWrapY() const;
+    // 0 for formats outside the table and for sizes past 32 bits.
     virtual uint32_t GetSizeInBytes() const;
     virtual uint32_t GetByteAlignment() const;
     virtual const uint8_t* GetData() const;

@@ -14,7 +14,7 @@ class Uniform : public CPUResource
 public:
     typedef CPUResource Super;
 
-    typedef enum _DataType
+    typedef enum _DataType : int32_t
     {
         kScalar = 0,
         kVec2,

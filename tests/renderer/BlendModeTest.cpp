@@ -22,44 +22,48 @@ struct Preset
 
 // The blend presets as published for scripts, written out factor by factor.
 const Preset kPresets[] = {
-    { R::kNormal, B(B::kOne, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha),
-      B(B::kSrcAlpha, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha) },
-    { R::kAdd, B(B::kOne, B::kOne, B::kOne, B::kOne), B(B::kSrcAlpha, B::kOne, B::kSrcAlpha, B::kOne) },
-    { R::kScreen, B(B::kOne, B::kOneMinusSrcColor, B::kOne, B::kOneMinusSrcColor),
-      B(B::kSrcAlpha, B::kOneMinusSrcColor, B::kSrcAlpha, B::kOneMinusSrcColor) },
-    { R::kMultiply, B(B::kDstColor, B::kOneMinusSrcAlpha, B::kDstColor, B::kOneMinusSrcAlpha),
-      B(B::kDstColor, B::kOneMinusSrcAlpha, B::kDstColor, B::kOneMinusSrcAlpha) },
-    { R::kClear, B(B::kZero, B::kZero, B::kZero, B::kZero), B(B::kZero, B::kZero, B::kZero, B::kZero) },
-    { R::kSrc, B(B::kOne, B::kZero, B::kOne, B::kZero), B(B::kOne, B::kZero, B::kOne, B::kZero) },
-    { R::kDst, B(B::kZero, B::kOne, B::kZero, B::kOne), B(B::kZero, B::kOne, B::kZero, B::kOne) },
-    { R::kSrcOver, B(B::kOne, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha),
-      B(B::kSrcAlpha, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha) },
-    { R::kDstOver, B(B::kOneMinusDstAlpha, B::kOne, B::kOneMinusDstAlpha, B::kOne),
-      B(B::kOneMinusDstAlpha, B::kOne, B::kOneMinusDstAlpha, B::kOne) },
-    { R::kSrcIn, B(B::kDstAlpha, B::kZero, B::kDstAlpha, B::kZero),
-      B(B::kDstAlpha, B::kZero, B::kDstAlpha, B::kZero) },
-    { R::kDstIn, B(B::kZero, B::kSrcAlpha, B::kZero, B::kSrcAlpha),
-      B(B::kZero, B::kSrcAlpha, B::kZero, B::kSrcAlpha) },
-    { R::kSrcOut, B(B::kOneMinusDstAlpha, B::kZero, B::kOneMinusDstAlpha, B::kZero),
-      B(B::kOneMinusDstAlpha, B::kZero, B::kOneMinusDstAlpha, B::kZero) },
-    { R::kDstOut, B(B::kZero, B::kOneMinusSrcAlpha, B::kZero, B::kOneMinusSrcAlpha),
-      B(B::kZero, B::kOneMinusSrcAlpha, B::kZero, B::kOneMinusSrcAlpha) },
-    { R::kSrcAtop, B(B::kDstAlpha, B::kOneMinusSrcAlpha, B::kDstAlpha, B::kOneMinusSrcAlpha),
-      B(B::kDstAlpha, B::kOneMinusSrcAlpha, B::kDstAlpha, B::kOneMinusSrcAlpha) },
-    { R::kDstAtop, B(B::kOneMinusDstAlpha, B::kSrcAlpha, B::kOneMinusDstAlpha, B::kSrcAlpha),
-      B(B::kOneMinusDstAlpha, B::kSrcAlpha, B::kOneMinusDstAlpha, B::kSrcAlpha) },
-    { R::kXor, B(B::kOneMinusDstAlpha, B::kOneMinusSrcAlpha, B::kOneMinusDstAlpha, B::kOneMinusSrcAlpha),
-      B(B::kOneMinusDstAlpha, B::kOneMinusSrcAlpha, B::kOneMinusDstAlpha, B::kOneMinusSrcAlpha) },
-    { R::kCustom, B(B::kOne, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha),
-      B(B::kSrcAlpha, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha) },
-    { (R::BlendType)99, B(B::kOne, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha),
-      B(B::kSrcAlpha, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha) },
+    {R::kNormal, B(B::kOne, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha),
+     B(B::kSrcAlpha, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha)},
+    {R::kAdd, B(B::kOne, B::kOne, B::kOne, B::kOne),
+     B(B::kSrcAlpha, B::kOne, B::kSrcAlpha, B::kOne)},
+    {R::kScreen, B(B::kOne, B::kOneMinusSrcColor, B::kOne, B::kOneMinusSrcColor),
+     B(B::kSrcAlpha, B::kOneMinusSrcColor, B::kSrcAlpha, B::kOneMinusSrcColor)},
+    {R::kMultiply, B(B::kDstColor, B::kOneMinusSrcAlpha, B::kDstColor, B::kOneMinusSrcAlpha),
+     B(B::kDstColor, B::kOneMinusSrcAlpha, B::kDstColor, B::kOneMinusSrcAlpha)},
+    {R::kClear, B(B::kZero, B::kZero, B::kZero, B::kZero),
+     B(B::kZero, B::kZero, B::kZero, B::kZero)},
+    {R::kSrc, B(B::kOne, B::kZero, B::kOne, B::kZero), B(B::kOne, B::kZero, B::kOne, B::kZero)},
+    {R::kDst, B(B::kZero, B::kOne, B::kZero, B::kOne), B(B::kZero, B::kOne, B::kZero, B::kOne)},
+    {R::kSrcOver, B(B::kOne, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha),
+     B(B::kSrcAlpha, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha)},
+    {R::kDstOver, B(B::kOneMinusDstAlpha, B::kOne, B::kOneMinusDstAlpha, B::kOne),
+     B(B::kOneMinusDstAlpha, B::kOne, B::kOneMinusDstAlpha, B::kOne)},
+    {R::kSrcIn, B(B::kDstAlpha, B::kZero, B::kDstAlpha, B::kZero),
+     B(B::kDstAlpha, B::kZero, B::kDstAlpha, B::kZero)},
+    {R::kDstIn, B(B::kZero, B::kSrcAlpha, B::kZero, B::kSrcAlpha),
+     B(B::kZero, B::kSrcAlpha, B::kZero, B::kSrcAlpha)},
+    {R::kSrcOut, B(B::kOneMinusDstAlpha, B::kZero, B::kOneMinusDstAlpha, B::kZero),
+     B(B::kOneMinusDstAlpha, B::kZero, B::kOneMinusDstAlpha, B::kZero)},
+    {R::kDstOut, B(B::kZero, B::kOneMinusSrcAlpha, B::kZero, B::kOneMinusSrcAlpha),
+     B(B::kZero, B::kOneMinusSrcAlpha, B::kZero, B::kOneMinusSrcAlpha)},
+    {R::kSrcAtop, B(B::kDstAlpha, B::kOneMinusSrcAlpha, B::kDstAlpha, B::kOneMinusSrcAlpha),
+     B(B::kDstAlpha, B::kOneMinusSrcAlpha, B::kDstAlpha, B::kOneMinusSrcAlpha)},
+    {R::kDstAtop, B(B::kOneMinusDstAlpha, B::kSrcAlpha, B::kOneMinusDstAlpha, B::kSrcAlpha),
+     B(B::kOneMinusDstAlpha, B::kSrcAlpha, B::kOneMinusDstAlpha, B::kSrcAlpha)},
+    {R::kXor,
+     B(B::kOneMinusDstAlpha, B::kOneMinusSrcAlpha, B::kOneMinusDstAlpha, B::kOneMinusSrcAlpha),
+     B(B::kOneMinusDstAlpha, B::kOneMinusSrcAlpha, B::kOneMinusDstAlpha, B::kOneMinusSrcAlpha)},
+    {R::kCustom, B(B::kOne, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha),
+     B(B::kSrcAlpha, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha)},
+    {(R::BlendType)99, B(B::kOne, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha),
+     B(B::kSrcAlpha, B::kOneMinusSrcAlpha, B::kOne, B::kOneMinusSrcAlpha)},
 };
 
 std::string Describe(const B& m)
 {
     auto n = [](B::Param p) { return B::StringForParam(p) ? B::StringForParam(p) : "?"; };
-    return std::string(n(m.srcColor)) + "," + n(m.dstColor) + "," + n(m.srcAlpha) + "," + n(m.dstAlpha);
+    return std::string(n(m.srcColor)) + "," + n(m.dstColor) + "," + n(m.srcAlpha) + "," +
+           n(m.dstAlpha);
 }
 
 TEST(BlendMode, EveryPresetHasThePublishedFactors)
@@ -80,18 +84,19 @@ TEST(BlendMode, BlendTypeOfAModeFindsTheFirstMatchingPreset)
         bool premultiplied;
         R::BlendType expected;
     } cases[] = {
-        { B(R::kSrcOver, true), true, R::kNormal }, // normal is compared first
-        { B(R::kMultiply, true), false, R::kMultiply },
-        { B(R::kDstIn, true), true, R::kDstIn },
-        { B(R::kDstIn, true), false, R::kDstIn },
-        { B(R::kNormal, false), true, R::kCustom }, // colour and alpha pairs differ
-        { B(R::kAdd, false), false, R::kAdd },
-        { B(R::kScreen, true), true, R::kScreen },
-        { B(B::kSrcAlphaSaturate, B::kOne, B::kSrcAlphaSaturate, B::kOne), true, R::kCustom },
+        {B(R::kSrcOver, true), true, R::kNormal}, // normal is compared first
+        {B(R::kMultiply, true), false, R::kMultiply},
+        {B(R::kDstIn, true), true, R::kDstIn},
+        {B(R::kDstIn, true), false, R::kDstIn},
+        {B(R::kNormal, false), true, R::kCustom}, // colour and alpha pairs differ
+        {B(R::kAdd, false), false, R::kAdd},
+        {B(R::kScreen, true), true, R::kScreen},
+        {B(B::kSrcAlphaSaturate, B::kOne, B::kSrcAlphaSaturate, B::kOne), true, R::kCustom},
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(c.expected, R::BlendTypeForBlendMode(c.mode, c.premultiplied)) << Describe(c.mode);
+        EXPECT_EQ(c.expected, R::BlendTypeForBlendMode(c.mode, c.premultiplied))
+            << Describe(c.mode);
     }
     for (int t = R::kClear; t <= R::kXor; t++)
     {
@@ -112,7 +117,7 @@ TEST(BlendMode, FactorNamesAndGLValues)
     EXPECT_EQ(nullptr, B::StringForParam((B::Param)11));
     EXPECT_EQ(nullptr, B::StringForParam(B::kUnknownParam));
 
-    const uint32_t gl[] = { 0, 1, 0x300, 0x301, 0x306, 0x307, 0x302, 0x303, 0x304, 0x305, 0x308 };
+    const uint32_t gl[] = {0, 1, 0x300, 0x301, 0x306, 0x307, 0x302, 0x303, 0x304, 0x305, 0x308};
     for (int p = 0; p < B::kNumParams; p++)
     {
         EXPECT_EQ(p, B::ParamForString(B::StringForParam((B::Param)p)));
@@ -176,10 +181,10 @@ TEST(RGBA, AlphaArithmeticShiftsByEightBits)
         RGBA modulated;
         RGBA premultiplied; // of the input
     } cases[] = {
-        { { 10, 20, 30, 255 }, 128, { 10, 20, 30, 127 }, { 10, 20, 30, 255 } },
-        { { 10, 20, 30, 200 }, 255, { 10, 20, 30, 200 }, { 7, 15, 23, 200 } },
-        { { 255, 255, 255, 128 }, 0, { 255, 255, 255, 0 }, { 127, 127, 127, 128 } },
-        { { 90, 80, 70, 0 }, 200, { 90, 80, 70, 0 }, { 0, 0, 0, 0 } },
+        {{10, 20, 30, 255}, 128, {10, 20, 30, 127}, {10, 20, 30, 255}},
+        {{10, 20, 30, 200}, 255, {10, 20, 30, 200}, {7, 15, 23, 200}},
+        {{255, 255, 255, 128}, 0, {255, 255, 255, 0}, {127, 127, 127, 128}},
+        {{90, 80, 70, 0}, 200, {90, 80, 70, 0}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -194,7 +199,7 @@ TEST(RGBA, AlphaArithmeticShiftsByEightBits)
     RGBA white = RGBA::Unpack(ColorWhite());
     EXPECT_EQ(255, white.r);
     EXPECT_EQ(255, white.a);
-    const uint8_t bytes[4] = { 1, 2, 3, 4 };
+    const uint8_t bytes[4] = {1, 2, 3, 4};
     Color packed;
     memcpy(&packed, bytes, 4);
     EXPECT_EQ(1, RGBA::Unpack(packed).r); // r is the first byte in memory

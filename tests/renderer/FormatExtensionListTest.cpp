@@ -19,11 +19,16 @@ typedef std::unique_ptr<List> ListPtr;
 struct Attr
 {
     const char* name;
-    int type;          // 0 byte, 1 float
+    int type; // 0 byte, 1 float
     int components;
     uint32_t instances; // 0: per vertex
     uint16_t window;
     bool normalized;
+
+    Attr(const char* n, int t, int c, uint32_t i, uint16_t w = 0, bool norm = false)
+        : name(n), type(t), components(c), instances(i), window(w), normalized(norm)
+    {
+    }
 };
 
 ListPtr Build(const std::vector<Attr>& attributes, bool instanceByID = false)
@@ -31,10 +36,11 @@ ListPtr Build(const std::vector<Attr>& attributes, bool instanceByID = false)
     std::vector<ZolvinVertexExtensionAttributeData> data;
     for (const Attr& a : attributes)
     {
-        data.push_back({ a.name, a.type, (uint8_t)a.normalized, (uint8_t)a.components, a.window, a.instances });
+        data.push_back(
+            {a.name, a.type, (uint8_t)a.normalized, (uint8_t)a.components, a.window, a.instances});
     }
-    ZolvinVertexExtension description = { sizeof(ZolvinVertexExtension), instanceByID ? 1 : 0,
-                                          (uint32_t)data.size(), data.data() };
+    ZolvinVertexExtension description = {sizeof(ZolvinVertexExtension), instanceByID ? 1 : 0,
+                                         (uint32_t)data.size(), data.data()};
     return ListPtr(List::Build(nullptr, &description));
 }
 
@@ -64,8 +70,8 @@ std::string Groups(const List& list)
     for (int g = 0; g < list.GetGroupCount(); g++)
     {
         const List::Group* group = list.GetGroup(g);
-        result += (g ? " " : "") + std::to_string(group->divisor) + "/" + std::to_string(group->count) + "/"
-            + std::to_string(group->size);
+        result += (g ? " " : "") + std::to_string(group->divisor) + "/" +
+                  std::to_string(group->count) + "/" + std::to_string(group->size);
     }
     return result;
 }
@@ -91,16 +97,32 @@ TEST(FormatExtensionList, BuildGroupsAttributesByRate)
         const char* offsets;
         uint32_t extraVertexCount;
     } cases[] = {
-        { "one vec2 per vertex", { { "a", 1, 2, 0, 0, false } }, "a", "0/1/8", "0", 1 },
-        { "vertex, instance, vertex", { { "A", 1, 1, 0 }, { "B", 1, 1, 1 }, { "C", 1, 1, 0 } }, "A C B",
-          "0/2/8 1/1/4", "0 4 0", 1 },
-        { "window of three", { { "w", 1, 2, 0, 3 } }, "w1 w2 w3", "1/3/0", "0 8 16", 0 },
-        { "same divisors share a group", { { "p", 0, 4, 2 }, { "q", 1, 3, 3 }, { "r", 1, 1, 2 } }, "p r q",
-          "2/2/8 3/1/12", "0 4 0", 0 },
-        { "vec4 keeps four components", { { "v", 1, 4, 0 }, { "n", 0, 4, 0, 0, true } }, "v n", "0/2/20",
-          "0 16", 1 },
-        { "vertex data past one slot", { { "p", 1, 4, 0 }, { "q", 1, 4, 0 }, { "r", 1, 4, 0 } }, "p q r",
-          "0/3/48", "0 16 32", 2 },
+        {"one vec2 per vertex", {{"a", 1, 2, 0, 0, false}}, "a", "0/1/8", "0", 1},
+        {"vertex, instance, vertex",
+         {{"A", 1, 1, 0}, {"B", 1, 1, 1}, {"C", 1, 1, 0}},
+         "A C B",
+         "0/2/8 1/1/4",
+         "0 4 0",
+         1},
+        {"window of three", {{"w", 1, 2, 0, 3}}, "w1 w2 w3", "1/3/0", "0 8 16", 0},
+        {"same divisors share a group",
+         {{"p", 0, 4, 2}, {"q", 1, 3, 3}, {"r", 1, 1, 2}},
+         "p r q",
+         "2/2/8 3/1/12",
+         "0 4 0",
+         0},
+        {"vec4 keeps four components",
+         {{"v", 1, 4, 0}, {"n", 0, 4, 0, 0, true}},
+         "v n",
+         "0/2/20",
+         "0 16",
+         1},
+        {"vertex data past one slot",
+         {{"p", 1, 4, 0}, {"q", 1, 4, 0}, {"r", 1, 4, 0}},
+         "p q r",
+         "0/3/48",
+         "0 16 32",
+         2},
     };
     for (const Case& c : cases)
     {
@@ -117,7 +139,7 @@ TEST(FormatExtensionList, BuildGroupsAttributesByRate)
     EXPECT_EQ(0u, List::GetExtraVertexSize(nullptr));
     EXPECT_EQ(44u, List::GetVertexSize(nullptr));
 
-    ListPtr vec4 = Build({ { "v", 1, 4, 0 }, { "n", 0, 4, 0, 0, true }, { "b", 0, 3, 0 } });
+    ListPtr vec4 = Build({{"v", 1, 4, 0}, {"n", 0, 4, 0, 0, true}, {"b", 0, 3, 0}});
     EXPECT_EQ(4u, vec4->GetAttribute(0)->GetComponentCount());
     EXPECT_EQ(16u, vec4->GetAttribute(0)->GetSize());
     EXPECT_TRUE(vec4->GetAttribute(0)->IsFloat());
@@ -136,12 +158,12 @@ TEST(FormatExtensionList, MalformedDescriptionsAreRefusedWithAnError)
         const char* what;
         std::vector<Attr> attributes;
     } cases[] = {
-        { "no attributes", {} },
-        { "no name", { { nullptr, 1, 1, 0 } } },
-        { "unknown type", { { "a", 2, 1, 0 } } },
-        { "no components", { { "a", 1, 0, 0 } } },
-        { "five components", { { "a", 1, 5, 0 } } },
-        { "window past the offset bits", { { "w", 1, 4, 1, 1000 } } },
+        {"no attributes", {}},
+        {"no name", {{nullptr, 1, 1, 0}}},
+        {"unknown type", {{"a", 2, 1, 0}}},
+        {"no components", {{"a", 1, 0, 0}}},
+        {"five components", {{"a", 1, 5, 0}}},
+        {"window past the offset bits", {{"w", 1, 4, 1, 1000}}},
     };
     for (const Case& c : cases)
     {
@@ -154,25 +176,26 @@ TEST(FormatExtensionList, MalformedDescriptionsAreRefusedWithAnError)
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(nullptr, List::Build(nullptr, nullptr));
-    ZolvinVertexExtension noArray = { sizeof(ZolvinVertexExtension), 0, 2, nullptr };
+    ZolvinVertexExtension noArray = {sizeof(ZolvinVertexExtension), 0, 2, nullptr};
     EXPECT_EQ(nullptr, List::Build(nullptr, &noArray));
     testing::internal::GetCapturedStdout();
 }
 
 TEST(FormatExtensionList, GroupArithmetic)
 {
-    List::Attribute vec2 = { 0, List::Attribute::kFloatType, List::Attribute::MakeLayout(0, 2, false) };
+    List::Attribute vec2 = {0, List::Attribute::kFloatType,
+                            List::Attribute::MakeLayout(0, 2, false)};
     struct Case
     {
         List::Group group;
         uint32_t n;
         uint32_t values, windowAttributes, dataSize, vertexCount;
     } cases[] = {
-        { { 4, 1, 12 }, 10, 3, 10, 36, 1 },
-        { { 1, 3, 0 }, 10, 10, 12, 96, 3 }, // window: (10 + 2) values of 8 bytes
-        { { 0, 2, 8 }, 10, 0, 11, 0, 0 },
-        { { 3, 1, 44 }, 3, 1, 3, 44, 1 },
-        { { 3, 1, 44 }, 4, 2, 4, 88, 2 },
+        {{4, 1, 12}, 10, 3, 10, 36, 1},
+        {{1, 3, 0}, 10, 10, 12, 96, 3}, // window: (10 + 2) values of 8 bytes
+        {{0, 2, 8}, 10, 0, 11, 0, 0},
+        {{3, 1, 44}, 3, 1, 3, 44, 1},
+        {{3, 1, 44}, 4, 2, 4, 88, 2},
     };
     for (const Case& c : cases)
     {
@@ -185,10 +208,10 @@ TEST(FormatExtensionList, GroupArithmetic)
 
 TEST(FormatExtensionList, RatesAndIterators)
 {
-    ListPtr vertexOnly = Build({ { "a", 1, 1, 0 } });
-    ListPtr instanceOnly = Build({ { "a", 1, 1, 2 } }, true);
-    ListPtr byID = Build({ { "a", 1, 1, 0 } }, true);
-    ListPtr mixed = Build({ { "a", 1, 1, 0 }, { "b", 1, 1, 1 }, { "w", 1, 1, 0, 2 }, { "c", 1, 1, 0 } });
+    ListPtr vertexOnly = Build({{"a", 1, 1, 0}});
+    ListPtr instanceOnly = Build({{"a", 1, 1, 2}}, true);
+    ListPtr byID = Build({{"a", 1, 1, 0}}, true);
+    ListPtr mixed = Build({{"a", 1, 1, 0}, {"b", 1, 1, 1}, {"w", 1, 1, 0, 2}, {"c", 1, 1, 0}});
 
     EXPECT_FALSE(vertexOnly->HasInstanceRateData());
     EXPECT_TRUE(vertexOnly->HasVertexRateData());
@@ -203,7 +226,8 @@ TEST(FormatExtensionList, RatesAndIterators)
         std::string result;
         for (; !it.IsDone(); it.Advance())
         {
-            result += std::to_string(it.GetGroupIndex()) + ":" + std::to_string(it.GetAttributeIndex()) + " ";
+            result += std::to_string(it.GetGroupIndex()) + ":" +
+                      std::to_string(it.GetAttributeIndex()) + " ";
         }
         EXPECT_EQ(nullptr, it.GetGroup());
         EXPECT_EQ(nullptr, it.GetAttribute());
@@ -230,7 +254,7 @@ TEST(FormatExtensionList, RatesAndIterators)
 
 TEST(FormatExtensionList, NameLookupsMoveHitsToTheFront)
 {
-    ListPtr list = Build({ { "first", 1, 1, 0 }, { "second", 1, 1, 0 }, { "third", 1, 1, 0 } });
+    ListPtr list = Build({{"first", 1, 1, 0}, {"second", 1, 1, 0}, {"third", 1, 1, 0}});
     EXPECT_TRUE(list->NamesInOrder());
     EXPECT_EQ(2, list->FindName("third"));
     EXPECT_EQ(2, list->FindName("third"));
@@ -263,18 +287,19 @@ TEST(FormatExtensionList, NameLookupsMoveHitsToTheFront)
 TEST(FormatExtensionList, CompatibilityAndMatching)
 {
     Kel_LogSetSink(kKel_LogSinkStandardOutput);
-    const std::vector<Attr> full = { { "a", 1, 2, 0 }, { "b", 1, 1, 0 }, { "i", 1, 4, 1 }, { "w", 1, 1, 0, 2 } };
+    const std::vector<Attr> full = {
+        {"a", 1, 2, 0}, {"b", 1, 1, 0}, {"i", 1, 4, 1}, {"w", 1, 1, 0, 2}};
     ListPtr geometry = Build(full);
     ListPtr same = Build(full);
-    ListPtr subset = Build({ { "i", 1, 4, 1 }, { "b", 1, 1, 0 } });
-    ListPtr missing = Build({ { "a", 1, 2, 0 }, { "z", 1, 1, 0 } });
-    ListPtr otherType = Build({ { "a", 0, 2, 0 } });
-    ListPtr otherRate = Build({ { "a", 1, 2, 3 } });
-    ListPtr otherWindow = Build({ { "w", 1, 1, 0, 3 } });
-    ListPtr vertexOnly = Build({ { "a", 1, 2, 0 } });
-    ListPtr vertexOnlyByID = Build({ { "a", 1, 2, 0 } }, true);
-    ListPtr rateGeometry = Build({ { "a", 1, 2, 0 }, { "x", 1, 1, 5 } });
-    ListPtr byIDGeometry = Build({ { "a", 1, 2, 0 } }, true);
+    ListPtr subset = Build({{"i", 1, 4, 1}, {"b", 1, 1, 0}});
+    ListPtr missing = Build({{"a", 1, 2, 0}, {"z", 1, 1, 0}});
+    ListPtr otherType = Build({{"a", 0, 2, 0}});
+    ListPtr otherRate = Build({{"a", 1, 2, 3}});
+    ListPtr otherWindow = Build({{"w", 1, 1, 0, 3}});
+    ListPtr vertexOnly = Build({{"a", 1, 2, 0}});
+    ListPtr vertexOnlyByID = Build({{"a", 1, 2, 0}}, true);
+    ListPtr rateGeometry = Build({{"a", 1, 2, 0}, {"x", 1, 1, 5}});
+    ListPtr byIDGeometry = Build({{"a", 1, 2, 0}}, true);
 
     struct Case
     {
@@ -284,18 +309,18 @@ TEST(FormatExtensionList, CompatibilityAndMatching)
         bool compatible;
         bool warns;
     } cases[] = {
-        { "no shader format", nullptr, geometry.get(), true, false },
-        { "no geometry format", vertexOnly.get(), nullptr, false, false },
-        { "equal lists", geometry.get(), same.get(), true, false },
-        { "shader reads a subset", subset.get(), geometry.get(), true, false },
-        { "geometry lacks a name", missing.get(), geometry.get(), false, false },
-        { "shader has more than the geometry", geometry.get(), subset.get(), false, false },
-        { "different type", otherType.get(), vertexOnly.get(), false, false },
-        { "different rate", otherRate.get(), rateGeometry.get(), false, false },
-        { "different window size", otherWindow.get(), geometry.get(), false, false },
-        { "instanced geometry, plain shader", vertexOnly.get(), byIDGeometry.get(), false, true },
-        { "instanced geometry, instanced-by-ID shader", vertexOnlyByID.get(), byIDGeometry.get(), true,
-          false },
+        {"no shader format", nullptr, geometry.get(), true, false},
+        {"no geometry format", vertexOnly.get(), nullptr, false, false},
+        {"equal lists", geometry.get(), same.get(), true, false},
+        {"shader reads a subset", subset.get(), geometry.get(), true, false},
+        {"geometry lacks a name", missing.get(), geometry.get(), false, false},
+        {"shader has more than the geometry", geometry.get(), subset.get(), false, false},
+        {"different type", otherType.get(), vertexOnly.get(), false, false},
+        {"different rate", otherRate.get(), rateGeometry.get(), false, false},
+        {"different window size", otherWindow.get(), geometry.get(), false, false},
+        {"instanced geometry, plain shader", vertexOnly.get(), byIDGeometry.get(), false, true},
+        {"instanced geometry, instanced-by-ID shader", vertexOnlyByID.get(), byIDGeometry.get(),
+         true, false},
     };
     for (const Case& c : cases)
     {
@@ -306,7 +331,8 @@ TEST(FormatExtensionList, CompatibilityAndMatching)
         EXPECT_EQ(c.warns ? 1 : 0, log.find(warning) != std::string::npos) << c.what << ": " << log;
         if (c.warns)
         {
-            EXPECT_EQ(std::string::npos, log.find(warning, log.find(warning) + 1)) << "warned twice";
+            EXPECT_EQ(std::string::npos, log.find(warning, log.find(warning) + 1))
+                << "warned twice";
         }
     }
 
@@ -326,17 +352,21 @@ TEST(FormatExtensionList, CompatibilityAndMatching)
 
 TEST(FormatExtensionList, CorrespondingInstanceGroups)
 {
-    ListPtr shader = Build({ { "w", 1, 1, 2, 2 }, { "i", 1, 1, 2 } });
-    ListPtr geometry = Build({ { "v", 1, 1, 0 }, { "i", 1, 2, 2 }, { "u", 1, 1, 2, 2 }, { "w", 1, 1, 2, 2 } });
+    ListPtr shader = Build({{"w", 1, 1, 2, 2}, {"i", 1, 1, 2}});
+    ListPtr geometry =
+        Build({{"v", 1, 1, 0}, {"i", 1, 2, 2}, {"u", 1, 1, 2, 2}, {"w", 1, 1, 2, 2}});
     // geometry: group 0 {v}, group 1 {i}, group 2 {u1 u2}, group 3 {w1 w2}
     int32_t first = -5;
-    EXPECT_EQ(3, geometry->FindCorrespondingInstanceGroup(shader->GetGroup(0), shader->GetAttribute(0), &first));
+    EXPECT_EQ(3, geometry->FindCorrespondingInstanceGroup(shader->GetGroup(0),
+                                                          shader->GetAttribute(0), &first));
     EXPECT_EQ(4, first);
-    EXPECT_EQ(1, geometry->FindCorrespondingInstanceGroup(shader->GetGroup(1), shader->GetAttribute(2), &first));
+    EXPECT_EQ(1, geometry->FindCorrespondingInstanceGroup(shader->GetGroup(1),
+                                                          shader->GetAttribute(2), &first));
     EXPECT_EQ(1, first);
 
-    List::Group unmatched = { 7, 1, 4 };
-    EXPECT_EQ(-1, geometry->FindCorrespondingInstanceGroup(&unmatched, shader->GetAttribute(2), &first));
+    List::Group unmatched = {7, 1, 4};
+    EXPECT_EQ(
+        -1, geometry->FindCorrespondingInstanceGroup(&unmatched, shader->GetAttribute(2), &first));
     EXPECT_EQ(-1, first);
 }
 
@@ -363,8 +393,9 @@ struct RecordingBuffer
 
 TEST(FormatExtensionList, ReconcileRecordsTheShadersAttributesInTheGeometrysGroups)
 {
-    ListPtr geometry = Build({ { "a", 1, 4, 0 }, { "b", 1, 4, 0 }, { "c", 1, 4, 0 }, { "i", 1, 2, 1 }, { "j", 1, 1, 1 } });
-    ListPtr shader = Build({ { "j", 1, 1, 1 }, { "c", 1, 4, 0 }, { "a", 1, 4, 0 } });
+    ListPtr geometry =
+        Build({{"a", 1, 4, 0}, {"b", 1, 4, 0}, {"c", 1, 4, 0}, {"i", 1, 2, 1}, {"j", 1, 1, 1}});
+    ListPtr shader = Build({{"j", 1, 1, 1}, {"c", 1, 4, 0}, {"a", 1, 4, 0}});
     ASSERT_TRUE(List::Compatible(shader.get(), geometry.get()));
 
     RecordingBuffer buffer;
@@ -393,7 +424,7 @@ TEST(FormatExtensionList, ReconcileRecordsTheShadersAttributesInTheGeometrysGrou
 
     // A geometry without one of the shader's attributes records nothing.
     testing::internal::CaptureStdout();
-    ListPtr lacking = Build({ { "c", 1, 4, 0 } });
+    ListPtr lacking = Build({{"c", 1, 4, 0}});
     List::ReconcileFormats(nullptr, buffer, shader.get(), lacking.get(), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(1, buffer.calls);

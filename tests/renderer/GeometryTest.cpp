@@ -26,7 +26,8 @@ Vertex At(float x, float y)
 Geometry* Make(Geometry::Mode mode, const std::vector<Vertex>& vertices,
                const std::vector<Geometry::Index>& indices = {})
 {
-    Geometry* g = new Geometry(nullptr, mode, (uint32_t)vertices.size(), (uint32_t)indices.size(), false);
+    Geometry* g =
+        new Geometry(nullptr, mode, (uint32_t)vertices.size(), (uint32_t)indices.size(), false);
     if (!vertices.empty())
     {
         memcpy(g->GetVertexData(), vertices.data(), vertices.size() * sizeof(Vertex));
@@ -53,23 +54,46 @@ TEST(Geometry, HitTestByPrimitiveMode)
         float x, y;
         bool hit;
     } cases[] = {
-        { "triangles, inside", Geometry::kTriangles, { a, b, c, a, c, d }, {}, 0.25f, 0.75f, true },
-        { "triangles, on the shared edge", Geometry::kTriangles, { a, b, c, a, c, d }, {}, 0.5f, 0.5f, true },
-        { "triangles, on an outer edge", Geometry::kTriangles, { a, b, c }, {}, 0.5f, 0.f, true },
-        { "triangles, outside", Geometry::kTriangles, { a, b, c, a, c, d }, {}, 1.5f, 0.5f, false },
-        { "triangles, incomplete triple ignored", Geometry::kTriangles, { a, c, d, a, b }, {}, 0.9f, 0.1f, false },
-        { "two-vertex triangle list", Geometry::kTriangles, { a, c }, {}, 0.5f, 0.5f, false },
-        { "strip", Geometry::kTriangleStrip, { a, b, d, c }, {}, 0.9f, 0.9f, true },
-        { "two-vertex strip", Geometry::kTriangleStrip, { a, c }, {}, 0.5f, 0.5f, false },
-        { "line modes test as strips", Geometry::kLines, { a, b, d, c }, {}, 0.1f, 0.1f, true },
-        { "fan", Geometry::kTriangleFan, { a, b, c, d }, {}, 0.1f, 0.9f, true },
-        { "two-vertex fan", Geometry::kTriangleFan, { a, c }, {}, 0.f, 0.f, false },
-        { "degenerate triangle", Geometry::kTriangles, { a, c, At(2, 2) }, {}, 0.5f, 0.5f, false },
-        { "degenerate vertical triangle", Geometry::kTriangles, { a, d, At(0, 2) }, {}, 0.f, 0.5f, false },
-        { "indexed", Geometry::kIndexedTriangles, { a, b, c, d }, { 0, 2, 3 }, 0.1f, 0.9f, true },
-        { "indexed, index past the used vertices", Geometry::kIndexedTriangles, { a, b, c, d },
-          { 0, 2, 40000, 0, 1, 2 }, 0.1f, 0.9f, false },
-        { "indexed without indices", Geometry::kIndexedTriangles, { a, b, c }, {}, 0.9f, 0.1f, false },
+        {"triangles, inside", Geometry::kTriangles, {a, b, c, a, c, d}, {}, 0.25f, 0.75f, true},
+        {"triangles, on the shared edge",
+         Geometry::kTriangles,
+         {a, b, c, a, c, d},
+         {},
+         0.5f,
+         0.5f,
+         true},
+        {"triangles, on an outer edge", Geometry::kTriangles, {a, b, c}, {}, 0.5f, 0.f, true},
+        {"triangles, outside", Geometry::kTriangles, {a, b, c, a, c, d}, {}, 1.5f, 0.5f, false},
+        {"triangles, incomplete triple ignored",
+         Geometry::kTriangles,
+         {a, c, d, a, b},
+         {},
+         0.9f,
+         0.1f,
+         false},
+        {"two-vertex triangle list", Geometry::kTriangles, {a, c}, {}, 0.5f, 0.5f, false},
+        {"strip", Geometry::kTriangleStrip, {a, b, d, c}, {}, 0.9f, 0.9f, true},
+        {"two-vertex strip", Geometry::kTriangleStrip, {a, c}, {}, 0.5f, 0.5f, false},
+        {"line modes test as strips", Geometry::kLines, {a, b, d, c}, {}, 0.1f, 0.1f, true},
+        {"fan", Geometry::kTriangleFan, {a, b, c, d}, {}, 0.1f, 0.9f, true},
+        {"two-vertex fan", Geometry::kTriangleFan, {a, c}, {}, 0.f, 0.f, false},
+        {"degenerate triangle", Geometry::kTriangles, {a, c, At(2, 2)}, {}, 0.5f, 0.5f, false},
+        {"degenerate vertical triangle",
+         Geometry::kTriangles,
+         {a, d, At(0, 2)},
+         {},
+         0.f,
+         0.5f,
+         false},
+        {"indexed", Geometry::kIndexedTriangles, {a, b, c, d}, {0, 2, 3}, 0.1f, 0.9f, true},
+        {"indexed, index past the used vertices",
+         Geometry::kIndexedTriangles,
+         {a, b, c, d},
+         {0, 2, 40000, 0, 1, 2},
+         0.1f,
+         0.9f,
+         false},
+        {"indexed without indices", Geometry::kIndexedTriangles, {a, b, c}, {}, 0.9f, 0.1f, false},
     };
     for (const Case& k : cases)
     {
@@ -171,8 +195,8 @@ TEST(Geometry, ColorConversionClampsInsteadOfWrapping)
         float in;
         uint8_t out;
     } cases[] = {
-        { 1.f, 255 }, { 0.5f, 127 }, { 0.f, 0 }, { 0.999f, 254 }, { 1.5f, 255 }, { 2.f, 255 },
-        { 1000.f, 255 }, { -0.5f, 0 }, { -1e9f, 0 }, { inf, 255 }, { -inf, 0 }, { nan, 0 },
+        {1.f, 255},    {0.5f, 127}, {0.f, 0},   {0.999f, 254}, {1.5f, 255}, {2.f, 255},
+        {1000.f, 255}, {-0.5f, 0},  {-1e9f, 0}, {inf, 255},    {-inf, 0},   {nan, 0},
     };
     Vertex v[2];
     for (const Case& c : cases)
@@ -186,7 +210,7 @@ TEST(Geometry, ColorConversionClampsInsteadOfWrapping)
 
     Vertex w = At(1, 2);
     w.z = 7.f;
-    const uint8_t color[4] = { 1, 2, 3, 4 };
+    const uint8_t color[4] = {1, 2, 3, 4};
     w.Set(5, 6, 0.25f, 0.75f, color, nullptr);
     EXPECT_EQ(7.f, w.z);
     EXPECT_EQ(4, w.as);
@@ -198,8 +222,8 @@ TEST(Geometry, ColorConversionClampsInsteadOfWrapping)
 
 FormatExtensionList* VertexRateList(uint8_t components, uint32_t instances = 0)
 {
-    ZolvinVertexExtensionAttributeData attribute = { "a", 1, 0, components, 0, instances };
-    ZolvinVertexExtension description = { sizeof(ZolvinVertexExtension), 0, 1, &attribute };
+    ZolvinVertexExtensionAttributeData attribute = {"a", 1, 0, components, 0, instances};
+    ZolvinVertexExtension description = {sizeof(ZolvinVertexExtension), 0, 1, &attribute};
     return FormatExtensionList::Build(nullptr, &description);
 }
 
@@ -250,10 +274,11 @@ TEST(Geometry, ExtendedDataGrowsWithTheFormatAndNeverShrinks)
 
     // Twelve floats: 48 bytes, two slots per vertex.
     ZolvinVertexExtensionAttributeData attributes[3] = {
-        { "p", 1, 0, 4, 0, 0 }, { "q", 1, 0, 4, 0, 0 }, { "r", 1, 0, 4, 0, 0 } };
-    ZolvinVertexExtension description = { sizeof(ZolvinVertexExtension), 0, 3, attributes };
+        {"p", 1, 0, 4, 0, 0}, {"q", 1, 0, 4, 0, 0}, {"r", 1, 0, 4, 0, 0}};
+    ZolvinVertexExtension description = {sizeof(ZolvinVertexExtension), 0, 3, attributes};
     Geometry::ExtensionBlock* block = g.EnsureExtension();
-    block->SetExtensionList(SharedPtr<FormatExtensionList>(FormatExtensionList::Build(nullptr, &description)));
+    block->SetExtensionList(
+        SharedPtr<FormatExtensionList>(FormatExtensionList::Build(nullptr, &description)));
     EXPECT_FALSE(block->HasInstanceData());
 
     block->UpdateData(false, 0);
@@ -276,10 +301,10 @@ TEST(GeometryWriter, DefaultWriterCopiesWholeRecords)
     EXPECT_EQ(0x7fff, writer.mask);
     EXPECT_EQ(nullptr, writer.context);
 
-    Vertex source[3] = { At(1, 2), At(3, 4), At(5, 6) };
+    Vertex source[3] = {At(1, 2), At(3, 4), At(5, 6)};
     Vertex destination[3];
     memset(destination, 0xAB, sizeof(destination));
-    GeometryWriter::Layout vertices = { 14, 44, 44, 1 };
+    GeometryWriter::Layout vertices = {14, 44, 44, 1};
     writer.writer(destination, source, &vertices, 0, 2);
     EXPECT_EQ(0, memcmp(destination, source, 2 * sizeof(Vertex)));
     EXPECT_EQ(0xAB, ((uint8_t*)destination)[2 * sizeof(Vertex)]);
@@ -287,7 +312,7 @@ TEST(GeometryWriter, DefaultWriterCopiesWholeRecords)
     // A custom format's extension slots of one vertex arrive as a single
     // record two slots long: both slots must be copied.
     memset(destination, 0xAB, sizeof(destination));
-    GeometryWriter::Layout extension = { 14, 88, 88, 1 };
+    GeometryWriter::Layout extension = {14, 88, 88, 1};
     writer.writer(destination, source, &extension, 0, 1);
     EXPECT_EQ(0, memcmp(destination, source, 2 * sizeof(Vertex)));
     EXPECT_EQ(0xAB, ((uint8_t*)destination)[2 * sizeof(Vertex)]);
@@ -314,6 +339,7 @@ TEST(GeometryPool, PowerOfTwoBucketsInTwoGenerations)
     EXPECT_EQ(4096u, pool.GetOrCreate(4096)->GetVerticesAllocated());
     EXPECT_EQ(3, pool.GetCurrentBuckets().Length()); // 1024, 2048, 4096
     EXPECT_EQ(1024u, pool.GetOrCreate(0)->GetVerticesAllocated());
+    EXPECT_EQ(nullptr, pool.GetOrCreate(0x80000001u));
 
     // A second request in the same frame gets another geometry.
     small->SetVerticesUsed(10);

@@ -2,6 +2,8 @@
 #include "Renderer/ProgramFactory.h"
 #include "Renderer/ProgramHeader.h"
 
+#include "Log.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,9 +48,10 @@ TEST(ProgramHeader, HeadersPerLanguage)
     ProgramHeader header;
     char buffer[256];
     header.CopyHeaderSource(Program::kOpenGLES, buffer, sizeof(buffer));
-    EXPECT_STREQ("\n#define P_DEFAULT\thighp\n#define P_RANDOM\thighp\n#define P_POSITION\tmediump\n"
-                 "#define P_NORMAL\tmediump\n#define P_UV\t\tmediump\n#define P_COLOR\tlowp\n\n",
-                 buffer);
+    EXPECT_STREQ(
+        "\n#define P_DEFAULT\thighp\n#define P_RANDOM\thighp\n#define P_POSITION\tmediump\n"
+        "#define P_NORMAL\tmediump\n#define P_UV\t\tmediump\n#define P_COLOR\tlowp\n\n",
+        buffer);
 
     header.CopyHeaderSource(Program::kGLSL450, buffer, 16);
     EXPECT_STREQ("#version 450\n\n#", buffer);
@@ -122,7 +125,8 @@ TEST(ProgramFactory, ShellThenKernelWithNothingBetween)
     EXPECT_EQ(0u, program->GetVertexKernelLine());
 
     // Files are read only while the shells are not both set.
-    std::unique_ptr<Program> ignoresFiles(factory.Create("a", "/nonexistent/v", "b", "/nonexistent/f"));
+    std::unique_ptr<Program> ignoresFiles(
+        factory.Create("a", "/nonexistent/v", "b", "/nonexistent/f"));
     ASSERT_TRUE(ignoresFiles);
     EXPECT_STREQ("vs\na", ignoresFiles->GetVertexShaderSource());
 }
@@ -132,12 +136,18 @@ TEST(ProgramFactory, ShellsFromFiles)
     std::string vertexPath = WriteFile("program_factory_vertex.shell", "vertex shell\n");
     std::string fragmentPath = WriteFile("program_factory_fragment.shell", "");
 
+    Kel_LogSetSink(kKel_LogSinkStandardOutput);
     ProgramFactory missing;
+    testing::internal::CaptureStdout();
     EXPECT_EQ(nullptr, missing.Create("a", vertexPath.c_str(), "b", "/nonexistent/shell"));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStdout().find(
+                  "ERROR: Could not read the shader shell '/nonexistent/shell'"));
     EXPECT_EQ(nullptr, missing.GetVertexShell());
 
     ProgramFactory factory;
-    std::unique_ptr<Program> program(factory.Create("vk", vertexPath.c_str(), "fk", fragmentPath.c_str()));
+    std::unique_ptr<Program> program(
+        factory.Create("vk", vertexPath.c_str(), "fk", fragmentPath.c_str()));
     ASSERT_TRUE(program);
     EXPECT_STREQ("vertex shell\nvk", program->GetVertexShaderSource());
     EXPECT_STREQ("fk", program->GetFragmentShaderSource());

@@ -53,8 +53,8 @@ struct ResourceQueues : testing::Test
 
 TEST_F(ResourceQueues, InvalidationsQueueOneUpdateEachOnceOnTheGPU)
 {
-    TextureVolatile texture(nullptr, 8, 8, Texture::kRGBA, Texture::kLinear, Texture::kClampToEdgeWrap,
-                            Texture::kClampToEdgeWrap);
+    TextureVolatile texture(nullptr, 8, 8, Texture::kRGBA, Texture::kLinear,
+                            Texture::kClampToEdgeWrap, Texture::kClampToEdgeWrap);
     texture.Invalidate(); // no GPU half yet: nothing to refresh
     texture.SetFilter(Texture::kNearest);
     EXPECT_EQ(0, renderer.GetUpdateQueueLength());
@@ -131,7 +131,7 @@ TEST_F(ResourceQueues, ObserverIsAttachedOnceAndToldAboutDetachAndRelease)
 
 TEST(Resources, TypesSizesAndDefaults)
 {
-    const char* names[] = { "fbo", "geometry", "program", "texture", "uniform", nullptr, nullptr };
+    const char* names[] = {"fbo", "geometry", "program", "texture", "uniform", nullptr, nullptr};
     for (int t = 0; t <= 6; t++)
     {
         const char* name = CPUResource::StringForType((CPUResource::ResourceType)t);
@@ -143,8 +143,9 @@ TEST(Resources, TypesSizesAndDefaults)
         Texture::Format format;
         uint32_t bytes; // of a 3 x 5 bitmap
     } sizes[] = {
-        { Texture::kAlpha, 0 }, { Texture::kLuminance, 15 }, { Texture::kRGB, 45 }, { Texture::kRGBA, 60 },
-        { Texture::kARGB, 60 }, { Texture::kBGRA, 60 }, { Texture::kABGR, 60 }, { (Texture::Format)9, 0 },
+        {Texture::kAlpha, 0}, {Texture::kLuminance, 15}, {Texture::kRGB, 45},
+        {Texture::kRGBA, 60}, {Texture::kARGB, 60},      {Texture::kBGRA, 60},
+        {Texture::kABGR, 60}, {(Texture::Format)9, 0},
     };
     for (const Case& c : sizes)
     {
@@ -155,6 +156,10 @@ TEST(Resources, TypesSizesAndDefaults)
         EXPECT_EQ(4u, bitmap.GetByteAlignment());
         EXPECT_EQ(CPUResource::kTexture, bitmap.GetType());
     }
+    TextureBitmap huge(nullptr, 70000, 70000, Texture::kRGBA, Texture::kNearest);
+    EXPECT_EQ(0u, huge.GetSizeInBytes()); // 19.6e9 bytes would wrap to a small buffer
+    EXPECT_EQ(nullptr, huge.GetData());
+
     TextureBitmap bitmap(nullptr, 2, 2, Texture::kRGBA, Texture::kNearest);
     bitmap.ReleaseData(); // the pixels stay after upload
     EXPECT_NE(nullptr, bitmap.GetData());
@@ -180,7 +185,7 @@ TEST(Resources, TypesSizesAndDefaults)
     EXPECT_EQ(&target, fbo.GetTexture());
     EXPECT_EQ(CPUResource::kFrameBufferObject, fbo.GetType());
     EXPECT_EQ(1, fbo.GetExtraOptions().option2);
-    FrameBufferObject::ExtraOptions options = { 3, 4, 9 };
+    FrameBufferObject::ExtraOptions options = {3, 4, 9};
     FrameBufferObject withOptions(nullptr, &target, &options);
     EXPECT_EQ(3, withOptions.GetExtraOptions().option0);
     EXPECT_EQ(1, withOptions.GetExtraOptions().option2);
@@ -194,9 +199,10 @@ TEST(Resources, UniformValuesStayInsideTheirStorage)
         Uniform::DataType type;
         uint32_t values;
     } cases[] = {
-        { "scalar", Uniform::kScalar, 1 }, { "vec2", Uniform::kVec2, 2 }, { "vec3", Uniform::kVec3, 3 },
-        { "vec4", Uniform::kVec4, 4 },     { "mat3", Uniform::kMat3, 9 }, { "mat4", Uniform::kMat4, 16 },
-        { "Vec2", Uniform::kScalar, 1 },   { nullptr, Uniform::kScalar, 1 },
+        {"scalar", Uniform::kScalar, 1}, {"vec2", Uniform::kVec2, 2},
+        {"vec3", Uniform::kVec3, 3},     {"vec4", Uniform::kVec4, 4},
+        {"mat3", Uniform::kMat3, 9},     {"mat4", Uniform::kMat4, 16},
+        {"Vec2", Uniform::kScalar, 1},   {nullptr, Uniform::kScalar, 1},
     };
     for (const Case& c : cases)
     {

@@ -77,13 +77,13 @@ TEST(TimeTransform, FunctionsFollowTheirFormulas)
         const char* func;
         double range, amplitude, period, shift;
     } cases[] = {
-        { "{func='modulo', range=10}", "modulo", 10, 0, 0, 0 },
-        { "{func='pingpong', range=50}", "pingpong", 50, 0, 0, 0 },
-        { "{func='pingpong', range=0.75}", "pingpong", 0.75, 0, 0, 0 },
-        { "{func='sine', period=2}", "sine", 0, 1, 2, 0 },
-        { "{func='sine', amplitude=3, period=0.5, shift=1}", "sine", 0, 3, 0.5, 1 },
+        {"{func='modulo', range=10}", "modulo", 10, 0, 0, 0},
+        {"{func='pingpong', range=50}", "pingpong", 50, 0, 0, 0},
+        {"{func='pingpong', range=0.75}", "pingpong", 0.75, 0, 0, 0},
+        {"{func='sine', period=2}", "sine", 0, 1, 2, 0},
+        {"{func='sine', amplitude=3, period=0.5, shift=1}", "sine", 0, 3, 0.5, 1},
     };
-    const double times[] = { 0, 0.5, 1, 12.25, 25, 50, 75, 99.9, 100, 1234.5 };
+    const double times[] = {0, 0.5, 1, 12.25, 25, 50, 75, 99.9, 100, 1234.5};
 
     Lua lua;
     for (const Case& c : cases)
@@ -120,23 +120,25 @@ TEST(TimeTransform, BadTablesWarnAndFallBack)
         const char* func;       // null: nothing set
         float rangeOrAmplitude; // what ends up in the transform
         float frequency;
-        const char* warning;    // expected in the log, or "" for silence
+        const char* warning; // expected in the log, or "" for silence
     } cases[] = {
-        { "{func='sine', period=0}", "sine", 1.f, 1.f,
-          "display.setDefault() ignoring invalid 'period' parameter for sine time transform (must be "
-          "positive number)" },
-        { "{func='modulo', range='abc'}", "modulo", 1.f, 0.f,
-          "display.setDefault() ignoring invalid 'range' parameter for modulo time transform (expected "
-          "number but got string)" },
-        { "{func='modulo', range='3'}", "modulo", 3.f, 0.f, "" },
-        { "{func='pingpong', range=-2}", "pingpong", 1.f, 0.f, "(must be positive number)" },
-        { "{func='pingpong', range=0/0}", "pingpong", 1.f, 0.f, "(must be positive number)" },
-        { "{func='sine', amplitude={}}", "sine", 1.f, 1.f, "(expected number but got table)" },
-        { "{func='triangle'}", nullptr, 0.f, 0.f,
-          "display.setDefault() ignoring unknown triangle time transform" },
-        { "{func=5}", nullptr, 0.f, 0.f, "ignoring unknown 5 time transform" },
-        { "{range=5}", nullptr, 0.f, 0.f, "" },
-        { "{func=true}", nullptr, 0.f, 0.f, "" },
+        {"{func='sine', period=0}", "sine", 1.f, 1.f,
+         "display.setDefault() ignoring invalid 'period' parameter for sine time transform (must "
+         "be "
+         "positive number)"},
+        {"{func='modulo', range='abc'}", "modulo", 1.f, 0.f,
+         "display.setDefault() ignoring invalid 'range' parameter for modulo time transform "
+         "(expected "
+         "number but got string)"},
+        {"{func='modulo', range='3'}", "modulo", 3.f, 0.f, ""},
+        {"{func='pingpong', range=-2}", "pingpong", 1.f, 0.f, "(must be positive number)"},
+        {"{func='pingpong', range=0/0}", "pingpong", 1.f, 0.f, "(must be positive number)"},
+        {"{func='sine', amplitude={}}", "sine", 1.f, 1.f, "(expected number but got table)"},
+        {"{func='triangle'}", nullptr, 0.f, 0.f,
+         "display.setDefault() ignoring unknown triangle time transform"},
+        {"{func=5}", nullptr, 0.f, 0.f, "ignoring unknown 5 time transform"},
+        {"{range=5}", nullptr, 0.f, 0.f, ""},
+        {"{func=true}", nullptr, 0.f, 0.f, ""},
     };
 
     Lua lua;
@@ -175,9 +177,10 @@ TEST(TimeTransform, PushGivesBackWhatWasSet)
     lua_pop(lua.L, 1);
     transform.Push(lua.L);
     lua_setglobal(lua.L, "t");
-    ASSERT_EQ(0, luaL_dostring(lua.L,
-                               "assert(t.func == 'sine') assert(math.abs(t.period - 4) < 1e-5) "
-                               "assert(t.amplitude == 2) assert(t.shift == 0.5) assert(t.range == nil)"))
+    ASSERT_EQ(
+        0, luaL_dostring(lua.L,
+                         "assert(t.func == 'sine') assert(math.abs(t.period - 4) < 1e-5) "
+                         "assert(t.amplitude == 2) assert(t.shift == 0.5) assert(t.range == nil)"))
         << lua_tostring(lua.L, -1);
 
     TimeTransform modulo;
@@ -186,7 +189,8 @@ TEST(TimeTransform, PushGivesBackWhatWasSet)
     lua_pop(lua.L, 1);
     modulo.Push(lua.L);
     lua_setglobal(lua.L, "m");
-    ASSERT_EQ(0, luaL_dostring(lua.L, "assert(m.func == 'modulo' and m.range == 7 and m.period == nil)"))
+    ASSERT_EQ(
+        0, luaL_dostring(lua.L, "assert(m.func == 'modulo' and m.range == 7 and m.period == nil)"))
         << lua_tostring(lua.L, -1);
 }
 

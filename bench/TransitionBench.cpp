@@ -1,0 +1,50 @@
+// One frame of the transition library with 10,000 running tweens, each
+// animating three properties of a plain table: the per-frame cost a scene
+// full of tweens adds.
+#include "tests/lualibs/LuaTestState.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_TransitionFrame(benchmark::State& state)
+{
+    Kel::Test::LuaTestState lua;
+    lua_pushinteger(lua.L, static_cast<lua_Integer>(state.range(0)));
+    lua_setglobal(lua.L, "COUNT");
+    bool ok = lua.Run(R"lua(
+        transition = require 'transition'
+        local easing = require 'easing'
+        fixture.setTime(0)
+        objects = {}
+        for i = 1, COUNT do
+            local o = { x = 0, y = 0, alpha = 1 }
+            objects[i] = o
+            -- Without end, so every frame finds all of them running.
+            transition.to(o, { x = 100, y = 50, alpha = 0, time = 1000 + i % 7, iterations = 0,
+                               transition = easing.inOutQuad })
+        end
+    )lua");
+    if (!ok)
+    {
+        state.SkipWithError(lua.error.c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        if (!lua.Step(1000.0 / 60.0))
+        {
+            state.SkipWithError(lua.error.c_str());
+            break;
+        }
+    }
+    if (lua.Number("#transition._transitionTable") != static_cast<double>(state.range(0)))
+    {
+        state.SkipWithError("tweens were lost");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_TransitionFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,93 @@
+-- JSON over dkjson. decode and encode are dkjson's, with a clear error for a
+-- nil string and an encoder that writes a marker for values JSON cannot hold
+-- (functions, cycles) instead of raising; decodeFile and prettify are ours.
+
+local dkjson = require "dkjson"
+
+local json = {}
+
+json.version = dkjson.version .. "-1"
+
+function json.decode( str, ... )
+	if str == nil then
+		error( "json.decode called with nil string", 2 )
+	end
+	return dkjson.decode( str, ... )
+end
+
+-- The caller's state table may carry dkjson's buffer outputs, so it is used
+-- as given; the default handler is taken out again afterwards.
+function json.encode( value, state )
+	state = state or {}
+	if state.exception ~= nil then
+		return dkjson.encode( value, state )
+	end
+	state.exception = dkjson.encodeexception
+	local result, extra = dkjson.encode( value, state )
+	state.exception = nil
+	return result, extra
+end
+
+function json.decodeFile( path, ... )
+	local file, err = io.open( path, "r" )
+	if not file then
+		return nil, 0, "Cannot open file " .. tostring( err )
+	end
+	local text = file:read( "*a" )
+	file:close()
+	local value, pos, msg = json.decode( text, ... )
+	if msg ~= nil then
+		return nil, pos, msg
+	end
+	return value, 0, nil
+end
+
+-- Numbers first, then strings, each in their own order; other keys by their
+-- text, so that a table with keys of mixed types still sorts.
+local function keyBefore( a, b )
+	local ta, tb = type( a ), type( b )
+	if ta ~= tb then
+		if ta == "number" or tb == "number" then
+			return ta == "number"
+		end
+		return ta < tb
+	end
+	if ta == "number" or ta == "string" then
+		return a < b
+	end
+	return tostring( a ) < tostring( b )
+end
+
+function json.prettify( x )
+	local value
+	local kind = type( x )
+	if x == nil then
+		error( "json.prettify called with nil string", 2 )
+	elseif kind == "string" then
+		local pos, msg
+		value, pos, msg = json.decode( x )
+		if msg ~= nil then
+			error( "json.prettify: invalid input: " .. tostring( msg ), 2 )
+		end
+		-- Trailing white space, such as a file's last newline, is not data.
+		if not string.find( x, "^%s*$", pos ) then
+			print( "Warning: json.prettify: extra data at end of JSON" )
+			return nil
+		end
+	elseif kind == "table" then
+		value = x
+	else
+		error( "json.prettify takes a string or a table (got " .. kind .. ")", 2 )
+	end
+
+	local keys = {}
+	if type( value ) == "table" then
+		for k in pairs( value ) do
+			keys[#keys + 1] = k
+		end
+		table.sort( keys, keyBefore )
+	end
+	return json.encode( value, { indent = true, keyorder = keys } )
+end
+
+return json
