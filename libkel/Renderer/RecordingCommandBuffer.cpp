@@ -59,11 +59,12 @@ const GPUResource* GPUHalf(const CPUResource* resource)
 
 RecordingCommandBuffer::RecordingCommandBuffer(Kel_Allocator* allocator)
     : Super(allocator),
+      fUniformSlots(fOwnSlots),
       fRecordingVersion(Program::kMaskCount0),
       fRecordingProgram(nullptr),
       fCommands(allocator)
 {
-    for (UniformSlot& slot : fUniformSlots)
+    for (UniformSlot& slot : fOwnSlots)
     {
         slot.uniform = nullptr;
         slot.stamp = 0;

@@ -80,6 +80,13 @@ public:
     const ZolvinCommand* GetCommandType(uint32_t index) const;
 
     const UniformSlot& GetUniformSlot(uint32_t slot) const { return fUniformSlots[slot]; }
+
+    // The renderer's two buffers record one frame after the other, and the
+    // frames execute in that order: sharing the slot bindings lets a value
+    // sent in one frame count as sent in the next, instead of each buffer
+    // seeing the bindings of the frame before last (and sending them all
+    // again). The other buffer must outlive this one's use of its slots.
+    void ShareUniformSlots(RecordingCommandBuffer& other) { fUniformSlots = other.fUniformSlots; }
     Program* GetRecordingProgram() const { return fRecordingProgram; }
     Program::Version GetRecordingVersion() const { return fRecordingVersion; }
 
@@ -108,7 +115,8 @@ private:
     void RecordOpcode(CommandStream::Opcode opcode);
 
 private:
-    UniformSlot fUniformSlots[kNumUniformSlots];
+    UniformSlot fOwnSlots[kNumUniformSlots];
+    UniformSlot* fUniformSlots; // fOwnSlots, or the other buffer's
     Program::Version fRecordingVersion;
     Program* fRecordingProgram;
     Array<ZolvinCommand> fCommands; // index = command id - 1

@@ -252,6 +252,10 @@ public:
     void SetMaximumRenderDataCount(uint32_t count) { fMaximumRenderDataCount = count; }
     uint32_t GetInsertCount() const { return fInsertCount; }
 
+    // The pooled geometry the current batch is copied into (null before the
+    // frame's first batched draw).
+    const Geometry* GetBatchGeometry() const { return fBatchGeometry; }
+
     // Null is the default writer (whole vertices copied); a non-null array
     // with count 0 copies nothing.
     void SetGeometryWriters(const GeometryWriter* writers, uint32_t count);

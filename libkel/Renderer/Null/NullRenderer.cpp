@@ -8,7 +8,10 @@ namespace Kel {
 
 NullRenderer::NullRenderer(Kel_Allocator* allocator) : Super(allocator)
 {
-    SetCommandBuffers(new NullCommandBuffer(allocator), new NullCommandBuffer(allocator));
+    NullCommandBuffer* front = new NullCommandBuffer(allocator);
+    NullCommandBuffer* back = new NullCommandBuffer(allocator);
+    back->ShareUniformSlots(*front);
+    SetCommandBuffers(front, back);
 }
 
 GPUResource* NullRenderer::Create(const CPUResource* resource)
