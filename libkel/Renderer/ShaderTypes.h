@@ -1,4 +1,4 @@
-// Kinds of shader effects.
+// Kinds of shader effects and their names in effect definitions.
 #ifndef KEL_RENDERER_SHADERTYPES_H
 #define KEL_RENDERER_SHADERTYPES_H
 
@@ -13,6 +13,13 @@ typedef enum _ShaderCategory
 
     kNumCategories
 } ShaderCategory;
+
+// "filter", "composite", "generator"; anything else (null included) is the
+// default category.
+ShaderCategory ShaderCategoryForString(const char* text);
+
+// "default", "filter", "composite", "generator"; null outside the table.
+const char* StringForShaderCategory(ShaderCategory category);
 
 } // namespace Kel
 
