@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -222,7 +223,7 @@ protected:
     Kel::GLHeadlessContext context; // first: it outlives the renderer
     std::unique_ptr<Kel::GLRenderer> renderer;
     std::vector<std::unique_ptr<Kel::CPUResource>> resources;
-    std::vector<GLTestPrograms::Effect> effects;
+    std::deque<GLTestPrograms::Effect> effects; // references stay valid as it grows
     Kel::Texture* white = nullptr;
     Kel::Program* defaultProgram = nullptr;
     float frameTime = 0.f;

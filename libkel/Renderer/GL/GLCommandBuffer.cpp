@@ -376,6 +376,9 @@ float GLCommandBuffer::Execute(bool measure)
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // A program in use outlives its deletion: none stays in use, so one
+    // destroyed at the next swap is gone then.
+    glUseProgram(0);
 
     fExtraUniforms = nullptr;
     fProgramBound = false;
