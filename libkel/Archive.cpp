@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include "FileUtils.h"
+#include "LuaContext.h"
 
 #include <cerrno>
 #include <climits>
@@ -286,12 +287,12 @@ int Archive::DoResource(lua_State* L, const char* name, int nargs)
     return CallChunk(L, nargs, 0);
 }
 
-// Kel::LuaContext::DoCall (the protected call with the engine's traceback
-// handler) replaces this plain protected call once the Lua context is in
-// this build.
+// The protected call with the engine's error handler: a runtime error in a
+// chunk of the archive is reported (log, unhandledError, alert) like any
+// other; the error value stays on the stack for the caller.
 int Archive::CallChunk(lua_State* L, int nargs, int nresults)
 {
-    return lua_pcall(L, nargs, nresults, 0);
+    return LuaContext::DoCall(L, nargs, nresults);
 }
 
 int Archive::CollectLoaderCell(lua_State* L)

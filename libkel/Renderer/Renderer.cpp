@@ -31,7 +31,11 @@ const uint16_t kVertexMask = GeometryWriter::kVertexComponents;
 const uint16_t kExtensionMask = GeometryWriter::kExtension;
 const uint16_t kRestoreMask = 0x7FFF; // flag bits 0-14 hold the mask to restore
 
+// The effect data-type record of a plugin holds at offset 8 the callback
+// (renderer handle, user data) run whenever the effect's program is bound
+// anew.
 typedef void (*ProgramBoundCallback)(ZolvinHandle renderer, void* userData);
+const size_t kProgramBoundCallbackOffset = 8;
 
 void IdentityMatrix(float* m)
 {
@@ -119,6 +123,8 @@ Renderer::Renderer(Kel_Allocator* allocator)
       fBatchGeometry(nullptr),
       fInstanceWritePosition(nullptr),
       fInstanceGeometry(nullptr),
+      fBatchSizeHint(kPoolMinimumSize),
+      fFrameBatchSlots(0),
       fCaptures(allocator),
       fCaptureRects(allocator),
       fCommands(allocator),
@@ -359,6 +365,12 @@ void Renderer::BeginFrame(float totalTime, float deltaTime,
     fBatchGeometry = nullptr;
     fInstanceWritePosition = nullptr;
     fInstanceGeometry = nullptr;
+    // A frame's batch usually matches the last one: size the first batch
+    // geometry for all of it, so a frame of one atlas stays one draw.
+    fBatchSizeHint = fFrameBatchSlots < kPoolMinimumSize ? kPoolMinimumSize
+                     : fFrameBatchSlots > kMaxBatchHint ? kMaxBatchHint
+                                                        : fFrameBatchSlots;
+    fFrameBatchSlots = 0;
     fCaptures.Empty();
     fCaptureRects.Empty();
     ResetGeometryWriters();
@@ -858,7 +870,13 @@ void Renderer::UpdateBatch(bool fits, bool restoreSaved, uint32_t slots)
 
     if (!fits)
     {
-        fBatchGeometry = fVertexPool->GetOrCreate(slots);
+        // A frame that outgrows its batch geometry gets a larger one next.
+        if (fBatchGeometry && fBatchSizeHint < kMaxBatchHint)
+        {
+            fBatchSizeHint = 2 * fBatchGeometry->GetVerticesAllocated();
+            fBatchSizeHint = fBatchSizeHint > kMaxBatchHint ? kMaxBatchHint : fBatchSizeHint;
+        }
+        fBatchGeometry = fVertexPool->GetOrCreate(slots > fBatchSizeHint ? slots : fBatchSizeHint);
         if (!fBatchGeometry)
         {
             Kel_Log("ERROR: No batch geometry for %u vertices; the draw is dropped\n",
@@ -1033,6 +1051,7 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
         }
 
         fWritePosition += slots;
+        fFrameBatchSlots += slots;
         fBatchCount += n;
         fBatchGeometry->SetVerticesUsed(fBatchGeometry->GetVerticesUsed() + slots);
         if (fWireframe)
@@ -1223,7 +1242,7 @@ void Renderer::CallProgramBound(const Program* program, void* pluginEffectData)
         return;
     }
     ProgramBoundCallback callback = nullptr;
-    memcpy(&callback, record + ShaderResource::kProgramBoundCallbackOffset, sizeof(callback));
+    memcpy(&callback, record + kProgramBoundCallbackOffset, sizeof(callback));
     if (!callback)
     {
         return;

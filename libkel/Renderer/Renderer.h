@@ -121,6 +121,7 @@ public:
     {
         kUnlimitedRenderData = 0xFFFFFFFFu,
         kPoolMinimumSize = 1024,
+        kMaxBatchHint = 1 << 18, // vertices a batch geometry is sized for ahead of need
         kMaxVersionedMaskCount = 3, // program versions exist for 0 to 3 masks
         kMaxPluginRecords = 65535,
     };
@@ -402,6 +403,8 @@ private:
     Geometry* fBatchGeometry;
     Geometry::Vertex* fInstanceWritePosition;
     Geometry* fInstanceGeometry;
+    uint32_t fBatchSizeHint;  // vertex capacity asked of the pool for a new batch
+    uint32_t fFrameBatchSlots; // batch slots written this frame
 
     Array<PendingCapture> fCaptures;
     Array<CaptureRectPair> fCaptureRects;

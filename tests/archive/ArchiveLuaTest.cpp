@@ -127,9 +127,10 @@ TEST(ArchiveLua, LoadResourceReportsEveryFailureAsAMessage)
         lua_settop(s.L, 0);
     }
 
-    // Errors raised by a chunk name the resource and line.
+    // Errors raised by a chunk name the resource and line; the engine's error
+    // handler adds the traceback.
     EXPECT_EQ(LUA_ERRRUN, file.archive->DoResource(s.L, "fails.lu", 0));
-    EXPECT_STREQ("fails.lu:1: boom", lua_tostring(s.L, -1));
+    EXPECT_EQ(0u, std::string(lua_tostring(s.L, -1)).find("fails.lu:1: boom\nstack traceback:"));
     lua_settop(s.L, 0);
     // A load failure leaves its message on the stack, above the arguments.
     lua_pushinteger(s.L, 7);

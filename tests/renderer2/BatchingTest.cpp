@@ -4,11 +4,14 @@
 
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Geometry.h"
+#include "Renderer/ShaderResource.h"
 #include "Renderer/ZolvinVertexExtension.h"
 
 #include "Rect.h"
 #include "SharedPtr.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace Kel;
@@ -349,6 +352,58 @@ TEST_F(BatchingTest, MoreThanThreeMasksDrawNothingAndKeepTheTimeSlot)
             EXPECT_EQ(0u, op.dataType) << "a mask matrix went to the time slot";
         }
     }
+}
+
+TEST_F(BatchingTest, InstanceDataIsCopiedIntoThePoolAndNamedByTheStream)
+{
+    // One float pair per instance, shared by the effect and the geometry.
+    ZolvinVertexExtensionAttributeData attribute = {"shift", 1, 0, 2, 0, 1};
+    ZolvinVertexExtension description = {sizeof(ZolvinVertexExtension), 0, 1, &attribute};
+    SharedPtr<FormatExtensionList> list(FormatExtensionList::Build(nullptr, &description));
+    ASSERT_TRUE(list.NotNull());
+    Program* effectProgram = new Program(nullptr);
+    ShaderResource resource(effectProgram, kCategoryDefault);
+    resource.SetVertexExtension(list);
+
+    Geometry* geometry = Strip();
+    Geometry::ExtensionBlock* block = geometry->EnsureExtension();
+    block->SetExtensionList(list);
+    block->SetInstanceCount(3);
+    const float shifts[6] = {1, 2, 3, 4, 5, 6};
+    Array<uint8_t>* bytes = block->GetInstanceData(0);
+    ASSERT_NE(nullptr, bytes);
+    for (size_t i = 0; i < sizeof(shifts); i++)
+    {
+        bytes->Append(((const uint8_t*)shifts)[i]);
+    }
+
+    renderer.GetBackBuffer().SetValidateOnExecute(true);
+    renderer.GetFrontBuffer().SetValidateOnExecute(true);
+    Begin();
+    RenderData data = Data(geometry, effectProgram, texture);
+    renderer.Insert(&data);
+    renderer.EndFrame();
+    Stream stream = Back();
+    ASSERT_TRUE(stream.ok);
+    EXPECT_TRUE(renderer.GetBackBuffer().ValidateStream());
+
+    const Op* instancing = nullptr;
+    const Op* format = nullptr;
+    for (const Op& op : stream.ops)
+    {
+        instancing = 6 == op.opcode ? &op : instancing;
+        format = 7 == op.opcode ? &op : format;
+    }
+    ASSERT_TRUE(instancing && format);
+    EXPECT_EQ(std::vector<uint32_t>({3}), instancing->ints);
+    ASSERT_NE(nullptr, instancing->pointer);
+    EXPECT_EQ(0, memcmp(instancing->pointer, shifts, sizeof(shifts)));
+    EXPECT_EQ(std::vector<uint32_t>({1, 44, 0, 1, 1}), format->ints);
+    EXPECT_LT(instancing->offset, format->offset);
+
+    renderer.Swap();
+    renderer.Render();
+    EXPECT_EQ(0u, renderer.GetFrontBuffer().GetRefusedStreamCount());
 }
 
 TEST_F(BatchingTest, StatisticsCountTheFrame)

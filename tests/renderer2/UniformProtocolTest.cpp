@@ -209,6 +209,10 @@ TEST_F(UniformProtocolTest, PoppingAMaskRebindsTheProgramForFewerMasks)
     renderer.Insert(&data);
     renderer.PopMask();
     renderer.Insert(&data);
+    renderer.PushMaskCount(); // a render target inside the frame starts unmasked
+    renderer.Insert(&data);
+    renderer.PopMaskCount();
+    renderer.Insert(&data);
     renderer.PopMask();
     Stream stream = Finish();
     std::vector<uint32_t> versions;
@@ -219,7 +223,7 @@ TEST_F(UniformProtocolTest, PoppingAMaskRebindsTheProgramForFewerMasks)
             versions.push_back(op.ints[0]);
         }
     }
-    EXPECT_EQ(std::vector<uint32_t>({2, 1}), versions);
+    EXPECT_EQ(std::vector<uint32_t>({2, 1, 0, 1}), versions);
     EXPECT_EQ(0, renderer.GetVersionCode(false)); // no masks left
 }
 

@@ -5,10 +5,12 @@ namespace Kel {
 namespace {
 
 int32_t sLiveCount = 0;
+uint32_t sCreateSequence = 0;
 
 } // anonymous namespace
 
-NullGPUResource::NullGPUResource() : fCreateCount(0), fUpdateCount(0), fDestroyCount(0)
+NullGPUResource::NullGPUResource()
+    : fCreateCount(0), fUpdateCount(0), fDestroyCount(0), fCreateSequence(0)
 {
     ++sLiveCount;
 }
@@ -26,6 +28,7 @@ int32_t NullGPUResource::GetLiveCount()
 void NullGPUResource::Create(CPUResource*)
 {
     ++fCreateCount;
+    fCreateSequence = ++sCreateSequence;
 }
 
 void NullGPUResource::Update(CPUResource*)

@@ -25,6 +25,9 @@ public:
     uint32_t GetCreateCount() const { return fCreateCount; }
     uint32_t GetUpdateCount() const { return fUpdateCount; }
     uint32_t GetDestroyCount() const { return fDestroyCount; }
+    // When Create ran, counted process-wide from 1 (0: not yet), so tests
+    // can check the order of creation.
+    uint32_t GetCreateSequence() const { return fCreateSequence; }
 
     // Process-wide count of null GPU halves alive, for leak checks.
     static int32_t GetLiveCount();
@@ -33,6 +36,7 @@ private:
     uint32_t fCreateCount;
     uint32_t fUpdateCount;
     uint32_t fDestroyCount;
+    uint32_t fCreateSequence;
 };
 
 } // namespace Kel

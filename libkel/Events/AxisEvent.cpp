@@ -1,0 +1,46 @@
+#include "Events/AxisEvent.h"
+
+#include "Stub/StubInputDevices.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+namespace Kel {
+
+const char AxisEvent::kName[] = "axis";
+
+AxisEvent::AxisEvent(PlatformInputDevice* device, PlatformInputAxis* axis, float rawValue)
+:   fDevice(device),
+    fAxis(axis),
+    fRawValue(rawValue)
+{
+}
+
+const char* AxisEvent::Name() const
+{
+    return kName;
+}
+
+int AxisEvent::Push(lua_State* L) const
+{
+    EventBase::Push(L);
+    if (fDevice)
+    {
+        fDevice->PushTo(L);
+        lua_setfield(L, -2, "device");
+    }
+    if (fAxis)
+    {
+        fAxis->Push(L);
+        lua_setfield(L, -2, "axis");
+    }
+    SetNumber(L, "rawValue", fRawValue);
+    if (fAxis)
+    {
+        SetNumber(L, "normalizedValue", fAxis->GetNormalizedValue(fRawValue));
+    }
+    return 1;
+}
+
+} // namespace Kel

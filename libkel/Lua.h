@@ -1,0 +1,127 @@
+// Stateless helpers over a lua_State, used by every part of the engine that
+// talks to Lua and, one to one, by the exported plugin functions: their
+// behaviour is also the plugins' contract.
+//
+// Stack discipline: every helper documents what it consumes and leaves.
+// Helpers that call into Lua do so through a protected call with the engine's
+// error handler; the few that raise Lua errors (malformed events, bad
+// userdata) say so and must themselves run inside a protected call.
+#ifndef KEL_LUA_H
+#define KEL_LUA_H
+
+#include "LuaStackGuard.h"
+
+#include <cstdarg>
+
+extern "C" {
+#include "lua.h"
+#include "lauxlib.h"
+}
+
+namespace Kel {
+
+class String;
+
+class Lua
+{
+public:
+    // A registry reference made by NewRef (heap memory, freed by DeleteRef).
+    struct RefRecord
+    {
+        int registry; // always LUA_REGISTRYINDEX
+        int reference;
+    };
+    typedef RefRecord* Ref;
+
+    // Pushes the arguments of a chunk run by DoBuffer; returns their count.
+    typedef int (*PushArguments)(lua_State* L);
+
+    struct ModuleLoader
+    {
+        const char* name;
+        lua_CFunction loader;
+    };
+
+    // Registry keys shared with the Lua context. No Lua code can produce a
+    // light userdata, and these strings are not reachable from scripts
+    // (the registry is not exposed to games).
+    static const char kMainThreadKey[];
+    static const char kCriticalSectionKey[];
+    static const char kGlobalContextKey[];
+
+public:
+    // States and references
+    static lua_State* GetMainThread(lua_State* L);
+    static lua_State* New(bool openLibraries);
+    static void Delete(lua_State* L);
+    static int Normalize(lua_State* L, int index);
+    static Ref NewRef(lua_State* L, int index);
+    static void DeleteRef(lua_State* L, Ref ref);
+    static bool EqualRef(lua_State* L, Ref ref, int index);
+    static void InitializeContext(lua_State* L, void* context, const char* metatableName);
+    static void* GetContext(lua_State* L);
+
+    // Events and their dispatch
+    static void NewEvent(lua_State* L, const char* eventName);
+    static void PushRuntime(lua_State* L);
+    static bool IsListener(lua_State* L, int index, const char* eventName);
+    // Event table on top. Calls the listener with it, consumes the event and
+    // leaves the listener's nresults results (nils when the call failed).
+    // Raises a Lua error for a malformed event or listener; the runtime's
+    // critical section is balanced on every path.
+    static void DispatchEvent(lua_State* L, Ref listener, int nresults);
+    // Event table on top. Calls Runtime:dispatchEvent(event); consumes the
+    // event and leaves exactly nresults values (nils when nothing answered).
+    static void DispatchRuntimeEvent(lua_State* L, int nresults);
+    static void RuntimeDispatchEvent(lua_State* L, int index, int nresults);
+
+    // Calls and chunks
+    static int DoCall(lua_State* L, int nargs, int nresults);
+    // Makes the innermost running DoCall raise "interrupted!" at its next
+    // instruction; answers false when no call is running. Safe to call from
+    // a signal handler.
+    static bool InterruptRunningScript();
+    static int DoBuffer(lua_State* L, lua_CFunction loader, PushArguments pushArguments);
+    static int DoFile(lua_State* L, const char* path, int nargs, bool discardResults, String* errorText = nullptr);
+    static bool PushModule(lua_State* L, const char* name);
+    static int OpenModule(lua_State* L, lua_CFunction loader);
+    // The callee (a function, or a table holding method) is on top. Pushes
+    // the arguments the signature describes ("bdflpts", then ">" and one
+    // letter per result) and calls it. The callee is consumed on every path;
+    // the result is the number of values left (nils when the call failed).
+    static int CallV(lua_State* L, const char* signature, va_list arguments, const char* method);
+    static int Call(lua_State* L, const char* signature, const char* method, ...);
+    static lua_CFunction GetErrorHandler(lua_CFunction defaultHandler);
+    static void SetErrorHandler(lua_CFunction handler);
+
+    // Packages and metatables
+    static void RegisterModuleLoader(lua_State* L, const char* name, lua_CFunction loader, int nupvalues);
+    static void RegisterModuleLoaders(lua_State* L, const ModuleLoader* loaders, int nupvalues);
+    static void InsertPackageLoader(lua_State* L, lua_CFunction loader, int position, void* upvalue);
+    static void NewMetatable(lua_State* L, const char* name, const luaL_Reg functions[]);
+    static void InitializeMetatable(lua_State* L, const char* name, const luaL_Reg functions[]);
+    static void NewGCMetatable(lua_State* L, const char* name, lua_CFunction finalizer);
+    static void InitializeGCMetatable(lua_State* L, const char* name, lua_CFunction finalizer);
+    static void PushUserdata(lua_State* L, void* pointer, const char* metatableName);
+    static void* ToUserdata(lua_State* L, int index);
+    static void* CheckUserdata(lua_State* L, int index, const char* metatableName);
+    static void* TestUserdata(lua_State* L, int index, const char* metatableName);
+
+    // Deep copy between states. Cycles and shared sub-tables are copied as
+    // cycles and shared tables; nesting deeper than kMaxCopyDepth is cut off
+    // with a warning. Functions, userdata and threads are skipped.
+    static void CopyTable(lua_State* dst, lua_State* src, int index);
+    static void CopyValue(lua_State* dst, lua_State* src, int index);
+    enum { kMaxCopyDepth = 100 };
+
+    static void AddZolvinViewListener(lua_State* L, lua_CFunction listener, void* host);
+    static void Warning(lua_State* L, const char* format, ...);
+
+private:
+    static const char* StatusLabel(int status);
+    static void ReportCallFailure(lua_State* L, int status);
+};
+
+} // namespace Kel
+
+#endif

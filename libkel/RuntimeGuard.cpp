@@ -1,0 +1,22 @@
+#include "RuntimeGuard.h"
+
+#include "Platform/MPlatform.h"
+#include "Runtime.h"
+#include "Stub/StubDisplay.h"
+
+namespace Kel {
+
+RuntimeGuard::RuntimeGuard(const Runtime& runtime)
+:   fRuntime(runtime),
+    fPlatform(runtime.GetPlatform())
+{
+    fPlatform.BeginRuntime(fRuntime);
+}
+
+RuntimeGuard::~RuntimeGuard()
+{
+    fRuntime.GetDisplay().Collect(fRuntime.L());
+    fPlatform.EndRuntime(fRuntime);
+}
+
+} // namespace Kel

@@ -1,0 +1,278 @@
+// The Lua host helpers on a bare Lua context: calls by signature, listener
+// dispatch, deep copies between states. Each case checks that the stack and
+// the runtime's critical section are balanced on every path, failures
+// included.
+#include "Lua.h"
+#include "LuaContext.h"
+#include "LinuxPlatform.h"
+#include "MCriticalSection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+
+extern "C" {
+#include "lualib.h"
+}
+
+namespace {
+
+class CountingSection : public Kel::MCriticalSection
+{
+public:
+    void Begin() const override { ++depth; ++entries; }
+    void End() const override { --depth; }
+    mutable int depth = 0;
+    mutable int entries = 0;
+};
+
+class LuaHelpers : public ::testing::Test
+{
+protected:
+    LuaHelpers()
+    :   platform("/tmp", Kel::LinuxPlatform::kSteppedClock),
+        context(Kel::LuaContext::New(platform.GetAllocator(), platform, nullptr))
+    {
+        context->Initialize(platform, nullptr);
+        L = context->L();
+        lua_pushlightuserdata(L, const_cast<char*>(Kel::Lua::kCriticalSectionKey));
+        lua_pushlightuserdata(L, static_cast<Kel::MCriticalSection*>(&section));
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    ~LuaHelpers() override { Kel::LuaContext::Delete(context); }
+
+    void Run(const char* chunk)
+    {
+        ASSERT_EQ(0, luaL_dostring(L, chunk)) << lua_tostring(L, -1);
+    }
+
+    // Calls body inside a protected call (as the engine's callers are) with
+    // the nargs values on top as its arguments, and answers its status.
+    int Protected(void (*body)(lua_State*), int nargs)
+    {
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(body));
+        lua_pushcclosure(L, [](lua_State* S) -> int {
+            reinterpret_cast<void (*)(lua_State*)>(lua_touserdata(S, lua_upvalueindex(1)))(S);
+            return 0;
+        }, 1);
+        lua_insert(L, -(nargs + 1));
+        int status = lua_pcall(L, nargs, 0, 0);
+        if (status)
+        {
+            lastError = lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+        return status;
+    }
+
+    Kel::LinuxPlatform platform;
+    Kel::LuaContext* context;
+    lua_State* L;
+    CountingSection section;
+    std::string lastError;
+};
+
+TEST_F(LuaHelpers, CallVLeavesExactlyWhatItAnswers)
+{
+    Run("function concat(s, d) return s .. ':' .. d end "
+        "function fails() error('no') end "
+        "obj = { n = 40, add = function(self, s, d) return self.n + d end }");
+    const struct { const char* callee; const char* method; const char* signature; int expected; const char* top; } cases[] = {
+        { "concat", nullptr, "sd>s", 1, "abc:7" },
+        { "concat", nullptr, "sdq>s", 1, "abc:7" },        // an unknown letter pushes nothing
+        { "fails", nullptr, "sd>bb", 2, "nil" },           // a failed call leaves nils
+        { "obj", "add", "sd>d", 1, "47" },                  // the table is self
+        { "obj", "missing", "sd>d", 0, "" },                // no such method: nothing
+        { "obj", nullptr, "sd>d", 0, "" },                  // a table is not callable
+        { "42", "add", "sd>d", 0, "" },                     // not a table
+    };
+    for (const auto& c : cases)
+    {
+        lua_settop(L, 0);
+        lua_pushstring(L, "sentinel");
+        std::string load = std::string("return ") + c.callee;
+        ASSERT_EQ(0, luaL_dostring(L, load.c_str()));
+        testing::internal::CaptureStdout();
+        int n = Kel::Lua::Call(L, c.signature, c.method, "abc", 7);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.expected, n) << c.callee << " " << c.signature;
+        EXPECT_EQ(1 + n, lua_gettop(L)) << c.callee << " " << c.signature;
+        EXPECT_STREQ("sentinel", lua_tostring(L, 1)) << c.callee << " " << c.signature;
+        if (n > 0)
+        {
+            lua_getglobal(L, "tostring");
+            lua_pushvalue(L, 1 + (c.expected == 2 ? 1 : n));
+            lua_call(L, 1, 1);
+            EXPECT_STREQ(c.top, lua_tostring(L, -1)) << c.callee << " " << c.signature;
+        }
+    }
+}
+
+TEST_F(LuaHelpers, DispatchEventCallsListenersAndStaysBalanced)
+{
+    Run("calls = {} "
+        "fn = function(...) calls[#calls + 1] = select('#', ...) .. ' ' .. (...).name return 'f' end "
+        "tbl = { ping = function(self, e) calls[#calls + 1] = tostring(self == tbl) .. ' ' .. e.name return 't' end } "
+        "bad = { ping = 5 } "
+        "boom = function() error('listener failed') end");
+    const struct { const char* listener; const char* event; bool raises; const char* result; } cases[] = {
+        { "fn", "{ name = 'ping' }", false, "f" },
+        { "tbl", "{ name = 'ping' }", false, "t" },
+        { "boom", "{ name = 'ping' }", false, "nil" },      // reported; a nil result
+        { "bad", "{ name = 'ping' }", true, "Table listener's property 'ping' is not a function." },
+        { "42", "{ name = 'ping' }", true, "Listener must be a function or a table, not a 'number'." },
+        { "fn", "{ }", true, "Attempt to dispatch malformed event." },
+    };
+    for (const auto& c : cases)
+    {
+        lua_settop(L, 0);
+        std::string load = std::string("return ") + c.listener + ", " + c.event;
+        ASSERT_EQ(0, luaL_dostring(L, load.c_str()));
+        Kel::Lua::Ref ref = Kel::Lua::NewRef(L, 1);
+        lua_remove(L, 1);
+        lua_pushstring(L, "sentinel");
+        lua_insert(L, 1);
+
+        lua_pushlightuserdata(L, ref);
+        lua_pushvalue(L, 2); // the event
+        testing::internal::CaptureStdout();
+        int status = Protected([](lua_State* S) {
+            Kel::Lua::Ref r = static_cast<Kel::Lua::Ref>(lua_touserdata(S, 1));
+            int top = lua_gettop(S);
+            Kel::Lua::DispatchEvent(S, r, 1);
+            // The event is consumed, one result is left.
+            if (lua_gettop(S) != top)
+            {
+                luaL_error(S, "unbalanced");
+            }
+            lua_setglobal(S, "__result");
+        }, 2);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.raises ? LUA_ERRRUN : 0, status) << c.listener << lastError;
+        if (c.raises)
+        {
+            EXPECT_NE(std::string::npos, lastError.find(c.result)) << lastError;
+        }
+        else
+        {
+            lua_getglobal(L, "tostring");
+            lua_getglobal(L, "__result");
+            lua_call(L, 1, 1);
+            EXPECT_STREQ(c.result, lua_tostring(L, -1)) << c.listener;
+            lua_pop(L, 1);
+        }
+        EXPECT_EQ(0, section.depth) << c.listener;
+        EXPECT_EQ(2, lua_gettop(L)) << c.listener;
+        Kel::Lua::DeleteRef(L, ref);
+    }
+    lua_settop(L, 0);
+    Run("assert(calls[1] == '1 ping' and calls[2] == 'true ping', table.concat(calls, ','))");
+}
+
+TEST_F(LuaHelpers, DispatchRuntimeEventAlwaysLeavesTheAskedResults)
+{
+    const struct { const char* runtime; const char* expected; } cases[] = {
+        { "{ dispatchEvent = function(self, e) return e.name .. '!' end }", "go!" },
+        { "{ dispatchEvent = function() error('x') end }", "nil" },
+        { "nil", "nil" },
+        { "17", "nil" },
+    };
+    for (const auto& c : cases)
+    {
+        lua_settop(L, 0);
+        Run((std::string("Runtime = ") + c.runtime).c_str());
+        Kel::Lua::NewEvent(L, "go");
+        testing::internal::CaptureStdout();
+        Kel::Lua::DispatchRuntimeEvent(L, 2);
+        std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(2, lua_gettop(L)) << c.runtime;
+        lua_getglobal(L, "tostring");
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 1);
+        EXPECT_STREQ(c.expected, lua_tostring(L, -1)) << c.runtime;
+        EXPECT_TRUE(lua_isnil(L, 2)) << c.runtime;
+        EXPECT_EQ(0, section.depth);
+        if (std::string("nil") == c.runtime)
+        {
+            EXPECT_NE(std::string::npos, log.find("[Lua::DispatchRuntimeEvent()] ERROR: 'Runtime' is not valid."));
+        }
+    }
+}
+
+TEST_F(LuaHelpers, CopyTableKeepsCyclesAndSharingAndSkipsWhatCannotCross)
+{
+    lua_State* other = Kel::Lua::New(true);
+    Run("src = { n = 1, s = 'two', b = true, f = print, [print] = 1, nested = { x = 3 } } "
+        "src.self = src "
+        "src.again = src.nested "
+        "deep = {} local t = deep for i = 1, 100000 do t.next = {} t = t.next end");
+
+    lua_getglobal(L, "src");
+    Kel::Lua::CopyTable(other, L, -1);
+    lua_pop(L, 1);
+    ASSERT_EQ(1, lua_gettop(other));
+    lua_setglobal(other, "copy");
+    ASSERT_EQ(0, luaL_dostring(other,
+        "assert(copy.n == 1 and copy.s == 'two' and copy.b == true and copy.nested.x == 3) "
+        "assert(copy.self == copy and copy.again == copy.nested) "
+        "assert(copy.f == nil) "
+        "for k in pairs(copy) do assert(type(k) == 'string') end"))
+        << lua_tostring(other, -1);
+
+    testing::internal::CaptureStdout();
+    lua_getglobal(L, "deep");
+    Kel::Lua::CopyTable(other, L, -1);
+    std::string log = testing::internal::GetCapturedStdout();
+    lua_pop(L, 1);
+    EXPECT_EQ(1, lua_gettop(other));
+    EXPECT_TRUE(lua_istable(other, -1));
+    EXPECT_NE(std::string::npos, log.find("WARNING: Lua::CopyTable"));
+    Kel::Lua::Delete(other);
+}
+
+TEST_F(LuaHelpers, RegisterModuleLoadersGivesEachLoaderItsUpvalues)
+{
+    lua_settop(L, 0);
+    lua_pushstring(L, "keep");
+    lua_pushstring(L, "a");
+    lua_pushinteger(L, 2);
+    const Kel::Lua::ModuleLoader loaders[] = {
+        { "mod1", [](lua_State* S) -> int { lua_pushfstring(S, "%s%d", lua_tostring(S, lua_upvalueindex(1)), (int)lua_tointeger(S, lua_upvalueindex(2))); return 1; } },
+        { "mod2", [](lua_State* S) -> int { lua_pushvalue(S, lua_upvalueindex(2)); return 1; } },
+        { nullptr, nullptr },
+    };
+    Kel::Lua::RegisterModuleLoaders(L, loaders, 2);
+    EXPECT_EQ(1, lua_gettop(L));
+    Run("assert(require('mod1') == 'a2' and require('mod2') == 2)");
+}
+
+TEST_F(LuaHelpers, CtrlCInterruptsARunawayScript)
+{
+    // The host's handler, as the player installs it.
+    void (*previous)(int) = signal(SIGINT, [](int) { Kel::Lua::InterruptRunningScript(); });
+    lua_register(L, "interrupt", [](lua_State*) -> int { raise(SIGINT); return 0; });
+    ASSERT_EQ(0, luaL_loadstring(L, "interrupt() while true do end"));
+    testing::internal::CaptureStdout();
+    int status = Kel::Lua::DoCall(L, 0, 0);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(LUA_ERRRUN, status);
+    EXPECT_NE(std::string::npos, log.find("interrupted!")) << log;
+    EXPECT_EQ(0, lua_gettop(L));
+    // Outside any call there is nothing to interrupt.
+    EXPECT_FALSE(Kel::Lua::InterruptRunningScript());
+    signal(SIGINT, previous);
+}
+
+TEST_F(LuaHelpers, PrintJoinsItsArgumentsWithTabsOnOneLine)
+{
+    testing::internal::CaptureStdout();
+    Run("zolvinbaselib.print(string.rep('a', 8192), 1, nil, true) zolvinbaselib.print()");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(8192, 'a') + "\t1\tnil\ttrue\n\n", out);
+    Run("local ok, err = pcall(zolvinbaselib.print, setmetatable({}, { __tostring = function() return {} end })) "
+        "assert(not ok and err:find(\"'tostring' must return a string to 'print'\"), err)");
+}
+
+} // namespace
