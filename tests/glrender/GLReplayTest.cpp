@@ -4,6 +4,7 @@
 
 #include "Renderer/FrameBufferObject.h"
 #include "Renderer/TextureVolatile.h"
+#include "HandleScope.h"
 #include "Rect.h"
 #include "core/CaptureStdout.h"
 
@@ -125,4 +126,77 @@ TEST_F(GLReplayTest, DrawsPastTheirGeometryAreSkippedNotRead)
     EXPECT_EQ(1u, renderer->GetFrontBuffer().GetLastDrawCallCount());
     EXPECT_NE(std::string::npos, text.find("WARNING: command stream: a draw past the end of its geometry"))
         << text;
+}
+
+namespace {
+
+// A plugin command that writes one named uniform of the playing program.
+struct UniformWrite
+{
+    char name[72];
+    float values[8];
+    uint32_t bytes;
+};
+
+std::vector<bool> sWriteResults;
+
+void ExecuteUniformWrite(ZolvinHandle handle, const uint8_t* payload, unsigned int size)
+{
+    CommandBuffer* buffer = HandleScope::Resolve<CommandBuffer>(handle, CommandBufferHandleType());
+    UniformWrite write;
+    if (!buffer || size != sizeof(write))
+    {
+        sWriteResults.push_back(false);
+        return;
+    }
+    memcpy(&write, payload, sizeof(write));
+    sWriteResults.push_back(buffer->WriteNamedUniform(write.name, write.values, write.bytes));
+}
+
+} // anonymous namespace
+
+TEST_F(GLReplayTest, PluginCommandsWriteNamedUniformsOfThePlayingProgram)
+{
+    const GLTestPrograms::Texts kernel = {
+        GLTestPrograms::LoadChunk("kernel_default_gl").vertex,
+        "uniform P_COLOR vec4 u_Tint;\n"
+        "uniform P_COLOR vec4 u_Tint2;\n"
+        "P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord )\n"
+        "{\n"
+        "\treturn u_Tint + u_Tint2;\n"
+        "}\n",
+    };
+    Program* program = NewEffect(kernel).program;
+    ZolvinCommand command = {ExecuteUniformWrite, nullptr};
+    uint16_t id = renderer->AddCustomCommand(command);
+    ASSERT_NE(0, id);
+
+    auto issue = [&](const std::string& name, std::vector<float> values) {
+        UniformWrite write = {};
+        snprintf(write.name, sizeof(write.name), "%s", name.c_str());
+        memcpy(write.values, values.data(), values.size() * sizeof(float));
+        write.bytes = (uint32_t)(values.size() * sizeof(float));
+        EXPECT_TRUE(renderer->IssueCustomCommand((uint16_t)(id - 1), &write, sizeof(write)));
+    };
+
+    sWriteResults.clear();
+    CaptureStdout log;
+    BeginFrame();
+    issue("u_Tint", {1.f, 0.f, 0.f, 1.f}); // before any program: refused
+    RenderData data = Data(Rect(0, 0, 16, 16));
+    data.fProgram = program;
+    Draw(data); // its draw command follows the commands issued next
+    issue("u_Tint", {1.f, 0.f, 0.f, 1.f});
+    issue("u_Tint2", {0.f, 0.5f, 0.f, 0.f, 9.f, 9.f, 9.f, 9.f}); // one vec4: the rest is not written
+    issue("u_Missing", {1.f});
+    issue(std::string(64, 'u'), {1.f});
+    EndFrame();
+    EXPECT_FALSE(renderer->GetBackBuffer().WriteNamedUniform("u_Tint", nullptr, 0)); // not playing
+    std::string text = log.Finish();
+
+    EXPECT_EQ((std::vector<bool>{false, true, true, true, false}), sWriteResults);
+    EXPECT_NE(std::string::npos, text.find("No shader bound yet")) << text;
+    EXPECT_NE(std::string::npos, text.find("Unable to write to uniform `u_Missing`'s range")) << text;
+    EXPECT_NE(std::string::npos, text.find("Uniform name is 64 characters long, maximum length is 63")) << text;
+    EXPECT_TRUE(Near({255, 128, 0, 255}, Pixel(8, 8))) << Pixel(8, 8);
 }
