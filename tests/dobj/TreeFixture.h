@@ -43,6 +43,13 @@ public:
         return false;
     }
 
+    // Like a shape, consumes the rebuild bits once prepared.
+    void Prepare(const Kel::Display* display) override
+    {
+        Kel::DisplayObject::Prepare(display);
+        KeepDirtyBits(uint16_t(kStageBoundsFlag | 0xfe00));
+    }
+
     void Finalize(lua_State* L) override
     {
         if (fFinalized)
@@ -84,6 +91,13 @@ public:
     :   Kel::GroupObject(allocator, nullptr),
         fLog(log)
     {
+    }
+
+    // Like a shape, consumes the rebuild bits once prepared.
+    void Prepare(const Kel::Display* display) override
+    {
+        Kel::DisplayObject::Prepare(display);
+        KeepDirtyBits(uint16_t(kStageBoundsFlag | 0xfe00));
     }
 
     void Finalize(lua_State* L) override
