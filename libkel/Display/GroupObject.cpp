@@ -269,6 +269,15 @@ void GroupObject::FinalizeObject(lua_State* L, StageObject* stage, DisplayObject
 
 void GroupObject::CollectOrphans(lua_State* L, StageObject* currentStage, GroupObject& orphanage)
 {
+    // Finalize listeners run Lua, which may collect again (a garbage
+    // collection, a frame step); the outer collection finishes the job.
+    static const GroupObject* sCollecting = nullptr;
+    if (sCollecting == &orphanage)
+    {
+        return;
+    }
+    const GroupObject* outer = sCollecting;
+    sCollecting = &orphanage;
     for (int32_t i = orphanage.fChildren.Length() - 1; i >= 0; --i)
     {
         // A finalize listener may have moved or re-inserted the object (or
@@ -287,6 +296,7 @@ void GroupObject::CollectOrphans(lua_State* L, StageObject* currentStage, GroupO
             orphanage.DidRemove();
         }
     }
+    sCollecting = outer;
 }
 
 void GroupObject::HitTestChildren(Real x, Real y, HitTestResult& node, const Display* display)

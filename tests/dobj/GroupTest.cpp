@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace Kel;
@@ -156,4 +157,49 @@ TEST(Group, PerTouchFocus)
     f.stage->SetFocus(o, &t1);
     f.stage->Remove(0);
     EXPECT_EQ(nullptr, f.stage->GetFocus(&t1));
+}
+
+namespace
+{
+
+// Runs a script-like action from its finalize listener.
+class ActingObject : public TriangleObject
+{
+public:
+    ActingObject(std::function<void(ActingObject&)> action)
+    :   TriangleObject(Square(5)), fAction(std::move(action))
+    {
+    }
+    void Finalize(lua_State* L) override
+    {
+        fAction(*this);
+        TriangleObject::Finalize(L);
+    }
+    std::function<void(ActingObject&)> fAction;
+};
+
+} // namespace
+
+// A finalize listener that puts the object back into the tree keeps it alive;
+// one that triggers another collection does not free anything twice.
+TEST(Group, FinalizeListenersMayReinsertOrCollectAgain)
+{
+    StageFixture f;
+    GroupObject orphanage(f.allocator, nullptr);
+    auto* keeper = new ActingObject([&](ActingObject& self) { f.stage->Insert(-1, &self, false); });
+    int nested = 0;
+    auto* collector = new ActingObject([&](ActingObject&) {
+        ++nested;
+        GroupObject::CollectOrphans(nullptr, f.stage, orphanage);
+    });
+    orphanage.Insert(-1, keeper, false);
+    orphanage.Insert(-1, collector, false);
+    orphanage.Insert(-1, new TriangleObject(Square(5)), false);
+
+    GroupObject::CollectOrphans(nullptr, f.stage, orphanage);
+    EXPECT_EQ(1, nested);
+    EXPECT_EQ(0, orphanage.NumChildren());
+    ASSERT_EQ(1, f.stage->NumChildren());
+    EXPECT_EQ(keeper, f.stage->ChildAt(0));
+    EXPECT_EQ(f.stage, keeper->GetParent());
 }
