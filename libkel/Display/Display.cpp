@@ -154,7 +154,12 @@ void Display::ReadContentTable(lua_State* L, int index)
 
 void Display::Teardown()
 {
+    fScene->FinalizeAll(fOwner.L());
 }
+
+StageObject* Display::GetStage() const { return fScene->GetCurrentStage(); }
+StageObject* Display::GetOrphanage() const { return fScene->GetOrphanage(); }
+StageObject* Display::GetHitTestOrphanage() const { return fScene->GetHitTestOrphanage(); }
 
 void Display::Start()
 {

@@ -25,6 +25,7 @@ class PlatformSurface;
 class Renderer;
 class Runtime;
 class Scene;
+class StageObject;
 
 class Display
 {
@@ -48,6 +49,8 @@ public:
     // scaling. False when already initialised.
     virtual bool Initialize(lua_State* L, int configIndex, uint32_t orientation,
                             const char* backend, void* backendState);
+    // Before the Lua state closes: every display object lets go of its
+    // proxy (finalize listeners run) and the orphans are deleted.
     virtual void Teardown();
     virtual void Start();
     virtual void Render();
@@ -62,6 +65,9 @@ public:
 
     Runtime& GetRuntime() const { return fOwner; }
     Scene& GetScene() const { return *fScene; }
+    StageObject* GetStage() const;
+    StageObject* GetOrphanage() const;
+    StageObject* GetHitTestOrphanage() const;
     GPUStream& GetStream() const { return *fStream; }
     // Takes ownership.
     void SetTargetSurface(PlatformSurface* surface);

@@ -1,17 +1,13 @@
 #include "Display/Scene.h"
 
 #include "Display/Display.h"
-#include "Display/DisplayObject.h"
-#include "Events/FinalizeEvent.h"
+#include "Display/StageObject.h"
 #include "Platform/PlatformSurface.h"
 #include "Renderer/CPUResource.h"
 #include "Runtime.h"
 
-#include <algorithm>
+#include <utility>
 
-extern "C" {
-#include "lua.h"
-}
 
 namespace Kel
 {
@@ -20,20 +16,26 @@ Scene::Scene(Kel_Allocator* allocator, Display& display)
 :   fDisplay(display),
     fReleaseQueueA(new PtrArray<CPUResource>(allocator)),
     fReleaseQueueB(new PtrArray<CPUResource>(allocator)),
-    fCollecting(nullptr),
+    fCurrentStage(new StageObject(allocator, this, &display)),
+    fOffscreenStage(new StageObject(allocator, this, &display)),
+    fOrphanage(new StageObject(allocator, this, &display)),
+    fHitTestOrphanage(new StageObject(allocator, this, &display)),
+    fOverlay(new StageObject(allocator, this, &display)),
+    fCollecting(false),
     fDrawnFrames(0),
     fIsValid(0),
     fFrameCounter(0)
 {
+    fOffscreenStage->SetProperty(DisplayObject::kIsRenderedOffScreen, true);
 }
 
 Scene::~Scene()
 {
-    // Orphans go without finalize listeners: the Lua state may be gone.
-    for (DisplayObject* object : fOrphans)
-    {
-        delete object;
-    }
+    delete fOverlay;
+    delete fHitTestOrphanage;
+    delete fOrphanage;
+    delete fCurrentStage;
+    delete fOffscreenStage;
     delete fReleaseQueueB;
     delete fReleaseQueueA;
 }
@@ -45,6 +47,12 @@ bool Scene::IsValid() const
 
 void Scene::Render(Renderer*, PlatformSurface* surface)
 {
+    // Changes in the trees reach the scene through their stages.
+    const bool stageChanged = fCurrentStage->TakeInvalid();
+    if (fOverlay->TakeInvalid() || stageChanged)
+    {
+        fIsValid = 0;
+    }
     if (!IsValid())
     {
         // The renderer's frame (begin, clear, stage, overlay, end, swap,
@@ -91,96 +99,32 @@ void Scene::QueueUpdatables()
     }
 }
 
-void Scene::Orphan(DisplayObject* object)
-{
-    if (!object)
-    {
-        return;
-    }
-    // Orphaned again while its own finalization runs: it is deleted at the
-    // end of that collection already.
-    if (fCollecting && fCollecting->end() != std::find(fCollecting->begin(), fCollecting->end(), object))
-    {
-        return;
-    }
-    if (fOrphans.end() == std::find(fOrphans.begin(), fOrphans.end(), object))
-    {
-        fOrphans.push_back(object);
-    }
-}
-
-bool Scene::Adopt(DisplayObject* object)
-{
-    auto it = std::find(fOrphans.begin(), fOrphans.end(), object);
-    if (fOrphans.end() != it)
-    {
-        fOrphans.erase(it);
-        return true;
-    }
-    if (fCollecting)
-    {
-        it = std::find(fCollecting->begin(), fCollecting->end(), object);
-        if (fCollecting->end() != it)
-        {
-            *it = nullptr;
-            return true;
-        }
-    }
-    return false;
-}
-
-namespace
-{
-
-bool HasDispatcher(lua_State* L, const DisplayObject& object)
-{
-    object.PushProxy(L);
-    bool result = false;
-    if (lua_istable(L, -1))
-    {
-        lua_getfield(L, -1, "dispatchEvent");
-        result = lua_isfunction(L, -1);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return result;
-}
-
-} // namespace
-
-// The batch is taken out of the orphanage before any listener runs, so that
-// what Lua does meanwhile cannot touch a deleted object: objects orphaned by
-// a listener wait for the next collection, an object taken back is removed
-// from the batch and survives, and a nested collection (a listener running
-// the Lua collector) is refused. Every listener runs before the first
-// deletion, so a listener may still look at any object of the batch.
 void Scene::CollectOrphans(lua_State* L)
 {
-    if (fCollecting || fOrphans.empty())
+    if (fCollecting)
     {
         return;
     }
-    std::vector<DisplayObject*> batch;
-    batch.swap(fOrphans);
-    fCollecting = &batch;
+    fCollecting = true;
+    GroupObject::CollectOrphans(L, fCurrentStage, *fOrphanage);
+    fCollecting = false;
+}
 
-    if (L)
+void Scene::FinalizeAll(lua_State* L)
+{
+    if (!L)
     {
-        const FinalizeEvent event;
-        for (size_t i = 0; i < batch.size(); ++i)
-        {
-            DisplayObject* object = batch[i];
-            if (object && HasDispatcher(L, *object))
-            {
-                object->DispatchEvent(L, event);
-            }
-        }
+        return;
     }
-
-    fCollecting = nullptr;
-    for (DisplayObject* object : batch)
+    CollectOrphans(L);
+    StageObject* const stages[] = { fOverlay, fHitTestOrphanage, fOrphanage, fOffscreenStage };
+    for (StageObject* stage : stages)
     {
-        delete object;
+        stage->FinalizeChildren(L);
+    }
+    for (StageObject* stage = fCurrentStage; stage; stage = stage->GetStageBelow())
+    {
+        stage->FinalizeChildren(L);
     }
 }
 

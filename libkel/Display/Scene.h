@@ -10,8 +10,8 @@
 //
 // Orphan collection runs Lua ("finalize" listeners). Those listeners may
 // take an orphan back, orphan further objects or run the Lua collector,
-// which collects orphans in turn; see CollectOrphans for how that stays
-// safe.
+// which would collect orphans in turn: a collection never starts while
+// another runs, so no listener can delete what the running one still walks.
 #ifndef KEL_DISPLAY_SCENE_H
 #define KEL_DISPLAY_SCENE_H
 
@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <set>
-#include <vector>
 
 struct lua_State;
 
@@ -31,6 +30,7 @@ class Display;
 class DisplayObject;
 class PlatformSurface;
 class Renderer;
+class StageObject;
 
 class Scene
 {
@@ -65,16 +65,22 @@ public:
     bool IsValid() const;
     void Invalidate() { fIsValid = 0; }
 
-    // Orphanage: the scene owns an orphaned object until the next 32-frame
-    // collection deletes it. Adopt takes one back (re-inserted into the tree)
-    // and hands ownership back to the caller; false when it was not waiting.
-    void Orphan(DisplayObject* object);
-    bool Adopt(DisplayObject* object);
-    int32_t GetOrphanCount() const { return int32_t(fOrphans.size()); }
+    // The visible tree's root, the root of off-screen trees, where removed
+    // objects wait for collection (and, during a hit dispatch, where objects
+    // removed by listeners wait for the dispatch to end), and the overlay
+    // drawn above the current stage.
+    StageObject* GetCurrentStage() const { return fCurrentStage; }
+    StageObject* GetOffscreenStage() const { return fOffscreenStage; }
+    StageObject* GetOrphanage() const { return fOrphanage; }
+    StageObject* GetHitTestOrphanage() const { return fHitTestOrphanage; }
+    StageObject* GetOverlay() const { return fOverlay; }
 
     // Finalizes and deletes every orphan now. Does nothing while a
     // collection is already running.
     void CollectOrphans(lua_State* L);
+    // Finalizes every object of every stage (proxies let go of Lua) while
+    // the Lua state still exists; the objects stay in place.
+    void FinalizeAll(lua_State* L);
 
     uint8_t GetFrameCounter() const { return fFrameCounter; }
     // Render calls that drew a frame.
@@ -86,10 +92,12 @@ private:
     Display& fDisplay;
     PtrArray<CPUResource>* fReleaseQueueA;
     PtrArray<CPUResource>* fReleaseQueueB;
-    std::vector<DisplayObject*> fOrphans;
-    // The orphans a running collection is finalizing; an adopted one is
-    // nulled here so that it is not deleted.
-    std::vector<DisplayObject*>* fCollecting;
+    StageObject* fCurrentStage;
+    StageObject* fOffscreenStage;
+    StageObject* fOrphanage;
+    StageObject* fHitTestOrphanage;
+    StageObject* fOverlay;
+    bool fCollecting;
     std::set<MUpdatable*> fUpdatables;
     uint32_t fDrawnFrames;
     uint8_t fIsValid;

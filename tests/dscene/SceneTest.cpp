@@ -8,6 +8,7 @@
 #include "Display/Display.h"
 #include "Display/DisplayObject.h"
 #include "Display/Scene.h"
+#include "Display/StageObject.h"
 #include "Renderer/CPUResource.h"
 
 #include <gtest/gtest.h>
@@ -93,22 +94,18 @@ public:
         lua_pushinteger(L, Self(L).display->GetRenderCount());
         return 1;
     }
-    // REORPHAN(tag): orphans the object made for tag once more.
+    // REORPHAN(tag): removes the object made for tag once more.
     static int Reorphan(lua_State* L)
     {
         SceneCadence& self = Self(L);
-        self.scene->Orphan(self.objects.at(luaL_checkstring(L, 1)));
+        self.scene->GetOrphanage()->Insert(-1, self.objects.at(luaL_checkstring(L, 1)), false);
         return 0;
     }
-    // READOPT(tag): takes the object made for tag back into the "tree".
+    // READOPT(tag): inserts the object made for tag into the visible tree.
     static int Readopt(lua_State* L)
     {
         SceneCadence& self = Self(L);
-        Kel::DisplayObject* object = self.objects.at(luaL_checkstring(L, 1));
-        if (self.scene->Adopt(object))
-        {
-            self.adopted.emplace_back(object);
-        }
+        self.scene->GetCurrentStage()->Insert(-1, self.objects.at(luaL_checkstring(L, 1)), false);
         return 0;
     }
 
@@ -118,8 +115,9 @@ public:
         h->Run("TMP = object('" + tag + "')");
         lua_getglobal(L, "TMP");
         Kel::DisplayObject* object = new Kel::DisplayObject(L);
+        object->SetListenerBits(Kel::DisplayObject::kFinalizeListener, true);
         objects[tag] = object;
-        scene->Orphan(object);
+        scene->GetOrphanage()->Insert(-1, object, false);
         return object;
     }
 
@@ -137,7 +135,7 @@ public:
     Kel::Display* display = nullptr;
     Kel::Scene* scene = nullptr;
     std::map<std::string, Kel::DisplayObject*> objects;
-    std::vector<std::unique_ptr<Kel::DisplayObject>> adopted;
+    int32_t OrphanCount() const { return scene->GetOrphanage()->NumChildren(); }
 };
 
 TEST_F(SceneCadence, ReleasedResourcesAreDeletedAtTheSecondFourFrameStepAfterQueueing)
@@ -204,7 +202,7 @@ TEST_F(SceneCadence, OrphansAreFinalizedEveryThirtySecondRenderCallAcrossTheCoun
     EXPECT_EQ("", Join(h->record));
     display->Render();
     EXPECT_EQ("finalize a frame 32", Join(h->record));
-    EXPECT_EQ(0, scene->GetOrphanCount());
+    EXPECT_EQ(0, OrphanCount());
 
     RenderUntil(33);
     Orphan("b");
@@ -215,16 +213,17 @@ TEST_F(SceneCadence, OrphansAreFinalizedEveryThirtySecondRenderCallAcrossTheCoun
     EXPECT_EQ(0, lua_gettop(L));
 }
 
-// Finalize listeners run Lua in the middle of the collection: none of what
-// they do may reach an object that was already deleted.
+// Finalize listeners run Lua in the middle of the collection (orphans are
+// finalized last first): none of what they do may reach an object that was
+// already deleted.
 TEST_F(SceneCadence, FinalizeListenersThatReorphanReadoptOrCollectTouchNoFreedObject)
 {
     h->Run(R"(
         ON_FINALIZE = {
-            a = function() REORPHAN('a'); REORPHAN('b') end,   -- orphaned again mid-collection
-            b = function() READOPT('c') end,                   -- takes a later one back
-            c = function() record('c after being taken back') end,
-            d = function() collectgarbage('collect') end,      -- collects again from inside
+            d = function() READOPT('b') end,                   -- takes one of the batch back
+            c = function() REORPHAN('c') end,                  -- removed again mid-collection
+            a = function() collectgarbage('collect') end,      -- collects again from inside
+            b = function() record('b after being taken back') end,
         }
     )");
     Orphan("a");
@@ -232,25 +231,23 @@ TEST_F(SceneCadence, FinalizeListenersThatReorphanReadoptOrCollectTouchNoFreedOb
     Orphan("c");
     Orphan("d");
     RenderUntil(32);
-    EXPECT_EQ("finalize a frame 32, finalize b frame 32, finalize d frame 32", Join(h->record));
-    EXPECT_EQ(0, scene->GetOrphanCount()) << "re-orphaned objects of the batch go with it";
-    ASSERT_EQ(1u, adopted.size());
+    EXPECT_EQ("finalize d frame 32, finalize c frame 32, finalize a frame 32", Join(h->record));
+    EXPECT_EQ(0, OrphanCount());
+    ASSERT_EQ(0, scene->GetCurrentStage()->Find(objects["b"]));
 
-    // The adopted object lives on and can be orphaned and finalized later.
+    // The object taken back lives on and is finalized when removed again.
     h->record.clear();
-    scene->Orphan(adopted.back().release());
+    scene->GetOrphanage()->Insert(-1, objects["b"], false);
     RenderUntil(64);
-    EXPECT_EQ("finalize c frame 64, c after being taken back", Join(h->record));
+    EXPECT_EQ("finalize b frame 64, b after being taken back", Join(h->record));
 }
 
-// collectgarbage from a finalize listener collects orphans once more through
-// the runtime; orphans queued by another listener meanwhile wait.
+// Orphans removed by a finalize listener wait for the next collection.
 TEST_F(SceneCadence, ObjectsOrphanedDuringACollectionWaitForTheNext)
 {
-    h->Run("ON_FINALIZE = { a = function() collectgarbage('collect') end }");
+    h->Run("ON_FINALIZE = { a = function() NEXT() end }");
     Orphan("a");
     RenderUntil(31);
-    h->Run("ON_FINALIZE.a = function() NEXT() end");
     lua_pushlightuserdata(L, this);
     lua_pushcclosure(L, [](lua_State* L) -> int {
         Self(L).Orphan("late");
@@ -259,7 +256,7 @@ TEST_F(SceneCadence, ObjectsOrphanedDuringACollectionWaitForTheNext)
     lua_setglobal(L, "NEXT");
     display->Render();
     EXPECT_EQ("finalize a frame 32", Join(h->record));
-    EXPECT_EQ(1, scene->GetOrphanCount());
+    EXPECT_EQ(1, OrphanCount());
     RenderUntil(64);
     EXPECT_EQ("finalize a frame 32, finalize late frame 64", Join(h->record));
 }
