@@ -61,6 +61,11 @@ public:
     // The culling rectangle of the group's stage; empty without a stage.
     Rect GetScreenBounds() const;
 
+protected:
+    // Deletes every child now, while the subclass is still whole (a stage's
+    // children clear their focus entries on the way out).
+    void DeleteChildren() { fChildren.Empty(); }
+
 private:
     static void FinalizeObject(lua_State* L, StageObject* stage, DisplayObject* object);
 

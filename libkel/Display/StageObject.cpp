@@ -23,6 +23,7 @@ StageObject::StageObject(Kel_Allocator* allocator, Scene* scene, const Display* 
 
 StageObject::~StageObject()
 {
+    DeleteChildren();
     delete fStageBelow;
     for (int32_t i = 0, n = fFocusList.Length(); i < n; ++i)
     {
