@@ -13,7 +13,7 @@
 #include "RuntimeGuard.h"
 #include "Scheduler.h"
 #include "Stub/StubAudioServices.h"
-#include "Stub/StubDisplay.h"
+#include "Display/Display.h"
 #include "Stub/StubPhysicsServices.h"
 #include "AbsoluteTime.h"
 #include "Events/InternalSystemEvent.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/MPlatform.h"
 #include "Runtime.h"
-#include "Stub/StubDisplay.h"
+#include "Display/Display.h"
 
 namespace Kel {
 

@@ -1,5 +1,8 @@
 #include "Display/DisplayObject.h"
 
+#include "Display/GroupObject.h"
+#include "Display/StageObject.h"
+#include "Events/FinalizeEvent.h"
 #include "LuaContext.h"
 #include "MEvent.h"
 
@@ -8,31 +11,703 @@ extern "C" {
 #include "lauxlib.h"
 }
 
+#include <cmath>
+#include <cstring>
+
 namespace Kel
 {
 
+namespace
+{
+
+constexpr Real kEpsilon = Real(1.1920929e-7);
+
+bool IsZero(Real v) { return std::fabs(v) < kEpsilon; }
+
+} // namespace
 
 DisplayObject::DisplayObject()
-:   fProperties(kDefaultProperties),
+:   fParent(nullptr),
+    fWorldMatrix(),
+    fTransform(),
+    fStageBounds(),
     fL(nullptr),
-    fProxyRef(LUA_NOREF)
+    fProxyRef(LUA_NOREF),
+    fFocusId(nullptr),
+    fClassName("DisplayObject"),
+    fAnchorOffsetX(0),
+    fAnchorOffsetY(0),
+    fDirty(kDefaultDirty),
+    fProperties(kDefaultProperties),
+    fAlpha(255),
+    fCumulativeAlpha(255),
+    fListenerBits(0)
 {
 }
 
 DisplayObject::DisplayObject(lua_State* L)
-:   fProperties(kDefaultProperties),
-    fL(L),
-    fProxyRef(luaL_ref(L, LUA_REGISTRYINDEX))
+:   DisplayObject()
 {
+    fL = L;
+    fProxyRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 DisplayObject::~DisplayObject()
 {
-    if (fL)
+    StageObject* stage = fParent ? fParent->GetStageLink() : nullptr;
+    if (stage)
     {
-        luaL_unref(fL, LUA_REGISTRYINDEX, fProxyRef);
+        stage->ClearFocusReferences(this);
+    }
+    DetachProxy();
+}
+
+uint8_t DisplayObject::ListenerMaskForName(const char* name)
+{
+    if (!name)
+    {
+        return 0;
+    }
+    static const struct { const char* name; uint8_t bit; } kNames[] = {
+        { "touch", kTouchListener },
+        { "tap", kTapListener },
+        { "sprite", kSpriteListener },
+        { "mouse", kMouseListener },
+        { "finalize", kFinalizeListener },
+    };
+    for (const auto& entry : kNames)
+    {
+        if (0 == std::strcmp(entry.name, name))
+        {
+            return entry.bit;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Per-frame protocol
+
+bool DisplayObject::UpdateTransform(const Matrix& parentMatrix)
+{
+    if (!ShouldPrepare() || !IsDirty(kTransformFlag))
+    {
+        return false;
+    }
+    fWorldMatrix = parentMatrix;
+    fWorldMatrix.Concat(GetMatrix());
+    AdjustTransform(fWorldMatrix);
+    fDirty &= uint16_t(~kTransformFlag);
+    Invalidate(kGeometryFlag | kMaskFlag);
+    fDirty |= kStageBoundsFlag;
+    return true;
+}
+
+void DisplayObject::Prepare(const Display*)
+{
+    // No mask matrix to write: masks are not attached to objects yet.
+    fDirty &= uint16_t(~kMaskFlag);
+}
+
+void DisplayObject::Draw(Renderer&)
+{
+}
+
+void DisplayObject::GetSelfBounds(Rect& rect) const
+{
+    rect.SetEmpty();
+}
+
+bool DisplayObject::GetFrameOffset(Real&, Real&, bool) const
+{
+    return false;
+}
+
+bool DisplayObject::HitTest(Real, Real)
+{
+    return false;
+}
+
+void DisplayObject::AdjustTransform(Matrix&)
+{
+}
+
+void DisplayObject::Translate(Real dx, Real dy)
+{
+    if (IsZero(dx) && IsZero(dy))
+    {
+        return;
+    }
+    fTransform.Translate(dx, dy);
+    Invalidate(kGeometryFlag | kTransformFlag | kMaskFlag);
+}
+
+void DisplayObject::Rotate(Real degrees)
+{
+    if (IsZero(degrees))
+    {
+        return;
+    }
+    fTransform.Rotate(degrees);
+    Invalidate(kGeometryFlag | kTransformFlag | kStageBoundsFlag);
+}
+
+void DisplayObject::Scale(Real sx, Real sy, bool isAbsolute)
+{
+    if (!isAbsolute && IsZero(sx - 1) && IsZero(sy - 1))
+    {
+        return;
+    }
+    fTransform.Scale(sx, sy, isAbsolute);
+    Invalidate(kGeometryFlag | kTransformFlag | kStageBoundsFlag);
+}
+
+void DisplayObject::Finalize(lua_State* L)
+{
+    if (!HasProxy())
+    {
+        return;
+    }
+    if (fListenerBits & kFinalizeListener)
+    {
+        FinalizeEvent event;
+        if (CallDispatchEvent(L, event, 1) >= 0)
+        {
+            lua_pop(L, 1); // the answer or the error message
+        }
+    }
+    DetachProxy();
+}
+
+void DisplayObject::SetSelfBounds(Real width, Real height)
+{
+    if (width > 0)
+    {
+        Rect r;
+        GetSelfBounds(r);
+        Real current = r.NotEmpty() ? r.xMax - r.xMin : 0;
+        if (!IsZero(width) && r.NotEmpty() && !IsZero(current))
+        {
+            Scale(width / current, 1, false);
+        }
+    }
+    if (height > 0)
+    {
+        Rect r;
+        GetSelfBounds(r);
+        Real current = r.NotEmpty() ? r.yMax - r.yMin : 0;
+        if (!IsZero(height) && r.NotEmpty() && !IsZero(current))
+        {
+            Scale(1, height / current, false);
+        }
     }
 }
+
+bool DisplayObject::ShouldOffsetWithAnchor() const
+{
+    return !IsZero(fAnchorOffsetX) || !IsZero(fAnchorOffsetY);
+}
+
+void DisplayObject::SetV1Compatibility(bool on)
+{
+    SetProperty(kIsV1Compatibility, on);
+    fTransform.SetV1Compatibility(on);
+}
+
+// ---------------------------------------------------------------------------
+// Dirty bits
+
+void DisplayObject::InvalidateAncestorBounds()
+{
+    StageObject* stage = GetStage();
+    if (!stage || IsRoot())
+    {
+        return;
+    }
+    for (GroupObject* a = fParent; a; a = a->GetParent())
+    {
+        if (static_cast<DisplayObject*>(a) == static_cast<DisplayObject*>(stage)
+            || a->IsDirty(kStageBoundsFlag))
+        {
+            break;
+        }
+        a->fDirty |= kStageBoundsFlag;
+        if (a->IsRoot())
+        {
+            break;
+        }
+    }
+}
+
+void DisplayObject::Invalidate(uint16_t bits)
+{
+    // The mask bit means nothing while masks are not attached.
+    bits &= uint16_t(~kMaskFlag);
+    fDirty |= bits;
+    if (bits & (kGeometryFlag | kTransformFlag | kStageBoundsFlag))
+    {
+        fDirty |= kStageBoundsFlag;
+        InvalidateAncestorBounds();
+    }
+    if (bits & kGeometryFlag)
+    {
+        fTransform.Invalidate();
+    }
+    InvalidateDisplay();
+}
+
+void DisplayObject::InvalidateDisplay()
+{
+    if (StageObject* stage = GetStage())
+    {
+        stage->Invalidate();
+    }
+}
+
+bool DisplayObject::ShouldHitTest() const
+{
+    return ShouldPrepare() && !IsProperty(kIsHitTestingDisabled) && nullptr == fFocusId
+        && CanHitTest();
+}
+
+void DisplayObject::SetVisible(bool on)
+{
+    if (on == IsProperty(kIsVisible))
+    {
+        return;
+    }
+    SetProperty(kIsVisible, on);
+    fDirty |= kStageBoundsFlag;
+    InvalidateAncestorBounds();
+    InvalidateDisplay();
+}
+
+void DisplayObject::SetHitTestMasked(bool on)
+{
+    if (on == IsProperty(kIsHitTestMasked))
+    {
+        return;
+    }
+    // Without a mask the stage bounds do not depend on this flag.
+    SetProperty(kIsHitTestMasked, on);
+}
+
+void DisplayObject::SetAnchorChildren(bool on)
+{
+    SetProperty(kIsAnchorChildren, on);
+    fTransform.Invalidate();
+    Invalidate(kTransformFlag | kStageBoundsFlag);
+}
+
+void DisplayObject::SetAlpha(uint8_t alpha)
+{
+    if (alpha == fAlpha)
+    {
+        return;
+    }
+    bool visibilityChanged = (0 == alpha) != (0 == fAlpha);
+    fAlpha = alpha;
+    if (visibilityChanged)
+    {
+        fDirty |= kStageBoundsFlag;
+        InvalidateAncestorBounds();
+    }
+    fDirty |= kColorFlag;
+    InvalidateDisplay();
+}
+
+void DisplayObject::UpdateAlphaCumulative(uint8_t parent)
+{
+    uint8_t value = (255 == parent) ? fAlpha : uint8_t((unsigned(fAlpha) * parent) >> 8);
+    if (value != fCumulativeAlpha)
+    {
+        fDirty |= kColorFlag;
+        InvalidateDisplay();
+        fCumulativeAlpha = value;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Tree
+
+void DisplayObject::SetParent(GroupObject* parent)
+{
+    fParent = parent;
+    if (GroupObject* group = AsGroupObject())
+    {
+        if (parent)
+        {
+            group->SetStageLink(parent->GetStageLink());
+        }
+    }
+    Invalidate(kGeometryFlag | kTransformFlag | kStageBoundsFlag);
+}
+
+StageObject* DisplayObject::GetStage() const
+{
+    if (const GroupObject* group = AsGroupObject())
+    {
+        if (group->GetStageLink())
+        {
+            return group->GetStageLink();
+        }
+    }
+    return fParent ? fParent->GetStageLink() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Transform and bounds
+
+void DisplayObject::ResetTransform()
+{
+    fTransform.Reset();
+}
+
+void DisplayObject::SetTransform(const Transform& transform)
+{
+    fTransform = transform;
+    fTransform.Invalidate();
+    Invalidate(kTransformFlag);
+}
+
+const Matrix& DisplayObject::GetMatrix() const
+{
+    if (fTransform.IsValid())
+    {
+        return fTransform.GetMatrix(nullptr, nullptr);
+    }
+    Point anchor;
+    const Point* anchorArg = nullptr;
+    if (ShouldOffsetWithAnchor())
+    {
+        anchor = GetAnchorOffset();
+        anchorArg = &anchor;
+    }
+    Real dx = 0;
+    Real dy = 0;
+    Point frame;
+    const Point* frameArg = nullptr;
+    if (GetAnchorFrameOffset(dx, dy))
+    {
+        frame = Point(dx, dy);
+        frameArg = &frame;
+    }
+    return fTransform.GetMatrix(anchorArg, frameArg);
+}
+
+void DisplayObject::PropagateWorldInvalidation()
+{
+    if (!fParent || IsRoot())
+    {
+        return;
+    }
+    fParent->PropagateWorldInvalidation();
+    if (fParent->IsDirty(kTransformFlag))
+    {
+        Invalidate(kTransformFlag);
+    }
+}
+
+const Rect& DisplayObject::GetStageBounds()
+{
+    bool current = !IsDirty(kStageBoundsFlag);
+    if (current && !IsRoot())
+    {
+        for (GroupObject* a = fParent; a; a = a->GetParent())
+        {
+            if (a->IsDirty(kTransformFlag))
+            {
+                current = false;
+                break;
+            }
+            if (a->IsRoot())
+            {
+                break;
+            }
+        }
+    }
+    if (current)
+    {
+        return fStageBounds;
+    }
+
+    Rect r;
+    GetSelfBounds(r);
+    PropagateWorldInvalidation();
+    if (r.NotEmpty())
+    {
+        if (!IsDirty(kTransformFlag))
+        {
+            fWorldMatrix.ApplyToRect(r);
+        }
+        else
+        {
+            Real dx = 0;
+            Real dy = 0;
+            if (GetFrameOffset(dx, dy, false))
+            {
+                r.Translate(dx, dy);
+            }
+            GetMatrix().ApplyToRect(r);
+            if (!IsRoot())
+            {
+                for (GroupObject* a = fParent; a; a = a->GetParent())
+                {
+                    if (!a->IsDirty(kTransformFlag))
+                    {
+                        a->GetWorldMatrix().ApplyToRect(r);
+                        break;
+                    }
+                    a->GetMatrix().ApplyToRect(r);
+                    if (a->IsRoot())
+                    {
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    fStageBounds = r;
+    fDirty &= uint16_t(~kStageBoundsFlag);
+    return fStageBounds;
+}
+
+void DisplayObject::BuildStageBounds()
+{
+    if (!IsDirty(kStageBoundsFlag))
+    {
+        return;
+    }
+    Rect r;
+    GetSelfBounds(r);
+    if (r.NotEmpty() && !IsDirty(kTransformFlag))
+    {
+        fWorldMatrix.ApplyToRect(r);
+    }
+    fStageBounds = r;
+    fDirty &= uint16_t(~kStageBoundsFlag);
+}
+
+Point DisplayObject::LocalToContent(const Point& p) const
+{
+    Point q = p;
+    Real dx = 0;
+    Real dy = 0;
+    if (GetFrameOffset(dx, dy, false))
+    {
+        q.x += dx;
+        q.y += dy;
+    }
+    for (const DisplayObject* o = this; o; o = o->fParent)
+    {
+        o->GetMatrix().ApplyToPoint(q);
+        if (o->IsRoot())
+        {
+            break;
+        }
+    }
+    return q;
+}
+
+Point DisplayObject::ContentToLocal(const Point& p) const
+{
+    Matrix m;
+    for (const DisplayObject* o = this; o; o = o->fParent)
+    {
+        m.Prepend(o->GetMatrix());
+        if (o->IsRoot())
+        {
+            break;
+        }
+    }
+    Matrix inverse;
+    m.Invert(inverse);
+    Point q = p;
+    inverse.ApplyToPoint(q);
+    Real dx = 0;
+    Real dy = 0;
+    if (GetFrameOffset(dx, dy, false))
+    {
+        q.x -= dx;
+        q.y -= dy;
+    }
+    return q;
+}
+
+Real DisplayObject::GetGeometricProperty(int index)
+{
+    switch (index)
+    {
+        case kOriginX:
+        case kOriginY:
+        case kScaleX:
+        case kScaleY:
+        case kRotation:
+            return fTransform.GetProperty(index);
+        case kWidth:
+        case kHeight:
+        {
+            Rect r;
+            GetSelfBounds(r);
+            if (r.IsEmpty())
+            {
+                return 0;
+            }
+            return kWidth == index ? r.xMax - r.xMin : r.yMax - r.yMin;
+        }
+        case kStageWidth:
+        case kStageHeight:
+        {
+            const Rect& r = GetStageBounds();
+            if (r.IsEmpty())
+            {
+                return 0;
+            }
+            return kStageWidth == index ? r.xMax - r.xMin : r.yMax - r.yMin;
+        }
+        default:
+            return 0;
+    }
+}
+
+void DisplayObject::SetGeometricProperty(int index, Real value)
+{
+    if (kWidth == index)
+    {
+        SetSelfBounds(value, -1);
+        return;
+    }
+    if (kHeight == index)
+    {
+        SetSelfBounds(-1, value);
+        return;
+    }
+    if (index < kOriginX || index > kRotation)
+    {
+        return;
+    }
+    Real current = fTransform.GetProperty(index);
+    if (value == current)
+    {
+        return;
+    }
+    switch (index)
+    {
+        case kOriginX:
+            Translate(value - current, 0);
+            break;
+        case kOriginY:
+            Translate(0, value - current);
+            break;
+        case kScaleX:
+        case kScaleY:
+            fTransform.SetProperty(index, value);
+            Invalidate(kGeometryFlag | kTransformFlag | kMaskFlag);
+            break;
+        default:
+            Rotate(value - current);
+            break;
+    }
+}
+
+void DisplayObject::SetAnchorOffset(Real& offset, Real value)
+{
+    if (std::fabs(offset - value) < kEpsilon)
+    {
+        return;
+    }
+    offset = value;
+    Invalidate(kTransformFlag | kStageBoundsFlag);
+    fTransform.Invalidate();
+}
+
+void DisplayObject::SetAnchorX(Real value)
+{
+    SetAnchorOffset(fAnchorOffsetX, value - Real(0.5));
+}
+
+void DisplayObject::SetAnchorY(Real value)
+{
+    SetAnchorOffset(fAnchorOffsetY, value - Real(0.5));
+}
+
+void DisplayObject::SetReferencePoint(int index)
+{
+    static const Real kOffsets[9][2] = {
+        { 0, 0 },
+        { -0.5f, -0.5f }, { 0, -0.5f }, { 0.5f, -0.5f }, { 0.5f, 0 },
+        { 0.5f, 0.5f }, { 0, 0.5f }, { -0.5f, 0.5f }, { -0.5f, 0 },
+    };
+    int i = (index >= 1 && index <= 8) ? index : 0;
+    SetProperty(kIsReferencePoint, true);
+    SetAnchorOffset(fAnchorOffsetX, kOffsets[i][0]);
+    SetAnchorOffset(fAnchorOffsetY, kOffsets[i][1]);
+}
+
+void DisplayObject::ResetReferencePoint()
+{
+    SetAnchorOffset(fAnchorOffsetX, 0);
+    SetAnchorOffset(fAnchorOffsetY, 0);
+    SetProperty(kIsReferencePoint, false);
+}
+
+bool DisplayObject::IsAnchorCentred() const
+{
+    return IsZero(fAnchorOffsetX) && IsZero(fAnchorOffsetY);
+}
+
+Point DisplayObject::GetAnchorOffset() const
+{
+    Rect r;
+    GetAnchorBounds(r);
+    if (r.IsEmpty())
+    {
+        return Point(0, 0);
+    }
+    Real ax = fAnchorOffsetX + Real(0.5);
+    Real ay = fAnchorOffsetY + Real(0.5);
+    return Point(-((1 - ax) * r.xMin + ax * r.xMax), -((1 - ay) * r.yMin + ay * r.yMax));
+}
+
+// ---------------------------------------------------------------------------
+// Culling
+
+void DisplayObject::CullOffscreen(const Rect& screen)
+{
+    if (!IsProperty(kIsVisible) || 0 == fAlpha)
+    {
+        return;
+    }
+    RefreshCulling(screen);
+}
+
+void DisplayObject::RefreshCulling(const Rect& screen)
+{
+    bool culled = IsProperty(kIsOffScreen);
+    if (screen.IsEmpty())
+    {
+        if (culled)
+        {
+            DidMoveOnscreen();
+            SetProperty(kIsOffScreen, false);
+        }
+        return;
+    }
+    bool intersects = GetStageBounds().Intersects(screen);
+    if (!culled && !intersects)
+    {
+        SetProperty(kIsOffScreen, true);
+        WillMoveOffscreen();
+    }
+    else if (culled && intersects)
+    {
+        DidMoveOnscreen();
+        SetProperty(kIsOffScreen, false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lua face
 
 void DisplayObject::PushProxy(lua_State* L) const
 {
@@ -44,20 +719,45 @@ void DisplayObject::PushProxy(lua_State* L) const
     lua_rawgeti(L, LUA_REGISTRYINDEX, fProxyRef);
 }
 
-bool DisplayObject::DispatchEvent(lua_State* L, const MEvent& event) const
+bool DisplayObject::HasProxy() const
+{
+    return LUA_NOREF != fProxyRef && nullptr != fL;
+}
+
+void DisplayObject::DetachProxy()
+{
+    if (HasProxy())
+    {
+        luaL_unref(fL, LUA_REGISTRYINDEX, fProxyRef);
+    }
+    fProxyRef = LUA_NOREF;
+    fL = nullptr;
+}
+
+int DisplayObject::CallDispatchEvent(lua_State* L, const MEvent& event, int resultCount) const
 {
     PushProxy(L);
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
-        return false;
+        return -1;
     }
     lua_getfield(L, -1, "dispatchEvent");
     lua_insert(L, -2); // dispatchEvent, proxy
     event.Push(L);
     PushProxy(L);
     lua_setfield(L, -2, "target");
-    if (0 != LuaContext::DoCall(L, 2, 1))
+    return LuaContext::DoCall(L, 2, resultCount);
+}
+
+bool DisplayObject::DispatchEvent(lua_State* L, const MEvent& event) const
+{
+    int status = CallDispatchEvent(L, event, 1);
+    if (status < 0)
+    {
+        return false;
+    }
+    if (0 != status)
     {
         lua_pop(L, 1);
         return true;

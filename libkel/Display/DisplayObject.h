@@ -1,13 +1,23 @@
-// The property word of a display object: the flags that the tree, the scene
-// and hit testing read and set on every node.
+// A node of the display tree: the link to its parent group, its transform and
+// cached world matrix, cached content-space bounds, anchor, alpha, two bit
+// words (what must be rebuilt, and flags) and its Lua face.
 //
-// Only the property bits and a minimal Lua face live here so far: the proxy
-// is a plain Lua table held by a registry reference, through which events
-// aimed at the object (sprites, collisions, finalize) reach its listeners.
-// The rest of the object (parent, transform, bounds, dirty bits, the
-// per-frame protocol, the real proxy) joins this class with the display tree.
+// The scene drives the tree once per rendered frame through the groups:
+// UpdateTransform (world matrices, cumulative alpha, culling), Prepare, Draw.
+// Setters only set dirty bits; nothing is recomputed between frames, and the
+// walks that mark bounds dirty up the tree stop at the first ancestor that is
+// already marked.
+//
+// The Lua face is a plain Lua table held by a registry reference, through
+// which events aimed at the object reach its listeners.
 #ifndef KEL_DISPLAY_DISPLAY_OBJECT_H
 #define KEL_DISPLAY_DISPLAY_OBJECT_H
+
+#include "Display/Transform.h"
+#include "Matrix.h"
+#include "Point.h"
+#include "Rect.h"
+#include "Real.h"
 
 #include <cstdint>
 
@@ -16,7 +26,11 @@ struct lua_State;
 namespace Kel
 {
 
+class Display;
+class GroupObject;
 class MEvent;
+class Renderer;
+class StageObject;
 
 class DisplayObject
 {
@@ -33,12 +47,51 @@ public:
         kIsV1Compatibility = 0x80,
         kIsReferencePoint = 0x100,
         kIsAnchorChildren = 0x200,
-        kIsRenderedOffScreen = 0x400,
+        kIsRenderedOffScreen = 0x400, // root of its own hierarchy
         kIsLibraryReserved = 0x800,
         kIsCullingDisabled = 0x1000,
         kIsHitTestingDisabled = 0x2000,
 
         kDefaultProperties = kIsVisible | kIsHitTestMasked
+    };
+
+    enum DirtyMask : uint16_t
+    {
+        kGeometryFlag = 0x1,
+        kPaintFlag = 0x2,
+        kColorFlag = 0x4,
+        kTransformFlag = 0x8,
+        kProgramFlag = 0x10,
+        kMiscFlag = 0x20,
+        kMaskFlag = 0x40,
+        kStageBoundsFlag = 0x80,
+        kContainerFlag = 0x100,
+
+        kDefaultDirty = 0x1f,
+        kRenderDirtyMask = 0x17f  // must be clear before an object draws
+    };
+
+    enum ListenerMask : uint8_t
+    {
+        kTouchListener = 0x1,
+        kTapListener = 0x2,
+        kSpriteListener = 0x4,
+        kMouseListener = 0x8,
+        kFinalizeListener = 0x10,
+    };
+
+    enum GeometricProperty
+    {
+        kOriginX = 0,
+        kOriginY,
+        kScaleX,
+        kScaleY,
+        kRotation,
+        kWidth,
+        kHeight,
+        kStageWidth,
+        kStageHeight,
+        kNumGeometricProperties
     };
 
     DisplayObject();
@@ -49,6 +102,53 @@ public:
     DisplayObject(const DisplayObject&) = delete;
     DisplayObject& operator=(const DisplayObject&) = delete;
 
+    static uint8_t ListenerMaskForName(const char* name);
+
+    // Per-frame protocol -------------------------------------------------
+
+    // True when the world matrix was rebuilt.
+    virtual bool UpdateTransform(const Matrix& parentMatrix);
+    virtual void Prepare(const Display* display);
+    virtual void Draw(Renderer& renderer);
+    virtual void Translate(Real dx, Real dy);
+    virtual void Scale(Real sx, Real sy, bool isAbsolute);
+    virtual void Rotate(Real degrees);
+
+    // Bounds in the object's own coordinates; empty by default.
+    virtual void GetSelfBounds(Rect& rect) const;
+    // The rectangle the anchor fractions refer to.
+    virtual void GetAnchorBounds(Rect& rect) const { GetSelfBounds(rect); }
+    virtual bool GetFrameOffset(Real& dx, Real& dy, bool force) const;
+    virtual bool GetAnchorFrameOffset(Real& dx, Real& dy) const { return GetFrameOffset(dx, dy, false); }
+
+    // Exact test of a content point against the object; the stage bounds
+    // have already been checked.
+    virtual bool HitTest(Real contentX, Real contentY);
+    virtual void AdjustTransform(Matrix& worldMatrix);
+    virtual void WillMoveOffscreen() {}
+    virtual void DidMoveOnscreen() {}
+    virtual bool CanCull() const { return true; }
+    virtual bool CanHitTest() const { return true; }
+    virtual void Finalize(lua_State* L);
+    virtual void WillDraw(Renderer&) {}
+    virtual void DidDraw(Renderer&) {}
+    virtual void SetSelfBounds(Real width, Real height);
+    virtual bool ShouldOffsetWithAnchor() const;
+    virtual void SetV1Compatibility(bool on);
+
+    virtual GroupObject* AsGroupObject() { return nullptr; }
+    virtual const GroupObject* AsGroupObject() const { return nullptr; }
+
+    // Dirty bits -----------------------------------------------------------
+
+    void Invalidate(uint16_t bits);
+    // Asks for a render without touching the object's bits.
+    void InvalidateDisplay();
+    uint16_t GetDirtyBits() const { return fDirty; }
+    bool IsDirty(uint16_t bits) const { return 0 != (fDirty & bits); }
+
+    // Property bits --------------------------------------------------------
+
     // Sets or clears the given bits; nothing else.
     void SetProperty(uint16_t bits, bool on)
     {
@@ -58,19 +158,124 @@ public:
     // True when every given bit is set.
     bool IsProperty(uint16_t bits) const { return bits == (fProperties & bits); }
     uint16_t GetProperties() const { return fProperties; }
+    bool IsRoot() const { return IsProperty(kIsRenderedOffScreen); }
+
+    bool ShouldPrepare() const
+    {
+        return IsProperty(kIsHitTestable) || (IsProperty(kIsVisible) && fAlpha > 0);
+    }
+    bool ShouldDraw() const
+    {
+        return IsProperty(kIsBeingHitTested)
+            || (0 == (fDirty & kRenderDirtyMask) && IsProperty(kIsVisible) && fAlpha > 0);
+    }
+    // Whether the object takes part in hit tests at all.
+    bool ShouldHitTest() const;
+
+    void SetVisible(bool on);
+    bool IsVisible() const { return IsProperty(kIsVisible); }
+    void SetHitTestMasked(bool on);
+    void SetPhysicsUpdating(bool on) { SetProperty(kIsPhysicsUpdating, on); }
+    void SetAnchorChildren(bool on);
+
+    void SetAlpha(uint8_t alpha);
+    uint8_t GetAlpha() const { return fAlpha; }
+    void UpdateAlphaCumulative(uint8_t parentCumulativeAlpha);
+    uint8_t GetAlphaCumulative() const { return fCumulativeAlpha; }
+
+    uint8_t GetListenerBits() const { return fListenerBits; }
+    void SetListenerBits(uint8_t bits, bool on)
+    {
+        fListenerBits = on ? uint8_t(fListenerBits | bits) : uint8_t(fListenerBits & ~bits);
+    }
+
+    // Tree -----------------------------------------------------------------
+
+    GroupObject* GetParent() const { return fParent; }
+    // Used by the group operations only.
+    void SetParent(GroupObject* parent);
+    StageObject* GetStage() const;
+
+    const char* GetClassName() const { return fClassName; }
+
+    void* GetFocusId() const { return fFocusId; }
+    void SetFocusId(void* id) { fFocusId = id; }
+
+    // Transform and bounds -----------------------------------------------------
+
+    const Transform& GetTransform() const { return fTransform; }
+    void ResetTransform();
+    void SetTransform(const Transform& transform);
+    const Matrix& GetWorldMatrix() const { return fWorldMatrix; }
+    // The local matrix with the anchor and frame offsets applied.
+    const Matrix& GetMatrix() const;
+    const Rect& GetStageBounds();
+    void BuildStageBounds();
+
+    Point LocalToContent(const Point& p) const;
+    Point ContentToLocal(const Point& p) const;
+
+    Real GetGeometricProperty(int index);
+    void SetGeometricProperty(int index, Real value);
+
+    void SetAnchorX(Real value);
+    void SetAnchorY(Real value);
+    Real GetAnchorX() const { return fAnchorOffsetX + Real(0.5); }
+    Real GetAnchorY() const { return fAnchorOffsetY + Real(0.5); }
+    void SetReferencePoint(int index);
+    void ResetReferencePoint();
+    bool IsAnchorCentred() const;
+    Point GetAnchorOffset() const;
+
+    // Culling: compares the stage bounds with the screen rectangle and sets
+    // or clears the culled bit. Only visible, non-transparent objects take
+    // part; RefreshCulling applies the same test to any object.
+    void CullOffscreen(const Rect& screen);
+    void RefreshCulling(const Rect& screen);
+
+    // Lua face -----------------------------------------------------------
 
     // Pushes the proxy table (nil without one).
     void PushProxy(lua_State* L) const;
+    bool HasProxy() const;
 
     // Pushes the event, sets its `target` to the proxy and calls the proxy's
-    // dispatchEvent with one result. Answers whether a listener returned a
-    // true value; a listener error counts as handled.
+    // dispatchEvent with resultCount results; answers the call's status (0
+    // and nothing pushed without a proxy).
+    int CallDispatchEvent(lua_State* L, const MEvent& event, int resultCount) const;
+    // Answers whether a listener returned a true value; a listener error
+    // counts as handled.
     bool DispatchEvent(lua_State* L, const MEvent& event) const;
+    // Drops the proxy reference; events no longer reach Lua.
+    void DetachProxy();
+
+protected:
+    void SetClassName(const char* name) { fClassName = name; }
+    void KeepDirtyBits(uint16_t mask) { fDirty &= mask; }
+    void ClearDirtyBits(uint16_t bits) { fDirty &= uint16_t(~bits); }
+    // Marks the stage bounds of the ancestors dirty, stopping at the stage,
+    // at an ancestor already marked, or after a root.
+    void InvalidateAncestorBounds();
 
 private:
-    uint16_t fProperties;
+    void SetAnchorOffset(Real& offset, Real value);
+    void PropagateWorldInvalidation();
+
+    GroupObject* fParent;
+    Matrix fWorldMatrix;
+    mutable Transform fTransform;
+    mutable Rect fStageBounds;
     lua_State* fL;
     int fProxyRef;
+    void* fFocusId;
+    const char* fClassName;
+    Real fAnchorOffsetX;
+    Real fAnchorOffsetY;
+    mutable uint16_t fDirty;
+    uint16_t fProperties;
+    uint8_t fAlpha;
+    uint8_t fCumulativeAlpha;
+    uint8_t fListenerBits;
 };
 
 } // namespace Kel

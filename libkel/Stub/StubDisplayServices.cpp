@@ -1,7 +1,7 @@
 #include "Stub/StubDisplayServices.h"
 
 #include "Profiling.h"
-#include "Stub/StubDisplay.h"
+#include "Display/Display.h"
 
 extern "C" {
 #include "lua.h"

@@ -4,7 +4,7 @@
 #include "BridgeTest.h"
 
 #include "Profiling.h"
-#include "Stub/StubDisplay.h"
+#include "Display/Display.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "RuntimeFixture.h"
 
 #include "Scheduler.h"
-#include "Stub/StubDisplay.h"
+#include "Display/Display.h"
 #include "Task.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "LinuxTimer.h"
 #include "Stub/StubAudioServices.h"
-#include "Stub/StubDisplay.h"
+#include "Display/Display.h"
 #include "Stub/StubPhysicsServices.h"
 
 #include <gtest/gtest.h>

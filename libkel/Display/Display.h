@@ -1,0 +1,127 @@
+// The runtime's window onto the screen: content scaling (the rendering
+// stream), the scene with its release and orphan cadence, and the frame's
+// update, render and collect steps that the runtime drives.
+//
+// Frame order, as the runtime calls it: Update (queue updatables, step
+// physics, "enterFrame", then "lateUpdate"), Render (the scene; it skips
+// a frame whose picture would not change but always collects), Collect
+// (orphans removed during the frame).
+//
+// The renderer and the platform's screen surface are not made here yet: the
+// display runs headless until a surface is given (SetTargetSurface).
+#ifndef KEL_DISPLAY_DISPLAY_H
+#define KEL_DISPLAY_DISPLAY_H
+
+#include "Profiling.h"
+
+#include <cstdint>
+
+struct lua_State;
+
+namespace Kel
+{
+
+class GPUStream;
+class MFrameUpdater;
+class PlatformSurface;
+class Renderer;
+class Runtime;
+class Scene;
+class StageObject;
+
+class Display
+{
+public:
+    enum DrawMode : uint8_t
+    {
+        kForceRender = 0,
+        kDefault,
+        kWireframe,
+        kHybrid,
+        kDebug,
+    };
+
+    explicit Display(Runtime& owner);
+    virtual ~Display();
+
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // Reads the content table at configIndex (0: none) into the content
+    // scaling. False when already initialised.
+    virtual bool Initialize(lua_State* L, int configIndex, uint32_t orientation,
+                            const char* backend, void* backendState);
+    // Before the Lua state closes: every display object lets go of its
+    // proxy (finalize listeners run) and the orphans are deleted.
+    virtual void Teardown();
+    virtual void Start();
+    virtual void Render();
+    // Draws the next frame even when nothing changed, outside profiling.
+    virtual void RenderNow();
+    virtual void Invalidate();
+    virtual void ReleaseGPUResources();
+    virtual void ReloadGPUResources();
+
+    void Update();
+    void Collect(lua_State* L);
+
+    Runtime& GetRuntime() const { return fOwner; }
+    Scene& GetScene() const { return *fScene; }
+    StageObject* GetStage() const;
+    StageObject* GetOrphanage() const;
+    StageObject* GetHitTestOrphanage() const;
+    GPUStream& GetStream() const { return *fStream; }
+    // Takes ownership.
+    void SetTargetSurface(PlatformSurface* surface);
+
+    void SetFrameUpdater(MFrameUpdater* updater) { fFrameUpdater = updater; }
+    void SetMultisample(bool enabled) { fMultisample = enabled; }
+    bool IsMultisample() const { return fMultisample; }
+
+    DrawMode GetDrawMode() const { return DrawMode(fDrawMode); }
+    // By the display library's names; unknown names select the default.
+    void SetDrawMode(const char* name);
+
+    int GetContentWidth() const;
+    int GetContentHeight() const;
+    float GetContentScaleX() const;
+    float GetContentScaleY() const;
+    float GetContentOffsetX() const;
+    float GetContentOffsetY() const;
+    // Seconds between the last two renders.
+    float GetDeltaTime() const { return fDeltaTime; }
+
+    bool IsInitialized() const { return fInitialized; }
+    bool IsStarted() const { return fStarted; }
+    // Calls so far, for tests of the frame's steps.
+    uint32_t GetRenderCount() const { return fRenderCount; }
+    uint32_t GetCollectCount() const { return fCollectCount; }
+
+    // The frame profiler: update and render are timed in its "update" and
+    // "render" profiles.
+    Profiling& GetProfiling() { return fProfiling; }
+
+private:
+    void ReadContentTable(lua_State* L, int index);
+
+    Runtime& fOwner;
+    MFrameUpdater* fFrameUpdater;
+    Profiling fProfiling;
+    float fDeltaTime;
+    uint64_t fLastRenderTime;
+    Renderer* fRenderer;
+    Scene* fScene;
+    GPUStream* fStream;
+    PlatformSurface* fTarget;
+    uint32_t fRenderCount;
+    uint32_t fCollectCount;
+    uint8_t fDrawMode;
+    bool fMultisample;
+    bool fInitialized;
+    bool fStarted;
+    bool fCollecting;
+};
+
+} // namespace Kel
+
+#endif

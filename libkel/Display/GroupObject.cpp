@@ -1,0 +1,368 @@
+#include "Display/GroupObject.h"
+
+#include "Display/HitTestResult.h"
+#include "Display/StageObject.h"
+
+namespace Kel
+{
+
+GroupObject::GroupObject(Kel_Allocator* allocator, StageObject* stage)
+:   DisplayObject(),
+    fStage(stage),
+    fChildren(allocator)
+{
+    SetClassName("GroupObject");
+}
+
+GroupObject::~GroupObject()
+{
+    // Children go first, while their parent link and stage are still valid
+    // for their own destructors (focus references).
+    fChildren.Empty();
+}
+
+bool GroupObject::UpdateTransform(const Matrix& parentMatrix)
+{
+    bool changed = DisplayObject::UpdateTransform(parentMatrix);
+    if (!ShouldPrepare())
+    {
+        return changed;
+    }
+    GroupObject* parent = GetParent();
+    if (!IsRoot() && parent)
+    {
+        fStage = parent->fStage;
+    }
+    else if (IsRoot() || !parent)
+    {
+        // A root keeps its own stage link (a stage points to itself).
+    }
+    Rect screen = GetScreenBounds();
+    const Matrix& world = GetWorldMatrix();
+    uint8_t alpha = GetAlphaCumulative();
+    for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
+    {
+        DisplayObject* child = fChildren[i];
+        child->UpdateAlphaCumulative(alpha);
+        if (changed)
+        {
+            child->Invalidate(kGeometryFlag | kTransformFlag);
+        }
+        child->UpdateTransform(world);
+        if (child->ShouldPrepare() && !child->IsProperty(kIsCullingDisabled) && child->CanCull())
+        {
+            child->BuildStageBounds();
+            child->CullOffscreen(screen);
+        }
+    }
+    return changed;
+}
+
+void GroupObject::Prepare(const Display* display)
+{
+    DisplayObject::Prepare(display);
+    if (!ShouldPrepare())
+    {
+        return;
+    }
+    uint16_t inherited = GetDirtyBits() & (kGeometryFlag | kColorFlag);
+    Rect screen;
+    bool haveScreen = false;
+    for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
+    {
+        DisplayObject* child = fChildren[i];
+        if (child->IsProperty(kIsOffScreen) && !child->IsVisible())
+        {
+            // Invisible objects sit out culling, so a stale culled bit would
+            // keep a hit-testable one out of hit tests once it is back on
+            // screen: refresh it here.
+            if (!haveScreen)
+            {
+                screen = GetScreenBounds();
+                haveScreen = true;
+            }
+            child->RefreshCulling(screen);
+        }
+        if (child->IsProperty(kIsOffScreen))
+        {
+            continue;
+        }
+        if (inherited)
+        {
+            child->Invalidate(inherited);
+        }
+        child->Prepare(display);
+    }
+    KeepDirtyBits(uint16_t(kStageBoundsFlag | 0xfe00));
+}
+
+void GroupObject::Draw(Renderer& renderer)
+{
+    if (!ShouldDraw())
+    {
+        return;
+    }
+    for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
+    {
+        DisplayObject* child = fChildren[i];
+        if (child->IsProperty(kIsOffScreen))
+        {
+            continue;
+        }
+        child->WillDraw(renderer);
+        child->Draw(renderer);
+        child->DidDraw(renderer);
+    }
+}
+
+void GroupObject::GetSelfBounds(Rect& rect) const
+{
+    rect.SetEmpty();
+    for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
+    {
+        const DisplayObject* child = fChildren[i];
+        Rect r;
+        child->GetSelfBounds(r);
+        if (r.IsEmpty())
+        {
+            continue;
+        }
+        Real dx = 0;
+        Real dy = 0;
+        if (child->GetFrameOffset(dx, dy, false))
+        {
+            r.Translate(dx, dy);
+        }
+        child->GetMatrix().ApplyToRect(r);
+        rect.Union(r);
+    }
+}
+
+void GroupObject::DidInsert(bool fromOtherParent)
+{
+    if (fromOtherParent)
+    {
+        Invalidate(kStageBoundsFlag);
+    }
+    else
+    {
+        InvalidateDisplay();
+    }
+}
+
+void GroupObject::DidRemove()
+{
+    Invalidate(kStageBoundsFlag);
+}
+
+void GroupObject::Insert(int32_t index, DisplayObject* child, bool resetTransform)
+{
+    if (!child || static_cast<DisplayObject*>(child->GetStage()) == child)
+    {
+        return;
+    }
+    GroupObject* oldParent = child->IsRoot() ? nullptr : child->GetParent();
+    int32_t length = fChildren.Length();
+    int32_t target = (index < 0 || index > length) ? length : index;
+
+    if (oldParent == this)
+    {
+        int32_t current = Find(child);
+        if (current == target || (target == length && current == length - 1))
+        {
+            return;
+        }
+        fChildren.Remove(current, 1, false);
+        if (current < target)
+        {
+            --target;
+        }
+        if (target < 0 || target > fChildren.Length())
+        {
+            target = fChildren.Length();
+        }
+        fChildren.Insert(target, child);
+    }
+    else
+    {
+        if (resetTransform)
+        {
+            child->ResetTransform();
+        }
+        if (oldParent)
+        {
+            int32_t at = oldParent->Find(child);
+            if (at >= 0)
+            {
+                oldParent->Release(at);
+            }
+        }
+        child->SetParent(this);
+        fChildren.Insert(target, child);
+    }
+    DidInsert(oldParent != this);
+}
+
+DisplayObject* GroupObject::Release(int32_t index)
+{
+    if (index < 0 || index >= fChildren.Length())
+    {
+        return nullptr;
+    }
+    DisplayObject* child = fChildren[index];
+    fChildren.Remove(index, 1, false);
+    child->SetParent(nullptr);
+    DidRemove();
+    return child;
+}
+
+void GroupObject::Remove(int32_t index)
+{
+    if (index < 0 || index >= fChildren.Length())
+    {
+        return;
+    }
+    fChildren.Remove(index, 1, true);
+    DidRemove();
+}
+
+int32_t GroupObject::Find(const DisplayObject* child) const
+{
+    for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
+    {
+        if (fChildren[i] == child)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void GroupObject::FinalizeChildren(lua_State* L)
+{
+    for (int32_t i = fChildren.Length() - 1; i >= 0; --i)
+    {
+        DisplayObject* child = fChildren[i];
+        if (GroupObject* group = child->AsGroupObject())
+        {
+            group->FinalizeChildren(L);
+        }
+        child->Finalize(L);
+    }
+}
+
+void GroupObject::FinalizeObject(lua_State* L, StageObject* stage, DisplayObject* object)
+{
+    if (GroupObject* group = object->AsGroupObject())
+    {
+        for (int32_t i = group->fChildren.Length() - 1; i >= 0; --i)
+        {
+            FinalizeObject(L, stage, group->fChildren[i]);
+        }
+    }
+    if (stage)
+    {
+        stage->ClearFocusReferences(object);
+    }
+    object->Finalize(L);
+}
+
+void GroupObject::CollectOrphans(lua_State* L, StageObject* currentStage, GroupObject& orphanage)
+{
+    // Finalize listeners run Lua, which may collect again (a garbage
+    // collection, a frame step); the outer collection finishes the job.
+    static const GroupObject* sCollecting = nullptr;
+    if (sCollecting == &orphanage)
+    {
+        return;
+    }
+    const GroupObject* outer = sCollecting;
+    sCollecting = &orphanage;
+    for (int32_t i = orphanage.fChildren.Length() - 1; i >= 0; --i)
+    {
+        // A finalize listener may have moved or re-inserted the object (or
+        // others), so look it up again before deleting it.
+        if (i >= orphanage.fChildren.Length())
+        {
+            i = orphanage.fChildren.Length();
+            continue;
+        }
+        DisplayObject* child = orphanage.fChildren[i];
+        FinalizeObject(L, currentStage, child);
+        int32_t at = orphanage.Find(child);
+        if (at >= 0)
+        {
+            orphanage.fChildren.Remove(at, 1, true);
+            orphanage.DidRemove();
+        }
+    }
+    sCollecting = outer;
+}
+
+void GroupObject::HitTestChildren(Real x, Real y, HitTestResult& node, const Display* display)
+{
+    Rect screen;
+    bool haveScreen = false;
+    for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
+    {
+        DisplayObject* child = fChildren[i];
+        if (!child->ShouldHitTest())
+        {
+            continue;
+        }
+        if (GroupObject* group = child->AsGroupObject())
+        {
+            if (!group->HitTest(x, y))
+            {
+                continue;
+            }
+            HitTestResult* groupNode = new HitTestResult(group, &node);
+            group->HitTestChildren(x, y, *groupNode, display);
+            if (groupNode->GetChildCount() > 0)
+            {
+                node.Prepend(groupNode);
+            }
+            else
+            {
+                delete groupNode;
+            }
+            continue;
+        }
+        if (child->IsProperty(kIsOffScreen))
+        {
+            // The culled bit of an invisible object is not refreshed by the
+            // culling pass; look again before skipping it.
+            if (!haveScreen)
+            {
+                screen = GetScreenBounds();
+                haveScreen = true;
+            }
+            child->RefreshCulling(screen);
+            if (child->IsProperty(kIsOffScreen))
+            {
+                continue;
+            }
+        }
+        if (!child->GetStageBounds().HitTest(x, y))
+        {
+            continue;
+        }
+        child->Prepare(display);
+        bool wasBeingHitTested = child->IsProperty(kIsBeingHitTested);
+        child->SetProperty(kIsBeingHitTested, true);
+        bool hit = child->HitTest(x, y);
+        child->SetProperty(kIsBeingHitTested, wasBeingHitTested);
+        if (hit)
+        {
+            node.Prepend(new HitTestResult(child, &node));
+        }
+    }
+}
+
+Rect GroupObject::GetScreenBounds() const
+{
+    StageObject* stage = GetStage();
+    return stage ? stage->GetCullBounds() : Rect();
+}
+
+} // namespace Kel
