@@ -2,6 +2,9 @@
 
 #include "EmbeddedChunks.h"
 #include "Log.h"
+#include "LuaProxy.h"
+#include "LuaProxyConstant.h"
+#include "LuaUserdataProxy.h"
 #include "MCriticalSection.h"
 #include "Platform/MPlatform.h"
 #include "MRuntimeDelegate.h"
@@ -343,8 +346,9 @@ void LuaContext::OpenLibraries(Runtime* runtime)
 
     if (runtime)
     {
-        // The Lua proxies register their metatables ("Proxy", "ProxyConstant",
-        // the userdata proxy) here once they are part of the engine.
+        LuaProxy::Initialize(L);
+        LuaProxyConstant::Initialize(L);
+        LuaUserdataProxy::Initialize(L);
         ZolvinLibraryInitialize(L, nullptr);
         Display* display = &runtime->GetDisplay();
         LuaLibSystem::Open(L);
