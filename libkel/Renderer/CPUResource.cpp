@@ -81,6 +81,10 @@ void CPUResource::ReleaseGPUResource()
     {
         GPUResource* resource = fGPUResource;
         fGPUResource = nullptr;
+        if (fRenderer)
+        {
+            fRenderer->ForgetGPUResource(resource); // no longer a live GPU object for streams
+        }
         resource->Destroy();
         delete resource;
     }

@@ -1,7 +1,5 @@
 #include "Renderer/GPUResourceRegistry.h"
 
-#include "Renderer/CPUResource.h"
-
 #include "Log.h"
 
 #include <cstdlib>
@@ -29,21 +27,21 @@ uint32_t GPUResourceRegistry::Home(const void* resource) const
 
 bool GPUResourceRegistry::Rehash(uint32_t capacity)
 {
-    Entry* table = (Entry*)calloc(capacity, sizeof(Entry));
+    const void** table = (const void**)calloc(capacity, sizeof(const void*));
     if (!table)
     {
         return false;
     }
-    Entry* old = fTable;
+    const void** old = fTable;
     uint32_t oldCapacity = fCapacity;
     fTable = table;
     fCapacity = capacity;
     for (uint32_t i = 0; i < oldCapacity; i++)
     {
-        if (old[i].resource)
+        if (old[i])
         {
-            uint32_t index = Home(old[i].resource);
-            while (fTable[index].resource)
+            uint32_t index = Home(old[i]);
+            while (fTable[index])
             {
                 index = (index + 1) & (fCapacity - 1);
             }
@@ -54,7 +52,7 @@ bool GPUResourceRegistry::Rehash(uint32_t capacity)
     return true;
 }
 
-void GPUResourceRegistry::Add(GPUResource* resource, CPUResource* owner)
+void GPUResourceRegistry::Add(const GPUResource* resource)
 {
     if (!resource)
     {
@@ -66,17 +64,15 @@ void GPUResourceRegistry::Add(GPUResource* resource, CPUResource* owner)
         return;
     }
     uint32_t index = Home(resource);
-    while (fTable[index].resource)
+    while (fTable[index])
     {
-        if (fTable[index].resource == resource)
+        if (fTable[index] == resource)
         {
-            fTable[index].owner = owner;
             return;
         }
         index = (index + 1) & (fCapacity - 1);
     }
-    fTable[index].resource = resource;
-    fTable[index].owner = owner;
+    fTable[index] = resource;
     ++fCount;
 }
 
@@ -87,7 +83,7 @@ void GPUResourceRegistry::RemoveAt(uint32_t index)
     uint32_t mask = fCapacity - 1;
     uint32_t hole = index;
     uint32_t next = (hole + 1) & mask;
-    while (const GPUResource* resource = fTable[next].resource)
+    while (const void* resource = fTable[next])
     {
         uint32_t home = Home(resource);
         bool movable = (next > hole) ? (home <= hole || home > next) : (home <= hole && home > next);
@@ -98,8 +94,7 @@ void GPUResourceRegistry::RemoveAt(uint32_t index)
         }
         next = (next + 1) & mask;
     }
-    fTable[hole].resource = nullptr;
-    fTable[hole].owner = nullptr;
+    fTable[hole] = nullptr;
     --fCount;
 }
 
@@ -109,29 +104,12 @@ void GPUResourceRegistry::Remove(const GPUResource* resource)
     {
         return;
     }
-    for (uint32_t index = Home(resource); fTable[index].resource;
+    for (uint32_t index = Home(resource); fTable[index];
          index = (index + 1) & (fCapacity - 1))
     {
-        if (fTable[index].resource == resource)
+        if (fTable[index] == resource)
         {
             RemoveAt(index);
-            return;
-        }
-    }
-}
-
-void GPUResourceRegistry::Detach(const GPUResource* resource)
-{
-    if (!resource || 0 == fCount)
-    {
-        return;
-    }
-    for (uint32_t index = Home(resource); fTable[index].resource;
-         index = (index + 1) & (fCapacity - 1))
-    {
-        if (fTable[index].resource == resource)
-        {
-            fTable[index].owner = nullptr;
             return;
         }
     }
@@ -143,31 +121,15 @@ bool GPUResourceRegistry::Contains(const void* resource) const
     {
         return false;
     }
-    for (uint32_t index = Home(resource); fTable[index].resource;
+    for (uint32_t index = Home(resource); fTable[index];
          index = (index + 1) & (fCapacity - 1))
     {
-        if (fTable[index].resource == resource)
+        if (fTable[index] == resource)
         {
             return true;
         }
     }
     return false;
-}
-
-void GPUResourceRegistry::RemoveReleased()
-{
-    for (uint32_t i = 0; i < fCapacity;)
-    {
-        const Entry& entry = fTable[i];
-        if (entry.resource && entry.owner && entry.owner->GetGPUResource() != entry.resource)
-        {
-            RemoveAt(i); // may pull a later entry into slot i: look again
-        }
-        else
-        {
-            ++i;
-        }
-    }
 }
 
 void GPUResourceRegistry::AddDataRange(const void* begin, uint32_t bytes)
@@ -202,8 +164,7 @@ void GPUResourceRegistry::Clear()
 {
     for (uint32_t i = 0; i < fCapacity; i++)
     {
-        fTable[i].resource = nullptr;
-        fTable[i].owner = nullptr;
+        fTable[i] = nullptr;
     }
     fCount = 0;
     fRanges.Empty();

@@ -4,10 +4,10 @@
 // the replay. Debug builds check every pointer of a stream against this
 // registry before replay (RecordingCommandBuffer::ValidateStream).
 //
-// A GPU half is registered when the renderer makes it, loses its owner when
-// its CPU half dies (it stays live until the swap destroys it), and leaves
-// when it is destroyed. Changes happen only when resources are made or
-// destroyed, never per draw.
+// A GPU half is registered when the renderer makes it and leaves when it is
+// destroyed: at the swap after its CPU half died, or at once when its CPU
+// half releases it (context loss, teardown). Changes happen only when
+// resources are made or destroyed, never per draw.
 #ifndef KEL_RENDERER_GPURESOURCEREGISTRY_H
 #define KEL_RENDERER_GPURESOURCEREGISTRY_H
 
@@ -19,7 +19,6 @@ struct Kel_Allocator;
 
 namespace Kel {
 
-class CPUResource;
 class GPUResource;
 
 class GPUResourceRegistry
@@ -32,15 +31,9 @@ public:
     GPUResourceRegistry& operator=(const GPUResourceRegistry&) = delete;
 
 public:
-    void Add(GPUResource* resource, CPUResource* owner);
+    void Add(const GPUResource* resource);
     void Remove(const GPUResource* resource);
-    // The CPU half is gone; the GPU half lives until it is destroyed.
-    void Detach(const GPUResource* resource);
     bool Contains(const void* resource) const;
-
-    // Drops the entries whose owner no longer links to them (the owner
-    // released its GPU half itself: context loss, teardown).
-    void RemoveReleased();
 
     // Memory that stream pointers may point into (pooled instance data).
     void AddDataRange(const void* begin, uint32_t bytes);
@@ -51,12 +44,6 @@ public:
     uint32_t GetCount() const { return fCount; }
 
 private:
-    struct Entry
-    {
-        const GPUResource* resource; // null: empty
-        CPUResource* owner;
-    };
-
     struct Range
     {
         const uint8_t* begin;
@@ -68,7 +55,7 @@ private:
     void RemoveAt(uint32_t index);
 
 private:
-    Entry* fTable; // open addressing, linear probing
+    const void** fTable; // open addressing, linear probing; null: empty
     uint32_t fCapacity; // a power of two, or 0
     uint32_t fCount;
     Array<Range> fRanges;

@@ -224,7 +224,7 @@ void Renderer::QueueCreate(CPUResource* resource)
     resource->SetGPUResource(gpuResource);
     resource->SetRenderer(this);
     resource->AttachObserver(fObserver);
-    fRegistry.Add(gpuResource, resource);
+    fRegistry.Add(gpuResource);
     fCreateQueue.Append(resource);
 }
 
@@ -258,8 +258,12 @@ void Renderer::QueueDestroy(GPUResource* resource)
     {
         RemoveFromQueues(resource);
     }
-    fRegistry.Detach(resource);
     fDestroyQueue.Append(resource);
+}
+
+void Renderer::ForgetGPUResource(const GPUResource* resource)
+{
+    fRegistry.Remove(resource);
 }
 
 void Renderer::ProcessCreateQueue()
@@ -315,7 +319,6 @@ void Renderer::ReleaseGPUResources()
     {
         fObserver->ReleaseAllGPUResources();
     }
-    fRegistry.RemoveReleased();
     ProcessDestroyQueue();
 }
 

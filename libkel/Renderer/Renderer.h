@@ -173,6 +173,10 @@ public:
     // resource it watches, then the queued destructions run at once.
     void ReleaseGPUResources();
 
+    // A CPU resource destroyed its GPU half itself (ReleaseGPUResource): it
+    // is no longer a live GPU object.
+    void ForgetGPUResource(const GPUResource* resource);
+
     int32_t GetCreateQueueLength() const { return fCreateQueue.Length(); }
     int32_t GetUpdateQueueLength() const { return fUpdateQueue.Length(); }
     int32_t GetDestroyQueueLength() const { return fDestroyQueue.Length(); }

@@ -200,3 +200,31 @@ TEST_F(GLReplayTest, PluginCommandsWriteNamedUniformsOfThePlayingProgram)
     EXPECT_NE(std::string::npos, text.find("Uniform name is 64 characters long, maximum length is 63")) << text;
     EXPECT_TRUE(Near({255, 128, 0, 255}, Pixel(8, 8))) << Pixel(8, 8);
 }
+
+TEST_F(GLReplayTest, CapabilityQueriesAnswerFromTheContext)
+{
+    EXPECT_STREQ("", GLCommandBuffer::GetGlString("GL_NOPE"));
+    EXPECT_STREQ("", GLCommandBuffer::GetGlString(nullptr));
+    EXPECT_STREQ(reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                 GLCommandBuffer::GetGlString("GL_RENDERER"));
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    EXPECT_EQ(size, GLCommandBuffer::GetMaxTextureSize());
+    EXPECT_EQ(size, renderer->GetMaxTextureSize());
+    EXPECT_GT(GLCommandBuffer::GetMaxVertexTextureUnits(), 4); // fill 0, 1 and three masks
+    EXPECT_EQ(GLCapabilities::Has(GLCapabilities::kFragmentHighp),
+              GLCommandBuffer::GetGpuSupportsHighPrecisionFragmentShaders());
+
+    VertexAttributeSupport support;
+    renderer->GetVertexAttributes(support);
+    GLint attributes = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+    EXPECT_EQ(attributes - 4, support.maxCount);
+    EXPECT_EQ(GLCapabilities::SupportsInstancing(), support.hasInstancing);
+    EXPECT_EQ(GLCapabilities::SupportsDivisors(), support.hasDivisors);
+    EXPECT_EQ(support.hasDivisors, support.hasPerInstance);
+    EXPECT_EQ(GLCapabilities::InstanceIDSuffix(), support.suffix);
+    bool canScale = true;
+    EXPECT_FALSE(renderer->HasFramebufferBlit(&canScale));
+    EXPECT_FALSE(canScale);
+}

@@ -146,7 +146,7 @@ TEST(GPUResourceRegistryTest, MatchesASetThroughGrowthAndRemoval)
         GPUResource* resource = (GPUResource*)address;
         if (random() % 3)
         {
-            registry.Add(resource, nullptr);
+            registry.Add(resource);
             expected.insert(address);
         }
         else

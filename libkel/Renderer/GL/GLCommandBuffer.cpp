@@ -443,7 +443,11 @@ void GLCommandBuffer::Play(ReplayState& state)
             {
                 uint32_t unit = Field<uint32_t>(in);
                 GLTexture* texture = static_cast<GLTexture*>(PointerField(in));
-                if (texture)
+                if (unit >= (uint32_t)GetMaxVertexTextureUnits())
+                {
+                    Skip("a texture unit the GPU does not have");
+                }
+                else if (texture)
                 {
                     texture->Bind(unit);
                 }

@@ -38,6 +38,8 @@ uint32_t BytesPerPixel(uint32_t glFormat)
     }
 }
 
+const size_t kKeptSwizzleBytes = 4u << 20;
+
 // Reused between uploads of reordered pixels; uploads happen at the swap,
 // on the GL thread only.
 std::vector<uint8_t>& SwizzleBuffer()
@@ -174,6 +176,14 @@ void GLTexture::Upload(const Texture& texture, bool allowSubImage)
         fFormat = f.glFormat;
         fWidth = width;
         fHeight = height;
+    }
+
+    // Small reordered uploads (frames of a video, say) keep the buffer;
+    // one large image does not hold on to its copy.
+    std::vector<uint8_t>& rgba = SwizzleBuffer();
+    if (rgba.capacity() > kKeptSwizzleBytes)
+    {
+        std::vector<uint8_t>().swap(rgba);
     }
 }
 

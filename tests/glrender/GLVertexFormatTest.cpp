@@ -1,9 +1,9 @@
-// Instanced draws with per-instance attributes, through the whole pipeline:
-// with attribute divisors one instanced draw call, without them (this
-// Mesa has GL_EXT_draw_instanced but not GL_EXT_instanced_arrays) the
-// instances one by one with their values as constant attributes, never a
-// per-instance array read per vertex; without instanced drawing at all the
-// same. Every way draws the same pixels.
+// Custom vertex formats through the whole pipeline. Instanced draws with
+// per-instance attributes: with attribute divisors one instanced draw call;
+// without them (this Mesa has GL_EXT_draw_instanced but not
+// GL_EXT_instanced_arrays) the instances one by one with their values as
+// constant attributes, never a per-instance array read per vertex; without
+// instanced drawing at all the same. Every way draws the same pixels.
 #include "GLRenderFixture.h"
 
 #include "Renderer/GL/GLProgram.h"
@@ -32,7 +32,7 @@ const GLTestPrograms::Texts& Kernel()
 
 } // anonymous namespace
 
-class GLInstancingTest : public GLRenderTest
+class GLVertexFormatTest : public GLRenderTest
 {
 protected:
     // An 8x8 square at the origin with three instances whose offsets put
@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(GLInstancingTest, PerInstanceAttributesDrawEachInstanceOnceWhateverTheGPUOffers)
+TEST_F(GLVertexFormatTest, PerInstanceAttributesDrawEachInstanceOnceWhateverTheGPUOffers)
 {
     const unsigned forcedOff[] = {0, GLCapabilities::kInstancedArrays,
                                   GLCapabilities::kDrawInstanced | GLCapabilities::kInstancedArrays};
@@ -99,4 +99,50 @@ TEST_F(GLInstancingTest, PerInstanceAttributesDrawEachInstanceOnceWhateverTheGPU
             EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError()) << name;
         }
     }
+}
+
+// Per-vertex custom attributes reach their own vertices, from the batch
+// (vertices interleaved with their extension slots) and from a GPU buffer
+// (each vertex in the slot before its own extension slots).
+TEST_F(GLVertexFormatTest, VertexRateAttributesReachTheirVertices)
+{
+    const GLTestPrograms::Texts kernel = {
+        "P_POSITION vec2 VertexKernel( P_POSITION vec2 position )\n"
+        "{\n"
+        "\treturn position + ZolvinShift;\n"
+        "}\n",
+        GLTestPrograms::LoadChunk("kernel_default_gl").fragment,
+    };
+    auto format = GLTestPrograms::MakeFormat({{"shift", 1, 2, 0, false}});
+    Program* program = NewEffect(kernel, format).program;
+    const uint32_t extra = format->ExtraVertexCount();
+
+    auto shifted = [&](bool storedOnGPU, float dx, float dy) {
+        Geometry* g = Rect(0, 0, 8, 8, {255, 255, 255, 255}, storedOnGPU);
+        Geometry::ExtensionBlock* block = g->EnsureExtension();
+        block->SetExtensionList(format);
+        block->UpdateData(storedOnGPU, 4);
+        int32_t length = 0;
+        Geometry::Vertex* slots = g->GetWritableExtendedVertexData(&length);
+        for (uint32_t i = 0; i < 4; i++)
+        {
+            uint32_t slot = storedOnGPU ? i * (extra + 1) + 1 : i * extra;
+            const float shift[2] = {dx, dy};
+            memcpy(&slots[slot], shift, sizeof(shift));
+        }
+        RenderData data = Data(g);
+        data.fProgram = program;
+        return data;
+    };
+
+    BeginFrame();
+    Draw(shifted(false, 20, 10));
+    Draw(shifted(true, 40, 30));
+    Draw(Data(Rect(0, 56, 8, 64, {255, 0, 0, 255}))); // back to the stock format
+    EndFrame();
+
+    EXPECT_TRUE(Near({255, 255, 255, 255}, Pixel(24, 14), 0)) << Pixel(24, 14);
+    EXPECT_TRUE(Near({255, 255, 255, 255}, Pixel(44, 34), 0)) << Pixel(44, 34);
+    EXPECT_TRUE(Near({0, 0, 0, 0}, Pixel(4, 4), 0)) << "unshifted: " << Pixel(4, 4);
+    EXPECT_TRUE(Near({255, 0, 0, 255}, Pixel(4, 60), 0)) << Pixel(4, 60);
 }
