@@ -1,5 +1,6 @@
-# Embedded Lua modules: every resources/lua/NAME.lua is compiled with the
-# project's luac (stripped) and turned into a C++ file that defines
+# Embedded Lua modules: every resources/lua/NAME.lua and every shader chunk
+# resources/shaders/NAME.lua is compiled with the project's luac (stripped)
+# and turned into a C++ file that defines
 #   const unsigned char* Kel_ChunkBytes_NAME(size_t* count);
 #   int Kel_ChunkLoad_NAME(lua_State* L);
 # plus a registry (Kel_EmbeddedChunks) listing every module by name.
@@ -19,11 +20,17 @@ function(kel_embed_lua_modules target)
     message(FATAL_ERROR "kel_embed_lua_modules: EXTRA takes pairs of module name and source file")
   endif()
 
-  file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/lua/*.lua")
+  file(GLOB _sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/resources/lua/*.lua"
+    "${CMAKE_SOURCE_DIR}/resources/shaders/*.lua")
   list(SORT _sources)
   set(_names "")
   foreach(src ${_sources})
     get_filename_component(name "${src}" NAME_WE)
+    # Chunk names are file names, so one name may come from one folder only.
+    if("${name}" IN_LIST _names)
+      message(FATAL_ERROR "kel_embed_lua_modules: module ${name} exists in more than one resources folder")
+    endif()
     list(APPEND _names "${name}")
     set(_src_${name} "${src}")
   endforeach()

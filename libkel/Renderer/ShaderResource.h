@@ -1,0 +1,132 @@
+// Kel::ShaderResource: the shared definition of one effect. It owns the
+// effect's programs (each links back to it), knows the effect's category and
+// name, which parameter names live in which vertex-data or uniform slot, and
+// keeps the plugin extensions the definition named (data type, shell
+// transform, vertex extension), the effect's own time transform and its
+// free-form details. The shader factory builds one per effect; program
+// source assembly and the command stream read it.
+//
+// Plugin records are kept as byte copies: the plugin's own memory may go
+// away once it has registered them.
+//
+// The parameter defaults of an effect (its default shader data) join this
+// class with the shader data they are made of.
+#ifndef KEL_RENDERER_SHADERRESOURCE_H
+#define KEL_RENDERER_SHADERRESOURCE_H
+
+#include "Renderer/FormatExtensionList.h"
+#include "Renderer/ShaderTypes.h"
+#include "Renderer/Uniform.h"
+#include "Renderer/ZolvinShellTransform.h"
+#include "SharedPtr.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kel {
+
+class Program;
+class TimeTransform;
+
+class ShaderResource
+{
+public:
+    typedef enum _ProgramMod
+    {
+        kDefault = 0,
+        kTexCoordZ, // compiled with "#define TEX_COORD_Z 1"
+
+        kNumProgramMods
+    } ProgramMod;
+
+    // The plugin's 96-byte effect data-type record (size at offset 0, the
+    // data-index callback at offset 56).
+    enum
+    {
+        kDataTypeCallbacksSize = 96,
+        kDataIndexCallbackOffset = 56,
+    };
+    typedef int (*DataIndexCallback)(const char* name);
+
+    struct EffectDetail
+    {
+        const char* name;
+        const char* value;
+    };
+
+    typedef std::pair<int32_t, Uniform::DataType> UniformDataIndex;
+
+public:
+    ShaderResource(Program* program, ShaderCategory category);
+    ShaderResource(Program* program, ShaderCategory category, const char* name);
+    ~ShaderResource();
+
+    ShaderResource(const ShaderResource&) = delete;
+    ShaderResource& operator=(const ShaderResource&) = delete;
+
+public:
+    // Fills an empty slot only, and links the program back.
+    void SetProgram(ProgramMod mod, Program* program);
+    Program* GetProgram(ProgramMod mod) const;
+
+    ShaderCategory GetCategory() const { return fCategory; }
+    const char* GetName() const { return fName.c_str(); }
+
+    // Parameter layouts. A later entry for a name replaces the earlier one.
+    void SetVertexDataIndex(const char* name, int32_t slot);
+    void SetUniformDataIndex(const char* name, int32_t slot, Uniform::DataType type);
+
+    // The slot of a parameter name (see the layout rules in the .cpp); 4 and
+    // above are the plugin data type's own indices; -1 when unknown.
+    int32_t GetDataIndex(const char* name) const;
+
+    // The uniform slot and type of a parameter when the effect uses
+    // uniforms; otherwise slot -1 with kScalar.
+    UniformDataIndex GetUniformData(const char* name) const;
+
+    // Copies the record, or forgets the current one for null. Records whose
+    // size field is wrong are refused (false) and change nothing.
+    bool SetDataTypeCallbacks(const void* record);
+    const void* GetDataTypeCallbacks() const { return fDataTypeCallbacks; }
+    bool SetShellTransform(const ZolvinShellTransform* record);
+    const ZolvinShellTransform* GetShellTransform() const { return fShellTransform; }
+
+    void SetVertexExtension(const SharedPtr<FormatExtensionList>& list) { fVertexExtension = list; }
+    const SharedPtr<FormatExtensionList>& GetVertexExtension() const { return fVertexExtension; }
+
+    void AddEffectDetail(const char* name, const char* value);
+    // Fills out for an index from 0 to the count minus 1; false otherwise.
+    bool GetEffectDetail(int index, EffectDetail& out) const;
+    int GetEffectDetailCount() const { return (int)fDetailNames.size(); }
+
+    // Takes ownership; replaces and deletes the previous transform.
+    void SetTimeTransform(TimeTransform* transform);
+    TimeTransform* GetTimeTransform() const { return fTimeTransform; }
+
+    bool UsesUniforms() const { return fUsesUniforms; }
+    void SetUsesUniforms(bool value) { fUsesUniforms = value; }
+    bool UsesTime() const { return fUsesTime; }
+    void SetUsesTime(bool value) { fUsesTime = value; }
+
+private:
+    Program* fPrograms[kNumProgramMods];
+    ShaderCategory fCategory;
+    std::string fName;
+    std::map<std::string, int32_t> fVertexDataLayout;
+    std::map<std::string, UniformDataIndex> fUniformDataLayout;
+    std::uint8_t* fDataTypeCallbacks;
+    ZolvinShellTransform* fShellTransform;
+    SharedPtr<FormatExtensionList> fVertexExtension;
+    std::vector<std::string> fDetailNames;
+    std::vector<std::string> fDetailValues;
+    TimeTransform* fTimeTransform;
+    bool fUsesUniforms;
+    bool fUsesTime;
+};
+
+} // namespace Kel
+
+#endif // KEL_RENDERER_SHADERRESOURCE_H
