@@ -817,6 +817,13 @@ void Lua::AddZolvinViewListener(lua_State* L, lua_CFunction listener, void* host
     DoCall(L, 3, 0);
 }
 
+void Lua::SetNumberField(lua_State* L, const char* key, size_t keyLength, float value)
+{
+    lua_pushlstring(L, key, keyLength);
+    lua_pushnumber(L, value);
+    lua_settable(L, -3);
+}
+
 void Lua::Warning(lua_State* L, const char* format, ...)
 {
     char message[1024];

@@ -110,6 +110,9 @@ public:
     static void CopyValue(lua_State* dst, lua_State* src, int index);
     enum { kMaxCopyDepth = 100 };
 
+    // table[key] = value for the table on top (the number as a 32-bit float).
+    static void SetNumberField(lua_State* L, const char* key, size_t keyLength, float value);
+
     static void AddZolvinViewListener(lua_State* L, lua_CFunction listener, void* host);
     static void Warning(lua_State* L, const char* format, ...);
 

@@ -2,6 +2,9 @@
 
 #include "EmbeddedChunks.h"
 #include "Log.h"
+#include "LuaProxy.h"
+#include "LuaProxyConstant.h"
+#include "LuaUserdataProxy.h"
 #include "MCriticalSection.h"
 #include "Platform/MPlatform.h"
 #include "MRuntimeDelegate.h"
@@ -343,7 +346,9 @@ void LuaContext::OpenLibraries(Runtime* runtime)
 
     if (runtime)
     {
-        // needs: the "Proxy", "ProxyConstant" and userdata-proxy metatables (Lua proxies)
+        LuaProxy::Initialize(L);
+        LuaProxyConstant::Initialize(L);
+        LuaUserdataProxy::Initialize(L);
         ZolvinLibraryInitialize(L, nullptr);
         Display* display = &runtime->GetDisplay();
         LuaLibSystem::Open(L);

@@ -1,7 +1,7 @@
 #include "Events/CollisionEventBase.h"
 
 #include "Stub/StubDisplayObject.h"
-#include "Stub/StubUserdataWrapper.h"
+#include "UserdataWrapper.h"
 
 extern "C" {
 #include "lua.h"

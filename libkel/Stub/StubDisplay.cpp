@@ -15,6 +15,7 @@ namespace Kel {
 Display::Display(Runtime& owner)
 :   fOwner(owner),
     fFrameUpdater(nullptr),
+    fProfiling(owner.GetAllocator()),
     fContentWidth(0),
     fContentHeight(0),
     fRenderCount(0),
@@ -61,7 +62,10 @@ void Display::Start()
 
 void Display::Render()
 {
+    Profiling::Scope scope(fProfiling, fProfiling.GetRenderIndex());
+    scope.AddEntry("Display::Render Begin");
     ++fRenderCount;
+    scope.AddEntry("Display::Render End");
 }
 
 void Display::ReleaseGPUResources()
@@ -74,17 +78,24 @@ void Display::ReloadGPUResources()
 
 void Display::Update()
 {
+    Profiling::Scope scope(fProfiling, fProfiling.GetUpdateIndex());
+    scope.AddEntry("Display::Update Begin");
     if (fFrameUpdater)
     {
         fFrameUpdater->UpdateFrame();
     }
+    scope.AddEntry("Prepare for frame event");
 
     lua_State* L = fOwner.L();
     if (L)
     {
         EnterFrameEvent::Instance().Dispatch(L, fOwner);
+        scope.AddEntry("FrameEvent");
         LateUpdateEvent::Instance().Dispatch(L, fOwner);
+        scope.AddEntry("LateUpdate");
     }
+    Profiling::ResetSums();
+    scope.AddEntry("Display::Update End");
 }
 
 void Display::Collect(lua_State*)

@@ -3,12 +3,16 @@
 // loop, the per-frame update (frame updater, then the enterFrame and
 // lateUpdate events), render and collection, and teardown. It owns no scene,
 // renderer or surface: rendering and collection only count their calls.
+// It owns the frame profiler: update and render are timed in its "update"
+// and "render" profiles, with the marks of the steps the stand-in has.
 //
 // Replaced by the display subsystem's Kel::Display (libkel/Display/Display.h):
 // delete this file pair and include that header in Runtime.cpp and
 // RuntimeGuard.cpp in its place.
 #ifndef KEL_STUB_DISPLAY_H
 #define KEL_STUB_DISPLAY_H
+
+#include "Profiling.h"
 
 #include <cstdint>
 
@@ -54,9 +58,12 @@ public:
     uint32_t GetRenderCount() const { return fRenderCount; }
     uint32_t GetCollectCount() const { return fCollectCount; }
 
+    Profiling& GetProfiling() { return fProfiling; }
+
 private:
     Runtime& fOwner;
     MFrameUpdater* fFrameUpdater;
+    Profiling fProfiling;
     int fContentWidth;
     int fContentHeight;
     uint32_t fRenderCount;

@@ -1,5 +1,8 @@
 #include "Stub/StubDisplayServices.h"
 
+#include "Profiling.h"
+#include "Stub/StubDisplay.h"
+
 extern "C" {
 #include "lua.h"
 #include "lauxlib.h"
@@ -14,27 +17,18 @@ static int Nothing(lua_State*)
     return 0;
 }
 
-static int Zero(lua_State* L)
-{
-    lua_pushinteger(L, 0);
-    return 1;
-}
-
-void LuaLibDisplay::Initialize(lua_State* L, Display*)
+void LuaLibDisplay::Initialize(lua_State* L, Display* display)
 {
     static const luaL_Reg kFunctions[] =
     {
-        { "_initProfiling", Nothing },
-        { "_allocateProfile", Nothing },
-        { "_beginProfile", Nothing },
-        { "_addProfileEntry", Nothing },
-        { "_endProfile", Nothing },
         { "_collectOrphans", Nothing },
-        { "getTimings", Zero },
-        { "getSums", Zero },
         { nullptr, nullptr }
     };
     luaL_register(L, "display", kFunctions);
+    if (display)
+    {
+        Profiling::RegisterLuaFunctions(L, &display->GetProfiling());
+    }
     lua_pop(L, 1);
 }
 

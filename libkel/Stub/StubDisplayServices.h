@@ -1,8 +1,8 @@
 // Stand-in for the `display` and `graphics` Lua libraries as far as the Lua
 // context and the Lua-side runtime module use them: the libraries exist, and
-// `display` has the profiling hooks that Runtime:dispatchEvent calls
+// `display` has the profiling functions over the display's frame profiler
 // (_initProfiling, _allocateProfile, _beginProfile, _addProfileEntry,
-// _endProfile; no profile is kept, so _beginProfile answers nil) and
+// _endProfile, getTimings, getSums; Profiling::RegisterLuaFunctions) and
 // _collectOrphans. Also the placeholder for the current stage's proxy table
 // stored in Runtime._stage. Replaced by the display bindings' LuaLibDisplay
 // and LuaLibGraphics: delete this file and include theirs in its place.

@@ -1,6 +1,9 @@
 #include "Stub/StubPlatformLuaLibraries.h"
 
 #include "LuaContext.h"
+#include "LuaConstant.h"
+#include "LuaProxy.h"
+#include "Platform/MPlatform.h"
 #include "Runtime.h"
 
 #include <cstring>
@@ -57,12 +60,35 @@ int LuaLibSystem::Open(lua_State* L)
         { "endListener", BeginOrEndListener },
         { "hasEventSource", HasEventSource },
         { "getInfo", GetInfo },
-        { "__proxyregister", BeginOrEndListener },
+        { "__proxyindex", LuaProxy::ProxyIndex },
+        { "__proxynewindex", LuaProxy::ProxyNewIndex },
+        { "__proxyregister", LuaProxy::ProxyRegister },
         { nullptr, nullptr }
     };
     luaL_register(L, "system", kFunctions);
     lua_pop(L, 1);
     return 0;
+}
+
+const void* LuaLibSystem::GetDirectoryTokenBase()
+{
+    // Only the addresses base + i matter; nothing is read through them.
+    static const char kBase[] = "01234567";
+    return kBase;
+}
+
+int LuaLibSystem::ReadPathArgs(lua_State* L, const MPlatform& platform, int index, String& path)
+{
+    const char* fileName = lua_tolstring(L, index, nullptr);
+    int directory = MPlatform::kResourceDir;
+    int next = index + 1;
+    if (lua_type(L, index + 1) == LUA_TLIGHTUSERDATA)
+    {
+        directory = LuaConstant::ToIndex(L, index + 1, GetDirectoryTokenBase(), kDirectoryCount, MPlatform::kResourceDir);
+        next = index + 2;
+    }
+    platform.PathForFile(fileName, directory, 0, path);
+    return next;
 }
 
 int LuaLibNative::Open(lua_State* L)

@@ -1,7 +1,15 @@
 -- The Lua half of the runtime, run once at start-up after the engine's
--- libraries are open: a tiny class system, the event dispatcher with its
--- listener registration and dispatch, the global Runtime object and the
--- class that display-object proxies use for their methods.
+-- libraries are open.
+--
+-- First half: a tiny class system, the event dispatcher with its listener
+-- registration and dispatch, the global Runtime object and the class that
+-- display-object proxies use for their methods.
+--
+-- Second half: helpers added to display, table, math and string; the
+-- globals timer, easing, transition and network; wrappers of
+-- collectgarbage, print, require, system.getInfo and some native functions;
+-- font scaling of native text fields, pausing of native videos across a
+-- suspension, sendLaunchAnalytics and the platform banner.
 
 local type, pairs, ipairs, tostring, rawequal, setmetatable =
 	type, pairs, ipairs, tostring, rawequal, setmetatable
@@ -330,9 +338,7 @@ end
 
 local DisplayObject = CountingDispatcher:new()
 
-if system.__proxyregister then
-	system.__proxyregister( "DisplayObject", DisplayObject )
-end
+system.__proxyregister( "DisplayObject", DisplayObject )
 
 function DisplayObject:addEventListener( name, listener )
 	local wasListening = self:respondsToEvent( name )
@@ -352,22 +358,398 @@ function DisplayObject:removeEventListener( name, listener )
 end
 
 -------------------------------------------------------------------------------
--- Wrappers and helpers the launch relies on.
+-- Library extensions
+
+local savedFunctions = { native = {}, system = {} }
+
+-- display.loadRemoteImage( url, method, listener [, params] [, filename]
+-- [, baseDir] [, x, y] ): each optional argument is taken only when its type
+-- matches at the current position. The request table is the download's
+-- table listener; it places the image when the download ends and passes
+-- every event on to the caller's listener.
+function display.loadRemoteImage( url, method, listener, ... )
+	local args = { ... }
+	local n = select( "#", ... )
+	local i = 1
+	local params, filename, baseDir, x, y
+	if i <= n and type( args[i] ) == "table" then
+		params = args[i]
+		i = i + 1
+	end
+	if i <= n and type( args[i] ) == "string" then
+		filename = args[i]
+		i = i + 1
+	end
+	if i <= n and type( args[i] ) == "userdata" then
+		baseDir = args[i]
+		i = i + 1
+	end
+	if type( args[i] ) == "number" and type( args[i + 1] ) == "number" then
+		x, y = args[i], args[i + 1]
+	end
+	if not filename then
+		print( "ERROR: no destination filename supplied to display.loadRemoteImage()" )
+		return
+	end
+	baseDir = baseDir or system.DocumentsDirectory
+
+	local request = { x = x, y = y, filename = filename, baseDir = baseDir, listener = listener }
+	function request:networkRequest( event )
+		if not event.isError and event.phase == "ended" then
+			event.target = display.newImage( self.filename, self.baseDir, self.x, self.y )
+		end
+		Runtime:callListener( self.listener, event.name, event )
+	end
+
+	if params then
+		network.download( url, method, request, params, filename, baseDir )
+	else
+		network.download( url, method, request, filename, baseDir )
+	end
+end
+
+function display.remove( object )
+	if object and type( object.removeSelf ) == "function" then
+		object.removeSelf( object )
+	end
+end
+
+function display.newRetinaText( ... )
+	print( "WARNING: display.newRetinaText() has been deprecated. display.newText() is now retina-aware." )
+	return display.newText( ... )
+end
 
 timer = require( "timer" )
 easing = require( "easing" )
--- transition builds on the plugin class modules, which not every build
--- embeds: without them the global stays nil instead of failing start-up.
+transition = require( "transition" )
+
+-- collectgarbage( "collect" ) also deletes the display objects the game
+-- removed; "collectlua" collects Lua only, "collectorphans" the objects only.
 do
-	local ok, lib = pcall( require, "transition" )
-	transition = ok and lib or nil
+	local standardCollect = collectgarbage
+	local collectOrphans = display._collectOrphans
+	display._collectOrphans = nil
+
+	local function orphans()
+		if collectOrphans then
+			collectOrphans()
+		end
+	end
+
+	function collectgarbage( opt, arg )
+		if opt == "collectlua" then
+			return standardCollect( "collect" )
+		elseif opt == "collect" then
+			local result = standardCollect( "collect" )
+			orphans()
+			return result
+		elseif opt == "collectorphans" then
+			orphans()
+			return 0
+		end
+		return standardCollect( opt, arg )
+	end
 end
 
+network = nil
+do
+	local ok, module = pcall( require, "network" )
+	if ok then
+		network = module
+	end
+end
+
+function table.indexOf( t, value )
+	if type( t ) == "table" then
+		for i = 1, #t do
+			if t[i] == value then
+				return i
+			end
+		end
+	end
+	return nil
+end
+
+-- The array parts of every table argument, one after the other; each stops
+-- at its length or its first nil, whichever comes first.
+function table.copy( ... )
+	local result = {}
+	local k = 0
+	for a = 1, select( "#", ... ) do
+		local t = select( a, ... )
+		if type( t ) == "table" then
+			for i = 1, #t do
+				local v = t[i]
+				if v == nil then
+					break
+				end
+				k = k + 1
+				result[k] = v
+			end
+		end
+	end
+	return result
+end
+
+function math.round( x )
+	return math.floor( x + 0.5 )
+end
+
+function string.starts( s, prefix )
+	return string.sub( s, 1, string.len( prefix ) ) == prefix
+end
+
+function string.ends( s, suffix )
+	return suffix == "" or string.sub( s, -string.len( suffix ) ) == suffix
+end
+
+-------------------------------------------------------------------------------
+-- Native videos pause while the application is suspended and resume with it.
+
+local videos = setmetatable( {}, { __mode = "kv" } )
+local pausedVideos = setmetatable( {}, { __mode = "kv" } )
+
+Runtime:addEventListener( "_internalSystem", function( event )
+	if event.type == "applicationSuspend" then
+		for k in pairs( pausedVideos ) do
+			pausedVideos[k] = nil
+		end
+		for video in pairs( videos ) do
+			if video.isPaused ~= true then
+				if type( video.pause ) == "function" then
+					pausedVideos[video] = video
+					video:pause()
+				else
+					videos[video] = nil
+				end
+			end
+		end
+	elseif event.type == "applicationResume" then
+		for video in pairs( pausedVideos ) do
+			if type( video.play ) == "function" then
+				video:play()
+			end
+		end
+		for k in pairs( pausedVideos ) do
+			pausedVideos[k] = nil
+		end
+	end
+end )
+
+-------------------------------------------------------------------------------
+-- print and require
+
+savedFunctions.print = print
 print = zolvinbaselib.print
+
+savedFunctions.require = require
+function require( name )
+	if type( name ) == "string" and string.find( name, "/", 1, true ) then
+		error( "Error calling 'require(\"" .. name .. "\")'. Lua requires package names to use '.' as path separators, not '/'. Replace the '/' characters with '.' and try again.", 2 )
+	end
+	return savedFunctions.require( name )
+end
+
+-------------------------------------------------------------------------------
+-- native wrappers
+
+-- Native text fields and boxes keep their font size in step with the
+-- content scale: when a resize changes it, their sizes follow.
+local fontScaler = nil
+
+local function scaleFonts()
+	local current = display.contentScaleY
+	if fontScaler.scale == current then
+		return
+	end
+	if fontScaler.scale and current and current ~= 0 then
+		local ratio = fontScaler.scale / current
+		for _, object in ipairs( fontScaler.objects ) do
+			local saved = object.isFontSizeScaled
+			object.isFontSizeScaled = true
+			object.size = object.size * ratio
+			object.isFontSizeScaled = saved
+		end
+	end
+	fontScaler.scale = current
+end
+
+local function registerScaled( object )
+	if not fontScaler then
+		fontScaler = { objects = {} }
+		Runtime:addEventListener( "resize", scaleFonts )
+	end
+	if fontScaler.scale == nil then
+		fontScaler.scale = display.contentScaleY
+	end
+	local objects = fontScaler.objects
+	objects[#objects + 1] = object
+	object:addEventListener( "finalize", function()
+		for i = 1, #objects do
+			if objects[i] == object then
+				table.remove( objects, i )
+				break
+			end
+		end
+	end )
+end
+
+local function marginOf( field )
+	local margin = field.margin
+	if type( margin ) == "number" and margin >= 0 then
+		return margin
+	end
+	return 0
+end
+
+local function resizeFontToFitHeight( self )
+	local saved = self.isFontSizeScaled
+	self.isFontSizeScaled = true
+	local margin = marginOf( self )
+	local probe = display.newText( "X", 0, 0, self.font )
+	if probe then
+		local size = probe.size * ( ( self.contentHeight - 2 * margin ) / probe.contentHeight )
+		probe:removeSelf()
+		self.size = size
+	end
+	self.isFontSizeScaled = saved
+end
+
+local function resizeHeightToFitFont( self )
+	local saved = self.isFontSizeScaled
+	self.isFontSizeScaled = true
+	local font = self.font
+	self.isFontSizeScaled = saved
+	local probe = display.newText( "X", 0, 0, font )
+	if not probe then
+		return
+	end
+	local h = probe.contentHeight
+	probe:removeSelf()
+	self.height = h + 2 * marginOf( self )
+end
+
+local function wrapNative( name, wrapper )
+	local original = native[name]
+	savedFunctions.native[name] = original
+	if type( original ) == "function" then
+		native[name] = wrapper
+	end
+end
+
+wrapNative( "newVideo", function( ... )
+	local video = savedFunctions.native.newVideo( ... )
+	if video then
+		videos[video] = video
+	end
+	return video
+end )
+
+function native._getProvider( category, name )
+	if not name then
+		return nil
+	end
+	local ok, provider = pcall( require, "ZolvinProvider.native." .. category .. "." .. name )
+	if ok then
+		return provider
+	end
+	return nil
+end
+
+-- canShowPopup and showPopup fall back to a popup provider module when the
+-- platform has no popup of that name.
+savedFunctions.native.canShowPopup = native.canShowPopup
+savedFunctions.native.showPopup = native.showPopup
+
+local function platformCanShowPopup( ... )
+	local f = savedFunctions.native.canShowPopup
+	if type( f ) == "function" then
+		return f( ... )
+	end
+	return false
+end
+
+function native.canShowPopup( ... )
+	local r = platformCanShowPopup( ... )
+	if r ~= true then
+		local provider = native._getProvider( "popup", ( ... ) )
+		if provider then
+			r = provider.canShowPopup( ... )
+		end
+	end
+	return r
+end
+
+function native.showPopup( ... )
+	local name = ...
+	if platformCanShowPopup( name ) == true then
+		return savedFunctions.native.showPopup( ... )
+	end
+	local provider = native._getProvider( "popup", name )
+	if provider and type( provider.showPopup ) == "function" then
+		return provider.showPopup( ... )
+	end
+	return false
+end
+
+wrapNative( "newTextField", function( ... )
+	local field = savedFunctions.native.newTextField( ... )
+	field.isFontSizeScaled = display.getDefault( "isNativeTextFieldFontSizeScaled" )
+	if type( field.resizeFontToFitHeight ) ~= "function" then
+		field.resizeFontToFitHeight = resizeFontToFitHeight
+	end
+	if type( field.resizeHeightToFitFont ) ~= "function" then
+		field.resizeHeightToFitFont = resizeHeightToFitFont
+	end
+	registerScaled( field )
+	field:resizeFontToFitHeight()
+	return field
+end )
+
+wrapNative( "newTextBox", function( ... )
+	local box = savedFunctions.native.newTextBox( ... )
+	box.isFontSizeScaled = display.getDefault( "isNativeTextBoxFontSizeScaled" )
+	registerScaled( box )
+	return box
+end )
+
+-------------------------------------------------------------------------------
+-- Runtime additions, system.getInfo, launch analytics, banner
 
 -- Every unhandled Lua error counts as handled: no alert, still logged.
 function Runtime:hideErrorAlerts()
 	Runtime:addEventListener( "unhandledError", function() return true end )
+end
+
+-- Language codes come lower-case with '-' for '_'; Chinese gets its script
+-- (hans for China and Singapore, hant elsewhere) when the platform left it
+-- out. Country codes come lower-case.
+savedFunctions.system.getInfo = system.getInfo
+function system.getInfo( key, ... )
+	local getInfo = savedFunctions.system.getInfo
+	local answer = getInfo( key, ... )
+	if key == "isoLanguageCode" then
+		if type( answer ) ~= "string" then
+			return ""
+		end
+		answer = string.gsub( string.lower( answer ), "_", "-" )
+		if string.starts( answer, "zh" ) and not string.ends( answer, "hans" ) and not string.ends( answer, "hant" ) then
+			local country = getInfo( "isoCountryCode" )
+			country = type( country ) == "string" and string.lower( country ) or ""
+			if country == "cn" or country == "sg" then
+				answer = answer .. "-hans"
+			else
+				answer = answer .. "-hant"
+			end
+		end
+		return answer
+	elseif key == "isoCountryCode" then
+		if type( answer ) ~= "string" then
+			return ""
+		end
+		return string.lower( answer )
+	end
+	return answer
 end
 
 function sendLaunchAnalytics()
@@ -380,6 +762,39 @@ function sendLaunchAnalytics()
 		end
 	end
 	return result
+end
+
+-- One line about the platform, unless the platform cannot name its model.
+do
+	local getInfo = system.getInfo
+	local model = getInfo( "model" )
+	if model ~= nil and model ~= "(null)" then
+		local function preference( category, name )
+			local getPreference = system.getPreference
+			if type( getPreference ) ~= "function" then
+				return nil
+			end
+			local ok, value = pcall( getPreference, category, name )
+			if ok then
+				return value
+			end
+			return nil
+		end
+		print( "Platform: " .. table.concat( {
+				tostring( model ),
+				tostring( getInfo( "architectureInfo" ) ),
+				tostring( getInfo( "platformVersion" ) ),
+				tostring( getInfo( "GL_RENDERER" ) ),
+				tostring( getInfo( "GL_VERSION" ) ),
+				tostring( getInfo( "build" ) ),
+				tostring( preference( "ui", "language" ) ),
+			}, " / " )
+			.. " | " .. table.concat( {
+				tostring( preference( "locale", "country" ) ),
+				tostring( preference( "locale", "identifier" ) ),
+				tostring( preference( "locale", "language" ) ),
+			}, " | " ) )
+	end
 end
 
 Runtime._G = _G

@@ -43,11 +43,12 @@
 #include "Events/UserInputEvent.h"
 #include "Events/VideoEvent.h"
 #include "Events/WindowStateEvent.h"
+#include "LuaContext.h"
 #include "Runtime.h"
 #include "Stub/StubDisplayObject.h"
 #include "Stub/StubInputDevices.h"
 #include "Stub/StubPhysicsServices.h"
-#include "Stub/StubUserdataWrapper.h"
+#include "UserdataWrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -268,8 +269,12 @@ TEST_F(EventCatalogue, CollisionsGoToTheObjectsFirstThenRuntime)
         { "{ A = true }", toA },
         { "{ B = true }", std::string(toA) + ", " + toB },
     };
-    lua_getglobal(L, "contact");
-    UserdataWrapper contact(L);
+    // The contact is a userdata bound by a wrapper, as physics makes it; it
+    // shows as #contact, and a global keeps it from being collected.
+    h->Run("debug.getregistry().TestContact = { __tostring = function() return '#contact' end }");
+    UserdataWrapper contact(h->runtime->GetVMContext()->GetStateHandle(), nullptr, "TestContact");
+    contact.Push();
+    lua_setglobal(L, "contactUserdata");
     for (const auto& c : cases)
     {
         h->Run(std::string("ANSWER = ") + c.answers);

@@ -1,0 +1,299 @@
+#include "LuaProxy.h"
+
+#include "LuaProxyVTable.h"
+#include "MLuaProxyable.h"
+
+extern "C" {
+#include "lua.h"
+#include "lauxlib.h"
+}
+
+namespace Kel {
+
+const char LuaProxy::kMetatableName[] = "Proxy";
+
+namespace {
+
+// Registry key of the set of names that __proxyregister has stored; only
+// those may be replaced by it later.
+const char kRegisteredClassesKey[] = "proxy classes";
+
+int Absolute(lua_State* L, int index)
+{
+    return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
+}
+
+// The proxy boxed in the table's raw `_proxy`, or null. Only a userdata
+// with the "Proxy" metatable counts: a game can put any userdata into a
+// plain table's `_proxy`, and reading its block as a proxy would follow a
+// foreign pointer.
+LuaProxy* ProxyOfTable(lua_State* L, int table)
+{
+    LuaProxy* result = nullptr;
+    lua_pushliteral(L, "_proxy");
+    lua_rawget(L, table);
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1))
+    {
+        luaL_getmetatable(L, LuaProxy::kMetatableName);
+        if (lua_rawequal(L, -1, -2))
+        {
+            result = *static_cast<LuaProxy**>(lua_touserdata(L, -3));
+        }
+        lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+    return result;
+}
+
+} // namespace
+
+LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& table, const char* className)
+:   fObject(&object),
+    fVTable(&table),
+    fExtensions(nullptr),
+    fTableRef(-2)
+{
+    LuaProxy** box = static_cast<LuaProxy**>(lua_newuserdata(L, sizeof(LuaProxy*)));
+    *box = this;
+    luaL_getmetatable(L, kMetatableName);
+    lua_setmetatable(L, -2);
+
+    lua_createtable(L, 0, 2);
+    lua_pushvalue(L, -1);
+    fTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    lua_pushliteral(L, "_proxy");
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pushliteral(L, "_class");
+    lua_getfield(L, LUA_REGISTRYINDEX, className ? className : "");
+    lua_rawset(L, -3);
+
+    lua_getglobal(L, "Runtime");
+    if (lua_istable(L, -1))
+    {
+        lua_getfield(L, -1, "_proxy");
+        if (lua_istable(L, -1))
+        {
+            lua_setmetatable(L, -3);
+        }
+        else
+        {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 3); // Runtime, table, userdata
+}
+
+LuaProxy::~LuaProxy()
+{
+}
+
+void LuaProxy::AcquireTableRef(lua_State* L)
+{
+    if (-2 == fTableRef)
+    {
+        lua_pushvalue(L, -1);
+        fTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+}
+
+int LuaProxy::PushTable(lua_State* L) const
+{
+    if (-2 == fTableRef)
+    {
+        lua_pushnil(L);
+    }
+    else
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fTableRef);
+    }
+    return 1;
+}
+
+void LuaProxy::Invalidate(lua_State* L)
+{
+    if (-2 != fTableRef)
+    {
+        PushTable(L);
+        if (lua_istable(L, -1))
+        {
+            lua_pushliteral(L, "_proxy");
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+            lua_pushliteral(L, "_class");
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+            lua_pushnil(L);
+            lua_setmetatable(L, -2);
+        }
+        lua_pop(L, 1);
+    }
+    if (fObject)
+    {
+        fObject->DetachProxy();
+    }
+}
+
+void LuaProxy::ReleaseTableRef(lua_State* L)
+{
+    if (-2 != fTableRef)
+    {
+        luaL_unref(L, LUA_REGISTRYINDEX, fTableRef);
+        fTableRef = -2;
+    }
+}
+
+bool LuaProxy::IsProxy(lua_State* L, int index)
+{
+    index = Absolute(L, index);
+    return lua_istable(L, index) && nullptr != ProxyOfTable(L, index);
+}
+
+LuaProxy* LuaProxy::GetProxy(lua_State* L, int index)
+{
+    index = Absolute(L, index);
+    if (!lua_istable(L, index))
+    {
+        luaL_error(L, "ERROR: table expected. If this is a function call, you might have used '.' instead of ':'");
+        return nullptr;
+    }
+    return ProxyOfTable(L, index);
+}
+
+MLuaProxyable* LuaProxy::GetProxyableObject(lua_State* L, int index)
+{
+    LuaProxy* proxy = GetProxy(L, index);
+    return proxy ? proxy->GetObject() : nullptr;
+}
+
+void LuaProxy::Initialize(lua_State* L)
+{
+    luaL_newmetatable(L, kMetatableName);
+    lua_pushcfunction(L, Finalizer);
+    lua_setfield(L, -2, "__gc");
+    lua_pop(L, 1);
+}
+
+int LuaProxy::Finalizer(lua_State* L)
+{
+    LuaProxy** box = static_cast<LuaProxy**>(luaL_checkudata(L, 1, kMetatableName));
+    if (LuaProxy* proxy = *box)
+    {
+        *box = nullptr;
+        if (MLuaProxyable* object = proxy->GetObject())
+        {
+            object->DetachProxy();
+        }
+        delete proxy;
+    }
+    return 0;
+}
+
+int LuaProxy::ProxyIndex(lua_State* L)
+{
+    LuaProxy* proxy = GetProxy(L, 1);
+    MLuaProxyable* object = proxy ? proxy->GetObject() : nullptr;
+    if (!object)
+    {
+        return 0;
+    }
+
+    const char* key = (lua_type(L, 2) == LUA_TSTRING) ? lua_tostring(L, 2) : nullptr;
+    if (lua_isnil(L, 2))
+    {
+        return luaL_error(L, "ERROR: nil key supplied for property lookup.");
+    }
+
+    int n = proxy->fVTable ? proxy->fVTable->ValueForKey(L, *object, key, false) : 0;
+    if (0 == n && proxy->fExtensions)
+    {
+        n = proxy->fExtensions->ValueForKey(L, *object, key, false);
+    }
+    if (0 != n)
+    {
+        return n;
+    }
+
+    // Raw: a missing `_class` must not come back here through __index.
+    lua_pushliteral(L, "_class");
+    lua_rawget(L, 1);
+    if (lua_isnil(L, -1))
+    {
+        return 1;
+    }
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    return 1;
+}
+
+int LuaProxy::ProxyNewIndex(lua_State* L)
+{
+    LuaProxy* proxy = GetProxy(L, 1);
+    MLuaProxyable* object = proxy ? proxy->GetObject() : nullptr;
+    if (!object)
+    {
+        return 0;
+    }
+
+    // A number key becomes its text here, in place, so that it is also
+    // stored under the text below.
+    const char* key = lua_tolstring(L, 2, nullptr);
+    if (proxy->fExtensions && proxy->fExtensions->SetValueForKey(L, *object, key, 3))
+    {
+        return 0;
+    }
+    if (proxy->fVTable && proxy->fVTable->SetValueForKey(L, *object, key, 3))
+    {
+        return 0;
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int LuaProxy::ProxyRegister(lua_State* L)
+{
+    // The name is used as text, so that a number cannot name one of the
+    // registry's integer references; and only names that are free, or that
+    // this function stored before, are accepted, so that a game cannot
+    // replace the metatables and tables the engine keeps in the registry.
+    const char* name = lua_isstring(L, 1) ? lua_tostring(L, 1) : nullptr;
+    if (!name || !lua_istable(L, 2))
+    {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+
+    lua_pushlightuserdata(L, const_cast<char*>(kRegisteredClassesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(kRegisteredClassesKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    const int registered = lua_gettop(L);
+
+    lua_getfield(L, LUA_REGISTRYINDEX, name);
+    const bool free = lua_isnil(L, -1);
+    lua_getfield(L, registered, name);
+    const bool ours = lua_toboolean(L, -1);
+    lua_pop(L, 2);
+    if (!free && !ours)
+    {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+
+    lua_pushboolean(L, 1);
+    lua_setfield(L, registered, name);
+    lua_pushvalue(L, 2);
+    lua_setfield(L, LUA_REGISTRYINDEX, name);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+} // namespace Kel

@@ -1,0 +1,86 @@
+// How Lua sees an engine object: one plain Lua table, the proxy table, linked
+// with the object by a Kel::LuaProxy.
+//
+// The proxy table holds, as raw fields, `_proxy` (a "Proxy" userdata boxing
+// the LuaProxy pointer), `_class` (the object's Lua class) and whatever Lua
+// stored that no property table accepted. Its metatable is Runtime._proxy,
+// whose __index and __newindex are the system library's __proxyindex and
+// __proxynewindex below: reads ask the object's property table, then its
+// extensions (a physics body), then the class; writes ask the extensions
+// first, then the property table, and otherwise store the value raw.
+//
+// Ownership: the registry reference keeps the table alive while the object
+// lives; the table keeps the userdata alive through `_proxy`; the userdata's
+// finalizer deletes the LuaProxy. Object and proxy hold plain pointers to
+// each other and each side clears the other's link when it goes
+// (MLuaProxyable::DetachProxy), so a table held by Lua after its object died
+// is an inert plain table and never reaches freed memory.
+#ifndef KEL_LUA_PROXY_H
+#define KEL_LUA_PROXY_H
+
+struct lua_State;
+
+namespace Kel {
+
+class LuaProxyVTable;
+class MLuaProxyable;
+
+class LuaProxy
+{
+public:
+    static const char kMetatableName[]; // "Proxy"
+
+    // Makes the proxy table (class taken from registry[className]) and keeps
+    // a registry reference to it. The Lua stack is left as it was.
+    LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& table, const char* className);
+    virtual ~LuaProxy();
+
+    LuaProxy(const LuaProxy&) = delete;
+    LuaProxy& operator=(const LuaProxy&) = delete;
+
+    // References a copy of the value on top when the proxy holds no
+    // reference; otherwise nothing.
+    void AcquireTableRef(lua_State* L);
+    // Pushes the proxy table (nil without a reference); returns 1.
+    int PushTable(lua_State* L) const;
+    // Strips `_proxy`, `_class` and the metatable from the table, then lets
+    // the object forget the proxy.
+    void Invalidate(lua_State* L);
+    void ReleaseTableRef(lua_State* L);
+
+    MLuaProxyable* GetObject() const { return fObject; }
+    void SetObject(MLuaProxyable* object) { fObject = object; }
+    const LuaProxyVTable* GetVTable() const { return fVTable; }
+    void SetVTable(const LuaProxyVTable* table) { fVTable = table; }
+    const LuaProxyVTable* GetExtensions() const { return fExtensions; }
+    void SetExtensions(const LuaProxyVTable* extensions) { fExtensions = extensions; }
+    int GetTableRef() const { return fTableRef; }
+
+public:
+    // A table whose raw `_proxy` is a "Proxy" userdata.
+    static bool IsProxy(lua_State* L, int index);
+    // Raises "ERROR: table expected. ..." for a value that is not a table;
+    // null for a table without a proxy. The stack is left as it was.
+    static LuaProxy* GetProxy(lua_State* L, int index);
+    static MLuaProxyable* GetProxyableObject(lua_State* L, int index);
+
+    // Registers the "Proxy" metatable (its finalizer).
+    static void Initialize(lua_State* L);
+    static int Finalizer(lua_State* L);
+
+    // The system library's __proxyindex(t, key), __proxynewindex(t, key,
+    // value) and __proxyregister(name, class).
+    static int ProxyIndex(lua_State* L);
+    static int ProxyNewIndex(lua_State* L);
+    static int ProxyRegister(lua_State* L);
+
+private:
+    MLuaProxyable* fObject;
+    const LuaProxyVTable* fVTable;
+    const LuaProxyVTable* fExtensions;
+    int fTableRef;
+};
+
+} // namespace Kel
+
+#endif

@@ -1,0 +1,53 @@
+#include "LuaProxyVTable.h"
+
+#include "String.h"
+#include "Stub/StubPluginLuaHelpers.h"
+
+#include <cstring>
+
+extern "C" {
+#include "lua.h"
+}
+
+namespace Kel {
+
+bool LuaProxyVTable::SetValueForKey(lua_State*, MLuaProxyable&, const char*, int) const
+{
+    return false;
+}
+
+const LuaProxyVTable& LuaProxyVTable::Parent() const
+{
+    return *this;
+}
+
+int LuaProxyVTable::DumpObjectProperties(const LuaProxyVTable& table, lua_State* L, const MLuaProxyable& object,
+                                         const char* const keys[], int count, String& out)
+{
+    enum { kPairBufferSize = 10240 };
+    char buffer[kPairBufferSize];
+    for (int i = 0; i < count; ++i)
+    {
+        const char* key = keys[i];
+        if (!key || strchr(key, '#'))
+        {
+            continue;
+        }
+        const int n = table.ValueForKey(L, object, key, true);
+        if (n <= 0)
+        {
+            continue;
+        }
+        buffer[0] = '\0';
+        ZolvinLuaPropertyToJSON(L, -1, key, buffer, sizeof(buffer), 0);
+        if (!out.IsEmpty() && buffer[0])
+        {
+            out.Append(", ");
+        }
+        out.Append(buffer);
+        lua_pop(L, n);
+    }
+    return 1;
+}
+
+} // namespace Kel

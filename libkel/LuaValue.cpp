@@ -1,0 +1,9 @@
+#include "LuaValue.h"
+
+namespace Kel {
+
+LuaValue::~LuaValue()
+{
+}
+
+} // namespace Kel
