@@ -25,7 +25,7 @@ public:
     const char* Name() const override;
     int Push(lua_State* L) const override;
     uint8_t GetType() const { return fType; }
-    // The names of the types, indexed by Type.
+    // The Lua name of a type; null outside the enumeration.
     static const char* StringForType(int type);
 
     static const char kName[];

@@ -15,6 +15,7 @@
 #include "Platform/MPlatform.h"
 #include "String.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
     // maxTicks ticks have fired (negative: no limit), StopRunLoop is called,
     // or no timer is running. Returns the number of ticks fired.
     long RunLoop(long maxTicks);
+    // Safe from a signal handler and from other threads.
     void StopRunLoop() { fStopRequested = true; }
 
     // Stepped clock only: moves it by the given nanoseconds.
@@ -79,7 +81,7 @@ private:
     String fResourceDirectory;
     ClockMode fClockMode;
     uint64_t fSteppedNow;
-    bool fStopRequested;
+    std::atomic<bool> fStopRequested;
     mutable std::vector<LinuxTimer*> fTimers;
     mutable int fRuntimeDepth;
     mutable int fErrorNotifications;

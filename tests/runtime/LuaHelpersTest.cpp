@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 
 extern "C" {
@@ -245,6 +246,21 @@ TEST_F(LuaHelpers, RegisterModuleLoadersGivesEachLoaderItsUpvalues)
     Kel::Lua::RegisterModuleLoaders(L, loaders, 2);
     EXPECT_EQ(1, lua_gettop(L));
     Run("assert(require('mod1') == 'a2' and require('mod2') == 2)");
+}
+
+TEST_F(LuaHelpers, CtrlCInterruptsARunawayScript)
+{
+    lua_register(L, "interrupt", [](lua_State*) -> int { raise(SIGINT); return 0; });
+    ASSERT_EQ(0, luaL_loadstring(L, "interrupt() while true do end"));
+    testing::internal::CaptureStdout();
+    int status = Kel::Lua::DoCall(L, 0, 0);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(LUA_ERRRUN, status);
+    EXPECT_NE(std::string::npos, log.find("interrupted!")) << log;
+    EXPECT_EQ(0, lua_gettop(L));
+    // Outside the call, Ctrl-C is the process's business again.
+    void (*handler)(int) = signal(SIGINT, SIG_DFL);
+    EXPECT_EQ(SIG_DFL, handler);
 }
 
 TEST_F(LuaHelpers, PrintJoinsItsArgumentsWithTabsOnOneLine)

@@ -201,7 +201,9 @@ TEST_F(SchedulerTest, PendingTasksOfADeletedSchedulerAreDeletedWithoutRunning)
 TEST_F(SchedulerTest, AppendsRacingTeardownLoseAndLeakNothing)
 {
     const int kThreads = 8;
-    const int kTasksPerThread = 3000;
+    const int kAppendsBeforeClose = 5000;
+    const int kAppendsAfterClose = 200;
+    std::atomic<int> created{0};
     std::atomic<int> deletions{0};
     std::atomic<int> runs{0};
 
@@ -214,10 +216,22 @@ TEST_F(SchedulerTest, AppendsRacingTeardownLoseAndLeakNothing)
         inbox.Retain();
         threads.emplace_back([&] {
             ++started;
-            for (int i = 0; i < kTasksPerThread; ++i)
+            auto append = [&] {
+                ++created;
+                inbox.Append(new FunctionTask([&](Kel::Scheduler&, FunctionTask&) { ++runs; }, false, &deletions));
+            };
+            // Before and while the scheduler goes, then after it has gone.
+            for (int i = 0; i < kAppendsBeforeClose && !inbox.IsClosed(); ++i)
             {
-                auto* task = new FunctionTask([&](Kel::Scheduler&, FunctionTask&) { ++runs; }, false, &deletions);
-                inbox.Append(task);
+                append();
+            }
+            while (!inbox.IsClosed())
+            {
+                std::this_thread::yield();
+            }
+            for (int i = 0; i < kAppendsAfterClose; ++i)
+            {
+                append();
             }
             inbox.Release();
         });
@@ -227,7 +241,9 @@ TEST_F(SchedulerTest, AppendsRacingTeardownLoseAndLeakNothing)
         std::this_thread::yield();
     }
     s->Run();
+    s->Run();
     const int ranBeforeTeardown = runs.load();
+    EXPECT_GT(ranBeforeTeardown, 0);
     delete s;
 
     for (std::thread& t : threads)
@@ -235,7 +251,7 @@ TEST_F(SchedulerTest, AppendsRacingTeardownLoseAndLeakNothing)
         t.join();
     }
     EXPECT_EQ(ranBeforeTeardown, runs.load());
-    EXPECT_EQ(kThreads * kTasksPerThread, deletions.load());
+    EXPECT_EQ(created.load(), deletions.load());
 }
 
 } // namespace
