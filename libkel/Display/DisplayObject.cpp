@@ -1,0 +1,15 @@
+#include "Display/DisplayObject.h"
+
+namespace Kel
+{
+
+DisplayObject::DisplayObject()
+:   fProperties(kDefaultProperties)
+{
+}
+
+DisplayObject::~DisplayObject()
+{
+}
+
+} // namespace Kel
