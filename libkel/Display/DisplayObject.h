@@ -1,16 +1,22 @@
 // The property word of a display object: the flags that the tree, the scene
 // and hit testing read and set on every node.
 //
-// Only the property bits live here so far; the rest of the object (parent,
-// transform, bounds, dirty bits, the per-frame protocol, the proxy) joins
-// this class when the display tree is built on top of it.
+// Only the property bits and a minimal Lua face live here so far: the proxy
+// is a plain Lua table held by a registry reference, through which events
+// aimed at the object (sprites, collisions, finalize) reach its listeners.
+// The rest of the object (parent, transform, bounds, dirty bits, the
+// per-frame protocol, the real proxy) joins this class with the display tree.
 #ifndef KEL_DISPLAY_DISPLAY_OBJECT_H
 #define KEL_DISPLAY_DISPLAY_OBJECT_H
 
 #include <cstdint>
 
+struct lua_State;
+
 namespace Kel
 {
+
+class MEvent;
 
 class DisplayObject
 {
@@ -36,6 +42,8 @@ public:
     };
 
     DisplayObject();
+    // Makes the object's proxy from the table on top of the stack (popped).
+    explicit DisplayObject(lua_State* L);
     virtual ~DisplayObject();
 
     DisplayObject(const DisplayObject&) = delete;
@@ -51,8 +59,18 @@ public:
     bool IsProperty(uint16_t bits) const { return bits == (fProperties & bits); }
     uint16_t GetProperties() const { return fProperties; }
 
+    // Pushes the proxy table (nil without one).
+    void PushProxy(lua_State* L) const;
+
+    // Pushes the event, sets its `target` to the proxy and calls the proxy's
+    // dispatchEvent with one result. Answers whether a listener returned a
+    // true value; a listener error counts as handled.
+    bool DispatchEvent(lua_State* L, const MEvent& event) const;
+
 private:
     uint16_t fProperties;
+    lua_State* fL;
+    int fProxyRef;
 };
 
 } // namespace Kel

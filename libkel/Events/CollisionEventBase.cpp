@@ -1,6 +1,6 @@
 #include "Events/CollisionEventBase.h"
 
-#include "Stub/StubDisplayObject.h"
+#include "Display/DisplayObject.h"
 #include "UserdataWrapper.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
 
 #include "Events/ParticleCollisionEndedEvent.h"
 #include "Runtime.h"
-#include "Stub/StubDisplayObject.h"
+#include "Display/DisplayObject.h"
 #include "Stub/StubPhysicsServices.h"
 
 extern "C" {

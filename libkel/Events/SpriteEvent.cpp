@@ -1,6 +1,6 @@
 #include "Events/SpriteEvent.h"
 
-#include "Stub/StubDisplayObject.h"
+#include "Display/DisplayObject.h"
 
 extern "C" {
 #include "lua.h"

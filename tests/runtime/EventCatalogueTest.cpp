@@ -45,7 +45,7 @@
 #include "Events/WindowStateEvent.h"
 #include "LuaContext.h"
 #include "Runtime.h"
-#include "Stub/StubDisplayObject.h"
+#include "Display/DisplayObject.h"
 #include "Stub/StubInputDevices.h"
 #include "Stub/StubPhysicsServices.h"
 #include "UserdataWrapper.h"
