@@ -250,6 +250,14 @@ TEST_F(LuaHelpers, RegisterModuleLoadersGivesEachLoaderItsUpvalues)
 
 TEST_F(LuaHelpers, CtrlCInterruptsARunawayScript)
 {
+    // The host installs the interrupt handler once; protected calls never
+    // change the disposition themselves.
+    struct sigaction before;
+    sigaction(SIGINT, nullptr, &before);
+    Kel::Lua::InstallInterruptHandler();
+    struct sigaction installed;
+    sigaction(SIGINT, nullptr, &installed);
+
     lua_register(L, "interrupt", [](lua_State*) -> int { raise(SIGINT); return 0; });
     ASSERT_EQ(0, luaL_loadstring(L, "interrupt() while true do end"));
     testing::internal::CaptureStdout();
@@ -258,9 +266,14 @@ TEST_F(LuaHelpers, CtrlCInterruptsARunawayScript)
     EXPECT_EQ(LUA_ERRRUN, status);
     EXPECT_NE(std::string::npos, log.find("interrupted!")) << log;
     EXPECT_EQ(0, lua_gettop(L));
-    // Outside the call, Ctrl-C is the process's business again.
-    void (*handler)(int) = signal(SIGINT, SIG_DFL);
-    EXPECT_EQ(SIG_DFL, handler);
+
+    struct sigaction after;
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(installed.sa_sigaction, after.sa_sigaction);
+    // Removed, Ctrl-C is the process's business again.
+    Kel::Lua::RemoveInterruptHandler();
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(before.sa_handler, after.sa_handler);
 }
 
 TEST_F(LuaHelpers, PrintJoinsItsArgumentsWithTabsOnOneLine)

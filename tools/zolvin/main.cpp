@@ -163,6 +163,9 @@ int main(int argc, char** argv)
                                 stepped ? Kel::LinuxPlatform::kSteppedClock : Kel::LinuxPlatform::kRealClock);
     sPlatform = &platform;
     signal(SIGTERM, StopOnSignal);
+    // Ctrl-C stops a runaway script with a Lua error; between calls into
+    // Lua it ends the player as before.
+    Kel::Lua::InstallInterruptHandler();
 
     Kel::Runtime* runtime = new Kel::Runtime(platform);
     runtime->SetProperty(Kel::Runtime::kIsPlainFiles, !bundle);
