@@ -134,8 +134,10 @@ int IOSLoader::FrameworkSymbolLoader(lua_State* L)
     if (!IsValidModuleName(name, length))
     {
         // Nothing is looked up: such a name could reach outside the folder.
-        lua_pushfstring(L, "\n\tno plugin for the module name '%s' (a plugin's module name holds only "
-                           "letters, digits, '.', '_' and '-')", name);
+        lua_pushliteral(L, "\n\tno plugin for the module name '");
+        lua_pushlstring(L, name, length); // whole, zero bytes included
+        lua_pushliteral(L, "' (a plugin's module name holds only letters, digits, '.', '_' and '-')");
+        lua_concat(L, 3);
         return 1;
     }
     char folder[4096];

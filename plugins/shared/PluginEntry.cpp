@@ -19,9 +19,8 @@ void PluginEntry_ReportException(const char* where, const char* role)
         {
             int status = 0;
             char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-            Kel_Log("ERROR: %s: %s %s: %s\n", where, role,
-                    "stopped by the exception", (0 == status && name) ? name : typeid(e).name());
-            Kel_Log("ERROR: %s: %s\n", where, e.what());
+            Kel_Log("ERROR: %s: %s stopped by %s: %s\n", where, role,
+                    (0 == status && name) ? name : typeid(e).name(), e.what());
             free(name);
         }
         catch (...)
