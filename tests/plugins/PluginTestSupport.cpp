@@ -80,7 +80,17 @@ void PluginLuaTest::BeginLog()
 std::string PluginLuaTest::EndLog()
 {
     fCapturing = false;
-    return testing::internal::GetCapturedStdout();
+    // Redirected, the log writes the line breaks inside a message as
+    // carriage returns, so that one message stays one line.
+    std::string log = testing::internal::GetCapturedStdout();
+    for (char& c : log)
+    {
+        if ('\r' == c)
+        {
+            c = '\n';
+        }
+    }
+    return log;
 }
 
 // ----------------------------------------------------------------------------

@@ -29,6 +29,7 @@ protected:
     // status, with the error text in lastError.
     int Protected(void (*body)(lua_State*));
 
+    // The engine log between the two calls, line breaks restored.
     void BeginLog();
     std::string EndLog();
 
