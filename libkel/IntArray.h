@@ -2,38 +2,11 @@
 #ifndef KEL_INTARRAY_H
 #define KEL_INTARRAY_H
 
-#include <cstdint>
-
-struct Kel_Allocator;
+#include "FixedArray.h"
 
 namespace Kel {
 
-class IntArray
-{
-public:
-    explicit IntArray(Kel_Allocator* allocator);
-    ~IntArray();
-
-    IntArray(const IntArray&) = delete;
-    IntArray& operator=(const IntArray&) = delete;
-
-    // Makes count values equal to fill, replacing any earlier ones. Returns
-    // false (count 0) when the heap refuses.
-    bool Allocate(std::uint32_t count, std::int32_t fill);
-
-    // Address of the value at index; null for an invalid index.
-    std::int32_t* Get(std::int64_t index);
-    const std::int32_t* Get(std::int64_t index) const;
-
-    std::uint32_t GetCount() const { return fCount; }
-    Kel_Allocator* GetAllocator() const { return fAllocator; }
-    bool IsValidIndex(std::int64_t index) const { return index >= 0 && index < (std::int64_t)fCount; }
-
-private:
-    std::uint32_t fCount;
-    std::int32_t* fValues;
-    Kel_Allocator* fAllocator;
-};
+using IntArray = FixedArray<std::int32_t>;
 
 } // namespace Kel
 

@@ -22,106 +22,29 @@ const char Lua::kCriticalSectionKey[] = "critical section";
 const char Lua::kGlobalContextKey[] = "ZolvinGlobalContext";
 
 // ----------------------------------------------------------------------------
-// Process-wide state: the custom error handler and the state of the
-// protected call that runs now. Main thread only, like everything that
-// touches Lua.
-//
-// Protected calls leave signal dispositions alone: installing and restoring
-// a SIGINT handler around every call would cost two system calls per call
-// and take the interrupt away from the host, which decides what Ctrl-C does.
-// A host that wants Ctrl-C to stop runaway Lua code installs the interrupt
-// handler once; the calls only note which state runs.
+// Process-wide state: the custom error handler and the state that an
+// interrupt (Ctrl-C) stops. Main thread only, like everything that touches Lua.
 
 static lua_CFunction sErrorHandler = nullptr;
-static lua_State* volatile sRunningState = nullptr;
-static volatile sig_atomic_t sInterruptPending = 0;
-static struct sigaction sPreviousInterrupt;
-static bool sInterruptInstalled = false;
+static lua_State* sInterruptedState = nullptr;
 
 static void InterruptHook(lua_State* L, lua_Debug*)
 {
     lua_sethook(L, nullptr, 0, 0);
-    sInterruptPending = 0;
     luaL_error(L, "interrupted!");
 }
 
-// Async-signal-safe: lua_sethook only stores into the state, as in Lua's
-// stand-alone interpreter.
-static void OnInterrupt(int signal, siginfo_t* info, void* context)
+bool Lua::InterruptRunningScript()
 {
-    lua_State* L = sRunningState;
-    if (L && !sInterruptPending)
+    // Only a hook is set here (async-signal-safe): the next Lua instruction
+    // of the running call raises "interrupted!" inside its protected call.
+    lua_State* L = sInterruptedState;
+    if (!L)
     {
-        sInterruptPending = 1;
-        lua_sethook(L, InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
-        return;
+        return false;
     }
-    // No Lua code to stop, or a second Ctrl-C while the first is pending
-    // (code stuck outside the Lua VM): the interrupt is the host's.
-    if (SIG_IGN == sPreviousInterrupt.sa_handler)
-    {
-        return;
-    }
-    if (!(sPreviousInterrupt.sa_flags & SA_SIGINFO) && SIG_DFL != sPreviousInterrupt.sa_handler)
-    {
-        sPreviousInterrupt.sa_handler(signal);
-        return;
-    }
-    if ((sPreviousInterrupt.sa_flags & SA_SIGINFO) && sPreviousInterrupt.sa_sigaction)
-    {
-        sPreviousInterrupt.sa_sigaction(signal, info, context);
-        return;
-    }
-    ::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-// Notes the state a protected call runs in, for the interrupt handler, and
-// puts the previous one back when the call returns.
-class RunningStateScope
-{
-public:
-    explicit RunningStateScope(lua_State* L) : fPrevious(sRunningState) { sRunningState = L; }
-    ~RunningStateScope()
-    {
-        lua_State* L = sRunningState;
-        sRunningState = fPrevious;
-        if (sInterruptPending && L && lua_gethook(L) == InterruptHook)
-        {
-            // Interrupted after its last instruction: nothing left to stop.
-            lua_sethook(L, nullptr, 0, 0);
-            sInterruptPending = 0;
-        }
-    }
-
-private:
-    lua_State* fPrevious;
-};
-
-void Lua::InstallInterruptHandler()
-{
-    if (sInterruptInstalled)
-    {
-        return;
-    }
-    struct sigaction action;
-    memset(&action, 0, sizeof(action));
-    action.sa_sigaction = OnInterrupt;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    if (0 == sigaction(SIGINT, &action, &sPreviousInterrupt))
-    {
-        sInterruptInstalled = true;
-    }
-}
-
-void Lua::RemoveInterruptHandler()
-{
-    if (sInterruptInstalled)
-    {
-        sigaction(SIGINT, &sPreviousInterrupt, nullptr);
-        sInterruptInstalled = false;
-    }
+    lua_sethook(L, InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+    return true;
 }
 
 static void PushCriticalSection(lua_State* L)
@@ -530,11 +453,13 @@ int Lua::DoCall(lua_State* L, int nargs, int nresults)
     lua_pushcfunction(L, GetErrorHandler(LuaContext::TracebackHandler));
     lua_insert(L, base);
 
-    int status;
-    {
-        RunningStateScope running(L);
-        status = lua_pcall(L, nargs, nresults, base);
-    }
+    // No signal dispositions are touched per call (two system calls each
+    // time, and it would steal Ctrl-C from the host): the host's own SIGINT
+    // handler calls InterruptRunningScript, which finds the call here.
+    lua_State* previousState = sInterruptedState;
+    sInterruptedState = L;
+    int status = lua_pcall(L, nargs, nresults, base);
+    sInterruptedState = previousState;
     lua_remove(L, base);
 
     if (status != 0)

@@ -90,6 +90,10 @@ public:
 
     // Calls and chunks
     static int DoCall(lua_State* L, int nargs, int nresults);
+    // Makes the innermost running DoCall raise "interrupted!" at its next
+    // instruction; answers false when no call is running. Safe to call from
+    // a signal handler.
+    static bool InterruptRunningScript();
     static int DoBuffer(lua_State* L, lua_CFunction loader, PushArguments pushArguments);
     static int DoFile(lua_State* L, const char* path, int nargs, bool discardResults, String* errorText = nullptr);
     static bool PushModule(lua_State* L, const char* name);
@@ -101,14 +105,6 @@ public:
     static int CallV(lua_State* L, const char* signature, va_list arguments, const char* method);
     static int Call(lua_State* L, const char* signature, const char* method, ...);
     static lua_CFunction GetErrorHandler(lua_CFunction defaultHandler);
-    // Makes Ctrl-C (SIGINT) raise "interrupted!" in the Lua code that a
-    // DoCall runs, as Lua's stand-alone interpreter does. Outside such a
-    // call, and for a second Ctrl-C before the first took effect, the
-    // handler that was installed before gets the signal (the default ends
-    // the process). Installed once by the host; DoCall itself never changes
-    // a signal disposition.
-    static void InstallInterruptHandler();
-    static void RemoveInterruptHandler();
     static void SetErrorHandler(lua_CFunction handler);
 
     // Packages and metatables

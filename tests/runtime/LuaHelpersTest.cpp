@@ -250,14 +250,8 @@ TEST_F(LuaHelpers, RegisterModuleLoadersGivesEachLoaderItsUpvalues)
 
 TEST_F(LuaHelpers, CtrlCInterruptsARunawayScript)
 {
-    // The host installs the interrupt handler once; protected calls never
-    // change the disposition themselves.
-    struct sigaction before;
-    sigaction(SIGINT, nullptr, &before);
-    Kel::Lua::InstallInterruptHandler();
-    struct sigaction installed;
-    sigaction(SIGINT, nullptr, &installed);
-
+    // The host's handler, as the player installs it.
+    void (*previous)(int) = signal(SIGINT, [](int) { Kel::Lua::InterruptRunningScript(); });
     lua_register(L, "interrupt", [](lua_State*) -> int { raise(SIGINT); return 0; });
     ASSERT_EQ(0, luaL_loadstring(L, "interrupt() while true do end"));
     testing::internal::CaptureStdout();
@@ -266,14 +260,9 @@ TEST_F(LuaHelpers, CtrlCInterruptsARunawayScript)
     EXPECT_EQ(LUA_ERRRUN, status);
     EXPECT_NE(std::string::npos, log.find("interrupted!")) << log;
     EXPECT_EQ(0, lua_gettop(L));
-
-    struct sigaction after;
-    sigaction(SIGINT, nullptr, &after);
-    EXPECT_EQ(installed.sa_sigaction, after.sa_sigaction);
-    // Removed, Ctrl-C is the process's business again.
-    Kel::Lua::RemoveInterruptHandler();
-    sigaction(SIGINT, nullptr, &after);
-    EXPECT_EQ(before.sa_handler, after.sa_handler);
+    // Outside any call there is nothing to interrupt.
+    EXPECT_FALSE(Kel::Lua::InterruptRunningScript());
+    signal(SIGINT, previous);
 }
 
 TEST_F(LuaHelpers, PrintJoinsItsArgumentsWithTabsOnOneLine)

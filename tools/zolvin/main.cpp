@@ -128,6 +128,18 @@ void StopOnSignal(int)
     }
 }
 
+// Ctrl-C stops a runaway script when one runs, else ends the run loop (the
+// runtime then tears down, applicationExit included); a second Ctrl-C ends
+// the process at once.
+void InterruptOnSignal(int signal)
+{
+    ::signal(signal, SIG_DFL);
+    if (!Kel::Lua::InterruptRunningScript())
+    {
+        StopOnSignal(signal);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,9 +175,7 @@ int main(int argc, char** argv)
                                 stepped ? Kel::LinuxPlatform::kSteppedClock : Kel::LinuxPlatform::kRealClock);
     sPlatform = &platform;
     signal(SIGTERM, StopOnSignal);
-    // Ctrl-C stops a runaway script with a Lua error; between calls into
-    // Lua it ends the player as before.
-    Kel::Lua::InstallInterruptHandler();
+    signal(SIGINT, InterruptOnSignal);
 
     Kel::Runtime* runtime = new Kel::Runtime(platform);
     runtime->SetProperty(Kel::Runtime::kIsPlainFiles, !bundle);
