@@ -28,7 +28,7 @@ namespace Kel {
 class LuaMap : public LuaValue
 {
 public:
-    enum { kMaxDepth = 100, kMaxValues = 1 << 20 };
+    enum { kMaxDepth = 100, kMaxValues = 1 << 16 };
 
     typedef std::map<std::string, LuaValue*> Map;
 

@@ -23,6 +23,18 @@ int Absolute(lua_State* L, int index)
     return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
 }
 
+// Registry slots under light-userdata keys for the key text "_proxy" and the
+// "Proxy" metatable: every property access reads both, and a light-userdata
+// lookup costs less than interning the texts again each time.
+const char kProxyFieldKey = 0;
+const char kMetatableKey = 0;
+
+void PushRegistrySlot(lua_State* L, const char* key)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
 // The proxy boxed in the table's raw `_proxy`, or null. Only a userdata
 // with the "Proxy" metatable counts: a game can put any userdata into a
 // plain table's `_proxy`, and reading its block as a proxy would follow a
@@ -30,11 +42,21 @@ int Absolute(lua_State* L, int index)
 LuaProxy* ProxyOfTable(lua_State* L, int table)
 {
     LuaProxy* result = nullptr;
-    lua_pushliteral(L, "_proxy");
+    PushRegistrySlot(L, &kProxyFieldKey);
+    if (!lua_isstring(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "_proxy");
+    }
     lua_rawget(L, table);
     if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1))
     {
-        luaL_getmetatable(L, LuaProxy::kMetatableName);
+        PushRegistrySlot(L, &kMetatableKey);
+        if (lua_isnil(L, -1))
+        {
+            lua_pop(L, 1);
+            luaL_getmetatable(L, LuaProxy::kMetatableName);
+        }
         if (lua_rawequal(L, -1, -2))
         {
             result = *static_cast<LuaProxy**>(lua_touserdata(L, -3));
@@ -113,26 +135,40 @@ int LuaProxy::PushTable(lua_State* L) const
 
 void LuaProxy::Invalidate(lua_State* L)
 {
-    if (-2 != fTableRef)
+    if (-2 == fTableRef)
     {
-        PushTable(L);
-        if (lua_istable(L, -1))
+        if (fObject)
         {
-            lua_pushliteral(L, "_proxy");
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-            lua_pushliteral(L, "_class");
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-            lua_pushnil(L);
-            lua_setmetatable(L, -2);
+            fObject->DetachProxy();
         }
-        lua_pop(L, 1);
+        return;
+    }
+
+    // Once `_proxy` is gone nothing reaches the userdata, and any allocation
+    // may let the collector finalize it and delete this proxy: the userdata
+    // stays on the stack until the work here is done, and the table
+    // reference goes with it, so that nothing is left to do on a proxy the
+    // collector may take at the next allocation.
+    PushTable(L);
+    lua_pushliteral(L, "_proxy");
+    lua_rawget(L, -2);
+    if (lua_istable(L, -2))
+    {
+        lua_pushliteral(L, "_proxy");
+        lua_pushnil(L);
+        lua_rawset(L, -4);
+        lua_pushliteral(L, "_class");
+        lua_pushnil(L);
+        lua_rawset(L, -4);
+        lua_pushnil(L);
+        lua_setmetatable(L, -3);
     }
     if (fObject)
     {
         fObject->DetachProxy();
     }
+    ReleaseTableRef(L);
+    lua_pop(L, 2);
 }
 
 void LuaProxy::ReleaseTableRef(lua_State* L)
@@ -172,7 +208,13 @@ void LuaProxy::Initialize(lua_State* L)
     luaL_newmetatable(L, kMetatableName);
     lua_pushcfunction(L, Finalizer);
     lua_setfield(L, -2, "__gc");
-    lua_pop(L, 1);
+    lua_pushlightuserdata(L, const_cast<char*>(&kMetatableKey));
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_pushlightuserdata(L, const_cast<char*>(&kProxyFieldKey));
+    lua_pushliteral(L, "_proxy");
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 int LuaProxy::Finalizer(lua_State* L)

@@ -43,8 +43,10 @@ public:
     void AcquireTableRef(lua_State* L);
     // Pushes the proxy table (nil without a reference); returns 1.
     int PushTable(lua_State* L) const;
-    // Strips `_proxy`, `_class` and the metatable from the table, then lets
-    // the object forget the proxy.
+    // Strips `_proxy`, `_class` and the metatable from the table, lets the
+    // object forget the proxy and drops the table reference. The proxy then
+    // belongs to the collector, which may delete it at the next allocation:
+    // the owner's ReleaseTableRef must follow at once, or not at all.
     void Invalidate(lua_State* L);
     void ReleaseTableRef(lua_State* L);
 

@@ -119,6 +119,7 @@ void GLProgram::VersionData::Reset()
         uniformStamps[i] = 0;
     }
     headerNumLines = 0;
+    instanceIndexLocation = -1;
     linked = false;
 }
 
@@ -263,6 +264,21 @@ int32_t GLProgram::GetUniformLocation(int slot, Program::Version version) const
     return fData[version].uniformLocations[slot];
 }
 
+int32_t GLProgram::GetInstanceIndexLocation(Program::Version version) const
+{
+    return IsVersion(version) ? fData[version].instanceIndexLocation : -1;
+}
+
+bool GLProgram::UsesInstanceIndexUniform(const FormatExtensionList* format)
+{
+    if (!format || (!format->IsInstancedByID() && !format->HasInstanceRateData()))
+    {
+        return false;
+    }
+    return !GLCapabilities::SupportsInstancing() ||
+           (format->HasInstanceRateData() && !GLCapabilities::SupportsDivisors());
+}
+
 uint32_t GLProgram::GetUniformStamp(int slot, Program::Version version) const
 {
     if (!IsVersion(version) || slot < 0 || slot >= kNumUniformSlots)
@@ -389,6 +405,7 @@ void GLProgram::UpdateVersion(Program::Version version, VersionData& data)
         bool located = data.linked && kSlotNames[slot];
         data.uniformLocations[slot] = located ? glGetUniformLocation(program, kSlotNames[slot]) : -1;
     }
+    data.instanceIndexLocation = data.linked ? glGetUniformLocation(program, "u_InstanceIndex") : -1;
     if (!data.linked)
     {
         return;
@@ -409,7 +426,7 @@ void GLProgram::UpdateShaderSource(Program* program, Program::Version version, V
     const ShaderResource* effect = program->GetShaderResource();
     const FormatExtensionList* format = effect ? effect->GetVertexExtension().Get() : nullptr;
     source.Compose(*program, version, format, GLCapabilities::Has(GLCapabilities::kFragmentHighp),
-                   GLCapabilities::InstanceIDSuffix());
+                   GLCapabilities::InstanceIDSuffix(), UsesInstanceIndexUniform(format));
     if (program->IsCompilerVerbose())
     {
         data.headerNumLines = source.GetCommonLineCount();

@@ -24,6 +24,7 @@
 
 namespace Kel {
 
+class FormatExtensionList;
 class GLExtraUniforms;
 class GLProgramSource;
 class GLProgramUniformsCache;
@@ -64,6 +65,7 @@ public:
         int32_t uniformLocations[kNumUniformSlots]; // -1 = absent
         uint32_t uniformStamps[kNumUniformSlots];   // 0 = nothing sent yet
         uint32_t headerNumLines;
+        int32_t instanceIndexLocation; // u_InstanceIndex; -1 = absent
         bool linked; // a version whose link failed binds no program
 
         void Reset();
@@ -94,6 +96,15 @@ public:
 
     // Location of a slot's uniform in a version; -1 when absent.
     int32_t GetUniformLocation(int slot, Program::Version version) const;
+
+    // Location of u_InstanceIndex, the instance number of programs whose
+    // instances are drawn one by one; -1 when the version has none.
+    int32_t GetInstanceIndexLocation(Program::Version version) const;
+
+    // Whether programs of this effect read the instance number from
+    // u_InstanceIndex on this GPU: instanced drawing is missing, or the
+    // effect has per-instance data and attribute divisors are missing.
+    static bool UsesInstanceIndexUniform(const FormatExtensionList* format);
 
     // The recorder's bookkeeping of what a version last received.
     uint32_t GetUniformStamp(int slot, Program::Version version) const;

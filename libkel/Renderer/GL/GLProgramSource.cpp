@@ -39,7 +39,7 @@ GLProgramSource::GLProgramSource() : fStrings(), fNames(), fCounts{0, 0}, fCommo
 }
 
 void GLProgramSource::Compose(const Program& program, Program::Version version, const FormatExtensionList* format,
-                              bool fragmentHighp, const char* instanceIDSuffix)
+                              bool fragmentHighp, const char* instanceIDSuffix, bool instanceIndexUniform)
 {
     fHeader = program.GetHeaderSource() ? program.GetHeaderSource() : kEmpty;
     fVertexHeader = fHeader;
@@ -60,7 +60,7 @@ void GLProgramSource::Compose(const Program& program, Program::Version version, 
     bool hasInstances = format && (format->IsInstancedByID() || format->HasInstanceRateData());
     if (hasFormat || hasInstances)
     {
-        ComposeFormat(*format, instanceIDSuffix);
+        ComposeFormat(*format, instanceIDSuffix, instanceIndexUniform);
     }
 
     // A program without a source still gets a string (the compiler reports it).
@@ -108,7 +108,8 @@ void GLProgramSource::Compose(const Program& program, Program::Version version, 
     }
 }
 
-void GLProgramSource::ComposeFormat(const FormatExtensionList& format, const char* instanceIDSuffix)
+void GLProgramSource::ComposeFormat(const FormatExtensionList& format, const char* instanceIDSuffix,
+                                    bool instanceIndexUniform)
 {
     format.SortNames();
     uint16_t count = format.GetAttributeCount();
@@ -139,6 +140,13 @@ void GLProgramSource::ComposeFormat(const FormatExtensionList& format, const cha
 
     if (!format.IsInstancedByID() && !format.HasInstanceRateData())
     {
+        return;
+    }
+    if (instanceIndexUniform)
+    {
+        // highp: every vertex stage has it, and instance numbers are whole.
+        fInstanceID = "\nuniform highp float u_InstanceIndex;\n#define ZolvinInstanceID int(u_InstanceIndex)\n\n"
+                      "#define ZolvinInstanceFloat u_InstanceIndex\n\n";
         return;
     }
     if (!instanceIDSuffix)

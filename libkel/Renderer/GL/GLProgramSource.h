@@ -12,7 +12,8 @@
 //   "extensionAttributes"  the format's attribute declarations and their
 //                          Zolvin<Name> macros
 //   "instanceID"           ZolvinInstanceID / ZolvinInstanceFloat, for
-//                          formats with instance data
+//                          formats with instance data (from gl_InstanceID,
+//                          or from the uniform u_InstanceIndex)
 // and last "vertexSource" or "fragmentSource". The wireframe version's
 // fragment source is a plain white fill.
 //
@@ -57,8 +58,12 @@ public:
     // format is the effect's custom vertex format or null; instanceIDSuffix
     // is what shaders append to gl_InstanceID (a leading "*" asks for the
     // draw-instanced extension line), null when they get no instance id.
+    // With instanceIndexUniform the instance number comes instead from the
+    // uniform u_InstanceIndex, which the backend sets while it draws the
+    // instances one by one (no instanced drawing, or per-instance data
+    // without attribute divisors).
     void Compose(const Program& program, Program::Version version, const FormatExtensionList* format,
-                 bool fragmentHighp, const char* instanceIDSuffix);
+                 bool fragmentHighp, const char* instanceIDSuffix, bool instanceIndexUniform = false);
 
     uint32_t GetCount(Stage stage) const { return fCounts[stage]; }
 
@@ -81,7 +86,8 @@ public:
     uint32_t GetLinesBeforeSource(Stage stage) const;
 
 private:
-    void ComposeFormat(const FormatExtensionList& format, const char* instanceIDSuffix);
+    void ComposeFormat(const FormatExtensionList& format, const char* instanceIDSuffix,
+                       bool instanceIndexUniform);
 
 private:
     std::string fHeader;

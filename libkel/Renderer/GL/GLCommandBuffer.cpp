@@ -1,0 +1,829 @@
+#include "Renderer/GL/GLCommandBuffer.h"
+
+#include "Renderer/CommandStream.h"
+#include "Renderer/GL/GLCapabilities.h"
+#include "Renderer/GL/GLExtraUniforms.h"
+#include "Renderer/GL/GLFrameBufferObject.h"
+#include "Renderer/GL/GLProgram.h"
+#include "Renderer/GL/GLTexture.h"
+
+#include "Log.h"
+
+#include <GLES2/gl2.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace Kel {
+
+namespace {
+
+const uint32_t kMaxFormatRecords = FormatExtensionList::kMaxReconciled;
+
+int32_t sMaxVertexTextureUnits = -1;
+int32_t sMaxTextureSize = 0;
+int32_t sMaxCustomAttributes = -1;
+
+// Float fields of a capture: negative and NaN give 0, huge values saturate.
+uint32_t ToUnsigned(float value)
+{
+    if (!(value > 0.f))
+    {
+        return 0;
+    }
+    return value >= 4294967040.f ? 0xFFFFFF00u : (uint32_t)value;
+}
+
+template <typename T>
+T Field(CommandStream::Reader& in)
+{
+    return in.Get<T>();
+}
+
+void* PointerField(CommandStream::Reader& in)
+{
+    return in.Get<void*>();
+}
+
+void BindVertexArrayZero()
+{
+    if (PFNGLBINDVERTEXARRAYOESPROC bind = GLCapabilities::BindVertexArray())
+    {
+        bind(0);
+    }
+}
+
+} // anonymous namespace
+
+struct GLCommandBuffer::ReplayState
+{
+    GLGeometry* geometry;
+    GLProgram* program;
+    Program::Version version;
+    bool programUsable;
+    uint32_t instanceCount;
+    const Geometry::Vertex* instanceData;
+    bool clearDepth;
+    bool clearStencil;
+    int32_t viewportHeight;
+
+    // The last vertex format, applied to every geometry drawn until the
+    // next one.
+    bool hasFormat;
+    bool formatApplied;
+    uint16_t stride;
+    uint32_t firstVertex;
+    uint16_t attributeCount;
+    uint16_t groupCount;
+    FormatExtensionList::Attribute attributes[kMaxFormatRecords];
+    FormatExtensionList::Group groups[kMaxFormatRecords];
+};
+
+// ---------------------------------------------------------------------------
+// Capability queries
+
+int32_t GLCommandBuffer::GetMaxUniformVectorsCount()
+{
+    GLint vectors = 0;
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vectors);
+    return vectors - 20;
+}
+
+int32_t GLCommandBuffer::GetMaxVertexTextureUnits()
+{
+    if (sMaxVertexTextureUnits < 0)
+    {
+        GLint units = -1;
+        glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+        sMaxVertexTextureUnits = units;
+    }
+    return sMaxVertexTextureUnits;
+}
+
+int32_t GLCommandBuffer::GetMaxTextureSize()
+{
+    if (0 == sMaxTextureSize)
+    {
+        GLint size = 1024;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        sMaxTextureSize = size;
+    }
+    return sMaxTextureSize;
+}
+
+const char* GLCommandBuffer::GetGlString(const char* name)
+{
+    static const struct
+    {
+        const char* name;
+        GLenum value;
+    } kNames[] = {
+        {"GL_VENDOR", GL_VENDOR},
+        {"GL_RENDERER", GL_RENDERER},
+        {"GL_VERSION", GL_VERSION},
+        {"GL_SHADING_LANGUAGE_VERSION", GL_SHADING_LANGUAGE_VERSION},
+        {"GL_EXTENSIONS", GL_EXTENSIONS},
+    };
+    for (const auto& entry : kNames)
+    {
+        if (name && 0 == strcmp(name, entry.name))
+        {
+            const GLubyte* text = glGetString(entry.value);
+            return text ? reinterpret_cast<const char*>(text) : "";
+        }
+    }
+    return "";
+}
+
+bool GLCommandBuffer::GetGpuSupportsHighPrecisionFragmentShaders()
+{
+    // The probe of the capabilities, so forcing highp off answers here too.
+    return GLCapabilities::Has(GLCapabilities::kFragmentHighp);
+}
+
+// ---------------------------------------------------------------------------
+
+GLCommandBuffer::GLCommandBuffer(Kel_Allocator* allocator)
+    : Super(allocator),
+      fDefaultFrameBuffer(0),
+      fExtraUniforms(nullptr),
+      fProgramBound(false),
+#ifdef KEL_DEBUG
+      fValidate(true),
+#else
+      fValidate(false),
+#endif
+      fRefusedStreams(0),
+      fLastDrawCalls(0),
+      fLastSkipped(0)
+{
+    fInstanceAttributes.count = 0;
+    fInstanceAttributes.end = nullptr;
+    InitializeCachedParams();
+}
+
+GLCommandBuffer::~GLCommandBuffer()
+{
+}
+
+bool GLCommandBuffer::HasFramebufferBlit(bool* canScale) const
+{
+    return GLFrameBufferObject::HasFramebufferBlit(canScale);
+}
+
+void GLCommandBuffer::GetVertexAttributes(VertexAttributeSupport& support) const
+{
+    if (sMaxCustomAttributes < 0)
+    {
+        GLint attributes = 0;
+        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+        sMaxCustomAttributes = attributes - GLGeometry::kStockAttributeCount;
+    }
+    support.maxCount = sMaxCustomAttributes;
+    support.hasInstancing = GLGeometry::SupportsInstancing();
+    support.hasDivisors = GLGeometry::SupportsDivisors();
+    support.hasPerInstance = support.hasDivisors;
+    support.suffix = GLGeometry::InstanceIDSuffix();
+}
+
+void GLCommandBuffer::Initialize()
+{
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    BindVertexArrayZero();
+    for (GLuint i = 0; i < GLGeometry::kStockAttributeCount; i++)
+    {
+        glEnableVertexAttribArray(i);
+    }
+    InitializeFBO();
+    InitializeCachedParams();
+    CacheQueryParam(kMaxTextureSize);
+}
+
+void GLCommandBuffer::Denitialize()
+{
+}
+
+void GLCommandBuffer::InitializeFBO()
+{
+    GLint name = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &name);
+    fDefaultFrameBuffer = (uint32_t)name;
+}
+
+void GLCommandBuffer::InitializeCachedParams()
+{
+    for (int32_t& value : fCachedParams)
+    {
+        value = -1;
+    }
+}
+
+void GLCommandBuffer::CacheQueryParam(QueryableParams param)
+{
+    if (kMaxTextureSize == param)
+    {
+        GLint size = -1;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        fCachedParams[param] = size;
+    }
+}
+
+int32_t GLCommandBuffer::GetCachedParam(QueryableParams param)
+{
+    return kMaxTextureSize == param ? fCachedParams[param] : -1;
+}
+
+uint32_t GLCommandBuffer::GetProgramStamp(const GPUResource& program, uint32_t slot,
+                                          Program::Version version) const
+{
+    return static_cast<const GLProgram&>(program).GetUniformStamp((int)slot, version);
+}
+
+void GLCommandBuffer::SetProgramStamp(GPUResource& program, uint32_t slot,
+                                      Program::Version version, uint32_t stamp)
+{
+    static_cast<GLProgram&>(program).SetUniformStamp((int)slot, version, stamp);
+}
+
+// ---------------------------------------------------------------------------
+// Named uniforms, written by plugin commands while the stream plays
+
+bool GLCommandBuffer::WriteNamedUniform(const char* name, const void* data, uint32_t size)
+{
+    if (!fExtraUniforms || !fProgramBound)
+    {
+        Kel_LogDiagnostic("No shader bound yet\n");
+        return false;
+    }
+    size_t length = name ? strlen(name) : 0;
+    if (length >= 64)
+    {
+        Kel_LogDiagnostic("ERROR: Uniform name is %i characters long, maximum length is %i\n",
+                          (int)length, 63);
+        return false;
+    }
+    int32_t count = 0;
+    uint32_t type = 0;
+    int32_t location = name ? fExtraUniforms->Find(name, count, type) : -1;
+    if (location < 0)
+    {
+        Kel_LogDiagnostic("WARNING: Unable to write to uniform `%s`'s range\n", name ? name : "");
+        return true;
+    }
+
+    uint32_t elementSize = 0;
+    switch (type)
+    {
+        case GL_FLOAT: elementSize = 4; break;
+        case GL_FLOAT_VEC2: elementSize = 8; break;
+        case GL_FLOAT_VEC3: elementSize = 12; break;
+        case GL_FLOAT_VEC4:
+        case GL_FLOAT_MAT2: elementSize = 16; break;
+        case GL_FLOAT_MAT3: elementSize = 36; break;
+        case GL_FLOAT_MAT4: elementSize = 64; break;
+        default: return true;
+    }
+    uint32_t n = data ? size / elementSize : 0;
+    if (count >= 0 && n > (uint32_t)count)
+    {
+        n = (uint32_t)count;
+    }
+    if (0 == n)
+    {
+        return true;
+    }
+    // The plugin's bytes need not be float-aligned.
+    float values[64];
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    uint32_t perChunk = (uint32_t)sizeof(values) / elementSize;
+    for (uint32_t done = 0; done < n; done += perChunk)
+    {
+        uint32_t chunk = n - done < perChunk ? n - done : perChunk;
+        memcpy(values, bytes + done * elementSize, chunk * elementSize);
+        GLint at = location + (GLint)done;
+        GLsizei c = (GLsizei)chunk;
+        switch (type)
+        {
+            case GL_FLOAT: glUniform1fv(at, c, values); break;
+            case GL_FLOAT_VEC2: glUniform2fv(at, c, values); break;
+            case GL_FLOAT_VEC3: glUniform3fv(at, c, values); break;
+            case GL_FLOAT_VEC4: glUniform4fv(at, c, values); break;
+            case GL_FLOAT_MAT2: glUniformMatrix2fv(at, c, GL_FALSE, values); break;
+            case GL_FLOAT_MAT3: glUniformMatrix3fv(at, c, GL_FALSE, values); break;
+            case GL_FLOAT_MAT4: glUniformMatrix4fv(at, c, GL_FALSE, values); break;
+            default: break;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Replay
+
+float GLCommandBuffer::Execute(bool measure)
+{
+    (void)measure; // GPU time is not measured by this backend
+    fLastDrawCalls = 0;
+    fLastSkipped = 0;
+    if (0 == GetCommandCount())
+    {
+        FinishExecute();
+        return 0.f;
+    }
+    if (fValidate && !ValidateStream())
+    {
+        ++fRefusedStreams;
+        FinishExecute();
+        return 0.f;
+    }
+
+    GLExtraUniforms finder;
+    fExtraUniforms = &finder;
+    fProgramBound = false;
+
+    ReplayState state;
+    state.geometry = nullptr;
+    state.program = nullptr;
+    state.version = Program::kMaskCount0;
+    state.programUsable = false;
+    state.instanceCount = 0;
+    state.instanceData = nullptr;
+    state.clearDepth = false;
+    state.clearStencil = false;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    state.viewportHeight = viewport[3];
+    state.hasFormat = false;
+    state.formatApplied = false;
+    state.stride = (uint16_t)sizeof(Geometry::Vertex);
+    state.firstVertex = 0;
+    state.attributeCount = 0;
+    state.groupCount = 0;
+    fInstanceAttributes.count = 0;
+
+    Play(state);
+
+    // Leave the default vertex array with the stock arrays only.
+    BindVertexArrayZero();
+    for (uint32_t i = 0; i < GLGeometry::GetCustomArrayMark(); i++)
+    {
+        glDisableVertexAttribArray(GLGeometry::kStockAttributeCount + i);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // A program in use outlives its deletion: none stays in use, so one
+    // destroyed at the next swap is gone then.
+    glUseProgram(0);
+
+    fExtraUniforms = nullptr;
+    fProgramBound = false;
+    FinishExecute();
+    return 0.f;
+}
+
+void GLCommandBuffer::Skip(const char* what)
+{
+    if (0 == fLastSkipped++)
+    {
+        Kel_Log("WARNING: command stream: %s; the command is skipped\n", what);
+    }
+}
+
+void GLCommandBuffer::Play(ReplayState& state)
+{
+    CommandStream::Reader stream(GetBytes(), GetLength());
+    CommandStream::Command command;
+    float values[16];
+
+    for (uint32_t i = 0; i < GetCommandCount(); i++)
+    {
+        if (!CommandStream::ReadCommand(stream, command))
+        {
+            Skip("the stream ends inside a command");
+            break;
+        }
+        CommandStream::Reader in(command.payload, command.payloadSize);
+
+        switch (command.opcode)
+        {
+            case CommandStream::kBindFrameBufferObject:
+            {
+                GLFrameBufferObject* fbo = static_cast<GLFrameBufferObject*>(PointerField(in));
+                uint8_t flag = Field<uint8_t>(in);
+                if (fbo)
+                {
+                    fbo->Bind(0 != (flag & 1));
+                }
+                else
+                {
+                    Skip("a render target without a GPU object");
+                }
+                break;
+            }
+            case CommandStream::kBindDefaultFrameBuffer:
+                glBindFramebuffer(GL_FRAMEBUFFER, fDefaultFrameBuffer);
+                break;
+            case CommandStream::kCaptureRect: PlayCapture(state, command.payload); break;
+            case CommandStream::kBindGeometry:
+            {
+                state.geometry = static_cast<GLGeometry*>(PointerField(in));
+                state.formatApplied = false;
+                if (state.geometry)
+                {
+                    state.geometry->Bind();
+                }
+                break;
+            }
+            case CommandStream::kBindTexture:
+            {
+                uint32_t unit = Field<uint32_t>(in);
+                GLTexture* texture = static_cast<GLTexture*>(PointerField(in));
+                if (texture)
+                {
+                    texture->Bind(unit);
+                }
+                else
+                {
+                    glActiveTexture(GL_TEXTURE0 + unit);
+                    glBindTexture(GL_TEXTURE_2D, 0);
+                }
+                break;
+            }
+            case CommandStream::kBindProgram:
+            {
+                state.version = (Program::Version)Field<uint32_t>(in);
+                state.program = static_cast<GLProgram*>(PointerField(in));
+                state.programUsable = false;
+                if (state.program)
+                {
+                    state.program->Bind(state.version);
+                    state.programUsable = state.program->IsCreated(state.version) &&
+                                          state.program->GetVersionData(state.version).linked;
+                    state.program->GetExtraUniformsInfo(state.version, *fExtraUniforms);
+                    fProgramBound = true;
+                }
+                else
+                {
+                    glUseProgram(0);
+                }
+                break;
+            }
+            case CommandStream::kBindInstancing:
+                state.instanceCount = Field<uint32_t>(in);
+                state.instanceData = static_cast<const Geometry::Vertex*>(PointerField(in));
+                break;
+            case CommandStream::kBindVertexFormat:
+                PlayVertexFormat(state, command.payload, command.payloadSize);
+                break;
+
+            case CommandStream::kUniformScalar:
+            case CommandStream::kUniformVec2:
+            case CommandStream::kUniformVec3:
+            case CommandStream::kUniformVec4:
+            case CommandStream::kUniformMat3:
+            case CommandStream::kUniformMat4:
+            {
+                GLint location = (GLint)Field<uint32_t>(in);
+                uint32_t type = command.opcode - CommandStream::kUniformScalar;
+                in.Read(values, CommandStream::UniformValueSize((Uniform::DataType)type));
+                if (!state.programUsable)
+                {
+                    break;
+                }
+                switch (type)
+                {
+                    case Uniform::kScalar: glUniform1f(location, values[0]); break;
+                    case Uniform::kVec2: glUniform2fv(location, 1, values); break;
+                    case Uniform::kVec3: glUniform3fv(location, 1, values); break;
+                    case Uniform::kVec4: glUniform4fv(location, 1, values); break;
+                    case Uniform::kMat3: glUniformMatrix3fv(location, 1, GL_FALSE, values); break;
+                    default: glUniformMatrix4fv(location, 1, GL_FALSE, values); break;
+                }
+                break;
+            }
+            case CommandStream::kProgramUniformScalar:
+            case CommandStream::kProgramUniformVec2:
+            case CommandStream::kProgramUniformVec3:
+            case CommandStream::kProgramUniformVec4:
+            case CommandStream::kProgramUniformMat3:
+            case CommandStream::kProgramUniformMat4:
+            {
+                GLProgram* program = static_cast<GLProgram*>(PointerField(in));
+                uint32_t slot = Field<uint32_t>(in);
+                Uniform::DataType type =
+                    (Uniform::DataType)(command.opcode - CommandStream::kProgramUniformScalar);
+                in.Read(values, CommandStream::UniformValueSize(type));
+                // GL writes into the program in use: a value for another
+                // program cannot be sent now.
+                if (program && program == state.program && state.programUsable)
+                {
+                    program->SendUniform((int)slot, state.version, type, values);
+                }
+                break;
+            }
+
+            case CommandStream::kEnableBlend: glEnable(GL_BLEND); break;
+            case CommandStream::kDisableBlend: glDisable(GL_BLEND); break;
+            case CommandStream::kBlendFunction:
+            {
+                GLenum sc = Field<uint32_t>(in);
+                GLenum dc = Field<uint32_t>(in);
+                GLenum sa = Field<uint32_t>(in);
+                GLenum da = Field<uint32_t>(in);
+                glBlendFuncSeparate(sc, dc, sa, da);
+                break;
+            }
+            case CommandStream::kBlendEquation: glBlendEquation(Field<uint32_t>(in)); break;
+            case CommandStream::kViewport:
+            {
+                GLint x = Field<int32_t>(in);
+                GLint y = Field<int32_t>(in);
+                GLsizei w = Field<int32_t>(in);
+                GLsizei h = Field<int32_t>(in);
+                if (w >= 0 && h >= 0)
+                {
+                    glViewport(x, y, w, h);
+                    state.viewportHeight = h;
+                }
+                else
+                {
+                    Skip("a viewport of negative size");
+                }
+                break;
+            }
+            case CommandStream::kEnableScissor: glEnable(GL_SCISSOR_TEST); break;
+            case CommandStream::kDisableScissor: glDisable(GL_SCISSOR_TEST); break;
+            case CommandStream::kScissorRegion:
+            {
+                GLint x = Field<int32_t>(in);
+                GLint y = Field<int32_t>(in);
+                GLsizei w = Field<int32_t>(in);
+                GLsizei h = Field<int32_t>(in);
+                glScissor(x, y, w < 0 ? 0 : w, h < 0 ? 0 : h);
+                break;
+            }
+            case CommandStream::kEnableMultisample:
+            case CommandStream::kDisableMultisample: break;
+            case CommandStream::kClearDepth:
+                glClearDepthf(Field<float>(in));
+                state.clearDepth = true;
+                break;
+            case CommandStream::kClearStencil:
+                glClearStencil((GLint)Field<uint32_t>(in));
+                state.clearStencil = true;
+                break;
+            case CommandStream::kClear:
+            {
+                float r = Field<float>(in);
+                float g = Field<float>(in);
+                float b = Field<float>(in);
+                float a = Field<float>(in);
+                glClearColor(r, g, b, a);
+                GLbitfield mask = GL_COLOR_BUFFER_BIT;
+                mask |= state.clearDepth ? GL_DEPTH_BUFFER_BIT : 0;
+                mask |= state.clearStencil ? GL_STENCIL_BUFFER_BIT : 0;
+                glClear(mask);
+                state.clearDepth = false;
+                state.clearStencil = false;
+                break;
+            }
+            case CommandStream::kDraw:
+            {
+                uint32_t primitive = Field<uint32_t>(in);
+                uint32_t first = Field<uint32_t>(in);
+                uint32_t count = Field<uint32_t>(in);
+                PlayDraw(state, primitive, first, count, false);
+                break;
+            }
+            case CommandStream::kDrawIndexed:
+            {
+                uint32_t primitive = Field<uint32_t>(in);
+                uint32_t count = Field<uint32_t>(in);
+                PlayDraw(state, primitive, 0, count, true);
+                break;
+            }
+            default:
+                if (command.opcode >= CommandStream::kFirstCustomCommand)
+                {
+                    ExecuteCommand((uint16_t)(command.opcode - CommandStream::kFirstCustomCommand),
+                                   command.payload, command.payloadSize);
+                }
+                break;
+        }
+    }
+}
+
+void GLCommandBuffer::PlayCapture(ReplayState& state, const uint8_t* payload)
+{
+    CommandStream::Reader in(payload, CommandStream::kPointerSize + 40);
+    GLTexture* texture = static_cast<GLTexture*>(PointerField(in));
+    float src[4];
+    float dst[4];
+    for (float& v : src)
+    {
+        v = Field<float>(in);
+    }
+    for (float& v : dst)
+    {
+        v = Field<float>(in);
+    }
+    uint32_t textureWidth = Field<uint32_t>(in);
+    uint32_t textureHeight = Field<uint32_t>(in);
+    if (!texture)
+    {
+        // Copying into a frame buffer object needs a frame buffer blit.
+        Skip("a capture into a render target, which needs a frame buffer blit");
+        return;
+    }
+
+    uint32_t w = ToUnsigned(src[2] - src[0]);
+    uint32_t h = ToUnsigned(src[3] - src[1]);
+    uint32_t xOffset = dst[0] < 0.f ? ToUnsigned(-dst[0]) : 0;
+    uint32_t yOffset = dst[3] > src[3] ? ToUnsigned(dst[3] - src[3]) : 0;
+    // Frame buffer rows count from the bottom.
+    GLint x = std::isfinite(src[0]) ? (GLint)src[0] : 0;
+    float windowY = (float)(state.viewportHeight - (int32_t)h) - src[1];
+    GLint y = std::isfinite(windowY) ? (GLint)windowY : 0;
+    if (xOffset >= textureWidth || yOffset >= textureHeight)
+    {
+        return;
+    }
+    w = w < textureWidth - xOffset ? w : textureWidth - xOffset;
+    h = h < textureHeight - yOffset ? h : textureHeight - yOffset;
+
+    texture->Bind(0);
+    if (w > 0 && h > 0)
+    {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, (GLint)xOffset, (GLint)yOffset, x, y, (GLsizei)w,
+                            (GLsizei)h);
+    }
+}
+
+void GLCommandBuffer::PlayVertexFormat(ReplayState& state, const uint8_t* payload, uint32_t size)
+{
+    CommandStream::Reader in(payload, size);
+    Field<uint16_t>(in); // the geometry format's attribute count
+    uint16_t stride = Field<uint16_t>(in);
+    uint32_t firstVertex = Field<uint32_t>(in);
+    uint16_t n = Field<uint16_t>(in);
+    if (n > kMaxFormatRecords)
+    {
+        Skip("a vertex format with too many attributes");
+        return;
+    }
+    in.Read(state.attributes, 8 * (uint32_t)n);
+    uint16_t m = Field<uint16_t>(in);
+    if (m > kMaxFormatRecords)
+    {
+        Skip("a vertex format with too many groups");
+        return;
+    }
+    in.Read(state.groups, 8 * (uint32_t)m);
+
+    // Groups must cover the attributes exactly: the binding walks them.
+    uint32_t covered = 0;
+    for (uint16_t g = 0; g < m; g++)
+    {
+        covered += state.groups[g].count;
+        if (0 == state.groups[g].count)
+        {
+            covered = 0xFFFFFFFFu;
+            break;
+        }
+    }
+    if (in.Failed() || covered != n)
+    {
+        Skip("a malformed vertex format");
+        return;
+    }
+
+    state.hasFormat = true;
+    state.stride = stride;
+    state.firstVertex = firstVertex;
+    state.attributeCount = n;
+    state.groupCount = m;
+    state.formatApplied = false;
+    if (state.geometry)
+    {
+        ApplyFormat(state);
+    }
+}
+
+void GLCommandBuffer::ApplyFormat(ReplayState& state)
+{
+    FormatExtensionList list;
+    FormatExtensionList::FromArrays(state.groups, state.groupCount, state.attributes,
+                                    state.attributeCount, list);
+    state.geometry->ResolveVertexFormat(state.hasFormat ? &list : nullptr, state.stride,
+                                        state.firstVertex, state.instanceData,
+                                        state.instanceCount, fInstanceAttributes);
+    state.instanceData = nullptr; // the count stays for the draw
+    state.formatApplied = true;
+}
+
+void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t first,
+                               uint32_t count, bool indexed)
+{
+    uint32_t instances = state.instanceCount;
+    state.instanceCount = 0;
+    if (!state.geometry)
+    {
+        Skip("a draw without geometry");
+        return;
+    }
+    if (!state.programUsable)
+    {
+        return; // no program, or one that failed to link (reported then)
+    }
+    if (primitive > GL_TRIANGLE_FAN)
+    {
+        Skip("a draw of an unknown primitive");
+        return;
+    }
+    if (!state.formatApplied)
+    {
+        state.instanceCount = instances;
+        ApplyFormat(state);
+        state.instanceCount = 0;
+    }
+    uint32_t stride = state.hasFormat ? state.stride : (uint32_t)sizeof(Geometry::Vertex);
+    uint32_t firstVertex = state.hasFormat ? state.firstVertex : 0;
+    if (indexed ? !state.geometry->HoldsIndices(count)
+                : !state.geometry->HoldsVertices(firstVertex, stride, first, count))
+    {
+        Skip("a draw past the end of its geometry");
+        return;
+    }
+    if (count > 0x7FFFFFFFu || first > 0x7FFFFFFFu)
+    {
+        Skip("a draw of too many vertices");
+        return;
+    }
+
+    if (0 == instances)
+    {
+        if (indexed)
+        {
+            glDrawElements(primitive, (GLsizei)count, GL_UNSIGNED_SHORT, nullptr);
+        }
+        else
+        {
+            glDrawArrays(primitive, (GLint)first, (GLsizei)count);
+        }
+        ++fLastDrawCalls;
+        return;
+    }
+
+    bool oneByOne = !GLGeometry::SupportsInstancing() || fInstanceAttributes.count > 0;
+    if (!oneByOne)
+    {
+        if (indexed)
+        {
+            GLGeometry::DrawElementsInstanced(primitive, (int32_t)count, GL_UNSIGNED_SHORT, nullptr,
+                                              (int32_t)instances);
+        }
+        else
+        {
+            GLGeometry::DrawArraysInstanced(primitive, (int32_t)first, (int32_t)count,
+                                            (int32_t)instances);
+        }
+        ++fLastDrawCalls;
+        return;
+    }
+
+    // Instances one by one: the per-instance values as constant attributes,
+    // the instance number in the uniform the program reads it from.
+    GLint indexLocation = state.program->GetInstanceIndexLocation(state.version);
+    for (uint32_t instance = 0; instance < instances; instance++)
+    {
+        if (!fInstanceAttributes.Apply(instance))
+        {
+            Skip("an instance past the end of its data");
+            break;
+        }
+        if (indexLocation >= 0)
+        {
+            glUniform1f(indexLocation, (float)instance);
+        }
+        if (indexed)
+        {
+            glDrawElements(primitive, (GLsizei)count, GL_UNSIGNED_SHORT, nullptr);
+        }
+        else
+        {
+            glDrawArrays(primitive, (GLint)first, (GLsizei)count);
+        }
+        ++fLastDrawCalls;
+    }
+    if (indexLocation >= 0)
+    {
+        glUniform1f(indexLocation, 0.f); // plain draws of the program are instance 0
+    }
+}
+
+} // namespace Kel

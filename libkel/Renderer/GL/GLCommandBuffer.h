@@ -1,0 +1,111 @@
+// Kel::GLCommandBuffer: records the command stream (through
+// Kel::RecordingCommandBuffer) and replays it through OpenGL ES 2.
+//
+// Replay keeps the state the stream builds up: the bound geometry, program
+// and version, the vertex format last given, a pending instance count, and
+// which buffers the next clear covers. Attribute pointers always follow the
+// geometry that is drawn: a geometry bound without a vertex format of its
+// own gets the last format again before its first draw, so a geometry never
+// draws through pointers set up for another one.
+//
+// Checks on the way (a bad stream draws less, never reads out of bounds):
+// draws outside the bound geometry's vertices or indices, draws without a
+// linked program, and null object pointers are skipped. Debug builds (or
+// SetValidateOnExecute) also check every pointer of the stream against the
+// renderer's registry of live GPU objects first and refuse the whole
+// stream when one is stale.
+//
+// Instanced draws: with instanced drawing and, for per-instance attributes,
+// attribute divisors, one instanced draw call; otherwise the instances are
+// drawn one by one, each with its per-instance values as constant
+// attributes and its number in u_InstanceIndex.
+//
+// Main thread only: the thread of the GL context.
+#ifndef KEL_GLCOMMANDBUFFER_H
+#define KEL_GLCOMMANDBUFFER_H
+
+#include "Renderer/GL/GLGeometry.h"
+#include "Renderer/RecordingCommandBuffer.h"
+
+namespace Kel {
+
+class GLExtraUniforms;
+class GLProgram;
+
+class GLCommandBuffer : public RecordingCommandBuffer
+{
+public:
+    typedef RecordingCommandBuffer Super;
+
+    // Capability queries of the current context.
+    static int32_t GetMaxUniformVectorsCount(); // GL_MAX_VERTEX_UNIFORM_VECTORS - 20, every call
+    static int32_t GetMaxVertexTextureUnits();  // GL_MAX_TEXTURE_IMAGE_UNITS, once
+    static int32_t GetMaxTextureSize();         // GL_MAX_TEXTURE_SIZE, once (1024 without answer)
+    // "GL_VENDOR", "GL_RENDERER", "GL_VERSION", "GL_SHADING_LANGUAGE_VERSION"
+    // and "GL_EXTENSIONS"; "" for other names or without an answer.
+    static const char* GetGlString(const char* name);
+    static bool GetGpuSupportsHighPrecisionFragmentShaders();
+
+public:
+    explicit GLCommandBuffer(Kel_Allocator* allocator);
+    ~GLCommandBuffer() override;
+
+public:
+    bool HasFramebufferBlit(bool* canScale) const override;
+    void GetVertexAttributes(VertexAttributeSupport& support) const override;
+    void Initialize() override;
+    void Denitialize() override;
+    int32_t GetCachedParam(QueryableParams param) override;
+    bool WriteNamedUniform(const char* name, const void* data, uint32_t size) override;
+    float Execute(bool measure) override;
+    void InitializeFBO() override;
+    void InitializeCachedParams() override;
+    void CacheQueryParam(QueryableParams param) override;
+
+public:
+    // Check the stream against the live GPU objects before every replay
+    // (on by default in debug builds); a refused stream is not replayed.
+    void SetValidateOnExecute(bool value) { fValidate = value; }
+    bool GetValidateOnExecute() const { return fValidate; }
+    uint32_t GetRefusedStreamCount() const { return fRefusedStreams; }
+
+    // Draw calls made by the last replay (instances drawn one by one count
+    // one each), and commands skipped by its checks.
+    uint32_t GetLastDrawCallCount() const { return fLastDrawCalls; }
+    uint32_t GetLastSkippedCount() const { return fLastSkipped; }
+
+    uint32_t GetDefaultFrameBuffer() const { return fDefaultFrameBuffer; }
+
+protected:
+    uint32_t GetProgramStamp(const GPUResource& program, uint32_t slot,
+                             Program::Version version) const override;
+    void SetProgramStamp(GPUResource& program, uint32_t slot, Program::Version version,
+                         uint32_t stamp) override;
+
+private:
+    struct ReplayState;
+
+    void Play(ReplayState& state);
+    void PlayCapture(ReplayState& state, const uint8_t* payload);
+    void PlayVertexFormat(ReplayState& state, const uint8_t* payload, uint32_t size);
+    void ApplyFormat(ReplayState& state);
+    void PlayDraw(ReplayState& state, uint32_t primitive, uint32_t first, uint32_t count,
+                  bool indexed);
+    // Counts a command the checks refused; logs the first of each replay.
+    void Skip(const char* what);
+
+private:
+    uint32_t fDefaultFrameBuffer;
+    int32_t fCachedParams[kNumQueryableParams];
+    GLExtraUniforms* fExtraUniforms; // the bound program's; only while executing
+    bool fProgramBound;              // a program opcode was replayed in this execution
+    bool fValidate;
+    uint32_t fRefusedStreams;
+    uint32_t fLastDrawCalls;
+    uint32_t fLastSkipped;
+    GLGeometry::InstanceAttributes fInstanceAttributes;
+};
+
+} // namespace Kel
+
+#endif // KEL_GLCOMMANDBUFFER_H

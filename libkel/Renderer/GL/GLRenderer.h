@@ -1,0 +1,44 @@
+// Kel::GLRenderer: the renderer over OpenGL ES 2. It records and batches as
+// every renderer does (Kel::Renderer) into two Kel::GLCommandBuffers, which
+// share their uniform slot bindings, and makes the GL halves of CPU
+// resources: frame buffer objects, geometry, programs and textures. Uniforms
+// travel inside the command stream and get no GPU half.
+//
+// The GL context must be current whenever the renderer is initialized,
+// swapped, rendered or destroyed. Main thread only.
+#ifndef KEL_GLRENDERER_H
+#define KEL_GLRENDERER_H
+
+#include "Renderer/Renderer.h"
+
+namespace Kel {
+
+class GLCommandBuffer;
+
+class GLRenderer : public Renderer
+{
+public:
+    typedef Renderer Super;
+
+public:
+    explicit GLRenderer(Kel_Allocator* allocator);
+    ~GLRenderer() override;
+
+public:
+    // GLFrameBufferObject, GLGeometry, GLProgram or GLTexture by the
+    // resource's type (a video texture gets a plain GLTexture: no camera
+    // feeds it here); null for uniforms.
+    GPUResource* Create(const CPUResource* resource) override;
+
+public:
+    GLCommandBuffer& GetBackBuffer() const;
+    GLCommandBuffer& GetFrontBuffer() const;
+
+    // Stream checks against the live GPU objects before every replay, on
+    // both buffers (on by default in debug builds).
+    void SetValidateOnExecute(bool value);
+};
+
+} // namespace Kel
+
+#endif // KEL_GLRENDERER_H
