@@ -154,6 +154,8 @@ TEST(PluginGame, LoadersFindLinkedOpenersYieldToPreloadAndReportMissingPluginsEx
     game.AddPlugin(KEL_PLUGIN_SAMPLE, "Zolvin_plugin_sample.so");
     // Where a name holding "/" would lead if it were not refused.
     game.AddPlugin(KEL_PLUGIN_SAMPLE, "Zolvin_sub/plugin_sample.so");
+    // A plugin file the dynamic loader cannot load.
+    game.AddPlugin(KEL_PLUGIN_HEADER, "Zolvin_plugin_broken.so");
     game.SetMainInArchive(R"(
         local loaders = package.loaders
         local symbolLoader, pluginLoader = loaders[#loaders - 1], loaders[#loaders]
@@ -162,6 +164,10 @@ TEST(PluginGame, LoadersFindLinkedOpenersYieldToPreloadAndReportMissingPluginsEx
         -- a plugin's opener is not among the program's own symbols
         print( "plugin opener", symbolLoader( "plugin.sample" ) )
         print( "plugin loader", type( pluginLoader( "plugin.sample" ) ) )
+        print( "hyphen", symbolLoader( "my-mod.x" ) )
+        for attempt = 1, 2 do
+            print( "broken", attempt, select( 2, pcall( require, "plugin.broken" ) ):match( "\n\tno plugin loaded from '[^']*'" ) )
+        end
 
         package.preload.analytics = function( name ) return { from = "preload " .. name } end
         print( "preload wins", require( "analytics" ).from )
@@ -184,6 +190,10 @@ TEST(PluginGame, LoadersFindLinkedOpenersYieldToPreloadAndReportMissingPluginsEx
     EXPECT_TRUE(Has(out, "linked opener\tfunction\tfunction")) << out;
     EXPECT_TRUE(Has(out, "plugin opener\t\n\tno symbol 'luaopen_plugin_sample' exported by the program")) << out;
     EXPECT_TRUE(Has(out, "plugin loader\tfunction")) << out;
+    EXPECT_TRUE(Has(out, "hyphen\t\n\tno symbol 'luaopen_my-mod_x' exported by the program")) << out;
+    const std::string broken = dir + "/plugins/Zolvin_plugin_broken.so";
+    EXPECT_TRUE(Has(out, "broken\t2\t\n\tno plugin loaded from '" + broken + "'")) << out;
+    EXPECT_EQ(2u, Count(out, "WARNING: Could not load code in framework (" + broken + ")")) << out;
     EXPECT_TRUE(Has(out, "preload wins\tpreload analytics")) << out;
     EXPECT_TRUE(Has(out, "linked\tgameNetwork")) << out;
     // Every loader's text, in the order of package.loaders: the archive
