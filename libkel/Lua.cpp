@@ -12,6 +12,7 @@
 
 extern "C" {
 #include "lualib.h"
+#include "lstate.h"
 }
 
 namespace Kel {
@@ -238,7 +239,9 @@ void Lua::DispatchEvent(lua_State* L, Ref listener, int nresults)
     lua_getfield(L, event, "name");
     if (lua_type(L, -1) != LUA_TSTRING)
     {
-        luaL_error(L, "[Lua::DispatchEvent()] ERROR: Attempt to dispatch malformed event. The event must have a 'name' string property.\n");
+        lua_pushstring(L, "[Lua::DispatchEvent()] ERROR: Attempt to dispatch malformed event. The event must have a 'name' string property.\n");
+        RefuseDispatch(L, event, nresults);
+        return;
     }
     const char* name = lua_tostring(L, -1);
 
@@ -251,14 +254,18 @@ void Lua::DispatchEvent(lua_State* L, Ref listener, int nresults)
         lua_getfield(L, -1, name);
         if (!lua_isfunction(L, -1))
         {
-            luaL_error(L, "[Lua::DispatchEvent()] ERROR: Table listener's property '%s' is not a function.\n", name);
+            lua_pushfstring(L, "[Lua::DispatchEvent()] ERROR: Table listener's property '%s' is not a function.\n", name);
+            RefuseDispatch(L, event, nresults);
+            return;
         }
         lua_insert(L, -2); // method, table (self)
         nargs = 2;
     }
     else if (!lua_isfunction(L, -1))
     {
-        luaL_error(L, "[Lua::DispatchEvent()] ERROR: Listener must be a function or a table, not a '%s'.\n", luaL_typename(L, -1));
+        lua_pushfstring(L, "[Lua::DispatchEvent()] ERROR: Listener must be a function or a table, not a '%s'.\n", luaL_typename(L, -1));
+        RefuseDispatch(L, event, nresults);
+        return;
     }
     lua_pushvalue(L, event);
 
@@ -277,6 +284,39 @@ void Lua::DispatchEvent(lua_State* L, Ref listener, int nresults)
     // Remove the name and the event from under the results.
     lua_remove(L, event + 1);
     lua_remove(L, event);
+}
+
+// Message on top, the event at index event. Raises the message (unwinding
+// the stack anyway) or, outside a protected call, reports it and leaves the
+// stack as a failed dispatch does: the event consumed, nresults nils.
+void Lua::RefuseDispatch(lua_State* L, int event, int nresults)
+{
+    lua_replace(L, event);
+    lua_settop(L, event);
+    RaiseOrReport(L);
+    for (int i = 0; i < nresults; ++i)
+    {
+        lua_pushnil(L);
+    }
+}
+
+bool Lua::InProtectedCall(lua_State* L)
+{
+    return L && nullptr != L->errorJmp;
+}
+
+void Lua::RaiseOrReport(lua_State* L)
+{
+    if (InProtectedCall(L))
+    {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+        lua_error(L);
+    }
+    const char* message = lua_tostring(L, -1);
+    Kel_Log("%s", message ? message : "(error object is not a string)\n");
+    lua_pop(L, 1);
 }
 
 // The body of every delivery to the global Runtime, run inside the protected
@@ -314,7 +354,9 @@ void Lua::DispatchRuntimeEvent(lua_State* L, int nresults)
     lua_pop(L, 1);
     if (!named)
     {
-        luaL_error(L, "[Lua::DispatchRuntimeEvent()] ERROR: Attempt to dispatch malformed event. The event must have a 'name' string property.\n");
+        lua_pushstring(L, "[Lua::DispatchRuntimeEvent()] ERROR: Attempt to dispatch malformed event. The event must have a 'name' string property.\n");
+        RefuseDispatch(L, lua_gettop(L) - 1, nresults);
+        return;
     }
 
     CriticalSectionScope section(L);
@@ -346,6 +388,11 @@ void Lua::DispatchRuntimeEvent(lua_State* L, int nresults)
 
 void Lua::RuntimeDispatchEvent(lua_State* L, int index, int nresults)
 {
+    if (!lua_istable(L, index))
+    {
+        Kel_Log("[ERROR] Lua::RuntimeDispatchEvent() expected the 'event' at index (%d) to be a Lua table.\n", index);
+        return;
+    }
     Kel_Log("[Lua::RuntimeDispatchEvent()] WARNING: This function is deprecated. Use Lua::DispatchRuntimeEvent() instead.\n");
     index = Normalize(L, index);
     PushRuntime(L);
@@ -358,7 +405,13 @@ void Lua::RuntimeDispatchEvent(lua_State* L, int index, int nresults)
     lua_pop(L, 1);
     lua_pushcfunction(L, CallRuntimeDispatch);
     lua_pushvalue(L, index);
-    DoCall(L, 1, nresults);
+    if (0 != DoCall(L, 1, nresults < 0 ? 0 : nresults))
+    {
+        for (int i = 0; i < nresults; ++i)
+        {
+            lua_pushnil(L);
+        }
+    }
 }
 
 // ----------------------------------------------------------------------------
@@ -591,7 +644,7 @@ void Lua::RegisterModuleLoaders(lua_State* L, const ModuleLoader* loaders, int n
     int firstUpvalue = lua_gettop(L) - nupvalues + 1;
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
-    for (const ModuleLoader* l = loaders; l->name; ++l)
+    for (const ModuleLoader* l = loaders; l->name && l->loader; ++l)
     {
         for (int i = 0; i < nupvalues; ++i)
         {
@@ -666,7 +719,8 @@ void Lua::PushUserdata(lua_State* L, void* pointer, const char* metatableName)
 
 void* Lua::ToUserdata(lua_State* L, int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA)
+    // A block too small to hold a pointer is no pointer box.
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*))
     {
         return nullptr;
     }
@@ -676,7 +730,22 @@ void* Lua::ToUserdata(lua_State* L, int index)
 
 void* Lua::CheckUserdata(lua_State* L, int index, const char* metatableName)
 {
-    void** box = static_cast<void**>(luaL_checkudata(L, index, metatableName));
+    if (InProtectedCall(L))
+    {
+        void** box = static_cast<void**>(luaL_checkudata(L, index, metatableName));
+        if (lua_objlen(L, index) < sizeof(void*))
+        {
+            luaL_typerror(L, index, metatableName);
+        }
+        return *box;
+    }
+    void** box = static_cast<void**>(TestUserdata(L, index, metatableName));
+    if (!box || lua_objlen(L, index) < sizeof(void*))
+    {
+        lua_pushfstring(L, "bad argument #%d (%s expected, got %s)\n", index, metatableName, luaL_typename(L, index));
+        RaiseOrReport(L);
+        return nullptr;
+    }
     return *box;
 }
 

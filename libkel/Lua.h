@@ -5,7 +5,8 @@
 // Stack discipline: every helper documents what it consumes and leaves.
 // Helpers that call into Lua do so through a protected call with the engine's
 // error handler; the few that raise Lua errors (malformed events, bad
-// userdata) say so and must themselves run inside a protected call.
+// userdata) say so. Called from native code outside any protected call they
+// log the error instead, since raising it there would end the process.
 #ifndef KEL_LUA_H
 #define KEL_LUA_H
 
@@ -67,13 +68,25 @@ public:
     static bool IsListener(lua_State* L, int index, const char* eventName);
     // Event table on top. Calls the listener with it, consumes the event and
     // leaves the listener's nresults results (nils when the call failed).
-    // Raises a Lua error for a malformed event or listener; the runtime's
-    // critical section is balanced on every path.
+    // Raises a Lua error for a malformed event or listener (RaiseOrReport);
+    // the runtime's critical section is balanced on every path.
     static void DispatchEvent(lua_State* L, Ref listener, int nresults);
     // Event table on top. Calls Runtime:dispatchEvent(event); consumes the
     // event and leaves exactly nresults values (nils when nothing answered).
+    // A malformed event as DispatchEvent.
     static void DispatchRuntimeEvent(lua_State* L, int nresults);
+    // Dispatches the table at index without consuming it; leaves nresults
+    // values. Not a table: logged, nothing left.
     static void RuntimeDispatchEvent(lua_State* L, int index, int nresults);
+
+    // Whether a Lua error raised now in L is caught by a protected call
+    // (lua_pcall, lua_cpcall, a coroutine's resume) rather than ending the
+    // process through the panic function.
+    static bool InProtectedCall(lua_State* L);
+    // Error message on top. Raises it with the calling Lua code's position,
+    // as luaL_error does, when a protected call catches it; otherwise logs
+    // it, pops it and returns.
+    static void RaiseOrReport(lua_State* L);
 
     // Calls and chunks
     static int DoCall(lua_State* L, int nargs, int nresults);
@@ -96,6 +109,7 @@ public:
 
     // Packages and metatables
     static void RegisterModuleLoader(lua_State* L, const char* name, lua_CFunction loader, int nupvalues);
+    // The list ends at the first entry whose name or loader is null.
     static void RegisterModuleLoaders(lua_State* L, const ModuleLoader* loaders, int nupvalues);
     static void InsertPackageLoader(lua_State* L, lua_CFunction loader, int position, void* upvalue);
     static void NewMetatable(lua_State* L, const char* name, const luaL_Reg functions[]);
@@ -104,6 +118,8 @@ public:
     static void InitializeGCMetatable(lua_State* L, const char* name, lua_CFunction finalizer);
     static void PushUserdata(lua_State* L, void* pointer, const char* metatableName);
     static void* ToUserdata(lua_State* L, int index);
+    // The box's pointer when its metatable is the named one; otherwise Lua's
+    // argument error (RaiseOrReport; null when reported).
     static void* CheckUserdata(lua_State* L, int index, const char* metatableName);
     static void* TestUserdata(lua_State* L, int index, const char* metatableName);
 
@@ -121,6 +137,7 @@ public:
     static void Warning(lua_State* L, const char* format, ...);
 
 private:
+    static void RefuseDispatch(lua_State* L, int event, int nresults);
     static const char* StatusLabel(int status);
     static void ReportCallFailure(lua_State* L, int status);
 };

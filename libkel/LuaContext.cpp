@@ -14,7 +14,9 @@
 #include "Stub/StubDisplayServices.h"
 #include "Stub/StubPhysicsServices.h"
 #include "Stub/StubPlatformLuaLibraries.h"
-#include "Stub/StubPluginServices.h"
+#include "IOSLoader.h"
+#include "ZolvinLuaLibrary.h"
+#include "ZolvinPlugin.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -349,7 +351,7 @@ void LuaContext::OpenLibraries(Runtime* runtime)
         LuaProxy::Initialize(L);
         LuaProxyConstant::Initialize(L);
         LuaUserdataProxy::Initialize(L);
-        ZolvinLibraryInitialize(L, nullptr);
+        ZolvinLibraryInitialize(L);
         Display* display = &runtime->GetDisplay();
         LuaLibSystem::Open(L);
         LuaLibDisplay::Initialize(L, display);
@@ -395,6 +397,11 @@ void LuaContext::Initialize(const MPlatform& platform, Runtime* runtime)
     {
         return;
     }
+    // Native plugins: behind Lua's own loaders, the executable's exported
+    // openers, then the game's plugins folder. This platform has no plugin
+    // context object of its own; a host may store one in its delegate.
+    Zolvin::IOSLoader::Register(L, nullptr);
+    Zolvin::LuaLibrary::InitializeMetatable(L);
     if (MRuntimeDelegate* delegate = runtime->GetDelegate())
     {
         delegate->DidInitializeLuaLibraries(*runtime);

@@ -1,7 +1,7 @@
 #include "LuaProxyVTable.h"
 
 #include "String.h"
-#include "Stub/StubPluginLuaHelpers.h"
+#include "ZolvinPlugin.h"
 
 #include <cstring>
 

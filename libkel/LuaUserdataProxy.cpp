@@ -4,7 +4,7 @@
 #include "MLuaUserdataAdapter.h"
 #include "String.h"
 #include "StringHash.h"
-#include "Stub/StubPluginLuaHelpers.h"
+#include "ZolvinPlugin.h"
 
 #include <cstring>
 

@@ -13,7 +13,7 @@
 #include "MLuaUserdataAdapter.h"
 #include "StringHash.h"
 #include "Stub/StubPlatformLuaLibraries.h"
-#include "Stub/StubPluginLuaHelpers.h"
+#include "ZolvinPlugin.h"
 #include "UserdataWrapper.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,78 @@
+// The boundary between plugins and the engine: every exported function runs
+// its body through PluginEntry, and every call of plugin code the engine
+// makes outside Lua runs through PluginCallback. A C++ exception thrown
+// below either is logged and turned into the function's failure result, so
+// none crosses the interface. A Lua error is not a failure of this kind: it
+// is Lua's own unwinding to the protected call that runs the code, and it
+// passes through unchanged, as does a thread's cancellation.
+#ifndef KEL_PLUGIN_ENTRY_H
+#define KEL_PLUGIN_ENTRY_H
+
+#include "Log.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+#include <cxxabi.h>
+#include <exception>
+
+namespace Kel {
+
+// Logs the exception being handled; where names the function it stopped at.
+void PluginEntry_ReportException(const char* where, const char* role);
+
+template <typename Result, typename Body>
+Result PluginEntry(const char* where, Result failure, Body&& body)
+{
+    try
+    {
+        return body();
+    }
+    catch (const lua_Error&)
+    {
+        throw;
+    }
+    catch (abi::__forced_unwind&)
+    {
+        throw;
+    }
+    catch (...)
+    {
+        PluginEntry_ReportException(where, "engine");
+    }
+    return failure;
+}
+
+template <typename Body>
+void PluginEntryVoid(const char* where, Body&& body)
+{
+    PluginEntry<int>(where, 0, [&]() { body(); return 0; });
+}
+
+// The same around a plugin's callback; role names it in the log.
+template <typename Result, typename Body>
+Result PluginCallback(const char* where, Result failure, Body&& body)
+{
+    try
+    {
+        return body();
+    }
+    catch (const lua_Error&)
+    {
+        throw;
+    }
+    catch (abi::__forced_unwind&)
+    {
+        throw;
+    }
+    catch (...)
+    {
+        PluginEntry_ReportException(where, "plugin callback");
+    }
+    return failure;
+}
+
+} // namespace Kel
+
+#endif

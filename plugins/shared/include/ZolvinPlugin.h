@@ -1,0 +1,302 @@
+/*
+** The engine's interface for native plugins, usable from C and C++.
+**
+** A plugin is a shared object named Zolvin_<module>.so (every "." of the
+** Lua module name turned into "_") in the plugins folder of a game, or code
+** linked into the player itself. It exports one opener,
+**
+**     int luaopen_<module>(lua_State* L);
+**
+** which `require` calls with the module name; the opener pushes the module
+** and returns 1. The player exports everything declared here and the Lua
+** 5.1 C API of its one Lua core: a plugin links against no Lua library and
+** no engine library, it only calls what the player exports.
+**
+** Conventions:
+** - Results are plain values: non-zero for success and 0 for refusal, null
+**   for nothing, counts of pushed Lua values. No function throws a C++
+**   exception at its caller; misuse is logged through the engine log.
+** - A Lua error is a Lua error: the functions documented to raise one (an
+**   argument check, a module's chunk that fails in ZolvinLuaOpenModule)
+**   unwind to the protected call that runs the caller. Outside any
+**   protected call they log the error and return instead.
+** - The engine's Lua core is compiled as C++, so a Lua error travels as a
+**   C++ exception. Compile C plugins with unwind tables (-funwind-tables or
+**   -fexceptions; the default of GCC and Clang on x86-64 and arm64), so that
+**   an error raised by the Lua API can pass through their frames.
+** - Everything runs on the main thread, the only thread that touches Lua.
+*/
+#ifndef ZOLVIN_PLUGIN_H
+#define ZOLVIN_PLUGIN_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+#include "lua.h"
+#include "lauxlib.h"
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+#define ZOLVIN_EXTERN_C extern "C"
+#else
+#define ZOLVIN_EXTERN_C extern
+#endif
+
+#if defined(__GNUC__)
+#define ZOLVIN_API ZOLVIN_EXTERN_C __attribute__((visibility("default")))
+#define ZOLVIN_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+#else
+#define ZOLVIN_API ZOLVIN_EXTERN_C
+#define ZOLVIN_PRINTF_LIKE(f, a)
+#endif
+
+/* Compile-time checks of the record layouts below. */
+#if defined(__cplusplus)
+#define ZOLVIN_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define ZOLVIN_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#else
+#define ZOLVIN_STATIC_ASSERT_JOIN2(a, b) a##b
+#define ZOLVIN_STATIC_ASSERT_JOIN(a, b) ZOLVIN_STATIC_ASSERT_JOIN2(a, b)
+#define ZOLVIN_STATIC_ASSERT(condition, message) \
+    typedef char ZOLVIN_STATIC_ASSERT_JOIN(ZolvinStaticAssert, __LINE__)[(condition) ? 1 : -1]
+#endif
+
+/* ========================================================================
+** Lua helpers
+** ===================================================================== */
+
+/* A heap reference to a Lua value (in the registry). Made by
+** ZolvinLuaNewRef, released only by ZolvinLuaDeleteRef, which the holder
+** must call before the state closes. */
+typedef struct ZolvinLuaRefRecord* ZolvinLuaRef;
+
+/* A null-terminated list of {name, function}: library functions, metatable
+** entries, or module loaders (ZolvinLuaRegisterModuleLoaders ends at the
+** first entry whose function or name is null). */
+typedef luaL_Reg ZolvinLuaFunction;
+
+/* States, the host context and the engine's main thread */
+ZOLVIN_API lua_State* ZolvinLuaNew(int flags); /* bit 0: open the standard libraries */
+ZOLVIN_API void ZolvinLuaDelete(lua_State* L);
+ZOLVIN_API lua_State* ZolvinLuaGetZolvinThread(lua_State* L);
+ZOLVIN_API int ZolvinLuaNormalize(lua_State* L, int index);
+ZOLVIN_API void ZolvinLuaInitializeContext(lua_State* L, void* context, const char* metatableName);
+ZOLVIN_API void* ZolvinLuaGetContext(lua_State* L);
+
+/* References */
+ZOLVIN_API ZolvinLuaRef ZolvinLuaNewRef(lua_State* L, int index);
+ZOLVIN_API void ZolvinLuaDeleteRef(lua_State* L, ZolvinLuaRef ref);
+ZOLVIN_API int ZolvinLuaEqualRef(lua_State* L, ZolvinLuaRef ref, int index);
+
+/* Events: tables with a string field "name".
+** ZolvinLuaDispatchEvent calls the listener (a function, or a table's
+** method named after the event) with the event on the stack top, consumes
+** the event and leaves nresults results (nils when the call failed).
+** ZolvinLuaDispatchRuntimeEvent does the same with Runtime:dispatchEvent. */
+ZOLVIN_API void ZolvinLuaNewEvent(lua_State* L, const char* eventName);
+ZOLVIN_API void ZolvinLuaDispatchEvent(lua_State* L, ZolvinLuaRef listener, int nresults);
+ZOLVIN_API void ZolvinLuaDispatchRuntimeEvent(lua_State* L, int nresults);
+ZOLVIN_API void ZolvinLuaRuntimeDispatchEvent(lua_State* L, int index); /* deprecated */
+ZOLVIN_API int ZolvinLuaIsListener(lua_State* L, int index, const char* eventName);
+ZOLVIN_API void ZolvinLuaPushRuntime(lua_State* L);
+
+/* Metatables and pointer boxes (a full userdata holding one pointer) */
+ZOLVIN_API void ZolvinLuaNewGCMetatable(lua_State* L, const char* name, lua_CFunction finalizer);
+ZOLVIN_API void ZolvinLuaNewMetatable(lua_State* L, const char* name, const ZolvinLuaFunction functions[]);
+ZOLVIN_API void ZolvinLuaInitializeGCMetatable(lua_State* L, const char* name, lua_CFunction finalizer);
+ZOLVIN_API void ZolvinLuaInitializeMetatable(lua_State* L, const char* name, const ZolvinLuaFunction functions[]);
+ZOLVIN_API void ZolvinLuaPushUserdata(lua_State* L, void* pointer, const char* metatableName);
+ZOLVIN_API void* ZolvinLuaToUserdata(lua_State* L, int index);
+ZOLVIN_API void* ZolvinLuaCheckUserdata(lua_State* L, int index, const char* metatableName);
+
+/* Modules and package loaders */
+ZOLVIN_API void ZolvinLuaRegisterModuleLoader(lua_State* L, const char* name, lua_CFunction loader, int nupvalues);
+ZOLVIN_API void ZolvinLuaRegisterModuleLoaders(lua_State* L, const ZolvinLuaFunction loaders[], int nupvalues);
+ZOLVIN_API int ZolvinLuaOpenModule(lua_State* L, lua_CFunction opener);
+ZOLVIN_API void ZolvinLuaInsertPackageLoader(lua_State* L, lua_CFunction loader, int position);
+ZOLVIN_API int ZolvinLuaPushModule(lua_State* L, const char* name);
+
+/* Protected calls with the engine's error reporting. The status is Lua's
+** (0 success, 2 runtime error, 4 memory error, 5 error in the handler, 6
+** a C++ exception with a message, 8 another C++ exception); a failed call
+** leaves neither the function, its arguments nor the error value. */
+ZOLVIN_API void ZolvinLuaSetErrorHandler(lua_CFunction handler);
+ZOLVIN_API lua_CFunction ZolvinLuaGetErrorHandler(void);
+ZOLVIN_API int ZolvinLuaDoCall(lua_State* L, int nargs, int nresults);
+ZOLVIN_API int ZolvinLuaDoBuffer(lua_State* L, lua_CFunction loader, lua_CFunction pushArguments);
+ZOLVIN_API int ZolvinLuaDoFile(lua_State* L, const char* path, int nargs, int clear);
+
+/* One line to the engine log: prefix, the calling Lua code's position
+** ("chunk:line: "), then the message. */
+ZOLVIN_API void ZolvinLuaLog(lua_State* L, const char* format, ...) ZOLVIN_PRINTF_LIKE(2, 3);
+ZOLVIN_API void ZolvinLuaLogV(lua_State* L, const char* format, va_list arguments) ZOLVIN_PRINTF_LIKE(2, 0);
+ZOLVIN_API void ZolvinLuaLogPrefix(lua_State* L, const char* prefix, const char* format, ...) ZOLVIN_PRINTF_LIKE(3, 4);
+ZOLVIN_API void ZolvinLuaLogPrefixV(lua_State* L, const char* prefix, const char* format, va_list arguments) ZOLVIN_PRINTF_LIKE(3, 0);
+ZOLVIN_API void ZolvinLuaWarning(lua_State* L, const char* format, ...) ZOLVIN_PRINTF_LIKE(2, 3);
+ZOLVIN_API void ZolvinLuaError(lua_State* L, const char* format, ...) ZOLVIN_PRINTF_LIKE(2, 3);
+
+/* Writes the value at index as one "key": value entry at buffer + position
+** (room bytes left there); answers the characters written, 0 for none. */
+ZOLVIN_API int ZolvinLuaPropertyToJSON(lua_State* L, int index, const char* key, char* buffer, size_t room, int position);
+
+/* ========================================================================
+** Libraries, providers, event keys, logging and version
+** ===================================================================== */
+
+ZOLVIN_API void ZolvinLibraryInitialize(lua_State* L);
+ZOLVIN_API const char* ZolvinLibraryClassName(void);
+/* Both leave the library table on the stack and return 1 (NewWithFactory:
+** 0 with nothing left when the factory made no library). The functions are
+** registered with userData as their light-userdata upvalue 1 when given. */
+ZOLVIN_API int ZolvinLibraryNew(lua_State* L, const char* name, const char* publisherId, int version, int revision,
+                                const ZolvinLuaFunction functions[], void* userData);
+ZOLVIN_API int ZolvinLibraryNewWithFactory(lua_State* L, lua_CFunction factory,
+                                           const ZolvinLuaFunction functions[], void* userData);
+ZOLVIN_API void ZolvinLibrarySetExtension(lua_State* L, int index);
+ZOLVIN_API void ZolvinLibraryProviderDefine(lua_State* L, const char* libraryName);
+ZOLVIN_API int ZolvinLibraryProviderNew(lua_State* L, const char* libraryName, const char* providerName,
+                                        const char* publisherId);
+ZOLVIN_API void ZolvinLibraryPushProperty(lua_State* L, const char* libraryName, const char* key);
+/* Signature: one letter per argument (b boolean from int, d integer from
+** int, f number from double, l light userdata, p or t a copy of the value at
+** a stack index given as int, s string), then optionally ">" and one letter
+** per result. The callee is consumed; the result is the number of values
+** left (nils when the call failed, none when nothing could be called). */
+ZOLVIN_API int ZolvinLibraryCallFunction(lua_State* L, const char* libraryName, const char* functionName,
+                                         const char* signature, ...);
+ZOLVIN_API int ZolvinLibraryCallFunctionV(lua_State* L, const char* libraryName, const char* functionName,
+                                          const char* signature, va_list arguments);
+ZOLVIN_API int ZolvinLibraryCallMethod(lua_State* L, const char* libraryName, const char* methodName,
+                                       const char* signature, ...);
+ZOLVIN_API int ZolvinLibraryCallMethodV(lua_State* L, const char* libraryName, const char* methodName,
+                                        const char* signature, va_list arguments);
+
+ZOLVIN_API void ZolvinLog(const char* format, ...) ZOLVIN_PRINTF_LIKE(1, 2);
+ZOLVIN_API void ZolvinLogV(const char* format, va_list arguments) ZOLVIN_PRINTF_LIKE(1, 0);
+ZOLVIN_API const char* ZolvinVersionBuildString(void);
+
+ZOLVIN_API const char* ZolvinEventNameKey(void);
+ZOLVIN_API const char* ZolvinEventProviderKey(void);
+ZOLVIN_API const char* ZolvinEventPhaseKey(void);
+ZOLVIN_API const char* ZolvinEventTypeKey(void);
+ZOLVIN_API const char* ZolvinEventResponseKey(void);
+ZOLVIN_API const char* ZolvinEventIsErrorKey(void);
+ZOLVIN_API const char* ZolvinEventErrorCodeKey(void);
+ZOLVIN_API const char* ZolvinEventDataKey(void);
+ZOLVIN_API const char* ZolvinEventAdsRequestName(void);
+ZOLVIN_API const char* ZolvinEventGameNetworkName(void);
+ZOLVIN_API const char* ZolvinEventPopupName(void);
+
+/* ========================================================================
+** Memory interface: the bytes behind a Lua value
+** ===================================================================== */
+
+/* The block every provider callback receives. */
+typedef struct ZolvinMemoryCallbackInfo
+{
+    /* Scratch for getObject and the other callbacks. A value found through
+    ** a lookup encoding arrives with words[0] = 1, words[1] = the slot id and
+    ** words[2] = the context; one found through __memory with words[0] = 0. */
+    uintptr_t words[8];
+    unsigned char flag;                    /* 0 before getObject runs */
+    unsigned char spare[sizeof(void*) - 1];
+    /* The proxy's own storage, else the bytes of the userdata it keeps (a
+    ** light userdata's pointer; null when it keeps nothing). */
+    void* bytes;
+    size_t size;                           /* bytes of that storage (0 for a light userdata) */
+    int extra;                             /* the proxy's integer (0) */
+} ZolvinMemoryCallbackInfo;
+
+/* The record a provider fills for ZolvinMemoryCreateInterface. */
+typedef struct ZolvinMemoryInterface
+{
+    const unsigned char* (*getReadableBytes)(ZolvinMemoryCallbackInfo* info);     /* this or the next is required */
+    unsigned char* (*getWriteableBytes)(ZolvinMemoryCallbackInfo* info);
+    size_t (*getByteCount)(ZolvinMemoryCallbackInfo* info);                      /* required */
+    int (*resize)(ZolvinMemoryCallbackInfo* info, size_t size, int writeable);
+    uintptr_t (*auxiliaryA)(ZolvinMemoryCallbackInfo* info, uintptr_t a);
+    int (*auxiliaryB)(ZolvinMemoryCallbackInfo* info, uintptr_t a, uintptr_t b);
+    int (*auxiliaryC)(ZolvinMemoryCallbackInfo* info, uintptr_t a, uintptr_t b);
+    int (*getObject)(lua_State* L, int index, ZolvinMemoryCallbackInfo* info);    /* required */
+    /* > 0: the proxy carries that many bytes of its own (zero-filled);
+    ** 0: none; < 0: the proxy keeps the userdata on the stack top. */
+    int dataSize;
+} ZolvinMemoryInterface;
+
+/* What ZolvinMemoryAcquireInterface fills for a reader. Every function
+** takes the record itself; after a failed acquisition they are stubs
+** (null, 0, nothing copied). */
+typedef struct ZolvinMemoryAcquireState ZolvinMemoryAcquireState;
+struct ZolvinMemoryAcquireState
+{
+    const unsigned char* (*getReadableBytes)(ZolvinMemoryAcquireState* state);
+    const unsigned char* (*getReadableBytesOfSize)(ZolvinMemoryAcquireState* state, size_t size);
+    void (*copyBytesTo)(ZolvinMemoryAcquireState* state, void* destination, size_t size, int noZeroFill);
+    unsigned char* (*getWriteableBytes)(ZolvinMemoryAcquireState* state);
+    unsigned char* (*getWriteableBytesOfSize)(ZolvinMemoryAcquireState* state, size_t size);
+    int (*resize)(ZolvinMemoryAcquireState* state, size_t size, int writeable);
+    size_t (*getByteCount)(ZolvinMemoryAcquireState* state);
+    uintptr_t (*auxiliaryA)(ZolvinMemoryAcquireState* state, uintptr_t a);
+    int (*auxiliaryB)(ZolvinMemoryAcquireState* state, uintptr_t a, uintptr_t b);
+    int (*auxiliaryC)(ZolvinMemoryAcquireState* state, uintptr_t a, uintptr_t b);
+    const ZolvinMemoryInterface* callbacks;
+    ZolvinMemoryCallbackInfo info;
+};
+
+/* Lookup slots: up to this many proxies bound at once (ids 0 to 4,094). */
+#define ZOLVIN_MEMORY_LOOKUP_SLOTS 4095
+
+ZOLVIN_API int ZolvinMemoryCreateInterface(lua_State* L, const ZolvinMemoryInterface* callbacks);
+ZOLVIN_API int ZolvinMemoryBindLookupSlot(lua_State* L, uint16_t* id);
+ZOLVIN_API int ZolvinMemoryReleaseLookupSlot(lua_State* L, uint16_t id);
+/* The context arrives whole at the reader (words[2]); a context that a
+** light userdata cannot carry (above 65,535 where pointers have 32 bits)
+** is refused with a warning. */
+ZOLVIN_API int ZolvinMemoryPushLookupEncoding(lua_State* L, uint16_t id, uint32_t context);
+ZOLVIN_API int ZolvinMemoryAcquireInterface(lua_State* L, int index, ZolvinMemoryAcquireState* state);
+
+/* ------------------------------------------------------------------------
+** Layout checks: a plugin and the player must agree on every record. */
+#define ZOLVIN_WORD sizeof(void*)
+ZOLVIN_STATIC_ASSERT(sizeof(void (*)(void)) == sizeof(void*), "function and data pointers differ in size");
+ZOLVIN_STATIC_ASSERT(sizeof(uintptr_t) == ZOLVIN_WORD && sizeof(size_t) == ZOLVIN_WORD, "words are pointer-sized");
+ZOLVIN_STATIC_ASSERT(sizeof(luaL_Reg) == 2 * ZOLVIN_WORD, "luaL_Reg layout");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryCallbackInfo, words) == 0, "ZolvinMemoryCallbackInfo.words");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryCallbackInfo, flag) == 8 * ZOLVIN_WORD, "ZolvinMemoryCallbackInfo.flag");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryCallbackInfo, bytes) == 9 * ZOLVIN_WORD, "ZolvinMemoryCallbackInfo.bytes");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryCallbackInfo, size) == 10 * ZOLVIN_WORD, "ZolvinMemoryCallbackInfo.size");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryCallbackInfo, extra) == 11 * ZOLVIN_WORD, "ZolvinMemoryCallbackInfo.extra");
+ZOLVIN_STATIC_ASSERT(sizeof(ZolvinMemoryCallbackInfo) == 12 * ZOLVIN_WORD, "ZolvinMemoryCallbackInfo size");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryInterface, getReadableBytes) == 0, "ZolvinMemoryInterface.getReadableBytes");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryInterface, getWriteableBytes) == 1 * ZOLVIN_WORD, "ZolvinMemoryInterface.getWriteableBytes");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryInterface, getByteCount) == 2 * ZOLVIN_WORD, "ZolvinMemoryInterface.getByteCount");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryInterface, resize) == 3 * ZOLVIN_WORD, "ZolvinMemoryInterface.resize");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryInterface, auxiliaryA) == 4 * ZOLVIN_WORD, "ZolvinMemoryInterface.auxiliaryA");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryInterface, auxiliaryB) == 5 * ZOLVIN_WORD, "ZolvinMemoryInterface.auxiliaryB");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryInterface, auxiliaryC) == 6 * ZOLVIN_WORD, "ZolvinMemoryInterface.auxiliaryC");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryInterface, getObject) == 7 * ZOLVIN_WORD, "ZolvinMemoryInterface.getObject");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryInterface, dataSize) == 8 * ZOLVIN_WORD, "ZolvinMemoryInterface.dataSize");
+ZOLVIN_STATIC_ASSERT(sizeof(ZolvinMemoryInterface) == 9 * ZOLVIN_WORD, "ZolvinMemoryInterface size");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, getReadableBytes) == 0, "ZolvinMemoryAcquireState.getReadableBytes");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, getReadableBytesOfSize) == 1 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.getReadableBytesOfSize");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, copyBytesTo) == 2 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.copyBytesTo");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, getWriteableBytes) == 3 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.getWriteableBytes");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, getWriteableBytesOfSize) == 4 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.getWriteableBytesOfSize");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, resize) == 5 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.resize");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, getByteCount) == 6 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.getByteCount");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, auxiliaryA) == 7 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.auxiliaryA");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, auxiliaryB) == 8 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.auxiliaryB");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, auxiliaryC) == 9 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.auxiliaryC");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, callbacks) == 10 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.callbacks");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, info) == 11 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.info");
+ZOLVIN_STATIC_ASSERT(sizeof(ZolvinMemoryAcquireState) == 23 * ZOLVIN_WORD, "ZolvinMemoryAcquireState size");
+#undef ZOLVIN_WORD
+
+#endif

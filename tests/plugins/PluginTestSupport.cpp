@@ -1,0 +1,145 @@
+#include "PluginTestSupport.h"
+
+#include "Log.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+
+extern "C" {
+#include "lualib.h"
+}
+
+namespace KelTest {
+
+PluginLuaTest::PluginLuaTest()
+:   L(ZolvinLuaNew(1))
+{
+    Kel_LogSetSink(kKel_LogSinkStandardOutput);
+    ZolvinLibraryInitialize(L);
+}
+
+PluginLuaTest::~PluginLuaTest()
+{
+    if (fCapturing)
+    {
+        EndLog();
+    }
+    ZolvinLuaDelete(L);
+}
+
+void PluginLuaTest::Run(const std::string& chunk)
+{
+    if (0 != luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") || 0 != lua_pcall(L, 0, 0, 0))
+    {
+        ADD_FAILURE() << lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+}
+
+std::string PluginLuaTest::Eval(const std::string& expression)
+{
+    const int top = lua_gettop(L);
+    const std::string chunk = "return tostring(" + expression + ")";
+    std::string result;
+    if (0 == luaL_loadstring(L, chunk.c_str()) && 0 == lua_pcall(L, 0, 1, 0))
+    {
+        result = lua_tostring(L, -1);
+    }
+    else
+    {
+        ADD_FAILURE() << expression << ": " << lua_tostring(L, -1);
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+int PluginLuaTest::Protected(void (*body)(lua_State*))
+{
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(body));
+    lua_pushcclosure(L, [](lua_State* S) -> int {
+        reinterpret_cast<void (*)(lua_State*)>(lua_touserdata(S, lua_upvalueindex(1)))(S);
+        return 0;
+    }, 1);
+    const int status = lua_pcall(L, 0, 0, 0);
+    lastError.clear();
+    if (status)
+    {
+        lastError = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
+        lua_pop(L, 1);
+    }
+    return status;
+}
+
+void PluginLuaTest::BeginLog()
+{
+    testing::internal::CaptureStdout();
+    fCapturing = true;
+}
+
+std::string PluginLuaTest::EndLog()
+{
+    fCapturing = false;
+    // Redirected, the log writes the line breaks inside a message as
+    // carriage returns, so that one message stays one line.
+    std::string log = testing::internal::GetCapturedStdout();
+    for (char& c : log)
+    {
+        if ('\r' == c)
+        {
+            c = '\n';
+        }
+    }
+    return log;
+}
+
+// ----------------------------------------------------------------------------
+
+PluginGame::~PluginGame()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(fGame.Path() + "/plugins", ignored);
+}
+
+void PluginGame::SetMainInArchive(const std::string& main) const
+{
+    fGame.WriteArchive({ { "main.lu", main } });
+}
+
+void PluginGame::SetMainFile(const std::string& main) const
+{
+    fGame.Write("main.lua", main);
+}
+
+void PluginGame::AddPlugin(const std::string& builtFile, const std::string& name) const
+{
+    const std::filesystem::path target = std::filesystem::path(fGame.Path()) / "plugins" / name;
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(builtFile, target, std::filesystem::copy_options::overwrite_existing);
+}
+
+PlayerResult RunPlayer(const std::string& game, int frames)
+{
+    PlayerResult result;
+    const std::string command = std::string(KEL_ZOLVIN) + " --headless --frames " + std::to_string(frames)
+        + " '" + game + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+    {
+        return result;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+    {
+        result.output.append(buffer, n);
+    }
+    const int raw = pclose(pipe);
+    if (WIFEXITED(raw))
+    {
+        result.status = WEXITSTATUS(raw);
+    }
+    return result;
+}
+
+} // namespace KelTest
