@@ -184,6 +184,34 @@ TEST_F(BatchingTest, TriangleListsDrawConsecutiveRangesOfOneBatch)
     EXPECT_EQ(1u, CountOps(stream, 3)); // one batch geometry bound
 }
 
+TEST_F(BatchingTest, IndexedGeometryWithoutGPUBuffersDrawsItsTrianglesFromTheBatch)
+{
+    geometries.emplace_back(new Geometry(nullptr, Geometry::kIndexedTriangles, 4, 6, false));
+    Geometry* quad = geometries.back().get();
+    for (uint32_t i = 0; i < 4; i++)
+    {
+        quad->GetVertexData()[i].Zero();
+        quad->GetVertexData()[i].x = (float)i;
+    }
+    const Geometry::Index indices[6] = {0, 1, 2, 2, 1, 7}; // 7 is past the used vertices
+    memcpy(quad->GetIndexData(), indices, sizeof(indices));
+    quad->SetVerticesUsed(4);
+    quad->SetIndicesUsed(6);
+
+    Begin();
+    RenderData data = Data(quad, program, texture);
+    renderer.Insert(&data);
+    Stream stream = Finish();
+    ASSERT_EQ(1u, Draws(stream).size());
+    EXPECT_EQ(std::vector<uint32_t>({4, 0, 6}), Draws(stream)[0].ints);
+    const float xs[] = {0, 1, 2, 2, 1, 0};
+    const Geometry::Vertex* v = renderer.GetBatchGeometry()->GetVertexData();
+    for (int i = 0; i < 6; i++)
+    {
+        EXPECT_EQ(xs[i], v[i].x) << i;
+    }
+}
+
 TEST_F(BatchingTest, BlendEquationSwitchesBlendingOffAndOn)
 {
     Begin();
@@ -286,7 +314,7 @@ TEST_F(BatchingTest, StripsDoNotJoinAcrossAViewportChange)
     EXPECT_EQ(std::vector<uint32_t>({5, 6, 5}), Draws(stream)[1].ints);
 }
 
-TEST_F(BatchingTest, OwnMaskUsesTheNextVersionAndTexureUnit)
+TEST_F(BatchingTest, OwnMaskUsesTheNextVersionAndTextureUnit)
 {
     Texture* pushed = NewTexture(16, 16);
     Texture* own = NewTexture(16, 16);

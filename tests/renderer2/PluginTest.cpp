@@ -152,6 +152,20 @@ TEST_F(PluginTest, WrittenBlocksAreCommittedAtTheNextDrawInOrder)
     EXPECT_TRUE(sBlockCalls.empty());
 }
 
+TEST_F(PluginTest, BytesWrittenAfterTheLastDrawDoNotLeakIntoTheNextFrame)
+{
+    uint16_t block = AddBlock(1, nullptr, 1);
+    Begin();
+    DrawOnce();
+    Write(block, {9});
+    Finish();
+    EXPECT_EQ(std::vector<uint8_t>({0}), Read(block));
+    Begin();
+    DrawOnce();
+    Finish();
+    EXPECT_TRUE(sBlockCalls.empty());
+}
+
 TEST_F(PluginTest, CommandsIssuedByABlockCallbackPrecedeTheDraw)
 {
     ZolvinCommand command = {&OnExecute, nullptr};
