@@ -22,8 +22,10 @@ namespace Kel {
 // Logs the exception being handled; where names the function it stopped at.
 void PluginEntry_ReportException(const char* where, const char* role);
 
+// Runs body; any C++ exception stops here and is logged with role, while
+// Lua errors and thread-cancellation unwinding pass through.
 template <typename Result, typename Body>
-Result PluginEntry(const char* where, Result failure, Body&& body)
+Result PluginGuard(const char* where, const char* role, Result failure, Body&& body)
 {
     try
     {
@@ -39,9 +41,15 @@ Result PluginEntry(const char* where, Result failure, Body&& body)
     }
     catch (...)
     {
-        PluginEntry_ReportException(where, "engine");
+        PluginEntry_ReportException(where, role);
     }
     return failure;
+}
+
+template <typename Result, typename Body>
+Result PluginEntry(const char* where, Result failure, Body&& body)
+{
+    return PluginGuard(where, "engine", failure, body);
 }
 
 template <typename Body>
@@ -50,27 +58,11 @@ void PluginEntryVoid(const char* where, Body&& body)
     PluginEntry<int>(where, 0, [&]() { body(); return 0; });
 }
 
-// The same around a plugin's callback; role names it in the log.
+// The same around a plugin's callback.
 template <typename Result, typename Body>
 Result PluginCallback(const char* where, Result failure, Body&& body)
 {
-    try
-    {
-        return body();
-    }
-    catch (const lua_Error&)
-    {
-        throw;
-    }
-    catch (abi::__forced_unwind&)
-    {
-        throw;
-    }
-    catch (...)
-    {
-        PluginEntry_ReportException(where, "plugin callback");
-    }
-    return failure;
+    return PluginGuard(where, "plugin callback", failure, body);
 }
 
 } // namespace Kel
