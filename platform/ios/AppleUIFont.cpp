@@ -1,0 +1,157 @@
+#include "platform/ios/AppleUIFont.h"
+
+#include "Log.h"
+#include "platform/ios/HostStandIn.h"
+#include "platform/ios/kit/KitFont.h"
+#include "platform/ios/kit/KitFontFace.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+
+namespace Kel {
+
+namespace {
+
+// Process-wide, made on first use and kept for the run; main thread only.
+std::map<std::string, std::string>& NameCache()
+{
+    static std::map<std::string, std::string>* cache = new std::map<std::string, std::string>;
+    return *cache;
+}
+
+std::set<std::string>& RegisteredFiles()
+{
+    static std::set<std::string>* files = new std::set<std::string>;
+    return *files;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info;
+    return 0 == stat(path.c_str(), &info) && !S_ISDIR(info.st_mode);
+}
+
+std::string JoinPath(const char* folder, const char* name)
+{
+    std::string path = folder ? folder : "";
+    if (!path.empty() && '/' != path.back())
+    {
+        path += '/';
+    }
+    return path + name;
+}
+
+} // anonymous namespace
+
+std::shared_ptr<KitFont> AppleUIFont::LookupFont(const char* name, const char* resourceFolder, float size)
+{
+    if (name)
+    {
+        if (std::shared_ptr<KitFont> font = KitFont::FontWithName(name, size))
+        {
+            return font;
+        }
+
+        const std::string basePath =
+            JoinPath(resourceFolder ? resourceFolder : HostStandIn::GetResourcePath(), name);
+        auto cached = NameCache().find(basePath);
+        if (cached != NameCache().end())
+        {
+            if (std::shared_ptr<KitFont> font = KitFont::FontWithName(cached->second.c_str(), size))
+            {
+                return font;
+            }
+        }
+
+        static const char* const kSuffixes[] = {"", ".ttf", ".otf", ".ttc"};
+        for (const char* suffix : kSuffixes)
+        {
+            const std::string candidate = basePath + suffix;
+            if (!IsRegularFile(candidate))
+            {
+                continue;
+            }
+            const std::string postScriptName = KitFontFace::PostScriptNameOfFile(candidate.c_str());
+            if (postScriptName.empty())
+            {
+                continue;
+            }
+            if (std::shared_ptr<KitFont> font = KitFont::FontWithName(postScriptName.c_str(), size))
+            {
+                NameCache()[basePath] = postScriptName;
+                return font;
+            }
+
+            std::string error;
+            if (KitFont::RegisterFontFile(candidate.c_str(), error))
+            {
+                RegisteredFiles().insert(candidate);
+            }
+            else
+            {
+                Kel_Log("Failed to register font: %s (%s)", name, error.c_str());
+            }
+            if (std::shared_ptr<KitFont> font = KitFont::FontWithName(postScriptName.c_str(), size))
+            {
+                NameCache()[basePath] = postScriptName;
+                return font;
+            }
+        }
+    }
+
+    Kel_Log("WARNING: The font (%s) could not be found. Using system font instead.\n", name ? name : "null");
+    return KitFont::SystemFontOfSize(size);
+}
+
+size_t AppleUIFont::RegisteredFontFileCount()
+{
+    return RegisteredFiles().size();
+}
+
+AppleUIFont::AppleUIFont(const char* name, const char* resourceFolder, float size)
+    : Super(), fFont(LookupFont(name, resourceFolder, size))
+{
+}
+
+AppleUIFont::AppleUIFont(int systemFont, float size)
+    : Super(), fFont(1 == systemFont ? KitFont::BoldSystemFontOfSize(size) : KitFont::SystemFontOfSize(size))
+{
+}
+
+AppleUIFont::AppleUIFont(std::shared_ptr<KitFont> font) : Super(), fFont(std::move(font)) {}
+
+AppleUIFont::AppleUIFont(const AppleUIFont& other) : Super(), fFont(other.fFont) {}
+
+AppleUIFont::~AppleUIFont() {}
+
+PlatformFont* AppleUIFont::CloneUsing(Kel_Allocator* allocator) const
+{
+    return allocator ? new AppleUIFont(*this) : nullptr;
+}
+
+const char* AppleUIFont::Name() const
+{
+    return fFont ? fFont->FontName() : "";
+}
+
+void AppleUIFont::SetSize(float newValue)
+{
+    if (fFont && newValue != fFont->PointSize())
+    {
+        fFont = fFont->FontWithSize(newValue);
+    }
+}
+
+float AppleUIFont::Size() const
+{
+    return fFont ? fFont->PointSize() : 0.f;
+}
+
+void* AppleUIFont::NativeObject() const
+{
+    return fFont.get();
+}
+
+} // namespace Kel

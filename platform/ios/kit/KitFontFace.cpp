@@ -1,0 +1,113 @@
+#include "platform/ios/kit/KitFontFace.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <map>
+#include <utility>
+
+namespace Kel {
+
+namespace {
+
+// Process-wide, made on first use and kept for the run, like the host's
+// font services.
+FT_Library Library()
+{
+    static FT_Library library = nullptr;
+    static bool tried = false;
+    if (!tried)
+    {
+        tried = true;
+        if (FT_Init_FreeType(&library))
+        {
+            library = nullptr;
+        }
+    }
+    return library;
+}
+
+typedef std::map<std::pair<std::string, int>, std::shared_ptr<KitFontFace>> FaceCache;
+
+FaceCache& Faces()
+{
+    static FaceCache* faces = new FaceCache;
+    return *faces;
+}
+
+} // anonymous namespace
+
+std::shared_ptr<KitFontFace> KitFontFace::Get(const std::string& path, int index)
+{
+    FaceCache& faces = Faces();
+    auto key = std::make_pair(path, index);
+    auto found = faces.find(key);
+    if (found != faces.end())
+    {
+        return found->second;
+    }
+
+    FT_Library library = Library();
+    FT_Face face = nullptr;
+    if (!library || FT_New_Face(library, path.c_str(), index, &face))
+    {
+        return nullptr;
+    }
+    if (!FT_IS_SCALABLE(face))
+    {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+
+    hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
+    hb_face_t* shapingFace = hb_face_create(blob, (unsigned)index);
+    hb_blob_destroy(blob);
+    hb_font_t* shapingFont = hb_font_create(shapingFace);
+    hb_face_destroy(shapingFace);
+    hb_font_set_scale(shapingFont, face->units_per_EM, face->units_per_EM);
+
+    std::shared_ptr<KitFontFace> result(new KitFontFace(path, face, shapingFont));
+    faces[key] = result;
+    return result;
+}
+
+std::string KitFontFace::PostScriptNameOfFile(const char* path)
+{
+    FT_Library library = Library();
+    FT_Face face = nullptr;
+    if (!path || !library || FT_New_Face(library, path, 0, &face))
+    {
+        return std::string();
+    }
+    const char* name = FT_Get_Postscript_Name(face);
+    std::string result = name ? name : "";
+    FT_Done_Face(face);
+    return result;
+}
+
+KitFontFace::KitFontFace(const std::string& path, FT_Face face, hb_font_t* shapingFont)
+    : fPath(path),
+      fUnitsPerEm(face->units_per_EM),
+      fAscender(face->ascender),
+      fDescender(face->descender),
+      fLineSpacing(face->height),
+      fFace(face),
+      fShapingFont(shapingFont)
+{
+    const char* postScriptName = FT_Get_Postscript_Name(face);
+    fPostScriptName = postScriptName ? postScriptName : "";
+    fFamilyName = face->family_name ? face->family_name : "";
+    if (fLineSpacing < fAscender - fDescender)
+    {
+        fLineSpacing = fAscender - fDescender;
+    }
+}
+
+KitFontFace::~KitFontFace()
+{
+    hb_font_destroy(fShapingFont);
+    FT_Done_Face(fFace);
+}
+
+} // namespace Kel

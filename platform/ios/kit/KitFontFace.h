@@ -1,0 +1,63 @@
+// Kel::KitFontFace: one face of one font file, opened once per process and
+// shared by every font object of that face whatever its size. Holds the
+// FreeType face for drawing and the HarfBuzz font for shaping; sizes are
+// applied per use, so shaping runs in design units and scales exactly.
+#ifndef KEL_PLATFORM_IOS_KIT_KITFONTFACE_H
+#define KEL_PLATFORM_IOS_KIT_KITFONTFACE_H
+
+#include <memory>
+#include <string>
+
+typedef struct FT_FaceRec_* FT_Face;
+typedef struct hb_font_t hb_font_t;
+
+namespace Kel {
+
+class KitFontFace
+{
+public:
+    // Null when the file does not hold a scalable font at that index.
+    static std::shared_ptr<KitFontFace> Get(const std::string& path, int index);
+
+    // The PostScript name of face 0 of a font file; empty when the file is
+    // not a font. Does not keep the file open.
+    static std::string PostScriptNameOfFile(const char* path);
+
+public:
+    ~KitFontFace();
+
+    KitFontFace(const KitFontFace&) = delete;
+    KitFontFace& operator=(const KitFontFace&) = delete;
+
+    const std::string& GetPath() const { return fPath; }
+    const std::string& GetPostScriptName() const { return fPostScriptName; }
+    const std::string& GetFamilyName() const { return fFamilyName; }
+
+    // Vertical metrics in design units: ascender above the baseline
+    // (positive), descender below it (negative), and the distance between
+    // baselines of successive lines.
+    float GetUnitsPerEm() const { return fUnitsPerEm; }
+    float GetAscender() const { return fAscender; }
+    float GetDescender() const { return fDescender; }
+    float GetLineSpacing() const { return fLineSpacing; }
+
+    FT_Face GetFreeTypeFace() const { return fFace; }
+    hb_font_t* GetShapingFont() const { return fShapingFont; }
+
+private:
+    KitFontFace(const std::string& path, FT_Face face, hb_font_t* shapingFont);
+
+    std::string fPath;
+    std::string fPostScriptName;
+    std::string fFamilyName;
+    float fUnitsPerEm;
+    float fAscender;
+    float fDescender;
+    float fLineSpacing;
+    FT_Face fFace;
+    hb_font_t* fShapingFont;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_KIT_KITFONTFACE_H

@@ -1,0 +1,64 @@
+// Kel::KitTextLayout: the host's string measuring and drawing, over
+// HarfBuzz shaping and FreeType rasterising. Text is UTF-8. Lines break at
+// "\n"; wrapped layout breaks after spaces (the spaces hang at the line's
+// end and do not count towards its width) and, for a word wider than the
+// line, between characters. Each line is one line height below the last,
+// with its first baseline one ascender below the top.
+//
+// Drawing paints white coverage onto a one-byte grey buffer, top row first,
+// as a flipped grey bitmap context does.
+#ifndef KEL_PLATFORM_IOS_KIT_KITTEXTLAYOUT_H
+#define KEL_PLATFORM_IOS_KIT_KITTEXTLAYOUT_H
+
+#include <cstdint>
+
+namespace Kel {
+
+class KitFont;
+
+class KitTextLayout
+{
+public:
+    typedef enum _Alignment
+    {
+        kLeft = 0,
+        kCenter,
+        kRight,
+    } Alignment;
+
+    struct Size
+    {
+        float width;
+        float height;
+    };
+
+    // A grey canvas the caller owns.
+    struct Canvas
+    {
+        uint8_t* pixels;
+        uint32_t width;
+        uint32_t height;
+        uint32_t rowBytes;
+    };
+
+public:
+    // Unwrapped: the widest line and the height of all lines.
+    static Size SizeWithFont(const char* text, const KitFont& font);
+
+    // Wrapped to constraint.width; at most the lines that fit in
+    // constraint.height are counted.
+    static Size SizeWithFont(const char* text, const KitFont& font, Size constraint);
+
+    // Wraps to the rectangle's width and aligns each line in it; draws the
+    // lines that fit in its height (always the first).
+    static void DrawInRect(const char* text, const KitFont& font, float x, float y, float width,
+                           float height, Alignment alignment, const Canvas& canvas);
+
+    // Unwrapped, left-aligned, first line's top at (x, y).
+    static void DrawAtPoint(const char* text, const KitFont& font, float x, float y,
+                            const Canvas& canvas);
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_KIT_KITTEXTLAYOUT_H
