@@ -61,7 +61,7 @@ public:
 
     Real GetInnerWidth() const { return fInnerWidth; }
     Real GetOuterWidth() const { return fOuterWidth; }
-    Real GetWidth() const { return fInnerWidth + fOuterWidth; }
+    Real GetStrokeWidth() const { return fInnerWidth + fOuterWidth; }
 
     // Levels of halving for an arc of radius r: 1 for small radii up to 8
     // from 512 on.

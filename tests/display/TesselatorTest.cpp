@@ -83,9 +83,9 @@ TEST(Tesselator, StrokeWidthsRefuseNegativesAndKeepWideStrokes)
     // No 8-bit limit: 256 and beyond stay whole.
     c.SetInnerWidth(200);
     c.SetOuterWidth(56);
-    EXPECT_EQ(256, c.GetWidth());
+    EXPECT_EQ(256, c.GetStrokeWidth());
     c.SetWidth(1000);
-    EXPECT_EQ(1000, c.GetWidth());
+    EXPECT_EQ(1000, c.GetStrokeWidth());
 }
 
 TEST(TesselatorCircle, RadiusFiftyFillsAndStrokesWithTheExpectedPoints)
