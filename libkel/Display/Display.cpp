@@ -3,6 +3,7 @@
 #include "AbsoluteTime.h"
 #include "Display/GPUStream.h"
 #include "Display/Scene.h"
+#include "Display/TextureFactory.h"
 #include "Events/EnterFrameEvent.h"
 #include "Events/LateUpdateEvent.h"
 #include "Log.h"
@@ -28,6 +29,7 @@ Display::Display(Runtime& owner)
     fLastRenderTime(owner.GetElapsedTime()),
     fRenderer(nullptr),
     fScene(new Scene(owner.GetAllocator(), *this)),
+    fTextureFactory(new TextureFactory(*this)),
     fStream(new GPUStream(owner.GetAllocator())),
     fTarget(nullptr),
     fRenderCount(0),
@@ -44,7 +46,11 @@ Display::~Display()
 {
     delete fTarget;
     delete fStream;
+    // Retained textures go first; the scene's objects then drop the rest,
+    // and the factory they call back into outlives them.
+    fTextureFactory->ReleaseByType(TextureFactory::kReleaseAll);
     delete fScene;
+    delete fTextureFactory;
 }
 
 void Display::SetTargetSurface(PlatformSurface* surface)

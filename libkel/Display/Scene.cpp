@@ -2,6 +2,7 @@
 
 #include "Display/Display.h"
 #include "Display/StageObject.h"
+#include "Display/TextureFactory.h"
 #include "Platform/PlatformSurface.h"
 #include "Renderer/CPUResource.h"
 #include "Runtime.h"
@@ -45,7 +46,7 @@ bool Scene::IsValid() const
     return 1 == fIsValid && Display::kForceRender != fDisplay.GetDrawMode() && fUpdatables.empty();
 }
 
-void Scene::Render(Renderer*, PlatformSurface* surface)
+void Scene::Render(Renderer* renderer, PlatformSurface* surface)
 {
     // Changes in the trees reach the scene through their stages.
     const bool stageChanged = fCurrentStage->TakeInvalid();
@@ -58,6 +59,12 @@ void Scene::Render(Renderer*, PlatformSurface* surface)
         // The renderer's frame (begin, clear, stage, overlay, end, swap,
         // execute) is recorded here once the renderer records frames; until
         // then a drawn frame only presents the surface.
+        if (renderer)
+        {
+            TextureFactory& textures = fDisplay.GetTextureFactory();
+            textures.Preload(*renderer);
+            textures.UpdateTextures(*renderer);
+        }
         ++fDrawnFrames;
         fIsValid = 1;
         if (surface)
