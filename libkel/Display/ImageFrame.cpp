@@ -2,6 +2,8 @@
 
 #include "Display/ImageSheet.h"
 
+#include <cmath>
+
 namespace Kel
 {
 
@@ -10,7 +12,7 @@ namespace
 
 float SnapToOne(float scale)
 {
-    return IsRealZero(scale - 1.0f) ? 1.0f : scale;
+    return std::fabs(scale - 1.0f) <= kRealEpsilon ? 1.0f : scale;
 }
 
 } // namespace

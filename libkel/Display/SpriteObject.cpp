@@ -22,7 +22,7 @@ namespace
 // not drift the timing.
 double EffectiveScale(Real scale)
 {
-    return IsRealZero(scale - 1.0f) ? 1.0 : (double)scale;
+    return std::fabs(scale - 1.0f) <= kRealEpsilon ? 1.0 : (double)scale;
 }
 
 int32_t ClampToInt32(double value)
