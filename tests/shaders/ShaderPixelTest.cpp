@@ -4,6 +4,7 @@
 // targets for textures that cannot be drawn into) and time-dependent
 // effects under their time transforms.
 #include "glrender/GLRenderFixture.h"
+#include "core/CaptureStdout.h"
 
 #include "Lua.h"
 #include "LuaUserdataProxy.h"
@@ -346,4 +347,72 @@ TEST_F(ShaderPixelTest, TimeDependentEffectsAdvanceWithTheirTransforms)
         EXPECT_NEAR(step.pingpong, Pixel(30, 10).r, 2) << step.time;
         EXPECT_NEAR(plainExpected, Pixel(50, 10).r, 2) << step.time;
     }
+}
+
+// Every embedded effect builds, compiles and draws; a colour paint's shader
+// draws the vertex tint.
+TEST_F(ShaderPixelTest, EveryBuiltInEffectBuildsAndDraws)
+{
+    size_t total = 0;
+    for (int c = kCategoryFilter; c < kNumCategories; ++c)
+    {
+        total += ShaderFactory::BuiltInNames((ShaderCategory)c).size();
+    }
+    if (total == 0)
+    {
+        GTEST_SKIP() << "no built-in effects are embedded";
+    }
+    const uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    Texture* texture = NewTexture(2, 2, Texture::kRGBA, pixels);
+    for (int c = kCategoryFilter; c < kNumCategories; ++c)
+    {
+        ShaderCategory category = (ShaderCategory)c;
+        for (const std::string& name : ShaderFactory::BuiltInNames(category))
+        {
+            std::string full = std::string(StringForShaderCategory(category)) + "." + name;
+            CaptureStdout capture;
+            std::unique_ptr<Shader> shader(factory->NewShader(ShaderName(full.c_str())));
+            ASSERT_NE(nullptr, shader) << full;
+            FrameAt(1.f);
+            DrawWith(*shader, Rect(0, 0, 64, 64), texture, texture);
+            EndFrame();
+            std::string log = capture.Finish();
+            EXPECT_EQ(std::string::npos, log.find("ERROR")) << full << ": " << log;
+            EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError()) << full;
+        }
+    }
+
+    if (Shader* color = factory->GetDefaultColorShader())
+    {
+        FrameAt(2.f);
+        DrawWith(*color, Rect(0, 0, 64, 64, {0, 255, 0, 255}), texture);
+        EndFrame();
+        EXPECT_TRUE(Near({0, 255, 0, 255}, Pixel(3, 3))) << Pixel(3, 3);
+    }
+}
+
+TEST_F(ShaderPixelTest, BuiltInGraphsNameTheirNodes)
+{
+    if (!ShaderFactory::IsBuiltIn(kCategoryFilter, "blurGaussian"))
+    {
+        GTEST_SKIP() << "filter.blurGaussian is not embedded";
+    }
+    std::unique_ptr<Shader> blur = New("filter.blurGaussian");
+    ShaderComposite* graph = dynamic_cast<ShaderComposite*>(blur.get());
+    ASSERT_NE(nullptr, graph);
+    std::vector<std::string> names;
+    for (const auto& node : graph->GetNodes())
+    {
+        names.push_back(node.first);
+    }
+    EXPECT_EQ((std::vector<std::string>{"horizontal", "paint1", "vertical"}), names);
+    EXPECT_STREQ("blurVertical", graph->GetResource()->GetName());
+    Run(*blur, "assert(effect.horizontal.blurSize ~= nil); effect.horizontal.blurSize = 8; "
+               "assert(effect.horizontal.blurSize == 8)");
+
+    // A uniform image stays uniform under a blur.
+    FrameAt(1.f);
+    DrawWith(*blur, Rect(0, 0, 64, 64), Solid(0, 128, 255));
+    EndFrame();
+    EXPECT_TRUE(Near({0, 128, 255, 255}, Pixel(32, 32), 3)) << Pixel(32, 32);
 }
