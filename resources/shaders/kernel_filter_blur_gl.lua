@@ -11,7 +11,8 @@ P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord )
 {
 	P_UV vec2 d = 2.5 * u_TexelSize.xy;
 
-	P_COLOR vec4 sum = texture2D( u_FillSampler0, texCoord + vec2( -d.x, -d.y ) );
+	// The sum reaches 13 before it is scaled: too much for low precision.
+	vec4 sum = texture2D( u_FillSampler0, texCoord + vec2( -d.x, -d.y ) );
 	sum += 2.0 * texture2D( u_FillSampler0, texCoord + vec2( 0.0, -d.y ) );
 	sum += texture2D( u_FillSampler0, texCoord + vec2( d.x, -d.y ) );
 	sum += 2.0 * texture2D( u_FillSampler0, texCoord + vec2( -d.x, 0.0 ) );

@@ -13,10 +13,21 @@ return {
 	},
 
 	fragment = [[
+// A hash of lattice cells that is exact at medium precision too: a
+// polynomial mod 41 whose intermediate values are integers below 2048
+// (16-bit floats hold those exactly). It repeats every 41 cells.
+float CrystallizePermute( float x )
+{
+	return mod( mod( x * 23.0 + 11.0, 41.0 ) * x + x + 3.0, 41.0 );
+}
+
+// Two values in 0..1 for a cell.
 vec2 CrystallizeHash( vec2 cell )
 {
-	vec2 p = vec2( dot( cell, vec2( 127.1, 311.7 ) ), dot( cell, vec2( 269.5, 183.3 ) ) );
-	return fract( sin( p ) * 43758.5453 );
+	vec2 c = mod( cell, 41.0 );
+	float h = CrystallizePermute( mod( CrystallizePermute( c.x ) + c.y, 41.0 ) );
+	float k = CrystallizePermute( mod( h + 17.0, 41.0 ) );
+	return ( vec2( h, k ) + 0.5 ) / 41.0;
 }
 
 P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord )
@@ -26,7 +37,7 @@ P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord )
 	vec2 cell = floor( p );
 
 	vec2 nearest = cell + vec2( 0.5 );
-	float best = 1e9;
+	float best = 1.0e4; // above any squared distance, within 16-bit range
 	for ( int j = -1; j <= 1; j++ )
 	{
 		for ( int i = -1; i <= 1; i++ )

@@ -14,9 +14,19 @@ return {
 	},
 
 	fragment = [[
+// A hash of lattice cells that is exact at medium precision too: a
+// polynomial mod 41 whose intermediate values are integers below 2048
+// (16-bit floats hold those exactly). It repeats every 41 cells.
+float FrostedGlassPermute( float x )
+{
+	return mod( mod( x * 23.0 + 11.0, 41.0 ) * x + x + 3.0, 41.0 );
+}
+
 vec2 FrostedGlassGradient( vec2 cell )
 {
-	float a = fract( sin( dot( cell, vec2( 127.1, 311.7 ) ) ) * 43758.5453 ) * 6.2831853;
+	vec2 c = mod( cell, 41.0 );
+	float h = FrostedGlassPermute( mod( FrostedGlassPermute( c.x ) + c.y, 41.0 ) );
+	float a = h * ( 6.2831853 / 41.0 );
 	return vec2( cos( a ), sin( a ) );
 }
 

@@ -17,17 +17,14 @@ uniform P_COLOR vec4 u_UserData0; // colour 1
 uniform P_COLOR vec4 u_UserData1; // colour 2
 uniform P_DEFAULT float u_UserData2; // scale
 
-// Gradient noise on a lattice whose gradients come from a permutation
-// polynomial (no tables, no textures), accurate at medium precision for
-// lattice coordinates up to a few hundred.
-vec4 PerlinMod289( vec4 x )
-{
-	return x - floor( x * ( 1.0 / 289.0 ) ) * 289.0;
-}
-
+// Gradient noise on a lattice whose gradients come from a permutation-like
+// polynomial mod 41 (no tables, no textures). Every intermediate stays an
+// integer below 2048, so the hash is exact at medium precision (16-bit
+// floats) as well; the pattern repeats every 41 lattice cells.
 vec4 PerlinPermute( vec4 x )
 {
-	return PerlinMod289( ( ( x * 34.0 ) + 1.0 ) * x );
+	vec4 a = mod( x * 23.0 + 11.0, 41.0 );
+	return mod( a * x + x + 3.0, 41.0 );
 }
 
 vec2 PerlinFade( vec2 t )
@@ -39,13 +36,13 @@ float PerlinNoise( vec2 P )
 {
 	vec4 Pi = floor( P.xyxy ) + vec4( 0.0, 0.0, 1.0, 1.0 );
 	vec4 Pf = fract( P.xyxy ) - vec4( 0.0, 0.0, 1.0, 1.0 );
-	Pi = PerlinMod289( Pi );
+	Pi = mod( Pi, 41.0 );
 	vec4 ix = Pi.xzxz;
 	vec4 iy = Pi.yyww;
 	vec4 fx = Pf.xzxz;
 	vec4 fy = Pf.yyww;
 
-	vec4 i = PerlinPermute( PerlinPermute( ix ) + iy );
+	vec4 i = PerlinPermute( mod( PerlinPermute( ix ) + iy, 41.0 ) );
 
 	vec4 gx = fract( i * ( 1.0 / 41.0 ) ) * 2.0 - 1.0;
 	vec4 gy = abs( gx ) - 0.5;

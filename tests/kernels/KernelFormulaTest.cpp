@@ -204,6 +204,11 @@ std::vector<Case> Cases()
         {"filter_straighten", {{"angle", {90}}},
          [](const Px& p) { return p.picture->At(kSize - 1 - p.y, p.x); }, kWhite},
 
+        // Zoom blur's weights sum to 1, and sharpening finds no difference
+        // inside one texel; neither applies the tint.
+        {"filter_zoomBlur", {{"intensity", {0}}}, [](const Px& p) { return p.base; }, kTint},
+        {"filter_sharpenLuminance", {}, [](const Px& p) { return p.base; }, kTint},
+
         {"filter_color", {}, [](const Px&) { return TintOf(kTint); }, kTint},
         {"filter_invert", {}, [](const Px& p) { return WithRGB(p.base, p.base.a - p.base.r, p.base.a - p.base.g, p.base.a - p.base.b); }, kWhite},
         {"filter_invert", {}, [](const Px& p) { return WithRGB(p.base, p.base.a - p.base.r, p.base.a - p.base.g, p.base.a - p.base.b); }, kTint},
@@ -494,7 +499,8 @@ TEST_F(KernelFormulaTest, EffectsMatchTheirFormulasPerPixel)
             {
                 return kAnything;
             }
-            bool tinted = effect != "filter_levels" && effect != "filter_median" && effect != "filter_color";
+            bool tinted = effect != "filter_levels" && effect != "filter_median" && effect != "filter_color" &&
+                          effect != "filter_zoomBlur" && effect != "filter_sharpenLuminance";
             return tinted ? Each(want, Clamp01) * TintOf(c.tint) : want;
         }, c.tolerance);
     }
