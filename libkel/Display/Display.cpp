@@ -5,6 +5,7 @@
 #include "Display/DisplayDefaults.h"
 #include "Display/GPUStream.h"
 #include "Display/Scene.h"
+#include "Display/SpritePlayer.h"
 #include "Display/StageObject.h"
 #include "Display/TextureFactory.h"
 #include "Events/EnterFrameEvent.h"
@@ -13,10 +14,13 @@
 #include "MFrameUpdater.h"
 #include "Platform/PlatformSurface.h"
 #include "Renderer/GL/GLRenderer.h"
+#include "Renderer/ProgramHeader.h"
+#include "Renderer/ShaderFactory.h"
 #include "Runtime.h"
 #include "RuntimeGuard.h"
 
 #include <cstring>
+#include <utility>
 #include <strings.h>
 
 extern "C" {
@@ -34,6 +38,8 @@ Display::Display(Runtime& owner)
     fDeltaTime(0.0f),
     fLastRenderTime(owner.GetElapsedTime()),
     fRenderer(nullptr),
+    fShaderFactory(nullptr),
+    fSpritePlayer(new SpritePlayer(owner.GetAllocator())),
     fScene(new Scene(owner.GetAllocator(), *this)),
     fTextureFactory(new TextureFactory(*this)),
     fStream(new GPUStream(owner.GetAllocator())),
@@ -59,6 +65,8 @@ Display::~Display()
     fTextureFactory->ReleaseByType(TextureFactory::kReleaseAll);
     delete fScene;
     delete fTextureFactory;
+    delete fSpritePlayer;
+    delete fShaderFactory;
     delete fRenderer;
     delete fDefaults;
 }
@@ -106,7 +114,7 @@ RenderingStream::Alignment AlignmentFor(const char* name, const char* low, const
 
 } // namespace
 
-bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, const char*, void*)
+bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, const char* backend, void*)
 {
     if (fInitialized)
     {
@@ -131,6 +139,8 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
     {
         fStream->Preinitialize(*fTarget, DeviceOrientation::Type(orientation));
     }
+    fShaderFactory = new ShaderFactory(fOwner.GetAllocator(), ProgramHeader(), backend ? backend : "glBackend",
+                                       fDefaults->isShaderCompilerVerbose);
     return true;
 }
 
@@ -205,7 +215,10 @@ void Display::Update()
 {
     Profiling::Scope scope(fProfiling, fProfiling.GetUpdateIndex());
     scope.AddEntry("Display::Update Begin");
+    fSpritePlayer->Run(fOwner.L(), (uint64_t)fOwner.GetElapsedMS());
+    scope.AddEntry("Run sprite player");
     fScene->QueueUpdatables();
+    scope.AddEntry("Queue updatables");
     if (fFrameUpdater)
     {
         fFrameUpdater->UpdateFrame();
@@ -334,6 +347,52 @@ void Display::GetViewProjection(float view[16], float projection[16]) const
     projection[13] = sy * (s * tx + c * ty);
     projection[14] = -1.0f;
     projection[15] = 1.0f;
+}
+
+int Display::GetViewableContentWidth() const { return fStream->GetViewableContentWidth(); }
+int Display::GetViewableContentHeight() const { return fStream->GetViewableContentHeight(); }
+float Display::GetActualContentWidth() const { return fStream->GetActualContentWidth(); }
+float Display::GetActualContentHeight() const { return fStream->GetActualContentHeight(); }
+int Display::GetDeviceWidth() const { return fTarget ? fTarget->AdaptiveWidth() : 0; }
+int Display::GetDeviceHeight() const { return fTarget ? fTarget->AdaptiveHeight() : 0; }
+int Display::GetPointWidth() const { return fTarget ? fTarget->ScaledWidth() : 0; }
+int Display::GetPointHeight() const { return fTarget ? fTarget->ScaledHeight() : 0; }
+
+void Display::WindowSizeChanged()
+{
+    if (!fTarget)
+    {
+        return;
+    }
+    fOwner.Begin();
+    if (fStream->IsFlag(RenderingStream::kPreinitialized))
+    {
+        fStream->SetWindowSize(fTarget->Width(), fTarget->Height());
+    }
+    const bool landscape = RenderingStream::IsLandscape(DeviceOrientation::Type(fTarget->GetOrientation()));
+    int a = fTarget->AdaptiveWidth();
+    int b = fTarget->AdaptiveHeight();
+    if (landscape)
+    {
+        std::swap(a, b);
+    }
+    if (RenderingStream::kAdaptive == fStream->GetScaleMode())
+    {
+        fStream->SetContentSize(fTarget->AdaptiveWidth(), fTarget->AdaptiveHeight());
+    }
+    else if (RenderingStream::kNone == fStream->GetScaleMode())
+    {
+        fStream->SetContentSize(a, b);
+    }
+    fStream->UpdateContentScale((Real)a, (Real)b);
+    fScene->Invalidate();
+    fOwner.End();
+}
+
+bool Display::HasWindowSizeChanged() const
+{
+    return fTarget && (fStream->GetDeviceWidth() != fTarget->AdaptiveWidth()
+                       || fStream->GetDeviceHeight() != fTarget->AdaptiveHeight());
 }
 
 int Display::GetWindowWidth() const { return fTarget ? fTarget->Width() : 0; }

@@ -32,6 +32,8 @@ class PlatformSurface;
 class Renderer;
 class Runtime;
 class Scene;
+class ShaderFactory;
+class SpritePlayer;
 class StageObject;
 class TextureFactory;
 
@@ -86,6 +88,21 @@ public:
     int GetWindowHeight() const;
     int GetScreenContentWidth() const;
     int GetScreenContentHeight() const;
+    // The smaller of the screen's and the content's extents.
+    int GetViewableContentWidth() const;
+    int GetViewableContentHeight() const;
+    float GetActualContentWidth() const;
+    float GetActualContentHeight() const;
+    // The surface's pixel size in the upright orientation, and its size in
+    // points.
+    int GetDeviceWidth() const;
+    int GetDeviceHeight() const;
+    int GetPointWidth() const;
+    int GetPointHeight() const;
+
+    // The surface changed size: the content scaling follows it.
+    void WindowSizeChanged();
+    bool HasWindowSizeChanged() const;
     // The screen's rectangle in content coordinates (empty before the
     // content scaling is set up).
     const Rect& GetScreenContentBounds() const;
@@ -93,6 +110,9 @@ public:
     Runtime& GetRuntime() const { return fOwner; }
     Scene& GetScene() const { return *fScene; }
     TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
+    SpritePlayer& GetSpritePlayer() const { return *fSpritePlayer; }
+    // Null before Initialize.
+    ShaderFactory* GetShaderFactory() const { return fShaderFactory; }
     StageObject* GetStage() const;
     StageObject* GetOrphanage() const;
     StageObject* GetHitTestOrphanage() const;
@@ -137,6 +157,8 @@ private:
     float fDeltaTime;
     uint64_t fLastRenderTime;
     Renderer* fRenderer;
+    ShaderFactory* fShaderFactory;
+    SpritePlayer* fSpritePlayer;
     Scene* fScene;
     TextureFactory* fTextureFactory;
     GPUStream* fStream;
