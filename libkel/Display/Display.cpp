@@ -6,6 +6,7 @@
 #include "Display/GPUStream.h"
 #include "Display/Scene.h"
 #include "Display/StageObject.h"
+#include "Display/TextureFactory.h"
 #include "Events/EnterFrameEvent.h"
 #include "Events/LateUpdateEvent.h"
 #include "Log.h"
@@ -34,6 +35,7 @@ Display::Display(Runtime& owner)
     fLastRenderTime(owner.GetElapsedTime()),
     fRenderer(nullptr),
     fScene(new Scene(owner.GetAllocator(), *this)),
+    fTextureFactory(new TextureFactory(*this)),
     fStream(new GPUStream(owner.GetAllocator())),
     fTarget(nullptr),
     fRenderCount(0),
@@ -52,7 +54,11 @@ Display::~Display()
     // renderer, so it goes after them.
     delete fTarget;
     delete fStream;
+    // Retained textures go first; the scene's objects then drop the rest,
+    // and the factory they call back into outlives them.
+    fTextureFactory->ReleaseByType(TextureFactory::kReleaseAll);
     delete fScene;
+    delete fTextureFactory;
     delete fRenderer;
     delete fDefaults;
 }

@@ -33,6 +33,7 @@ class Renderer;
 class Runtime;
 class Scene;
 class StageObject;
+class TextureFactory;
 
 class Display
 {
@@ -91,6 +92,7 @@ public:
 
     Runtime& GetRuntime() const { return fOwner; }
     Scene& GetScene() const { return *fScene; }
+    TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
     StageObject* GetStage() const;
     StageObject* GetOrphanage() const;
     StageObject* GetHitTestOrphanage() const;
@@ -136,6 +138,7 @@ private:
     uint64_t fLastRenderTime;
     Renderer* fRenderer;
     Scene* fScene;
+    TextureFactory* fTextureFactory;
     GPUStream* fStream;
     PlatformSurface* fTarget;
     uint32_t fRenderCount;

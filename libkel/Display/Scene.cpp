@@ -4,6 +4,7 @@
 #include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
 #include "Display/StageObject.h"
+#include "Display/TextureFactory.h"
 #include "LuaUserdataProxy.h"
 #include "Matrix.h"
 #include "Platform/PlatformSurface.h"
@@ -109,6 +110,11 @@ void Scene::DrawFrame(Renderer& renderer, PlatformSurface& surface, Profiling::S
     renderer.BeginFrame(totalTime, deltaTime, defaults.GetTimeTransform(),
                         fDisplay.GetContentScaleX(), fDisplay.GetContentScaleY(), false);
     Mark(scope, "Scene: Begin Render");
+
+    TextureFactory& textures = fDisplay.GetTextureFactory();
+    textures.Preload(renderer);
+    textures.UpdateTextures(renderer);
+    Mark(scope, "Scene: Preload");
 
     renderer.SetMultisampleEnabled(fDisplay.IsMultisample());
     renderer.SetViewport(0, 0, fDisplay.GetWindowWidth(), fDisplay.GetWindowHeight());
