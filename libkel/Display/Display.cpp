@@ -3,6 +3,7 @@
 #include "AbsoluteTime.h"
 #include "Display/GPUStream.h"
 #include "Display/Scene.h"
+#include "Display/SpritePlayer.h"
 #include "Events/EnterFrameEvent.h"
 #include "Events/LateUpdateEvent.h"
 #include "Log.h"
@@ -28,6 +29,7 @@ Display::Display(Runtime& owner)
     fLastRenderTime(owner.GetElapsedTime()),
     fRenderer(nullptr),
     fScene(new Scene(owner.GetAllocator(), *this)),
+    fSpritePlayer(new SpritePlayer(owner.GetAllocator())),
     fStream(new GPUStream(owner.GetAllocator())),
     fTarget(nullptr),
     fRenderCount(0),
@@ -45,6 +47,7 @@ Display::~Display()
     delete fTarget;
     delete fStream;
     delete fScene;
+    delete fSpritePlayer;
 }
 
 void Display::SetTargetSurface(PlatformSurface* surface)
@@ -176,6 +179,7 @@ void Display::Update()
 {
     Profiling::Scope scope(fProfiling, fProfiling.GetUpdateIndex());
     scope.AddEntry("Display::Update Begin");
+    fSpritePlayer->Run(fOwner.L(), (uint64_t)fOwner.GetElapsedMS());
     fScene->QueueUpdatables();
     if (fFrameUpdater)
     {

@@ -27,6 +27,7 @@ class PlatformSurface;
 class Renderer;
 class Runtime;
 class Scene;
+class SpritePlayer;
 class StageObject;
 
 class Display
@@ -67,6 +68,8 @@ public:
 
     Runtime& GetRuntime() const { return fOwner; }
     Scene& GetScene() const { return *fScene; }
+    // Advances the playing sprites at the start of every update.
+    SpritePlayer& GetSpritePlayer() const { return *fSpritePlayer; }
     StageObject* GetStage() const;
     StageObject* GetOrphanage() const;
     StageObject* GetHitTestOrphanage() const;
@@ -111,6 +114,7 @@ private:
     uint64_t fLastRenderTime;
     Renderer* fRenderer;
     Scene* fScene;
+    SpritePlayer* fSpritePlayer;
     GPUStream* fStream;
     PlatformSurface* fTarget;
     uint32_t fRenderCount;
