@@ -32,6 +32,7 @@ class PlatformSurface;
 class Renderer;
 class Runtime;
 class Scene;
+class SpritePlayer;
 class StageObject;
 class TextureFactory;
 
@@ -92,6 +93,8 @@ public:
 
     Runtime& GetRuntime() const { return fOwner; }
     Scene& GetScene() const { return *fScene; }
+    // Advances the playing sprites at the start of every update.
+    SpritePlayer& GetSpritePlayer() const { return *fSpritePlayer; }
     TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
     StageObject* GetStage() const;
     StageObject* GetOrphanage() const;
@@ -138,6 +141,7 @@ private:
     uint64_t fLastRenderTime;
     Renderer* fRenderer;
     Scene* fScene;
+    SpritePlayer* fSpritePlayer;
     TextureFactory* fTextureFactory;
     GPUStream* fStream;
     PlatformSurface* fTarget;
