@@ -231,6 +231,8 @@ void Shader::RenderToTexture(Renderer& renderer, Geometry& geometry) const
     renderer.SetViewport(0, 0, (int)w, (int)h);
     renderer.Clear(0.f, 0.f, 0.f, 0.f);
     renderer.BeginDrawing();
+    // A time-dependent node inside a graph keeps the frames coming too.
+    renderer.TallyTimeDependency(fResource && fResource->UsesTime());
     renderer.Insert(fPassRenderData, fData ? fData->GetExtraBlock() : nullptr);
     renderer.PopMaskCount();
 

@@ -347,6 +347,21 @@ TEST_F(ShaderPixelTest, TimeDependentEffectsAdvanceWithTheirTransforms)
         EXPECT_NEAR(step.pingpong, Pixel(30, 10).r, 2) << step.time;
         EXPECT_NEAR(plainExpected, Pixel(50, 10).r, 2) << step.time;
     }
+
+    // Inside a graph the time-dependent node's pass sees its own transform
+    // and keeps the frames coming.
+    Define("{ category = 'filter', name = 'same', fragment = [[P_COLOR vec4 FragmentKernel( P_UV vec2 uv )"
+           "{ return texture2D( u_FillSampler0, uv ); }]] }");
+    Define("{ category = 'filter', name = 'timed', graph = { nodes = {"
+           "  t = { effect = 'generator.custom.clock', input1 = 'paint1' },"
+           "  out = { effect = 'filter.custom.same', input1 = 't' } }, output = 'out' } }");
+    std::unique_ptr<Shader> timed = New("filter.custom.timed");
+    ASSERT_NE(nullptr, timed);
+    FrameAt(5.75f);
+    DrawWith(*timed, Rect(0, 0, 64, 64), White());
+    EXPECT_EQ(1u, renderer->GetTimeDependencyCount());
+    EndFrame();
+    EXPECT_NEAR(191, Pixel(10, 10).r, 2);
 }
 
 // Every embedded effect builds, compiles and draws; a colour paint's shader
