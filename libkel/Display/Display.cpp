@@ -13,6 +13,9 @@
 #include "MFrameUpdater.h"
 #include "Platform/PlatformSurface.h"
 #include "Renderer/GL/GLRenderer.h"
+#include "Renderer/ProgramHeader.h"
+#include "Renderer/ShaderFactory.h"
+#include "Renderer/ShaderPaintServices.h"
 #include "Runtime.h"
 #include "RuntimeGuard.h"
 
@@ -36,6 +39,7 @@ Display::Display(Runtime& owner)
     fRenderer(nullptr),
     fScene(new Scene(owner.GetAllocator(), *this)),
     fTextureFactory(new TextureFactory(*this)),
+    fShaderFactory(nullptr),
     fStream(new GPUStream(owner.GetAllocator())),
     fTarget(nullptr),
     fRenderCount(0),
@@ -59,6 +63,8 @@ Display::~Display()
     fTextureFactory->ReleaseByType(TextureFactory::kReleaseAll);
     delete fScene;
     delete fTextureFactory;
+    // Effect programs hand their GPU halves to the renderer.
+    delete fShaderFactory;
     delete fRenderer;
     delete fDefaults;
 }
@@ -120,6 +126,9 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
         fRenderer = new GLRenderer(fOwner.GetAllocator());
         fRenderer->Initialize();
         fRenderer->SetCPUResourceObserver(new CPUResourceSet());
+        ShaderPaintServices::Install();
+        fShaderFactory = new ShaderFactory(fOwner.GetAllocator(), ProgramHeader(), "glBackend",
+                                           fDefaults->isShaderCompilerVerbose);
     }
 
     if (L && configIndex > 0 && lua_istable(L, configIndex))

@@ -33,6 +33,7 @@ class Renderer;
 class Runtime;
 class Scene;
 class StageObject;
+class ShaderFactory;
 class TextureFactory;
 
 class Display
@@ -93,6 +94,8 @@ public:
     Runtime& GetRuntime() const { return fOwner; }
     Scene& GetScene() const { return *fScene; }
     TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
+    // Made with the renderer; null before.
+    ShaderFactory* GetShaderFactory() const { return fShaderFactory; }
     StageObject* GetStage() const;
     StageObject* GetOrphanage() const;
     StageObject* GetHitTestOrphanage() const;
@@ -139,6 +142,7 @@ private:
     Renderer* fRenderer;
     Scene* fScene;
     TextureFactory* fTextureFactory;
+    ShaderFactory* fShaderFactory;
     GPUStream* fStream;
     PlatformSurface* fTarget;
     uint32_t fRenderCount;

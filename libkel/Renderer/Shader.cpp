@@ -10,10 +10,7 @@
 #include "Renderer/TextureVolatile.h"
 
 #include "Display/DisplayObject.h"
-#if __has_include("Display/Paint.h")
 #include "Display/Paint.h"
-#define KEL_SHADER_HAS_PAINT 1
-#endif
 #include "HandleScope.h"
 #include "Log.h"
 
@@ -309,24 +306,16 @@ Paint* Shader::GetPaint() const
 
 DisplayObject* Shader::GetDisplayObject() const
 {
-#ifdef KEL_SHADER_HAS_PAINT
     Paint* paint = GetPaint();
     return paint ? paint->GetObserver() : nullptr;
-#else
-    return nullptr;
-#endif
 }
 
 void Shader::InvalidatePaint(uint8_t paintBits, uint16_t objectBits) const
 {
-#ifdef KEL_SHADER_HAS_PAINT
     if (Paint* paint = GetPaint())
     {
         paint->Invalidate(paintBits);
     }
-#else
-    (void)paintBits;
-#endif
     if (DisplayObject* object = GetDisplayObject())
     {
         object->Invalidate(objectBits);

@@ -8,6 +8,7 @@
 #include "Renderer/ShaderProxy.h"
 #include "Renderer/Texture.h"
 
+#include "Display/Paint.h"
 #include "Log.h"
 #include "LuaUserdataProxy.h"
 
@@ -33,7 +34,7 @@ ShaderComposite::~ShaderComposite()
         // Lua may still hold the userdata: it stays, inert, until collected.
         LuaUserdataProxy* proxy = fProxy;
         fProxy = nullptr;
-        proxy->Detach();
+        Paint::ReleaseProxy(object, proxy);
     }
     fInput1 = SharedPtr<Shader>();
     fInput0 = SharedPtr<Shader>();
