@@ -14,6 +14,7 @@
 #include "Renderer/ShaderComposite.h"
 #include "Renderer/ShaderData.h"
 #include "Renderer/ShaderFactory.h"
+#include "Renderer/ShaderProxy.h"
 #include "Renderer/TimeTransform.h"
 
 #include <algorithm>
@@ -430,4 +431,47 @@ TEST_F(ShaderPixelTest, BuiltInGraphsNameTheirNodes)
     DrawWith(*blur, Rect(0, 0, 64, 64), Solid(0, 128, 255));
     EndFrame();
     EXPECT_TRUE(Near({0, 128, 255, 255}, Pixel(32, 32), 3)) << Pixel(32, 32);
+}
+
+// bloom: levels -> blur (itself the blurGaussian graph) -> add with the
+// paint. Connecting levels to blur retargets blur's own paint input, so its
+// horizontal pass reads the levels pass.
+TEST_F(ShaderPixelTest, BloomFeedsTheLevelsPassIntoTheNestedBlur)
+{
+    if (!ShaderFactory::IsBuiltIn(kCategoryFilter, "bloom"))
+    {
+        GTEST_SKIP() << "filter.bloom is not embedded";
+    }
+    std::unique_ptr<Shader> bloom = New("filter.bloom");
+    ShaderComposite* add = dynamic_cast<ShaderComposite*>(bloom.get());
+    ASSERT_NE(nullptr, add);
+    std::vector<std::string> names;
+    for (const auto& node : add->GetNodes())
+    {
+        names.push_back(node.first);
+    }
+    EXPECT_EQ((std::vector<std::string>{"add", "blur", "levels", "paint1"}), names);
+    ShaderComposite* blur = dynamic_cast<ShaderComposite*>(add->FindNode("blur"));
+    Shader* levels = add->FindNode("levels");
+    ASSERT_TRUE(blur && levels);
+    EXPECT_TRUE(blur->IsGraph());
+    ShaderProxy* blurInput = dynamic_cast<ShaderProxy*>(blur->FindNode("paint1"));
+    ASSERT_NE(nullptr, blurInput);
+    EXPECT_EQ(levels, blurInput->GetTarget().Get());
+    Shader* horizontal = blur->FindNode("horizontal");
+    ASSERT_NE(nullptr, horizontal);
+
+    FrameAt(1.f);
+    DrawWith(*bloom, Rect(0, 0, 64, 64), Solid(255, 255, 255));
+    EndFrame();
+    // Every inner node has its pass target; the output draws the object.
+    EXPECT_NE(nullptr, levels->GetTexture());
+    EXPECT_NE(nullptr, horizontal->GetTexture());
+    EXPECT_NE(nullptr, blur->GetTexture());
+    EXPECT_EQ(nullptr, add->GetTexture());
+    EXPECT_FALSE(levels->IsPassPending() || horizontal->IsPassPending() || blur->IsPassPending());
+    EXPECT_EQ(levels->GetTexture(), horizontal->GetPassRenderData()->fFillTexture0);
+    EXPECT_EQ(horizontal->GetTexture(), blur->GetPassRenderData()->fFillTexture0);
+    // White in, levels keeps white, blur keeps it, add saturates.
+    EXPECT_TRUE(Near({255, 255, 255, 255}, Pixel(32, 32), 2)) << Pixel(32, 32);
 }
