@@ -475,3 +475,41 @@ TEST_F(ShaderPixelTest, BloomFeedsTheLevelsPassIntoTheNestedBlur)
     // White in, levels keeps white, blur keeps it, add saturates.
     EXPECT_TRUE(Near({255, 255, 255, 255}, Pixel(32, 32), 2)) << Pixel(32, 32);
 }
+
+// A display object prepares its program only when it changes, but draws
+// every frame: the passes run at every draw, and preparing again with the
+// same render data (which then holds the pass textures) still reads the
+// paint.
+TEST_F(ShaderPixelTest, PassesRunEveryFramePreparedOnce)
+{
+    Define("{ category = 'filter', name = 'same', fragment = [[P_COLOR vec4 FragmentKernel( P_UV vec2 uv )"
+           "{ return texture2D( u_FillSampler0, uv ); }]] }");
+    Define("{ category = 'filter', name = 'clock', isTimeDependent = true,"
+           "  timeTransform = { func = 'modulo', range = 1 }, fragment = [[P_COLOR vec4 FragmentKernel( P_UV vec2 uv )"
+           "{ return vec4( u_TotalTime, texture2D( u_FillSampler0, uv ).g, 0.0, 1.0 ); }]] }");
+    Define("{ category = 'filter', name = 'timed', graph = { nodes = {"
+           "  t = { effect = 'filter.custom.clock', input1 = 'paint1' },"
+           "  out = { effect = 'filter.custom.same', input1 = 't' } }, output = 'out' } }");
+    std::unique_ptr<Shader> timed = New("filter.custom.timed");
+    ASSERT_NE(nullptr, timed);
+
+    RenderData data = Data(Rect(0, 0, 64, 64), Solid(0, 102, 0));
+    timed->Prepare(data, kWidth, kHeight, ShaderResource::kDefault);
+    const float times[] = {2.25f, 2.75f};
+    const int reds[] = {64, 191};
+    for (int i = 0; i < 2; ++i)
+    {
+        FrameAt(times[i]);
+        timed->Draw(*renderer, data);
+        EndFrame();
+        EXPECT_NEAR(reds[i], Pixel(10, 10).r, 2) << times[i];
+        EXPECT_NEAR(102, Pixel(10, 10).g, 2) << times[i];
+    }
+
+    timed->Prepare(data, kWidth, kHeight, ShaderResource::kDefault);
+    FrameAt(3.5f);
+    timed->Draw(*renderer, data);
+    EndFrame();
+    EXPECT_NEAR(128, Pixel(10, 10).r, 2);
+    EXPECT_NEAR(102, Pixel(10, 10).g, 2) << "the pass still reads the paint";
+}
