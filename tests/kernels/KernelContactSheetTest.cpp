@@ -21,7 +21,8 @@ using namespace Kel;
 using KelTest::KernelDefinition;
 using KelTest::KernelTest;
 
-namespace {
+namespace
+{
 
 const int kTile = 64;
 const int kColumns = 10;
@@ -162,7 +163,8 @@ TEST_F(KernelContactSheetTest, WritesEveryEffectIntoOneSheet)
         sheet[i + 3] = 255;
     }
     // The run with high precision forced off writes its own sheet.
-    std::string stem = std::string(KEL_BINARY_DIR) + (highp ? "/kernels-contact-sheet" : "/kernels-contact-sheet-mediump");
+    std::string stem =
+        std::string(KEL_BINARY_DIR) + (highp ? "/kernels-contact-sheet" : "/kernels-contact-sheet-mediump");
     std::ofstream index(stem + ".txt");
     for (size_t t = 0; t < tiles.size(); t++)
     {
@@ -173,7 +175,8 @@ TEST_F(KernelContactSheetTest, WritesEveryEffectIntoOneSheet)
             for (int x = 0; x < kTile; x++)
             {
                 const uint8_t* s = &tiles[t][((size_t)y * kTile + x) * 4];
-                uint8_t* d = &sheet[((size_t)(kGap + row * (kTile + kGap) + y) * width + kGap + col * (kTile + kGap) + x) * 4];
+                uint8_t* d =
+                    &sheet[((size_t)(kGap + row * (kTile + kGap) + y) * width + kGap + col * (kTile + kGap) + x) * 4];
                 for (int c = 0; c < 3; c++)
                 {
                     // Premultiplied over the ground.
