@@ -422,7 +422,7 @@ std::vector<Case> Cases()
          [](const Px& p)
          {
              float reach = std::sqrt(2.f);
-             float outer = 0.4f * reach, inner = outer - 0.1f * reach;
+             float outer = 0.6f * reach, inner = outer - 0.1f * reach;
              return p.base * (1 - Smoothstep(inner, outer, std::hypot(p.u - 0.4f, p.v - 0.5f)));
          },
          kWhite},
