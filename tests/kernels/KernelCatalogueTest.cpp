@@ -341,3 +341,37 @@ TEST_F(KernelCompileTest, HighPrecisionKernelsFallBackWithoutIt)
         }
     }
 }
+
+// Effects that read the time say so (the renderer keeps redrawing only for
+// those), and they change as time passes.
+TEST_F(KernelCompileTest, TimeDependentEffectsAreMarkedAndMoveWithTime)
+{
+    std::vector<uint8_t> pixels(32 * 32 * 4);
+    for (size_t i = 0; i < pixels.size(); i++)
+    {
+        pixels[i] = (i % 4 == 3) ? 255 : (uint8_t)((i / 4) % 32 * 8 + (i % 4) * 60);
+    }
+    Texture* image = NewTexture(32, 32, Texture::kRGBA, pixels.data(), Texture::kLinear);
+
+    int moving = 0;
+    for (const std::string& chunk : KelTest::KernelChunkNames())
+    {
+        KernelDefinition def = KelTest::LoadKernelDefinition(chunk);
+        std::string text = def.vertex + def.fragment;
+        bool readsTime =
+            text.find("u_TotalTime") != std::string::npos || text.find("u_DeltaTime") != std::string::npos ||
+            text.find("ZolvinTotalTime") != std::string::npos || text.find("ZolvinDeltaTime") != std::string::npos;
+        EXPECT_EQ(readsTime, def.timeDependent) << chunk;
+        if (!def.timeDependent ||
+            (def.FullName() == "generator.random" && !GLCapabilities::Has(GLCapabilities::kFragmentHighp)))
+        {
+            continue;
+        }
+        std::vector<uint8_t> before = Apply(def, image, nullptr, KelTest::KernelValues(), 32, 32);
+        frameTime += 1.3f;
+        std::vector<uint8_t> after = Apply(def, image, nullptr, KelTest::KernelValues(), 32, 32);
+        EXPECT_NE(before, after) << def.FullName() << " stands still";
+        moving++;
+    }
+    EXPECT_GE(moving, 3);
+}
