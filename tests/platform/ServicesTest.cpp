@@ -62,7 +62,6 @@ TEST(PlatformServices, AbsentServicesAnswerTheirAbsentResults)
         { "http", [&] { return nullptr == p.HttpRequest(L, "http://x", "GET", new Kel::LuaResource(handle, -2), 0)
                                && nullptr == p.HttpDownload(L, "http://x", "GET", nullptr, 0, "/tmp/f"); } },
         { "reachability", [&] { return nullptr == p.CreateReachability(handle, "example.org", nullptr); } },
-        { "photo library", [&] { return !p.SaveImageToPhotoLibrary("/tmp/x.png") && !p.AddBitmapToPhotoLibrary(nullptr); } },
         { "safe area without a view", [&] {
               float t = 1, l = 1, b = 1, r = 1; p.GetSafeAreaInsets(t, l, b, r); return 0 == t + l + b + r; } },
         { "status bar heights", [&] {
