@@ -16,6 +16,7 @@
 #include "Renderer/GL/GLRenderer.h"
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/ShaderFactory.h"
+#include "Renderer/ShaderPaintServices.h"
 #include "Runtime.h"
 #include "RuntimeGuard.h"
 
@@ -38,10 +39,10 @@ Display::Display(Runtime& owner)
     fDeltaTime(0.0f),
     fLastRenderTime(owner.GetElapsedTime()),
     fRenderer(nullptr),
-    fShaderFactory(nullptr),
-    fSpritePlayer(new SpritePlayer(owner.GetAllocator())),
     fScene(new Scene(owner.GetAllocator(), *this)),
+    fSpritePlayer(new SpritePlayer(owner.GetAllocator())),
     fTextureFactory(new TextureFactory(*this)),
+    fShaderFactory(nullptr),
     fStream(new GPUStream(owner.GetAllocator())),
     fTarget(nullptr),
     fRenderCount(0),
@@ -64,8 +65,9 @@ Display::~Display()
     // and the factory they call back into outlives them.
     fTextureFactory->ReleaseByType(TextureFactory::kReleaseAll);
     delete fScene;
-    delete fTextureFactory;
     delete fSpritePlayer;
+    delete fTextureFactory;
+    // Effect programs hand their GPU halves to the renderer.
     delete fShaderFactory;
     delete fRenderer;
     delete fDefaults;
@@ -114,7 +116,7 @@ RenderingStream::Alignment AlignmentFor(const char* name, const char* low, const
 
 } // namespace
 
-bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, const char* backend, void*)
+bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, const char*, void*)
 {
     if (fInitialized)
     {
@@ -128,6 +130,9 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
         fRenderer = new GLRenderer(fOwner.GetAllocator());
         fRenderer->Initialize();
         fRenderer->SetCPUResourceObserver(new CPUResourceSet());
+        ShaderPaintServices::Install();
+        fShaderFactory = new ShaderFactory(fOwner.GetAllocator(), ProgramHeader(), "glBackend",
+                                           fDefaults->isShaderCompilerVerbose);
     }
 
     if (L && configIndex > 0 && lua_istable(L, configIndex))
@@ -139,8 +144,6 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
     {
         fStream->Preinitialize(*fTarget, DeviceOrientation::Type(orientation));
     }
-    fShaderFactory = new ShaderFactory(fOwner.GetAllocator(), ProgramHeader(), backend ? backend : "glBackend",
-                                       fDefaults->isShaderCompilerVerbose);
     return true;
 }
 

@@ -32,9 +32,9 @@ class PlatformSurface;
 class Renderer;
 class Runtime;
 class Scene;
-class ShaderFactory;
 class SpritePlayer;
 class StageObject;
+class ShaderFactory;
 class TextureFactory;
 
 class Display
@@ -109,9 +109,10 @@ public:
 
     Runtime& GetRuntime() const { return fOwner; }
     Scene& GetScene() const { return *fScene; }
-    TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
+    // Advances the playing sprites at the start of every update.
     SpritePlayer& GetSpritePlayer() const { return *fSpritePlayer; }
-    // Null before Initialize.
+    TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
+    // Made with the renderer; null before.
     ShaderFactory* GetShaderFactory() const { return fShaderFactory; }
     StageObject* GetStage() const;
     StageObject* GetOrphanage() const;
@@ -157,10 +158,10 @@ private:
     float fDeltaTime;
     uint64_t fLastRenderTime;
     Renderer* fRenderer;
-    ShaderFactory* fShaderFactory;
-    SpritePlayer* fSpritePlayer;
     Scene* fScene;
+    SpritePlayer* fSpritePlayer;
     TextureFactory* fTextureFactory;
+    ShaderFactory* fShaderFactory;
     GPUStream* fStream;
     PlatformSurface* fTarget;
     uint32_t fRenderCount;
