@@ -8,6 +8,7 @@
 #include "Display/SpritePlayer.h"
 #include "Display/StageObject.h"
 #include "Display/TextureFactory.h"
+#include "EmbeddedChunks.h"
 #include "Events/EnterFrameEvent.h"
 #include "Events/LateUpdateEvent.h"
 #include "Log.h"
@@ -17,14 +18,19 @@
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/ShaderFactory.h"
 #include "Renderer/ShaderPaintServices.h"
+#include "Platform/MPlatform.h"
 #include "Runtime.h"
+#include "String.h"
 #include "RuntimeGuard.h"
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <strings.h>
 
 extern "C" {
+#include "lauxlib.h"
 #include "lua.h"
 }
 
@@ -45,6 +51,7 @@ Display::Display(Runtime& owner)
     fShaderFactory(nullptr),
     fStream(new GPUStream(owner.GetAllocator())),
     fTarget(nullptr),
+    fImageSuffixRef(LUA_NOREF),
     fRenderCount(0),
     fCollectCount(0),
     fDrawMode(kDefault),
@@ -191,12 +198,147 @@ void Display::ReadContentTable(lua_State* L, int index)
     {
         fStream->Initialize(mode, (Real)fTarget->AdaptiveWidth(), (Real)fTarget->AdaptiveHeight());
     }
+    ReadImageSuffixes(L, index);
     fStream->SetContentAlignment(AlignmentFor(StringField(L, index, "xAlign"), "left", "right"),
                                  AlignmentFor(StringField(L, index, "yAlign"), "top", "bottom"));
 }
 
+void Display::ReadImageSuffixes(lua_State* L, int index)
+{
+    const Kel_EmbeddedChunk* chunk = Kel_FindEmbeddedChunk("runtime");
+    if (!chunk)
+    {
+        return;
+    }
+    if (0 != chunk->load(L) || 0 != lua_pcall(L, 0, 0, 0))
+    {
+        Kel_Log("ERROR: %s\n", lua_isstring(L, -1) ? lua_tostring(L, -1) : "the image suffix module failed");
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getglobal(L, "_createImageSuffixTable");
+    lua_getfield(L, index, "imageSuffix");
+    if (lua_isfunction(L, -2) && lua_istable(L, -1))
+    {
+        if (0 == lua_pcall(L, 1, 1, 0) && lua_istable(L, -1))
+        {
+            lua_pushvalue(L, -1);
+            fImageSuffixRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        }
+        lua_pop(L, 1); // the result or the error
+    }
+    else
+    {
+        lua_pop(L, 2);
+    }
+    lua_pushnil(L);
+    lua_setglobal(L, "_createImageSuffixTable");
+}
+
+bool Display::PushImageSuffixTable(lua_State* L) const
+{
+    if (!L || LUA_NOREF == fImageSuffixRef)
+    {
+        return false;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, fImageSuffixRef);
+    if (!lua_istable(L, -1) || 0 == lua_objlen(L, -1))
+    {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+
+const float kScaleEpsilon = 1.1920929e-7f;
+
+} // namespace
+
+bool Display::GetImageSuffix(String& out) const
+{
+    if ((std::fabs(GetContentScaleX() - 1.0f) < kScaleEpsilon && std::fabs(GetContentScaleY() - 1.0f) < kScaleEpsilon)
+        || !out.IsEmpty())
+    {
+        return false;
+    }
+    lua_State* L = fOwner.L();
+    if (!PushImageSuffixTable(L))
+    {
+        return false;
+    }
+    const double t = 1.0 / GetContentScaleX();
+    bool found = false;
+    for (int i = (int)lua_objlen(L, -1); i >= 1 && !found; --i)
+    {
+        lua_rawgeti(L, -1, i);
+        lua_getfield(L, -1, "scale");
+        lua_getfield(L, -2, "suffix");
+        if (lua_isnumber(L, -2) && lua_tonumber(L, -2) <= t && lua_isstring(L, -1))
+        {
+            out.Set(lua_tostring(L, -1));
+            found = true;
+        }
+        lua_pop(L, 3);
+    }
+    lua_pop(L, 1);
+    return found;
+}
+
+bool Display::GetImageFilename(const char* filename, int baseDir, String& out) const
+{
+    if ((std::fabs(GetContentScaleX() - 1.0f) < kScaleEpsilon && std::fabs(GetContentScaleY() - 1.0f) < kScaleEpsilon)
+        || !filename)
+    {
+        return false;
+    }
+    const char* dot = strrchr(filename, '.');
+    lua_State* L = fOwner.L();
+    if (!dot || !PushImageSuffixTable(L))
+    {
+        return false;
+    }
+    const double t = 1.0 / GetContentScaleX();
+    bool found = false;
+    for (int i = (int)lua_objlen(L, -1); i >= 1 && !found; --i)
+    {
+        lua_rawgeti(L, -1, i);
+        lua_getfield(L, -1, "scale");
+        lua_getfield(L, -2, "suffix");
+        if (lua_isnumber(L, -2) && lua_tonumber(L, -2) <= t && lua_isstring(L, -1))
+        {
+            std::string candidate(filename, dot);
+            candidate += lua_tostring(L, -1);
+            candidate += dot;
+            String path;
+            fOwner.GetPlatform().PathForFile(candidate.c_str(), baseDir, MPlatform::kTestFileExists, path);
+            if (!path.IsEmpty())
+            {
+                out.Set(candidate.c_str());
+                found = true;
+            }
+        }
+        lua_pop(L, 3);
+    }
+    lua_pop(L, 1);
+    return found;
+}
+
+void Display::ReleaseReferences()
+{
+    lua_State* L = fOwner.L();
+    if (L && LUA_NOREF != fImageSuffixRef)
+    {
+        luaL_unref(L, LUA_REGISTRYINDEX, fImageSuffixRef);
+    }
+    fImageSuffixRef = LUA_NOREF;
+}
+
 void Display::Teardown()
 {
+    ReleaseReferences();
     fScene->FinalizeAll(fOwner.L());
 }
 

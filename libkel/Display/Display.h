@@ -32,6 +32,7 @@ class PlatformSurface;
 class Renderer;
 class Runtime;
 class Scene;
+class String;
 class SpritePlayer;
 class StageObject;
 class ShaderFactory;
@@ -72,6 +73,17 @@ public:
 
     void Update();
     void Collect(lua_State* L);
+
+    // The configuration's image suffix for the current content scale: the
+    // suffix of the largest scale not above 1 / content scale. False (out
+    // untouched) at a content scale of 1, without suffixes, or when out
+    // already holds text.
+    bool GetImageSuffix(String& out) const;
+    // The file name with the suffix that suits the content scale inserted
+    // before its extension ("hero.png" -> "hero@2x.png"), trying larger
+    // suffixes first and taking the first that exists in the base
+    // directory. False when no suffixed file exists (use the name itself).
+    bool GetImageFilename(const char* filename, int baseDir, String& out) const;
 
     // The renderer, null before Initialize or without a target surface.
     Renderer* GetRenderer() const { return fRenderer; }
@@ -150,6 +162,10 @@ public:
 
 private:
     void ReadContentTable(lua_State* L, int index);
+    void ReadImageSuffixes(lua_State* L, int index);
+    // Pushes the suffix table; false (nothing pushed) without one.
+    bool PushImageSuffixTable(lua_State* L) const;
+    void ReleaseReferences();
 
     Runtime& fOwner;
     DisplayDefaults* fDefaults;
@@ -164,6 +180,7 @@ private:
     ShaderFactory* fShaderFactory;
     GPUStream* fStream;
     PlatformSurface* fTarget;
+    int fImageSuffixRef;
     uint32_t fRenderCount;
     uint32_t fCollectCount;
     uint8_t fDrawMode;

@@ -98,6 +98,8 @@ public:
     const std::string& Error() const { return fError; }
 
     Kel::Runtime& Runtime() const { return *fRuntime; }
+    // The game's folder (the resource directory).
+    const std::string& Folder() const { return fFolder; }
     Kel::Display& Display() const;
     Kel::StageObject& Stage() const;
     Kel::Renderer* Renderer() const;
