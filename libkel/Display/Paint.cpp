@@ -7,6 +7,10 @@
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Renderer.h"
+#include "Renderer/Shader.h"
+#include "Renderer/ShaderData.h"
+#include "Renderer/ShaderFactory.h"
+#include "Display/TextureResource.h"
 
 namespace Kel
 {
@@ -85,10 +89,7 @@ Paint::Paint(const SharedPtr<TextureResource>& texture, Color color)
 
 Paint::~Paint()
 {
-    if (fEffect && sServices.deleteShader)
-    {
-        sServices.deleteShader(fEffect);
-    }
+    delete fEffect;
     fEffect = nullptr;
     if (fProxy)
     {
@@ -129,24 +130,20 @@ void Paint::UpdatePaint(RenderData& data)
     data.fFillTexture0 = GetTexture();
     if (IsDirty(kEffectUniformFlag))
     {
-        Uniform* uniforms[4] = { nullptr, nullptr, nullptr, nullptr };
-        if (!(fEffect && sServices.userUniforms && sServices.userUniforms(*fEffect, uniforms)))
-        {
-            uniforms[0] = uniforms[1] = uniforms[2] = uniforms[3] = nullptr;
-        }
-        data.fUserUniform0 = uniforms[0];
-        data.fUserUniform1 = uniforms[1];
-        data.fUserUniform2 = uniforms[2];
-        data.fUserUniform3 = uniforms[3];
+        ShaderData* record = fEffect ? fEffect->GetData() : nullptr;
+        data.fUserUniform0 = record ? record->GetUniform(0) : nullptr;
+        data.fUserUniform1 = record ? record->GetUniform(1) : nullptr;
+        data.fUserUniform2 = record ? record->GetUniform(2) : nullptr;
+        data.fUserUniform3 = record ? record->GetUniform(3) : nullptr;
         ClearDirtyBits(kEffectUniformFlag);
     }
 }
 
 Texture* Paint::GetTexture() const
 {
-    if (fResource.NotNull() && sServices.textureOf)
+    if (const TextureResource* resource = fResource.Get())
     {
-        return sServices.textureOf(*fResource.Get());
+        return resource->GetTexture();
     }
     return sServices.fallbackTexture;
 }
@@ -248,49 +245,56 @@ void Paint::SetEffect(Shader* effect)
     {
         return;
     }
-    if (effect && sServices.parameterStorage)
+    if (effect && effect->GetData())
     {
-        const int storage = sServices.parameterStorage(*effect);
-        if (storage >= 0)
+        const bool uniforms = effect->UsesUniforms();
+        fDirty |= uniforms ? kEffectUniformFlag : kEffectVertexFlag;
+        if (fObserver)
         {
-            Invalidate(storage > 0 ? kEffectUniformFlag : kEffectVertexFlag);
+            fObserver->Invalidate(uniforms ? DisplayObject::kPaintFlag : DisplayObject::kColorFlag);
         }
     }
-    if (fEffect && sServices.parameterStorage && sServices.parameterStorage(*fEffect) > 0)
+    if (fEffect && fEffect->UsesUniforms())
     {
         // The old effect's uniforms must leave the render data.
-        Invalidate(kEffectUniformFlag);
+        fDirty |= kEffectUniformFlag;
+        if (fObserver)
+        {
+            fObserver->Invalidate(DisplayObject::kPaintFlag);
+        }
     }
     if (fObserver)
     {
         fObserver->Invalidate(DisplayObject::kProgramFlag | DisplayObject::kPaintFlag);
     }
-    if (fEffect && sServices.deleteShader)
-    {
-        sServices.deleteShader(fEffect);
-    }
+    delete fEffect;
     fEffect = effect;
-    if (effect && sServices.adoptShader)
+    if (effect)
     {
-        sServices.adoptShader(*effect, this);
+        effect->SetPaint(this);
     }
 }
 
-Shader* Paint::GetShader(const Display* display) const
+Shader* Paint::GetShader(ShaderFactory* factory) const
 {
     if (fEffect)
     {
         return fEffect;
     }
-    return sServices.defaultShader ? sServices.defaultShader(display, *this) : nullptr;
+    if (!factory)
+    {
+        return nullptr;
+    }
+    return IsTextured() ? factory->GetDefaultShader() : factory->GetDefaultColorShader();
 }
 
 void Paint::PrepareShader(Shader* shader, RenderData& data, int width, int height,
                           bool usesTextureQ)
 {
-    if (shader && sServices.prepareShader)
+    if (shader)
     {
-        sServices.prepareShader(*shader, data, width, height, usesTextureQ);
+        shader->Prepare(data, width, height,
+                        usesTextureQ ? ShaderResource::kTexCoordZ : ShaderResource::kDefault);
     }
     else
     {
@@ -300,9 +304,9 @@ void Paint::PrepareShader(Shader* shader, RenderData& data, int width, int heigh
 
 void Paint::DrawShader(Shader* shader, Renderer& renderer, const RenderData& data)
 {
-    if (shader && sServices.drawShader)
+    if (shader)
     {
-        sServices.drawShader(*shader, renderer, data);
+        shader->Draw(renderer, data, nullptr, 1);
     }
     else
     {
@@ -324,10 +328,11 @@ void Paint::UpdateColor(RenderData& data, uint8_t alpha)
     const Color packed = c.Pack();
 
     float user[4] = { 0, 0, 0, 0 };
-    const bool writeUser = fEffect && IsDirty(kEffectVertexFlag) && sServices.copyVertexData;
+    const ShaderData* record = fEffect ? fEffect->GetData() : nullptr;
+    const bool writeUser = record && IsDirty(kEffectVertexFlag);
     if (writeUser)
     {
-        sServices.copyVertexData(*fEffect, user);
+        record->CopyVertexData(user[0], user[1], user[2], user[3]);
     }
 
     Geometry* geometry = data.fGeometry;

@@ -7,10 +7,9 @@
 // object prepares itself, writes its state into the object's render data and
 // colours the object's vertices.
 //
-// Effects and textures live in systems of their own. Paints reach them
-// through one table of hooks (Services) that those systems install, so that
-// a paint without an effect or a texture system still draws: with the
-// fallback program and the fallback texture of the table.
+// A paint without an effect draws with the shader factory's default shader
+// for its kind; without a factory (tests of the tree alone) it draws with a
+// fallback program and texture (Services).
 #ifndef KEL_DISPLAY_PAINT_H
 #define KEL_DISPLAY_PAINT_H
 
@@ -35,6 +34,7 @@ class PlatformBitmap;
 class Program;
 class Renderer;
 class Shader;
+class ShaderFactory;
 class Texture;
 class TextureResource;
 class Transform;
@@ -62,29 +62,14 @@ public:
         kTextureTransformFlag = 0x10,
     };
 
-    // The entry points of the effect and texture systems. Any hook may be
-    // null; the paint then does without.
+    // What paints without an effect or a texture of their own draw with.
+    // The display that makes the shader factory installs it; tests of
+    // drawing without a factory give a program and a texture instead.
     struct Services
     {
-        // The renderer texture of a texture resource.
-        Texture* (*textureOf)(const TextureResource& resource);
-        // The shared default effect for a paint that has none of its own.
-        Shader* (*defaultShader)(const Display* display, const Paint& paint);
-        // Picks the program of the shader for the render data.
-        void (*prepareShader)(Shader& shader, RenderData& data, int width, int height,
-                              bool usesTextureQ);
-        void (*drawShader)(Shader& shader, Renderer& renderer, const RenderData& data);
-        void (*deleteShader)(Shader* shader);
-        // Links the shader to the paint that owns it.
-        void (*adoptShader)(Shader& shader, Paint* paint);
-        // -1 when the shader has no parameter record, 0 when it keeps its
-        // parameters per vertex, 1 when it keeps them in uniforms.
-        int (*parameterStorage)(const Shader& shader);
-        void (*copyVertexData)(const Shader& shader, float out[4]);
-        // The four user uniforms (null where empty); false without a record.
-        bool (*userUniforms)(const Shader& shader, Uniform* out[4]);
-
-        // What a draw without any shader uses.
+        // Gives the default shaders of paints without an effect.
+        ShaderFactory* shaderFactory;
+        // What a draw uses when no shader answers.
         Program* fallbackProgram;
         // What a paint without a texture resource draws through (1 x 1 white).
         Texture* fallbackTexture;
@@ -145,9 +130,11 @@ public:
     // The paint owns its effect; the old one is deleted.
     void SetEffect(Shader* effect);
     Shader* GetEffect() const { return fEffect; }
-    // The paint's own effect, else the default one for its kind; null when
-    // no effect system is installed.
-    Shader* GetShader(const Display* display) const;
+    // The paint's own effect, else the factory's default for its kind; null
+    // without either.
+    Shader* GetShader(ShaderFactory* factory) const;
+    // The same with the installed factory.
+    Shader* GetShader() const { return GetShader(GetServices().shaderFactory); }
 
     Kind GetKind() const { return Kind(fKind); }
     bool IsTextured() const { return fKind >= kBitmap && fKind <= kCamera; }
@@ -171,11 +158,10 @@ public:
     // proxy is only detached. Lua code still holding it sees an inert value.
     static void ReleaseProxy(DisplayObject* observer, LuaUserdataProxy* proxy);
 
-    // Where a paint with neither effect nor texture system draws: the
-    // effect's preparation, or the fallback program.
+    // The shader's preparation, or the fallback program without a shader.
     static void PrepareShader(Shader* shader, RenderData& data, int width, int height,
                               bool usesTextureQ);
-    // The effect's draw, or the data straight into the renderer.
+    // The shader's draw, or the data straight into the renderer.
     static void DrawShader(Shader* shader, Renderer& renderer, const RenderData& data);
 
 protected:
