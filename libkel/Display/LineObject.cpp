@@ -181,7 +181,7 @@ void LineObject::Prepare(const Display* display)
                 w = (int)(bounds.xMax - bounds.xMin);
                 h = (int)(bounds.yMax - bounds.yMin);
             }
-            fStrokeShader = stroke->GetShader();
+            fStrokeShader = stroke->GetShader(display);
             Paint::PrepareShader(fStrokeShader, fStrokeData, w, h, false);
         }
         ClearDirtyBits(kProgramFlag);

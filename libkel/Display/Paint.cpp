@@ -6,11 +6,8 @@
 #include "LuaUserdataProxy.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
-#include "Renderer/Renderer.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderData.h"
-#include "Renderer/ShaderFactory.h"
 #include "Display/TextureResource.h"
+#include "Renderer/Renderer.h"
 
 namespace Kel
 {
@@ -89,7 +86,10 @@ Paint::Paint(const SharedPtr<TextureResource>& texture, Color color)
 
 Paint::~Paint()
 {
-    delete fEffect;
+    if (fEffect && sServices.deleteShader)
+    {
+        sServices.deleteShader(fEffect);
+    }
     fEffect = nullptr;
     if (fProxy)
     {
@@ -130,11 +130,15 @@ void Paint::UpdatePaint(RenderData& data)
     data.fFillTexture0 = GetTexture();
     if (IsDirty(kEffectUniformFlag))
     {
-        ShaderData* record = fEffect ? fEffect->GetData() : nullptr;
-        data.fUserUniform0 = record ? record->GetUniform(0) : nullptr;
-        data.fUserUniform1 = record ? record->GetUniform(1) : nullptr;
-        data.fUserUniform2 = record ? record->GetUniform(2) : nullptr;
-        data.fUserUniform3 = record ? record->GetUniform(3) : nullptr;
+        Uniform* uniforms[4] = { nullptr, nullptr, nullptr, nullptr };
+        if (!(fEffect && sServices.userUniforms && sServices.userUniforms(*fEffect, uniforms)))
+        {
+            uniforms[0] = uniforms[1] = uniforms[2] = uniforms[3] = nullptr;
+        }
+        data.fUserUniform0 = uniforms[0];
+        data.fUserUniform1 = uniforms[1];
+        data.fUserUniform2 = uniforms[2];
+        data.fUserUniform3 = uniforms[3];
         ClearDirtyBits(kEffectUniformFlag);
     }
 }
@@ -143,7 +147,7 @@ Texture* Paint::GetTexture() const
 {
     if (const TextureResource* resource = fResource.Get())
     {
-        return resource->GetTexture();
+        return sServices.textureOf ? sServices.textureOf(*resource) : resource->GetTexture();
     }
     return sServices.fallbackTexture;
 }
@@ -245,56 +249,49 @@ void Paint::SetEffect(Shader* effect)
     {
         return;
     }
-    if (effect && effect->GetData())
+    if (effect && sServices.parameterStorage)
     {
-        const bool uniforms = effect->UsesUniforms();
-        fDirty |= uniforms ? kEffectUniformFlag : kEffectVertexFlag;
-        if (fObserver)
+        const int storage = sServices.parameterStorage(*effect);
+        if (storage >= 0)
         {
-            fObserver->Invalidate(uniforms ? DisplayObject::kPaintFlag : DisplayObject::kColorFlag);
+            Invalidate(storage > 0 ? kEffectUniformFlag : kEffectVertexFlag);
         }
     }
-    if (fEffect && fEffect->UsesUniforms())
+    if (fEffect && sServices.parameterStorage && sServices.parameterStorage(*fEffect) > 0)
     {
         // The old effect's uniforms must leave the render data.
-        fDirty |= kEffectUniformFlag;
-        if (fObserver)
-        {
-            fObserver->Invalidate(DisplayObject::kPaintFlag);
-        }
+        Invalidate(kEffectUniformFlag);
     }
     if (fObserver)
     {
         fObserver->Invalidate(DisplayObject::kProgramFlag | DisplayObject::kPaintFlag);
     }
-    delete fEffect;
-    fEffect = effect;
-    if (effect)
+    if (fEffect && sServices.deleteShader)
     {
-        effect->SetPaint(this);
+        sServices.deleteShader(fEffect);
+    }
+    fEffect = effect;
+    if (effect && sServices.adoptShader)
+    {
+        sServices.adoptShader(*effect, this);
     }
 }
 
-Shader* Paint::GetShader(ShaderFactory* factory) const
+Shader* Paint::GetShader(const Display* display) const
 {
     if (fEffect)
     {
         return fEffect;
     }
-    if (!factory)
-    {
-        return nullptr;
-    }
-    return IsTextured() ? factory->GetDefaultShader() : factory->GetDefaultColorShader();
+    return sServices.defaultShader ? sServices.defaultShader(display, *this) : nullptr;
 }
 
 void Paint::PrepareShader(Shader* shader, RenderData& data, int width, int height,
                           bool usesTextureQ)
 {
-    if (shader)
+    if (shader && sServices.prepareShader)
     {
-        shader->Prepare(data, width, height,
-                        usesTextureQ ? ShaderResource::kTexCoordZ : ShaderResource::kDefault);
+        sServices.prepareShader(*shader, data, width, height, usesTextureQ);
     }
     else
     {
@@ -304,9 +301,9 @@ void Paint::PrepareShader(Shader* shader, RenderData& data, int width, int heigh
 
 void Paint::DrawShader(Shader* shader, Renderer& renderer, const RenderData& data)
 {
-    if (shader)
+    if (shader && sServices.drawShader)
     {
-        shader->Draw(renderer, data, nullptr, 1);
+        sServices.drawShader(*shader, renderer, data);
     }
     else
     {
@@ -328,11 +325,10 @@ void Paint::UpdateColor(RenderData& data, uint8_t alpha)
     const Color packed = c.Pack();
 
     float user[4] = { 0, 0, 0, 0 };
-    const ShaderData* record = fEffect ? fEffect->GetData() : nullptr;
-    const bool writeUser = record && IsDirty(kEffectVertexFlag);
+    const bool writeUser = fEffect && IsDirty(kEffectVertexFlag) && sServices.copyVertexData;
     if (writeUser)
     {
-        record->CopyVertexData(user[0], user[1], user[2], user[3]);
+        sServices.copyVertexData(*fEffect, user);
     }
 
     Geometry* geometry = data.fGeometry;

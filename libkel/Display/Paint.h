@@ -7,9 +7,10 @@
 // object prepares itself, writes its state into the object's render data and
 // colours the object's vertices.
 //
-// A paint without an effect draws with the shader factory's default shader
-// for its kind; without a factory (tests of the tree alone) it draws with a
-// fallback program and texture (Services).
+// Effects live in a system of their own. Paints reach it through one table
+// of hooks (Services) that it installs, so that a paint without an effect
+// system still draws: with the fallback program and the fallback texture of
+// the table.
 #ifndef KEL_DISPLAY_PAINT_H
 #define KEL_DISPLAY_PAINT_H
 
@@ -34,7 +35,6 @@ class PlatformBitmap;
 class Program;
 class Renderer;
 class Shader;
-class ShaderFactory;
 class Texture;
 class TextureResource;
 class Transform;
@@ -62,14 +62,30 @@ public:
         kTextureTransformFlag = 0x10,
     };
 
-    // What paints without an effect or a texture of their own draw with.
-    // The display that makes the shader factory installs it; tests of
-    // drawing without a factory give a program and a texture instead.
+    // The entry points of the effect and texture systems. Any hook may be
+    // null; the paint then does without.
     struct Services
     {
-        // Gives the default shaders of paints without an effect.
-        ShaderFactory* shaderFactory;
-        // What a draw uses when no shader answers.
+        // The renderer texture of a texture resource (by default the
+        // resource's own).
+        Texture* (*textureOf)(const TextureResource& resource);
+        // The shared default effect for a paint that has none of its own.
+        Shader* (*defaultShader)(const Display* display, const Paint& paint);
+        // Picks the program of the shader for the render data.
+        void (*prepareShader)(Shader& shader, RenderData& data, int width, int height,
+                              bool usesTextureQ);
+        void (*drawShader)(Shader& shader, Renderer& renderer, const RenderData& data);
+        void (*deleteShader)(Shader* shader);
+        // Links the shader to the paint that owns it.
+        void (*adoptShader)(Shader& shader, Paint* paint);
+        // -1 when the shader has no parameter record, 0 when it keeps its
+        // parameters per vertex, 1 when it keeps them in uniforms.
+        int (*parameterStorage)(const Shader& shader);
+        void (*copyVertexData)(const Shader& shader, float out[4]);
+        // The four user uniforms (null where empty); false without a record.
+        bool (*userUniforms)(const Shader& shader, Uniform* out[4]);
+
+        // What a draw without any shader uses.
         Program* fallbackProgram;
         // What a paint without a texture resource draws through (1 x 1 white).
         Texture* fallbackTexture;
@@ -130,11 +146,9 @@ public:
     // The paint owns its effect; the old one is deleted.
     void SetEffect(Shader* effect);
     Shader* GetEffect() const { return fEffect; }
-    // The paint's own effect, else the factory's default for its kind; null
-    // without either.
-    Shader* GetShader(ShaderFactory* factory) const;
-    // The same with the installed factory.
-    Shader* GetShader() const { return GetShader(GetServices().shaderFactory); }
+    // The paint's own effect, else the default one for its kind; null when
+    // no effect system is installed.
+    Shader* GetShader(const Display* display) const;
 
     Kind GetKind() const { return Kind(fKind); }
     bool IsTextured() const { return fKind >= kBitmap && fKind <= kCamera; }
@@ -158,10 +172,11 @@ public:
     // proxy is only detached. Lua code still holding it sees an inert value.
     static void ReleaseProxy(DisplayObject* observer, LuaUserdataProxy* proxy);
 
-    // The shader's preparation, or the fallback program without a shader.
+    // Where a paint with neither effect nor texture system draws: the
+    // effect's preparation, or the fallback program.
     static void PrepareShader(Shader* shader, RenderData& data, int width, int height,
                               bool usesTextureQ);
-    // The shader's draw, or the data straight into the renderer.
+    // The effect's draw, or the data straight into the renderer.
     static void DrawShader(Shader* shader, Renderer& renderer, const RenderData& data);
 
 protected:

@@ -245,12 +245,12 @@ void ShapeObject::Prepare(const Display* display)
         const bool q = UsesTextureQ();
         if (Paint* fill = fPath->GetFill())
         {
-            fFillShader = fill->GetShader();
+            fFillShader = fill->GetShader(display);
             Paint::PrepareShader(fFillShader, fFillData, w, h, q);
         }
         if (Paint* stroke = fPath->GetStroke())
         {
-            fStrokeShader = stroke->GetShader();
+            fStrokeShader = stroke->GetShader(display);
             Paint::PrepareShader(fStrokeShader, fStrokeData, w, h, q);
         }
         ClearDirtyBits(kProgramFlag);

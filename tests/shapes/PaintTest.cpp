@@ -8,6 +8,7 @@
 #include "Renderer/RenderData.h"
 #include "Renderer/Shader.h"
 #include "Renderer/ShaderData.h"
+#include "Renderer/ShaderPaintServices.h"
 #include "Renderer/ShaderResource.h"
 #include "Renderer/Texture.h"
 
@@ -133,6 +134,7 @@ TEST_F(PaintTest, PerVertexEffectRaisesColourThenFillsUserData)
         parameters->SetVertexData(i, float(i + 1));
     }
 
+    ShaderPaintServices::Install();
     ProbeObject object;
     Paint paint;
     paint.SetObserver(&object);
@@ -162,7 +164,7 @@ TEST_F(PaintTest, PerVertexEffectRaisesColourThenFillsUserData)
 
     paint.SetEffect(nullptr); // deletes the effect
     EXPECT_EQ(nullptr, paint.GetEffect());
-    EXPECT_EQ(nullptr, paint.GetShader(nullptr)) << "no effect and no factory";
+    EXPECT_EQ(nullptr, paint.GetShader(nullptr)) << "no effect and no display to ask for a default";
 }
 
 TEST_F(PaintTest, DyingWithAProxyButNoObserverDetachesIt)

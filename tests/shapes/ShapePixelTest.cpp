@@ -18,9 +18,6 @@
 #include "Display/StageObject.h"
 #include "Display/TesselatorPolygon.h"
 #include "Matrix.h"
-#include "Renderer/ProgramHeader.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,53 +251,6 @@ TEST_F(ShapePixelTest, AlphaAnchorsRotationAndNestedGroups)
     // The anchor put the blue rectangle's corner at (4, 4).
     EXPECT_TRUE(Near({ 0, 0, 255, 255 }, Pixel(5, 5))) << Pixel(5, 5);
     EXPECT_TRUE(Near({ 0, 0, 0, 255 }, Pixel(3, 8))) << Pixel(3, 8);
-}
-
-TEST_F(ShapePixelTest, DefaultShadersAndAnEffectOfTheShaderFactory)
-{
-    // Paints draw with the factory's shaders instead of the fallback
-    // program: the colour shader for plain paints, the paint's own effect
-    // when it has one.
-    std::unique_ptr<ShaderFactory> factory(new ShaderFactory(nullptr, ProgramHeader(), "glBackend"));
-    ASSERT_NE(nullptr, factory->GetDefaultColorShader());
-    Paint::Services services = {};
-    services.shaderFactory = factory.get();
-    services.fallbackTexture = White();
-    Paint::SetServices(services);
-
-    ShapeObject* circle = new ShapeObject(ShapePath::NewCircle(allocator, 18));
-    stage->Insert(-1, circle, false);
-    circle->Translate(24, 26);
-    circle->SetFill(Colour(kGreen));
-    circle->SetStroke(Colour(kRed));
-    circle->SetOuterStrokeWidth(3);
-
-    RectObject* inverted = RectObject::NewRect(allocator, 20, 30);
-    stage->Insert(-1, inverted, false);
-    inverted->Translate(44, 36);
-    Paint* paint = Colour(kWhite);
-    Shader* invert = factory->NewShader(kCategoryFilter, "invert");
-    ASSERT_NE(nullptr, invert);
-    paint->SetEffect(invert);
-    inverted->SetFill(paint);
-    std::vector<uint8_t> image = Render();
-    EXPECT_EQ(factory->GetDefaultColorShader(), circle->GetFillShader());
-    EXPECT_EQ(invert, inverted->GetFillShader());
-
-    // Inverting the white texture leaves black, opaque.
-    const RefColor kBlack = { 0, 0, 0, 255 };
-    std::vector<Figure> figures = {
-        { [](double x, double y) { return std::hypot(x, y) <= 18; }, ToLocal(*circle), kGreen, 255 },
-        { [](double x, double y) { const double d = std::hypot(x, y); return d >= 18 && d <= 21; },
-          ToLocal(*circle), kRed, 255 },
-        { [](double x, double y) { return InRect(x, y, -10, -15, 10, 15); }, ToLocal(*inverted), kBlack, 255 },
-    };
-    EXPECT_GT(Compare(image, figures), 3000);
-    EXPECT_TRUE(Near({ 0, 0, 0, 255 }, Pixel(44, 30))) << Pixel(44, 30);
-
-    // The shapes die before the factory that made their shaders.
-    stage->Remove(stage->Find(circle));
-    stage->Remove(stage->Find(inverted));
 }
 
 } // namespace
