@@ -16,6 +16,9 @@
 namespace Kel
 {
 
+class BitmapMask;
+class Uniform;
+
 class ClosedPath;
 class Paint;
 class Shader;
@@ -33,6 +36,7 @@ public:
     void GetSelfBounds(Rect& rect) const override;
     bool HitTest(Real contentX, Real contentY) override;
     void SetSelfBounds(Real width, Real height) override;
+    void DidChangeMask(BitmapMask* mask, Uniform* uniform) override;
 
     // Whether the geometry carries a projective texture coordinate.
     virtual bool UsesTextureQ() const;
