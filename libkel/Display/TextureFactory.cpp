@@ -17,6 +17,7 @@
 #include "ZolvinPlugin.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstring>
 
 namespace Kel {
@@ -123,7 +124,11 @@ TextureFactory::Reference TextureFactory::FindOrCreate(const char* name, int bas
     String path;
     if (kNoDirectory == baseDirectory)
     {
-        path.Set(name);
+        struct stat info;
+        if (0 == stat(name, &info) && S_ISREG(info.st_mode))
+        {
+            path.Set(name);
+        }
     }
     else
     {
