@@ -22,6 +22,8 @@ class Uniform;
 class ClosedPath;
 class Paint;
 class Shader;
+class Texture;
+class Uniform;
 
 class ShapeObject : public DisplayObject
 {
@@ -37,6 +39,10 @@ public:
     bool HitTest(Real contentX, Real contentY) override;
     void SetSelfBounds(Real width, Real height) override;
     void DidChangeMask(BitmapMask* mask, Uniform* uniform) override;
+
+    // The object's mask (its texture, null without a mask, and its matrix
+    // uniform) goes into both render data.
+    void DidChangeMask(Texture* maskTexture, Uniform* maskUniform);
 
     // Whether the geometry carries a projective texture coordinate.
     virtual bool UsesTextureQ() const;
