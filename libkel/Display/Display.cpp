@@ -14,6 +14,9 @@
 #include "MFrameUpdater.h"
 #include "Platform/PlatformSurface.h"
 #include "Renderer/GL/GLRenderer.h"
+#include "Renderer/ProgramHeader.h"
+#include "Renderer/ShaderFactory.h"
+#include "Renderer/ShaderPaintServices.h"
 #include "Runtime.h"
 #include "RuntimeGuard.h"
 
@@ -38,6 +41,7 @@ Display::Display(Runtime& owner)
     fScene(new Scene(owner.GetAllocator(), *this)),
     fSpritePlayer(new SpritePlayer(owner.GetAllocator())),
     fTextureFactory(new TextureFactory(*this)),
+    fShaderFactory(nullptr),
     fStream(new GPUStream(owner.GetAllocator())),
     fTarget(nullptr),
     fRenderCount(0),
@@ -62,6 +66,8 @@ Display::~Display()
     delete fScene;
     delete fSpritePlayer;
     delete fTextureFactory;
+    // Effect programs hand their GPU halves to the renderer.
+    delete fShaderFactory;
     delete fRenderer;
     delete fDefaults;
 }
@@ -123,6 +129,9 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
         fRenderer = new GLRenderer(fOwner.GetAllocator());
         fRenderer->Initialize();
         fRenderer->SetCPUResourceObserver(new CPUResourceSet());
+        ShaderPaintServices::Install();
+        fShaderFactory = new ShaderFactory(fOwner.GetAllocator(), ProgramHeader(), "glBackend",
+                                           fDefaults->isShaderCompilerVerbose);
     }
 
     if (L && configIndex > 0 && lua_istable(L, configIndex))

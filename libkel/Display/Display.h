@@ -34,6 +34,7 @@ class Runtime;
 class Scene;
 class SpritePlayer;
 class StageObject;
+class ShaderFactory;
 class TextureFactory;
 
 class Display
@@ -96,6 +97,8 @@ public:
     // Advances the playing sprites at the start of every update.
     SpritePlayer& GetSpritePlayer() const { return *fSpritePlayer; }
     TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
+    // Made with the renderer; null before.
+    ShaderFactory* GetShaderFactory() const { return fShaderFactory; }
     StageObject* GetStage() const;
     StageObject* GetOrphanage() const;
     StageObject* GetHitTestOrphanage() const;
@@ -143,6 +146,7 @@ private:
     Scene* fScene;
     SpritePlayer* fSpritePlayer;
     TextureFactory* fTextureFactory;
+    ShaderFactory* fShaderFactory;
     GPUStream* fStream;
     PlatformSurface* fTarget;
     uint32_t fRenderCount;
