@@ -5,6 +5,7 @@
 #include "Display/DisplayDefaults.h"
 #include "Display/GPUStream.h"
 #include "Display/Scene.h"
+#include "Display/SpritePlayer.h"
 #include "Display/StageObject.h"
 #include "Display/TextureFactory.h"
 #include "Events/EnterFrameEvent.h"
@@ -38,6 +39,7 @@ Display::Display(Runtime& owner)
     fLastRenderTime(owner.GetElapsedTime()),
     fRenderer(nullptr),
     fScene(new Scene(owner.GetAllocator(), *this)),
+    fSpritePlayer(new SpritePlayer(owner.GetAllocator())),
     fTextureFactory(new TextureFactory(*this)),
     fShaderFactory(nullptr),
     fStream(new GPUStream(owner.GetAllocator())),
@@ -62,6 +64,7 @@ Display::~Display()
     // and the factory they call back into outlives them.
     fTextureFactory->ReleaseByType(TextureFactory::kReleaseAll);
     delete fScene;
+    delete fSpritePlayer;
     delete fTextureFactory;
     // Effect programs hand their GPU halves to the renderer.
     delete fShaderFactory;
@@ -214,6 +217,7 @@ void Display::Update()
 {
     Profiling::Scope scope(fProfiling, fProfiling.GetUpdateIndex());
     scope.AddEntry("Display::Update Begin");
+    fSpritePlayer->Run(fOwner.L(), (uint64_t)fOwner.GetElapsedMS());
     fScene->QueueUpdatables();
     if (fFrameUpdater)
     {

@@ -32,6 +32,7 @@ class PlatformSurface;
 class Renderer;
 class Runtime;
 class Scene;
+class SpritePlayer;
 class StageObject;
 class ShaderFactory;
 class TextureFactory;
@@ -93,6 +94,8 @@ public:
 
     Runtime& GetRuntime() const { return fOwner; }
     Scene& GetScene() const { return *fScene; }
+    // Advances the playing sprites at the start of every update.
+    SpritePlayer& GetSpritePlayer() const { return *fSpritePlayer; }
     TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
     // Made with the renderer; null before.
     ShaderFactory* GetShaderFactory() const { return fShaderFactory; }
@@ -141,6 +144,7 @@ private:
     uint64_t fLastRenderTime;
     Renderer* fRenderer;
     Scene* fScene;
+    SpritePlayer* fSpritePlayer;
     TextureFactory* fTextureFactory;
     ShaderFactory* fShaderFactory;
     GPUStream* fStream;
