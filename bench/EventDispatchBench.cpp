@@ -3,7 +3,7 @@
 // calling every listener, for 1, 10 and 100 function listeners; and the same
 // with table listeners, which the dispatcher calls after a field lookup.
 #include "Events/ResizeEvent.h"
-#include "Platform/MPlatform.h"
+#include "platform/ios/IPhoneAppPlatform.h"
 #include "Runtime.h"
 #include "String.h"
 
@@ -22,13 +22,15 @@ namespace {
 
 // Just enough platform for a runtime that loads a plain-files game and
 // receives events: no timer, no alerts, the game in a temporary folder.
-class BenchPlatform : public Kel::MPlatform
+class BenchPlatform : public Kel::IPhoneAppPlatform
 {
 public:
-    BenchPlatform()
+    BenchPlatform() : Kel::IPhoneAppPlatform(nullptr, MakeFolder().c_str()), fFolder(GetBundle().BundlePath()) {}
+
+    static std::string MakeFolder()
     {
         char path[] = "/tmp/kel-bench-XXXXXX";
-        fFolder = mkdtemp(path) ? path : "/tmp";
+        return mkdtemp(path) ? path : "/tmp";
     }
     ~BenchPlatform() override { rmdir(fFolder.c_str()); }
 

@@ -7,6 +7,7 @@
 #include "LuaUserdataProxy.h"
 #include "MCriticalSection.h"
 #include "Platform/MPlatform.h"
+#include "Platform/PlatformData.h"
 #include "MRuntimeDelegate.h"
 #include "Runtime.h"
 #include "String.h"

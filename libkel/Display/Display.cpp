@@ -1,16 +1,22 @@
 #include "Display/Display.h"
 
 #include "AbsoluteTime.h"
+#include "Display/CPUResourceSet.h"
+#include "Display/DisplayDefaults.h"
 #include "Display/GPUStream.h"
 #include "Display/Scene.h"
+#include "Display/StageObject.h"
+#include "Display/TextureFactory.h"
 #include "Events/EnterFrameEvent.h"
 #include "Events/LateUpdateEvent.h"
 #include "Log.h"
 #include "MFrameUpdater.h"
 #include "Platform/PlatformSurface.h"
+#include "Renderer/GL/GLRenderer.h"
 #include "Runtime.h"
 #include "RuntimeGuard.h"
 
+#include <cstring>
 #include <strings.h>
 
 extern "C" {
@@ -22,12 +28,14 @@ namespace Kel
 
 Display::Display(Runtime& owner)
 :   fOwner(owner),
+    fDefaults(new DisplayDefaults()),
     fFrameUpdater(nullptr),
     fProfiling(owner.GetAllocator()),
     fDeltaTime(0.0f),
     fLastRenderTime(owner.GetElapsedTime()),
     fRenderer(nullptr),
     fScene(new Scene(owner.GetAllocator(), *this)),
+    fTextureFactory(new TextureFactory(*this)),
     fStream(new GPUStream(owner.GetAllocator())),
     fTarget(nullptr),
     fRenderCount(0),
@@ -42,9 +50,17 @@ Display::Display(Runtime& owner)
 
 Display::~Display()
 {
+    // The scene's objects and queued resources hand their GPU halves to the
+    // renderer, so it goes after them.
     delete fTarget;
     delete fStream;
+    // Retained textures go first; the scene's objects then drop the rest,
+    // and the factory they call back into outlives them.
+    fTextureFactory->ReleaseByType(TextureFactory::kReleaseAll);
     delete fScene;
+    delete fTextureFactory;
+    delete fRenderer;
+    delete fDefaults;
 }
 
 void Display::SetTargetSurface(PlatformSurface* surface)
@@ -98,9 +114,18 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
     }
     fInitialized = true;
 
+    if (fTarget)
+    {
+        fTarget->SetCurrent();
+        fRenderer = new GLRenderer(fOwner.GetAllocator());
+        fRenderer->Initialize();
+        fRenderer->SetCPUResourceObserver(new CPUResourceSet());
+    }
+
     if (L && configIndex > 0 && lua_istable(L, configIndex))
     {
         ReadContentTable(L, configIndex);
+        fScene->GetCurrentStage()->SetV1Compatibility(fDefaults->isV1Compatibility);
     }
     if (fTarget)
     {
@@ -113,6 +138,10 @@ void Display::ReadContentTable(lua_State* L, int index)
 {
     int width = IntegerField(L, index, "width");
     int height = IntegerField(L, index, "height");
+    if (0 != IntegerField(L, index, "graphicsCompatibility"))
+    {
+        fDefaults->isV1Compatibility = true;
+    }
 
     RenderingStream::ScaleMode mode = RenderingStream::kNone;
     static const struct { const char* name; RenderingStream::ScaleMode mode; } kModes[] = {
@@ -203,15 +232,18 @@ void Display::Render()
     const uint64_t now = fOwner.GetElapsedTime();
     fDeltaTime = float(Kel_AbsoluteToMilliseconds(now - fLastRenderTime)) / 1000.0f;
     fLastRenderTime = now;
-    fScene->Render(fRenderer, fTarget);
+    fScene->Render(fRenderer, fTarget, &scope, fDeltaTime);
     scope.AddEntry("Display::Render End");
 }
 
 void Display::RenderNow()
 {
     fOwner.Begin();
+    ++fRenderCount;
     fScene->Invalidate();
-    Render();
+    const uint64_t now = fOwner.GetElapsedTime();
+    const float deltaTime = float(Kel_AbsoluteToMilliseconds(now - fLastRenderTime)) / 1000.0f;
+    fScene->Render(fRenderer, fTarget, nullptr, deltaTime);
     fOwner.End();
 }
 
@@ -222,11 +254,93 @@ void Display::Invalidate()
 
 void Display::ReleaseGPUResources()
 {
+    if (fRenderer)
+    {
+        fRenderer->ReleaseGPUResources();
+    }
 }
 
 void Display::ReloadGPUResources()
 {
+    if (fRenderer)
+    {
+        fRenderer->ReleaseGPUResources();
+        if (fTarget)
+        {
+            fTarget->SetCurrent();
+        }
+        fRenderer->Initialize();
+    }
+    // Every GPU half is made again by the next drawn frame.
+    fScene->Invalidate();
 }
+
+void Display::SetWireframeEnabled(bool enabled)
+{
+    if (fRenderer)
+    {
+        fRenderer->SetWireframeEnabled(enabled);
+    }
+}
+
+void Display::GetViewProjection(float view[16], float projection[16]) const
+{
+    static const float kIdentity[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+    memcpy(view, kIdentity, sizeof kIdentity);
+    view[14] = -0.5f;
+
+    const float w = (float)GetScreenContentWidth();
+    const float h = (float)GetScreenContentHeight();
+    memcpy(projection, kIdentity, sizeof kIdentity);
+    if (w <= 0.0f || h <= 0.0f)
+    {
+        return;
+    }
+    const float ox = GetContentOffsetX();
+    const float oy = GetContentOffsetY();
+    const int rotation = ((fStream->GetRotation() % 360) + 360) % 360;
+
+    // Orthographic over (0, w) x (0, h), y down, near 0, far 1, applied
+    // after a translation by the content offsets (content to screen
+    // content units). A rotated stream turns the picture about the screen
+    // centre with the offsets along the turned axes.
+    float c = 1.0f;
+    float s = 0.0f;
+    switch (rotation)
+    {
+        case 90: c = 0.0f; s = 1.0f; break;
+        case 180: c = -1.0f; s = 0.0f; break;
+        case 270: c = 0.0f; s = -1.0f; break;
+        default: break;
+    }
+    // Screen content point p = content + offset; centred: q = p - (w/2, h/2)
+    // (in the unturned frame whose extents swap for a quarter turn); turned
+    // by the angle; then put into clip space by the unturned extents.
+    const bool quarter = (90 == rotation || 270 == rotation);
+    const float cw = quarter ? h : w; // extents of the content frame
+    const float ch = quarter ? w : h;
+    const float sx = 2.0f / w;
+    const float sy = -2.0f / h;
+    // clip.x = sx * (c * (x + ox - cw/2) - s * (y + oy - ch/2))
+    // clip.y = sy * (s * (x + ox - cw/2) + c * (y + oy - ch/2))
+    const float tx = ox - cw * 0.5f;
+    const float ty = oy - ch * 0.5f;
+    projection[0] = sx * c;
+    projection[1] = sy * s;
+    projection[4] = -sx * s;
+    projection[5] = sy * c;
+    projection[10] = -2.0f;
+    projection[12] = sx * (c * tx - s * ty);
+    projection[13] = sy * (s * tx + c * ty);
+    projection[14] = -1.0f;
+    projection[15] = 1.0f;
+}
+
+int Display::GetWindowWidth() const { return fTarget ? fTarget->Width() : 0; }
+int Display::GetWindowHeight() const { return fTarget ? fTarget->Height() : 0; }
+int Display::GetScreenContentWidth() const { return fStream->GetScreenContentWidth(); }
+int Display::GetScreenContentHeight() const { return fStream->GetScreenContentHeight(); }
+const Rect& Display::GetScreenContentBounds() const { return fStream->GetScreenContentBounds(); }
 
 void Display::Collect(lua_State* L)
 {

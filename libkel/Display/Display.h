@@ -7,12 +7,16 @@
 // a frame whose picture would not change but always collects), Collect
 // (orphans removed during the frame).
 //
-// The renderer and the platform's screen surface are not made here yet: the
-// display runs headless until a surface is given (SetTargetSurface).
+// The display draws into its target surface (SetTargetSurface; the display
+// owns it). Initialize makes the GL renderer when there is a surface: it is
+// made current first, so that the renderer takes its frame buffer as the
+// screen. Without a surface the display runs headless: frames are counted,
+// collected and skipped as usual, but nothing is drawn.
 #ifndef KEL_DISPLAY_DISPLAY_H
 #define KEL_DISPLAY_DISPLAY_H
 
 #include "Profiling.h"
+#include "Rect.h"
 
 #include <cstdint>
 
@@ -21,6 +25,7 @@ struct lua_State;
 namespace Kel
 {
 
+class DisplayDefaults;
 class GPUStream;
 class MFrameUpdater;
 class PlatformSurface;
@@ -28,6 +33,7 @@ class Renderer;
 class Runtime;
 class Scene;
 class StageObject;
+class TextureFactory;
 
 class Display
 {
@@ -65,8 +71,28 @@ public:
     void Update();
     void Collect(lua_State* L);
 
+    // The renderer, null before Initialize or without a target surface.
+    Renderer* GetRenderer() const { return fRenderer; }
+    PlatformSurface* GetTargetSurface() const { return fTarget; }
+    DisplayDefaults& GetDefaults() const { return *fDefaults; }
+    void SetWireframeEnabled(bool enabled);
+
+    // The camera of a frame: view and projection (column-major 4x4) that map
+    // content coordinates onto the screen, content offsets included.
+    void GetViewProjection(float view[16], float projection[16]) const;
+
+    // The surface's current pixel size (0 without a surface).
+    int GetWindowWidth() const;
+    int GetWindowHeight() const;
+    int GetScreenContentWidth() const;
+    int GetScreenContentHeight() const;
+    // The screen's rectangle in content coordinates (empty before the
+    // content scaling is set up).
+    const Rect& GetScreenContentBounds() const;
+
     Runtime& GetRuntime() const { return fOwner; }
     Scene& GetScene() const { return *fScene; }
+    TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
     StageObject* GetStage() const;
     StageObject* GetOrphanage() const;
     StageObject* GetHitTestOrphanage() const;
@@ -105,12 +131,14 @@ private:
     void ReadContentTable(lua_State* L, int index);
 
     Runtime& fOwner;
+    DisplayDefaults* fDefaults;
     MFrameUpdater* fFrameUpdater;
     Profiling fProfiling;
     float fDeltaTime;
     uint64_t fLastRenderTime;
     Renderer* fRenderer;
     Scene* fScene;
+    TextureFactory* fTextureFactory;
     GPUStream* fStream;
     PlatformSurface* fTarget;
     uint32_t fRenderCount;

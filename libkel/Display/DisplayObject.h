@@ -253,6 +253,9 @@ protected:
     void SetClassName(const char* name) { fClassName = name; }
     void KeepDirtyBits(uint16_t mask) { fDirty &= mask; }
     void ClearDirtyBits(uint16_t bits) { fDirty &= uint16_t(~bits); }
+    // Drops the cached local matrix (its inputs, such as the anchor bounds,
+    // changed).
+    void InvalidateTransformCache() const { fTransform.Invalidate(); }
     // Marks the stage bounds of the ancestors dirty, stopping at the stage,
     // at an ancestor already marked, or after a root.
     void InvalidateAncestorBounds();

@@ -14,7 +14,9 @@ struct FormatInfo
 };
 
 // Indexed by PlatformBitmap::Format. Every layout is in memory byte order,
-// so the RGB and RGBA entries agree with what GL_RGB / GL_RGBA uploads read.
+// so the RGB and RGBA entries agree with what GL_RGB / GL_RGBA uploads read,
+// and each other four-byte order maps to the texture format whose upload
+// reads the same bytes (B,G,R,A is the texture's kBGRA).
 const FormatInfo kFormats[PlatformBitmap::kNumFormats] = {
     {0, -1, -1, -1, -1, Texture::kRGBA},     // undefined
     {1, -1, -1, -1, -1, Texture::kLuminance}, // mask
@@ -22,7 +24,7 @@ const FormatInfo kFormats[PlatformBitmap::kNumFormats] = {
     {4, 3, 0, 1, 2, Texture::kRGBA},          // RGBA
     {4, 0, 1, 2, 3, Texture::kARGB},          // ARGB
     {4, 3, 0, 1, 2, Texture::kRGBA},          // decoded image RGBA
-    {4, 3, 2, 1, 0, Texture::kABGR},          // BGRA
+    {4, 3, 2, 1, 0, Texture::kBGRA},          // BGRA
     {2, -1, -1, -1, -1, 7},                   // two bytes: a texture format of its own
 };
 

@@ -6,8 +6,16 @@
 namespace Kel {
 
 PlatformBitmapTexture::PlatformBitmapTexture(Kel_Allocator* allocator, PlatformBitmap& bitmap)
-    : Super(allocator), fBitmap(bitmap)
+    : Super(allocator), fBitmap(bitmap), fOwnsBitmap(false)
 {
+}
+
+PlatformBitmapTexture::~PlatformBitmapTexture()
+{
+    if (fOwnsBitmap)
+    {
+        delete &fBitmap;
+    }
 }
 
 void PlatformBitmapTexture::Allocate() {}

@@ -1,6 +1,12 @@
 // Kel::PlatformBitmapTexture: the renderer's view of a platform bitmap. Size,
 // format, sampling and pixels all come from the bitmap, which the texture
-// resource holding both owns (this texture does not delete it).
+// resource holding both owns.
+//
+// The texture outlives its resource: the resource hands it to the scene's
+// release queue, and an upload queued before that still reads the bitmap at
+// the next swap. So a dying resource gives the bitmap to its texture
+// (AdoptBitmap), and the bitmap goes when the texture goes, after the
+// renderer has dropped every queued upload of it.
 #ifndef KEL_DISPLAY_PLATFORMBITMAPTEXTURE_H
 #define KEL_DISPLAY_PLATFORMBITMAPTEXTURE_H
 
@@ -17,6 +23,7 @@ public:
 
 public:
     PlatformBitmapTexture(Kel_Allocator* allocator, PlatformBitmap& bitmap);
+    ~PlatformBitmapTexture() override;
 
 public:
     void Allocate() override;
@@ -35,8 +42,13 @@ public:
 public:
     PlatformBitmap& GetBitmap() const { return fBitmap; }
 
+    // From now on the texture owns the bitmap and deletes it.
+    void AdoptBitmap() { fOwnsBitmap = true; }
+    bool OwnsBitmap() const { return fOwnsBitmap; }
+
 private:
     PlatformBitmap& fBitmap;
+    bool fOwnsBitmap;
 };
 
 } // namespace Kel

@@ -1,9 +1,15 @@
 #include "Display/Scene.h"
 
+#include "AbsoluteTime.h"
 #include "Display/Display.h"
+#include "Display/DisplayDefaults.h"
 #include "Display/StageObject.h"
+#include "Display/TextureFactory.h"
+#include "LuaUserdataProxy.h"
+#include "Matrix.h"
 #include "Platform/PlatformSurface.h"
 #include "Renderer/CPUResource.h"
+#include "Renderer/Renderer.h"
 #include "Runtime.h"
 
 #include <utility>
@@ -16,6 +22,7 @@ Scene::Scene(Kel_Allocator* allocator, Display& display)
 :   fDisplay(display),
     fReleaseQueueA(new PtrArray<CPUResource>(allocator)),
     fReleaseQueueB(new PtrArray<CPUResource>(allocator)),
+    fProxyQueue(allocator),
     fCurrentStage(new StageObject(allocator, this, &display)),
     fOffscreenStage(new StageObject(allocator, this, &display)),
     fOrphanage(new StageObject(allocator, this, &display)),
@@ -45,7 +52,21 @@ bool Scene::IsValid() const
     return 1 == fIsValid && Display::kForceRender != fDisplay.GetDrawMode() && fUpdatables.empty();
 }
 
-void Scene::Render(Renderer*, PlatformSurface* surface)
+namespace
+{
+
+void Mark(Profiling::Scope* scope, const char* text)
+{
+    if (scope)
+    {
+        scope->AddEntry(text);
+    }
+}
+
+} // namespace
+
+void Scene::Render(Renderer* renderer, PlatformSurface* surface, Profiling::Scope* scope,
+                   float deltaTime)
 {
     // Changes in the trees reach the scene through their stages.
     const bool stageChanged = fCurrentStage->TakeInvalid();
@@ -55,17 +76,125 @@ void Scene::Render(Renderer*, PlatformSurface* surface)
     }
     if (!IsValid())
     {
-        // The renderer's frame (begin, clear, stage, overlay, end, swap,
-        // execute) is recorded here once the renderer records frames; until
-        // then a drawn frame only presents the surface.
         ++fDrawnFrames;
-        fIsValid = 1;
-        if (surface)
+        if (renderer && surface)
         {
-            surface->Flush();
+            DrawFrame(*renderer, *surface, scope, deltaTime);
         }
+        else
+        {
+            // Headless: nothing to draw into; the trees are still walked so
+            // that transforms, culling and preparation behave the same.
+            const Matrix identity;
+            fCurrentStage->UpdateTransform(identity);
+            fCurrentStage->Prepare(&fDisplay);
+            fOverlay->UpdateTransform(identity);
+            fOverlay->Prepare(&fDisplay);
+            fIsValid = 1;
+        }
+        // What the frame's own walk invalidated is in this frame already.
+        fCurrentStage->TakeInvalid();
+        fOverlay->TakeInvalid();
     }
     Collect(fDisplay.GetRuntime().L());
+    Mark(scope, "Scene: Collect");
+}
+
+void Scene::DrawFrame(Renderer& renderer, PlatformSurface& surface, Profiling::Scope* scope,
+                      float deltaTime)
+{
+    const DisplayDefaults& defaults = fDisplay.GetDefaults();
+    const uint64_t elapsed = fDisplay.GetRuntime().GetElapsedTime();
+    const float totalTime = float(Kel_AbsoluteToMilliseconds(elapsed)) / 1000.0f;
+
+    renderer.BeginFrame(totalTime, deltaTime, defaults.GetTimeTransform(),
+                        fDisplay.GetContentScaleX(), fDisplay.GetContentScaleY(), false);
+    Mark(scope, "Scene: Begin Render");
+
+    TextureFactory& textures = fDisplay.GetTextureFactory();
+    textures.Preload(renderer);
+    textures.UpdateTextures(renderer);
+    Mark(scope, "Scene: Preload");
+
+    renderer.SetMultisampleEnabled(fDisplay.IsMultisample());
+    renderer.SetViewport(0, 0, fDisplay.GetWindowWidth(), fDisplay.GetWindowHeight());
+    float view[16];
+    float projection[16];
+    fDisplay.GetViewProjection(view, projection);
+    renderer.SetFrustum(view, projection);
+    Mark(scope, "Scene: Setup");
+
+    Clear(renderer);
+
+    const Matrix identity;
+    fCurrentStage->UpdateTransform(identity);
+    fCurrentStage->Prepare(&fDisplay);
+    Mark(scope, "Scene: Issue Clear Command");
+
+    fCurrentStage->WillDraw(renderer);
+    const Display::DrawMode mode = fDisplay.GetDrawMode();
+    if (Display::kDebug != mode)
+    {
+        // Debug mode shows only the physics debug drawing.
+        renderer.SetWireframeEnabled(Display::kWireframe == mode);
+        fCurrentStage->Draw(renderer);
+        renderer.SetWireframeEnabled(false);
+    }
+    fCurrentStage->DidDraw(renderer);
+
+    fOverlay->UpdateTransform(identity);
+    fOverlay->Prepare(&fDisplay);
+    fOverlay->Draw(renderer);
+
+    renderer.EndFrame();
+    // A frame with time-dependent effects changes by itself: draw it again.
+    fIsValid = (0 == renderer.GetTimeDependencyCount()) ? 1 : 0;
+    Mark(scope, "Scene: Issue Draw Commands");
+
+    renderer.Swap();
+    Mark(scope, "Scene: Swap");
+    // The frame's GL commands go to this surface whatever another piece of
+    // code left bound since the last frame.
+    surface.SetCurrent();
+    renderer.Render();
+    Mark(scope, "Scene: Process Render Commands");
+
+    surface.Flush();
+    Mark(scope, "Scene: Flush");
+}
+
+void Scene::Clear(Renderer& renderer)
+{
+    const DisplayDefaults& defaults = fDisplay.GetDefaults();
+    const float k = 1.0f / 255.0f;
+    Renderer::ExtraClearOptions options;
+    options.clearDepth = defaults.enableDepth ? 1 : 0;
+    options.clearStencil = defaults.enableStencil ? 1 : 0;
+    options.depthValue = defaults.depthClearValue;
+    options.stencilValue = (uint32_t)defaults.stencilClearValue;
+    renderer.Clear(defaults.clearColor.r * k, defaults.clearColor.g * k, defaults.clearColor.b * k,
+                   defaults.clearColor.a * k, &options);
+    renderer.BeginDrawing();
+}
+
+void Scene::RenderObject(Renderer& renderer, PlatformSurface* surface, DisplayObject& object)
+{
+    if (object.GetStage() != fCurrentStage)
+    {
+        return;
+    }
+    Clear(renderer);
+    const Matrix identity;
+    object.UpdateTransform(identity);
+    object.Prepare(&fDisplay);
+    object.WillDraw(renderer);
+    object.Draw(renderer);
+    object.DidDraw(renderer);
+    if (surface)
+    {
+        surface->Flush();
+    }
+    fIsValid = 1;
 }
 
 void Scene::Collect(lua_State* L)
@@ -80,6 +209,14 @@ void Scene::Collect(lua_State* L)
     if (0 == (fFrameCounter & 31))
     {
         CollectOrphans(L);
+        if (L)
+        {
+            for (int32_t i = 0; i < fProxyQueue.Length(); ++i)
+            {
+                fProxyQueue[i]->Invalidate(L);
+            }
+        }
+        fProxyQueue.Empty();
     }
 }
 
@@ -88,6 +225,14 @@ void Scene::QueueRelease(CPUResource* resource)
     if (resource)
     {
         fReleaseQueueA->Append(resource);
+    }
+}
+
+void Scene::QueueReleaseProxy(LuaUserdataProxy* proxy)
+{
+    if (proxy)
+    {
+        fProxyQueue.Append(proxy);
     }
 }
 

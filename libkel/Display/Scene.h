@@ -15,6 +15,8 @@
 #ifndef KEL_DISPLAY_SCENE_H
 #define KEL_DISPLAY_SCENE_H
 
+#include "Array.h"
+#include "Profiling.h"
 #include "PtrArray.h"
 
 #include <cstdint>
@@ -28,6 +30,7 @@ namespace Kel
 class CPUResource;
 class Display;
 class DisplayObject;
+class LuaUserdataProxy;
 class PlatformSurface;
 class Renderer;
 class StageObject;
@@ -51,12 +54,26 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     // One render call: draws unless the last frame is still valid, then
-    // collects by the 4- and 32-frame cadence.
-    void Render(Renderer* renderer, PlatformSurface* surface);
+    // collects by the 4- and 32-frame cadence. The frame is recorded into
+    // the renderer, executed and presented on the surface; without either
+    // the frame is only counted. Marks go to the profiling scope when given.
+    void Render(Renderer* renderer, PlatformSurface* surface, Profiling::Scope* scope = nullptr,
+                float deltaTime = 0.0f);
+
+    // Draws one object of the current stage alone (captures); nothing for
+    // objects of other trees. The frame counts as valid afterwards.
+    void RenderObject(Renderer& renderer, PlatformSurface* surface, DisplayObject& object);
+
+    // The frame's clear: the defaults' clear colour and depth and stencil
+    // options, then the start of drawing.
+    void Clear(Renderer& renderer);
 
     // The scene owns the resource from now on and deletes it within 4 to 7
     // render calls after the next collection.
     void QueueRelease(CPUResource* resource);
+    // The proxy is invalidated (its Lua reference dropped) by the next
+    // 32-frame collection; not owned.
+    void QueueReleaseProxy(LuaUserdataProxy* proxy);
 
     void AddUpdatable(MUpdatable* updatable) { fUpdatables.insert(updatable); }
     void RemoveUpdatable(MUpdatable* updatable) { fUpdatables.erase(updatable); }
@@ -88,10 +105,13 @@ public:
 
 private:
     void Collect(lua_State* L);
+    void DrawFrame(Renderer& renderer, PlatformSurface& surface, Profiling::Scope* scope,
+                   float deltaTime);
 
     Display& fDisplay;
     PtrArray<CPUResource>* fReleaseQueueA;
     PtrArray<CPUResource>* fReleaseQueueB;
+    Array<LuaUserdataProxy*> fProxyQueue;
     StageObject* fCurrentStage;
     StageObject* fOffscreenStage;
     StageObject* fOrphanage;

@@ -1,5 +1,7 @@
 #include "Display/StageObject.h"
 
+#include "Display/Display.h"
+
 namespace Kel
 {
 
@@ -35,7 +37,21 @@ StageObject::~StageObject()
 
 void StageObject::GetSelfBounds(Rect& rect) const
 {
+    if (fDisplay)
+    {
+        rect = Rect(0, 0, (Real)fDisplay->GetContentWidth(), (Real)fDisplay->GetContentHeight());
+        return;
+    }
     rect = Rect(0, 0, fContentWidth, fContentHeight);
+}
+
+const Rect& StageObject::GetCullBounds() const
+{
+    if (fCullOverride)
+    {
+        return *fCullOverride;
+    }
+    return fDisplay ? fDisplay->GetScreenContentBounds() : fScreenContentBounds;
 }
 
 bool StageObject::ShouldOffsetWithAnchor() const

@@ -40,15 +40,13 @@ public:
     StageObject* GetStageBelow() const { return fStageBelow; }
     void SetStageBelow(StageObject* stage);
 
-    // Content size and screen-content rectangle, kept up to date by the
-    // display when content scaling changes.
+    // Content size and screen-content rectangle: the display's, read when
+    // asked so that they follow every change of content scaling. A stage
+    // without a display (tests of the tree alone) keeps its own.
     void SetContentSize(Real width, Real height);
     void SetScreenContentBounds(const Rect& bounds) { fScreenContentBounds = bounds; }
     void SetCullBoundsOverride(const Rect* bounds) { fCullOverride = bounds; }
-    const Rect& GetCullBounds() const
-    {
-        return fCullOverride ? *fCullOverride : fScreenContentBounds;
-    }
+    const Rect& GetCullBounds() const;
 
     DisplayObject* GetFocus() const { return fFocus; }
     void SetFocus(DisplayObject* object) { fFocus = object; }

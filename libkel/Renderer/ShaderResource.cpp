@@ -1,6 +1,7 @@
 #include "Renderer/ShaderResource.h"
 
 #include "Renderer/Program.h"
+#include "Renderer/ShaderData.h"
 #include "Renderer/TimeTransform.h"
 
 #include <cstdlib>
@@ -17,6 +18,7 @@ ShaderResource::ShaderResource(Program* program, ShaderCategory category, const 
     : fPrograms{nullptr, nullptr},
       fCategory(category),
       fName(name ? name : ""),
+      fDefaultData(nullptr),
       fDataTypeCallbacks(nullptr),
       fShellTransform(nullptr),
       fTimeTransform(nullptr),
@@ -33,6 +35,8 @@ ShaderResource::~ShaderResource()
         delete program;
         program = nullptr;
     }
+    delete fDefaultData;
+    fDefaultData = nullptr;
     delete fTimeTransform;
     free(fDataTypeCallbacks);
     free(fShellTransform);
@@ -154,6 +158,35 @@ bool ShaderResource::SetShellTransform(const ZolvinShellTransform* record)
         memcpy(fShellTransform, record, sizeof(ZolvinShellTransform));
     }
     return true;
+}
+
+bool ShaderResource::GetSkipFlag() const
+{
+    uint32_t flag = 0;
+    if (fDataTypeCallbacks)
+    {
+        memcpy(&flag, fDataTypeCallbacks + kSkipFlagOffset, sizeof(flag));
+    }
+    return 0 != flag;
+}
+
+uint32_t ShaderResource::GetExtraSpace() const
+{
+    uint32_t size = 0;
+    if (fDataTypeCallbacks)
+    {
+        memcpy(&size, fDataTypeCallbacks + kExtraSpaceOffset, sizeof(size));
+    }
+    return size;
+}
+
+void ShaderResource::SetDefaultData(ShaderData* data)
+{
+    if (data != fDefaultData)
+    {
+        delete fDefaultData;
+        fDefaultData = data;
+    }
 }
 
 void ShaderResource::AddEffectDetail(const char* name, const char* value)

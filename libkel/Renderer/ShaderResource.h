@@ -21,15 +21,19 @@
 #include "SharedPtr.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+struct lua_State;
+
 namespace Kel {
 
 class Program;
-class TimeTransform;
+class ShaderData;
+struct TimeTransform;
 
 class ShaderResource
 {
@@ -42,14 +46,32 @@ public:
         kNumProgramMods
     } ProgramMod;
 
-    // The plugin's 96-byte effect data-type record (size at offset 0, the
-    // data-index callback at offset 56).
+    // The plugin's 96-byte effect data-type record: its size at offset 0,
+    // then the callbacks at these offsets, the skip flag (32-bit) at 32 and
+    // the size of the extra block (32-bit) at 80.
     enum
     {
         kDataTypeCallbacksSize = 96,
+        kShaderBindCallbackOffset = 8,
+        kDetachCallbackOffset = 16,
+        kPrepareCallbackOffset = 24,
+        kSkipFlagOffset = 32,
+        kBeforeDrawCallbackOffset = 40,
+        kAfterDrawCallbackOffset = 48,
         kDataIndexCallbackOffset = 56,
+        kGetDataCallbackOffset = 64,
+        kSetDataCallbackOffset = 72,
+        kExtraSpaceOffset = 80,
     };
     typedef int (*DataIndexCallback)(const char* name);
+    typedef void (*DetachCallback)(uintptr_t shader, void* extra);
+    typedef void (*PrepareCallback)(uintptr_t shader, void* extra, uintptr_t renderData, int width,
+                                    int height, int mod);
+    typedef void (*DrawCallback)(uintptr_t shader, void* extra, uintptr_t renderer,
+                                 uintptr_t renderData);
+    typedef int (*GetDataCallback)(lua_State* L, int index, void* extra, int* error);
+    typedef int (*SetDataCallback)(lua_State* L, int index, int valueIndex, void* extra,
+                                   int* invalidate, int* error);
 
     struct EffectDetail
     {
@@ -91,6 +113,23 @@ public:
     // size field is wrong are refused (false) and change nothing.
     bool SetDataTypeCallbacks(const void* record);
     const void* GetDataTypeCallbacks() const { return fDataTypeCallbacks; }
+    // A callback of the data-type record (null without one) and its fields.
+    template <typename T>
+    T GetDataTypeCallback(int offset) const
+    {
+        T callback = nullptr;
+        if (fDataTypeCallbacks)
+        {
+            memcpy(&callback, fDataTypeCallbacks + offset, sizeof(callback));
+        }
+        return callback;
+    }
+    bool GetSkipFlag() const;
+    uint32_t GetExtraSpace() const;
+
+    // Replaces and deletes the previous defaults unless they are the same.
+    void SetDefaultData(ShaderData* data);
+    ShaderData* GetDefaultData() const { return fDefaultData; }
     bool SetShellTransform(const ZolvinShellTransform* record);
     const ZolvinShellTransform* GetShellTransform() const { return fShellTransform; }
 
@@ -117,6 +156,7 @@ private:
     std::string fName;
     std::map<std::string, int32_t> fVertexDataLayout;
     std::map<std::string, UniformDataIndex> fUniformDataLayout;
+    ShaderData* fDefaultData;
     std::uint8_t* fDataTypeCallbacks;
     ZolvinShellTransform* fShellTransform;
     SharedPtr<FormatExtensionList> fVertexExtension;

@@ -3,11 +3,13 @@
 // pushes itself as the event's `device` value, and an axis that pushes its
 // description table and normalizes raw values. The device's Lua value is a
 // plain table {descriptor = name} here. Replaced by the platform services'
-// PlatformInputDevice, InputDeviceDescriptor and PlatformInputAxis: delete
+// PlatformInputDevice, InputDeviceDescriptor, PlatformInputDeviceManager and
+// PlatformInputAxis: delete
 // this file pair and include theirs in its place.
 #ifndef KEL_STUB_INPUT_DEVICES_H
 #define KEL_STUB_INPUT_DEVICES_H
 
+struct Kel_Allocator;
 struct lua_State;
 
 namespace Kel {
@@ -31,6 +33,17 @@ public:
 
 private:
     InputDeviceDescriptor fDescriptor;
+};
+
+// The device's manager of input devices; the stand-in manages none.
+class PlatformInputDeviceManager
+{
+public:
+    explicit PlatformInputDeviceManager(Kel_Allocator* allocator) : fAllocator(allocator) {}
+    Kel_Allocator* GetAllocator() const { return fAllocator; }
+
+private:
+    Kel_Allocator* fAllocator;
 };
 
 class PlatformInputAxis

@@ -105,10 +105,4 @@ int LuaLibMedia::Open(lua_State* L)
     return 0;
 }
 
-void PlatformData::InitializeMetatable(lua_State* L)
-{
-    luaL_newmetatable(L, "PlatformData");
-    lua_pop(L, 1);
-}
-
 } // namespace Kel

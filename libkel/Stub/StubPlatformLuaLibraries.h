@@ -2,12 +2,11 @@
 // `system` with what the Lua-side runtime module and the timer code call
 // (getTimer, beginListener, endListener, hasEventSource, getInfo) with the
 // proxy metamethods __proxyindex, __proxynewindex and __proxyregister (the
-// engine's own, from LuaProxy), and empty `native` and `media` tables; plus the
-// "PlatformData" metatable. Event sources are recorded but no platform
+// engine's own, from LuaProxy), and empty `native` and `media` tables. Event sources are recorded but no platform
 // device delivers them. The system directories' constant family and the
 // reading of a file name with its directory (ReadPathArgs) are the engine's
 // own and move to the system library with it. Replaced by the platform services' LuaLibSystem,
-// LuaLibNative, LuaLibMedia and PlatformData: delete this file and include
+// LuaLibNative and LuaLibMedia: delete this file and include
 // theirs in its place.
 #ifndef KEL_STUB_PLATFORM_LUA_LIBRARIES_H
 #define KEL_STUB_PLATFORM_LUA_LIBRARIES_H
@@ -44,12 +43,6 @@ class LuaLibMedia
 {
 public:
     static int Open(lua_State* L);
-};
-
-class PlatformData
-{
-public:
-    static void InitializeMetatable(lua_State* L);
 };
 
 } // namespace Kel

@@ -121,7 +121,7 @@ void AppDelegate::InitializeRuntimeWithApplication()
 
 long AppDelegate::RunView(ZolvinView& view, const char* path, const ZolvinViewParameters* parameters)
 {
-    MPlatform* platform = new ZolvinHostPlatform(view, KitBundle::Main().GetPath().c_str());
+    MPlatform* platform = new ZolvinHostPlatform(&view, KitBundle::MainBundle().BundlePath().c_str());
     ZolvinViewRuntimeDelegate* delegate = new AppDelegateRuntimeDelegate(&view, this, fZolvinDelegate.get());
     view.InitializeRuntimeWithPlatform(platform, delegate);
     Runtime* runtime = view.GetRuntime();
@@ -134,7 +134,7 @@ long AppDelegate::RunView(ZolvinView& view, const char* path, const ZolvinViewPa
     // The window never turns; the Info.plist may still fix the content's
     // orientation.
     int orientation = fViewController->InterfaceOrientation();
-    plist_t supported = KitBundle::Main().ObjectForInfoDictionaryKey("ZolvinViewSupportedInterfaceOrientations");
+    plist_t supported = KitBundle::MainBundle().ObjectForInfoDictionaryKey("ZolvinViewSupportedInterfaceOrientations");
     if (supported && PLIST_ARRAY == plist_get_node_type(supported))
     {
         const std::vector<std::string> names = KitBundle::StringsOfArray(supported);
@@ -152,7 +152,7 @@ long AppDelegate::RunView(ZolvinView& view, const char* path, const ZolvinViewPa
         orientation = 1;
     }
     std::string content;
-    if (KitBundle::Main().GetString("ContentOrientation", content) && 0 != NameToDeviceOrientation(content.c_str()))
+    if (KitBundle::MainBundle().GetString("ContentOrientation", content) && 0 != NameToDeviceOrientation(content.c_str()))
     {
         runtime->SetProperty(0x1, true);
         orientation = NameToInterfaceOrientation(content.c_str());
@@ -191,7 +191,7 @@ void AppDelegate::SetLaunchArgs()
 
 void AppDelegate::ShowSplashScreen()
 {
-    const std::string path = KitBundle::Main().PathForResource(kSplashImageName);
+    const std::string path = KitBundle::MainBundle().PathForResource(kSplashImageName, nullptr);
     std::shared_ptr<KitImage> image = path.empty() ? nullptr : KitImage::CreateWithContentsOfFile(path.c_str());
     if (!image || !fView)
     {
@@ -261,9 +261,9 @@ void AppDelegate::WillResignActive(KitApplication& app)
     Runtime* runtime = fView ? fView->GetRuntime() : nullptr;
     if (runtime)
     {
-        const bool exits = KitBundle::Main().GetBool("UIApplicationExitsOnSuspend");
+        const bool exits = KitBundle::MainBundle().GetBool("UIApplicationExitsOnSuspend");
         const std::vector<std::string> modes =
-            KitBundle::StringsOfArray(KitBundle::Main().ObjectForInfoDictionaryKey("UIBackgroundModes"));
+            KitBundle::StringsOfArray(KitBundle::MainBundle().ObjectForInfoDictionaryKey("UIBackgroundModes"));
         const bool audio = std::find(modes.begin(), modes.end(), "audio") != modes.end();
         const bool location = std::find(modes.begin(), modes.end(), "location") != modes.end();
         const bool voip = std::find(modes.begin(), modes.end(), "voip") != modes.end();

@@ -7,7 +7,7 @@ namespace Kel {
 
 uint32_t AppViewController::SupportedInterfaceOrientations()
 {
-    plist_t value = KitBundle::Main().ObjectForInfoDictionaryKey("ZolvinViewSupportedInterfaceOrientations");
+    plist_t value = KitBundle::MainBundle().ObjectForInfoDictionaryKey("ZolvinViewSupportedInterfaceOrientations");
     if (!value || PLIST_ARRAY != plist_get_node_type(value) || 0 == plist_array_get_size(value))
     {
         return kAllInterfaceOrientationsMask;

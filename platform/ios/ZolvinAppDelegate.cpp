@@ -21,7 +21,7 @@ ZolvinAppDelegate::ZolvinAppDelegate(ZolvinDelegate* hostDelegate)
     {
         fDelegates.push_back(hostDelegate);
     }
-    for (const std::string& name : KitBundle::StringsOfArray(KitBundle::Main().ObjectForInfoDictionaryKey("ZolvinDelegates")))
+    for (const std::string& name : KitBundle::StringsOfArray(KitBundle::MainBundle().ObjectForInfoDictionaryKey("ZolvinDelegates")))
     {
         // Names without a class are skipped.
         if (ZolvinDelegate* d = ZolvinDelegate::Create(name.c_str()))
@@ -36,7 +36,7 @@ ZolvinAppDelegate::~ZolvinAppDelegate() = default;
 
 bool ZolvinAppDelegate::HandlesUrl(const char* url)
 {
-    plist_t types = KitBundle::Main().ObjectForInfoDictionaryKey("CFBundleURLTypes");
+    plist_t types = KitBundle::MainBundle().ObjectForInfoDictionaryKey("CFBundleURLTypes");
     if (!url || !types || PLIST_ARRAY != plist_get_node_type(types))
     {
         return false;

@@ -3,7 +3,8 @@
 #include "platform/ios/AppleKeyServices.h"
 #include "platform/ios/HostTouchEvents.h"
 #include "platform/ios/IPhoneViewSurface.h"
-#include "platform/ios/ZolvinHostPlatform.h"
+#include "platform/ios/IPhoneHostedPlatform.h"
+#include "platform/ios/IPhoneViewTimer.h"
 #include "platform/ios/ZolvinViewController.h"
 #include "platform/ios/ZolvinViewRuntimeDelegate.h"
 #include "platform/ios/kit/KitApplication.h"
@@ -17,8 +18,11 @@
 #include "Display/Display.h"
 #include "Events/CharacterEvent.h"
 #include "Events/KeyEvent.h"
+#include "Log.h"
 #include "Lua.h"
+#include "Platform/MPlatform.h"
 #include "Runtime.h"
+#include "String.h"
 
 extern "C" {
 #include "lua.h"
@@ -92,12 +96,12 @@ void ZolvinView::InitializeRuntimeWithPlatform(MPlatform* platform, ZolvinViewRu
     {
         return;
     }
-    fPlatform = platform ? platform : new ZolvinHostPlatform(*this, KitBundle::Main().GetPath().c_str());
+    fPlatform = platform ? platform : new IPhoneHostedPlatform(this, KitBundle::MainBundle().BundlePath().c_str());
     fRuntime = new Runtime(*fPlatform);
     fRuntimeDelegate = delegate ? delegate : new ZolvinViewRuntimeDelegate(this);
     fRuntime->SetDelegate(fRuntimeDelegate);
     // The display draws into this view's drawable.
-    fRuntime->GetDisplay().SetTargetSurface(new IPhoneViewSurface(this));
+    fRuntime->GetDisplay().SetTargetSurface(fPlatform->CreateScreenSurface());
     fRuntime->SetProperty(0x1000, false);
     fRuntime->SetProperty(Runtime::kIsLuaParserAvailable, false);
 }
@@ -132,10 +136,7 @@ long ZolvinView::RunWithPath(const char* path, const ZolvinViewParameters* param
     fResourcePath = path ? path : "";
     if (!fResourcePath.empty())
     {
-        if (ZolvinHostPlatform* host = dynamic_cast<ZolvinHostPlatform*>(fPlatform))
-        {
-            host->SetResourcePath(fResourcePath.c_str());
-        }
+        fPlatform->SetResourceDirectory(String(fPlatform->GetAllocator(), fResourcePath.c_str()));
     }
     BindDrawable();
     fLoadOrientation = orientation;
@@ -333,6 +334,35 @@ void ZolvinView::DrawView()
             fAfterFrame();
         }
     }
+}
+
+// What the platform asks of the view ----------------------------------------
+
+PlatformSurface* ZolvinView::CreateViewSurface()
+{
+    return new IPhoneViewSurface(this);
+}
+
+PlatformTimer* ZolvinView::CreateViewTimer(MCallback& callback)
+{
+    return new IPhoneViewTimer(callback, fController);
+}
+
+void ZolvinView::GetSafeAreaInsets(float& top, float& left, float& bottom, float& right) const
+{
+    // A window has no notch and no home indicator.
+    top = left = bottom = right = 0.f;
+}
+
+void ZolvinView::DismissKeyboard()
+{
+}
+
+void ZolvinView::ShowRuntimeErrorAlert(const char* title, const char* message)
+{
+    // No alert views here: the error is in the log, and the game goes on as
+    // it would once the alert's only button was pressed.
+    Kel_Log("WARNING: %s: %s\n", title ? title : "Runtime error", message ? message : "");
 }
 
 // Input ----------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #ifndef KEL_PLATFORM_IOS_ZOLVINVIEW_H
 #define KEL_PLATFORM_IOS_ZOLVINVIEW_H
 
+#include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/kit/KitGLView.h"
 
 #include <cstdint>
@@ -73,7 +74,7 @@ protected:
     ~ZolvinViewDelegate() = default;
 };
 
-class ZolvinView : public KitGLView
+class ZolvinView : public KitGLView, public IPhoneHostView
 {
 public:
     ZolvinView(float width, float height, KitGLContext* context, ZolvinViewController* controller);
@@ -122,13 +123,21 @@ public:
     bool GetBeginRunLoopManually() const { return fBeginRunLoopManually; }
     void SetBeginRunLoopManually(bool manually) { fBeginRunLoopManually = manually; }
 
+    // IPhoneHostView
+    PlatformSurface* CreateViewSurface() override;
+    PlatformTimer* CreateViewTimer(MCallback& callback) override;
+    float GetContentScaleFactor() const override { return KitGLView::GetContentScaleFactor(); }
+    void GetSafeAreaInsets(float& top, float& left, float& bottom, float& right) const override;
+    void DismissKeyboard() override;
+    void ShowRuntimeErrorAlert(const char* title, const char* message) override;
+
     // Input settings.
-    double GetTapDelay() const { return fTapDelay; }
-    void SetTapDelay(double seconds) { fTapDelay = seconds; }
+    double GetTapDelay() const override { return fTapDelay; }
+    void SetTapDelay(double seconds) override { fTapDelay = seconds; }
     int GetInhibitCount() const { return fInhibitCount; }
     void SetInhibitCount(int count) { fInhibitCount = count; }
     bool IsMultipleTouchEnabled() const override { return fMultipleTouchEnabled; }
-    void SetMultipleTouchEnabled(bool enabled) { fMultipleTouchEnabled = enabled; }
+    void SetMultipleTouchEnabled(bool enabled) override { fMultipleTouchEnabled = enabled; }
 
     // KitResponder
     void TouchesBegan(const TouchSet& touches) override;

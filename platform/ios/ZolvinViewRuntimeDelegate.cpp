@@ -65,7 +65,7 @@ void ZolvinViewRuntimeDelegate::DidLoadConfig(Runtime&, lua_State* L)
 {
     if (L)
     {
-        SetDefaultApplicationIdentifier(L, KitBundle::Main().GetBundleIdentifier().c_str());
+        SetDefaultApplicationIdentifier(L, KitBundle::MainBundle().BundleIdentifier().c_str());
     }
 }
 

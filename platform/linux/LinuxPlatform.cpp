@@ -10,13 +10,11 @@
 #include <chrono>
 #include <thread>
 
-#include <sys/stat.h>
 
 namespace Kel {
 
 LinuxPlatform::LinuxPlatform(const char* resourceDirectory, ClockMode clock)
-:   fAllocator(Kel_AllocatorCreate()),
-    fResourceDirectory(fAllocator, resourceDirectory),
+:   Super(nullptr, resourceDirectory ? resourceDirectory : "."),
     fClockMode(clock),
     fSteppedNow(0),
     fStopRequested(false),
@@ -32,10 +30,7 @@ LinuxPlatform::LinuxPlatform(const char* resourceDirectory, ClockMode clock)
     Kel_LogSetSink(kKel_LogSinkStandardOutput);
 }
 
-LinuxPlatform::~LinuxPlatform()
-{
-    Kel_AllocatorRelease(fAllocator);
-}
+LinuxPlatform::~LinuxPlatform() = default;
 
 PlatformTimer* LinuxPlatform::CreateTimerWithCallback(MCallback& callback) const
 {
@@ -58,44 +53,6 @@ void LinuxPlatform::RaiseError(int code, const char* message) const
     Kel_Log("ERROR: The engine could not start (code %d)%s%s\n", code, message ? ": " : "", message ? message : "");
 }
 
-static bool FileExists(const char* path)
-{
-    struct stat info;
-    return 0 == stat(path, &info);
-}
-
-void LinuxPlatform::PathForFile(const char* filename, int baseDir, unsigned flags, String& result) const
-{
-    const char* directory = nullptr;
-    switch (baseDir)
-    {
-        case kResourceDir:
-        case kSystemResourceDir:
-            directory = fResourceDirectory.GetString();
-            break;
-        default:
-            // No plugins, documents or caches folders yet.
-            break;
-    }
-
-    if (!directory || !*directory)
-    {
-        result.Set(nullptr);
-        return;
-    }
-
-    result.Set(directory);
-    if (filename)
-    {
-        result.AppendPathComponent(filename);
-    }
-
-    if ((flags & kTestFileExists) && !FileExists(result.GetString()))
-    {
-        result.Set(nullptr);
-    }
-}
-
 void LinuxPlatform::BeginRuntime(const Runtime&) const
 {
     ++fRuntimeDepth;
@@ -116,11 +73,12 @@ void LinuxPlatform::Resume() const
     ++fResumes;
 }
 
-void LinuxPlatform::RuntimeErrorNotification(const char* label, const char*, const char*) const
+void LinuxPlatform::RuntimeErrorNotification(const char* label, const char* message, const char* trace) const
 {
     // There is no window to show an alert in; the error itself is already
     // in the log.
     ++fErrorNotifications;
+    Super::RuntimeErrorNotification(label, message, trace);
     Kel_Log("WARNING: %s alert (not shown: no display)\n", label ? label : "Runtime error");
 }
 

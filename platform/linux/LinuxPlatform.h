@@ -1,9 +1,8 @@
-// A minimal platform for running games on Linux: a monotonic clock (or a
-// stepped one), frame timers driven by a run loop on the calling thread,
-// paths inside the game's folder, and the engine log on standard output.
-//
-// This is the platform of the first headless executable. The iOS layer's
-// classes, built over a small Linux kit, replace it later.
+// The platform of a game run without a host view: the application platform
+// of the iOS layer (paths, files, fonts, bitmaps, the services' answers) over
+// the game's folder as its bundle, with a monotonic clock (or a stepped one),
+// frame timers driven by a run loop on the calling thread, and the engine log
+// on standard output.
 //
 // Clock: in stepped mode the clock moves only when the run loop fires a
 // timer (it jumps to the tick's due time) or when AdvanceClock is called, so
@@ -12,8 +11,7 @@
 #ifndef KEL_LINUX_PLATFORM_H
 #define KEL_LINUX_PLATFORM_H
 
-#include "Platform/MPlatform.h"
-#include "String.h"
+#include "platform/ios/IPhoneAppPlatform.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,7 +21,7 @@ namespace Kel {
 
 class LinuxTimer;
 
-class LinuxPlatform : public MPlatform
+class LinuxPlatform : public IPhoneAppPlatform
 {
 public:
     enum ClockMode
@@ -32,8 +30,10 @@ public:
         kSteppedClock,
     };
 
+    typedef IPhoneAppPlatform Super;
+
     // resourceDirectory: the game's folder (resources and, for a bundle, the
-    // archive).
+    // archive); its user data lives in the folder's home (KitFileManager).
     LinuxPlatform(const char* resourceDirectory, ClockMode clock);
     ~LinuxPlatform() override;
 
@@ -41,10 +41,8 @@ public:
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
     // MPlatform
-    Kel_Allocator* GetAllocator() const override { return fAllocator; }
     PlatformTimer* CreateTimerWithCallback(MCallback& callback) const override;
     void RaiseError(int code, const char* message) const override;
-    void PathForFile(const char* filename, int baseDir, unsigned flags, String& result) const override;
     void BeginRuntime(const Runtime& runtime) const override;
     void EndRuntime(const Runtime& runtime) const override;
     void Suspend() const override;
@@ -77,8 +75,6 @@ private:
     void AddTimer(LinuxTimer* timer) const;
     void RemoveTimer(LinuxTimer* timer) const;
 
-    Kel_Allocator* fAllocator;
-    String fResourceDirectory;
     ClockMode fClockMode;
     uint64_t fSteppedNow;
     std::atomic<bool> fStopRequested;

@@ -53,7 +53,8 @@ TEST(PlatformBitmapStatics, FormatTable)
         {3, 4, 3, 0, 1, 2, Texture::kRGBA},
         {4, 4, 0, 1, 2, 3, Texture::kARGB},
         {5, 4, 3, 0, 1, 2, Texture::kRGBA},
-        {6, 4, 3, 2, 1, 0, Texture::kABGR},
+        // B,G,R,A bytes go up as the texture format that reads B,G,R,A.
+        {6, 4, 3, 2, 1, 0, Texture::kBGRA},
         {7, 2, -1, -1, -1, -1, 7},
         {0, 0, -1, -1, -1, -1, Texture::kRGBA},
         {99, 0, -1, -1, -1, -1, Texture::kRGBA},

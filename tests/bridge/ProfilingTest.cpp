@@ -194,7 +194,8 @@ TEST(FrameProfiling, AGameReadsTheLastFramesTimings)
     lua_State* L = game.L();
     EXPECT_EQ("Display::Update Begin 0 Prepare for frame event t enterFrame (event) false FrameEvent t LateUpdate t "
               "Display::Update End t", Timings(L, "update"));
-    EXPECT_EQ("Display::Render Begin 0 Display::Render End t", Timings(L, "render"));
+    // A skipped frame still collects.
+    EXPECT_EQ("Display::Render Begin 0 Scene: Collect t Display::Render End t", Timings(L, "render"));
     EXPECT_EQ("@functionListeners false @recorder 0 @f1 t @f2 t @tableListeners false @t1 t",
               Timings(L, "enterFrame (event)"));
 

@@ -85,7 +85,7 @@ void HostTest::Launch(const std::string& folder, double secondsBeforeLaunch)
     Kel::KitRunLoop::Main().Reset();
     Kel::KitApplication::Shared().Reset();
     Kel::KitClock::SetStepped(true);
-    Kel::KitBundle::Main().Load(folder.c_str());
+    Kel::KitBundle::SetMainBundlePath(folder.c_str());
     Kel::KitScreen::Configure(320.f, 480.f, 1.f, false, "test");
 
     fDelegate = new Kel::AppDelegate();

@@ -170,8 +170,9 @@ TEST(HostTables, InfoPlistValuesAndTheirFallbacks)
                "<key>CFBundleURLTypes</key><array><string>junk</string><dict><key>CFBundleURLSchemes</key>"
                "<array><integer>1</integer><string>zolvintest</string></array></dict></array>\n"
                "</dict></plist>\n");
-    Kel::KitBundle& bundle = Kel::KitBundle::Main();
-    ASSERT_TRUE(bundle.Load(game.Path().c_str()));
+    Kel::KitBundle::SetMainBundlePath(game.Path().c_str());
+    const Kel::KitBundle& bundle = Kel::KitBundle::MainBundle();
+    ASSERT_NE(nullptr, bundle.ObjectForInfoDictionaryKey("CFBundleURLTypes"));
     EXPECT_EQ(24u, Kel::AppViewController::SupportedInterfaceOrientations());
     EXPECT_TRUE(bundle.GetBool("ZolvinWindowMovesWhenKeyboardAppears"));
     EXPECT_FALSE(bundle.GetBool("UIApplicationExitsOnSuspend"));
@@ -181,8 +182,9 @@ TEST(HostTables, InfoPlistValuesAndTheirFallbacks)
     EXPECT_FALSE(Kel::ZolvinAppDelegate::HandlesUrl("other://"));
 
     game.Write("Info.plist", "not a property list");
-    EXPECT_FALSE(bundle.Load(game.Path().c_str()));
+    Kel::KitBundle::SetMainBundlePath(game.Path().c_str());
+    EXPECT_EQ(nullptr, Kel::KitBundle::MainBundle().ObjectForInfoDictionaryKey("CFBundleURLTypes"));
     EXPECT_EQ(30u, Kel::AppViewController::SupportedInterfaceOrientations());
     EXPECT_FALSE(Kel::ZolvinAppDelegate::HandlesUrl("zolvintest://open"));
-    bundle.Load(".");
+    Kel::KitBundle::SetMainBundlePath(".");
 }

@@ -203,9 +203,12 @@ TEST(PluginGame, LoadersFindLinkedOpenersYieldToPreloadAndReportMissingPluginsEx
         "missing<module 'plugin.missing' not found:"
         "resource (plugin.missing.lu) does not exist in archive"
         "\n\tno field package.preload['plugin.missing']"
+        "\n\tno file '" + dir + "/zolvin-plugins/plugin/missing.lua'"
         "\n\tno file '" + dir + "/plugin/missing.lua'"
         "\n\tno file '" + dir + "/plugin/missing.lua'"
+        "\n\tno file '" + dir + "/zolvin-plugins/plugin/missing.so'"
         "\n\tno file '" + dir + "/plugin/missing.so'"
+        "\n\tno file '" + dir + "/zolvin-plugins/plugin.so'"
         "\n\tno file '" + dir + "/plugin.so'"
         "\n\tno symbol 'luaopen_plugin_missing' exported by the program"
         "\n\tno file '" + dir + "/plugins/Zolvin_plugin_missing.so'>";

@@ -260,7 +260,9 @@ TEST(LuaErrors, NativeModulesAreNotLoadedFromTheCurrentDirectory)
     ASSERT_EQ(1u, cpath.size());
     EXPECT_EQ(std::string::npos, cpath[0].find("./?.so")) << cpath[0];
     EXPECT_EQ(std::string::npos, std::string(getenv("LUA_CPATH")).find("./"));
-    EXPECT_EQ(0u, Matching(h.record, "P:").at(0).find(game.Path() + "/?.lua;")) << Matching(h.record, "P:").at(0);
+    // Every entry lies in the game's own folders (the plugins folder first).
+    EXPECT_EQ(0u, Matching(h.record, "P:").at(0).find(game.Path() + "/zolvin-plugins/?.lua;" + game.Path() + "/?.lua;"))
+        << Matching(h.record, "P:").at(0);
 }
 
 TEST(LuaErrors, WithoutTheParserDofileLogsAndAnswersNothing)

@@ -39,6 +39,7 @@
 #include "platform/ios/kit/KitRunLoop.h"
 #include "platform/ios/kit/KitScreen.h"
 
+#include "Log.h"
 #include "Lua.h"
 #include "Runtime.h"
 
@@ -281,7 +282,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Kel::KitBundle::Main().Load(folder.c_str());
+    // The log of a player is its standard output, however it was started (a
+    // launcher, make or a test runner may not look like a shell).
+    Kel_LogSetSink(kKel_LogSinkStandardOutput);
+    Kel::KitBundle::SetMainBundlePath(folder.c_str());
 
     Kel::KitEventScript script;
     if (options.events)
@@ -303,7 +307,7 @@ int main(int argc, char** argv)
     }
     const bool windowed = !options.headless && Kel::KitGLContext::IsDisplayAvailable();
     std::string title;
-    if (!Kel::KitBundle::Main().GetString("CFBundleDisplayName", title))
+    if (!Kel::KitBundle::MainBundle().GetString("CFBundleDisplayName", title))
     {
         const size_t slash = folder.rfind('/');
         title = std::string::npos == slash ? folder : folder.substr(slash + 1);

@@ -1,50 +1,36 @@
 #include "platform/ios/kit/KitBundle.h"
 
+#include "platform/ios/kit/KitFileManager.h"
+
 #include "Log.h"
 
+#include <plist/plist.h>
+
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
+#include <memory>
 
 namespace Kel {
 
-KitBundle& KitBundle::Main()
+namespace {
+
+std::unique_ptr<KitBundle>& MainBundleSlot()
 {
-    static KitBundle* sMain = new KitBundle();
-    return *sMain;
+    static std::unique_ptr<KitBundle>* slot = new std::unique_ptr<KitBundle>();
+    return *slot;
 }
 
-KitBundle::KitBundle()
-:   fPath("."),
-    fInfo(nullptr)
+plist_t ReadInfo(const std::string& path, std::map<std::string, std::string>& info)
 {
-}
-
-KitBundle::~KitBundle()
-{
-    if (fInfo)
-    {
-        plist_free(fInfo);
-    }
-}
-
-bool KitBundle::Load(const char* folder)
-{
-    if (fInfo)
-    {
-        plist_free(fInfo);
-        fInfo = nullptr;
-    }
-    fPath = folder && *folder ? folder : ".";
-    const std::string file = fPath + "/Info.plist";
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
     {
-        return true; // no Info.plist: every key is missing
+        return nullptr;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     plist_t root = nullptr;
     if (!bytes.empty())
     {
@@ -57,27 +43,133 @@ bool KitBundle::Load(const char* folder)
             plist_free(root);
         }
         Kel_Log("WARNING: %s is not a property list with a dictionary at the top; its keys are ignored\n",
-                file.c_str());
-        return false;
+                path.c_str());
+        return nullptr;
     }
-    fInfo = root;
-    return true;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(root, &it);
+    for (;;)
+    {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(root, it, &key, &value);
+        if (!key)
+        {
+            break;
+        }
+        if (value && PLIST_STRING == plist_get_node_type(value))
+        {
+            char* text = nullptr;
+            plist_get_string_val(value, &text);
+            if (text)
+            {
+                info[key] = text;
+                free(text);
+            }
+        }
+        free(key);
+    }
+    free(it);
+    return root;
 }
 
-std::string KitBundle::PathForResource(const char* name) const
+} // anonymous namespace
+
+const KitBundle& KitBundle::MainBundle()
+{
+    std::unique_ptr<KitBundle>& slot = MainBundleSlot();
+    if (!slot)
+    {
+        slot.reset(new KitBundle("."));
+    }
+    return *slot;
+}
+
+void KitBundle::SetMainBundlePath(const char* path)
+{
+    MainBundleSlot().reset(new KitBundle(path && *path ? path : "."));
+}
+
+KitBundle::KitBundle(const char* path)
+:   fPath(KitFileManager::AbsolutePath(path && *path ? path : ".")),
+    fInfo(),
+    fInfoPlist(nullptr)
+{
+    fInfoPlist = ReadInfo(fPath + "/Info.plist", fInfo);
+}
+
+KitBundle::~KitBundle()
+{
+    if (fInfoPlist)
+    {
+        plist_free(fInfoPlist);
+    }
+}
+
+std::string KitBundle::PathForResource(const char* name, const char* type) const
 {
     if (!name || !*name)
     {
         return std::string();
     }
-    const std::string path = fPath + "/" + name;
-    struct stat info;
-    return 0 == stat(path.c_str(), &info) ? path : std::string();
+    std::string file(name);
+    if (type && *type)
+    {
+        file += ".";
+        file += type;
+    }
+    static const char* const kFolders[] = { "", "Base.lproj/", "en.lproj/" };
+    for (const char* folder : kFolders)
+    {
+        const std::string path = fPath + "/" + folder + file;
+        if (KitFileManager::FileExistsAtPath(path.c_str()))
+        {
+            return path;
+        }
+    }
+    return std::string();
+}
+
+std::string KitBundle::InfoString(const char* key) const
+{
+    auto it = key ? fInfo.find(key) : fInfo.end();
+    return it == fInfo.end() ? std::string() : it->second;
+}
+
+std::string KitBundle::BundleIdentifier() const
+{
+    std::string identifier = InfoString("CFBundleIdentifier");
+    if (!identifier.empty())
+    {
+        return identifier;
+    }
+    // FNV-1a of the absolute path.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : fPath)
+    {
+        hash = (hash ^ c) * 16777619u;
+    }
+    std::string name = fPath.substr(fPath.find_last_of('/') + 1);
+    for (char& c : name)
+    {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!plain)
+        {
+            c = '_';
+        }
+    }
+    if (name.empty() || name == "." || name == "..")
+    {
+        name = "game";
+    }
+    char suffix[16];
+    snprintf(suffix, sizeof(suffix), "-%08x", hash);
+    return name + suffix;
 }
 
 plist_t KitBundle::ObjectForInfoDictionaryKey(const char* key) const
 {
-    return fInfo && key ? plist_dict_get_item(fInfo, key) : nullptr;
+    return fInfoPlist && key ? plist_dict_get_item(fInfoPlist, key) : nullptr;
 }
 
 bool KitBundle::IsString(plist_t node, std::string* out)
@@ -151,31 +243,6 @@ bool KitBundle::GetBool(const char* key) const
 bool KitBundle::GetString(const char* key, std::string& out) const
 {
     return IsString(ObjectForInfoDictionaryKey(key), &out);
-}
-
-std::string KitBundle::GetBundleIdentifier() const
-{
-    std::string identifier;
-    if (GetString("CFBundleIdentifier", identifier) && !identifier.empty())
-    {
-        return identifier;
-    }
-    std::string name = fPath;
-    while (name.size() > 1 && '/' == name.back())
-    {
-        name.pop_back();
-    }
-    const size_t slash = name.rfind('/');
-    if (std::string::npos != slash)
-    {
-        name = name.substr(slash + 1);
-    }
-    std::string clean;
-    for (char c : name)
-    {
-        clean += (isalnum((unsigned char)c) || '-' == c || '.' == c) ? c : '-';
-    }
-    return "com.zolvin.game." + (clean.empty() || "." == clean ? std::string("app") : clean);
 }
 
 std::vector<std::string> KitBundle::StringsOfArray(plist_t array)

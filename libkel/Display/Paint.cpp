@@ -1,0 +1,393 @@
+#include "Display/Paint.h"
+
+#include "Display/Display.h"
+#include "Display/DisplayObject.h"
+#include "Display/StageObject.h"
+#include "LuaUserdataProxy.h"
+#include "Renderer/Geometry.h"
+#include "Renderer/RenderData.h"
+#include "Renderer/Renderer.h"
+#include "Runtime.h"
+
+namespace Kel
+{
+
+namespace
+{
+
+Paint::Services sServices = {};
+const MLuaUserdataAdapter* sColorAdapter = nullptr;
+
+// Observer bits raised by a paint bit; a combination raises none.
+uint16_t ObserverBitsFor(uint8_t paintBits)
+{
+    switch (paintBits)
+    {
+        case Paint::kBlendFlag: return DisplayObject::kPaintFlag;
+        case Paint::kEffectVertexFlag: return DisplayObject::kColorFlag;
+        case Paint::kEffectUniformFlag: return DisplayObject::kPaintFlag;
+        case Paint::kTextureTransformFlag: return DisplayObject::kGeometryFlag;
+        default: return 0;
+    }
+}
+
+} // namespace
+
+void Paint::SetServices(const Services& services)
+{
+    sServices = services;
+}
+
+const Paint::Services& Paint::GetServices()
+{
+    return sServices;
+}
+
+void Paint::SetColorAdapter(const MLuaUserdataAdapter* adapter)
+{
+    sColorAdapter = adapter;
+}
+
+Paint* Paint::NewColor(const SharedPtr<TextureResource>& texture, Color color)
+{
+    return new Paint(texture, color);
+}
+
+Paint* Paint::NewColorBytes(const SharedPtr<TextureResource>& texture, uint8_t r, uint8_t g,
+                            uint8_t b, uint8_t a)
+{
+    RGBA c = { r, g, b, a };
+    return NewColor(texture, c.Pack());
+}
+
+Paint::Paint()
+:   Paint(SharedPtr<TextureResource>(), ColorWhite())
+{
+}
+
+Paint::Paint(const SharedPtr<TextureResource>& texture)
+:   Paint(texture, ColorWhite())
+{
+}
+
+Paint::Paint(const SharedPtr<TextureResource>& texture, Color color)
+:   fColor(color),
+    fBlendMode(),
+    fBlendEquation(RenderTypes::kAddEquation),
+    fPremultiplied(true),
+    fKind(kColor),
+    fDirty(kBlendFlag),
+    fEffect(nullptr),
+    fProxy(nullptr),
+    fObserver(nullptr),
+    fResource(texture)
+{
+}
+
+Paint::~Paint()
+{
+    if (fEffect && sServices.deleteShader)
+    {
+        sServices.deleteShader(fEffect);
+    }
+    fEffect = nullptr;
+    if (fProxy)
+    {
+        // Without an observer there is no scene to hand the proxy to: it is
+        // only detached, and Lua's value goes inert.
+        ReleaseProxy(fObserver, fProxy);
+        fProxy = nullptr;
+    }
+}
+
+void Paint::ReleaseProxy(DisplayObject* observer, LuaUserdataProxy* proxy)
+{
+    if (!proxy)
+    {
+        return;
+    }
+    proxy->Detach();
+    StageObject* stage = observer ? observer->GetStage() : nullptr;
+    const Display* display = stage ? stage->GetDisplay() : nullptr;
+    lua_State* L = display ? display->GetRuntime().L() : nullptr;
+    if (L)
+    {
+        // Drops the registry reference so that Lua may collect the userdata.
+        proxy->Invalidate(L);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Virtual operations
+
+void Paint::UpdatePaint(RenderData& data)
+{
+    if (IsDirty(kBlendFlag))
+    {
+        data.fBlendMode = fBlendMode;
+        data.fBlendEquation = RenderTypes::BlendEquation(fBlendEquation);
+        ClearDirtyBits(kBlendFlag);
+    }
+    data.fFillTexture0 = GetTexture();
+    if (IsDirty(kEffectUniformFlag))
+    {
+        Uniform* uniforms[4] = { nullptr, nullptr, nullptr, nullptr };
+        if (!(fEffect && sServices.userUniforms && sServices.userUniforms(*fEffect, uniforms)))
+        {
+            uniforms[0] = uniforms[1] = uniforms[2] = uniforms[3] = nullptr;
+        }
+        data.fUserUniform0 = uniforms[0];
+        data.fUserUniform1 = uniforms[1];
+        data.fUserUniform2 = uniforms[2];
+        data.fUserUniform3 = uniforms[3];
+        ClearDirtyBits(kEffectUniformFlag);
+    }
+}
+
+Texture* Paint::GetTexture() const
+{
+    if (fResource.NotNull() && sServices.textureOf)
+    {
+        return sServices.textureOf(*fResource.Get());
+    }
+    return sServices.fallbackTexture;
+}
+
+void Paint::Translate(Real, Real)
+{
+}
+
+Paint* Paint::AsPaint(Kind kind)
+{
+    return kColor == kind ? this : nullptr;
+}
+
+void Paint::GetTransform(Transform&) const
+{
+}
+
+void Paint::UpdateTextureCoords(ArrayPoint&) const
+{
+}
+
+const MLuaUserdataAdapter* Paint::GetObjectAdapter() const
+{
+    return sColorAdapter;
+}
+
+PlatformBitmap* Paint::GetBitmap() const
+{
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Colour and blending
+
+void Paint::SetColor(Color color)
+{
+    if (color != fColor)
+    {
+        fColor = color;
+        if (fObserver)
+        {
+            fObserver->Invalidate(DisplayObject::kColorFlag);
+        }
+    }
+}
+
+bool Paint::ColorsDiffer(const Paint* a, const Paint* b)
+{
+    return !a || !b || a->fColor != b->fColor;
+}
+
+void Paint::SetBlendMode(const BlendMode& mode)
+{
+    if (!(mode == fBlendMode))
+    {
+        Invalidate(kBlendFlag);
+        fBlendMode = mode;
+    }
+}
+
+void Paint::SetBlend(RenderTypes::BlendType type)
+{
+    if (GetBlend() != type)
+    {
+        Invalidate(kBlendFlag);
+        fBlendMode = BlendMode(type, fPremultiplied);
+    }
+}
+
+RenderTypes::BlendType Paint::GetBlend() const
+{
+    return RenderTypes::BlendTypeForBlendMode(fBlendMode, fPremultiplied);
+}
+
+void Paint::SetBlendEquation(uint8_t equation)
+{
+    if (equation != fBlendEquation)
+    {
+        Invalidate(kBlendFlag);
+        fBlendEquation = equation;
+    }
+}
+
+void Paint::Invalidate(uint8_t bits)
+{
+    fDirty |= bits;
+    if (fObserver)
+    {
+        fObserver->Invalidate(ObserverBitsFor(bits));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Effects
+
+void Paint::SetEffect(Shader* effect)
+{
+    if (effect == fEffect)
+    {
+        return;
+    }
+    if (effect && sServices.parameterStorage)
+    {
+        const int storage = sServices.parameterStorage(*effect);
+        if (storage >= 0)
+        {
+            Invalidate(storage > 0 ? kEffectUniformFlag : kEffectVertexFlag);
+        }
+    }
+    if (fEffect && sServices.parameterStorage && sServices.parameterStorage(*fEffect) > 0)
+    {
+        // The old effect's uniforms must leave the render data.
+        Invalidate(kEffectUniformFlag);
+    }
+    if (fObserver)
+    {
+        fObserver->Invalidate(DisplayObject::kProgramFlag | DisplayObject::kPaintFlag);
+    }
+    if (fEffect && sServices.deleteShader)
+    {
+        sServices.deleteShader(fEffect);
+    }
+    fEffect = effect;
+    if (effect && sServices.adoptShader)
+    {
+        sServices.adoptShader(*effect, this);
+    }
+}
+
+Shader* Paint::GetShader(const Display* display) const
+{
+    if (fEffect)
+    {
+        return fEffect;
+    }
+    return sServices.defaultShader ? sServices.defaultShader(display, *this) : nullptr;
+}
+
+void Paint::PrepareShader(Shader* shader, RenderData& data, int width, int height,
+                          bool usesTextureQ)
+{
+    if (shader && sServices.prepareShader)
+    {
+        sServices.prepareShader(*shader, data, width, height, usesTextureQ);
+    }
+    else
+    {
+        data.fProgram = sServices.fallbackProgram;
+    }
+}
+
+void Paint::DrawShader(Shader* shader, Renderer& renderer, const RenderData& data)
+{
+    if (shader && sServices.drawShader)
+    {
+        sServices.drawShader(*shader, renderer, data);
+    }
+    else
+    {
+        renderer.Insert(&data);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Vertex colours
+
+void Paint::UpdateColor(RenderData& data, uint8_t alpha)
+{
+    RGBA c = RGBA::Unpack(fColor);
+    c.ModulateAlpha(alpha);
+    if (fPremultiplied)
+    {
+        c.PremultiplyAlpha();
+    }
+    const Color packed = c.Pack();
+
+    float user[4] = { 0, 0, 0, 0 };
+    const bool writeUser = fEffect && IsDirty(kEffectVertexFlag) && sServices.copyVertexData;
+    if (writeUser)
+    {
+        sServices.copyVertexData(*fEffect, user);
+    }
+
+    Geometry* geometry = data.fGeometry;
+    if (geometry && geometry->GetVertexData())
+    {
+        Geometry::Vertex* v = geometry->GetVertexData();
+        uint32_t used = geometry->GetVerticesUsed();
+        if (used > geometry->GetVerticesAllocated())
+        {
+            used = geometry->GetVerticesAllocated();
+        }
+        const Array<Color>* perVertex = geometry->GetPerVertexColors();
+        const Color* colors = geometry->GetPerVertexColorData();
+        uint32_t colorCount = perVertex ? (uint32_t)perVertex->Length() : 0;
+        const bool scale = packed != ColorWhite();
+        for (uint32_t i = 0; i < used; ++i)
+        {
+            RGBA out = c;
+            if (colors)
+            {
+                // A colour array shorter than the geometry counts as white
+                // past its end.
+                out = RGBA::Unpack(i < colorCount ? colors[i] : ColorWhite());
+                if (scale)
+                {
+                    out.r = uint8_t(((unsigned)out.r * c.r) >> 8);
+                    out.g = uint8_t(((unsigned)out.g * c.g) >> 8);
+                    out.b = uint8_t(((unsigned)out.b * c.b) >> 8);
+                    out.a = uint8_t(((unsigned)out.a * c.a) >> 8);
+                }
+            }
+            v[i].rs = out.r;
+            v[i].gs = out.g;
+            v[i].bs = out.b;
+            v[i].as = out.a;
+            if (writeUser)
+            {
+                v[i].ux = user[0];
+                v[i].uy = user[1];
+                v[i].uz = user[2];
+                v[i].uw = user[3];
+            }
+        }
+    }
+    ClearDirtyBits(kEffectVertexFlag);
+}
+
+// ---------------------------------------------------------------------------
+// Lua
+
+void Paint::PushProxy(lua_State* L)
+{
+    if (!fProxy)
+    {
+        fProxy = LuaUserdataProxy::New(L, this);
+        fProxy->SetAdapter(GetObjectAdapter());
+    }
+    fProxy->Push(L);
+}
+
+} // namespace Kel

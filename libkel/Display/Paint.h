@@ -1,0 +1,199 @@
+// How the fill or the stroke of a display object is coloured: a colour, a
+// blend mode and equation, an optional effect and a shared texture. This
+// class is the plain colour paint; textured kinds derive from it.
+//
+// The path that takes a paint makes the drawing object its observer; the
+// paint turns its own changes into the observer's dirty bits and, when the
+// object prepares itself, writes its state into the object's render data and
+// colours the object's vertices.
+//
+// Effects and textures live in systems of their own. Paints reach them
+// through one table of hooks (Services) that those systems install, so that
+// a paint without an effect or a texture system still draws: with the
+// fallback program and the fallback texture of the table.
+#ifndef KEL_DISPLAY_PAINT_H
+#define KEL_DISPLAY_PAINT_H
+
+#include "Display/Tesselator.h"
+#include "Real.h"
+#include "Renderer/BlendMode.h"
+#include "Renderer/RGBA.h"
+#include "SharedPtr.h"
+
+#include <cstdint>
+
+struct lua_State;
+
+namespace Kel
+{
+
+class Display;
+class DisplayObject;
+class LuaUserdataProxy;
+class MLuaUserdataAdapter;
+class PlatformBitmap;
+class Program;
+class Renderer;
+class Shader;
+class Texture;
+class TextureResource;
+class Transform;
+class Uniform;
+struct RenderData;
+
+class Paint
+{
+public:
+    enum Kind : uint8_t
+    {
+        kColor = 0,
+        kBitmap,
+        kImageSheet,
+        kGradient,
+        kComposite,
+        kCamera,
+    };
+
+    enum DirtyFlags : uint8_t
+    {
+        kBlendFlag = 0x2,
+        kEffectVertexFlag = 0x4,
+        kEffectUniformFlag = 0x8,
+        kTextureTransformFlag = 0x10,
+    };
+
+    // The entry points of the effect and texture systems. Any hook may be
+    // null; the paint then does without.
+    struct Services
+    {
+        // The renderer texture of a texture resource.
+        Texture* (*textureOf)(const TextureResource& resource);
+        // The shared default effect for a paint that has none of its own.
+        Shader* (*defaultShader)(const Display* display, const Paint& paint);
+        // Picks the program of the shader for the render data.
+        void (*prepareShader)(Shader& shader, RenderData& data, int width, int height,
+                              bool usesTextureQ);
+        void (*drawShader)(Shader& shader, Renderer& renderer, const RenderData& data);
+        void (*deleteShader)(Shader* shader);
+        // Links the shader to the paint that owns it.
+        void (*adoptShader)(Shader& shader, Paint* paint);
+        // -1 when the shader has no parameter record, 0 when it keeps its
+        // parameters per vertex, 1 when it keeps them in uniforms.
+        int (*parameterStorage)(const Shader& shader);
+        void (*copyVertexData)(const Shader& shader, float out[4]);
+        // The four user uniforms (null where empty); false without a record.
+        bool (*userUniforms)(const Shader& shader, Uniform* out[4]);
+
+        // What a draw without any shader uses.
+        Program* fallbackProgram;
+        // What a paint without a texture resource draws through (1 x 1 white).
+        Texture* fallbackTexture;
+    };
+
+    // The table starts empty; the given one is copied.
+    static void SetServices(const Services& services);
+    static const Services& GetServices();
+
+    static Paint* NewColor(const SharedPtr<TextureResource>& texture, Color color);
+    static Paint* NewColorBytes(const SharedPtr<TextureResource>& texture, uint8_t r, uint8_t g,
+                                uint8_t b, uint8_t a);
+
+    Paint();
+    explicit Paint(const SharedPtr<TextureResource>& texture);
+    Paint(const SharedPtr<TextureResource>& texture, Color color);
+    virtual ~Paint();
+
+    Paint(const Paint&) = delete;
+    Paint& operator=(const Paint&) = delete;
+
+    virtual void UpdatePaint(RenderData& data);
+    virtual Texture* GetTexture() const;
+    // Told when the path moves its vertices.
+    virtual void Translate(Real dx, Real dy);
+    // This paint when it answers to the kind, else null.
+    virtual Paint* AsPaint(Kind kind);
+    const Paint* AsPaint(Kind kind) const { return const_cast<Paint*>(this)->AsPaint(kind); }
+    // Writes the paint's texture transform; untouched by a colour paint.
+    virtual void GetTransform(Transform& transform) const;
+    // Last chance to remap the texture coordinates a path generated.
+    virtual void UpdateTextureCoords(ArrayPoint& texCoords) const;
+    virtual const MLuaUserdataAdapter* GetObjectAdapter() const;
+    virtual PlatformBitmap* GetBitmap() const;
+
+    // The Lua adapter of colour paints, installed by the graphics library.
+    static void SetColorAdapter(const MLuaUserdataAdapter* adapter);
+
+    Color GetColor() const { return fColor; }
+    void SetColor(Color color);
+    // True when either is null or their colours differ.
+    static bool ColorsDiffer(const Paint* a, const Paint* b);
+
+    const BlendMode& GetBlendMode() const { return fBlendMode; }
+    void SetBlendMode(const BlendMode& mode);
+    void SetBlend(RenderTypes::BlendType type);
+    RenderTypes::BlendType GetBlend() const;
+    uint8_t GetBlendEquation() const { return fBlendEquation; }
+    void SetBlendEquation(uint8_t equation);
+    bool IsPremultiplied() const { return fPremultiplied; }
+
+    // ORs the paint bits in and raises the observer's matching bits.
+    void Invalidate(uint8_t bits);
+    uint8_t GetDirtyBits() const { return fDirty; }
+    bool IsDirty(uint8_t bits) const { return 0 != (fDirty & bits); }
+    void ClearDirtyBits(uint8_t bits) { fDirty &= uint8_t(~bits); }
+
+    // The paint owns its effect; the old one is deleted.
+    void SetEffect(Shader* effect);
+    Shader* GetEffect() const { return fEffect; }
+    // The paint's own effect, else the default one for its kind; null when
+    // no effect system is installed.
+    Shader* GetShader(const Display* display) const;
+
+    Kind GetKind() const { return Kind(fKind); }
+    bool IsTextured() const { return fKind >= kBitmap && fKind <= kCamera; }
+
+    // Colours the used vertices of the data's geometry with this paint's
+    // colour times alpha (premultiplied), scaling per-vertex colours.
+    void UpdateColor(RenderData& data, uint8_t alpha);
+
+    DisplayObject* GetObserver() const { return fObserver; }
+    void SetObserver(DisplayObject* observer) { fObserver = observer; }
+
+    const SharedPtr<TextureResource>& GetTextureResource() const { return fResource; }
+
+    void PushProxy(lua_State* L);
+    // Lua let go of the proxy.
+    void DetachProxy() { fProxy = nullptr; }
+    LuaUserdataProxy* GetProxy() const { return fProxy; }
+
+    // Detaches a dying engine object's proxy and, when the observer's
+    // runtime is reachable, drops Lua's reference so that the userdata can
+    // be collected; Lua code still holding it sees an inert value.
+    static void ReleaseProxy(DisplayObject* observer, LuaUserdataProxy* proxy);
+
+    // Where a paint with neither effect nor texture system draws: the
+    // effect's preparation, or the fallback program.
+    static void PrepareShader(Shader* shader, RenderData& data, int width, int height,
+                              bool usesTextureQ);
+    // The effect's draw, or the data straight into the renderer.
+    static void DrawShader(Shader* shader, Renderer& renderer, const RenderData& data);
+
+protected:
+    void SetKind(Kind kind) { fKind = kind; }
+
+private:
+    Color fColor;
+    BlendMode fBlendMode;
+    uint8_t fBlendEquation;
+    bool fPremultiplied;
+    uint8_t fKind;
+    uint8_t fDirty;
+    Shader* fEffect;
+    LuaUserdataProxy* fProxy;
+    DisplayObject* fObserver;
+    SharedPtr<TextureResource> fResource;
+};
+
+} // namespace Kel
+
+#endif

@@ -1,0 +1,311 @@
+#include "Display/ShapePath.h"
+
+#include "Display/DisplayObject.h"
+#include "Display/MPathGeometryWriter.h"
+#include "Display/MeshTesselator.h"
+#include "Display/Paint.h"
+#include "Display/PlatformBitmap.h"
+#include "Display/TesselatorCircle.h"
+#include "Display/TesselatorPolygon.h"
+#include "Display/TesselatorRoundedRect.h"
+#include "Display/Transform.h"
+#include "Display/VertexCache.h"
+#include "Matrix.h"
+#include "Renderer/RenderData.h"
+#include "Renderer/Renderer.h"
+
+namespace Kel
+{
+
+ShapePath* ShapePath::NewCircle(Kel_Allocator* allocator, Real radius)
+{
+    return new ShapePath(allocator, new TesselatorCircle(radius));
+}
+
+ShapePath* ShapePath::NewRoundedRect(Kel_Allocator* allocator, Real width, Real height,
+                                     Real radius)
+{
+    return new ShapePath(allocator, new TesselatorRoundedRect(width, height, radius));
+}
+
+ShapePath* ShapePath::NewPolygon(Kel_Allocator* allocator)
+{
+    return new ShapePath(allocator, new TesselatorPolygon(allocator));
+}
+
+ShapePath* ShapePath::NewMesh(Kel_Allocator* allocator, Geometry::Mode mode)
+{
+    ShapePath* path = new ShapePath(allocator, new MeshTesselator(allocator, mode));
+    if (Geometry::kIndexedTriangles == mode)
+    {
+        path->Invalidate(kFillIndicesRegenerate);
+    }
+    return path;
+}
+
+ShapePath::ShapePath(Kel_Allocator* allocator, TesselatorShape* tesselator)
+:   ClosedPath(),
+    fFillGeometry(new Geometry(allocator, tesselator->GetFillPrimitive(), 0, 0,
+                               Geometry::kIndexedTriangles == tesselator->GetFillPrimitive())),
+    fStrokeGeometry(new Geometry(allocator, tesselator->GetStrokePrimitive(), 0, 0, false)),
+    fFillIndices(allocator),
+    fFillCache(new VertexCache(allocator)),
+    fStrokeCache(new VertexCache(allocator)),
+    fTesselator(tesselator),
+    fWriter(nullptr)
+{
+}
+
+ShapePath::~ShapePath()
+{
+    // A frame that still draws these may not have been replayed yet.
+    QueueRelease(fStrokeGeometry);
+    QueueRelease(fFillGeometry);
+    delete fTesselator;
+    delete fFillCache;
+    delete fStrokeCache;
+}
+
+void ShapePath::GetSelfBounds(Rect& rect) const
+{
+    fTesselator->GetSelfBounds(rect);
+    if (GetStroke() && GetOuterStrokeWidth() > 0 && rect.NotEmpty())
+    {
+        const Real w = GetOuterStrokeWidth();
+        rect.xMin -= w;
+        rect.yMin -= w;
+        rect.xMax += w;
+        rect.yMax += w;
+    }
+}
+
+bool ShapePath::SetSize(Real width, Real height)
+{
+    if (fTesselator->SetSize(width, height))
+    {
+        Invalidate(kFillTesselate | kStrokeTesselate);
+        return true;
+    }
+    return false;
+}
+
+void ShapePath::TranslateGeometry(Geometry& geometry, Real dx, Real dy)
+{
+    Geometry::Vertex* v = geometry.GetVertexData();
+    uint32_t used = geometry.GetVerticesUsed();
+    if (used > geometry.GetVerticesAllocated())
+    {
+        used = geometry.GetVerticesAllocated();
+    }
+    for (uint32_t i = 0; v && i < used; ++i)
+    {
+        v[i].x += dx;
+        v[i].y += dy;
+    }
+}
+
+void ShapePath::Translate(Real dx, Real dy)
+{
+    ClosedPath::Translate(dx, dy);
+    TranslateGeometry(*fFillGeometry, dx, dy);
+    if (GetStroke())
+    {
+        TranslateGeometry(*fStrokeGeometry, dx, dy);
+    }
+}
+
+void ShapePath::UpdateResources(Renderer& renderer)
+{
+    if (GetFill() && IsFillVisible() && fFillGeometry->GetStoredOnGPU())
+    {
+        renderer.QueueUpdate(fFillGeometry);
+    }
+    if (GetStroke() && IsStrokeVisible() && fStrokeGeometry->GetStoredOnGPU())
+    {
+        renderer.QueueUpdate(fStrokeGeometry);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Regeneration
+
+void ShapePath::UpdateFillTexture(ArrayPoint& texCoords, Paint* paint, bool textured)
+{
+    Transform t;
+    if (paint && (textured || paint->IsDirty(Paint::kTextureTransformFlag)))
+    {
+        paint->ClearDirtyBits(Paint::kTextureTransformFlag);
+        paint->GetTransform(t);
+        if (PlatformBitmap* bitmap = paint->GetBitmap())
+        {
+            fTesselator->SetTextureScale(bitmap->GetTextureScaleX(), bitmap->GetTextureScaleY());
+            if (int rotation = bitmap->GetUprightRotation())
+            {
+                t.Rotate(Real(rotation));
+            }
+        }
+    }
+    texCoords.Empty();
+    fTesselator->GenerateFillTexture(texCoords, t);
+    if (paint)
+    {
+        paint->UpdateTextureCoords(texCoords);
+    }
+}
+
+void ShapePath::UpdateFill()
+{
+    Paint* fill = GetFill();
+    const bool textured = fill && fill->IsTextured();
+    if (IsDirty(kFillTesselate))
+    {
+        fFillCache->Vertices().Empty();
+        fTesselator->GenerateFill(fFillCache->Vertices());
+        ClearDirty(kFillTesselate);
+        Invalidate(kFillPositions | (textured ? kFillTexture : 0));
+        if (DisplayObject* observer = GetObserver())
+        {
+            observer->Invalidate(DisplayObject::kColorFlag);
+        }
+    }
+    if (IsDirty(kFillIndicesRegenerate))
+    {
+        fFillIndices.Empty();
+        fTesselator->GenerateFillIndices(fFillIndices);
+        ClearDirty(kFillIndicesRegenerate);
+        Invalidate(kFillIndices);
+    }
+    if (IsDirty(kFillTexture))
+    {
+        UpdateFillTexture(fFillCache->TexCoords(), fill, textured);
+        ClearDirty(kFillTexture);
+        Invalidate(kFillTexCoords);
+    }
+}
+
+void ShapePath::UpdateStroke()
+{
+    Paint* stroke = GetStroke();
+    const bool textured = stroke && stroke->AsPaint(Paint::kBitmap);
+    fTesselator->SetInnerWidth(GetInnerStrokeWidth());
+    fTesselator->SetOuterWidth(GetOuterStrokeWidth());
+    if (IsDirty(kStrokeTesselate))
+    {
+        fStrokeCache->Vertices().Empty();
+        fTesselator->GenerateStroke(fStrokeCache->Vertices());
+        ClearDirty(kStrokeTesselate);
+        Invalidate(kStrokePositions | (textured ? kStrokeTexture : 0));
+        if (DisplayObject* observer = GetObserver())
+        {
+            observer->Invalidate(DisplayObject::kColorFlag);
+        }
+    }
+    if (textured && (stroke->IsDirty(Paint::kTextureTransformFlag) || IsDirty(kStrokeTexture)))
+    {
+        stroke->ClearDirtyBits(Paint::kTextureTransformFlag);
+        ArrayPoint& texCoords = fStrokeCache->TexCoords();
+        texCoords.Empty();
+        fTesselator->GenerateStrokeTexture(texCoords, fStrokeCache->Vertices().Length());
+        ClearDirty(kStrokeTexture);
+        Invalidate(kStrokeTexCoords);
+    }
+}
+
+void ShapePath::WriteGeometry(Geometry& geometry, VertexCache& cache, const Matrix& world,
+                              uint32_t flags, const ArrayIndex* indices)
+{
+    if (fWriter)
+    {
+        fWriter->Write(geometry, cache, world, flags & (kWritePositions | kWriteTexCoords));
+    }
+    else
+    {
+        UpdateGeometry(geometry, cache, world, flags, indices);
+    }
+}
+
+void ShapePath::Update(RenderData& fillData, const Matrix& world)
+{
+    UpdatePaintTextureBits();
+    if (GetFill())
+    {
+        UpdateFill();
+        uint32_t flags = 0;
+        if (IsDirty(kFillPositions))
+        {
+            flags |= kWritePositions;
+        }
+        if (IsDirty(kFillTexCoords))
+        {
+            flags |= kWriteTexCoords;
+        }
+        if (IsDirty(kFillIndices))
+        {
+            flags |= kWriteIndices;
+        }
+        WriteGeometry(*fFillGeometry, *fFillCache, world, flags, &fFillIndices);
+        fillData.fGeometry = fFillGeometry;
+        ClearDirty(kFillPositions | kFillTexCoords | kFillIndices);
+    }
+    if (GetStroke())
+    {
+        UpdateStroke();
+        const uint32_t flags = GetDirtyBits() & (kStrokePositions | kStrokeTexCoords);
+        WriteGeometry(*fStrokeGeometry, *fStrokeCache, world, flags, nullptr);
+        if (RenderData* strokeData = GetStrokeData())
+        {
+            strokeData->fGeometry = fStrokeGeometry;
+        }
+        ClearDirty(kStrokePositions | kStrokeTexCoords);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+void ShapePath::GetTextureVertices(ArrayPoint& texCoords)
+{
+    Paint* fill = GetFill();
+    UpdateFillTexture(texCoords, fill, fill && fill->IsTextured());
+}
+
+void ShapePath::GetTextureExtents(const ArrayPoint& points, Rect& extents)
+{
+    extents.SetEmpty();
+    for (int32_t i = 0; i < points.Length(); ++i)
+    {
+        extents.UnionPoint(points[i]);
+    }
+}
+
+uint32_t ShapePath::GetFillVertexCount() const
+{
+    const uint32_t allocated = fFillGeometry->GetVerticesAllocated();
+    return allocated > 0 ? allocated : fTesselator->FillVertexCount();
+}
+
+uint32_t ShapePath::GetStrokeVertexCount() const
+{
+    const uint32_t allocated = fStrokeGeometry->GetVerticesAllocated();
+    return allocated > 0 ? allocated : fTesselator->StrokeVertexCount();
+}
+
+bool ShapePath::SetFillVertexColor(uint32_t index, Color color)
+{
+    fFillGeometry->AttachPerVertexColors(&fFillCache->Colors(), GetFillVertexCount());
+    return fFillGeometry->SetVertexColor(index, color);
+}
+
+bool ShapePath::SetStrokeVertexColor(uint32_t index, Color color)
+{
+    fStrokeGeometry->AttachPerVertexColors(&fStrokeCache->Colors(), GetStrokeVertexCount());
+    return fStrokeGeometry->SetVertexColor(index, color);
+}
+
+Color* ShapePath::GetWriteableFillVertexColors()
+{
+    fFillGeometry->AttachPerVertexColors(&fFillCache->Colors(), GetFillVertexCount());
+    return fFillGeometry->GetWriteablePerVertexColorData();
+}
+
+} // namespace Kel

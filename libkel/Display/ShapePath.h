@@ -1,0 +1,86 @@
+// The path of circles, rounded rectangles, polygons and meshes: a shape
+// tesselator, a fill geometry and a stroke geometry with their point caches.
+//
+// The fill geometry is kept on the GPU only for indexed meshes; everything
+// else is copied into the renderer's batch every frame it is drawn.
+#ifndef KEL_DISPLAY_SHAPE_PATH_H
+#define KEL_DISPLAY_SHAPE_PATH_H
+
+#include "Display/ClosedPath.h"
+#include "Renderer/Geometry.h"
+#include "Renderer/RGBA.h"
+
+namespace Kel
+{
+
+class MPathGeometryWriter;
+class Paint;
+class TesselatorShape;
+class VertexCache;
+
+class ShapePath : public ClosedPath
+{
+public:
+    static ShapePath* NewCircle(Kel_Allocator* allocator, Real radius);
+    static ShapePath* NewRoundedRect(Kel_Allocator* allocator, Real width, Real height,
+                                     Real radius);
+    static ShapePath* NewPolygon(Kel_Allocator* allocator);
+    static ShapePath* NewMesh(Kel_Allocator* allocator, Geometry::Mode mode);
+
+    // Takes the tesselator.
+    ShapePath(Kel_Allocator* allocator, TesselatorShape* tesselator);
+    ~ShapePath() override;
+
+    void Update(RenderData& fillData, const Matrix& world) override;
+    void UpdateResources(Renderer& renderer) override;
+    void Translate(Real dx, Real dy) override;
+    // The tesselator's bounds, grown by the outer stroke width when there
+    // is a stroke.
+    void GetSelfBounds(Rect& rect) const override;
+    bool SetSize(Real width, Real height) override;
+
+    TesselatorShape* GetTesselator() const { return fTesselator; }
+    Geometry* GetFillGeometry() const { return fFillGeometry; }
+    Geometry* GetStrokeGeometry() const { return fStrokeGeometry; }
+    VertexCache& GetFillCache() { return *fFillCache; }
+    VertexCache& GetStrokeCache() { return *fStrokeCache; }
+    ArrayIndex& GetFillIndices() { return fFillIndices; }
+
+    // The fill texture coordinates the fill paint asks for (clears its
+    // texture-dirty bit).
+    void GetTextureVertices(ArrayPoint& texCoords);
+    // Bounding rectangle of the points; empty for none.
+    static void GetTextureExtents(const ArrayPoint& points, Rect& extents);
+
+    uint32_t GetFillVertexCount() const;
+    uint32_t GetStrokeVertexCount() const;
+    // True when the colour changed.
+    bool SetFillVertexColor(uint32_t index, Color color);
+    bool SetStrokeVertexColor(uint32_t index, Color color);
+    Color* GetWriteableFillVertexColors();
+
+    MPathGeometryWriter* GetGeometryWriter() const { return fWriter; }
+    void SetGeometryWriter(MPathGeometryWriter* writer) { fWriter = writer; }
+
+protected:
+    void UpdateFill();
+    void UpdateFillTexture(ArrayPoint& texCoords, Paint* paint, bool textured);
+    void UpdateStroke();
+    void WriteGeometry(Geometry& geometry, VertexCache& cache, const Matrix& world,
+                       uint32_t flags, const ArrayIndex* indices);
+
+private:
+    static void TranslateGeometry(Geometry& geometry, Real dx, Real dy);
+
+    Geometry* fFillGeometry;
+    Geometry* fStrokeGeometry;
+    ArrayIndex fFillIndices;
+    VertexCache* fFillCache;
+    VertexCache* fStrokeCache;
+    TesselatorShape* fTesselator;
+    MPathGeometryWriter* fWriter;
+};
+
+} // namespace Kel
+
+#endif

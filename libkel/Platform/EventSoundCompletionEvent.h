@@ -1,0 +1,30 @@
+// Kel::EventSoundCompletionEvent: "completion" of an event sound. It owns
+// the sound's last moments: a sound released while playing is deleted with
+// the event that reported its end.
+#ifndef KEL_PLATFORM_EVENTSOUNDCOMPLETIONEVENT_H
+#define KEL_PLATFORM_EVENTSOUNDCOMPLETIONEVENT_H
+
+#include "Events/CompletionEvent.h"
+
+struct Kel_Allocator;
+
+namespace Kel {
+
+class PlatformEventSound;
+
+class EventSoundCompletionEvent : public CompletionEvent
+{
+public:
+    // Null without an allocator.
+    static EventSoundCompletionEvent* Create(Kel_Allocator* allocator, PlatformEventSound& sound);
+
+    explicit EventSoundCompletionEvent(PlatformEventSound& sound) : fSound(sound) {}
+    ~EventSoundCompletionEvent() override;
+
+private:
+    PlatformEventSound& fSound;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_EVENTSOUNDCOMPLETIONEVENT_H

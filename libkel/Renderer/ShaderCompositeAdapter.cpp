@@ -1,0 +1,68 @@
+#include "Renderer/ShaderCompositeAdapter.h"
+
+#include "Renderer/ShaderComposite.h"
+#include "Renderer/ShaderData.h"
+
+#include "LuaUserdataProxy.h"
+#include "Lua.h"
+#include "StringHash.h"
+
+namespace Kel {
+
+const ShaderCompositeAdapter& ShaderCompositeAdapter::Constant()
+{
+    static const ShaderCompositeAdapter sAdapter;
+    return sAdapter;
+}
+
+int ShaderCompositeAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
+{
+    ShaderComposite* composite = static_cast<ShaderComposite*>(proxy.GetObject());
+    Shader* node = composite ? composite->FindNode(key) : nullptr;
+    if (!node)
+    {
+        return 0;
+    }
+    // Nodes without parameters (the paint inputs) push nothing: nil.
+    int top = lua_gettop(L);
+    if (composite->IsOwnNode(node))
+    {
+        if (node->GetData())
+        {
+            node->GetData()->PushProxy(L);
+        }
+    }
+    else
+    {
+        node->PushProxy(L);
+        if (!node->GetPaint())
+        {
+            // Parameter changes made through the node find the paint along
+            // the root chain.
+            node->SetRoot(composite);
+        }
+    }
+    return lua_gettop(L) - top;
+}
+
+bool ShaderCompositeAdapter::SetValueForKey(LuaUserdataProxy&, lua_State*, const char*, int) const
+{
+    return false;
+}
+
+void ShaderCompositeAdapter::WillFinalize(LuaUserdataProxy& proxy) const
+{
+    if (ShaderComposite* composite = static_cast<ShaderComposite*>(proxy.GetObject()))
+    {
+        composite->DetachProxy();
+    }
+}
+
+const StringHash* ShaderCompositeAdapter::GetHash(lua_State*) const
+{
+    static const char* const kKeys[] = {""};
+    static const StringHash sHash(nullptr, kKeys, 1, 0, 0, __FILE__, __LINE__);
+    return &sHash;
+}
+
+} // namespace Kel

@@ -1,0 +1,705 @@
+#include "platform/ios/AppleCommonPlatform.h"
+
+#include "AbsoluteTime.h"
+#include "Allocator.h"
+#include "Log.h"
+#include "LuaConstant.h"
+#include "LuaResource.h"
+#include "Platform/PlatformSurface.h"
+#include "Stub/StubPlatformLuaLibraries.h"
+#include "platform/ios/AppleImageFileBitmap.h"
+#include "platform/ios/AppleTextRenderBitmap.h"
+#include "platform/ios/AppleUIFont.h"
+#include "platform/ios/kit/KitFileManager.h"
+#include "platform/ios/kit/KitFont.h"
+
+extern "C" {
+#include "lua.h"
+#include "lauxlib.h"
+}
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+namespace Kel {
+
+const char AppleCommonPlatform::kBackupAttributeName[] = "com.apple.MobileBackup";
+
+namespace {
+
+// The user's locale from the environment, as "ll_CC" without encoding or
+// modifier; empty for the C and POSIX locales.
+std::string LocaleIdentifier()
+{
+    const char* names[] = { "LC_ALL", "LC_MESSAGES", "LANG" };
+    for (const char* name : names)
+    {
+        const char* value = getenv(name);
+        if (value && *value)
+        {
+            std::string locale(value);
+            locale = locale.substr(0, locale.find_first_of(".@"));
+            if (locale == "C" || locale == "POSIX")
+            {
+                return std::string();
+            }
+            return locale;
+        }
+    }
+    return std::string();
+}
+
+// The first of the user's preferred languages: LANGUAGE's first entry, else
+// the locale's language, with "-" between language and region.
+std::string FirstPreferredLanguage()
+{
+    std::string language;
+    const char* list = getenv("LANGUAGE");
+    if (list && *list)
+    {
+        language = std::string(list).substr(0, std::string(list).find(':'));
+    }
+    if (language.empty())
+    {
+        language = LocaleIdentifier();
+    }
+    for (char& c : language)
+    {
+        if ('_' == c)
+        {
+            c = '-';
+        }
+    }
+    return language;
+}
+
+} // anonymous namespace
+
+AppleCommonPlatform::AppleCommonPlatform(const char* bundlePath)
+:   fAllocator(Kel_AllocatorCreate()),
+    fBundle(bundlePath ? bundlePath : KitBundle::MainBundle().BundlePath().c_str()),
+    fResourceDirectoryOverride(fAllocator),
+    fDirectoryA(fAllocator),
+    fDirectoryB(fAllocator)
+{
+}
+
+AppleCommonPlatform::~AppleCommonPlatform()
+{
+    // The strings give their text back to the allocator before it goes.
+    fDirectoryA.Set(nullptr);
+    fDirectoryB.Set(nullptr);
+    fResourceDirectoryOverride.Set(nullptr);
+    Kel_AllocatorRelease(fAllocator);
+}
+
+void AppleCommonPlatform::SetResourceDirectoryOverride(const char* path)
+{
+    fResourceDirectoryOverride.Set(path);
+}
+
+PlatformString AppleCommonPlatform::MakeString(const char* text) const
+{
+    return PlatformString(fAllocator, text);
+}
+
+PlatformString AppleCommonPlatform::MakeString(const std::string& text) const
+{
+    return PlatformString(fAllocator, text.empty() ? nullptr : text.c_str());
+}
+
+std::string AppleCommonPlatform::ResourceFolder() const
+{
+    const char* override = fResourceDirectoryOverride.GetString();
+    return override ? std::string(override) : fBundle.ResourcePath();
+}
+
+Kel_Allocator* AppleCommonPlatform::GetAllocator() const
+{
+    return fAllocator;
+}
+
+void* AppleCommonPlatform::ReservedA() const
+{
+    return nullptr;
+}
+
+PlatformSurface* AppleCommonPlatform::CreateOffscreenSurface(const PlatformSurface&) const
+{
+    // Off-screen surfaces belong to the renderer's frame buffers here; no
+    // engine code asks the platform for one.
+    return nullptr;
+}
+
+PlatformTimer* AppleCommonPlatform::CreateTimerWithCallback(MCallback&) const
+{
+    // Without a view there is no display link to follow; hosts that run
+    // without a view bring their own timer.
+    return nullptr;
+}
+
+PlatformBitmap* AppleCommonPlatform::CreateBitmap(const char* filePath, bool isMask) const
+{
+    return filePath ? new AppleImageFileBitmap(filePath, isMask) : nullptr;
+}
+
+PlatformBitmap* AppleCommonPlatform::CreateTextBitmap(const char* text, const PlatformFont& font, const char* alignment,
+                                                      float& baselineOffset, float width, float height) const
+{
+    return new AppleTextRenderBitmap(text ? text : "", font, alignment, baselineOffset, width, height);
+}
+
+FontMetricsMap AppleCommonPlatform::GetFontMetrics(const PlatformFont& font) const
+{
+    FontMetricsMap metrics;
+    const KitFont* kitFont = static_cast<const KitFont*>(font.NativeObject());
+    if (kitFont)
+    {
+        metrics["ascent"] = kitFont->Ascender();
+        metrics["descent"] = kitFont->Descender();
+        metrics["leading"] = kitFont->Leading();
+        metrics["height"] = kitFont->Ascender() - kitFont->Descender();
+    }
+    return metrics;
+}
+
+const MCrypto* AppleCommonPlatform::GetCrypto() const
+{
+    return nullptr;
+}
+
+void AppleCommonPlatform::GetPreferredLanguage(int which, String& result) const
+{
+    result.Set(nullptr);
+    std::string value;
+    const std::string locale = LocaleIdentifier();
+    const size_t separator = locale.find('_');
+    switch (which)
+    {
+        case kLocaleIdentifier:
+            value = locale;
+            break;
+        case kLocaleLanguage:
+            value = locale.substr(0, separator);
+            break;
+        case kLocaleCountry:
+            value = separator == std::string::npos ? std::string() : locale.substr(separator + 1);
+            break;
+        case kUILanguage:
+            value = FirstPreferredLanguage();
+            break;
+        default:
+            break;
+    }
+    if (!value.empty())
+    {
+        result.Set(value.c_str());
+    }
+}
+
+static const char kNoPreferences[] = "Preferences are not supported on this platform.";
+
+Preference::ReadValueResult AppleCommonPlatform::GetPreference(const char*, const char*) const
+{
+    return Preference::ReadValueResult::FailedWith(kNoPreferences);
+}
+
+OperationResult AppleCommonPlatform::SetPreferences(const char*, const PreferenceCollection&) const
+{
+    return OperationResult::FailedWith(kNoPreferences);
+}
+
+OperationResult AppleCommonPlatform::DeletePreferences(const char*, const char**, unsigned) const
+{
+    return OperationResult::FailedWith(kNoPreferences);
+}
+
+PlatformEventSound* AppleCommonPlatform::CreateEventSound(const LuaStateHandle&, const char*) const
+{
+    return nullptr; // no sound can be loaded
+}
+
+void AppleCommonPlatform::ReleaseEventSound(PlatformEventSound*) const
+{
+}
+
+void AppleCommonPlatform::PlayEventSound(PlatformEventSound*) const
+{
+}
+
+PlatformAudioRecorder* AppleCommonPlatform::CreateAudioRecorder(const LuaStateHandle&, const char*) const
+{
+    return nullptr;
+}
+
+PlatformAudioPlayer* AppleCommonPlatform::GetAudioPlayer(const LuaStateHandle&) const
+{
+    return nullptr;
+}
+
+int AppleCommonPlatform::GetStatusBarHeight() const
+{
+    return 20;
+}
+
+int AppleCommonPlatform::GetTopStatusBarContentHeightInPixels() const
+{
+    return 0;
+}
+
+int AppleCommonPlatform::GetBottomStatusBarContentHeightInPixels() const
+{
+    return 0;
+}
+
+float AppleCommonPlatform::GetStandardFontSize() const
+{
+    return 14.0f; // the system font's size in points
+}
+
+PlatformFont* AppleCommonPlatform::CreateFont(int systemFont, float size) const
+{
+    return new AppleUIFont(systemFont, size);
+}
+
+PlatformFont* AppleCommonPlatform::CreateFont(const char* fontName, float size) const
+{
+    return fontName ? new AppleUIFont(fontName, ResourceFolder().c_str(), size) : nullptr;
+}
+
+void AppleCommonPlatform::ReservedC(void*) const
+{
+}
+
+void AppleCommonPlatform::ReservedD(void*) const
+{
+}
+
+int AppleCommonPlatform::PushSystemInfo(lua_State* L, const char* key) const
+{
+    if (!L)
+    {
+        return 0;
+    }
+    if (key && 0 == strcmp(key, "isoCountryCode"))
+    {
+        const std::string locale = LocaleIdentifier();
+        const size_t separator = locale.find('_');
+        lua_pushstring(L, separator == std::string::npos ? "" : locale.substr(separator + 1).c_str());
+    }
+    else if (key && 0 == strcmp(key, "isoLanguageCode"))
+    {
+        lua_pushstring(L, FirstPreferredLanguage().c_str());
+    }
+    else if (key && 0 == strcmp(key, "bundleID"))
+    {
+        lua_pushstring(L, fBundle.BundleIdentifier().c_str());
+    }
+    else
+    {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+void AppleCommonPlatform::RaiseError(int, const char*) const
+{
+}
+
+// Paths ----------------------------------------------------------------------
+
+PlatformString AppleCommonPlatform::JoinPath(const char* filename, const PlatformString& directory) const
+{
+    if (!filename || !directory.GetString())
+    {
+        return directory;
+    }
+    // Names are stored decomposed, so that a name typed precomposed and one
+    // typed decomposed find the same file.
+    const std::string name = KitFileManager::DecomposedString(filename);
+    return MakeString(KitFileManager::AppendPathComponent(directory.GetString(), name));
+}
+
+PlatformString AppleCommonPlatform::PathForResourceFile(const char* filename) const
+{
+    const char* override = fResourceDirectoryOverride.GetString();
+    if (override)
+    {
+        return filename ? MakeString(std::string(override) + "/" + filename) : MakeString(override);
+    }
+    std::string path = fBundle.ResourcePath();
+    if (filename)
+    {
+        path = KitFileManager::AppendPathComponent(path, filename);
+        if (!KitFileManager::FileExistsAtPath(path.c_str()))
+        {
+            const std::string found = fBundle.PathForResource(filename, nullptr);
+            if (!found.empty())
+            {
+                path = found;
+            }
+        }
+    }
+    return MakeString(path);
+}
+
+PlatformString AppleCommonPlatform::GetDocumentsDirectory(const char* filename) const
+{
+    const PlatformString folder =
+        MakeString(KitFileManager::SearchPathForDirectory(KitFileManager::kDocumentDirectory, fBundle));
+    return JoinPath(filename, folder);
+}
+
+PlatformString AppleCommonPlatform::GetApplicationSupportDirectory(const char* filename) const
+{
+    const std::string folder =
+        KitFileManager::SearchPathForDirectory(KitFileManager::kApplicationSupportDirectory, fBundle);
+    std::string error;
+    if (!KitFileManager::CreateDirectoryAtPath(folder.c_str(), true, error))
+    {
+        Kel_Log("ERROR: failed to create application support directory: %s (%s)\n", folder.c_str(), error.c_str());
+    }
+    return JoinPath(filename, MakeString(folder));
+}
+
+PlatformString AppleCommonPlatform::GetCachesDirectory(const char*) const
+{
+    return MakeString(KitFileManager::SearchPathForDirectory(KitFileManager::kCachesDirectory, fBundle));
+}
+
+PlatformString AppleCommonPlatform::GetTemporaryDirectory(const char* filename) const
+{
+    return JoinPath(filename, MakeString(KitFileManager::TemporaryDirectory(fBundle)));
+}
+
+PlatformString AppleCommonPlatform::GetPluginsDirectory(const char*) const
+{
+    return MakeString(nullptr);
+}
+
+std::string AppleCommonPlatform::CachesSubfolder(const char* name) const
+{
+    const PlatformString caches = GetCachesDirectory(nullptr);
+    if (!caches.GetString())
+    {
+        return std::string();
+    }
+    const std::string folder = KitFileManager::AppendPathComponent(caches.GetString(), name);
+    bool isDirectory = false;
+    if (KitFileManager::FileExistsAtPath(folder.c_str(), &isDirectory))
+    {
+        return isDirectory ? folder : std::string();
+    }
+    std::string error;
+    return KitFileManager::CreateDirectoryAtPath(folder.c_str(), true, error) ? folder : std::string();
+}
+
+void AppleCommonPlatform::PathForFile(const char* filename, int baseDir, unsigned flags, String& result) const
+{
+    result.Set(nullptr);
+
+    PlatformString path = MakeString(nullptr);
+    switch (baseDir)
+    {
+        case kResourceDir:
+        {
+            path = PathForResourceFile(filename);
+            if (path.GetString() && KitFileManager::FileExistsAtPath(path.GetString()))
+            {
+                break;
+            }
+            path = MakeString(nullptr);
+            if (filename)
+            {
+                // The engine's own resources, then the plugins folder.
+                const std::string engine = fBundle.ResourcePath() + "/ZolvinResources.bundle/" + filename;
+                if (KitFileManager::FileExistsAtPath(engine.c_str()))
+                {
+                    path = MakeString(engine);
+                    break;
+                }
+                PlatformString plugin = GetPluginsDirectory(filename);
+                if (plugin.GetString() && KitFileManager::FileExistsAtPath(plugin.GetString()))
+                {
+                    path = plugin;
+                }
+            }
+            break;
+        }
+        case kTmpDir:
+            path = GetTemporaryDirectory(filename);
+            break;
+        case kSystemResourceDir:
+        {
+            const char* override = fResourceDirectoryOverride.GetString();
+            path = JoinPath(filename, MakeString(ResourceFolder()));
+            if (!override && filename && !KitFileManager::FileExistsAtPath(path.GetString()))
+            {
+                const std::string found = fBundle.PathForResource(filename, nullptr);
+                if (!found.empty())
+                {
+                    path = MakeString(found);
+                }
+            }
+            break;
+        }
+        case kDirectoryA:
+            path = JoinPath(filename, fDirectoryA);
+            break;
+        case kDirectoryB:
+            path = JoinPath(filename, fDirectoryB);
+            break;
+        case kCachesDir:
+        case kSystemCachesDir:
+            path = JoinPath(filename, MakeString(CachesSubfolder(kCachesDir == baseDir ? "Caches" : ".system")));
+            break;
+        case kPluginsDir:
+            path = GetPluginsDirectory(filename);
+            break;
+        case kApplicationSupportDir:
+            path = GetApplicationSupportDirectory(filename);
+            break;
+        default:
+            path = GetDocumentsDirectory(filename);
+            break;
+    }
+
+    if (path.GetString() && (flags & kTestFileExists) && !KitFileManager::FileExistsAtPath(path.GetString()))
+    {
+        return;
+    }
+    result.Set(path.GetString());
+}
+
+void AppleCommonPlatform::SetDirectoryAPath(const char* path) const
+{
+    fDirectoryA.Set(path);
+}
+
+void AppleCommonPlatform::SetDirectoryBPath(const char* path) const
+{
+    fDirectoryB.Set(path);
+}
+
+void AppleCommonPlatform::SetResourceDirectory(const PlatformString& path) const
+{
+    if (path.GetString())
+    {
+        fDirectoryA.Set(path.GetString());
+    }
+}
+
+void AppleCommonPlatform::SetDocumentsDirectory(const PlatformString& path) const
+{
+    if (path.GetString())
+    {
+        fDirectoryB.Set(path.GetString());
+    }
+}
+
+bool AppleCommonPlatform::FileExists(const char* filename) const
+{
+    return filename && KitFileManager::FileExistsAtPath(filename);
+}
+
+bool AppleCommonPlatform::ValidateResourceFile(const char* filename, int size) const
+{
+    if (!filename)
+    {
+        return false;
+    }
+    std::string path = KitFileManager::AppendPathComponent(ResourceFolder(), filename);
+    if (!KitFileManager::FileExistsAtPath(path.c_str()) && !fResourceDirectoryOverride.GetString())
+    {
+        const std::string found = fBundle.PathForResource(filename, nullptr);
+        if (!found.empty())
+        {
+            path = found;
+        }
+    }
+    bool found = false;
+    const uint64_t fileSize = KitFileManager::FileSizeAtPath(path.c_str(), found);
+    return size >= 0 && fileSize == (uint64_t)size;
+}
+
+bool AppleCommonPlatform::RequestSystem(lua_State* L, const char* actionName, int optionsIndex) const
+{
+    if (!L || !actionName || 0 != strcmp(actionName, "validateResourceFile") || 0 == optionsIndex
+        || !lua_istable(L, optionsIndex))
+    {
+        return false;
+    }
+    const int top = lua_gettop(L);
+    const int options = optionsIndex < 0 ? top + optionsIndex + 1 : optionsIndex;
+    bool result = false;
+    lua_getfield(L, options, "filename");
+    lua_getfield(L, options, "size");
+    if (LUA_TSTRING == lua_type(L, -2) && LUA_TNUMBER == lua_type(L, -1))
+    {
+        const lua_Number size = lua_tonumber(L, -1);
+        // A size beyond what a file of this system can have is no size.
+        if (size >= 0 && size < 2147483648.0)
+        {
+            result = ValidateResourceFile(lua_tostring(L, -2), (int)(float)size);
+        }
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+// Backup attributes (native.setSync / native.getSync) -------------------------
+
+// Reads native.xxxSync(filename [, baseDir], options): the path through
+// PathForFile and the stack index of the options table (0 when absent).
+static int ReadSyncArguments(lua_State* L, const AppleCommonPlatform& platform, String& path)
+{
+    const char* filename = luaL_checkstring(L, 1);
+    int directory = MPlatform::kDocumentsDir;
+    int optionsIndex = 2;
+    if (LUA_TLIGHTUSERDATA == lua_type(L, 2))
+    {
+        directory = LuaConstant::ToIndex(L, 2, LuaLibSystem::GetDirectoryTokenBase(), MPlatform::kNumDirs,
+                                         MPlatform::kDocumentsDir);
+        optionsIndex = 3;
+    }
+    platform.PathForFile(filename, directory, 0, path);
+    return lua_istable(L, optionsIndex) ? optionsIndex : 0;
+}
+
+static void PushErrno(lua_State* L, int error)
+{
+    lua_pushfstring(L, "errno %d: %s", error, strerror(error));
+}
+
+int AppleCommonPlatform::SetSync(lua_State* L) const
+{
+    String path(fAllocator);
+    const int options = ReadSyncArguments(L, *this, path);
+    if (!options)
+    {
+        return 0;
+    }
+    lua_getfield(L, options, "iCloudBackup");
+    if (!lua_isboolean(L, -1))
+    {
+        lua_pop(L, 1);
+        return 0;
+    }
+    const bool backup = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+
+    if (path.IsEmpty())
+    {
+        lua_pushboolean(L, 0);
+        lua_pushnil(L);
+        return 2;
+    }
+    const unsigned char value = backup ? 0 : 1;
+    const int error = KitFileManager::SetExtendedAttribute(path.GetString(), kBackupAttributeName, &value, 1);
+    lua_pushboolean(L, 0 == error);
+    if (error)
+    {
+        PushErrno(L, error);
+    }
+    else
+    {
+        lua_pushnil(L);
+    }
+    return 2;
+}
+
+int AppleCommonPlatform::GetSync(lua_State* L) const
+{
+    String path(fAllocator);
+    const int options = ReadSyncArguments(L, *this, path);
+    if (!options)
+    {
+        return 0;
+    }
+    lua_getfield(L, options, "key");
+    const bool asksBackup = LUA_TSTRING == lua_type(L, -1) && 0 == strcmp(lua_tostring(L, -1), "iCloudBackup");
+    lua_pop(L, 1);
+    if (!asksBackup)
+    {
+        return 0;
+    }
+
+    unsigned char value = 0;
+    size_t length = 0;
+    int error = path.IsEmpty() ? ENOENT
+                               : KitFileManager::GetExtendedAttribute(path.GetString(), kBackupAttributeName, &value,
+                                                                      sizeof(value), length);
+    if (ENODATA == error)
+    {
+        // A file that was never marked is backed up.
+        value = 0;
+        error = 0;
+    }
+    lua_pushboolean(L, 0 == value);
+    if (error)
+    {
+        PushErrno(L, error);
+    }
+    else
+    {
+        lua_pushnil(L);
+    }
+    return 2;
+}
+
+void AppleCommonPlatform::BeginRuntime(const Runtime&) const
+{
+}
+
+void AppleCommonPlatform::EndRuntime(const Runtime&) const
+{
+}
+
+int AppleCommonPlatform::ReservedE() const
+{
+    return 0;
+}
+
+void AppleCommonPlatform::Suspend() const
+{
+}
+
+void AppleCommonPlatform::Resume() const
+{
+}
+
+// Network --------------------------------------------------------------------
+
+void* AppleCommonPlatform::HttpRequest(lua_State*, const char*, const char*, LuaResource* listener, int) const
+{
+    delete listener; // the platform owns it from the call on
+    return nullptr;
+}
+
+void* AppleCommonPlatform::HttpDownload(lua_State*, const char*, const char*, LuaResource* listener, int,
+                                        const char*) const
+{
+    delete listener;
+    return nullptr;
+}
+
+PlatformReachability* AppleCommonPlatform::CreateReachability(const LuaStateHandle&, const char*,
+                                                              LuaResource* listener) const
+{
+    delete listener;
+    return nullptr;
+}
+
+int AppleCommonPlatform::ReservedF() const
+{
+    return 1;
+}
+
+uint64_t AppleCommonPlatform::GetAbsoluteTime() const
+{
+    return Kel_GetAbsoluteTime();
+}
+
+} // namespace Kel

@@ -1,0 +1,244 @@
+#include "platform/ios/IPhoneAppPlatform.h"
+
+#include "Log.h"
+#include "platform/ios/IPhoneHostView.h"
+
+extern "C" {
+#include "lua.h"
+#include "lauxlib.h"
+}
+
+#include <cstring>
+
+namespace Kel {
+
+IPhoneAppPlatform::IPhoneAppPlatform(IPhoneHostView* view, const char* bundlePath)
+:   Super(view, bundlePath),
+    fStatusBarHidden(false),
+    fStatusBarStyle(kStyleDefault),
+    fActivityIndicatorVisible(false),
+    fPrefersHomeIndicatorAutoHidden(false),
+    fScreenEdgesDeferringSystemGestures(0),
+    fTapDelay(0.0),
+    fLastErrorAlert()
+{
+}
+
+IPhoneAppPlatform::~IPhoneAppPlatform() = default;
+
+PlatformModalInteraction* IPhoneAppPlatform::CreateVideoPlayer(const LuaStateHandle&) const
+{
+    return nullptr;
+}
+
+PlatformModalInteraction* IPhoneAppPlatform::GetImageProvider(const LuaStateHandle&) const
+{
+    return nullptr;
+}
+
+PlatformModalInteraction* IPhoneAppPlatform::GetVideoProvider(const LuaStateHandle&) const
+{
+    return nullptr;
+}
+
+void IPhoneAppPlatform::SetStatusBarMode(int newValue) const
+{
+    if (kHiddenStatusBar == newValue)
+    {
+        fStatusBarHidden = true;
+    }
+    else if (newValue >= kDefaultStatusBar && newValue <= kDarkTransparentStatusBar)
+    {
+        fStatusBarHidden = false;
+        switch (newValue)
+        {
+            case kDefaultStatusBar:
+            case kLightTransparentStatusBar:
+                fStatusBarStyle = kStyleDefault;
+                break;
+            case kTranslucentStatusBar:
+                fStatusBarStyle = kStyleLightContent;
+                break;
+            default: // dark and dark transparent
+                fStatusBarStyle = kStyleDarkContent;
+                break;
+        }
+    }
+    if (GetView())
+    {
+        GetView()->StatusBarDidChange(fStatusBarHidden, fStatusBarStyle);
+    }
+}
+
+int IPhoneAppPlatform::GetStatusBarMode() const
+{
+    if (fStatusBarHidden)
+    {
+        return kHiddenStatusBar;
+    }
+    switch (fStatusBarStyle)
+    {
+        case kStyleDefault: return kDefaultStatusBar;
+        case kStyleLightContent: return kTranslucentStatusBar;
+        case kStyleDarkContent: return kDarkStatusBar;
+        default: return kHiddenStatusBar;
+    }
+}
+
+void IPhoneAppPlatform::SetActivityIndicator(bool visible) const
+{
+    fActivityIndicatorVisible = visible;
+}
+
+PlatformWebPopup* IPhoneAppPlatform::GetWebPopup() const
+{
+    return nullptr;
+}
+
+bool IPhoneAppPlatform::CanShowPopup(const char*) const
+{
+    return false;
+}
+
+bool IPhoneAppPlatform::ShowPopup(lua_State*, const char*, int) const
+{
+    return false;
+}
+
+bool IPhoneAppPlatform::HidePopup(const char*) const
+{
+    return false;
+}
+
+PlatformDisplayObject* IPhoneAppPlatform::CreateNativeMapView(const Rect&) const
+{
+    return nullptr;
+}
+
+PlatformDisplayObject* IPhoneAppPlatform::CreateNativeWebView(const Rect&) const
+{
+    return nullptr;
+}
+
+void IPhoneAppPlatform::SetTapDelay(float delay) const
+{
+    fTapDelay = delay;
+    if (GetView())
+    {
+        GetView()->SetTapDelay(delay);
+    }
+}
+
+float IPhoneAppPlatform::GetTapDelay() const
+{
+    return (float)(GetView() ? GetView()->GetTapDelay() : fTapDelay);
+}
+
+NotificationRef IPhoneAppPlatform::ScheduleNotification(lua_State* L, int index) const
+{
+    if (!L)
+    {
+        return nullptr;
+    }
+    const int top = lua_gettop(L);
+    const int first = index < 0 ? top + index + 1 : index;
+
+    // Local notifications are the notifications plugin's.
+    lua_getglobal(L, "require");
+    lua_pushstring(L, "plugin.notifications");
+    if (0 != lua_pcall(L, 1, 1, 0) || !lua_istable(L, -1))
+    {
+        lua_settop(L, top);
+        Kel_Log("ERROR: system.scheduleNotification: Notifications plugin not found, you need to include the plugin "
+                "in your build.settings file.  This function has been deprecated.\n");
+        return nullptr;
+    }
+
+    NotificationRef result = nullptr;
+    lua_getfield(L, -1, "scheduleNotification");
+    for (int i = first; i <= top; ++i)
+    {
+        lua_pushvalue(L, i);
+    }
+    if (0 == lua_pcall(L, top - first + 1, 1, 0) && lua_isuserdata(L, -1) && lua_getmetatable(L, -1))
+    {
+        // Only the plugin's own notification objects are handles.
+        luaL_getmetatable(L, "notification");
+        if (lua_rawequal(L, -1, -2))
+        {
+            result = lua_touserdata(L, -3);
+        }
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+void IPhoneAppPlatform::ReleaseNotification(NotificationRef) const
+{
+    // The notification is the plugin's userdata; Lua collects it.
+}
+
+void IPhoneAppPlatform::CancelNotification(NotificationRef notificationId) const
+{
+    // Scheduling is the plugin's, so nothing is scheduled here to cancel;
+    // cancelling everything still clears the badge, as it does on a phone.
+    if (!notificationId)
+    {
+        SetBadgeNumber(0);
+    }
+}
+
+// The Lua chunk positions the error handler leaves in messages of errors
+// raised from C ("?:0: ") mean nothing to the reader of an alert.
+static std::string WithoutUnknownPositions(const char* message)
+{
+    std::string text(message ? message : "");
+    static const char kUnknown[] = "?:0: ";
+    for (size_t at = text.find(kUnknown); at != std::string::npos; at = text.find(kUnknown, at))
+    {
+        text.erase(at, sizeof(kUnknown) - 1);
+    }
+    return text;
+}
+
+void IPhoneAppPlatform::RuntimeErrorNotification(const char* errorType, const char* message, const char*) const
+{
+    fLastErrorAlert = WithoutUnknownPositions(message);
+    if (GetView())
+    {
+        GetView()->ShowRuntimeErrorAlert(errorType ? errorType : "", fLastErrorAlert.c_str());
+    }
+}
+
+void IPhoneAppPlatform::SetNativeProperty(lua_State* L, const char* key, int valueIndex) const
+{
+    if (L && key && 0 == strcmp(key, "prefersHomeIndicatorAutoHidden"))
+    {
+        fPrefersHomeIndicatorAutoHidden = lua_toboolean(L, valueIndex);
+    }
+    else if (L && key && 0 == strcmp(key, "preferredScreenEdgesDeferringSystemGestures"))
+    {
+        fScreenEdgesDeferringSystemGestures = lua_toboolean(L, valueIndex) ? 15 : 0;
+    }
+    else
+    {
+        Super::SetNativeProperty(L, key, valueIndex);
+    }
+}
+
+int IPhoneAppPlatform::GetNativeProperty(lua_State* L, const char* key) const
+{
+    if (L && key && 0 == strcmp(key, "prefersHomeIndicatorAutoHidden"))
+    {
+        lua_pushboolean(L, fPrefersHomeIndicatorAutoHidden);
+        return 1;
+    }
+    if (L && key && 0 == strcmp(key, "preferredScreenEdgesDeferringSystemGestures"))
+    {
+        lua_pushboolean(L, 0 != fScreenEdgesDeferringSystemGestures);
+        return 1;
+    }
+    return Super::GetNativeProperty(L, key);
+}
+
+} // namespace Kel

@@ -1,0 +1,69 @@
+// Kel::IPhoneAppPlatform: the platform of the application: the hosted
+// platform plus the status bar, the native UI factories, popups, the
+// activity indicator, tap delay, local notifications and the runtime-error
+// alert.
+//
+// Services this system does not provide yet (full-screen video, media
+// pickers, maps, web views, the web popup, mail and message popups) answer
+// as absent: null objects and false.
+#ifndef KEL_PLATFORM_IOS_IPHONEAPPPLATFORM_H
+#define KEL_PLATFORM_IOS_IPHONEAPPPLATFORM_H
+
+#include "platform/ios/IPhoneHostedPlatform.h"
+
+namespace Kel {
+
+class IPhoneAppPlatform : public IPhoneHostedPlatform
+{
+public:
+    typedef IPhoneHostedPlatform Super;
+
+    // The status bar's style values (application status-bar styles).
+    enum { kStyleDefault = 0, kStyleLightContent = 1, kStyleDarkContent = 2 };
+
+    explicit IPhoneAppPlatform(IPhoneHostView* view, const char* bundlePath = nullptr);
+    ~IPhoneAppPlatform() override;
+
+public:
+    PlatformModalInteraction* CreateVideoPlayer(const LuaStateHandle& handle) const override;
+    PlatformModalInteraction* GetImageProvider(const LuaStateHandle& handle) const override;
+    PlatformModalInteraction* GetVideoProvider(const LuaStateHandle& handle) const override;
+    void SetStatusBarMode(int newValue) const override;
+    int GetStatusBarMode() const override;
+    void SetActivityIndicator(bool visible) const override;
+    PlatformWebPopup* GetWebPopup() const override;
+    bool CanShowPopup(const char* name) const override;
+    bool ShowPopup(lua_State* L, const char* name, int optionsIndex) const override;
+    bool HidePopup(const char* name) const override;
+    PlatformDisplayObject* CreateNativeMapView(const Rect& bounds) const override;
+    PlatformDisplayObject* CreateNativeWebView(const Rect& bounds) const override;
+    void SetTapDelay(float delay) const override;
+    float GetTapDelay() const override;
+    NotificationRef ScheduleNotification(lua_State* L, int index) const override;
+    void ReleaseNotification(NotificationRef notificationId) const override;
+    void CancelNotification(NotificationRef notificationId) const override;
+    void RuntimeErrorNotification(const char* errorType, const char* message,
+                                  const char* stackTraceback) const override;
+    void SetNativeProperty(lua_State* L, const char* key, int valueIndex) const override;
+    int GetNativeProperty(lua_State* L, const char* key) const override;
+
+    // The UI state the host shows.
+    bool IsStatusBarHidden() const { return fStatusBarHidden; }
+    int GetStatusBarStyle() const { return fStatusBarStyle; }
+    bool IsActivityIndicatorVisible() const { return fActivityIndicatorVisible; }
+    // The last runtime-error alert's text, as shown ("?:0: " removed).
+    const std::string& GetLastErrorAlertMessage() const { return fLastErrorAlert; }
+
+private:
+    mutable bool fStatusBarHidden;
+    mutable int fStatusBarStyle;
+    mutable bool fActivityIndicatorVisible;
+    mutable bool fPrefersHomeIndicatorAutoHidden;
+    mutable int fScreenEdgesDeferringSystemGestures;
+    mutable double fTapDelay; // used when there is no host view
+    mutable std::string fLastErrorAlert;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_IPHONEAPPPLATFORM_H

@@ -1,0 +1,350 @@
+#include "platform/ios/IPhonePlatformBase.h"
+
+#include "Log.h"
+#include "LuaResource.h"
+#include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/kit/KitFileManager.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+#include <fontconfig/fontconfig.h>
+
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Kel {
+
+IPhonePlatformBase::IPhonePlatformBase(IPhoneHostView* view, const char* bundlePath)
+:   Super(bundlePath),
+    fView(view),
+    fIdleTimerDisabled(false)
+{
+}
+
+IPhonePlatformBase::~IPhonePlatformBase() = default;
+
+float IPhonePlatformBase::GetContentScaleFactor() const
+{
+    return fView ? fView->GetContentScaleFactor() : 1.0f;
+}
+
+PlatformSurface* IPhonePlatformBase::CreateScreenSurface() const
+{
+    return fView ? fView->CreateViewSurface() : nullptr;
+}
+
+PlatformTimer* IPhonePlatformBase::CreateTimerWithCallback(MCallback& callback) const
+{
+    return fView ? fView->CreateViewTimer(callback) : Super::CreateTimerWithCallback(callback);
+}
+
+bool IPhonePlatformBase::SaveImageToPhotoLibrary(const char*) const
+{
+    return false;
+}
+
+bool IPhonePlatformBase::SaveBitmap(PlatformBitmap*, const char*, float) const
+{
+    return false;
+}
+
+bool IPhonePlatformBase::AddBitmapToPhotoLibrary(PlatformBitmap*) const
+{
+    return false;
+}
+
+namespace {
+
+// A URL as the system's URL parser accepts it: a scheme (a letter, then
+// letters, digits, "+", "-", "."), a colon, and no characters that a URL
+// may not hold unescaped.
+bool ParseScheme(const char* url, std::string& scheme)
+{
+    if (!url || !isalpha((unsigned char)url[0]))
+    {
+        return false;
+    }
+    const char* p = url;
+    while (isalnum((unsigned char)*p) || '+' == *p || '-' == *p || '.' == *p)
+    {
+        ++p;
+    }
+    if (':' != *p)
+    {
+        return false;
+    }
+    for (const char* q = p + 1; *q; ++q)
+    {
+        const unsigned char c = (unsigned char)*q;
+        if (c <= ' ' || c == 0x7f || strchr("\"<>\\^`{|}", c))
+        {
+            return false;
+        }
+    }
+    scheme.assign(url, p - url);
+    for (char& c : scheme)
+    {
+        c = (char)tolower((unsigned char)c);
+    }
+    return true;
+}
+
+// Whether the desktop has an opener for the scheme: the web and mail
+// schemes and files always; others when a handler is registered.
+bool CanOpenScheme(const std::string& scheme)
+{
+    static const char* const kKnown[] = { "http", "https", "mailto", "file" };
+    for (const char* known : kKnown)
+    {
+        if (scheme == known)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // anonymous namespace
+
+bool IPhonePlatformBase::OpenUrl(const char* url) const
+{
+    std::string scheme;
+    if (!ParseScheme(url, scheme))
+    {
+        return false;
+    }
+    const bool canOpen = CanOpenScheme(scheme);
+    // Opening is the desktop's business, and asynchronous; a headless run
+    // has no desktop to hand the URL to, so the request is logged.
+    Kel_Log("Opening URL: %s\n", url);
+    return canOpen;
+}
+
+int IPhonePlatformBase::CanOpenUrl(const char* url) const
+{
+    std::string scheme;
+    if (!ParseScheme(url, scheme))
+    {
+        return -1;
+    }
+    return CanOpenScheme(scheme) ? 1 : 0;
+}
+
+PlatformModalInteraction* IPhonePlatformBase::CreateVideoPlayer(const LuaStateHandle&) const
+{
+    return nullptr;
+}
+
+void IPhonePlatformBase::SetIdleTimer(bool enabled) const
+{
+    fIdleTimerDisabled = !enabled;
+    if (fView)
+    {
+        fView->IdleTimerDidChange(fIdleTimerDisabled);
+    }
+}
+
+bool IPhonePlatformBase::GetIdleTimer() const
+{
+    return !fIdleTimerDisabled;
+}
+
+void IPhonePlatformBase::GetSafeAreaInsets(float& top, float& left, float& bottom, float& right) const
+{
+    top = left = bottom = right = 0.0f;
+    if (fView)
+    {
+        fView->GetSafeAreaInsets(top, left, bottom, right);
+        const float scale = fView->GetContentScaleFactor();
+        top *= scale;
+        left *= scale;
+        bottom *= scale;
+        right *= scale;
+    }
+}
+
+NativeAlertRef IPhonePlatformBase::ShowNativeAlert(const char*, const char*, const char**, unsigned,
+                                                   LuaResource* resource) const
+{
+    delete resource; // ours from the call on; no alert will call it
+    return nullptr;
+}
+
+void IPhonePlatformBase::CancelNativeAlert(NativeAlertRef, int) const
+{
+}
+
+PlatformDisplayObject* IPhonePlatformBase::CreateNativeTextBox(const Rect&) const
+{
+    return nullptr;
+}
+
+PlatformDisplayObject* IPhonePlatformBase::CreateNativeTextField(const Rect&) const
+{
+    return nullptr;
+}
+
+void IPhonePlatformBase::SetKeyboardFocus(PlatformDisplayObject* textObject) const
+{
+    // No native text objects exist yet, so only dismissal has anything to do.
+    if (!textObject && fView)
+    {
+        fView->DismissKeyboard();
+    }
+}
+
+PlatformDisplayObject* IPhonePlatformBase::CreateNativeVideo(const Rect&) const
+{
+    return nullptr;
+}
+
+int IPhonePlatformBase::ReservedB() const
+{
+    return 0;
+}
+
+float IPhonePlatformBase::GetStandardFontSize() const
+{
+    return 17.0f * GetContentScaleFactor(); // the body text style's size
+}
+
+int IPhonePlatformBase::GetFontNames(lua_State* L, int index) const
+{
+    if (!L || !lua_istable(L, index))
+    {
+        return 0;
+    }
+    const int table = index < 0 ? lua_gettop(L) + index + 1 : index;
+
+    // Families in the order the font configuration lists them, each
+    // family's fonts by their PostScript names, every name once.
+    std::vector<std::string> names;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, (char*)nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    if (fonts)
+    {
+        std::set<std::string> seen;
+        for (int i = 0; i < fonts->nfont; ++i)
+        {
+            FcChar8* name = nullptr;
+            if (FcResultMatch == FcPatternGetString(fonts->fonts[i], FC_POSTSCRIPT_NAME, 0, &name) && name
+                && seen.insert((const char*)name).second)
+            {
+                names.push_back((const char*)name);
+            }
+        }
+        FcFontSetDestroy(fonts);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+
+    int count = 0;
+    for (const std::string& name : names)
+    {
+        lua_pushstring(L, name.c_str());
+        lua_rawseti(L, table, ++count);
+    }
+    return count;
+}
+
+PlatformString IPhonePlatformBase::GetPluginsDirectory(const char* filename) const
+{
+    PlatformString folder = MakeString(KitFileManager::AppendPathComponent(GetBundle().ResourcePath(), "zolvin-plugins"));
+    return filename ? MakeString(KitFileManager::AppendPathComponent(folder.GetString(), filename)) : folder;
+}
+
+PlatformModalInteraction* IPhonePlatformBase::GetImageProvider(const LuaStateHandle&) const
+{
+    return nullptr;
+}
+
+PlatformModalInteraction* IPhonePlatformBase::GetVideoProvider(const LuaStateHandle&) const
+{
+    return nullptr;
+}
+
+void IPhonePlatformBase::SetStatusBarMode(int) const
+{
+}
+
+int IPhonePlatformBase::GetStatusBarMode() const
+{
+    return kHiddenStatusBar;
+}
+
+void IPhonePlatformBase::SetActivityIndicator(bool) const
+{
+}
+
+PlatformWebPopup* IPhonePlatformBase::GetWebPopup() const
+{
+    return nullptr;
+}
+
+bool IPhonePlatformBase::CanShowPopup(const char*) const
+{
+    return false;
+}
+
+bool IPhonePlatformBase::ShowPopup(lua_State*, const char*, int) const
+{
+    return false;
+}
+
+bool IPhonePlatformBase::HidePopup(const char*) const
+{
+    return false;
+}
+
+PlatformDisplayObject* IPhonePlatformBase::CreateNativeMapView(const Rect&) const
+{
+    return nullptr;
+}
+
+PlatformDisplayObject* IPhonePlatformBase::CreateNativeWebView(const Rect&) const
+{
+    return nullptr;
+}
+
+void IPhonePlatformBase::SetTapDelay(float) const
+{
+}
+
+float IPhonePlatformBase::GetTapDelay() const
+{
+    return 0.0f;
+}
+
+NotificationRef IPhonePlatformBase::ScheduleNotification(lua_State*, int) const
+{
+    return nullptr;
+}
+
+void IPhonePlatformBase::ReleaseNotification(NotificationRef) const
+{
+}
+
+void IPhonePlatformBase::CancelNotification(NotificationRef) const
+{
+}
+
+void IPhonePlatformBase::RuntimeErrorNotification(const char*, const char*, const char*) const
+{
+}
+
+void IPhonePlatformBase::SetNativeProperty(lua_State*, const char*, int) const
+{
+}
+
+int IPhonePlatformBase::GetNativeProperty(lua_State*, const char*) const
+{
+    return 0;
+}
+
+} // namespace Kel
