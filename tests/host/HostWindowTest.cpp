@@ -280,3 +280,44 @@ TEST_F(WindowTest, FocusLossAndHidingSuspendAndSIGTERMEnds)
     EXPECT_EQ(0, fRun->Stop(SIGTERM, 20.0)) << fRun->Output();
     EXPECT_EQ(1u, Count(fRun->Output(), "EVENT system applicationExit")) << fRun->Output();
 }
+
+TEST_F(WindowTest, TheDemoGameShowsItsSplashThenItsScene)
+{
+    fRun.reset(new Background({ std::string(KEL_SOURCE_DIR) + "/examples/hello" },
+                              { "DISPLAY=" + fServer->Display() }));
+    fWindow = fServer->Run("timeout 20 xdotool search --sync --name '^hello$' | head -1");
+    ASSERT_FALSE(fWindow.empty()) << fRun->Output();
+    ASSERT_TRUE(fRun->WaitFor("The game has started.", 20.0)) << fRun->Output();
+
+    // The splash (200 x 120, blue with a title) sits centred in the 320 x 480
+    // window: its corner area is its blue.
+    auto pixelAt = [&](const std::string& path, int x, int y) {
+        png_image image;
+        memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str()))
+        {
+            return 0xdeadbeefu;
+        }
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+        const uint8_t* p = &rgb[((size_t)y * image.width + x) * 3];
+        return ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+    };
+    uint32_t splash = 0;
+    for (int i = 0; i < 20 && 0x1e50a0u != splash; ++i)
+    {
+        splash = pixelAt(Shot("hello-splash.png"), 70, 190);
+        if (0x1e50a0u != splash)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_EQ(0x1e50a0u, splash);
+    ASSERT_TRUE(fRun->WaitFor(" at 1.", 20.0)) << fRun->Output(); // a second of the game ran
+    EXPECT_NE(0x1e50a0u, pixelAt(Shot("hello-scene.png"), 70, 190)) << "the splash is gone";
+
+    EXPECT_EQ(0, fRun->Stop(SIGTERM, 20.0)) << fRun->Output();
+    EXPECT_NE(std::string::npos, fRun->Output().find("Goodbye after")) << fRun->Output();
+}

@@ -3,6 +3,7 @@
 // values.
 #include "HostFixture.h"
 
+#include "platform/ios/AppleDisplayLinkTimer.h"
 #include "platform/ios/AppleKeyServices.h"
 #include "platform/ios/AppViewController.h"
 #include "platform/ios/IPhoneViewTimer.h"
@@ -13,6 +14,8 @@
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitEventScript.h"
 #include "platform/ios/kit/KitRunLoop.h"
+
+#include "MCallback.h"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +190,43 @@ TEST(HostTables, InfoPlistValuesAndTheirFallbacks)
     EXPECT_EQ(30u, Kel::AppViewController::SupportedInterfaceOrientations());
     EXPECT_FALSE(Kel::ZolvinAppDelegate::HandlesUrl("zolvintest://open"));
     Kel::KitBundle::SetMainBundlePath(".");
+}
+
+namespace {
+
+struct Counter : Kel::MCallback
+{
+    void operator()() override { ++count; }
+    int count = 0;
+};
+
+} // anonymous namespace
+
+TEST(HostTables, TheDisplayLinkTimerFollowsTheRefreshOrItsInterval)
+{
+    Kel::KitClock::SetStepped(true);
+    KitRunLoop& loop = KitRunLoop::Main();
+    loop.Reset();
+    Counter counter;
+    {
+        Kel::AppleDisplayLinkTimer timer(counter);
+        timer.SetInterval(40);
+        EXPECT_EQ(2, timer.GetFrameInterval());
+        timer.SetInterval(16);
+        EXPECT_EQ(1, timer.GetFrameInterval());
+        timer.Start();
+        EXPECT_TRUE(timer.IsRunning());
+        loop.RunUntil(Kel::KitClock::Now() + 1.0 + 1e-9);
+        EXPECT_EQ(60, counter.count);
+        timer.UseFastTimer();
+        counter.count = 0;
+        loop.RunUntil(Kel::KitClock::Now() + 0.3 + 1e-9);
+        EXPECT_EQ(100, counter.count);
+        timer.UseDisplayLink();
+        EXPECT_NEAR(1.0 / 60.0, timer.GetPeriod(), 1e-12);
+        timer.Stop();
+        EXPECT_FALSE(timer.IsRunning());
+    }
+    EXPECT_FALSE(loop.RunOnce(true)) << "a deleted timer leaves nothing behind";
+    loop.Reset();
 }
