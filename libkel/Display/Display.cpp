@@ -5,6 +5,7 @@
 #include "Display/DisplayDefaults.h"
 #include "Display/GPUStream.h"
 #include "Display/Scene.h"
+#include "Display/SpritePlayer.h"
 #include "Display/StageObject.h"
 #include "Display/TextureFactory.h"
 #include "Events/EnterFrameEvent.h"
@@ -13,6 +14,9 @@
 #include "MFrameUpdater.h"
 #include "Platform/PlatformSurface.h"
 #include "Renderer/GL/GLRenderer.h"
+#include "Renderer/ProgramHeader.h"
+#include "Renderer/ShaderFactory.h"
+#include "Renderer/ShaderPaintServices.h"
 #include "Runtime.h"
 #include "RuntimeGuard.h"
 
@@ -35,7 +39,9 @@ Display::Display(Runtime& owner)
     fLastRenderTime(owner.GetElapsedTime()),
     fRenderer(nullptr),
     fScene(new Scene(owner.GetAllocator(), *this)),
+    fSpritePlayer(new SpritePlayer(owner.GetAllocator())),
     fTextureFactory(new TextureFactory(*this)),
+    fShaderFactory(nullptr),
     fStream(new GPUStream(owner.GetAllocator())),
     fTarget(nullptr),
     fRenderCount(0),
@@ -58,7 +64,10 @@ Display::~Display()
     // and the factory they call back into outlives them.
     fTextureFactory->ReleaseByType(TextureFactory::kReleaseAll);
     delete fScene;
+    delete fSpritePlayer;
     delete fTextureFactory;
+    // Effect programs hand their GPU halves to the renderer.
+    delete fShaderFactory;
     delete fRenderer;
     delete fDefaults;
 }
@@ -120,6 +129,9 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
         fRenderer = new GLRenderer(fOwner.GetAllocator());
         fRenderer->Initialize();
         fRenderer->SetCPUResourceObserver(new CPUResourceSet());
+        ShaderPaintServices::Install();
+        fShaderFactory = new ShaderFactory(fOwner.GetAllocator(), ProgramHeader(), "glBackend",
+                                           fDefaults->isShaderCompilerVerbose);
     }
 
     if (L && configIndex > 0 && lua_istable(L, configIndex))
@@ -205,6 +217,7 @@ void Display::Update()
 {
     Profiling::Scope scope(fProfiling, fProfiling.GetUpdateIndex());
     scope.AddEntry("Display::Update Begin");
+    fSpritePlayer->Run(fOwner.L(), (uint64_t)fOwner.GetElapsedMS());
     fScene->QueueUpdatables();
     if (fFrameUpdater)
     {

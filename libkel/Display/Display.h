@@ -32,7 +32,9 @@ class PlatformSurface;
 class Renderer;
 class Runtime;
 class Scene;
+class SpritePlayer;
 class StageObject;
+class ShaderFactory;
 class TextureFactory;
 
 class Display
@@ -92,7 +94,11 @@ public:
 
     Runtime& GetRuntime() const { return fOwner; }
     Scene& GetScene() const { return *fScene; }
+    // Advances the playing sprites at the start of every update.
+    SpritePlayer& GetSpritePlayer() const { return *fSpritePlayer; }
     TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
+    // Made with the renderer; null before.
+    ShaderFactory* GetShaderFactory() const { return fShaderFactory; }
     StageObject* GetStage() const;
     StageObject* GetOrphanage() const;
     StageObject* GetHitTestOrphanage() const;
@@ -138,7 +144,9 @@ private:
     uint64_t fLastRenderTime;
     Renderer* fRenderer;
     Scene* fScene;
+    SpritePlayer* fSpritePlayer;
     TextureFactory* fTextureFactory;
+    ShaderFactory* fShaderFactory;
     GPUStream* fStream;
     PlatformSurface* fTarget;
     uint32_t fRenderCount;

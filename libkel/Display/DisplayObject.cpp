@@ -734,6 +734,13 @@ void DisplayObject::DetachProxy()
     fL = nullptr;
 }
 
+void DisplayObject::AttachProxy(lua_State* L)
+{
+    DetachProxy();
+    fL = L;
+    fProxyRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
 int DisplayObject::CallDispatchEvent(lua_State* L, const MEvent& event, int resultCount) const
 {
     PushProxy(L);

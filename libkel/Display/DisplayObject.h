@@ -248,6 +248,9 @@ public:
     bool DispatchEvent(lua_State* L, const MEvent& event) const;
     // Drops the proxy reference; events no longer reach Lua.
     void DetachProxy();
+    // Makes the table on the top of L's stack the object's Lua face (popped),
+    // for objects whose constructor cannot take it.
+    void AttachProxy(lua_State* L);
 
 protected:
     void SetClassName(const char* name) { fClassName = name; }

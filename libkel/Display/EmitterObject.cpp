@@ -1,8 +1,19 @@
 #include "Display/EmitterObject.h"
 
 #include "Display/Display.h"
+#include "Display/DisplayDefaults.h"
 #include "Display/GroupObject.h"
+#include "Display/Paint.h"
+#include "Display/TextureFactory.h"
+#include "Display/TextureResource.h"
+#include "Display/PlatformBitmap.h"
+#include "LuaConstant.h"
+#include "Stub/StubPlatformLuaLibraries.h"
 #include "Lua.h"
+
+extern "C" {
+#include "lauxlib.h"
+}
 #include "Renderer/Geometry.h"
 #include "Renderer/Renderer.h"
 
@@ -312,6 +323,42 @@ bool EmitterObject::ReadParameters(lua_State* L, int index, Mapping defaultMappi
     const BlendMode::Param source = BlendMode::ParamForGLenum((uint32_t)fBlendSource);
     const BlendMode::Param destination = BlendMode::ParamForGLenum((uint32_t)fBlendDestination);
     fRenderData.fBlendMode = BlendMode(source, destination, source, destination);
+    return true;
+}
+
+bool EmitterObject::Initialize(lua_State* L, Display& display)
+{
+    if (!lua_istable(L, 1))
+    {
+        luaL_argerror(L, 1, "table (emitter parameters) expected");
+        return false;
+    }
+    if (!ReadParameters(L, 1, Mapping(display.GetDefaults().emitterMapping)))
+    {
+        ReleaseStorage();
+        luaL_error(L, "ERROR: emitter initialization: not enough memory for %d particles", (int)fMaxParticles);
+        return false;
+    }
+    if ('\0' == *fTextureFileName.GetString())
+    {
+        ReleaseStorage();
+        luaL_error(L, "ERROR: emitter initialization: textureFileName hasn't been specified");
+        return false;
+    }
+    const int directory = LuaConstant::ToIndex(L, 2, LuaLibSystem::GetDirectoryTokenBase(),
+                                               LuaLibSystem::kDirectoryCount, 0);
+    const SharedPtr<TextureResource> texture = display.GetTextureFactory().FindOrCreate(
+        fTextureFileName.GetString(), directory, 0, false);
+    if (texture.IsNull())
+    {
+        ReleaseStorage();
+        luaL_error(L, "ERROR: emitter initialization: can't find texture name: %s", fTextureFileName.GetString());
+        return false;
+    }
+    const PlatformBitmap* bitmap = texture->GetBitmap();
+    SetTexture(texture, texture->GetTexture(),
+               bitmap ? bitmap->IsProperty(PlatformBitmap::kIsPremultiplied) : true);
+    SetScene(&display.GetScene());
     return true;
 }
 
@@ -697,6 +744,7 @@ void EmitterObject::Prepare(const Display* display)
         Advance(display ? display->GetDeltaTime() : 0.0f);
     }
     DisplayObject::Prepare(display);
+    Paint::PrepareShader(fShader, fRenderData, 1, 1, false);
     ClearDirtyBits(kGeometryFlag | kPaintFlag | kColorFlag | kProgramFlag | kMiscFlag);
 }
 
@@ -706,7 +754,7 @@ void EmitterObject::Draw(Renderer& renderer)
     {
         return;
     }
-    renderer.Insert(&fRenderData);
+    Paint::DrawShader(fShader, renderer, fRenderData); // one call for every particle
 }
 
 void EmitterObject::GetSelfBounds(Rect& rect) const

@@ -34,6 +34,7 @@ namespace Kel
 class Display;
 class Geometry;
 class GroupObject;
+class Shader;
 class TextureResource;
 
 class EmitterObject : public DisplayObject, public Scene::MUpdatable
@@ -107,6 +108,12 @@ public:
     // and the geometry. defaultMapping applies when the table names none.
     // False when the particle storage cannot be made.
     bool ReadParameters(lua_State* L, int index, Mapping defaultMapping);
+
+    // display.newEmitter's second step: the parameter table at stack index 1
+    // and an optional base-directory constant at 2. Loads the texture,
+    // prepares the render data and joins the scene's updatables. Raises a
+    // Lua error when the texture is not named or cannot be found.
+    bool Initialize(lua_State* L, Display& display);
 
     // The particle texture; premultiplied: its colours carry their alpha.
     void SetTexture(const SharedPtr<TextureResource>& texture, Texture* gpuTexture,
@@ -211,6 +218,7 @@ private:
     Geometry* fGeometry = nullptr;
     RenderData fRenderData;
     Scene* fScene = nullptr;
+    Shader* fShader = nullptr; // the display's default effect, not owned
     uint64_t fRandomState = 0;
 };
 

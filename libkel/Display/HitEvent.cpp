@@ -83,8 +83,11 @@ void HitEvent::Dispatch(lua_State* L, Runtime& runtime) const
         DispatchToRuntime(L, *this, 0);
     }
 
-    // Objects removed by listeners while they were part of this dispatch
-    // were parked; from now on they are ordinary orphans.
+    ReleaseParkedObjects(display);
+}
+
+void HitEvent::ReleaseParkedObjects(Display& display)
+{
     GroupObject* parked = display.GetHitTestOrphanage();
     GroupObject* orphanage = display.GetOrphanage();
     if (parked && orphanage)

@@ -34,6 +34,10 @@ public:
 
     static void ScreenToContent(const Display& display, Real xScreen, Real yScreen, Real& x, Real& y);
 
+    // Objects that listeners removed while a dispatch held them were parked;
+    // once the dispatch is over they become ordinary orphans.
+    static void ReleaseParkedObjects(Display& display);
+
     Real GetX() const { return fX; }
     Real GetY() const { return fY; }
     void SetId(void* id) { fId = id; }

@@ -1,6 +1,14 @@
 #include "Display/ImageSheet.h"
 
+#include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
+#include "Display/TextureFactory.h"
+#include "Display/TextureResource.h"
+#include "LuaConstant.h"
+#include "LuaContext.h"
+#include "Renderer/Texture.h"
+#include "Runtime.h"
+#include "Stub/StubPlatformLuaLibraries.h"
 #include "Display/SpriteObject.h"
 #include "Lua.h"
 #include "ValidityCell.h"
@@ -299,6 +307,56 @@ void ImageSheet::Initialize(ImageSheet& sheet, lua_State* L, int optionsIndex,
         }
     }
     lua_settop(L, top);
+}
+
+ImageSheet* ImageSheet::NewFromTexture(Kel_Allocator* allocator, const SharedPtr<TextureResource>& texture)
+{
+    if (texture.IsNull())
+    {
+        return nullptr;
+    }
+    const Texture* pixels = texture->GetTexture();
+    const int32_t width = pixels ? (int32_t)pixels->GetWidth() : (int32_t)texture->GetWidth();
+    const int32_t height = pixels ? (int32_t)pixels->GetHeight() : (int32_t)texture->GetHeight();
+    return new ImageSheet(allocator, texture, width, height);
+}
+
+int ImageSheet::CreateAndPush(lua_State* L)
+{
+    if (LUA_TSTRING != lua_type(L, 1))
+    {
+        return luaL_argerror(L, 1, "string (filename) expected");
+    }
+    const char* name = lua_tostring(L, 1);
+    int next = 2;
+    int directory = 0; // the resource directory
+    if (LUA_TLIGHTUSERDATA == lua_type(L, next))
+    {
+        directory = LuaConstant::ToIndex(L, next, LuaLibSystem::GetDirectoryTokenBase(),
+                                         LuaLibSystem::kDirectoryCount, 0);
+        ++next;
+    }
+    if (!lua_istable(L, next))
+    {
+        return luaL_argerror(L, next, "table (options) expected");
+    }
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    if (!runtime)
+    {
+        return 0;
+    }
+    Display& display = runtime->GetDisplay();
+    const SharedPtr<TextureResource> texture = display.GetTextureFactory().FindOrCreate(
+        name, directory, TextureFactory::kFullResolutionFlag | TextureFactory::kImageSuffixFlag, false);
+    if (texture.IsNull())
+    {
+        return 0; // the factory has warned
+    }
+    // Owned here until the options are read: an option error deletes it.
+    std::unique_ptr<ImageSheet> sheet(NewFromTexture(runtime->GetAllocator(), texture));
+    Initialize(*sheet, L, next, &display.GetDefaults());
+    PushUserdata(L, Ref(sheet.release()));
+    return 1;
 }
 
 // Lua userdata -------------------------------------------------------------------

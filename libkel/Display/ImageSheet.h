@@ -62,6 +62,15 @@ public:
     ImageSheet(const ImageSheet&) = delete;
     ImageSheet& operator=(const ImageSheet&) = delete;
 
+    // A sheet over a texture resource, sized by its renderer texture's pixels;
+    // null for an empty reference.
+    static ImageSheet* NewFromTexture(Kel_Allocator* allocator, const SharedPtr<TextureResource>& texture);
+
+    // graphics.newImageSheet(filename [, baseDirectory], options): pushes the
+    // "ImageSheet" userdata, or nothing when the image cannot be found.
+    // Raises Lua errors for bad arguments and options.
+    static int CreateAndPush(lua_State* L);
+
     // Reads the frames from the options table at optionsIndex; raises Lua
     // errors for bad options. defaults may be null (both switches off).
     // Leaves the Lua stack as found.

@@ -3,6 +3,16 @@
 namespace Kel
 {
 
+namespace
+{
+
+SharedPtr<TextureResource> TextureOf(const ImageSheet::Ref& sheet)
+{
+    return sheet.NotNull() ? sheet->GetTexture() : SharedPtr<TextureResource>();
+}
+
+} // namespace
+
 ImageSheetPaint* ImageSheetPaint::New(const ImageSheet::Ref& sheet)
 {
     return new ImageSheetPaint(sheet, -1);
@@ -17,20 +27,30 @@ ImageSheetPaint* ImageSheetPaint::NewBitmap(const ImageSheet::Ref& sheet, int32_
 }
 
 ImageSheetPaint::ImageSheetPaint(const ImageSheet::Ref& sheet, int32_t frame)
-:   fSheet(sheet),
-    fFrame(frame),
-    fChangeCount(0)
+:   Paint(TextureOf(sheet)),
+    fSheet(sheet),
+    fFrame(frame)
 {
+    SetKind(kImageSheet);
 }
 
 ImageSheetPaint::~ImageSheetPaint()
 {
 }
 
+Paint* ImageSheetPaint::AsPaint(Kind kind)
+{
+    if (kImageSheet == kind || kBitmap == kind)
+    {
+        return this;
+    }
+    return Paint::AsPaint(kind);
+}
+
 void ImageSheetPaint::SetFrame(int32_t index)
 {
     fFrame = index;
-    ++fChangeCount;
+    Invalidate(kTextureTransformFlag); // the path regenerates its coordinates
 }
 
 const ImageFrame* ImageSheetPaint::GetFrameData() const
@@ -38,15 +58,15 @@ const ImageFrame* ImageSheetPaint::GetFrameData() const
     return fSheet.NotNull() ? fSheet->GetFrame(fFrame) : nullptr;
 }
 
-void ImageSheetPaint::UpdateTextureCoords(Array<Point>& coordinates) const
+void ImageSheetPaint::UpdateTextureCoords(ArrayPoint& texCoords) const
 {
     const ImageFrame* frame = GetFrameData();
     if (!frame)
     {
         return;
     }
-    Point* p = coordinates.WriteAccess();
-    for (int32_t i = 0, n = coordinates.Length(); i < n; ++i)
+    Point* p = texCoords.WriteAccess();
+    for (int32_t i = 0, n = texCoords.Length(); i < n; ++i)
     {
         frame->MapTextureCoordinate(p[i].x, p[i].y);
     }

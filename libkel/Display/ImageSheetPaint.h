@@ -7,32 +7,29 @@
 #ifndef KEL_DISPLAY_IMAGE_SHEET_PAINT_H
 #define KEL_DISPLAY_IMAGE_SHEET_PAINT_H
 
-#include "Array.h"
 #include "Display/ImageSheet.h"
-#include "Point.h"
+#include "Display/Paint.h"
 
 #include <cstdint>
 
 namespace Kel
 {
 
-class ImageSheetPaint
+class ImageSheetPaint : public Paint
 {
 public:
-    enum { kImageSheetKind = 2 };
-
     // No frame selected (sprites select theirs).
     static ImageSheetPaint* New(const ImageSheet::Ref& sheet);
     // The frame clamped into the sheet's frames (0 for a sheet without any).
     static ImageSheetPaint* NewBitmap(const ImageSheet::Ref& sheet, int32_t frame);
 
     ImageSheetPaint(const ImageSheet::Ref& sheet, int32_t frame);
-    virtual ~ImageSheetPaint();
+    ~ImageSheetPaint() override;
 
-    ImageSheetPaint(const ImageSheetPaint&) = delete;
-    ImageSheetPaint& operator=(const ImageSheetPaint&) = delete;
+    // Answers for image-sheet frames and, as every textured paint, bitmaps.
+    Paint* AsPaint(Kind kind) override;
+    void UpdateTextureCoords(ArrayPoint& texCoords) const override;
 
-    int32_t GetKind() const { return kImageSheetKind; }
     const ImageSheet::Ref& GetSheet() const { return fSheet; }
     int32_t GetNumFrames() const { return fSheet.NotNull() ? fSheet->GetNumFrames() : 0; }
     int32_t GetFrame() const { return fFrame; }
@@ -41,17 +38,9 @@ public:
     // Null when no frame of the sheet is selected.
     const ImageFrame* GetFrameData() const;
 
-    // (u, v) over 0..1 to the selected frame's texture area.
-    void UpdateTextureCoords(Array<Point>& coordinates) const;
-
-    // Rises with every change of the selected frame; whoever caches texture
-    // coordinates compares it.
-    uint32_t GetChangeCount() const { return fChangeCount; }
-
 private:
     ImageSheet::Ref fSheet;
     int32_t fFrame;
-    uint32_t fChangeCount;
 };
 
 } // namespace Kel

@@ -1,13 +1,12 @@
 #include "Display/Paint.h"
 
-#include "Display/Display.h"
 #include "Display/DisplayObject.h"
+#include "Display/Scene.h"
 #include "Display/StageObject.h"
 #include "LuaUserdataProxy.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Renderer.h"
-#include "Runtime.h"
 
 namespace Kel
 {
@@ -108,12 +107,11 @@ void Paint::ReleaseProxy(DisplayObject* observer, LuaUserdataProxy* proxy)
     }
     proxy->Detach();
     StageObject* stage = observer ? observer->GetStage() : nullptr;
-    const Display* display = stage ? stage->GetDisplay() : nullptr;
-    lua_State* L = display ? display->GetRuntime().L() : nullptr;
-    if (L)
+    if (Scene* scene = stage ? stage->GetScene() : nullptr)
     {
-        // Drops the registry reference so that Lua may collect the userdata.
-        proxy->Invalidate(L);
+        // The scene drops Lua's reference at its next collection, so that
+        // Lua may collect the userdata.
+        scene->QueueReleaseProxy(proxy);
     }
 }
 

@@ -166,9 +166,9 @@ public:
     void DetachProxy() { fProxy = nullptr; }
     LuaUserdataProxy* GetProxy() const { return fProxy; }
 
-    // Detaches a dying engine object's proxy and, when the observer's
-    // runtime is reachable, drops Lua's reference so that the userdata can
-    // be collected; Lua code still holding it sees an inert value.
+    // Detaches a dying engine object's proxy and queues it on the
+    // observer's scene, which drops Lua's reference; without a scene the
+    // proxy is only detached. Lua code still holding it sees an inert value.
     static void ReleaseProxy(DisplayObject* observer, LuaUserdataProxy* proxy);
 
     // Where a paint with neither effect nor texture system draws: the

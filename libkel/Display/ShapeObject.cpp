@@ -170,6 +170,14 @@ RenderTypes::BlendType ShapeObject::GetBlend() const
     return fill ? fill->GetBlend() : RenderTypes::kNormal;
 }
 
+void ShapeObject::DidChangeMask(Texture* maskTexture, Uniform* maskUniform)
+{
+    fFillData.fMaskTexture = maskTexture;
+    fFillData.fMaskUniform = maskUniform;
+    fStrokeData.fMaskTexture = maskTexture;
+    fStrokeData.fMaskUniform = maskUniform;
+}
+
 bool ShapeObject::UpdateTransform(const Matrix& parentMatrix)
 {
     const bool changed = DisplayObject::UpdateTransform(parentMatrix);

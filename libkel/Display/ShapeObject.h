@@ -19,6 +19,8 @@ namespace Kel
 class ClosedPath;
 class Paint;
 class Shader;
+class Texture;
+class Uniform;
 
 class ShapeObject : public DisplayObject
 {
@@ -33,6 +35,10 @@ public:
     void GetSelfBounds(Rect& rect) const override;
     bool HitTest(Real contentX, Real contentY) override;
     void SetSelfBounds(Real width, Real height) override;
+
+    // The object's mask (its texture, null without a mask, and its matrix
+    // uniform) goes into both render data.
+    void DidChangeMask(Texture* maskTexture, Uniform* maskUniform);
 
     // Whether the geometry carries a projective texture coordinate.
     virtual bool UsesTextureQ() const;

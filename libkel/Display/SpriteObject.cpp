@@ -1,6 +1,8 @@
 #include "Display/SpriteObject.h"
 
+#include "Display/ClosedPath.h"
 #include "Display/ImageSheetPaint.h"
+#include "Display/RectPath.h"
 #include "Display/SpritePlayer.h"
 #include "Events/SpriteEvent.h"
 
@@ -131,33 +133,35 @@ SpriteObject* SpriteObject::Create(Kel_Allocator* allocator, const ImageSheet::R
     return sprite;
 }
 
+namespace
+{
+
+RectPath* NewSpritePath(Kel_Allocator* allocator, const ImageSheet::Ref& sheet)
+{
+    const ImageFrame* first = sheet.NotNull() ? sheet->GetFrame(0) : nullptr;
+    return RectPath::NewRect(allocator, first ? (Real)first->GetWidth() : 0,
+                             first ? (Real)first->GetHeight() : 0);
+}
+
+} // namespace
+
 SpriteObject::SpriteObject(Kel_Allocator* allocator, const ImageSheet::Ref& sheet,
                            SpritePlayer* player)
-:   DisplayObject(),
+:   RectObject(NewSpritePath(allocator, sheet)),
     fSheet(sheet),
     fSequences(allocator),
     fPlayer(player)
 {
-    SizeToFirstFrame();
+    SetClassName("SpriteObject");
 }
 
 SpriteObject::SpriteObject(Kel_Allocator* allocator, const ImageSheet::Ref& sheet,
                            SpritePlayer* player, lua_State* L)
-:   DisplayObject(L),
-    fSheet(sheet),
-    fSequences(allocator),
-    fPlayer(player)
+:   SpriteObject(allocator, sheet, player)
 {
-    SizeToFirstFrame();
-}
-
-void SpriteObject::SizeToFirstFrame()
-{
-    SetClassName("SpriteObject");
-    if (const ImageFrame* first = fSheet.NotNull() ? fSheet->GetFrame(0) : nullptr)
+    if (L)
     {
-        fWidth = (Real)first->GetWidth();
-        fHeight = (Real)first->GetHeight();
+        AttachProxy(L);
     }
 }
 
@@ -167,18 +171,28 @@ SpriteObject::~SpriteObject()
     {
         fPlayer->Remove(this);
     }
+    // The path lets go of the fill without deleting it: the paints are ours.
+    SetFill(nullptr);
     fFill = nullptr;
     delete fPaint;
+    fPaint = nullptr;
     fSequences.Empty();
+}
+
+void SpriteObject::SetSpriteFill(ImageSheetPaint* paint)
+{
+    fFill = paint;
+    SetFill(paint);
 }
 
 void SpriteObject::Initialize(Kel_Allocator*)
 {
+    GetPath().SetOwnership(ClosedPath::kFillNotOwned, true);
     if (!fPaint)
     {
         fPaint = ImageSheetPaint::New(fSheet);
     }
-    fFill = fPaint;
+    SetSpriteFill(fPaint);
     if (fPlayer)
     {
         fPlayer->Add(this);
@@ -218,7 +232,7 @@ void SpriteObject::AddSequence(SpriteObjectSequence* sequence)
         // from the start, not the sprite sheet's frame of that number.
         if (IsSpriteFlag(kUsesSequenceSheets) && sequence->GetPaint())
         {
-            fFill = sequence->GetPaint();
+            SetSpriteFill(sequence->GetPaint());
             Invalidate(kGeometryFlag | kPaintFlag);
         }
         ResetTiming();
@@ -265,7 +279,8 @@ void SpriteObject::ShowFrame(int32_t sheetFrame)
         }
     }
     SetSpriteFlag(kShowsTrimmedFrame, trimmed);
-    Invalidate(kGeometryFlag); // the texture coordinates follow the frame
+    Invalidate(kGeometryFlag);
+    GetPath().Invalidate(ClosedPath::kFillTexture); // coordinates follow the frame
 }
 
 void SpriteObject::ShowPosition(const SpriteObjectSequence& sequence, int32_t position,
@@ -353,7 +368,7 @@ void SpriteObject::SetSequence(const char* name)
             }
             if (IsSpriteFlag(kUsesSequenceSheets))
             {
-                fFill = sequence->GetPaint() ? sequence->GetPaint() : fPaint;
+                SetSpriteFill(sequence->GetPaint() ? sequence->GetPaint() : fPaint);
                 Invalidate(kGeometryFlag | kPaintFlag);
             }
             if (fAnchorFrame)
@@ -615,32 +630,6 @@ void SpriteObject::Update(lua_State* L, uint64_t clock)
     }
 }
 
-void SpriteObject::GetSelfBounds(Rect& rect) const
-{
-    const Real hw = fWidth * 0.5f;
-    const Real hh = fHeight * 0.5f;
-    rect = Rect(-hw, -hh, hw, hh);
-}
-
-void SpriteObject::SetSelfBounds(Real width, Real height)
-{
-    bool changed = false;
-    if (width > 0 && width != fWidth)
-    {
-        fWidth = width;
-        changed = true;
-    }
-    if (height > 0 && height != fHeight)
-    {
-        fHeight = height;
-        changed = true;
-    }
-    if (changed)
-    {
-        Invalidate(kGeometryFlag);
-    }
-}
-
 void SpriteObject::GetAnchorBounds(Rect& rect) const
 {
     if (fAnchorFrame)
@@ -650,7 +639,7 @@ void SpriteObject::GetAnchorBounds(Rect& rect) const
         rect = Rect(-hw, -hh, hw, hh);
         return;
     }
-    GetSelfBounds(rect);
+    RectObject::GetAnchorBounds(rect);
 }
 
 bool SpriteObject::GetFrameOffset(Real& dx, Real& dy, bool force) const
@@ -674,14 +663,6 @@ bool SpriteObject::GetAnchorFrameOffset(Real& dx, Real& dy) const
         return true;
     }
     return GetFrameOffset(dx, dy, false);
-}
-
-bool SpriteObject::HitTest(Real contentX, Real contentY)
-{
-    const Point p = ContentToLocal(Point(contentX, contentY));
-    Rect r;
-    GetSelfBounds(r);
-    return p.x >= r.xMin && p.x <= r.xMax && p.y >= r.yMin && p.y <= r.yMax;
 }
 
 } // namespace Kel

@@ -1,4 +1,6 @@
 // A rectangle that shows the frames of an image sheet in named sequences.
+// The sprite owns its paints (its own over its sheet, and those of
+// sequences with sheets of their own); the path only shows them.
 //
 // Play state: stopped, playing (flag kPlaying), paused (a paused time kept
 // while not playing), finished (flag kFinished). Timing runs on the sprite
@@ -12,8 +14,8 @@
 #ifndef KEL_DISPLAY_SPRITE_OBJECT_H
 #define KEL_DISPLAY_SPRITE_OBJECT_H
 
-#include "Display/DisplayObject.h"
 #include "Display/ImageSheet.h"
+#include "Display/RectObject.h"
 #include "Display/SpriteObjectSequence.h"
 #include "PtrArray.h"
 
@@ -28,7 +30,7 @@ class Display;
 class ImageSheetPaint;
 class SpritePlayer;
 
-class SpriteObject : public DisplayObject
+class SpriteObject : public RectObject
 {
 public:
     enum SpriteFlag : uint16_t
@@ -101,12 +103,9 @@ public:
     void Update(lua_State* L, uint64_t clock);
 
     // DisplayObject
-    void GetSelfBounds(Rect& rect) const override;
-    void SetSelfBounds(Real width, Real height) override;
     void GetAnchorBounds(Rect& rect) const override;
     bool GetFrameOffset(Real& dx, Real& dy, bool force) const override;
     bool GetAnchorFrameOffset(Real& dx, Real& dy) const override;
-    bool HitTest(Real contentX, Real contentY) override;
 
     // The paint that shows the frames now (the sprite's own, or the current
     // sequence's when sequences bring their own sheets).
@@ -135,7 +134,7 @@ private:
                       SpriteObjectSequence::Phase& phase);
     void DropCachedMatrix();
     void Restart();
-    void SizeToFirstFrame();
+    void SetSpriteFill(ImageSheetPaint* paint);
 
     ImageSheetPaint* fPaint = nullptr;
     ImageSheet::Ref fSheet;
@@ -153,8 +152,6 @@ private:
     int32_t fTimeOffset = 0;
     int32_t fFrameCounter = 0;
     double fFrameEnd = 0; // double: long plays must keep millisecond steps
-    Real fWidth = 0;
-    Real fHeight = 0;
     uint16_t fSpriteFlags = 0;
 };
 

@@ -10,10 +10,7 @@
 #include "Renderer/TextureVolatile.h"
 
 #include "Display/DisplayObject.h"
-#if __has_include("Display/Paint.h")
 #include "Display/Paint.h"
-#define KEL_SHADER_HAS_PAINT 1
-#endif
 #include "HandleScope.h"
 #include "Log.h"
 
@@ -231,6 +228,8 @@ void Shader::RenderToTexture(Renderer& renderer, Geometry& geometry) const
     renderer.SetViewport(0, 0, (int)w, (int)h);
     renderer.Clear(0.f, 0.f, 0.f, 0.f);
     renderer.BeginDrawing();
+    // A time-dependent node inside a graph keeps the frames coming too.
+    renderer.TallyTimeDependency(fResource && fResource->UsesTime());
     renderer.Insert(fPassRenderData, fData ? fData->GetExtraBlock() : nullptr);
     renderer.PopMaskCount();
 
@@ -307,24 +306,16 @@ Paint* Shader::GetPaint() const
 
 DisplayObject* Shader::GetDisplayObject() const
 {
-#ifdef KEL_SHADER_HAS_PAINT
     Paint* paint = GetPaint();
     return paint ? paint->GetObserver() : nullptr;
-#else
-    return nullptr;
-#endif
 }
 
 void Shader::InvalidatePaint(uint8_t paintBits, uint16_t objectBits) const
 {
-#ifdef KEL_SHADER_HAS_PAINT
     if (Paint* paint = GetPaint())
     {
         paint->Invalidate(paintBits);
     }
-#else
-    (void)paintBits;
-#endif
     if (DisplayObject* object = GetDisplayObject())
     {
         object->Invalidate(objectBits);

@@ -79,6 +79,10 @@ public:
     virtual bool UsesUniforms() const;
     virtual bool HasInputs() const { return false; }
     virtual bool IsOwnNode(const Shader* shader) const { return shader == this; }
+    // Marks every prepared pass of the subtree to run again at the next
+    // draw: pass targets are redrawn every frame, not only when the object
+    // prepares its program.
+    virtual void ArmPasses() const { fPassPending = nullptr != fPassRenderData; }
 
 public:
     // Whether the effect's custom vertex format fits the geometry's.

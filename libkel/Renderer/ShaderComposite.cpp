@@ -8,6 +8,7 @@
 #include "Renderer/ShaderProxy.h"
 #include "Renderer/Texture.h"
 
+#include "Display/Paint.h"
 #include "Log.h"
 #include "LuaUserdataProxy.h"
 
@@ -18,7 +19,7 @@ namespace Kel {
 ShaderComposite::ShaderComposite(Kel_Allocator* allocator, const SharedPtr<ShaderResource>& resource,
                                  ShaderData* data)
     : Super(allocator, resource, data), fProxy(nullptr), fNodes(), fInput0(), fInput1(), fQuad(nullptr),
-      fGraph(false)
+      fGraph(false), fSourceTexture0(nullptr), fSourceTexture1(nullptr)
 {
 }
 
@@ -33,7 +34,7 @@ ShaderComposite::~ShaderComposite()
         // Lua may still hold the userdata: it stays, inert, until collected.
         LuaUserdataProxy* proxy = fProxy;
         fProxy = nullptr;
-        proxy->Detach();
+        Paint::ReleaseProxy(object, proxy);
     }
     fInput1 = SharedPtr<Shader>();
     fInput0 = SharedPtr<Shader>();
@@ -72,6 +73,19 @@ void ShaderComposite::BuildQuad(const TextureInfo& info)
 
 void ShaderComposite::Prepare(RenderData& data, int width, int height, ShaderResource::ProgramMod mod)
 {
+    // Prepared again without the paint having rewritten its textures: the
+    // data still holds our inputs' passes, which must not feed themselves.
+    if (fInput0 && fSourceTexture0 && data.fFillTexture0 == fInput0->GetTexture())
+    {
+        data.fFillTexture0 = fSourceTexture0;
+    }
+    if (fInput1 && fSourceTexture1 && data.fFillTexture1 == fInput1->GetTexture())
+    {
+        data.fFillTexture1 = fSourceTexture1;
+    }
+    fSourceTexture0 = data.fFillTexture0;
+    fSourceTexture1 = data.fFillTexture1;
+
     if (HasInputs() && data.fFillTexture0)
     {
         const Texture* texture = data.fFillTexture0;
@@ -137,10 +151,24 @@ void ShaderComposite::RenderToTexture(Renderer& renderer, Geometry& geometry) co
     Super::RenderToTexture(renderer, geometry);
 }
 
+void ShaderComposite::ArmPasses() const
+{
+    Super::ArmPasses();
+    if (fInput0)
+    {
+        fInput0->ArmPasses();
+    }
+    if (fInput1)
+    {
+        fInput1->ArmPasses();
+    }
+}
+
 void ShaderComposite::InsertDraw(Renderer& renderer, const RenderData& data) const
 {
     if (fQuad && HasInputs())
     {
+        ArmPasses();
         RenderToTexture(renderer, *fQuad);
     }
     Super::InsertDraw(renderer, data);

@@ -44,6 +44,7 @@ public:
     void DetachProxy() override;
     bool HasInputs() const override;
     bool IsOwnNode(const Shader* shader) const override;
+    void ArmPasses() const override;
 
 public:
     // Plain composite: channel 0 sets input 0, any other input 1. Graph:
@@ -74,6 +75,10 @@ private:
     SharedPtr<Shader> fInput1;
     Geometry* fQuad;
     bool fGraph;
+    // The paint's own textures as last seen by Prepare: the render data
+    // then holds the inputs' pass textures in their place.
+    Texture* fSourceTexture0;
+    Texture* fSourceTexture1;
 };
 
 } // namespace Kel

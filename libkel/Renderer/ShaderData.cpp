@@ -5,6 +5,7 @@
 #include "Renderer/ShaderResource.h"
 
 #include "Display/DisplayObject.h"
+#include "Display/Paint.h"
 #include "Display/Scene.h"
 #include "Display/StageObject.h"
 #include "LuaUserdataProxy.h"
@@ -258,7 +259,13 @@ void ShaderData::QueueRelease(DisplayObject* object)
         Release(object, uniform);
         uniform = nullptr;
     }
-    DetachProxy();
+    if (fProxy)
+    {
+        // Lua may keep the userdata: it stays, inert, until collected.
+        LuaUserdataProxy* proxy = fProxy;
+        fProxy = nullptr;
+        Paint::ReleaseProxy(object, proxy);
+    }
 }
 
 void ShaderData::SetOwner(Shader* owner)

@@ -51,6 +51,14 @@ bool ShaderProxy::HasInputs() const
     return fTarget && fTarget->HasInputs();
 }
 
+void ShaderProxy::ArmPasses() const
+{
+    if (fTarget)
+    {
+        fTarget->ArmPasses();
+    }
+}
+
 void ShaderProxy::SetTarget(uint32_t, const SharedPtr<Shader>& target)
 {
     fTarget = target;

@@ -24,6 +24,7 @@ public:
     void RenderToTexture(Renderer& renderer, Geometry& geometry) const override;
     void EnsureTexture(const TextureInfo& info) override;
     bool HasInputs() const override;
+    void ArmPasses() const override;
 
 public:
     void SetTarget(const SharedPtr<Shader>& target) { fTarget = target; }

@@ -1,8 +1,8 @@
--- Iris: a circle around center that reveals the picture. aperture 0 shows
--- everything, 1 nothing; between them the circle's radius shrinks from the
--- farthest corner to 0. smoothness widens the soft edge inside the circle.
--- aspectRatio stretches distances along x so the circle stays round on a
--- non-square object.
+-- Iris: a circle around center through which the picture shows. aperture
+-- is the size of the opening: 0 shows nothing, 1 everything, and between
+-- them the circle's radius grows from 0 to the farthest corner's distance.
+-- smoothness widens the soft edge inside the circle. aspectRatio stretches
+-- distances along x so the circle stays round on a non-square object.
 
 return {
 	language = "glsl",
@@ -29,7 +29,7 @@ P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord )
 
 	// The largest distance any corner can have from a centre inside the box.
 	float reach = length( scale );
-	float outer = ( 1.0 - u_UserData1 ) * reach;
+	float outer = u_UserData1 * reach;
 	float inner = outer - max( u_UserData3 * reach, 0.0001 );
 
 	float visible = 1.0 - smoothstep( inner, outer, away );

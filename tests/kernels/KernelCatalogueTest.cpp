@@ -2,8 +2,9 @@
 // with the category, name, parameters (name, slot, type, default) and time
 // dependence the engine documents for it; graph effects name existing
 // effects; and every kernel compiles and links on this GPU in every program
-// version (0 to 3 masks, wireframe) when drawn through the renderer, as
-// composites with their second texture. The suite runs a second time with
+// version (0 to 3 masks, wireframe), plain and in the variant for a third
+// texture coordinate, when drawn through the renderer, as composites with
+// their second texture. The suite runs a second time with
 // high-precision fragments forced off (see tests/CMakeLists.txt), where the
 // kernels that need high precision fall back as documented.
 #include "KernelFixture.h"
@@ -21,19 +22,23 @@ using KelTest::KernelParameter;
 using KelTest::KernelTest;
 using KelTest::RGBA8;
 
-namespace {
+namespace
+{
 
 // category.name, then the parameters: "v<slot> <name> <default>" for
 // per-vertex ones, "u<slot> <type> <name> <default...>" for uniforms, in
 // slot order; "time" for time-dependent effects; graphs as their output
 // and nodes.
 const char* const kCatalogue[] = {
-    "filter.bloom graph add: add=composite.add(blur,paint1) blur=filter.blurGaussian(levels) levels=filter.levels(paint1)",
+    "filter.bloom graph add: add=composite.add(blur,paint1) blur=filter.blurGaussian(levels) "
+    "levels=filter.levels(paint1)",
     "filter.blur",
-    "filter.blurGaussian graph vertical: horizontal=filter.blurHorizontal(paint1) vertical=filter.blurVertical(horizontal)",
+    "filter.blurGaussian graph vertical: horizontal=filter.blurHorizontal(paint1) "
+    "vertical=filter.blurVertical(horizontal)",
     "filter.blurHorizontal v0 blurSize 4; v1 sigma 128",
     "filter.blurVertical v0 blurSize 4; v1 sigma 128",
-    "filter.blurGaussianLinear graph vertical: horizontal=filter.blurLinearHorizontal(paint1) vertical=filter.blurLinearVertical(horizontal)",
+    "filter.blurGaussianLinear graph vertical: horizontal=filter.blurLinearHorizontal(paint1) "
+    "vertical=filter.blurLinearVertical(horizontal)",
     "filter.blurLinearHorizontal v0 offset1 1.38462; v1 offset2 3.23077",
     "filter.blurLinearVertical v0 offset1 1.38462; v1 offset2 3.23077",
     "filter.brightness v0 intensity 0",
@@ -64,13 +69,15 @@ const char* const kCatalogue[] = {
     "filter.pixelate v0 numPixels 4",
     "filter.polkaDots v0 numPixels 4; v1 dotRadius 1; v2 aspectRatio 1",
     "filter.posterize v0 colorsPerChannel 4",
-    "filter.radialWipe u0 vec2 center 0.5 0.5; u1 scalar progress 0; u2 scalar axisOrientation 0; u3 scalar smoothness 0",
+    "filter.radialWipe u0 vec2 center 0.5 0.5; u1 scalar progress 0; u2 scalar axisOrientation 0; u3 scalar smoothness "
+    "0",
     "filter.saturate v0 intensity 1",
     "filter.scatter v0 intensity 0.5",
     "filter.sepia v0 intensity 1",
     "filter.sharpenLuminance v0 sharpness 0",
     "filter.sobel",
-    "filter.step u0 scalar lowerThreshold 0.25; u1 vec4 lowerColor 0.1 0.5 1 1; u2 scalar higherThreshold 0.5; u3 vec4 higherColor 0 0 1 1",
+    "filter.step u0 scalar lowerThreshold 0.25; u1 vec4 lowerColor 0.1 0.5 1 1; u2 scalar higherThreshold 0.5; u3 vec4 "
+    "higherColor 0 0 1 1",
     "filter.straighten v0 width 1; v1 height 1; v2 angle 0",
     "filter.swirl v0 intensity 0",
     "filter.vignette v0 radius 0.15",
@@ -97,8 +104,10 @@ const char* const kCatalogue[] = {
     "composite.luminosity v0 alpha 1",
     "composite.multiply v0 alpha 1",
     "composite.negation v0 alpha 1",
-    "composite.normalMapWith1DirLight u0 vec4 dirLightColor 1 1 1 1; u1 vec3 dirLightDirection 1 0 0; u2 scalar ambientLightIntensity 0",
-    "composite.normalMapWith1PointLight u0 vec4 pointLightColor 1 1 1 1; u1 vec3 pointLightPos 1 0 0; u2 scalar ambientLightIntensity 0; u3 vec3 attenuationFactors 0.4 3 20",
+    "composite.normalMapWith1DirLight u0 vec4 dirLightColor 1 1 1 1; u1 vec3 dirLightDirection 1 0 0; u2 scalar "
+    "ambientLightIntensity 0",
+    "composite.normalMapWith1PointLight u0 vec4 pointLightColor 1 1 1 1; u1 vec3 pointLightPos 1 0 0; u2 scalar "
+    "ambientLightIntensity 0; u3 vec3 attenuationFactors 0.4 3 20",
     "composite.overlay v0 alpha 1",
     "composite.phoenix v0 alpha 1",
     "composite.pinLight v0 alpha 1",
@@ -112,10 +121,12 @@ const char* const kCatalogue[] = {
 
     "generator.checkerboard u0 vec4 color1 1 0 0 1; u1 vec4 color2 0 0 1 1; u2 scalar xStep 3; u3 scalar yStep 3",
     "generator.lenticularHalo v0 posX 0.5; v1 posY 0.5; v2 aspectRatio 1; v3 seed 0",
-    "generator.linearGradient u0 vec4 color1 1 0 0 1; u1 vec2 position1 0 0; u2 vec4 color2 0 0 1 1; u3 vec2 position2 1 1",
+    "generator.linearGradient u0 vec4 color1 1 0 0 1; u1 vec2 position1 0 0; u2 vec4 color2 0 0 1 1; u3 vec2 position2 "
+    "1 1",
     "generator.marchingAnts time",
     "generator.perlinNoise u0 vec4 color1 1 0 0 1; u1 vec4 color2 0 0 1 1; u2 scalar scale 8",
-    "generator.radialGradient u0 scalar aspectRatio 1; u1 vec4 center_and_radiuses 0.5 0.5 0.125 0.25; u2 vec4 color1 1 0 0 1; u3 vec4 color2 0 0 1 1",
+    "generator.radialGradient u0 scalar aspectRatio 1; u1 vec4 center_and_radiuses 0.5 0.5 0.125 0.25; u2 vec4 color1 "
+    "1 0 0 1; u3 vec4 color2 0 0 1 1",
     "generator.random time",
     "generator.stripes u0 vec4 periods 1 1 1 1; u1 scalar angle 0; u2 scalar translation 0",
     "generator.sunbeams v0 posX 0.5; v1 posY 0.5; v2 aspectRatio 1; v3 seed 0",
@@ -168,7 +179,7 @@ std::string Describe(const KernelDefinition& def)
 
 bool NeedsHighp(const std::string& fullName)
 {
-    static const std::set<std::string> names = {"filter.dissolve",   "filter.hue",       "filter.scatter",
+    static const std::set<std::string> names = {"filter.dissolve",  "filter.hue",         "filter.scatter",
                                                 "generator.random", "generator.sunbeams", "generator.lenticularHalo"};
     return names.count(fullName) > 0;
 }
@@ -187,7 +198,8 @@ TEST(KernelCatalogue, EveryEffectHasItsDocumentedNameParametersAndDefaults)
     {
         KernelDefinition def = KelTest::LoadKernelDefinition(chunk);
         ASSERT_EQ("", def.error) << chunk;
-        EXPECT_EQ(KelTest::KernelChunkName(def.category, def.name), chunk) << "category or name differs from the chunk's";
+        EXPECT_EQ(KelTest::KernelChunkName(def.category, def.name), chunk)
+            << "category or name differs from the chunk's";
         filters += def.category == "filter";
         composites += def.category == "composite";
         generators += def.category == "generator";
@@ -250,12 +262,15 @@ TEST_F(KernelCompileTest, EveryKernelCompilesAndLinksInEveryVersion)
         float x = 0, y = 0;
         for (const KernelDefinition& def : kernels)
         {
-            DrawEffect(def, image, image, KelTest::KernelValues(), x, y, 4, 4);
-            x += 5;
-            if (x + 4 > kWidth)
+            for (bool texCoordZ : {false, true})
             {
-                x = 0;
-                y += 5;
+                DrawEffect(def, image, image, KelTest::KernelValues(), x, y, 3, 3, {255, 255, 255, 255}, texCoordZ);
+                x += 3;
+                if (x + 3 > kWidth)
+                {
+                    x = 0;
+                    y += 3;
+                }
             }
         }
         for (int k = 0; k < masks && !wireframe; k++)
@@ -270,12 +285,17 @@ TEST_F(KernelCompileTest, EveryKernelCompilesAndLinksInEveryVersion)
 
     for (const KernelDefinition& def : kernels)
     {
-        const GLProgram* half = static_cast<const GLProgram*>(ProgramFor(def)->GetGPUResource());
-        ASSERT_NE(nullptr, half) << def.chunk;
-        for (int v = Program::kMaskCount0; v < Program::kNumVersions; v++)
+        for (bool texCoordZ : {false, true})
         {
-            EXPECT_TRUE(half->IsCreated((Program::Version)v)) << def.chunk << " version " << v;
-            EXPECT_TRUE(half->GetVersionData((Program::Version)v).linked) << def.chunk << " version " << v;
+            const GLProgram* half = static_cast<const GLProgram*>(ProgramFor(def, texCoordZ)->GetGPUResource());
+            ASSERT_NE(nullptr, half) << def.chunk;
+            for (int v = Program::kMaskCount0; v < Program::kNumVersions; v++)
+            {
+                EXPECT_TRUE(half->IsCreated((Program::Version)v))
+                    << def.chunk << " version " << v << (texCoordZ ? " with TEX_COORD_Z" : "");
+                EXPECT_TRUE(half->GetVersionData((Program::Version)v).linked)
+                    << def.chunk << " version " << v << (texCoordZ ? " with TEX_COORD_Z" : "");
+            }
         }
     }
 }
@@ -320,4 +340,38 @@ TEST_F(KernelCompileTest, HighPrecisionKernelsFallBackWithoutIt)
             EXPECT_EQ(fallback, out) << c.chunk << " without high precision";
         }
     }
+}
+
+// Effects that read the time say so (the renderer keeps redrawing only for
+// those), and they change as time passes.
+TEST_F(KernelCompileTest, TimeDependentEffectsAreMarkedAndMoveWithTime)
+{
+    std::vector<uint8_t> pixels(32 * 32 * 4);
+    for (size_t i = 0; i < pixels.size(); i++)
+    {
+        pixels[i] = (i % 4 == 3) ? 255 : (uint8_t)((i / 4) % 32 * 8 + (i % 4) * 60);
+    }
+    Texture* image = NewTexture(32, 32, Texture::kRGBA, pixels.data(), Texture::kLinear);
+
+    int moving = 0;
+    for (const std::string& chunk : KelTest::KernelChunkNames())
+    {
+        KernelDefinition def = KelTest::LoadKernelDefinition(chunk);
+        std::string text = def.vertex + def.fragment;
+        bool readsTime =
+            text.find("u_TotalTime") != std::string::npos || text.find("u_DeltaTime") != std::string::npos ||
+            text.find("ZolvinTotalTime") != std::string::npos || text.find("ZolvinDeltaTime") != std::string::npos;
+        EXPECT_EQ(readsTime, def.timeDependent) << chunk;
+        if (!def.timeDependent ||
+            (def.FullName() == "generator.random" && !GLCapabilities::Has(GLCapabilities::kFragmentHighp)))
+        {
+            continue;
+        }
+        std::vector<uint8_t> before = Apply(def, image, nullptr, KelTest::KernelValues(), 32, 32);
+        frameTime += 1.3f;
+        std::vector<uint8_t> after = Apply(def, image, nullptr, KelTest::KernelValues(), 32, 32);
+        EXPECT_NE(before, after) << def.FullName() << " stands still";
+        moving++;
+    }
+    EXPECT_GE(moving, 3);
 }

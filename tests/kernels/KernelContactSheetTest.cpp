@@ -1,4 +1,5 @@
-// Draws every built-in effect with its defaults over one test picture and
+// Draws every built-in effect over one test picture (with its defaults, or
+// with values that show it at work where the defaults change nothing) and
 // writes the results side by side into <build>/kernels-contact-sheet.png,
 // so that a person can look at all of them at once; the tiles' order is
 // written to <build>/kernels-contact-sheet.txt (-mediump for the run without
@@ -16,12 +17,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 using namespace Kel;
 using KelTest::KernelDefinition;
 using KelTest::KernelTest;
 
-namespace {
+namespace
+{
 
 const int kTile = 64;
 const int kColumns = 10;
@@ -115,6 +118,25 @@ std::vector<uint8_t> BlendPicture()
     return p;
 }
 
+// Where the defaults leave the picture as it is (or draw nothing), values
+// that show what the effect does.
+const std::map<std::string, KelTest::KernelValues> kShowcase = {
+    {"filter.iris", {{"aperture", {0.5f}}, {"smoothness", {0.2f}}}},
+    {"filter.linearWipe", {{"progress", {0.5f}}, {"smoothness", {0.3f}}, {"direction", {1, 1}}}},
+    {"filter.radialWipe", {{"progress", {0.35f}}, {"smoothness", {0.1f}}}},
+    {"filter.swirl", {{"intensity", {0.6f}}}},
+    {"filter.bulge", {{"intensity", {0.6f}}}},
+    {"filter.straighten", {{"angle", {20}}}},
+    {"filter.hue", {{"angle", {120}}}},
+    {"filter.dissolve", {{"threshold", {0.6f}}}},
+    {"filter.brightness", {{"intensity", {0.3f}}}},
+    {"filter.exposure", {{"exposure", {-1}}}},
+    {"filter.contrast", {{"contrast", {2}}}},
+    {"filter.sharpenLuminance", {{"sharpness", {1}}}},
+    {"filter.chromaKey", {{"color", {0.6f, 0.8f, 0.25f, 1}}, {"sensitivity", {0.1f}}}},
+    {"filter.monotone", {{"r", {1}}, {"g", {0.6f}}, {"b", {0.2f}}}},
+};
+
 class KernelContactSheetTest : public KernelTest
 {
 };
@@ -135,20 +157,28 @@ TEST_F(KernelContactSheetTest, WritesEveryEffectIntoOneSheet)
     {
         KernelDefinition def = KelTest::LoadKernelDefinition(chunk);
         ASSERT_EQ("", def.error) << chunk;
-        std::vector<uint8_t> tile = def.IsGraph() ? ApplyGraph(def, base, blend, kTile, kTile)
-                                                  : Apply(def, base, blend, KelTest::KernelValues(), kTile, kTile);
+        auto showcase = kShowcase.find(def.FullName());
+        KelTest::KernelValues values = showcase != kShowcase.end() ? showcase->second : KelTest::KernelValues();
+        std::vector<uint8_t> tile =
+            def.IsGraph() ? ApplyGraph(def, base, blend, kTile, kTile) : Apply(def, base, blend, values, kTile, kTile);
         bool visible = false;
         for (size_t i = 3; i < tile.size() && !visible; i += 4)
         {
             visible = tile[i] > 0;
         }
-        // The chroma key's default key is white at a sensitivity that keys out
-        // nearly every colour of a natural picture.
-        bool mayBeBlank = def.FullName() == "filter.chromaKey" ||
-                          (!highp && def.category == "generator" &&
-                           (def.name == "random" || def.name == "sunbeams" || def.name == "lenticularHalo"));
+        bool mayBeBlank = !highp && def.category == "generator" &&
+                          (def.name == "random" || def.name == "sunbeams" || def.name == "lenticularHalo");
         EXPECT_TRUE(visible || mayBeBlank) << def.FullName() << " draws nothing";
-        names.push_back(def.FullName() + (def.IsGraph() ? " (graph, drawn node by node)" : ""));
+        std::string name = def.FullName() + (def.IsGraph() ? " (graph, drawn node by node)" : "");
+        for (const auto& v : values)
+        {
+            name += " " + v.first + " =";
+            for (float f : v.second)
+            {
+                name += " " + std::to_string(f);
+            }
+        }
+        names.push_back(name);
         tiles.push_back(tile);
     }
 
@@ -162,7 +192,8 @@ TEST_F(KernelContactSheetTest, WritesEveryEffectIntoOneSheet)
         sheet[i + 3] = 255;
     }
     // The run with high precision forced off writes its own sheet.
-    std::string stem = std::string(KEL_BINARY_DIR) + (highp ? "/kernels-contact-sheet" : "/kernels-contact-sheet-mediump");
+    std::string stem =
+        std::string(KEL_BINARY_DIR) + (highp ? "/kernels-contact-sheet" : "/kernels-contact-sheet-mediump");
     std::ofstream index(stem + ".txt");
     for (size_t t = 0; t < tiles.size(); t++)
     {
@@ -173,7 +204,8 @@ TEST_F(KernelContactSheetTest, WritesEveryEffectIntoOneSheet)
             for (int x = 0; x < kTile; x++)
             {
                 const uint8_t* s = &tiles[t][((size_t)y * kTile + x) * 4];
-                uint8_t* d = &sheet[((size_t)(kGap + row * (kTile + kGap) + y) * width + kGap + col * (kTile + kGap) + x) * 4];
+                uint8_t* d =
+                    &sheet[((size_t)(kGap + row * (kTile + kGap) + y) * width + kGap + col * (kTile + kGap) + x) * 4];
                 for (int c = 0; c < 3; c++)
                 {
                     // Premultiplied over the ground.

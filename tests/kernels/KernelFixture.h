@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-namespace KelTest {
+namespace KelTest
+{
 
 struct KernelParameter
 {
@@ -72,7 +73,8 @@ inline std::string KernelChunkName(const std::string& category, const std::strin
     return "kernel_" + category + "_" + name + "_gl";
 }
 
-namespace KernelLua {
+namespace KernelLua
+{
 
 inline std::string StringField(lua_State* L, int table, const char* key)
 {
@@ -201,16 +203,19 @@ typedef std::map<std::string, std::vector<float>> KernelValues;
 class KernelTest : public GLRenderTest
 {
 protected:
-    // The program of a (non-graph) definition, made once per renderer.
-    Kel::Program* ProgramFor(const KernelDefinition& def)
+    // The program of a (non-graph) definition, made once per renderer; with
+    // texCoordZ the variant for vertices with a third texture coordinate.
+    Kel::Program* ProgramFor(const KernelDefinition& def, bool texCoordZ = false)
     {
-        auto found = programs.find(def.chunk);
+        std::string key = def.chunk + (texCoordZ ? " z" : "");
+        auto found = programs.find(key);
         if (found != programs.end())
         {
             return found->second;
         }
-        Kel::Program* program = NewEffect({def.vertex, def.fragment}).program;
-        programs[def.chunk] = program;
+        effects.push_back(GLTestPrograms::MakeEffect({def.vertex, def.fragment}, texCoordZ, true));
+        Kel::Program* program = effects.back().program;
+        programs[key] = program;
         return program;
     }
 
@@ -218,7 +223,7 @@ protected:
     // base as fill texture 0 and blend as fill texture 1 (base again when
     // null). Values override the defaults.
     void DrawEffect(const KernelDefinition& def, Kel::Texture* base, Kel::Texture* blend, const KernelValues& values,
-                    float x, float y, float w, float h, RGBA8 tint = {255, 255, 255, 255})
+                    float x, float y, float w, float h, RGBA8 tint = {255, 255, 255, 255}, bool texCoordZ = false)
     {
         for (const auto& v : values)
         {
@@ -232,7 +237,8 @@ protected:
             }
             EXPECT_TRUE(known) << def.FullName() << " has no parameter " << v.first;
         }
-        auto valueOf = [&](const KernelParameter& p) {
+        auto valueOf = [&](const KernelParameter& p)
+        {
             auto found = values.find(p.name);
             return found != values.end() ? found->second : p.defaults;
         };
@@ -254,13 +260,13 @@ protected:
             vertex.uy = user[1];
             vertex.uz = user[2];
             vertex.uw = user[3];
+            vertex.q = 1.f;
         }
 
         Kel::RenderData data = Data(rect, base);
-        data.fProgram = ProgramFor(def);
+        data.fProgram = ProgramFor(def, texCoordZ);
         data.fFillTexture1 = blend ? blend : base;
-        Kel::Uniform** slots[4] = {&data.fUserUniform0, &data.fUserUniform1, &data.fUserUniform2,
-                                   &data.fUserUniform3};
+        Kel::Uniform** slots[4] = {&data.fUserUniform0, &data.fUserUniform1, &data.fUserUniform2, &data.fUserUniform3};
         for (const KernelParameter& p : def.uniformData)
         {
             Kel::Uniform::DataType type = Kel::Uniform::DataTypeForString(p.type.c_str());
@@ -287,8 +293,8 @@ protected:
 
     // A graph effect: its nodes drawn in order from the output back to
     // "paint1" / "paint2", every node over w x h pixels with its defaults.
-    std::vector<uint8_t> ApplyGraph(const KernelDefinition& def, Kel::Texture* paint1, Kel::Texture* paint2,
-                                    int w, int h)
+    std::vector<uint8_t> ApplyGraph(const KernelDefinition& def, Kel::Texture* paint1, Kel::Texture* paint2, int w,
+                                    int h)
     {
         std::map<std::string, Kel::Texture*> done = {{"paint1", paint1}, {"paint2", paint2 ? paint2 : paint1}};
         std::vector<uint8_t> image;
@@ -330,10 +336,11 @@ private:
         size_t dot = n->second.effect.find('.');
         KernelDefinition def =
             LoadKernelDefinition(KernelChunkName(n->second.effect.substr(0, dot), n->second.effect.substr(dot + 1)));
-        Kel::Texture* in1 = n->second.input1.empty() ? done["paint1"]
-                                                     : EvaluateNode(graph, n->second.input1, w, h, done, image, depth + 1);
-        Kel::Texture* in2 = n->second.input2.empty() ? nullptr
-                                                     : EvaluateNode(graph, n->second.input2, w, h, done, image, depth + 1);
+        Kel::Texture* in1 = n->second.input1.empty()
+                                ? done["paint1"]
+                                : EvaluateNode(graph, n->second.input1, w, h, done, image, depth + 1);
+        Kel::Texture* in2 =
+            n->second.input2.empty() ? nullptr : EvaluateNode(graph, n->second.input2, w, h, done, image, depth + 1);
         image = def.IsGraph() ? ApplyGraph(def, in1, in2, w, h) : Apply(def, in1, in2, KernelValues(), w, h);
         Kel::Texture* out = TextureOf(image, w, h);
         done[node] = out;

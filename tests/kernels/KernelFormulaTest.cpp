@@ -13,7 +13,8 @@ using KelTest::KernelTest;
 using KelTest::KernelValues;
 using KelTest::RGBA8;
 
-namespace {
+namespace
+{
 
 const int kSize = 16;
 
@@ -43,14 +44,12 @@ float Smoothstep(float e0, float e1, float x)
     return t * t * (3 - 2 * t);
 }
 
-template <typename F>
-Colour Each(Colour c, F f)
+template <typename F> Colour Each(Colour c, F f)
 {
     return {f(c.r), f(c.g), f(c.b), f(c.a)};
 }
 
-template <typename F>
-Colour Each2(Colour x, Colour y, F f)
+template <typename F> Colour Each2(Colour x, Colour y, F f)
 {
     return {f(x.r, y.r), f(x.g, y.g), f(x.b, y.b), f(x.a, y.a)};
 }
@@ -155,7 +154,8 @@ Colour TintOf(RGBA8 t)
 // Composites: mix(base, result, alpha) with result per channel.
 std::function<Colour(const Px&)> Composite(std::function<Colour(Colour, Colour)> result, float alpha = 1.f)
 {
-    return [=](const Px& p) {
+    return [=](const Px& p)
+    {
         Colour r = result(p.base, p.blend);
         return Each2(p.base, r, [&](float b, float x) { return Mix(b, x, alpha); });
     };
@@ -201,8 +201,10 @@ std::vector<Case> Cases()
         // Pass-through effects at their neutral settings.
         {"filter_swirl", {}, [](const Px& p) { return p.base; }, kWhite},
         {"filter_bulge", {}, [](const Px& p) { return p.base; }, kWhite},
-        {"filter_straighten", {{"angle", {90}}},
-         [](const Px& p) { return p.picture->At(kSize - 1 - p.y, p.x); }, kWhite},
+        {"filter_straighten",
+         {{"angle", {90}}},
+         [](const Px& p) { return p.picture->At(kSize - 1 - p.y, p.x); },
+         kWhite},
 
         // Zoom blur's weights sum to 1, and sharpening finds no difference
         // inside one texel; neither applies the tint.
@@ -210,35 +212,89 @@ std::vector<Case> Cases()
         {"filter_sharpenLuminance", {}, [](const Px& p) { return p.base; }, kTint},
 
         {"filter_color", {}, [](const Px&) { return TintOf(kTint); }, kTint},
-        {"filter_invert", {}, [](const Px& p) { return WithRGB(p.base, p.base.a - p.base.r, p.base.a - p.base.g, p.base.a - p.base.b); }, kWhite},
-        {"filter_invert", {}, [](const Px& p) { return WithRGB(p.base, p.base.a - p.base.r, p.base.a - p.base.g, p.base.a - p.base.b); }, kTint},
-        {"filter_grayscale", {}, [](const Px& p) { float l = Luminance(p.base); return WithRGB(p.base, l, l, l); }, kWhite},
-        {"filter_posterize", {}, [](const Px& p) {
+        {"filter_invert",
+         {},
+         [](const Px& p) { return WithRGB(p.base, p.base.a - p.base.r, p.base.a - p.base.g, p.base.a - p.base.b); },
+         kWhite},
+        {"filter_invert",
+         {},
+         [](const Px& p) { return WithRGB(p.base, p.base.a - p.base.r, p.base.a - p.base.g, p.base.a - p.base.b); },
+         kTint},
+        {"filter_grayscale",
+         {},
+         [](const Px& p)
+         {
+             float l = Luminance(p.base);
+             return WithRGB(p.base, l, l, l);
+         },
+         kWhite},
+        {"filter_posterize",
+         {},
+         [](const Px& p)
+         {
              auto f = [](float c) { return std::floor(4 * c + 0.5f / 255) / 4; };
-             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b)); }, kWhite},
-        {"filter_posterize", {{"colorsPerChannel", {3}}}, [](const Px& p) {
+             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b));
+         },
+         kWhite},
+        {"filter_posterize",
+         {{"colorsPerChannel", {3}}},
+         [](const Px& p)
+         {
              auto f = [](float c) { return std::floor(3 * c + 0.5f / 255) / 3; };
-             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b)); }, kWhite},
-        {"filter_exposure", {{"exposure", {1}}}, [](const Px& p) {
-             return WithRGB(p.base, Clamp01(2 * p.base.r), Clamp01(2 * p.base.g), Clamp01(2 * p.base.b)); }, kWhite},
-        {"filter_exposure", {{"exposure", {-1.5f}}}, [](const Px& p) {
+             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b));
+         },
+         kWhite},
+        {"filter_exposure",
+         {{"exposure", {1}}},
+         [](const Px& p)
+         { return WithRGB(p.base, Clamp01(2 * p.base.r), Clamp01(2 * p.base.g), Clamp01(2 * p.base.b)); },
+         kWhite},
+        {"filter_exposure",
+         {{"exposure", {-1.5f}}},
+         [](const Px& p)
+         {
              float k = std::pow(2.f, -1.5f);
-             return WithRGB(p.base, k * p.base.r, k * p.base.g, k * p.base.b); }, kWhite},
-        {"filter_contrast", {{"contrast", {1.6f}}}, [](const Px& p) {
+             return WithRGB(p.base, k * p.base.r, k * p.base.g, k * p.base.b);
+         },
+         kWhite},
+        {"filter_contrast",
+         {{"contrast", {1.6f}}},
+         [](const Px& p)
+         {
              auto f = [](float c) { return Clamp01(Mix(0.5f, c, 1.6f)); };
-             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b)); }, kWhite},
-        {"filter_brightness", {{"intensity", {0.3f}}}, [](const Px& p) {
+             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b));
+         },
+         kWhite},
+        {"filter_brightness",
+         {{"intensity", {0.3f}}},
+         [](const Px& p)
+         {
              float k = 0.3f * p.base.a;
-             return WithRGB(p.base, p.base.r + k, p.base.g + k, p.base.b + k); }, kWhite},
-        {"filter_saturate", {{"intensity", {2.5f}}}, [](const Px& p) {
+             return WithRGB(p.base, p.base.r + k, p.base.g + k, p.base.b + k);
+         },
+         kWhite},
+        {"filter_saturate",
+         {{"intensity", {2.5f}}},
+         [](const Px& p)
+         {
              float l = Luminance(p.base);
              auto f = [&](float c) { return Clamp01(Mix(l, c, 2.5f)); };
-             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b)); }, kWhite},
-        {"filter_desaturate", {{"intensity", {0.7f}}}, [](const Px& p) {
+             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b));
+         },
+         kWhite},
+        {"filter_desaturate",
+         {{"intensity", {0.7f}}},
+         [](const Px& p)
+         {
              float l = Luminance(p.base);
              auto f = [&](float c) { return Mix(c, l, 0.7f); };
-             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b)); }, kWhite},
-        {"filter_colorMatrix", {{"coefficients", matrix}, {"bias", bias}}, [=](const Px& p) {
+             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b));
+         },
+         kWhite},
+        {"filter_colorMatrix",
+         {{"coefficients", matrix}, {"bias", bias}},
+         [=](const Px& p)
+         {
              const float c[4] = {p.base.r, p.base.g, p.base.b, p.base.a};
              float out[4];
              for (int i = 0; i < 4; i++)
@@ -249,8 +305,13 @@ std::vector<Case> Cases()
                      out[i] += c[k] * matrix[i * 4 + k];
                  }
              }
-             return Each(Colour{out[0], out[1], out[2], out[3]}, Clamp01); }, kWhite},
-        {"filter_colorPolynomial", {{"coefficients", poly}}, [=](const Px& p) {
+             return Each(Colour{out[0], out[1], out[2], out[3]}, Clamp01);
+         },
+         kWhite},
+        {"filter_colorPolynomial",
+         {{"coefficients", poly}},
+         [=](const Px& p)
+         {
              const float c[4] = {p.base.r, p.base.g, p.base.b, p.base.a};
              float out[4];
              for (int i = 0; i < 4; i++)
@@ -258,35 +319,73 @@ std::vector<Case> Cases()
                  const float* k = &poly[i * 4];
                  out[i] = Clamp01(k[0] + k[1] * c[i] + k[2] * c[i] * c[i] + k[3] * c[i] * c[i] * c[i]);
              }
-             return Colour{out[0], out[1], out[2], out[3]}; }, kWhite},
+             return Colour{out[0], out[1], out[2], out[3]};
+         },
+         kWhite},
         // Levels does not apply the tint.
-        {"filter_levels", {}, [=](const Px& p) {
-             auto f = [&](float c) { return std::pow(Clamp01((c - kLevelsBlack) / (kLevelsWhite - kLevelsBlack)), 1 / 1.06f); };
-             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b)); }, kTint},
-        {"filter_levels", {{"white", {0.9f}}, {"black", {0.1f}}, {"gamma", {0.5f}}}, [](const Px& p) {
+        {"filter_levels",
+         {},
+         [=](const Px& p)
+         {
+             auto f = [&](float c)
+             { return std::pow(Clamp01((c - kLevelsBlack) / (kLevelsWhite - kLevelsBlack)), 1 / 1.06f); };
+             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b));
+         },
+         kTint},
+        {"filter_levels",
+         {{"white", {0.9f}}, {"black", {0.1f}}, {"gamma", {0.5f}}},
+         [](const Px& p)
+         {
              auto f = [](float c) { return std::pow(Clamp01((c - 0.1f) / 0.8f), 2.f); };
-             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b)); }, kWhite},
-        {"filter_sepia", {{"intensity", {0.6f}}}, [](const Px& p) {
+             return WithRGB(p.base, f(p.base.r), f(p.base.g), f(p.base.b));
+         },
+         kWhite},
+        {"filter_sepia",
+         {{"intensity", {0.6f}}},
+         [](const Px& p)
+         {
              float l = p.base.a > 0 ? (0.22f * p.base.r + 0.707f * p.base.g + 0.071f * p.base.b) / p.base.a : 0;
              l = Clamp01(l);
              float t[3] = {Mix(0.2f, 1.f, l) * p.base.a, Mix(0.05f, 0.9f, l) * p.base.a, Mix(0.f, 0.5f, l) * p.base.a};
-             return WithRGB(p.base, Mix(p.base.r, t[0], 0.6f), Mix(p.base.g, t[1], 0.6f), Mix(p.base.b, t[2], 0.6f)); }, kWhite},
-        {"filter_duotone", {}, [](const Px& p) {
+             return WithRGB(p.base, Mix(p.base.r, t[0], 0.6f), Mix(p.base.g, t[1], 0.6f), Mix(p.base.b, t[2], 0.6f));
+         },
+         kWhite},
+        {"filter_duotone",
+         {},
+         [](const Px& p)
+         {
              float l = Clamp01(p.base.a > 0 ? Luminance(p.base) / p.base.a : 0);
              Colour dark = {0, 0, 0.5f, 1}, light = {1, 0, 0, 1};
-             return Each2(dark, light, [&](float d, float li) { return Mix(d, li, l); }) * p.base.a; }, kWhite},
-        {"filter_monotone", {{"r", {0.8f}}, {"g", {0.4f}}, {"b", {0.2f}}, {"a", {0.75f}}}, [](const Px& p) {
+             return Each2(dark, light, [&](float d, float li) { return Mix(d, li, l); }) * p.base.a;
+         },
+         kWhite},
+        {"filter_monotone",
+         {{"r", {0.8f}}, {"g", {0.4f}}, {"b", {0.2f}}, {"a", {0.75f}}},
+         [](const Px& p)
+         {
              float l = Luminance(p.base);
-             auto f = [&](float c, float tone) {
+             auto f = [&](float c, float tone)
+             {
                  float o = l < 0.5f ? 2 * l * tone : 1 - 2 * (1 - l) * (1 - tone);
                  return Mix(c, o, 0.75f);
              };
-             return WithRGB(p.base, f(p.base.r, 0.8f), f(p.base.g, 0.4f), f(p.base.b, 0.2f)); }, kWhite},
-        {"filter_step", {}, [](const Px& p) {
+             return WithRGB(p.base, f(p.base.r, 0.8f), f(p.base.g, 0.4f), f(p.base.b, 0.2f));
+         },
+         kWhite},
+        {"filter_step",
+         {},
+         [](const Px& p)
+         {
              Colour lower = {0.1f, 0.5f, 1, 1}, higher = {0, 0, 1, 1};
-             return p.base.r >= 0.5f ? higher : p.base.r >= 0.25f ? lower : Colour{0, 0, 0, 0}; }, kWhite},
-        {"filter_chromaKey", {{"color", {0.2f, 0.8f, 0.3f, 1}}, {"sensitivity", {0.1f}}, {"smoothing", {0.15f}}}, [](const Px& p) {
-             auto crcb = [](float r, float g, float b, float& cr, float& cb) {
+             return p.base.r >= 0.5f ? higher : p.base.r >= 0.25f ? lower : Colour{0, 0, 0, 0};
+         },
+         kWhite},
+        {"filter_chromaKey",
+         {{"color", {0.2f, 0.8f, 0.3f, 1}}, {"sensitivity", {0.1f}}, {"smoothing", {0.15f}}},
+         [](const Px& p)
+         {
+             auto crcb = [](float r, float g, float b, float& cr, float& cb)
+             {
                  float y = 0.2989f * r + 0.5866f * g + 0.1145f * b;
                  cr = 0.7132f * (r - y);
                  cb = 0.5647f * (b - y);
@@ -295,29 +394,62 @@ std::vector<Case> Cases()
              crcb(p.base.r, p.base.g, p.base.b, cr, cb);
              crcb(0.2f, 0.8f, 0.3f, kr, kb);
              float d = std::hypot(cr - kr, cb - kb);
-             return p.base * Smoothstep(0.1f, 0.25f, d); }, kWhite},
-        {"filter_vignette", {{"radius", {0.5f}}}, [](const Px& p) {
+             return p.base * Smoothstep(0.1f, 0.25f, d);
+         },
+         kWhite},
+        {"filter_vignette",
+         {{"radius", {0.5f}}},
+         [](const Px& p)
+         {
              float k = 1 - Smoothstep(0.4f, 0.8f, std::hypot(p.u - 0.5f, p.v - 0.5f));
-             return WithRGB(p.base, p.base.r * k, p.base.g * k, p.base.b * k); }, kWhite},
-        {"filter_vignetteMask", {}, [](const Px& p) {
-             return p.base * Smoothstep(0.25f, 0.8f, std::hypot(p.u - 0.5f, p.v - 0.5f)); }, kWhite},
-        {"filter_linearWipe", {{"direction", {0, 1}}, {"progress", {0.4f}}, {"smoothness", {0.25f}}}, [](const Px& p) {
+             return WithRGB(p.base, p.base.r * k, p.base.g * k, p.base.b * k);
+         },
+         kWhite},
+        {"filter_vignetteMask",
+         {},
+         [](const Px& p) { return p.base * Smoothstep(0.25f, 0.8f, std::hypot(p.u - 0.5f, p.v - 0.5f)); },
+         kWhite},
+        {"filter_linearWipe",
+         {{"direction", {0, 1}}, {"progress", {0.4f}}, {"smoothness", {0.25f}}},
+         [](const Px& p)
+         {
              float edge = 0.4f * 1.25f - 0.25f;
-             return p.base * Smoothstep(edge, edge + 0.25f, p.v); }, kWhite},
-        {"filter_iris", {{"aperture", {0.6f}}, {"smoothness", {0.1f}}, {"center", {0.4f, 0.5f}}}, [](const Px& p) {
+             return p.base * Smoothstep(edge, edge + 0.25f, p.v);
+         },
+         kWhite},
+        {"filter_iris",
+         {{"aperture", {0.6f}}, {"smoothness", {0.1f}}, {"center", {0.4f, 0.5f}}},
+         [](const Px& p)
+         {
              float reach = std::sqrt(2.f);
-             float outer = 0.4f * reach, inner = outer - 0.1f * reach;
-             return p.base * (1 - Smoothstep(inner, outer, std::hypot(p.u - 0.4f, p.v - 0.5f))); }, kWhite},
-        {"filter_colorChannelOffset", {{"xTexels", {2}}, {"yTexels", {1}}}, [](const Px& p) {
-             return Colour{p.picture->At(p.x - 2, p.y - 1).r, p.base.g, p.picture->At(p.x + 2, p.y + 1).b, p.base.a}; }, kWhite},
-        {"filter_pixelate", {{"numPixels", {5}}}, [](const Px& p) {
-             return p.picture->At(p.x / 5 * 5 + 2, p.y / 5 * 5 + 2); }, kWhite},
-        {"filter_emboss", {{"intensity", {0.5f}}}, [](const Px& p) {
+             float outer = 0.6f * reach, inner = outer - 0.1f * reach;
+             return p.base * (1 - Smoothstep(inner, outer, std::hypot(p.u - 0.4f, p.v - 0.5f)));
+         },
+         kWhite},
+        {"filter_colorChannelOffset",
+         {{"xTexels", {2}}, {"yTexels", {1}}},
+         [](const Px& p) {
+             return Colour{p.picture->At(p.x - 2, p.y - 1).r, p.base.g, p.picture->At(p.x + 2, p.y + 1).b, p.base.a};
+         },
+         kWhite},
+        {"filter_pixelate",
+         {{"numPixels", {5}}},
+         [](const Px& p) { return p.picture->At(p.x / 5 * 5 + 2, p.y / 5 * 5 + 2); },
+         kWhite},
+        {"filter_emboss",
+         {{"intensity", {0.5f}}},
+         [](const Px& p)
+         {
              Colour d = p.picture->At(p.x - 1, p.y - 1) - p.picture->At(p.x + 1, p.y + 1);
              float grey = Clamp01(0.5f + (d.r + d.g + d.b) / 3 * 5 * 0.5f);
-             return Colour{grey * p.base.a, grey * p.base.a, grey * p.base.a, p.base.a}; }, kWhite},
+             return Colour{grey * p.base.a, grey * p.base.a, grey * p.base.a, p.base.a};
+         },
+         kWhite},
         // Median does not apply the tint.
-        {"filter_median", {}, [](const Px& p) {
+        {"filter_median",
+         {},
+         [](const Px& p)
+         {
              float out[3];
              for (int c = 0; c < 3; c++)
              {
@@ -333,98 +465,216 @@ std::vector<Case> Cases()
                  std::nth_element(v.begin(), v.begin() + 4, v.end());
                  out[c] = v[4];
              }
-             return WithRGB(p.base, out[0], out[1], out[2]); }, kTint},
-        {"filter_woodCut", {{"intensity", {0.4f}}}, [](const Px& p) {
+             return WithRGB(p.base, out[0], out[1], out[2]);
+         },
+         kTint},
+        {"filter_woodCut",
+         {{"intensity", {0.4f}}},
+         [](const Px& p)
+         {
              auto r = [&](int i, int j) { return p.picture->At(p.x + i, p.y + j).r; };
              float gx = (r(1, -1) + 2 * r(1, 0) + r(1, 1)) - (r(-1, -1) + 2 * r(-1, 0) + r(-1, 1));
              float gy = (r(-1, 1) + 2 * r(0, 1) + r(1, 1)) - (r(-1, -1) + 2 * r(0, -1) + r(1, -1));
              float w = gx * gx + gy * gy > 0.16f ? 1.f : 0.f;
-             return Colour{w * p.base.a, w * p.base.a, w * p.base.a, p.base.a}; }, kWhite},
+             return Colour{w * p.base.a, w * p.base.a, w * p.base.a, p.base.a};
+         },
+         kWhite},
 
         {"composite_add", {}, Composite([](Colour a, Colour b) { return a + b; }), kWhite},
         {"composite_add", {{"alpha", {0.5f}}}, Composite([](Colour a, Colour b) { return a + b; }, 0.5f), kWhite},
         {"composite_average", {}, Composite([](Colour a, Colour b) { return (a + b) * 0.5f; }), kWhite},
         {"composite_colorBurn", {}, Composite([](Colour a, Colour b) { return Each2(a, b, Burn); }), kWhite, 8},
         {"composite_colorDodge", {}, Composite([](Colour a, Colour b) { return Each2(a, b, Dodge); }), kWhite, 8},
-        {"composite_darken", {}, Composite([](Colour a, Colour b) { return Each2(a, b, [](float x, float y) { return std::min(x, y); }); }), kWhite},
-        {"composite_lighten", {}, Composite([](Colour a, Colour b) { return Each2(a, b, [](float x, float y) { return std::max(x, y); }); }), kWhite},
-        {"composite_difference", {}, Composite([](Colour a, Colour b) { return Each2(a, b, [](float x, float y) { return std::fabs(y - x); }); }), kWhite},
+        {"composite_darken",
+         {},
+         Composite([](Colour a, Colour b) { return Each2(a, b, [](float x, float y) { return std::min(x, y); }); }),
+         kWhite},
+        {"composite_lighten",
+         {},
+         Composite([](Colour a, Colour b) { return Each2(a, b, [](float x, float y) { return std::max(x, y); }); }),
+         kWhite},
+        {"composite_difference",
+         {},
+         Composite([](Colour a, Colour b) { return Each2(a, b, [](float x, float y) { return std::fabs(y - x); }); }),
+         kWhite},
         {"composite_exclusion", {}, Composite([](Colour a, Colour b) { return a + b - a * b * 2.f; }), kWhite},
         {"composite_multiply", {{"alpha", {0.7f}}}, Composite([](Colour a, Colour b) { return a * b; }, 0.7f), kWhite},
-        {"composite_negation", {}, Composite([](Colour a, Colour b) { return Each2(a, b, [](float x, float y) { return 1 - std::fabs(1 - x - y); }); }), kWhite},
-        {"composite_phoenix", {}, Composite([](Colour a, Colour b) { return Each2(a, b, [](float x, float y) { return std::min(x, y) - std::max(x, y) + 1; }); }), kWhite},
-        {"composite_screen", {}, Composite([](Colour a, Colour b) { return Each2(a, b, [](float x, float y) { return 1 - (1 - x) * (1 - y); }); }), kWhite},
-        {"composite_subtract", {}, Composite([](Colour a, Colour b) { return Each2(a, b, [](float x, float y) { return std::max(x + y - 1, 0.f); }); }), kWhite},
-        {"composite_overlay", {}, Composite([](Colour a, Colour b) {
-             bool low = Luminance(a) <= 0.5f;
-             return Each2(a, b, [&](float x, float y) { return low ? 2 * x * y : 1 - 2 * (1 - y) * (1 - x); }); }), kWhite},
-        {"composite_hardLight", {}, Composite([](Colour a, Colour b) {
-             bool low = Luminance(b) <= 0.5f;
-             return Each2(a, b, [&](float x, float y) { return low ? 2 * x * y : 1 - 2 * (1 - y) * (1 - x); }); }), kWhite},
-        {"composite_softLight", {}, Composite([](Colour a, Colour b) {
-             bool low = Luminance(b) <= 0.5f;
-             return Each2(a, b, [&](float x, float y) {
-                 return low ? 2 * x * y + x * x * (1 - 2 * y) : std::sqrt(x) * (2 * y - 1) + 2 * x * (1 - y);
-             }); }), kWhite},
-        {"composite_linearLight", {}, Composite([](Colour a, Colour b) {
-             bool low = Luminance(b) <= 0.5f;
-             return Each2(a, b, [&](float x, float y) { return low ? std::max(x + 2 * y - 1, 0.f) : x + 2 * (y - 0.5f); }); }), kWhite},
-        {"composite_pinLight", {}, Composite([](Colour a, Colour b) {
-             bool low = Luminance(b) <= 0.5f;
-             return Each2(a, b, [&](float x, float y) { return low ? std::min(x, 2 * y) : std::max(x, 2 * (y - 0.5f)); }); }), kWhite},
-        {"composite_reflect", {}, Composite([](Colour a, Colour b) {
-             if (Luminance(b) >= 1)
+        {"composite_negation",
+         {},
+         Composite([](Colour a, Colour b)
+                   { return Each2(a, b, [](float x, float y) { return 1 - std::fabs(1 - x - y); }); }),
+         kWhite},
+        {"composite_phoenix",
+         {},
+         Composite([](Colour a, Colour b)
+                   { return Each2(a, b, [](float x, float y) { return std::min(x, y) - std::max(x, y) + 1; }); }),
+         kWhite},
+        {"composite_screen",
+         {},
+         Composite([](Colour a, Colour b)
+                   { return Each2(a, b, [](float x, float y) { return 1 - (1 - x) * (1 - y); }); }),
+         kWhite},
+        {"composite_subtract",
+         {},
+         Composite([](Colour a, Colour b)
+                   { return Each2(a, b, [](float x, float y) { return std::max(x + y - 1, 0.f); }); }),
+         kWhite},
+        {"composite_overlay",
+         {},
+         Composite(
+             [](Colour a, Colour b)
              {
-                 return b;
-             }
-             return Each2(a, b, [](float x, float y) { return std::min(x * x / std::max(1 - y, 0.00001f), 1.f); }); }), kWhite, 8},
-        {"composite_glow", {}, Composite([](Colour a, Colour b) {
-             if (Luminance(a) >= 1)
+                 bool low = Luminance(a) <= 0.5f;
+                 return Each2(a, b, [&](float x, float y) { return low ? 2 * x * y : 1 - 2 * (1 - y) * (1 - x); });
+             }),
+         kWhite},
+        {"composite_hardLight",
+         {},
+         Composite(
+             [](Colour a, Colour b)
              {
-                 return a;
-             }
-             return Each2(a, b, [](float x, float y) { return std::min(y * y / std::max(1 - x, 0.00001f), 1.f); }); }), kWhite, 8},
-        {"composite_vividLight", {}, Composite(VividLight), kWhite, 8},
-        {"composite_hardMix", {}, Composite([](Colour a, Colour b) {
-             Colour v = VividLight(a, b);
-             for (float c : {v.r, v.g, v.b, v.a})
+                 bool low = Luminance(b) <= 0.5f;
+                 return Each2(a, b, [&](float x, float y) { return low ? 2 * x * y : 1 - 2 * (1 - y) * (1 - x); });
+             }),
+         kWhite},
+        {"composite_softLight",
+         {},
+         Composite(
+             [](Colour a, Colour b)
              {
-                 if (std::fabs(c - 0.5f) < 0.03f)
+                 bool low = Luminance(b) <= 0.5f;
+                 return Each2(a, b,
+                              [&](float x, float y) {
+                                  return low ? 2 * x * y + x * x * (1 - 2 * y)
+                                             : std::sqrt(x) * (2 * y - 1) + 2 * x * (1 - y);
+                              });
+             }),
+         kWhite},
+        {"composite_linearLight",
+         {},
+         Composite(
+             [](Colour a, Colour b)
+             {
+                 bool low = Luminance(b) <= 0.5f;
+                 return Each2(
+                     a, b, [&](float x, float y) { return low ? std::max(x + 2 * y - 1, 0.f) : x + 2 * (y - 0.5f); });
+             }),
+         kWhite},
+        {"composite_pinLight",
+         {},
+         Composite(
+             [](Colour a, Colour b)
+             {
+                 bool low = Luminance(b) <= 0.5f;
+                 return Each2(a, b,
+                              [&](float x, float y) { return low ? std::min(x, 2 * y) : std::max(x, 2 * (y - 0.5f)); });
+             }),
+         kWhite},
+        {"composite_reflect",
+         {},
+         Composite(
+             [](Colour a, Colour b)
+             {
+                 if (Luminance(b) >= 1)
                  {
-                     return kAnything;
+                     return b;
                  }
-             }
-             return Each(v, [](float c) { return c >= 0.5f ? 1.f : 0.f; }); }), kWhite},
-        {"composite_yuv420f", {}, [](const Px& p) {
+                 return Each2(a, b, [](float x, float y) { return std::min(x * x / std::max(1 - y, 0.00001f), 1.f); });
+             }),
+         kWhite,
+         8},
+        {"composite_glow",
+         {},
+         Composite(
+             [](Colour a, Colour b)
+             {
+                 if (Luminance(a) >= 1)
+                 {
+                     return a;
+                 }
+                 return Each2(a, b, [](float x, float y) { return std::min(y * y / std::max(1 - x, 0.00001f), 1.f); });
+             }),
+         kWhite,
+         8},
+        {"composite_vividLight", {}, Composite(VividLight), kWhite, 8},
+        {"composite_hardMix",
+         {},
+         Composite(
+             [](Colour a, Colour b)
+             {
+                 Colour v = VividLight(a, b);
+                 for (float c : {v.r, v.g, v.b, v.a})
+                 {
+                     if (std::fabs(c - 0.5f) < 0.03f)
+                     {
+                         return kAnything;
+                     }
+                 }
+                 return Each(v, [](float c) { return c >= 0.5f ? 1.f : 0.f; });
+             }),
+         kWhite},
+        {"composite_yuv420f",
+         {},
+         [](const Px& p)
+         {
              float y = p.base.r, cb = p.blend.r - 0.5f, cr = p.blend.g - 0.5f;
-             return Colour{Clamp01(y + 1.57481f * cr), Clamp01(y - 0.18732f * cb - 0.46813f * cr), Clamp01(y + 1.8556f * cb), 1}; }, kWhite},
+             return Colour{Clamp01(y + 1.57481f * cr), Clamp01(y - 0.18732f * cb - 0.46813f * cr),
+                           Clamp01(y + 1.8556f * cb), 1};
+         },
+         kWhite},
         {"composite_normalMapWith1DirLight",
-         {{"dirLightColor", {1, 0.8f, 0.6f, 0.9f}}, {"dirLightDirection", {0.3f, 0.5f, 0.8f}}, {"ambientLightIntensity", {0.1f}}},
-         [](const Px& p) {
+         {{"dirLightColor", {1, 0.8f, 0.6f, 0.9f}},
+          {"dirLightDirection", {0.3f, 0.5f, 0.8f}},
+          {"ambientLightIntensity", {0.1f}}},
+         [](const Px& p)
+         {
              Colour n = Normal(p.blend);
              float l = std::sqrt(0.3f * 0.3f + 0.5f * 0.5f + 0.8f * 0.8f);
              float k = std::max((0.3f * n.r + 0.5f * n.g + 0.8f * n.b) / l, 0.f) + 0.1f;
-             return Colour{Clamp01(p.base.r * 0.9f * k), Clamp01(p.base.g * 0.8f * 0.9f * k), Clamp01(p.base.b * 0.6f * 0.9f * k), p.base.a}; }, kWhite},
+             return Colour{Clamp01(p.base.r * 0.9f * k), Clamp01(p.base.g * 0.8f * 0.9f * k),
+                           Clamp01(p.base.b * 0.6f * 0.9f * k), p.base.a};
+         },
+         kWhite},
         {"composite_normalMapWith1PointLight",
-         {{"pointLightPos", {0.3f, 0.6f, 0.4f}}, {"ambientLightIntensity", {0.05f}}, {"attenuationFactors", {0.5f, 1, 2}}},
-         [](const Px& p) {
+         {{"pointLightPos", {0.3f, 0.6f, 0.4f}},
+          {"ambientLightIntensity", {0.05f}},
+          {"attenuationFactors", {0.5f, 1, 2}}},
+         [](const Px& p)
+         {
              Colour n = Normal(p.blend);
              float dx = 0.3f - p.u, dy = 0.6f - p.v, dz = 0.4f;
              float d = std::sqrt(dx * dx + dy * dy + dz * dz);
              float diffuse = std::max((dx * n.r + dy * n.g + dz * n.b) / d, 0.f) / (0.5f + d + 2 * d * d);
              float k = diffuse + 0.05f;
-             return Colour{Clamp01(p.base.r * k), Clamp01(p.base.g * k), Clamp01(p.base.b * k), p.base.a}; }, kWhite},
+             return Colour{Clamp01(p.base.r * k), Clamp01(p.base.g * k), Clamp01(p.base.b * k), p.base.a};
+         },
+         kWhite},
 
-        {"generator_checkerboard", {{"xStep", {4}}, {"yStep", {2}}}, [](const Px& p) {
+        {"generator_checkerboard",
+         {{"xStep", {4}}, {"yStep", {2}}},
+         [](const Px& p)
+         {
              int cells = (int)std::floor(p.u * 4) + (int)std::floor(p.v * 2);
-             return cells % 2 == 0 ? Colour{1, 0, 0, 1} : Colour{0, 0, 1, 1}; }, kWhite},
-        {"generator_linearGradient", {}, [](const Px& p) {
+             return cells % 2 == 0 ? Colour{1, 0, 0, 1} : Colour{0, 0, 1, 1};
+         },
+         kWhite},
+        {"generator_linearGradient",
+         {},
+         [](const Px& p)
+         {
              float t = Clamp01((p.u + p.v) / 2);
-             return Colour{1 - t, 0, t, 1}; }, kWhite},
-        {"generator_radialGradient", {{"aspectRatio", {2}}}, [](const Px& p) {
+             return Colour{1 - t, 0, t, 1};
+         },
+         kWhite},
+        {"generator_radialGradient",
+         {{"aspectRatio", {2}}},
+         [](const Px& p)
+         {
              float d = std::hypot((p.u - 0.5f) * 2, p.v - 0.5f);
              float t = Clamp01((d - 0.125f) / 0.125f);
-             return Colour{1 - t, 0, t, 1}; }, kTint},
+             return Colour{1 - t, 0, t, 1};
+         },
+         kTint},
     };
 }
 
@@ -482,8 +732,8 @@ TEST_F(KernelFormulaTest, EffectsMatchTheirFormulasPerPixel)
     {
         std::string effect = c.effect;
         size_t cut = effect.find('_');
-        KernelDefinition def = KelTest::LoadKernelDefinition(
-            KelTest::KernelChunkName(effect.substr(0, cut), effect.substr(cut + 1)));
+        KernelDefinition def =
+            KelTest::LoadKernelDefinition(KelTest::KernelChunkName(effect.substr(0, cut), effect.substr(cut + 1)));
         ASSERT_EQ("", def.error) << effect;
 
         std::string what = def.FullName();
@@ -492,17 +742,21 @@ TEST_F(KernelFormulaTest, EffectsMatchTheirFormulasPerPixel)
             what += " " + v.first + "=" + std::to_string(v.second[0]);
         }
         std::vector<uint8_t> image = Apply(def, baseTexture, blendTexture, c.values, kSize, kSize, c.tint);
-        Compare(what, image, [&](int x, int y) {
-            Px p = {x, y, (x + 0.5f) / kSize, (y + 0.5f) / kSize, base.At(x, y), blend.At(x, y), &base};
-            Colour want = c.expected(p);
-            if (want.a < -0.5f)
+        Compare(
+            what, image,
+            [&](int x, int y)
             {
-                return kAnything;
-            }
-            bool tinted = effect != "filter_levels" && effect != "filter_median" && effect != "filter_color" &&
-                          effect != "filter_zoomBlur" && effect != "filter_sharpenLuminance";
-            return tinted ? Each(want, Clamp01) * TintOf(c.tint) : want;
-        }, c.tolerance);
+                Px p = {x, y, (x + 0.5f) / kSize, (y + 0.5f) / kSize, base.At(x, y), blend.At(x, y), &base};
+                Colour want = c.expected(p);
+                if (want.a < -0.5f)
+                {
+                    return kAnything;
+                }
+                bool tinted = effect != "filter_levels" && effect != "filter_median" && effect != "filter_color" &&
+                              effect != "filter_zoomBlur" && effect != "filter_sharpenLuminance";
+                return tinted ? Each(want, Clamp01) * TintOf(c.tint) : want;
+            },
+            c.tolerance);
     }
 }
 
@@ -529,7 +783,8 @@ TEST_F(KernelFormulaTest, BlursMatchAConvolutionWithTheirWeights)
     }
     Texture* texture = NewTexture(kSize, kSize, Texture::kRGBA, picture.bytes.data());
 
-    auto convolve = [](const Picture& in, bool horizontal, const std::vector<float>& taps /* offset, weight */) {
+    auto convolve = [](const Picture& in, bool horizontal, const std::vector<float>& taps /* offset, weight */)
+    {
         Picture out = in;
         for (int y = 0; y < kSize; y++)
         {
@@ -551,7 +806,8 @@ TEST_F(KernelFormulaTest, BlursMatchAConvolutionWithTheirWeights)
         }
         return out;
     };
-    auto gaussian = [](float blurSize, float sigma) {
+    auto gaussian = [](float blurSize, float sigma)
+    {
         std::vector<float> taps;
         int side = (int)std::floor(blurSize) / 2;
         for (int i = -side; i <= side; i++)
@@ -561,8 +817,10 @@ TEST_F(KernelFormulaTest, BlursMatchAConvolutionWithTheirWeights)
         }
         return taps;
     };
-    auto compare = [&](const std::string& what, const std::vector<uint8_t>& image, const Picture& want) {
-        Compare(what, image, [&](int x, int y) { return want.At(x, y); }, 2);
+    auto compare = [&](const std::string& what, const std::vector<uint8_t>& image, const Picture& want)
+    {
+        Compare(
+            what, image, [&](int x, int y) { return want.At(x, y); }, 2);
     };
 
     const struct
@@ -575,20 +833,25 @@ TEST_F(KernelFormulaTest, BlursMatchAConvolutionWithTheirWeights)
         std::vector<float> taps = gaussian(std::min(g.blurSize, 129.f), g.sigma); // at most 64 per side
         std::string what = " blurSize " + std::to_string(g.blurSize) + " sigma " + std::to_string(g.sigma);
         compare("blurHorizontal" + what,
-                Apply(KelTest::LoadKernelDefinition("kernel_filter_blurHorizontal_gl"), texture, nullptr, values, kSize, kSize),
+                Apply(KelTest::LoadKernelDefinition("kernel_filter_blurHorizontal_gl"), texture, nullptr, values, kSize,
+                      kSize),
                 convolve(picture, true, taps));
         compare("blurVertical" + what,
-                Apply(KelTest::LoadKernelDefinition("kernel_filter_blurVertical_gl"), texture, nullptr, values, kSize, kSize),
+                Apply(KelTest::LoadKernelDefinition("kernel_filter_blurVertical_gl"), texture, nullptr, values, kSize,
+                      kSize),
                 convolve(picture, false, taps));
     }
 
     KernelValues whole = {{"offset1", {1}}, {"offset2", {3}}};
-    std::vector<float> linearTaps = {0, 0.2270270270f, -1, 0.3162162162f, 1, 0.3162162162f, -3, 0.0702702703f, 3, 0.0702702703f};
+    std::vector<float> linearTaps = {0,  0.2270270270f, -1, 0.3162162162f, 1, 0.3162162162f,
+                                     -3, 0.0702702703f, 3,  0.0702702703f};
     compare("blurLinearHorizontal",
-            Apply(KelTest::LoadKernelDefinition("kernel_filter_blurLinearHorizontal_gl"), texture, nullptr, whole, kSize, kSize),
+            Apply(KelTest::LoadKernelDefinition("kernel_filter_blurLinearHorizontal_gl"), texture, nullptr, whole,
+                  kSize, kSize),
             convolve(picture, true, linearTaps));
     compare("blurLinearVertical",
-            Apply(KelTest::LoadKernelDefinition("kernel_filter_blurLinearVertical_gl"), texture, nullptr, whole, kSize, kSize),
+            Apply(KelTest::LoadKernelDefinition("kernel_filter_blurLinearVertical_gl"), texture, nullptr, whole, kSize,
+                  kSize),
             convolve(picture, false, linearTaps));
 
     Picture separable = convolve(convolve(picture, true, gaussian(4, 128)), false, gaussian(4, 128));

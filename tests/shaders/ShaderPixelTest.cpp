@@ -14,6 +14,7 @@
 #include "Renderer/ShaderComposite.h"
 #include "Renderer/ShaderData.h"
 #include "Renderer/ShaderFactory.h"
+#include "Renderer/ShaderProxy.h"
 #include "Renderer/TimeTransform.h"
 
 #include <algorithm>
@@ -347,6 +348,21 @@ TEST_F(ShaderPixelTest, TimeDependentEffectsAdvanceWithTheirTransforms)
         EXPECT_NEAR(step.pingpong, Pixel(30, 10).r, 2) << step.time;
         EXPECT_NEAR(plainExpected, Pixel(50, 10).r, 2) << step.time;
     }
+
+    // Inside a graph the time-dependent node's pass sees its own transform
+    // and keeps the frames coming.
+    Define("{ category = 'filter', name = 'same', fragment = [[P_COLOR vec4 FragmentKernel( P_UV vec2 uv )"
+           "{ return texture2D( u_FillSampler0, uv ); }]] }");
+    Define("{ category = 'filter', name = 'timed', graph = { nodes = {"
+           "  t = { effect = 'generator.custom.clock', input1 = 'paint1' },"
+           "  out = { effect = 'filter.custom.same', input1 = 't' } }, output = 'out' } }");
+    std::unique_ptr<Shader> timed = New("filter.custom.timed");
+    ASSERT_NE(nullptr, timed);
+    FrameAt(5.75f);
+    DrawWith(*timed, Rect(0, 0, 64, 64), White());
+    EXPECT_EQ(1u, renderer->GetTimeDependencyCount());
+    EndFrame();
+    EXPECT_NEAR(191, Pixel(10, 10).r, 2);
 }
 
 // Every embedded effect builds, compiles and draws; a colour paint's shader
@@ -415,4 +431,85 @@ TEST_F(ShaderPixelTest, BuiltInGraphsNameTheirNodes)
     DrawWith(*blur, Rect(0, 0, 64, 64), Solid(0, 128, 255));
     EndFrame();
     EXPECT_TRUE(Near({0, 128, 255, 255}, Pixel(32, 32), 3)) << Pixel(32, 32);
+}
+
+// bloom: levels -> blur (itself the blurGaussian graph) -> add with the
+// paint. Connecting levels to blur retargets blur's own paint input, so its
+// horizontal pass reads the levels pass.
+TEST_F(ShaderPixelTest, BloomFeedsTheLevelsPassIntoTheNestedBlur)
+{
+    if (!ShaderFactory::IsBuiltIn(kCategoryFilter, "bloom"))
+    {
+        GTEST_SKIP() << "filter.bloom is not embedded";
+    }
+    std::unique_ptr<Shader> bloom = New("filter.bloom");
+    ShaderComposite* add = dynamic_cast<ShaderComposite*>(bloom.get());
+    ASSERT_NE(nullptr, add);
+    std::vector<std::string> names;
+    for (const auto& node : add->GetNodes())
+    {
+        names.push_back(node.first);
+    }
+    EXPECT_EQ((std::vector<std::string>{"add", "blur", "levels", "paint1"}), names);
+    ShaderComposite* blur = dynamic_cast<ShaderComposite*>(add->FindNode("blur"));
+    Shader* levels = add->FindNode("levels");
+    ASSERT_TRUE(blur && levels);
+    EXPECT_TRUE(blur->IsGraph());
+    ShaderProxy* blurInput = dynamic_cast<ShaderProxy*>(blur->FindNode("paint1"));
+    ASSERT_NE(nullptr, blurInput);
+    EXPECT_EQ(levels, blurInput->GetTarget().Get());
+    Shader* horizontal = blur->FindNode("horizontal");
+    ASSERT_NE(nullptr, horizontal);
+
+    FrameAt(1.f);
+    DrawWith(*bloom, Rect(0, 0, 64, 64), Solid(255, 255, 255));
+    EndFrame();
+    // Every inner node has its pass target; the output draws the object.
+    EXPECT_NE(nullptr, levels->GetTexture());
+    EXPECT_NE(nullptr, horizontal->GetTexture());
+    EXPECT_NE(nullptr, blur->GetTexture());
+    EXPECT_EQ(nullptr, add->GetTexture());
+    EXPECT_FALSE(levels->IsPassPending() || horizontal->IsPassPending() || blur->IsPassPending());
+    EXPECT_EQ(levels->GetTexture(), horizontal->GetPassRenderData()->fFillTexture0);
+    EXPECT_EQ(horizontal->GetTexture(), blur->GetPassRenderData()->fFillTexture0);
+    // White in, levels keeps white, blur keeps it, add saturates.
+    EXPECT_TRUE(Near({255, 255, 255, 255}, Pixel(32, 32), 2)) << Pixel(32, 32);
+}
+
+// A display object prepares its program only when it changes, but draws
+// every frame: the passes run at every draw, and preparing again with the
+// same render data (which then holds the pass textures) still reads the
+// paint.
+TEST_F(ShaderPixelTest, PassesRunEveryFramePreparedOnce)
+{
+    Define("{ category = 'filter', name = 'same', fragment = [[P_COLOR vec4 FragmentKernel( P_UV vec2 uv )"
+           "{ return texture2D( u_FillSampler0, uv ); }]] }");
+    Define("{ category = 'filter', name = 'clock', isTimeDependent = true,"
+           "  timeTransform = { func = 'modulo', range = 1 }, fragment = [[P_COLOR vec4 FragmentKernel( P_UV vec2 uv )"
+           "{ return vec4( u_TotalTime, texture2D( u_FillSampler0, uv ).g, 0.0, 1.0 ); }]] }");
+    Define("{ category = 'filter', name = 'timed', graph = { nodes = {"
+           "  t = { effect = 'filter.custom.clock', input1 = 'paint1' },"
+           "  out = { effect = 'filter.custom.same', input1 = 't' } }, output = 'out' } }");
+    std::unique_ptr<Shader> timed = New("filter.custom.timed");
+    ASSERT_NE(nullptr, timed);
+
+    RenderData data = Data(Rect(0, 0, 64, 64), Solid(0, 102, 0));
+    timed->Prepare(data, kWidth, kHeight, ShaderResource::kDefault);
+    const float times[] = {2.25f, 2.75f};
+    const int reds[] = {64, 191};
+    for (int i = 0; i < 2; ++i)
+    {
+        FrameAt(times[i]);
+        timed->Draw(*renderer, data);
+        EndFrame();
+        EXPECT_NEAR(reds[i], Pixel(10, 10).r, 2) << times[i];
+        EXPECT_NEAR(102, Pixel(10, 10).g, 2) << times[i];
+    }
+
+    timed->Prepare(data, kWidth, kHeight, ShaderResource::kDefault);
+    FrameAt(3.5f);
+    timed->Draw(*renderer, data);
+    EndFrame();
+    EXPECT_NEAR(128, Pixel(10, 10).r, 2);
+    EXPECT_NEAR(102, Pixel(10, 10).g, 2) << "the pass still reads the paint";
 }

@@ -106,6 +106,29 @@ TEST(ShapeObjectTest, StrokeAndWidthSetters)
     Kel_AllocatorRelease(allocator);
 }
 
+TEST(ShapeObjectTest, NewFillDropsPaintStateButKeepsGeometryAndMask)
+{
+    Kel_Allocator* allocator = Kel_AllocatorCreate();
+    ShapeObject shape(ShapePath::NewCircle(allocator, 5));
+    shape.SetFill(new Paint);
+    Texture* mask = reinterpret_cast<Texture*>(0x3000);
+    Uniform* uniform = reinterpret_cast<Uniform*>(0x3100);
+    shape.DidChangeMask(mask, uniform);
+    EXPECT_EQ(mask, shape.GetStrokeData().fMaskTexture);
+
+    RenderData& data = shape.SetFill(new Paint);
+    data.fProgram = reinterpret_cast<Program*>(0x3200);
+    data.fFillTexture0 = reinterpret_cast<Texture*>(0x3300);
+    data.fGeometry = reinterpret_cast<Geometry*>(0x3400);
+    const RenderData& after = shape.SetFill(new Paint);
+    EXPECT_EQ(nullptr, after.fProgram);
+    EXPECT_EQ(nullptr, after.fFillTexture0);
+    EXPECT_EQ(reinterpret_cast<Geometry*>(0x3400), after.fGeometry);
+    EXPECT_EQ(mask, after.fMaskTexture);
+    EXPECT_EQ(uniform, after.fMaskUniform);
+    Kel_AllocatorRelease(allocator);
+}
+
 TEST(ShapeObjectTest, PrepareWritesRenderDataAndClearsEveryRenderBit)
 {
     StageFixture f;
