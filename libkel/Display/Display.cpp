@@ -15,6 +15,7 @@
 #include "MFrameUpdater.h"
 #include "Platform/PlatformSurface.h"
 #include "Renderer/GL/GLRenderer.h"
+#include "Renderer/CommandBuffer.h"
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/ShaderFactory.h"
 #include "Renderer/ShaderPaintServices.h"
@@ -140,6 +141,10 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
         ShaderPaintServices::Install();
         fShaderFactory = new ShaderFactory(fOwner.GetAllocator(), ProgramHeader(), "glBackend",
                                            fDefaults->isShaderCompilerVerbose);
+        VertexAttributeSupport support = {};
+        fRenderer->GetVertexAttributes(support);
+        fShaderFactory->SetVertexLimits({support.maxCount, support.hasInstancing, support.hasDivisors,
+                                         nullptr != support.suffix});
     }
 
     if (L && configIndex > 0 && lua_istable(L, configIndex))
