@@ -1,4 +1,4 @@
-// Shared pieces of the shape tests: paints of any kind that count their
+// Helpers shared by the shape tests: paints of any kind that count their
 // deaths, an observer whose dirty bits can be cleared and read, and colour
 // helpers.
 #ifndef KEL_TESTS_SHAPES_SHAPE_TEST_SUPPORT_H
