@@ -438,8 +438,14 @@ void DisplayObject::SetHitTestMasked(bool on)
     {
         return;
     }
-    // Without a mask the stage bounds do not depend on this flag.
     SetProperty(kIsHitTestMasked, on);
+    // Masked stage bounds are cut to the mask; without a mask they do not
+    // depend on this flag. No render is needed either way.
+    if (fMask)
+    {
+        fDirty |= kStageBoundsFlag;
+        InvalidateAncestorBounds();
+    }
 }
 
 void DisplayObject::SetAnchorChildren(bool on)
@@ -636,6 +642,12 @@ void DisplayObject::BuildStageBounds()
     }
     Rect r;
     GetSelfBounds(r);
+    if (fMask && IsProperty(kIsHitTestMasked))
+    {
+        Rect maskBounds;
+        fMask->GetSelfBounds(maskBounds);
+        r.Intersect(maskBounds);
+    }
     if (r.NotEmpty() && !IsDirty(kTransformFlag))
     {
         fWorldMatrix.ApplyToRect(r);

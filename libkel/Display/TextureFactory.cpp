@@ -492,13 +492,10 @@ void TextureFactory::ReleaseProxy(LuaUserdataProxy* proxy)
     {
         return;
     }
+    // The userdata goes inert now; the scene's next collection drops Lua's
+    // reference to it, outside whatever Lua call is running.
     proxy->Detach();
-    if (lua_State* L = fDisplay.GetRuntime().L())
-    {
-        // Lua may now collect the userdata; code that kept it holds an inert
-        // value.
-        proxy->Invalidate(L);
-    }
+    fDisplay.GetScene().QueueReleaseProxy(proxy);
 }
 
 void TextureFactory::AddTextureMemory(TextureResource& resource)

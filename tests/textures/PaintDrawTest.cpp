@@ -459,6 +459,12 @@ TEST_F(MaskDrawTest, AMaskClipsItsObjectToTheMaskImageByPixels)
     EXPECT_EQ(1, LitOutside(px, 26, 32, 32, 36));
     EXPECT_EQ(1, Hits(31, 33));
     EXPECT_EQ(0, Hits(24, 33));
+    // Masked stage bounds are cut to the moved mask, and follow the switch.
+    EXPECT_EQ(22.f, r->GetStageBounds().xMin);
+    r->SetHitTestMasked(false);
+    EXPECT_EQ(20.f, r->GetStageBounds().xMin);
+    r->SetHitTestMasked(true);
+    EXPECT_EQ(22.f, r->GetStageBounds().xMin);
 
     // Without its mask the object draws whole again.
     r->SetMask(Runtime().GetAllocator(), nullptr);

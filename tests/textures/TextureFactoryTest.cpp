@@ -16,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+extern "C" {
+#include "lua.h"
+}
 #include <vector>
 
 using namespace Kel;
@@ -437,4 +441,31 @@ TEST(TextureResourceFormats, VolatileBitmapsHoldTheTexturesByteOrder)
             EXPECT_EQ(c.texture, PlatformBitmap::TextureFormatFor(c.bitmap));
         }
     }
+}
+
+TEST_F(TextureFactoryTest, ReleaseSelfDropsTheRetainedReferenceAndTheLuaFaceOnly)
+{
+    TextureFactory& f = rt.Factory();
+    lua_State* L = rt.Runtime().L();
+    ASSERT_NE(nullptr, L);
+    auto probe = NewProbe();
+    TextureFactory::Reference held = f.FindOrCreateFromPlatformBitmap(new ProbeBitmap(probe, 2, 2), true);
+    f.Retain(held);
+    std::string name = held->GetName();
+    int top = lua_gettop(L);
+    held->PushProxy(L);
+    EXPECT_EQ(LUA_TUSERDATA, lua_type(L, -1));
+    held->PushProxy(L); // the same userdata again
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_settop(L, top);
+
+    held->ReleaseSelf(); // texture:releaseSelf() while a paint still draws it
+    EXPECT_FALSE(f.IsRetained(name.c_str()));
+    EXPECT_EQ(nullptr, held->GetProxy());
+    EXPECT_EQ(held.Get(), f.Find(name.c_str()).Get());
+    EXPECT_TRUE(probe->alive);
+    rt.RenderFrames(32); // the scene's collection lets Lua collect the userdata
+    held = TextureFactory::Reference();
+    rt.RenderFrames(8);
+    EXPECT_FALSE(probe->alive);
 }
