@@ -1,10 +1,15 @@
 #include "Display/DisplayObject.h"
 
+#include "Display/BitmapMask.h"
+#include "Display/BitmapPaint.h"
 #include "Display/GroupObject.h"
+#include "Display/Scene.h"
 #include "Display/StageObject.h"
 #include "Events/FinalizeEvent.h"
 #include "LuaContext.h"
 #include "MEvent.h"
+#include "Renderer/Texture.h"
+#include "Renderer/Uniform.h"
 
 extern "C" {
 #include "lua.h"
@@ -28,6 +33,8 @@ bool IsZero(Real v) { return std::fabs(v) < kEpsilon; }
 
 DisplayObject::DisplayObject()
 :   fParent(nullptr),
+    fMask(nullptr),
+    fMaskUniform(nullptr),
     fWorldMatrix(),
     fTransform(),
     fStageBounds(),
@@ -59,6 +66,22 @@ DisplayObject::~DisplayObject()
     {
         stage->ClearFocusReferences(this);
     }
+    // The frame being drawn may still use the mask's uniform.
+    StageObject* owner = GetStage();
+    if (fMaskUniform)
+    {
+        if (owner && owner->GetScene())
+        {
+            owner->GetScene()->QueueRelease(fMaskUniform);
+        }
+        else
+        {
+            delete fMaskUniform;
+        }
+        fMaskUniform = nullptr;
+    }
+    delete fMask;
+    fMask = nullptr;
     DetachProxy();
 }
 
@@ -105,8 +128,132 @@ bool DisplayObject::UpdateTransform(const Matrix& parentMatrix)
 
 void DisplayObject::Prepare(const Display*)
 {
-    // No mask matrix to write: masks are not attached to objects yet.
+    if (IsDirty(kMaskFlag) && fMask && fMaskUniform)
+    {
+        UpdateMaskUniform(*fMaskUniform, fWorldMatrix, *fMask);
+    }
     fDirty &= uint16_t(~kMaskFlag);
+}
+
+// ---------------------------------------------------------------------------
+// Mask
+
+void DisplayObject::UpdateMaskUniform(Uniform& uniform, const Matrix& worldMatrix, BitmapMask& mask)
+{
+    // Content coordinates to the mask's texture coordinates: undo the
+    // object's and the mask's transforms, then map the mask's centred
+    // rectangle onto 0..1.
+    Matrix m = worldMatrix;
+    if (m.IsIdentity())
+    {
+        m = Matrix(1, 0, 0, 0, 1, 0);
+    }
+    m.Concat(mask.GetTransform().GetMatrix(nullptr, nullptr));
+    Matrix inverse;
+    m.Invert(inverse);
+    if (inverse.IsIdentity())
+    {
+        inverse = Matrix(1, 0, 0, 0, 1, 0);
+    }
+    Real w, h;
+    mask.GetSize(w, h);
+    inverse.Translate(w * Real(0.5), h * Real(0.5));
+    if (w > 0 && h > 0)
+    {
+        inverse.Scale(1 / w, 1 / h);
+    }
+    inverse.ToGLMatrix3x3(uniform.GetData());
+    uniform.Invalidate();
+}
+
+void DisplayObject::SetMask(Kel_Allocator* allocator, BitmapMask* mask)
+{
+    if (mask == fMask)
+    {
+        return;
+    }
+    delete fMask;
+    fMask = mask;
+    if (mask)
+    {
+        if (!fMaskUniform)
+        {
+            fMaskUniform = new Uniform(allocator, Uniform::kMat3);
+        }
+        DidChangeMask(mask, fMaskUniform);
+    }
+    else
+    {
+        if (fMaskUniform)
+        {
+            StageObject* stage = GetStage();
+            if (stage && stage->GetScene())
+            {
+                stage->GetScene()->QueueRelease(fMaskUniform);
+            }
+            else
+            {
+                delete fMaskUniform; // on no stage no frame can be using it
+            }
+            fMaskUniform = nullptr;
+        }
+        DidChangeMask(nullptr, nullptr);
+    }
+    Invalidate(kMaskFlag | kStageBoundsFlag);
+}
+
+void DisplayObject::SetMaskGeometricProperty(int index, Real value)
+{
+    if (fMask && fMask->GetTransform().GetProperty(index) != value)
+    {
+        fMask->GetTransform().SetProperty(index, value);
+        Invalidate(kMaskFlag | kStageBoundsFlag);
+    }
+}
+
+Real DisplayObject::GetMaskGeometricProperty(int index) const
+{
+    return fMask ? fMask->GetTransform().GetProperty(index) : 0;
+}
+
+bool DisplayObject::HitTestMask(Real contentX, Real contentY)
+{
+    if (!fMask)
+    {
+        return true;
+    }
+    // Content point into the mask's pixels: through the inverse of the
+    // object's content matrix and the mask's own transform.
+    Matrix m = fWorldMatrix;
+    if (m.IsIdentity())
+    {
+        m = Matrix(1, 0, 0, 0, 1, 0);
+    }
+    m.Concat(fMask->GetTransform().GetMatrix(nullptr, nullptr));
+    Matrix inverse;
+    m.Invert(inverse);
+    Point p(contentX, contentY);
+    if (!inverse.IsIdentity())
+    {
+        inverse.ApplyToPoint(p);
+    }
+    const Texture* texture = fMask->GetPaint() ? fMask->GetPaint()->GetTexture() : nullptr;
+    if (!texture)
+    {
+        return false;
+    }
+    // The mask image is stretched over the mask's size.
+    Real w, h;
+    fMask->GetSize(w, h);
+    const Real tw = (Real)texture->GetWidth();
+    const Real th = (Real)texture->GetHeight();
+    if (w <= 0 || h <= 0)
+    {
+        return false;
+    }
+    const Real u = (p.x + w * Real(0.5)) * tw / w;
+    const Real v = (p.y + h * Real(0.5)) * th / h;
+    return fMask->HitTest((int)std::floor(u), (int)std::floor(v));
 }
 
 void DisplayObject::Draw(Renderer&)
@@ -241,8 +388,11 @@ void DisplayObject::InvalidateAncestorBounds()
 
 void DisplayObject::Invalidate(uint16_t bits)
 {
-    // The mask bit means nothing while masks are not attached.
-    bits &= uint16_t(~kMaskFlag);
+    // The mask bit means nothing without a mask.
+    if (!fMask)
+    {
+        bits &= uint16_t(~kMaskFlag);
+    }
     fDirty |= bits;
     if (bits & (kGeometryFlag | kTransformFlag | kStageBoundsFlag))
     {
@@ -433,6 +583,12 @@ const Rect& DisplayObject::GetStageBounds()
 
     Rect r;
     GetSelfBounds(r);
+    if (fMask && IsProperty(kIsHitTestMasked))
+    {
+        Rect maskBounds;
+        fMask->GetSelfBounds(maskBounds);
+        r.Intersect(maskBounds);
+    }
     PropagateWorldInvalidation();
     if (r.NotEmpty())
     {

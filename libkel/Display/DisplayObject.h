@@ -21,16 +21,19 @@
 
 #include <cstdint>
 
+struct Kel_Allocator;
 struct lua_State;
 
 namespace Kel
 {
 
+class BitmapMask;
 class Display;
 class GroupObject;
 class MEvent;
 class Renderer;
 class StageObject;
+class Uniform;
 
 class DisplayObject
 {
@@ -136,6 +139,10 @@ public:
     virtual bool ShouldOffsetWithAnchor() const;
     virtual void SetV1Compatibility(bool on);
 
+    // Told after SetMask; drawing objects put the mask's texture and
+    // uniform into their render data.
+    virtual void DidChangeMask(BitmapMask* mask, Uniform* uniform) {}
+
     virtual GroupObject* AsGroupObject() { return nullptr; }
     virtual const GroupObject* AsGroupObject() const { return nullptr; }
 
@@ -233,6 +240,23 @@ public:
     void CullOffscreen(const Rect& screen);
     void RefreshCulling(const Rect& screen);
 
+    // Mask -----------------------------------------------------------------
+
+    // Takes ownership of the mask (null removes it); the old one is deleted.
+    void SetMask(Kel_Allocator* allocator, BitmapMask* mask);
+    BitmapMask* GetMask() const { return fMask; }
+    // The 3x3 matrix uniform that maps content coordinates to the mask's
+    // texture coordinates; made with the first mask.
+    Uniform* GetMaskUniform() const { return fMaskUniform; }
+    // maskX, maskY, maskScaleX, maskScaleY, maskRotation
+    // (Transform::Property); 0 without a mask.
+    void SetMaskGeometricProperty(int index, Real value);
+    Real GetMaskGeometricProperty(int index) const;
+    // Writes the mask matrix for an object whose world matrix is given.
+    static void UpdateMaskUniform(Uniform& uniform, const Matrix& worldMatrix, BitmapMask& mask);
+    // Whether the mask covers the content point; true without a mask.
+    bool HitTestMask(Real contentX, Real contentY);
+
     // Lua face -----------------------------------------------------------
 
     // Pushes the proxy table (nil without one).
@@ -268,6 +292,8 @@ private:
     void PropagateWorldInvalidation();
 
     GroupObject* fParent;
+    BitmapMask* fMask;
+    Uniform* fMaskUniform;
     Matrix fWorldMatrix;
     mutable Transform fTransform;
     mutable Rect fStageBounds;

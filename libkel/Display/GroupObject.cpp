@@ -1,5 +1,9 @@
 #include "Display/GroupObject.h"
 
+#include "Display/BitmapMask.h"
+#include "Display/BitmapPaint.h"
+#include "Renderer/Renderer.h"
+
 #include "Display/HitTestResult.h"
 #include "Display/StageObject.h"
 
@@ -102,6 +106,13 @@ void GroupObject::Draw(Renderer& renderer)
     {
         return;
     }
+    // A group's mask applies to everything its children draw.
+    BitmapMask* mask = GetMask();
+    Texture* maskTexture = mask && mask->GetPaint() ? mask->GetPaint()->GetTexture() : nullptr;
+    if (maskTexture)
+    {
+        renderer.PushMask(maskTexture, GetMaskUniform());
+    }
     for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
     {
         DisplayObject* child = fChildren[i];
@@ -112,6 +123,10 @@ void GroupObject::Draw(Renderer& renderer)
         child->WillDraw(renderer);
         child->Draw(renderer);
         child->DidDraw(renderer);
+    }
+    if (maskTexture)
+    {
+        renderer.PopMask();
     }
 }
 
@@ -316,6 +331,14 @@ void GroupObject::HitTestChildren(Real x, Real y, HitTestResult& node, const Dis
             {
                 continue;
             }
+            if (group->GetMask() && group->IsProperty(kIsHitTestMasked))
+            {
+                group->BuildStageBounds();
+                if (!group->GetStageBounds().HitTest(x, y) || !group->HitTestMask(x, y))
+                {
+                    continue;
+                }
+            }
             HitTestResult* groupNode = new HitTestResult(group, &node);
             group->HitTestChildren(x, y, *groupNode, display);
             if (groupNode->GetChildCount() > 0)
@@ -352,6 +375,10 @@ void GroupObject::HitTestChildren(Real x, Real y, HitTestResult& node, const Dis
         child->SetProperty(kIsBeingHitTested, true);
         bool hit = child->HitTest(x, y);
         child->SetProperty(kIsBeingHitTested, wasBeingHitTested);
+        if (hit && child->GetMask() && child->IsProperty(kIsHitTestMasked))
+        {
+            hit = child->HitTestMask(x, y);
+        }
         if (hit)
         {
             node.Prepend(new HitTestResult(child, &node));

@@ -1,5 +1,7 @@
 #include "Display/ShapeObject.h"
 
+#include "Display/BitmapMask.h"
+#include "Display/BitmapPaint.h"
 #include "Display/ClosedPath.h"
 #include "Display/Paint.h"
 #include "Display/ShapePath.h"
@@ -203,6 +205,17 @@ void ShapeObject::SetSelfBounds(Real width, Real height)
     {
         DisplayObject::SetSelfBounds(width, height);
     }
+}
+
+void ShapeObject::DidChangeMask(BitmapMask* mask, Uniform* uniform)
+{
+    Texture* texture = mask && mask->GetPaint() ? mask->GetPaint()->GetTexture() : nullptr;
+    fFillData.fMaskTexture = texture;
+    fFillData.fMaskUniform = texture ? uniform : nullptr;
+    fStrokeData.fMaskTexture = texture;
+    fStrokeData.fMaskUniform = texture ? uniform : nullptr;
+    // The program version depends on the mask count.
+    Invalidate(kProgramFlag);
 }
 
 void ShapeObject::Prepare(const Display* display)

@@ -16,6 +16,9 @@
 namespace Kel
 {
 
+class BitmapMask;
+class Uniform;
+
 class ClosedPath;
 class Paint;
 class Shader;
@@ -35,6 +38,7 @@ public:
     void GetSelfBounds(Rect& rect) const override;
     bool HitTest(Real contentX, Real contentY) override;
     void SetSelfBounds(Real width, Real height) override;
+    void DidChangeMask(BitmapMask* mask, Uniform* uniform) override;
 
     // The object's mask (its texture, null without a mask, and its matrix
     // uniform) goes into both render data.

@@ -3,6 +3,7 @@
 #include "Display/BufferBitmap.h"
 #include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
+#include "Display/Paint.h"
 #include "Display/Scene.h"
 #include "Display/TextureResourceBitmap.h"
 #include "Display/TextureResourceExternal.h"
@@ -14,12 +15,21 @@
 #include "Runtime.h"
 #include "String.h"
 #include "ZolvinPlugin.h"
-#include "platform/ios/AppleImageFileBitmap.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstring>
 
 namespace Kel {
+
+namespace {
+
+Texture* TextureOf(const TextureResource& resource)
+{
+    return resource.GetTexture();
+}
+
+} // anonymous namespace
 
 TextureFactory::TextureFactory(Display& display)
     : fRetained(),
@@ -34,6 +44,13 @@ TextureFactory::TextureFactory(Display& display)
       fVideoSource(kCameraBack),
       fTextureMemory(0)
 {
+    // Paints reach the renderer texture of their resource through this hook.
+    Paint::Services services = Paint::GetServices();
+    if (!services.textureOf)
+    {
+        services.textureOf = &TextureOf;
+        Paint::SetServices(services);
+    }
 }
 
 TextureFactory::~TextureFactory()
@@ -57,10 +74,7 @@ Kel_Allocator* TextureFactory::GetAllocator() const
 
 const DisplayDefaults& TextureFactory::GetDefaults() const
 {
-    // The display does not keep its defaults yet: until it does, every
-    // factory reads the engine's stock settings.
-    static const DisplayDefaults sDefaults;
-    return sDefaults;
+    return fDisplay.GetDefaults();
 }
 
 void TextureFactory::Warn(const char* format, const char* name) const
@@ -110,7 +124,11 @@ TextureFactory::Reference TextureFactory::FindOrCreate(const char* name, int bas
     String path;
     if (kNoDirectory == baseDirectory)
     {
-        path.Set(name);
+        struct stat info;
+        if (0 == stat(name, &info) && S_ISREG(info.st_mode))
+        {
+            path.Set(name);
+        }
     }
     else
     {
@@ -143,12 +161,16 @@ PlatformBitmap* TextureFactory::LoadBitmap(const char* path, uint32_t flags, boo
     {
         return nullptr;
     }
-    AppleImageFileBitmap* bitmap = new AppleImageFileBitmap(path, isMask);
+    PlatformBitmap* bitmap = fDisplay.GetRuntime().GetPlatform().CreateBitmap(path, isMask);
     // A file that is no image gives no texture: a 0 x 0 texture would draw
     // nothing and hide the mistake.
-    if (!bitmap->HasImage() || 0 == bitmap->Width() || 0 == bitmap->Height())
+    if (bitmap && (0 == bitmap->Width() || 0 == bitmap->Height()))
     {
         delete bitmap;
+        bitmap = nullptr;
+    }
+    if (!bitmap)
+    {
         return nullptr;
     }
     ApplyTextureDefaults(*bitmap);
