@@ -1,7 +1,6 @@
 #include "platform/ios/ZolvinView.h"
 
 #include "platform/ios/AppleKeyServices.h"
-#include "platform/ios/HostTouchEvents.h"
 #include "platform/ios/IPhoneViewSurface.h"
 #include "platform/ios/IPhoneHostedPlatform.h"
 #include "platform/ios/IPhoneViewTimer.h"
@@ -16,6 +15,10 @@
 
 #include "DeviceOrientation.h"
 #include "Display/Display.h"
+#include "Display/DragEvent.h"
+#include "Display/MultitouchEvent.h"
+#include "Display/TapEvent.h"
+#include "Display/TouchEvent.h"
 #include "Events/CharacterEvent.h"
 #include "Events/KeyEvent.h"
 #include "Log.h"

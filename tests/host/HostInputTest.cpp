@@ -4,7 +4,17 @@
 
 #include "platform/ios/ZolvinView.h"
 
+#include "Display/Display.h"
+#include "Display/DisplayObject.h"
+#include "Display/StageObject.h"
+#include "Point.h"
+#include "Rect.h"
 #include "Runtime.h"
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
 
 using namespace KelTest;
 using Strings = std::vector<std::string>;
@@ -138,4 +148,61 @@ TEST_F(InputTest, KeysCarryTheirNamesCodesAndModifiersAndTypeCharacters)
                         "key down up 82",
                         "key down buttonX 0", "key up up 0" }),
               Strings(events.begin() + 1, events.end()));
+}
+
+namespace {
+
+// A 20 x 20 box on the stage whose touch listener records "box touch PHASE".
+class BoxObject : public Kel::DisplayObject
+{
+public:
+    explicit BoxObject(lua_State* L) : Kel::DisplayObject(L) {}
+    void GetSelfBounds(Kel::Rect& rect) const override { rect = Kel::Rect(0, 0, 20, 20); }
+    bool HitTest(Kel::Real x, Kel::Real y) override
+    {
+        Kel::Point q = ContentToLocal(Kel::Point(x, y));
+        return q.x >= 0 && q.y >= 0 && q.x <= 20 && q.y <= 20;
+    }
+};
+
+} // anonymous namespace
+
+TEST_F(InputTest, AFingerWithAFocusGoesToItsObjectOnlyUntilItLifts)
+{
+    fView->SetMultipleTouchEnabled(true);
+    lua_State* L = fView->GetRuntime()->L();
+    ASSERT_EQ(0, luaL_dostring(L, "BOX = system.newEventDispatcher()\n"
+                                  "BOX:addEventListener('touch', function(e)\n"
+                                  "  EVENTS[#EVENTS + 1] = 'box touch ' .. e.phase return true end)"));
+    lua_getglobal(L, "BOX");
+    BoxObject* box = new BoxObject(L);
+    box->SetListenerBits(Kel::DisplayObject::ListenerMaskForName("touch"), true);
+    lua_settop(L, 0);
+    Kel::StageObject* stage = fView->GetRuntime()->GetDisplay().GetStage();
+    stage->Insert(-1, box, false);
+
+    Replay("0.1 down 1 100 100\n0.1 down 2 200 200\n");
+    RunFor(0.15);
+    // Finger 1 is given to the box (as a game does with setFocus).
+    stage->SetFocus(box, (void*)fInput->FindTouch(1));
+    Replay("0.1 move 1 150 150\n0.1 move 2 210 210\n0.2 up 1 150 150\n0.3 down 3 300 300\n0.4 up 3 300 300\n");
+    RunFor(0.5);
+    // (Touch objects may be reused once lifted: their ids are left out.)
+    EXPECT_EQ((Strings{ "touch began 100,100 from 100,100", "touch began 200,200 from 200,200",
+                        "box touch moved", "touch moved 210,210 from 200,200",
+                        "box touch ended",
+                        "touch began 300,300 from 300,300", "touch ended 300,300 from 300,300" }),
+              [&]() {
+                  Strings out;
+                  for (const std::string& e : Events())
+                  {
+                      if (0 == e.compare(0, 5, "touch") || 0 == e.compare(0, 3, "box"))
+                      {
+                          out.push_back(e.substr(0, e.find(" id ")));
+                      }
+                  }
+                  return out;
+              }())
+        << "the focused finger never falls back to Runtime; after it lifts the focus is gone";
+    EXPECT_EQ(nullptr, stage->GetFocus((void*)box->GetFocusId()));
 }

@@ -36,6 +36,12 @@ KitTouch* KitInput::Find(int64_t source)
     return it == fTouches.end() ? nullptr : it->second.get();
 }
 
+const KitTouch* KitInput::FindTouch(int64_t source) const
+{
+    auto it = fTouches.find(source);
+    return it == fTouches.end() ? nullptr : it->second.get();
+}
+
 void KitInput::PointerDown(int64_t source, float x, float y, float force, KitTouch::Type type)
 {
     if (Find(source) || !fResponder)

@@ -68,6 +68,8 @@ public:
     static uint32_t ModifiersFromSDL(unsigned sdlModifiers);
 
     size_t ActiveTouchCount() const { return fTouches.size(); }
+    // The touch of a finger that is down (its identity), null otherwise.
+    const KitTouch* FindTouch(int64_t source) const;
 
 private:
     KitTouch* Find(int64_t source);
