@@ -27,7 +27,7 @@ ImageSheetPaint* ImageSheetPaint::NewBitmap(const ImageSheet::Ref& sheet, int32_
 }
 
 ImageSheetPaint::ImageSheetPaint(const ImageSheet::Ref& sheet, int32_t frame)
-:   Paint(TextureOf(sheet)),
+:   BitmapPaint(TextureOf(sheet)),
     fSheet(sheet),
     fFrame(frame)
 {
@@ -36,15 +36,18 @@ ImageSheetPaint::ImageSheetPaint(const ImageSheet::Ref& sheet, int32_t frame)
 
 ImageSheetPaint::~ImageSheetPaint()
 {
+    // The sheet reference goes first, then the bitmap paint drops its own
+    // texture reference.
+    fSheet = ImageSheet::Ref();
 }
 
 Paint* ImageSheetPaint::AsPaint(Kind kind)
 {
-    if (kImageSheet == kind || kBitmap == kind)
+    if (kImageSheet == kind)
     {
         return this;
     }
-    return Paint::AsPaint(kind);
+    return BitmapPaint::AsPaint(kind);
 }
 
 void ImageSheetPaint::SetFrame(int32_t index)

@@ -7,15 +7,15 @@
 #ifndef KEL_DISPLAY_IMAGE_SHEET_PAINT_H
 #define KEL_DISPLAY_IMAGE_SHEET_PAINT_H
 
+#include "Display/BitmapPaint.h"
 #include "Display/ImageSheet.h"
-#include "Display/Paint.h"
 
 #include <cstdint>
 
 namespace Kel
 {
 
-class ImageSheetPaint : public Paint
+class ImageSheetPaint : public BitmapPaint
 {
 public:
     // No frame selected (sprites select theirs).
@@ -26,7 +26,7 @@ public:
     ImageSheetPaint(const ImageSheet::Ref& sheet, int32_t frame);
     ~ImageSheetPaint() override;
 
-    // Answers for image-sheet frames and, as every textured paint, bitmaps.
+    // Answers for image-sheet frames, and otherwise as a bitmap paint.
     Paint* AsPaint(Kind kind) override;
     void UpdateTextureCoords(ArrayPoint& texCoords) const override;
 
