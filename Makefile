@@ -16,12 +16,11 @@ build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/bin/zolvin ]; then \
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  $(BUILD)/bin/zolvin $(GAME); \
 	else \
-	  echo "The engine's tools so far:"; \
-	  echo "  $(BUILD)/bin/zolvin-luac     compiles Lua scripts into the engine's chunk format"; \
-	  echo "  $(BUILD)/bin/zolvin-archive  creates, lists and extracts resource archives"; \
+	  echo "No display: running $(GAME) off screen for 300 frames; the last picture goes to $(BUILD)/run.png"; \
+	  $(BUILD)/bin/zolvin --headless --frames 300 --screenshot $(BUILD)/run.png $(GAME); \
 	fi
 
 test: build

@@ -14,6 +14,7 @@
 #include "MFrameUpdater.h"
 #include "Platform/PlatformSurface.h"
 #include "Renderer/GL/GLRenderer.h"
+#include "Renderer/CommandBuffer.h"
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/ShaderFactory.h"
 #include "Renderer/ShaderPaintServices.h"
@@ -21,6 +22,7 @@
 #include "RuntimeGuard.h"
 
 #include <cstring>
+#include <utility>
 #include <strings.h>
 
 extern "C" {
@@ -132,6 +134,10 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
         ShaderPaintServices::Install();
         fShaderFactory = new ShaderFactory(fOwner.GetAllocator(), ProgramHeader(), "glBackend",
                                            fDefaults->isShaderCompilerVerbose);
+        VertexAttributeSupport support = {};
+        fRenderer->GetVertexAttributes(support);
+        fShaderFactory->SetVertexLimits({support.maxCount, support.hasInstancing, support.hasDivisors,
+                                         nullptr != support.suffix});
     }
 
     if (L && configIndex > 0 && lua_istable(L, configIndex))
@@ -218,7 +224,9 @@ void Display::Update()
     Profiling::Scope scope(fProfiling, fProfiling.GetUpdateIndex());
     scope.AddEntry("Display::Update Begin");
     fSpritePlayer->Run(fOwner.L(), (uint64_t)fOwner.GetElapsedMS());
+    scope.AddEntry("Run sprite player");
     fScene->QueueUpdatables();
+    scope.AddEntry("Queue updatables");
     if (fFrameUpdater)
     {
         fFrameUpdater->UpdateFrame();
@@ -347,6 +355,52 @@ void Display::GetViewProjection(float view[16], float projection[16]) const
     projection[13] = sy * (s * tx + c * ty);
     projection[14] = -1.0f;
     projection[15] = 1.0f;
+}
+
+int Display::GetViewableContentWidth() const { return fStream->GetViewableContentWidth(); }
+int Display::GetViewableContentHeight() const { return fStream->GetViewableContentHeight(); }
+float Display::GetActualContentWidth() const { return fStream->GetActualContentWidth(); }
+float Display::GetActualContentHeight() const { return fStream->GetActualContentHeight(); }
+int Display::GetDeviceWidth() const { return fTarget ? fTarget->AdaptiveWidth() : 0; }
+int Display::GetDeviceHeight() const { return fTarget ? fTarget->AdaptiveHeight() : 0; }
+int Display::GetPointWidth() const { return fTarget ? fTarget->ScaledWidth() : 0; }
+int Display::GetPointHeight() const { return fTarget ? fTarget->ScaledHeight() : 0; }
+
+void Display::WindowSizeChanged()
+{
+    if (!fTarget)
+    {
+        return;
+    }
+    fOwner.Begin();
+    if (fStream->IsFlag(RenderingStream::kPreinitialized))
+    {
+        fStream->SetWindowSize(fTarget->Width(), fTarget->Height());
+    }
+    const bool landscape = RenderingStream::IsLandscape(DeviceOrientation::Type(fTarget->GetOrientation()));
+    int a = fTarget->AdaptiveWidth();
+    int b = fTarget->AdaptiveHeight();
+    if (landscape)
+    {
+        std::swap(a, b);
+    }
+    if (RenderingStream::kAdaptive == fStream->GetScaleMode())
+    {
+        fStream->SetContentSize(fTarget->AdaptiveWidth(), fTarget->AdaptiveHeight());
+    }
+    else if (RenderingStream::kNone == fStream->GetScaleMode())
+    {
+        fStream->SetContentSize(a, b);
+    }
+    fStream->UpdateContentScale((Real)a, (Real)b);
+    fScene->Invalidate();
+    fOwner.End();
+}
+
+bool Display::HasWindowSizeChanged() const
+{
+    return fTarget && (fStream->GetDeviceWidth() != fTarget->AdaptiveWidth()
+                       || fStream->GetDeviceHeight() != fTarget->AdaptiveHeight());
 }
 
 int Display::GetWindowWidth() const { return fTarget ? fTarget->Width() : 0; }

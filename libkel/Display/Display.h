@@ -88,6 +88,21 @@ public:
     int GetWindowHeight() const;
     int GetScreenContentWidth() const;
     int GetScreenContentHeight() const;
+    // The smaller of the screen's and the content's extents.
+    int GetViewableContentWidth() const;
+    int GetViewableContentHeight() const;
+    float GetActualContentWidth() const;
+    float GetActualContentHeight() const;
+    // The surface's pixel size in the upright orientation, and its size in
+    // points.
+    int GetDeviceWidth() const;
+    int GetDeviceHeight() const;
+    int GetPointWidth() const;
+    int GetPointHeight() const;
+
+    // The surface changed size: the content scaling follows it.
+    void WindowSizeChanged();
+    bool HasWindowSizeChanged() const;
     // The screen's rectangle in content coordinates (empty before the
     // content scaling is set up).
     const Rect& GetScreenContentBounds() const;

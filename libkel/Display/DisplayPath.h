@@ -64,6 +64,8 @@ public:
     LuaUserdataProxy* GetProxy() const { return fProxy; }
     // Detaches the proxy and lets Lua collect it.
     void ReleaseProxy(LuaUserdataProxy* proxy);
+    // Lua collected the proxy (the adapter's finalize notice).
+    void DetachProxy() { fProxy = nullptr; }
 
     // Writes the cache into the geometry through the matrix: positions and
     // z (flag 1), texture coordinates with q = 1 (flag 2), indices from the

@@ -358,6 +358,10 @@ bool EmitterObject::Initialize(lua_State* L, Display& display)
     const PlatformBitmap* bitmap = texture->GetBitmap();
     SetTexture(texture, texture->GetTexture(),
                bitmap ? bitmap->IsProperty(PlatformBitmap::kIsPremultiplied) : true);
+    // The shared default effect, as a plain paint of this display gets it
+    // (none while no effect system is installed: the fallback program).
+    const Paint plain;
+    fShader = plain.GetShader(&display);
     SetScene(&display.GetScene());
     return true;
 }

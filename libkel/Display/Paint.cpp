@@ -6,6 +6,7 @@
 #include "LuaUserdataProxy.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
+#include "Display/TextureResource.h"
 #include "Renderer/Renderer.h"
 
 namespace Kel
@@ -144,9 +145,9 @@ void Paint::UpdatePaint(RenderData& data)
 
 Texture* Paint::GetTexture() const
 {
-    if (fResource.NotNull() && sServices.textureOf)
+    if (const TextureResource* resource = fResource.Get())
     {
-        return sServices.textureOf(*fResource.Get());
+        return sServices.textureOf ? sServices.textureOf(*resource) : resource->GetTexture();
     }
     return sServices.fallbackTexture;
 }

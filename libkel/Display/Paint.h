@@ -7,10 +7,10 @@
 // object prepares itself, writes its state into the object's render data and
 // colours the object's vertices.
 //
-// Effects and textures live in systems of their own. Paints reach them
-// through one table of hooks (Services) that those systems install, so that
-// a paint without an effect or a texture system still draws: with the
-// fallback program and the fallback texture of the table.
+// Effects live in a system of their own. Paints reach it through one table
+// of hooks (Services) that it installs, so that a paint without an effect
+// system still draws: with the fallback program and the fallback texture of
+// the table.
 #ifndef KEL_DISPLAY_PAINT_H
 #define KEL_DISPLAY_PAINT_H
 
@@ -66,7 +66,8 @@ public:
     // null; the paint then does without.
     struct Services
     {
-        // The renderer texture of a texture resource.
+        // The renderer texture of a texture resource (by default the
+        // resource's own).
         Texture* (*textureOf)(const TextureResource& resource);
         // The shared default effect for a paint that has none of its own.
         Shader* (*defaultShader)(const Display* display, const Paint& paint);

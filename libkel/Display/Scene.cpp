@@ -113,8 +113,9 @@ void Scene::DrawFrame(Renderer& renderer, PlatformSurface& surface, Profiling::S
 
     TextureFactory& textures = fDisplay.GetTextureFactory();
     textures.Preload(renderer);
-    textures.UpdateTextures(renderer);
     Mark(scope, "Scene: Preload");
+    textures.UpdateTextures(renderer);
+    Mark(scope, "Scene: UpdateTextures");
 
     renderer.SetMultisampleEnabled(fDisplay.IsMultisample());
     renderer.SetViewport(0, 0, fDisplay.GetWindowWidth(), fDisplay.GetWindowHeight());
@@ -226,6 +227,28 @@ void Scene::QueueRelease(CPUResource* resource)
     {
         fReleaseQueueA->Append(resource);
     }
+}
+
+StageObject* Scene::PushStage()
+{
+    StageObject* stage = new StageObject(fDisplay.GetRuntime().GetAllocator(), this, &fDisplay);
+    stage->SetStageBelow(fCurrentStage);
+    fCurrentStage = stage;
+    return stage;
+}
+
+void Scene::PopStage()
+{
+    StageObject* below = fCurrentStage->GetStageBelow();
+    if (!below)
+    {
+        return; // the first stage stays
+    }
+    StageObject* old = fCurrentStage;
+    fCurrentStage = below;
+    old->SetStageBelow(nullptr); // the stage below survives
+    delete old;
+    fIsValid = 0;
 }
 
 void Scene::QueueReleaseProxy(LuaUserdataProxy* proxy)

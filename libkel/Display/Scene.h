@@ -92,6 +92,12 @@ public:
     StageObject* GetHitTestOrphanage() const { return fHitTestOrphanage; }
     StageObject* GetOverlay() const { return fOverlay; }
 
+    // A new current stage above the old one, which it owns; popping deletes
+    // it and makes the one below current again (the first stage is never
+    // popped).
+    StageObject* PushStage();
+    void PopStage();
+
     // Finalizes and deletes every orphan now. Does nothing while a
     // collection is already running.
     void CollectOrphans(lua_State* L);

@@ -71,11 +71,8 @@ void StageObject::SetV1Compatibility(bool on)
 
 void StageObject::SetStageBelow(StageObject* stage)
 {
-    StageObject* previous = fStageBelow;
-    if (stage)
-    {
-        stage->fStageBelow = previous;
-    }
+    // The stage below keeps its own link, so a stack deeper than two
+    // stays whole.
     fStageBelow = stage;
 }
 

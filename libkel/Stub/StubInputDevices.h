@@ -2,10 +2,10 @@
 // with a descriptor (whose invariant name prefixes key descriptors) that
 // pushes itself as the event's `device` value, and an axis that pushes its
 // description table and normalizes raw values. The device's Lua value is a
-// plain table {descriptor = name} here. Replaced by the platform services'
-// PlatformInputDevice, InputDeviceDescriptor, PlatformInputDeviceManager and
-// PlatformInputAxis: delete
-// this file pair and include theirs in its place.
+// plain table {descriptor = name} here; the device's manager manages none.
+// Replaced by the platform services' PlatformInputDevice,
+// InputDeviceDescriptor, PlatformInputDeviceManager and PlatformInputAxis:
+// delete this file pair and include theirs in its place.
 #ifndef KEL_STUB_INPUT_DEVICES_H
 #define KEL_STUB_INPUT_DEVICES_H
 

@@ -1,6 +1,6 @@
 #include "platform/ios/IPhoneAppPlatform.h"
 
-#include "Log.h"
+#include "ZolvinPlugin.h"
 #include "platform/ios/IPhoneHostView.h"
 
 extern "C" {
@@ -149,8 +149,8 @@ NotificationRef IPhoneAppPlatform::ScheduleNotification(lua_State* L, int index)
     if (0 != lua_pcall(L, 1, 1, 0) || !lua_istable(L, -1))
     {
         lua_settop(L, top);
-        Kel_Log("ERROR: system.scheduleNotification: Notifications plugin not found, you need to include the plugin "
-                "in your build.settings file.  This function has been deprecated.\n");
+        ZolvinLuaError(L, "system.scheduleNotification: Notifications plugin not found, you need to include the "
+                          "plugin in your build.settings file.  This function has been deprecated.");
         return nullptr;
     }
 

@@ -192,7 +192,7 @@ TEST(FrameProfiling, AGameReadsTheLastFramesTimings)
     )lua");
     game.harness->Tick(2);
     lua_State* L = game.L();
-    EXPECT_EQ("Display::Update Begin 0 Prepare for frame event t enterFrame (event) false FrameEvent t LateUpdate t "
+    EXPECT_EQ("Display::Update Begin 0 Run sprite player t Queue updatables t Prepare for frame event t enterFrame (event) false FrameEvent t LateUpdate t "
               "Display::Update End t", Timings(L, "update"));
     // A skipped frame still collects.
     EXPECT_EQ("Display::Render Begin 0 Scene: Collect t Display::Render End t", Timings(L, "render"));
@@ -208,10 +208,10 @@ TEST(FrameProfiling, AGameReadsTheLastFramesTimings)
     )lua");
     game.harness->Tick(1);
     EXPECT_EQ(nullptr, game.harness->runtime->GetDisplay().GetProfiling().GetTop());
-    EXPECT_EQ("Display::Update Begin 0 Prepare for frame event t enterFrame (event) false FrameEvent t LateUpdate t "
+    EXPECT_EQ("Display::Update Begin 0 Run sprite player t Queue updatables t Prepare for frame event t enterFrame (event) false FrameEvent t LateUpdate t "
               "Display::Update End t", Timings(L, "update")) << "the cut-short profile ended inside the update";
     game.harness->Tick(1);
-    EXPECT_EQ("Display::Update Begin 0 Prepare for frame event t enterFrame (event) false FrameEvent t LateUpdate t "
+    EXPECT_EQ("Display::Update Begin 0 Run sprite player t Queue updatables t Prepare for frame event t enterFrame (event) false FrameEvent t LateUpdate t "
               "Display::Update End t", Timings(L, "update"));
     EXPECT_EQ("@functionListeners false @recorder 0 @f1 t @f2 t @tableListeners false @t1 t",
               Timings(L, "enterFrame (event)"));

@@ -7,6 +7,7 @@
 
 #include "Display/Display.h"
 #include "Display/DisplayObject.h"
+#include "Display/GroupObject.h"
 #include "Display/Scene.h"
 #include "Display/StageObject.h"
 #include "Renderer/CPUResource.h"
@@ -259,6 +260,40 @@ TEST_F(SceneCadence, ObjectsOrphanedDuringACollectionWaitForTheNext)
     EXPECT_EQ(1, OrphanCount());
     RenderUntil(64);
     EXPECT_EQ("finalize a frame 32, finalize late frame 64", Join(h->record));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SceneStages, PushedStagesStackAndPoppingRestoresTheOneBelowIntact)
+{
+    TempGame game;
+    game.Write("main.lua", "");
+    Harness h(game);
+    h.Start();
+    Kel::Scene& scene = h.runtime->GetDisplay().GetScene();
+    Kel::StageObject* first = scene.GetCurrentStage();
+    first->Insert(-1, new Kel::GroupObject(h.runtime->GetAllocator(), nullptr), false);
+
+    Kel::StageObject* second = scene.PushStage();
+    Kel::StageObject* third = scene.PushStage();
+    EXPECT_EQ(third, scene.GetCurrentStage());
+    EXPECT_EQ(second, third->GetStageBelow());
+    EXPECT_EQ(first, second->GetStageBelow()) << "a deeper stack stays linked";
+    EXPECT_EQ(third, h.runtime->GetDisplay().GetStage());
+
+    scene.PopStage();
+    EXPECT_EQ(second, scene.GetCurrentStage());
+    scene.PopStage();
+    EXPECT_EQ(first, scene.GetCurrentStage());
+    EXPECT_EQ(1, first->NumChildren());
+    scene.PopStage();
+    EXPECT_EQ(first, scene.GetCurrentStage()) << "the first stage is never popped";
+
+    // Stages left pushed go with the scene.
+    scene.PushStage();
+    scene.PushStage();
 }
 
 } // namespace

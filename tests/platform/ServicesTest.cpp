@@ -17,6 +17,7 @@
 extern "C" {
 #include "lua.h"
 #include "lauxlib.h"
+#include "lualib.h"
 }
 
 #include <cstdlib>
@@ -232,4 +233,46 @@ TEST(PlatformServices, HostViewAnswersInPixelsAndHearsTheUI)
         device.BeginNotifications(Kel::MPlatformDevice::kMultitouchEvent);
     }
     EXPECT_FALSE(view.multitouch) << "a device that goes ends its notifications";
+}
+
+TEST(PlatformServices, NotificationsAreScheduledByTheNotificationsPlugin)
+{
+    TempTree tree;
+    Kel::IPhoneAppPlatform p(nullptr, tree.Game().c_str());
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_newmetatable(L, "notification");
+    lua_pop(L, 1);
+    // A stand-in plugin: answers a "notification" userdata for a number,
+    // a plain table otherwise, and records the arguments it was given.
+    ASSERT_EQ(0, luaL_dostring(L, R"(
+        package.preload['plugin.notifications'] = function()
+            return { scheduleNotification = function(...)
+                args = table.concat({...}, ',')
+                if type((...)) == 'number' then return newNotification() end
+                return {}
+            end }
+        end)"));
+    lua_pushcfunction(L, [](lua_State* S) {
+        lua_newuserdata(S, 4);
+        luaL_getmetatable(S, "notification");
+        lua_setmetatable(S, -2);
+        return 1;
+    });
+    lua_setglobal(L, "newNotification");
+
+    lua_settop(L, 0);
+    lua_pushstring(L, "ignored");
+    lua_pushinteger(L, 60);
+    lua_pushstring(L, "alert");
+    Kel::NotificationRef ref = p.ScheduleNotification(L, 2);
+    EXPECT_NE(nullptr, ref);
+    EXPECT_EQ(3, lua_gettop(L)) << "the stack is restored";
+    lua_getglobal(L, "args");
+    EXPECT_STREQ("60,alert", lua_tostring(L, -1));
+
+    lua_settop(L, 0);
+    lua_pushstring(L, "not a number");
+    EXPECT_EQ(nullptr, p.ScheduleNotification(L, 1)) << "only the plugin's notification objects are handles";
+    lua_close(L);
 }

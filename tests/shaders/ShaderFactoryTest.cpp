@@ -12,6 +12,8 @@
 #include "Renderer/ShaderProxy.h"
 #include "Renderer/ShaderResource.h"
 #include "Renderer/TimeTransform.h"
+#include "Renderer/ZolvinShellTransform.h"
+#include "Renderer/ZolvinVertexExtension.h"
 
 #include <algorithm>
 #include <cstring>
@@ -457,4 +459,61 @@ TEST_F(ShaderFactoryTest, BrokenGraphsAreRefusedOrFallBack)
         EXPECT_EQ(c.builds, nullptr != shader) << c.graph;
         EXPECT_NE(std::string::npos, log.find(c.message)) << c.graph << ": " << log;
     }
+}
+
+TEST_F(ShaderFactoryTest, PluginExtensionsRegisterByName)
+{
+    ZolvinVertexExtensionAttributeData good[] = {{"weight", 1, 0, 2, 0, 0}};
+    ZolvinVertexExtension extension = {sizeof(ZolvinVertexExtension), 0, 1, good};
+    EXPECT_TRUE(factory->RegisterVertexExtension("weights", &extension));
+    EXPECT_FALSE(factory->RegisterVertexExtension("weights", &extension)) << "the name is taken";
+    ZolvinVertexExtensionAttributeData wide[] = {{"wide", 1, 0, 5, 0, 0}};
+    ZolvinVertexExtension bad = {sizeof(ZolvinVertexExtension), 0, 1, wide};
+    EXPECT_FALSE(factory->RegisterVertexExtension("wide", &bad)) << "five components";
+    ZolvinVertexExtension wrongSize = {8, 0, 1, good};
+    {
+        CaptureStdout capture;
+        EXPECT_FALSE(factory->RegisterVertexExtension("old", &wrongSize));
+        EXPECT_NE(std::string::npos, capture.Finish().find("size value isn't valid"));
+    }
+    ShaderFactory::VertexLimits limits = {4, false, false, false};
+    factory->SetVertexLimits(limits);
+    ZolvinVertexExtensionAttributeData perInstance[] = {{"offset", 1, 0, 2, 0, 1}};
+    ZolvinVertexExtension instanced = {sizeof(ZolvinVertexExtension), 0, 1, perInstance};
+    EXPECT_FALSE(factory->RegisterVertexExtension("instanced", &instanced)) << "no instancing on this GPU";
+
+    SharedPtr<FormatExtensionList> found = factory->FindVertexExtension("weights");
+    ASSERT_TRUE(found.NotNull());
+    EXPECT_TRUE(factory->FindVertexExtension("wide").IsNull());
+    ASSERT_TRUE(Define("{ category = 'filter', name = 'weighted', vertexExtension = 'weights' }"));
+    std::unique_ptr<Shader> shader = New("filter.custom.weighted");
+    EXPECT_EQ(found.Get(), shader->GetResource()->GetVertexExtension().Get());
+    EXPECT_TRUE(factory->UnregisterVertexExtension("weights"));
+    EXPECT_FALSE(factory->UnregisterVertexExtension("weights"));
+    EXPECT_EQ(found.Get(), shader->GetResource()->GetVertexExtension().Get()) << "the effect keeps its format";
+
+    ZolvinShellTransform transform = {};
+    transform.size = sizeof(transform);
+    EXPECT_TRUE(factory->RegisterShellTransform("wobble", &transform));
+    EXPECT_FALSE(factory->RegisterShellTransform("wobble", &transform));
+    ASSERT_TRUE(Define("{ category = 'filter', name = 'shelled', shellTransform = 'wobble' }"));
+    EXPECT_NE(nullptr, New("filter.custom.shelled")->GetResource()->GetShellTransform());
+    EXPECT_TRUE(factory->UnregisterShellTransform("wobble"));
+}
+
+TEST_F(ShaderFactoryTest, ExternalInfoLivesInTheGivenState)
+{
+    lua_pushstring(L, "value");
+    ShaderFactory::SetExternalInfo(L, "plugin", "key");
+    EXPECT_EQ(0, lua_gettop(L));
+    lua_getfield(L, LUA_REGISTRYINDEX, "zolvinshaderexternalinfo");
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_getfield(L, -1, "zolvinshaderexternalinfo:plugin:key");
+    EXPECT_STREQ("value", lua_tostring(L, -1));
+    lua_pop(L, 2);
+    ShaderFactory::ClearExternalInfo(L, "plugin", "key");
+    lua_getfield(L, LUA_REGISTRYINDEX, "zolvinshaderexternalinfo");
+    lua_getfield(L, -1, "zolvinshaderexternalinfo:plugin:key");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 2);
 }

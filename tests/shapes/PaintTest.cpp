@@ -6,6 +6,10 @@
 #include "LuaUserdataProxy.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
+#include "Renderer/Shader.h"
+#include "Renderer/ShaderData.h"
+#include "Renderer/ShaderPaintServices.h"
+#include "Renderer/ShaderResource.h"
 #include "Renderer/Texture.h"
 
 #include <gtest/gtest.h>
@@ -119,67 +123,48 @@ TEST_F(PaintTest, UpdateColorPremultipliesAndScalesPerVertexColours)
     EXPECT_EQ((40 * 127) >> 8, geometry.GetVertexData()[0].as);
 }
 
-// A stand-in effect: the hooks below see it through the opaque pointer.
-struct FakeEffect
-{
-    int storage;          // -1 none, 0 per vertex, 1 uniforms
-    float vertex[4];
-    Paint* owner = nullptr;
-    int* deaths = nullptr;
-};
-
-FakeEffect* Fake(Shader* s) { return reinterpret_cast<FakeEffect*>(s); }
-const FakeEffect* Fake(const Shader* s) { return reinterpret_cast<const FakeEffect*>(s); }
-Shader* AsShader(FakeEffect* e) { return reinterpret_cast<Shader*>(e); }
-
-Paint::Services FakeEffectServices()
-{
-    Paint::Services services = {};
-    services.deleteShader = [](Shader* s) {
-        if (Fake(s)->deaths)
-        {
-            ++*Fake(s)->deaths;
-        }
-    };
-    services.adoptShader = [](Shader& s, Paint* p) { Fake(&s)->owner = p; };
-    services.parameterStorage = [](const Shader& s) { return Fake(&s)->storage; };
-    services.copyVertexData = [](const Shader& s, float out[4]) {
-        for (int i = 0; i < 4; ++i)
-        {
-            out[i] = Fake(&s)->vertex[i];
-        }
-    };
-    return services;
-}
-
 TEST_F(PaintTest, PerVertexEffectRaisesColourThenFillsUserData)
 {
-    Paint::SetServices(FakeEffectServices());
-    int deaths = 0;
-    FakeEffect effect{ 0, { 1, 2, 3, 4 } };
-    effect.deaths = &deaths;
-
-    ProbeObject object;
+    SharedPtr<ShaderResource> resource(new ShaderResource(nullptr, kCategoryFilter, "filter.test"));
+    resource->SetUsesUniforms(false);
+    ShaderData* parameters = new ShaderData(WeakPtr<ShaderResource>(resource));
+    Shader* effect = new Shader(nullptr, resource, parameters);
+    for (int i = 0; i < 4; ++i)
     {
-        Paint paint;
-        paint.SetObserver(&object);
-        object.ClearDirty();
-        paint.SetEffect(AsShader(&effect));
-        EXPECT_TRUE(paint.IsDirty(Paint::kEffectVertexFlag));
-        EXPECT_EQ(DisplayObject::kColorFlag | DisplayObject::kPaintFlag | DisplayObject::kProgramFlag,
-                  object.GetDirtyBits() & 0x7f);
-        EXPECT_EQ(&paint, effect.owner);
-
-        Geometry geometry(nullptr, Geometry::kTriangleStrip, 2, 0, false);
-        geometry.SetVerticesUsed(2);
-        RenderData data;
-        data.fGeometry = &geometry;
-        paint.UpdateColor(data, 255);
-        EXPECT_EQ(1.f, geometry.GetVertexData()[1].ux);
-        EXPECT_EQ(4.f, geometry.GetVertexData()[1].uw);
-        EXPECT_FALSE(paint.IsDirty(Paint::kEffectVertexFlag));
+        parameters->SetVertexData(i, float(i + 1));
     }
-    EXPECT_EQ(1, deaths) << "the paint owns its effect";
+
+    ShaderPaintServices::Install();
+    ProbeObject object;
+    Paint paint;
+    paint.SetObserver(&object);
+    object.ClearDirty();
+    paint.SetEffect(effect);
+    EXPECT_TRUE(paint.IsDirty(Paint::kEffectVertexFlag));
+    EXPECT_FALSE(paint.IsDirty(Paint::kEffectUniformFlag));
+    EXPECT_EQ(DisplayObject::kColorFlag | DisplayObject::kPaintFlag | DisplayObject::kProgramFlag,
+              object.GetDirtyBits() & 0x7f);
+    EXPECT_EQ(&paint, effect->GetPaint());
+    EXPECT_EQ(effect, paint.GetShader(nullptr)) << "its own effect before any default";
+
+    Geometry geometry(nullptr, Geometry::kTriangleStrip, 2, 0, false);
+    geometry.SetVerticesUsed(2);
+    RenderData data;
+    data.fGeometry = &geometry;
+    paint.UpdateColor(data, 255);
+    EXPECT_EQ(1.f, geometry.GetVertexData()[1].ux);
+    EXPECT_EQ(4.f, geometry.GetVertexData()[1].uw);
+    EXPECT_FALSE(paint.IsDirty(Paint::kEffectVertexFlag));
+
+    // A parameter written from Lua reaches the paint and the object.
+    object.ClearDirty();
+    parameters->SetVertexData(2, 9.f);
+    EXPECT_TRUE(paint.IsDirty(Paint::kEffectVertexFlag));
+    EXPECT_TRUE(object.IsDirty(DisplayObject::kColorFlag));
+
+    paint.SetEffect(nullptr); // deletes the effect
+    EXPECT_EQ(nullptr, paint.GetEffect());
+    EXPECT_EQ(nullptr, paint.GetShader(nullptr)) << "no effect and no display to ask for a default";
 }
 
 TEST_F(PaintTest, DyingWithAProxyButNoObserverDetachesIt)

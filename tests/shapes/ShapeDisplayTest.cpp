@@ -15,7 +15,9 @@
 #include "Display/StageObject.h"
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Geometry.h"
-#include "Renderer/TextureBitmap.h"
+#include "Display/TextureFactory.h"
+#include "Renderer/Shader.h"
+#include "Renderer/ShaderFactory.h"
 #include "Runtime.h"
 
 #include <gtest/gtest.h>
@@ -33,45 +35,23 @@ const RefColor kRed = { 255, 0, 0, 255 };
 const RefColor kBlue = { 0, 0, 255, 255 };
 const RefColor kWhite = { 255, 255, 255, 255 };
 
-Paint* Colour(RefColor c)
+// A colour paint as the display library makes it: over the texture
+// factory's white texture.
+Paint* Colour(Kel::Test::HeadlessDisplay& d, RefColor c)
 {
-    RGBA v = { c.r, c.g, c.b, c.a };
-    return new Paint(SharedPtr<TextureResource>(), v.Pack());
+    return Paint::NewColorBytes(d.Display().GetTextureFactory().GetDefault(), c.r, c.g, c.b, c.a);
 }
-
-// Points paints without an effect or texture system at the display's
-// default program and a white texture for the life of a test.
-class FallbackServices
-{
-public:
-    explicit FallbackServices(Kel::Test::HeadlessDisplay& d)
-    :   fSaved(Paint::GetServices()),
-        fWhite(new TextureBitmap(nullptr, 1, 1, Texture::kRGBA, Texture::kNearest))
-    {
-        memset(fWhite->WriteAccess(), 0xff, 4);
-        Paint::Services services = {};
-        services.fallbackProgram = d.DefaultProgram();
-        services.fallbackTexture = fWhite.get();
-        Paint::SetServices(services);
-    }
-    ~FallbackServices() { Paint::SetServices(fSaved); }
-
-private:
-    Paint::Services fSaved;
-    std::unique_ptr<TextureBitmap> fWhite;
-};
 
 TEST(ShapeDisplayTest, ContentScaledShapesMatchTheReference)
 {
     Kel::Test::HeadlessDisplay d(128, 128, "content = { width = 64, height = 64, scale = 'letterbox' }");
     KEL_REQUIRE_HEADLESS_DISPLAY(d);
-    FallbackServices services(d);
 
     ShapeObject* circle = new ShapeObject(ShapePath::NewCircle(d.Runtime().GetAllocator(), 12));
     d.Stage().Insert(-1, circle, false);
     circle->Translate(20, 22);
-    circle->SetFill(Colour(kRed));
-    circle->SetStroke(Colour(kWhite));
+    circle->SetFill(Colour(d, kRed));
+    circle->SetStroke(Colour(d, kWhite));
     circle->SetInnerStrokeWidth(2);
     circle->SetOuterStrokeWidth(2);
 
@@ -79,12 +59,12 @@ TEST(ShapeDisplayTest, ContentScaledShapesMatchTheReference)
     d.Stage().Insert(-1, rect, false);
     rect->Translate(42, 44);
     rect->Rotate(-20);
-    rect->SetFill(Colour(kBlue));
+    rect->SetFill(Colour(d, kBlue));
     rect->SetAlpha(200);
 
     LineObject* line = LineObject::New(d.Runtime().GetAllocator(), 4, 60, 60, 60);
     d.Stage().Insert(-1, line, false);
-    line->SetStroke(Colour(kWhite));
+    line->SetStroke(Colour(d, kWhite));
     line->SetStrokeWidth(3);
 
     d.RenderFrame();
@@ -108,11 +88,10 @@ TEST(ShapeDisplayTest, DeadLinesStrokeGeometryWaitsForTheReleaseCadence)
 {
     Kel::Test::HeadlessDisplay d(64, 64, "content = { width = 64, height = 64 }");
     KEL_REQUIRE_HEADLESS_DISPLAY(d);
-    FallbackServices services(d);
 
     LineObject* line = LineObject::New(d.Runtime().GetAllocator(), 4, 10, 60, 10);
     d.Stage().Insert(-1, line, false);
-    line->SetStroke(Colour(kWhite));
+    line->SetStroke(Colour(d, kWhite));
     line->SetStrokeWidth(4);
     d.RenderFrame();
     ASSERT_EQ(Kel::Test::Color(255, 255, 255, 255), d.ReadPixels().At(30, 10));
@@ -136,6 +115,48 @@ TEST(ShapeDisplayTest, DeadLinesStrokeGeometryWaitsForTheReleaseCadence)
     EXPECT_GE(frames, 1);
     EXPECT_LE(frames, 8);
     EXPECT_EQ(Kel::Test::Color(0, 0, 0, 255), d.ReadPixels().At(30, 10));
+}
+
+TEST(ShapeDisplayTest, PaintsDrawWithTheDisplaysShadersAndTheirOwnEffects)
+{
+    Kel::Test::HeadlessDisplay d(64, 64, "content = { width = 64, height = 64 }");
+    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    ShaderFactory* factory = d.Display().GetShaderFactory();
+    ASSERT_NE(nullptr, factory);
+
+    ShapeObject* circle = new ShapeObject(ShapePath::NewCircle(d.Runtime().GetAllocator(), 18));
+    d.Stage().Insert(-1, circle, false);
+    circle->Translate(24, 26);
+    circle->SetFill(Colour(d, kRed));
+    circle->SetStroke(Colour(d, kWhite));
+    circle->SetOuterStrokeWidth(3);
+
+    RectObject* inverted = RectObject::NewRect(d.Runtime().GetAllocator(), 20, 30);
+    d.Stage().Insert(-1, inverted, false);
+    inverted->Translate(44, 36);
+    Paint* paint = Colour(d, kWhite);
+    Shader* invert = factory->NewShader(kCategoryFilter, "invert");
+    ASSERT_NE(nullptr, invert);
+    paint->SetEffect(invert);
+    inverted->SetFill(paint);
+
+    d.RenderFrame();
+    const Kel::Test::Pixels px = d.ReadPixels();
+    EXPECT_EQ(factory->GetDefaultColorShader(), circle->GetFillShader());
+    EXPECT_EQ(invert, inverted->GetFillShader());
+
+    // Inverting the white texture leaves opaque black, drawn over the circle.
+    const RefColor kBlack = { 0, 0, 0, 255 };
+    const std::vector<Figure> figures = {
+        { [](double x, double y) { return std::hypot(x, y) <= 18; }, ToLocal(*circle), kRed, 255 },
+        { [](double x, double y) { const double r = std::hypot(x, y); return r >= 18 && r <= 21; },
+          ToLocal(*circle), kWhite, 255 },
+        { [](double x, double y) { return InRect(x, y, -10, -15, 10, 15); }, ToLocal(*inverted), kBlack, 255 },
+    };
+    const Comparison c = CompareWithReference(px.bytes.data(), px.width, px.height, 1.0, figures);
+    EXPECT_EQ(0, c.mismatched) << c.report;
+    EXPECT_GT(c.compared, 3000);
+    EXPECT_EQ(Kel::Test::Color(0, 0, 0, 255), px.At(40, 30));
 }
 
 } // namespace

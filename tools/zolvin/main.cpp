@@ -1,27 +1,56 @@
 // zolvin: runs a game.
 //
-//   zolvin [--headless] [--frames N] GAME
+//   zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]
+//          [--events FILE] GAME
 //
 // GAME is a game folder with main.lua (plain files) or a bundle folder with
-// resource.zolvin-archive. There is no window yet: every run is headless.
-// With --frames N the game runs N frames back to back on a stepped clock
-// (each frame advances game time by exactly one frame period) and the
-// program exits; without it the game runs in real time until interrupted.
+// resource.zolvin-archive (and, for either, an optional Info.plist and
+// splash image _ZolvinSplashScreen.png). The game runs in a window when a
+// display is available, else (or with --headless) off screen.
+//
+// With --frames N the game runs N frames on a stepped clock (each redraw
+// advances the clock by exactly one frame period, however long it took)
+// and the program exits; without it the game runs in real time until the
+// window is closed or the process gets SIGTERM or SIGINT. Frames during
+// which the game is suspended (while the splash shows, while the window is
+// minimised or has lost the focus) do not count.
+//
+// --screenshot saves the last picture shown (the game with anything drawn
+// over it) as a PNG. --size sets the screen in pixels (default: the content
+// size of config.lua, else 320x480). --events replays timed input and
+// life-cycle changes from a text file; see KitEventScript.h for its format.
 //
 // Exit status: 0 after a normal run; 1 when the game cannot be loaded (no
 // game in the folder, no archive, a main chunk that is missing or does not
-// compile); 2 for bad command-line arguments. A Lua error with exitOnError
-// set in config.lua ends the process with a failure status from inside the
-// engine.
-#include "LinuxPlatform.h"
+// compile) or an input script or screenshot fails; 2 for bad command-line
+// arguments. A Lua error with exitOnError set in config.lua ends the
+// process with a failure status from inside the engine.
+#include "platform/ios/AppDelegate.h"
+#include "platform/ios/AppleKeyServices.h"
+#include "platform/ios/AppViewController.h"
+#include "platform/ios/ZolvinView.h"
+#include "platform/ios/kit/KitApplication.h"
+#include "platform/ios/kit/KitBundle.h"
+#include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitEventScript.h"
+#include "platform/ios/kit/KitGLContext.h"
+#include "platform/ios/kit/KitGLView.h"
+#include "platform/ios/kit/KitInput.h"
+#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/ios/kit/KitScreen.h"
+
+#include "Log.h"
 #include "Lua.h"
 #include "Runtime.h"
 
 extern "C" {
+#include "lauxlib.h"
 #include "lua.h"
+#include "lualib.h"
 }
 
-#include <csignal>
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,16 +61,23 @@ extern "C" {
 namespace {
 
 const char kUsage[] =
-    "usage: zolvin [--headless] [--frames N] GAME\n"
-    "  GAME        a folder with main.lua, or a bundle folder with resource.zolvin-archive\n"
-    "  --headless  run without a window (the only mode so far)\n"
-    "  --frames N  run N frames as fast as possible, one frame period of game time each, then exit\n";
+    "usage: zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH] [--events FILE] GAME\n"
+    "  GAME               a folder with main.lua, or a bundle folder with resource.zolvin-archive\n"
+    "  --headless         run off screen even when a display is available\n"
+    "  --frames N         run N frames, one frame period of game time each, as fast as possible, then exit\n"
+    "  --screenshot FILE  save the last picture shown as a PNG file\n"
+    "  --size WxH         the screen's size in pixels (default: config.lua's content size, else 320x480)\n"
+    "  --events FILE      replay timed touches, keys and life-cycle changes from FILE\n";
 
 struct Options
 {
     const char* game = nullptr;
     long frames = -1; // no limit
     bool headless = false;
+    const char* screenshot = nullptr;
+    const char* events = nullptr;
+    int width = 0;
+    int height = 0;
 };
 
 bool ParseCount(const char* text, long& out)
@@ -60,12 +96,43 @@ bool ParseCount(const char* text, long& out)
     return true;
 }
 
+bool ParseSize(const char* text, int& width, int& height)
+{
+    if (!text)
+    {
+        return false;
+    }
+    char* end = nullptr;
+    const long w = strtol(text, &end, 10);
+    if (!end || ('x' != *end && 'X' != *end))
+    {
+        return false;
+    }
+    const char* rest = end + 1;
+    const long h = strtol(rest, &end, 10);
+    if (*end || end == rest || w < 1 || h < 1 || w > 8192 || h > 8192)
+    {
+        return false;
+    }
+    width = (int)w;
+    height = (int)h;
+    return true;
+}
+
 // Returns 0 when the options are usable, else the exit status.
 int ParseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i)
     {
         const char* arg = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc)
+            {
+                fprintf(stderr, "zolvin: %s needs %s\n%s", arg, what, kUsage);
+                return nullptr;
+            }
+            return argv[++i];
+        };
         if (0 == strcmp(arg, "--headless"))
         {
             options.headless = true;
@@ -75,6 +142,33 @@ int ParseOptions(int argc, char** argv, Options& options)
             if (i + 1 >= argc || !ParseCount(argv[++i], options.frames))
             {
                 fprintf(stderr, "zolvin: --frames needs a count of 0 or more\n%s", kUsage);
+                return 2;
+            }
+        }
+        else if (0 == strcmp(arg, "--screenshot"))
+        {
+            if (!(options.screenshot = value("a file name")))
+            {
+                return 2;
+            }
+        }
+        else if (0 == strcmp(arg, "--events"))
+        {
+            if (!(options.events = value("a file name")))
+            {
+                return 2;
+            }
+        }
+        else if (0 == strcmp(arg, "--size"))
+        {
+            const char* size = value("a size such as 320x480");
+            if (!size)
+            {
+                return 2;
+            }
+            if (!ParseSize(size, options.width, options.height))
+            {
+                fprintf(stderr, "zolvin: --size needs a size such as 320x480, not '%s'\n%s", size, kUsage);
                 return 2;
             }
         }
@@ -118,26 +212,46 @@ bool IsDirectory(const char* path)
     return 0 == stat(path, &info) && S_ISDIR(info.st_mode);
 }
 
-Kel::LinuxPlatform* sPlatform = nullptr;
-
-void StopOnSignal(int)
+// The content size of a plain game's config.lua, read in a throwaway Lua
+// state with nothing but the base library; false when it gives none.
+bool ReadContentSize(const std::string& folder, int& width, int& height)
 {
-    if (sPlatform)
+    const std::string config = folder + "/" + Kel::Runtime::kConfigFile;
+    if (!IsFile(config))
     {
-        sPlatform->StopRunLoop();
+        return false;
     }
-}
-
-// Ctrl-C stops a runaway script when one runs, else ends the run loop (the
-// runtime then tears down, applicationExit included); a second Ctrl-C ends
-// the process at once.
-void InterruptOnSignal(int signal)
-{
-    ::signal(signal, SIG_DFL);
-    if (!Kel::Lua::InterruptRunningScript())
+    lua_State* L = luaL_newstate();
+    if (!L)
     {
-        StopOnSignal(signal);
+        return false;
     }
+    lua_pushcfunction(L, luaopen_base);
+    lua_call(L, 0, 0);
+    bool found = false;
+    if (0 == luaL_loadfile(L, config.c_str()) && 0 == lua_pcall(L, 0, 0, 0))
+    {
+        lua_getglobal(L, "application");
+        if (lua_istable(L, -1))
+        {
+            lua_getfield(L, -1, "content");
+            if (lua_istable(L, -1))
+            {
+                lua_getfield(L, -1, "width");
+                lua_getfield(L, -2, "height");
+                const lua_Number w = lua_tonumber(L, -2);
+                const lua_Number h = lua_tonumber(L, -1);
+                if (w >= 1 && h >= 1 && w <= 8192 && h <= 8192)
+                {
+                    width = (int)w;
+                    height = (int)h;
+                    found = true;
+                }
+            }
+        }
+    }
+    lua_close(L);
+    return found;
 }
 
 } // namespace
@@ -168,51 +282,139 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // A frame count asks for a reproducible run: game time advances one
-    // frame period per frame, however long the frame took.
-    const bool stepped = options.frames >= 0;
-    Kel::LinuxPlatform platform(folder.c_str(),
-                                stepped ? Kel::LinuxPlatform::kSteppedClock : Kel::LinuxPlatform::kRealClock);
-    sPlatform = &platform;
-    signal(SIGTERM, StopOnSignal);
-    signal(SIGINT, InterruptOnSignal);
+    // The log of a player is its standard output, however it was started (a
+    // launcher, make or a test runner may not look like a shell).
+    Kel_LogSetSink(kKel_LogSinkStandardOutput);
+    Kel::KitBundle::SetMainBundlePath(folder.c_str());
 
-    Kel::Runtime* runtime = new Kel::Runtime(platform);
-    runtime->SetProperty(Kel::Runtime::kIsPlainFiles, !bundle);
-    if (0 == options.frames)
+    Kel::KitEventScript script;
+    if (options.events)
     {
-        runtime->SetProperty(Kel::Runtime::kDeferFirstFrame, true);
+        std::string error;
+        auto keys = [](const std::string& name) { return Kel::AppleKeyServices::GetKeyForName(name.c_str()); };
+        if (!script.Load(options.events, keys, error))
+        {
+            fprintf(stderr, "zolvin: %s: %s\n", options.events, error.c_str());
+            return 1;
+        }
     }
 
-    // The main chunk gets the launch arguments (none so far) as a table.
-    if (lua_State* L = runtime->L())
+    int width = options.width, height = options.height;
+    if (!width && !ReadContentSize(folder, width, height))
     {
-        runtime->PushLaunchArgs(L, true);
-        lua_pop(L, 1);
+        width = 320;
+        height = 480;
     }
+    const bool windowed = !options.headless && Kel::KitGLContext::IsDisplayAvailable();
+    std::string title;
+    if (!Kel::KitBundle::MainBundle().GetString("CFBundleDisplayName", title))
+    {
+        const size_t slash = folder.rfind('/');
+        title = std::string::npos == slash ? folder : folder.substr(slash + 1);
+    }
+    Kel::KitScreen::Configure((float)width, (float)height, 1.f, windowed, title.c_str());
 
+    // A frame count asks for a reproducible run: the clock advances one
+    // frame period per redraw, however long the redraw took.
+    Kel::KitClock::SetStepped(options.frames >= 0);
+
+    // A window's picture is gone after it is shown: keep a copy of each.
+    Kel::KitGLView::SetKeepsLastPictureByDefault(windowed && options.screenshot);
+
+    Kel::KitApplication& app = Kel::KitApplication::Shared();
+    Kel::AppDelegate* delegate = new Kel::AppDelegate();
+    delegate->SetRuntimeSetup([&](Kel::Runtime& runtime) {
+        runtime.SetProperty(Kel::Runtime::kIsPlainFiles, !bundle);
+        // Games here may compile Lua at run time, as they always could.
+        runtime.SetProperty(Kel::Runtime::kIsLuaParserAvailable, true);
+        if (0 == options.frames)
+        {
+            runtime.SetProperty(Kel::Runtime::kDeferFirstFrame, true);
+        }
+    });
+    app.SetDelegate(delegate);
+    app.InstallSignalHandlers();
+    app.Launch();
+
+    Kel::ZolvinView* view = delegate->GetView();
+    Kel::Runtime* runtime = view ? view->GetRuntime() : nullptr;
     int status = 0;
-    if (Kel::Runtime::kLoadSuccess != runtime->LoadApplication(Kel::Runtime::LoadParameters()))
+    if (!runtime || !runtime->IsProperty(Kel::Runtime::kIsApplicationLoaded))
     {
         fprintf(stderr, "zolvin: cannot load the game in '%s'\n", options.game);
         status = 1;
     }
-    else
+    else if (!runtime->HasLaunchFailed())
     {
-        runtime->BeginRunLoop(); // runs the first frame unless --frames 0
-        if (!runtime->HasLaunchFailed() && options.frames != 0)
+        Kel::KitInput input(view);
+        Kel::KitRunLoop& loop = Kel::KitRunLoop::Main();
+        unsigned long windowSource = 0;
+        if (windowed)
         {
-            platform.RunLoop(options.frames > 0 ? options.frames - 1 : -1);
+            windowSource = loop.AddSource([&]() {
+                SDL_Event e;
+                while (SDL_PollEvent(&e))
+                {
+                    if (!app.HandleSDLEvent(e))
+                    {
+                        input.HandleSDLEvent(e, view->BoundsWidth(), view->BoundsHeight(), 1.f);
+                    }
+                }
+            });
         }
-        if (runtime->HasLaunchFailed())
+        if (options.events)
         {
-            fprintf(stderr, "zolvin: the game in '%s' failed to start: %s\n",
-                    options.game, runtime->GetLaunchError());
+            script.Start(input, app);
+        }
+        const long frames = options.frames;
+        view->SetAfterFrame([&]() {
+            Kel::Runtime* r = view->GetRuntime();
+            if (!r || r->HasLaunchFailed() || (frames >= 0 && (long)r->GetFrame() >= frames))
+            {
+                loop.Stop();
+            }
+        });
+        if (0 != frames && (frames < 0 || (long)runtime->GetFrame() < frames))
+        {
+            loop.Run();
+        }
+        app.HandlePendingSignals();
+        if (windowSource)
+        {
+            loop.RemoveSource(windowSource);
+        }
+        view->SetAfterFrame(nullptr);
+        runtime = view->GetRuntime();
+        if (runtime && runtime->HasLaunchFailed())
+        {
+            fprintf(stderr, "zolvin: the game in '%s' failed to start: %s\n", options.game, runtime->GetLaunchError());
             status = 1;
         }
+        if (options.screenshot)
+        {
+            std::string error;
+            if (!view->SaveLastPicture(options.screenshot, error))
+            {
+                fprintf(stderr, "zolvin: no screenshot: %s\n", error.c_str());
+                status = 1;
+            }
+        }
+    }
+    else
+    {
+        fprintf(stderr, "zolvin: the game in '%s' failed to start: %s\n", options.game, runtime->GetLaunchError());
+        status = 1;
     }
 
-    delete runtime;
-    sPlatform = nullptr;
+    // Ends the game as the system would: the runtime is deleted (the game
+    // gets applicationExit), then the views and the context.
+    app.Terminate();
+    app.SetDelegate(nullptr);
+    delete delegate;
+    Kel::KitRunLoop::Main().Reset();
+    if (windowed)
+    {
+        SDL_Quit();
+    }
     return status;
 }

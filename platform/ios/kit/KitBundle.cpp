@@ -2,8 +2,11 @@
 
 #include "platform/ios/kit/KitFileManager.h"
 
+#include "Log.h"
+
 #include <plist/plist.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,48 +23,54 @@ std::unique_ptr<KitBundle>& MainBundleSlot()
     return *slot;
 }
 
-void ReadInfo(const std::string& path, std::map<std::string, std::string>& info)
+plist_t ReadInfo(const std::string& path, std::map<std::string, std::string>& info)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {
-        return;
+        return nullptr;
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     plist_t root = nullptr;
-    plist_from_memory(bytes.data(), (uint32_t)bytes.size(), &root);
-    if (!root)
+    if (!bytes.empty())
     {
-        return;
+        plist_from_memory(bytes.data(), (uint32_t)bytes.size(), &root);
     }
-    if (PLIST_DICT == plist_get_node_type(root))
+    if (!root || PLIST_DICT != plist_get_node_type(root))
     {
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(root, &it);
-        for (;;)
+        if (root)
         {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(root, it, &key, &value);
-            if (!key)
-            {
-                break;
-            }
-            if (value && PLIST_STRING == plist_get_node_type(value))
-            {
-                char* text = nullptr;
-                plist_get_string_val(value, &text);
-                if (text)
-                {
-                    info[key] = text;
-                    free(text);
-                }
-            }
-            free(key);
+            plist_free(root);
         }
-        free(it);
+        Kel_Log("WARNING: %s is not a property list with a dictionary at the top; its keys are ignored\n",
+                path.c_str());
+        return nullptr;
     }
-    plist_free(root);
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(root, &it);
+    for (;;)
+    {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(root, it, &key, &value);
+        if (!key)
+        {
+            break;
+        }
+        if (value && PLIST_STRING == plist_get_node_type(value))
+        {
+            char* text = nullptr;
+            plist_get_string_val(value, &text);
+            if (text)
+            {
+                info[key] = text;
+                free(text);
+            }
+        }
+        free(key);
+    }
+    free(it);
+    return root;
 }
 
 } // anonymous namespace
@@ -83,9 +92,18 @@ void KitBundle::SetMainBundlePath(const char* path)
 
 KitBundle::KitBundle(const char* path)
 :   fPath(KitFileManager::AbsolutePath(path && *path ? path : ".")),
-    fInfo()
+    fInfo(),
+    fInfoPlist(nullptr)
 {
-    ReadInfo(fPath + "/Info.plist", fInfo);
+    fInfoPlist = ReadInfo(fPath + "/Info.plist", fInfo);
+}
+
+KitBundle::~KitBundle()
+{
+    if (fInfoPlist)
+    {
+        plist_free(fInfoPlist);
+    }
 }
 
 std::string KitBundle::PathForResource(const char* name, const char* type) const
@@ -147,6 +165,103 @@ std::string KitBundle::BundleIdentifier() const
     char suffix[16];
     snprintf(suffix, sizeof(suffix), "-%08x", hash);
     return name + suffix;
+}
+
+plist_t KitBundle::ObjectForInfoDictionaryKey(const char* key) const
+{
+    return fInfoPlist && key ? plist_dict_get_item(fInfoPlist, key) : nullptr;
+}
+
+bool KitBundle::IsString(plist_t node, std::string* out)
+{
+    if (!node || PLIST_STRING != plist_get_node_type(node))
+    {
+        return false;
+    }
+    if (out)
+    {
+        char* text = nullptr;
+        plist_get_string_val(node, &text);
+        *out = text ? text : "";
+        free(text);
+    }
+    return true;
+}
+
+bool KitBundle::GetBool(const char* key) const
+{
+    plist_t node = ObjectForInfoDictionaryKey(key);
+    if (!node)
+    {
+        return false;
+    }
+    switch (plist_get_node_type(node))
+    {
+        case PLIST_BOOLEAN:
+        {
+            uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return 0 != value;
+        }
+        case PLIST_UINT:
+        {
+            uint64_t value = 0;
+            plist_get_uint_val(node, &value);
+            return 0 != value;
+        }
+        case PLIST_REAL:
+        {
+            double value = 0.0;
+            plist_get_real_val(node, &value);
+            return 0.0 != value;
+        }
+        case PLIST_STRING:
+        {
+            std::string text;
+            IsString(node, &text);
+            size_t i = 0;
+            while (i < text.size() && isspace((unsigned char)text[i]))
+            {
+                ++i;
+            }
+            if (i < text.size() && ('+' == text[i] || '-' == text[i]))
+            {
+                ++i;
+            }
+            while (i < text.size() && '0' == text[i])
+            {
+                ++i;
+            }
+            const char c = i < text.size() ? text[i] : '\0';
+            return 'Y' == c || 'y' == c || 'T' == c || 't' == c || (c >= '1' && c <= '9');
+        }
+        default:
+            return false;
+    }
+}
+
+bool KitBundle::GetString(const char* key, std::string& out) const
+{
+    return IsString(ObjectForInfoDictionaryKey(key), &out);
+}
+
+std::vector<std::string> KitBundle::StringsOfArray(plist_t array)
+{
+    std::vector<std::string> strings;
+    if (!array || PLIST_ARRAY != plist_get_node_type(array))
+    {
+        return strings;
+    }
+    const uint32_t n = plist_array_get_size(array);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        std::string text;
+        if (IsString(plist_array_get_item(array, i), &text))
+        {
+            strings.push_back(text);
+        }
+    }
+    return strings;
 }
 
 } // namespace Kel

@@ -1,12 +1,16 @@
 // Kel::KitBundle: an application bundle on disk: a folder whose resources
 // sit at its top level, with an optional Info.plist (binary or XML) for the
-// application's identity. The main bundle is the game the process runs; the
-// host sets its folder at launch, and until then it is the working folder.
+// application's identity and the host's settings. The main bundle is the
+// game the process runs; the host sets its folder at launch, and until then
+// it is the working folder.
 #ifndef KEL_PLATFORM_IOS_KIT_KITBUNDLE_H
 #define KEL_PLATFORM_IOS_KIT_KITBUNDLE_H
 
+#include <plist/plist.h>
+
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Kel {
 
@@ -16,8 +20,13 @@ public:
     static const KitBundle& MainBundle();
     static void SetMainBundlePath(const char* path);
 
-    // A bundle over the folder (made absolute when it exists).
+    // A bundle over the folder (made absolute when it exists). An Info.plist
+    // that is not a property list with a dictionary at the top is reported
+    // in the log and read as empty.
     explicit KitBundle(const char* path);
+    ~KitBundle();
+    KitBundle(const KitBundle&) = delete;
+    KitBundle& operator=(const KitBundle&) = delete;
 
     const std::string& BundlePath() const { return fPath; }
     // Where the resources are: the bundle folder itself.
@@ -35,9 +44,24 @@ public:
     // games in folders of the same name keep their data apart.
     std::string BundleIdentifier() const;
 
+    // The value of the key of the top dictionary, null when missing. Owned
+    // by the bundle.
+    plist_t ObjectForInfoDictionaryKey(const char* key) const;
+    // The key's value read as a flag the way a property list's boolValue
+    // reads it: true for a true boolean, a nonzero number, or a string that
+    // begins with Y, y, T, t or a nonzero digit.
+    bool GetBool(const char* key) const;
+    // True and the text when the key holds a string.
+    bool GetString(const char* key, std::string& out) const;
+
+    // Strings of an array value (other elements are skipped).
+    static std::vector<std::string> StringsOfArray(plist_t array);
+    static bool IsString(plist_t node, std::string* out = nullptr);
+
 private:
     std::string fPath;
     std::map<std::string, std::string> fInfo;
+    plist_t fInfoPlist;
 };
 
 } // namespace Kel

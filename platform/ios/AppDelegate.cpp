@@ -1,0 +1,405 @@
+#include "platform/ios/AppDelegate.h"
+
+#include "platform/ios/AppDelegateRuntimeDelegate.h"
+#include "platform/ios/AppViewController.h"
+#include "platform/ios/InterfaceOrientation.h"
+#include "platform/ios/ZolvinAppDelegate.h"
+#include "platform/ios/ZolvinHostPlatform.h"
+#include "platform/ios/ZolvinViewPluginContext.h"
+#include "platform/ios/kit/KitApplication.h"
+#include "platform/ios/kit/KitBundle.h"
+#include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitImage.h"
+#include "platform/ios/kit/KitOverlay.h"
+#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/ios/kit/KitScreen.h"
+
+#include "Events/MemoryWarningEvent.h"
+#include "Events/SystemOpenEvent.h"
+#include "Log.h"
+#include "Runtime.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+#include <algorithm>
+#include <cfloat>
+
+namespace Kel {
+
+const char AppDelegate::kSplashImageName[] = "_ZolvinSplashScreen.png";
+
+namespace {
+
+std::string& DelegateClass()
+{
+    static auto* sName = new std::string();
+    return *sName;
+}
+
+} // anonymous namespace
+
+void AppDelegate::SetDelegateClass(const char* name)
+{
+    DelegateClass() = name ? name : "";
+}
+
+AppDelegate::AppDelegate()
+:   fViewController(),
+    fView(nullptr),
+    fZolvinDelegate(),
+    fSuspendCount(0),
+    fIsAppStarted(false),
+    fAppEnteredBackground(false),
+    fSplashView(nullptr),
+    fAppLaunchTime(KitClock::Now()),
+    fLaunchURL()
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (fView)
+    {
+        fView->Terminate();
+    }
+    fViewController.reset();
+    fView = nullptr;
+}
+
+ZolvinDelegate* AppDelegate::GetZolvinAppDelegate() const
+{
+    if (fView && fView->GetRuntimeDelegate())
+    {
+        return static_cast<AppDelegateRuntimeDelegate*>(fView->GetRuntimeDelegate())->GetZolvinAppDelegate();
+    }
+    return fZolvinDelegate.get();
+}
+
+bool AppDelegate::WillFinishLaunching(KitApplication& app)
+{
+    const bool handles = ZolvinAppDelegate::HandlesUrl(fLaunchURL.empty() ? nullptr : fLaunchURL.c_str());
+    if (!DelegateClass().empty())
+    {
+        fZolvinDelegate.reset(ZolvinDelegate::Create(DelegateClass().c_str()));
+    }
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        return d->WillFinishLaunching(app);
+    }
+    return handles;
+}
+
+bool AppDelegate::DidFinishLaunching(KitApplication& app)
+{
+    InitializeWithApplication();
+    ZolvinDelegate* d = GetZolvinAppDelegate();
+    return d ? d->DidFinishLaunching(app) : true;
+}
+
+void AppDelegate::InitializeWithApplication()
+{
+    fViewController.reset(new class AppViewController());
+    fView = fViewController->GetZolvinView();
+    ShowSplashScreen();
+    InitializeRuntimeWithApplication();
+}
+
+void AppDelegate::InitializeRuntimeWithApplication()
+{
+    if (!fView)
+    {
+        return;
+    }
+    fView->SetLaunchDelegate(this);
+    if (0 != RunView(*fView, nullptr, nullptr))
+    {
+        Kel_Log("ZolvinSDK: Failed to initialize Zolvin runtime\n");
+    }
+}
+
+long AppDelegate::RunView(ZolvinView& view, const char* path, const ZolvinViewParameters* parameters)
+{
+    MPlatform* platform = new ZolvinHostPlatform(&view, KitBundle::MainBundle().BundlePath().c_str());
+    ZolvinViewRuntimeDelegate* delegate = new AppDelegateRuntimeDelegate(&view, this, fZolvinDelegate.get());
+    view.InitializeRuntimeWithPlatform(platform, delegate);
+    Runtime* runtime = view.GetRuntime();
+    runtime->SetProperty(0x180, nullptr != fZolvinDelegate);
+    if (fRuntimeSetup)
+    {
+        fRuntimeSetup(*runtime);
+    }
+
+    // The window never turns; the Info.plist may still fix the content's
+    // orientation.
+    int orientation = fViewController->InterfaceOrientation();
+    plist_t supported = KitBundle::MainBundle().ObjectForInfoDictionaryKey("ZolvinViewSupportedInterfaceOrientations");
+    if (supported && PLIST_ARRAY == plist_get_node_type(supported))
+    {
+        const std::vector<std::string> names = KitBundle::StringsOfArray(supported);
+        const char* name = InterfaceOrientationToName(orientation);
+        const bool listed = name && std::find(names.begin(), names.end(), name) != names.end();
+        std::string first;
+        if (plist_array_get_size(supported) > 0 && name && !listed &&
+            KitBundle::IsString(plist_array_get_item(supported, 0), &first))
+        {
+            orientation = NameToInterfaceOrientation(first.c_str());
+        }
+    }
+    else if (3 == orientation || 4 == orientation)
+    {
+        orientation = 1;
+    }
+    std::string content;
+    if (KitBundle::MainBundle().GetString("ContentOrientation", content) && 0 != NameToDeviceOrientation(content.c_str()))
+    {
+        runtime->SetProperty(0x1, true);
+        orientation = NameToInterfaceOrientation(content.c_str());
+    }
+
+    SetLaunchArgs();
+    view.SetObserveSuspendResume(false);
+    return view.RunWithPath(path, parameters, InterfaceOrientationToDeviceOrientation(orientation));
+}
+
+void AppDelegate::SetLaunchArgs()
+{
+    Runtime* runtime = fView ? fView->GetRuntime() : nullptr;
+    lua_State* L = runtime ? runtime->L() : nullptr;
+    if (!L)
+    {
+        return;
+    }
+    runtime->PushLaunchArgs(L, true);
+    if (lua_istable(L, -1) && !fLaunchURL.empty())
+    {
+        lua_pushstring(L, fLaunchURL.c_str());
+        lua_setfield(L, -2, "url");
+    }
+    lua_pop(L, 1);
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        if (d->RespondsToExecute())
+        {
+            d->Execute(*this, "pushLaunchArgs", runtime);
+        }
+    }
+}
+
+// Splash ---------------------------------------------------------------------
+
+void AppDelegate::ShowSplashScreen()
+{
+    const std::string path = KitBundle::MainBundle().PathForResource(kSplashImageName, nullptr);
+    std::shared_ptr<KitImage> image = path.empty() ? nullptr : KitImage::CreateWithContentsOfFile(path.c_str());
+    if (!image || !fView)
+    {
+        return;
+    }
+    const float screenWidth = KitScreen::Width();
+    const float screenHeight = KitScreen::Height();
+    std::unique_ptr<KitOverlay> splash(new KitOverlay(0.f, 0.f, screenWidth, screenHeight));
+    splash->SetBackgroundColor(0.f, 0.f, 0.f, 1.f);
+    const bool smaller = screenWidth > image->Width() && screenHeight > image->Height();
+    const float w = smaller ? (float)image->Width() : screenWidth;
+    const float h = smaller ? (float)image->Height() : screenHeight;
+    std::unique_ptr<KitOverlay> imageView(new KitOverlay(0.f, 0.f, w, h));
+    imageView->SetImage(image);
+    imageView->SetBackgroundColor(0.f, 0.f, 0.f, 1.f);
+    imageView->SetCenter(screenWidth * 0.5f, screenHeight * 0.5f);
+    splash->AddSubview(std::move(imageView));
+    splash->SetZPosition(FLT_MAX);
+    fSplashView = fView->AddOverlay(std::move(splash));
+}
+
+void AppDelegate::DidLoadMain()
+{
+    if (!fSplashView || !fView)
+    {
+        return;
+    }
+    fView->Suspend();
+    const double delay = fAppLaunchTime - KitClock::Now() + kSplashEndTime - kSplashFadeDuration;
+    fSplashView->SubviewAt(0)->AnimateAlpha(0.f, kSplashFadeDuration, delay, KitOverlay::kCurveEaseIn,
+                                            [this](bool) { HideSplashScreen(); });
+}
+
+void AppDelegate::HideSplashScreen()
+{
+    if (!fSplashView || !fView)
+    {
+        return;
+    }
+    KitOverlay* splash = fSplashView;
+    fSplashView = nullptr;
+    // Removing it deletes the image view whose completion is running: let
+    // that call return first.
+    KitRunLoop::Main().Post([this, splash]() {
+        if (fView)
+        {
+            fView->RemoveOverlay(splash);
+        }
+    });
+    fView->Resume();
+    fView->Display();
+    // The controller's next redraw comes one period after this one.
+    if (fViewController)
+    {
+        fViewController->RestartTicks();
+    }
+}
+
+// Life cycle -----------------------------------------------------------------
+
+void AppDelegate::WillResignActive(KitApplication& app)
+{
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        d->WillResignActive(app);
+    }
+    Runtime* runtime = fView ? fView->GetRuntime() : nullptr;
+    if (runtime)
+    {
+        const bool exits = KitBundle::MainBundle().GetBool("UIApplicationExitsOnSuspend");
+        const std::vector<std::string> modes =
+            KitBundle::StringsOfArray(KitBundle::MainBundle().ObjectForInfoDictionaryKey("UIBackgroundModes"));
+        const bool audio = std::find(modes.begin(), modes.end(), "audio") != modes.end();
+        const bool location = std::find(modes.begin(), modes.end(), "location") != modes.end();
+        const bool voip = std::find(modes.begin(), modes.end(), "voip") != modes.end();
+        // No audio session here: nothing keeps audio up through a locked
+        // screen and nothing interrupts it.
+        const bool screenLock = false;
+        const bool interrupted = false;
+        if (!interrupted)
+        {
+            const bool background = fAppEnteredBackground;
+            if (background ? (!exits && (audio || location || voip)) : (audio || location || voip || screenLock))
+            {
+                runtime->SetSuspendOverrideProperty(0x1, audio || (!background && screenLock));
+                runtime->SetSuspendOverrideProperty(0x2, location);
+                runtime->SetSuspendOverrideProperty(0x8, voip);
+            }
+        }
+    }
+    if (fView)
+    {
+        fView->Suspend();
+    }
+}
+
+void AppDelegate::DidBecomeActive(KitApplication& app)
+{
+    if (fIsAppStarted)
+    {
+        if (fView)
+        {
+            fView->Resume();
+        }
+    }
+    else
+    {
+        fIsAppStarted = true;
+    }
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        d->DidBecomeActive(app);
+    }
+}
+
+void AppDelegate::DidEnterBackground(KitApplication& app)
+{
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        d->DidEnterBackground(app);
+    }
+    fAppEnteredBackground = true;
+}
+
+void AppDelegate::WillEnterForeground(KitApplication& app)
+{
+    fAppEnteredBackground = false;
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        d->WillEnterForeground(app);
+    }
+}
+
+void AppDelegate::DidReceiveMemoryWarning(KitApplication& app)
+{
+    if (Runtime* runtime = fView ? fView->GetRuntime() : nullptr)
+    {
+        MemoryWarningEvent event;
+        runtime->DispatchEvent(event);
+        runtime->Collect();
+    }
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        d->DidReceiveMemoryWarning(app);
+    }
+}
+
+void AppDelegate::WillTerminate(KitApplication& app)
+{
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        d->WillTerminate(app);
+    }
+    if (fView && fView->GetRuntime())
+    {
+        fView->Terminate();
+        fZolvinDelegate.reset();
+    }
+}
+
+bool AppDelegate::OpenURL(const char* url)
+{
+    ZolvinDelegate* d = GetZolvinAppDelegate();
+    if (d && d->OpenURL(url))
+    {
+        return true;
+    }
+    if (Runtime* runtime = fView ? fView->GetRuntime() : nullptr)
+    {
+        SystemOpenEvent event(url);
+        runtime->DispatchEvent(event);
+    }
+    return false;
+}
+
+// ZolvinRuntime --------------------------------------------------------------
+
+void AppDelegate::ZolvinPointToUIKitPoint(float& x, float& y) const
+{
+    ZolvinViewPluginContext::ConvertPoint(fView ? fView->GetRuntime() : nullptr, x, y);
+}
+
+void AppDelegate::Suspend()
+{
+    Runtime* runtime = fView ? fView->GetRuntime() : nullptr;
+    if (0 == fSuspendCount++ && runtime)
+    {
+        runtime->Suspend(true);
+    }
+}
+
+void AppDelegate::Resume()
+{
+    Runtime* runtime = fView ? fView->GetRuntime() : nullptr;
+    if (fSuspendCount > 0 && 0 == --fSuspendCount && runtime)
+    {
+        runtime->Resume(true);
+    }
+}
+
+KitGLViewController* AppDelegate::AppViewController() const
+{
+    return fViewController.get();
+}
+
+lua_State* AppDelegate::L() const
+{
+    return fView && fView->GetRuntime() ? fView->GetRuntime()->L() : nullptr;
+}
+
+} // namespace Kel

@@ -1,0 +1,107 @@
+// Kel::AppDelegate: the application's delegate. At launch it makes the
+// root view controller (whose view is the host view), shows the splash
+// image "_ZolvinSplashScreen.png" of the bundle over it, creates the
+// platform and the runtime delegate, and runs the host view. It turns the
+// application's life-cycle changes into the runtime's suspend, resume and
+// teardown, and forwards every message to the plugins' delegates.
+//
+// Splash: once the main chunk has run, the runtime is suspended and the
+// image fades out over 0.4 s (ease in) so that it is gone 2.5 s after this
+// delegate was made, or at once when that time has passed; then the splash
+// is removed and the runtime resumes.
+//
+// Main thread only.
+#ifndef KEL_PLATFORM_IOS_APPDELEGATE_H
+#define KEL_PLATFORM_IOS_APPDELEGATE_H
+
+#include "platform/ios/ZolvinDelegate.h"
+#include "platform/ios/ZolvinRuntime.h"
+#include "platform/ios/ZolvinView.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Kel {
+
+class AppViewController;
+class KitOverlay;
+
+class AppDelegate : public KitApplicationDelegate, public ZolvinRuntime, public ZolvinViewLaunchDelegate
+{
+public:
+    static const char kSplashImageName[];  // "_ZolvinSplashScreen.png"
+    static constexpr double kSplashEndTime = 2.5;
+    static constexpr double kSplashFadeDuration = 0.4;
+
+    // The class name of an extra application delegate (ZolvinDelegate::
+    // Register), made at launch; null for none.
+    static void SetDelegateClass(const char* name);
+
+    AppDelegate();
+    virtual ~AppDelegate();
+
+    // Called with the new runtime before it loads the application (hosts
+    // set its launch properties here).
+    void SetRuntimeSetup(std::function<void(Runtime&)> setup) { fRuntimeSetup = std::move(setup); }
+
+    // Launch options: the URL the application was opened with.
+    void SetLaunchURL(const char* url) { fLaunchURL = url ? url : ""; }
+
+    // KitApplicationDelegate
+    bool WillFinishLaunching(KitApplication& app) override;
+    bool DidFinishLaunching(KitApplication& app) override;
+    void WillResignActive(KitApplication& app) override;
+    void DidBecomeActive(KitApplication& app) override;
+    void DidEnterBackground(KitApplication& app) override;
+    void WillEnterForeground(KitApplication& app) override;
+    void WillTerminate(KitApplication& app) override;
+    void DidReceiveMemoryWarning(KitApplication& app) override;
+    // An URL opened by the system: the plugins first, then an
+    // "applicationOpen" system event. False unless a plugin took it.
+    bool OpenURL(const char* url);
+
+    void InitializeWithApplication();
+    void InitializeRuntimeWithApplication();
+    // ZolvinViewLaunchDelegate
+    long RunView(ZolvinView& view, const char* path, const ZolvinViewParameters* parameters) override;
+    void SetLaunchArgs();
+
+    // The plugins' fan-out delegate, else the extra delegate.
+    ZolvinDelegate* GetZolvinAppDelegate() const;
+    ZolvinDelegate* GetZolvinDelegate() const { return fZolvinDelegate.get(); }
+
+    void ShowSplashScreen();
+    void DidLoadMain();
+    void HideSplashScreen();
+    KitOverlay* GetSplashView() const { return fSplashView; }
+    double GetAppLaunchTime() const { return fAppLaunchTime; }
+
+    // ZolvinRuntime
+    void ZolvinPointToUIKitPoint(float& x, float& y) const override;
+    void Suspend() override;
+    void Resume() override;
+    KitGLViewController* AppViewController() const override;
+    lua_State* L() const override;
+
+    ZolvinView* GetView() const { return fView; }
+    class AppViewController* GetViewController() const { return fViewController.get(); }
+    bool IsAppStarted() const { return fIsAppStarted; }
+    bool HasEnteredBackground() const { return fAppEnteredBackground; }
+
+private:
+    std::unique_ptr<class AppViewController> fViewController;
+    ZolvinView* fView;
+    std::unique_ptr<ZolvinDelegate> fZolvinDelegate;
+    int fSuspendCount;
+    bool fIsAppStarted;
+    bool fAppEnteredBackground;
+    KitOverlay* fSplashView;
+    double fAppLaunchTime;
+    std::string fLaunchURL;
+    std::function<void(Runtime&)> fRuntimeSetup;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_APPDELEGATE_H

@@ -1,0 +1,32 @@
+// Kel::AppViewController: the application's root view controller over the
+// host view, with the status-bar and home-indicator settings the platform
+// writes and the supported orientations of the Info.plist.
+#ifndef KEL_PLATFORM_IOS_APPVIEWCONTROLLER_H
+#define KEL_PLATFORM_IOS_APPVIEWCONTROLLER_H
+
+#include "platform/ios/ZolvinViewController.h"
+
+#include <cstdint>
+
+namespace Kel {
+
+class AppViewController : public ZolvinViewController
+{
+public:
+    AppViewController() = default;
+
+    // ZolvinViewSupportedInterfaceOrientations as a mask; 30 when it is
+    // absent, not an array or empty.
+    static uint32_t SupportedInterfaceOrientations();
+    // The window does not turn: its interface orientation is portrait.
+    int InterfaceOrientation() const { return 1; }
+
+    bool fPrefersHomeIndicatorAutoHidden = false;
+    bool fPrefersStatusBarHidden = false;
+    long fPreferredStatusBarStyle = 0;
+    unsigned long fPreferredScreenEdgesDeferringSystemGestures = 0;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_APPVIEWCONTROLLER_H

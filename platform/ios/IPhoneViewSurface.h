@@ -1,0 +1,39 @@
+// Kel::IPhoneViewSurface: the screen surface over the host view. The view
+// binds its drawable before each redraw and presents it afterwards, so
+// SetCurrent and Flush have nothing to do. Points are the view's bounds,
+// pixels the bounds times the scale read when the surface was made.
+#ifndef KEL_PLATFORM_IOS_IPHONEVIEWSURFACE_H
+#define KEL_PLATFORM_IOS_IPHONEVIEWSURFACE_H
+
+#include "Platform/PlatformSurface.h"
+
+namespace Kel {
+
+class KitGLView;
+
+class IPhoneViewSurface : public PlatformSurface
+{
+public:
+    explicit IPhoneViewSurface(KitGLView* view);
+    ~IPhoneViewSurface() override;
+
+    void SetCurrent() override;
+    void Flush() override;
+    int Width() const override;
+    int Height() const override;
+    int ScaledWidth() const override;
+    int ScaledHeight() const override;
+    int DeviceWidth() const override;
+    int DeviceHeight() const override;
+    int GetOrientation() const override;
+    int AdaptiveWidth() const override;
+    int AdaptiveHeight() const override;
+
+private:
+    KitGLView* fView;
+    float fScale;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_IPHONEVIEWSURFACE_H

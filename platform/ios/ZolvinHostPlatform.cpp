@@ -1,0 +1,19 @@
+#include "platform/ios/ZolvinHostPlatform.h"
+
+#include "platform/ios/kit/KitClock.h"
+
+namespace Kel {
+
+ZolvinHostPlatform::ZolvinHostPlatform(IPhoneHostView* view, const char* bundlePath)
+:   IPhoneAppPlatform(view, bundlePath)
+{
+}
+
+ZolvinHostPlatform::~ZolvinHostPlatform() = default;
+
+uint64_t ZolvinHostPlatform::GetAbsoluteTime() const
+{
+    return KitClock::NowAbsolute();
+}
+
+} // namespace Kel

@@ -1,0 +1,593 @@
+#include "platform/ios/ZolvinView.h"
+
+#include "platform/ios/AppleKeyServices.h"
+#include "platform/ios/HostTouchEvents.h"
+#include "platform/ios/IPhoneViewSurface.h"
+#include "platform/ios/IPhoneHostedPlatform.h"
+#include "platform/ios/IPhoneViewTimer.h"
+#include "platform/ios/ZolvinViewController.h"
+#include "platform/ios/ZolvinViewRuntimeDelegate.h"
+#include "platform/ios/kit/KitApplication.h"
+#include "platform/ios/kit/KitBundle.h"
+#include "platform/ios/kit/KitGLContext.h"
+#include "platform/ios/kit/KitPress.h"
+#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/ios/kit/KitTouch.h"
+
+#include "DeviceOrientation.h"
+#include "Display/Display.h"
+#include "Events/CharacterEvent.h"
+#include "Events/KeyEvent.h"
+#include "Log.h"
+#include "Lua.h"
+#include "Platform/MPlatform.h"
+#include "Runtime.h"
+#include "String.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+namespace Kel {
+
+ZolvinView::ZolvinView(float width, float height, KitGLContext* context, ZolvinViewController* controller)
+:   KitGLView(width, height, context),
+    fController(controller),
+    fStartTouchX(0.f),
+    fStartTouchY(0.f),
+    fTapDelay(0.0),
+    fInhibitCount(0),
+    fSuspendCount(0),
+    fShouldInvalidate(false),
+    fBeganRunLoop(false),
+    fLoadOrientation(1),
+    fObserveSuspendResume(true),
+    fBeginRunLoopManually(false),
+    fMultipleTouchEnabled(false),
+    fViewDelegate(nullptr),
+    fPlatform(nullptr),
+    fRuntime(nullptr),
+    fRuntimeDelegate(nullptr),
+    fPluginContext(nullptr),
+    fLaunchDelegate(nullptr)
+{
+    InitCommon();
+}
+
+ZolvinView::~ZolvinView()
+{
+    DeallocCommon();
+}
+
+void ZolvinView::InitCommon()
+{
+    fResourcePath.clear();
+    fTouchesData.clear();
+    fTapDelay = 0.0;
+    fInhibitCount = 0;
+    fSuspendCount = 0;
+    fShouldInvalidate = false;
+    fParams.reset();
+    fObserveSuspendResume = true;
+    fLoadOrientation = 1;
+}
+
+void ZolvinView::DeallocCommon()
+{
+    Terminate();
+    KitRunLoop::Main().CancelPreviousPerformRequests(this);
+    fParams.reset();
+    fTouchesData.clear();
+    fResourcePath.clear();
+}
+
+void ZolvinView::InitializeRuntime()
+{
+    InitializeRuntimeWithPlatform(nullptr, nullptr);
+}
+
+void ZolvinView::InitializeRuntimeWithPlatform(MPlatform* platform, ZolvinViewRuntimeDelegate* delegate)
+{
+    if (fRuntime)
+    {
+        return;
+    }
+    fPlatform = platform ? platform : new IPhoneHostedPlatform(this, KitBundle::MainBundle().BundlePath().c_str());
+    fRuntime = new Runtime(*fPlatform);
+    fRuntimeDelegate = delegate ? delegate : new ZolvinViewRuntimeDelegate(this);
+    fRuntime->SetDelegate(fRuntimeDelegate);
+    // The display draws into this view's drawable.
+    fRuntime->GetDisplay().SetTargetSurface(fPlatform->CreateScreenSurface());
+    fRuntime->SetProperty(0x1000, false);
+    fRuntime->SetProperty(Runtime::kIsLuaParserAvailable, false);
+}
+
+long ZolvinView::Run()
+{
+    return RunWithPath(nullptr, nullptr);
+}
+
+long ZolvinView::RunWithPath(const char* path, const ZolvinViewParameters* parameters)
+{
+    int orientation = 1;
+    if (parameters)
+    {
+        auto it = parameters->find("orientation");
+        if (it != parameters->end())
+        {
+            orientation = DeviceOrientation::TypeForString(it->second.c_str());
+        }
+    }
+    return RunWithPath(path, parameters, orientation);
+}
+
+long ZolvinView::RunWithPath(const char* path, const ZolvinViewParameters* parameters, int orientation)
+{
+    InitializeRuntime();
+    if (fRuntime->IsProperty(Runtime::kIsMainStarted))
+    {
+        return 1;
+    }
+    AddApplicationObserver();
+    fResourcePath = path ? path : "";
+    if (!fResourcePath.empty())
+    {
+        fPlatform->SetResourceDirectory(String(fPlatform->GetAllocator(), fResourcePath.c_str()));
+    }
+    BindDrawable();
+    fLoadOrientation = orientation;
+    fParams.reset(parameters ? new ZolvinViewParameters(*parameters) : nullptr);
+    return fBeginRunLoopManually ? 0 : BeginRunLoop();
+}
+
+long ZolvinView::BeginRunLoop()
+{
+    if (fBeganRunLoop)
+    {
+        return 1;
+    }
+    fBeganRunLoop = true;
+
+    Runtime::LoadParameters launch;
+    launch.orientation = (uint32_t)fLoadOrientation;
+    if (fParams)
+    {
+        auto w = fParams->find("contentWidth");
+        auto h = fParams->find("contentHeight");
+        if (w != fParams->end() && h != fParams->end())
+        {
+            const int width = atoi(w->second.c_str());
+            const int height = atoi(h->second.c_str());
+            if (width >= 1 && height >= 1)
+            {
+                launch.contentWidth = width;
+                launch.contentHeight = height;
+            }
+        }
+    }
+    BindDrawable();
+    const int result = fRuntime->LoadApplication(launch);
+    if (0 != result)
+    {
+        return result;
+    }
+    WillBeginRunLoop(fParams.get());
+    BindDrawable();
+    fRuntime->BeginRunLoop();
+    // The first frame ran inside BeginRunLoop: show it.
+    Present();
+    return 0;
+}
+
+void ZolvinView::WillBeginRunLoop(const ZolvinViewParameters* parameters)
+{
+    lua_State* L = fRuntime->L();
+    if (!L)
+    {
+        return;
+    }
+    if (parameters)
+    {
+        fRuntime->PushLaunchArgs(L, true);
+        if (lua_istable(L, -1))
+        {
+            for (const auto& entry : *parameters)
+            {
+                lua_pushstring(L, entry.second.c_str());
+                lua_setfield(L, -2, entry.first.c_str());
+            }
+        }
+        lua_pop(L, 1);
+    }
+    Lua::AddZolvinViewListener(L, ZolvinViewListener, this);
+}
+
+int ZolvinView::ZolvinViewListener(lua_State* L)
+{
+    ZolvinView* view = (ZolvinView*)lua_touserdata(L, lua_upvalueindex(1));
+    if (!view || !lua_istable(L, 1) || !view->fViewDelegate || !view->fViewDelegate->RespondsToReceiveEvent())
+    {
+        return 0;
+    }
+    lua_settop(L, 1);
+    return view->fViewDelegate->ReceiveEvent(*view, L);
+}
+
+void ZolvinView::AddApplicationObserver()
+{
+    KitApplication& app = KitApplication::Shared();
+    RemoveApplicationObserver();
+    app.AddObserver(this, KitApplication::kWillResignActiveNotification, [this]() {
+        if (fObserveSuspendResume)
+        {
+            Suspend();
+        }
+    });
+    app.AddObserver(this, KitApplication::kDidBecomeActiveNotification, [this]() {
+        if (fObserveSuspendResume)
+        {
+            Resume();
+        }
+    });
+}
+
+void ZolvinView::RemoveApplicationObserver()
+{
+    KitApplication::Shared().RemoveObserver(this);
+}
+
+void ZolvinView::Suspend()
+{
+    if (!fRuntime)
+    {
+        return;
+    }
+    if (0 == fSuspendCount++)
+    {
+        if (fViewDelegate)
+        {
+            fViewDelegate->WillSuspend(*this);
+        }
+        fRuntime->Suspend(true);
+        if (fViewDelegate)
+        {
+            fViewDelegate->DidSuspend(*this);
+        }
+    }
+}
+
+void ZolvinView::Resume()
+{
+    if (!fRuntime || fSuspendCount <= 0)
+    {
+        return;
+    }
+    if (0 == --fSuspendCount)
+    {
+        if (fViewDelegate)
+        {
+            fViewDelegate->WillResume(*this);
+        }
+        fRuntime->Resume(true);
+        fRuntime->GetDisplay().Invalidate();
+        if (fViewDelegate)
+        {
+            fViewDelegate->DidResume(*this);
+        }
+    }
+}
+
+void ZolvinView::Terminate()
+{
+    KitGLContext* previous = KitGLContext::Current();
+    if (GetContext() && previous != GetContext())
+    {
+        GetContext()->MakeCurrent();
+    }
+    RemoveApplicationObserver();
+    KitRunLoop::Main().CancelPreviousPerformRequests(this);
+    fBeganRunLoop = false;
+    delete fRuntime;
+    fRuntime = nullptr;
+    delete fRuntimeDelegate;
+    fRuntimeDelegate = nullptr;
+    delete fPlatform;
+    fPlatform = nullptr;
+    if (previous && previous != GetContext())
+    {
+        previous->MakeCurrent();
+    }
+}
+
+void ZolvinView::DispatchEvent(const MEvent* event)
+{
+    if (event && fRuntime)
+    {
+        fRuntime->DispatchEvent(*event);
+    }
+}
+
+void ZolvinView::DrawRect()
+{
+    if (fRuntime && fBeganRunLoop && fRuntime->GetSuspendState() <= 0)
+    {
+        DrawView();
+    }
+    if (fShouldInvalidate && fRuntime)
+    {
+        fRuntime->GetDisplay().Invalidate();
+        fShouldInvalidate = false;
+    }
+}
+
+void ZolvinView::DrawView()
+{
+    if (fRuntime)
+    {
+        (*fRuntime)();
+        if (fAfterFrame)
+        {
+            fAfterFrame();
+        }
+    }
+}
+
+// What the platform asks of the view ----------------------------------------
+
+PlatformSurface* ZolvinView::CreateViewSurface()
+{
+    return new IPhoneViewSurface(this);
+}
+
+PlatformTimer* ZolvinView::CreateViewTimer(MCallback& callback)
+{
+    return new IPhoneViewTimer(callback, fController);
+}
+
+void ZolvinView::GetSafeAreaInsets(float& top, float& left, float& bottom, float& right) const
+{
+    // A window has no notch and no home indicator.
+    top = left = bottom = right = 0.f;
+}
+
+void ZolvinView::DismissKeyboard()
+{
+}
+
+void ZolvinView::ShowRuntimeErrorAlert(const char* title, const char* message)
+{
+    // No alert views here: the error is in the log, and the game goes on as
+    // it would once the alert's only button was pressed.
+    Kel_Log("WARNING: %s: %s\n", title ? title : "Runtime error", message ? message : "");
+}
+
+// Input ----------------------------------------------------------------------
+
+void ZolvinView::LocationInView(const KitTouch& touch, float& x, float& y) const
+{
+    x = touch.x * GetContentScaleFactor();
+    y = touch.y * GetContentScaleFactor();
+}
+
+float ZolvinView::GetTouchForce(const KitTouch& touch)
+{
+    return (0.f != touch.force || KitTouch::kStylus == touch.type) ? touch.force : -1.f;
+}
+
+void ZolvinView::TouchesBegan(const TouchSet& touches)
+{
+    if (fInhibitCount > 0 || touches.empty())
+    {
+        return;
+    }
+    const KitTouch& touch = *touches.front();
+    LocationInView(touch, fStartTouchX, fStartTouchY);
+    if (IsMultipleTouchEnabled())
+    {
+        DispatchTouches(touches);
+    }
+    else
+    {
+        TouchEvent event(TouchEvent::kBegan, fStartTouchX, fStartTouchY, fStartTouchX, fStartTouchY,
+                         GetTouchForce(touch));
+        event.SetId((void*)&touch);
+        DispatchEvent(&event);
+    }
+    if (fTapDelay > 0.0 && touch.tapCount >= 2)
+    {
+        // Drops a single tap still waiting, so a double tap reports only
+        // the event with two taps.
+        KitRunLoop::Main().CancelPreviousPerformRequests(this);
+    }
+}
+
+void ZolvinView::TouchesMoved(const TouchSet& touches)
+{
+    if (fInhibitCount > 0 || touches.empty())
+    {
+        return;
+    }
+    const KitTouch& touch = *touches.front();
+    float x, y;
+    LocationInView(touch, x, y);
+    float xStart = fStartTouchX, yStart = fStartTouchY;
+    if (IsMultipleTouchEnabled())
+    {
+        // The drag of a finger runs from where that finger began, not from
+        // where the last finger landed.
+        auto entry = fTouchesData.find(&touch);
+        if (entry != fTouchesData.end())
+        {
+            xStart = entry->second.first;
+            yStart = entry->second.second;
+        }
+        DispatchTouches(touches);
+    }
+    else
+    {
+        TouchEvent event(TouchEvent::kMoved, x, y, fStartTouchX, fStartTouchY, GetTouchForce(touch));
+        event.SetId((void*)&touch);
+        DispatchEvent(&event);
+    }
+    DragEvent drag(xStart, yStart, x, y);
+    DispatchEvent(&drag);
+}
+
+void ZolvinView::TouchesEnded(const TouchSet& touches)
+{
+    if (fInhibitCount > 0 || touches.empty())
+    {
+        return;
+    }
+    const KitTouch& touch = *touches.front();
+    float x, y;
+    LocationInView(touch, x, y);
+    if (IsMultipleTouchEnabled())
+    {
+        DispatchTouches(touches);
+    }
+    else
+    {
+        TouchEvent event(TouchEvent::kEnded, x, y, fStartTouchX, fStartTouchY, GetTouchForce(touch));
+        event.SetId((void*)&touch);
+        DispatchEvent(&event);
+    }
+    if (touch.tapCount > 0)
+    {
+        auto tap = std::make_shared<TapEvent>(touch.tapCount, x, y);
+        if (fTapDelay > 0.0)
+        {
+            KitRunLoop::Main().PerformAfterDelay(this, fTapDelay, [this, tap]() { DispatchTapEvent(*tap); });
+        }
+        else
+        {
+            DispatchTapEvent(*tap);
+        }
+    }
+}
+
+void ZolvinView::TouchesCancelled(const TouchSet& touches)
+{
+    if (fInhibitCount > 0 || touches.empty())
+    {
+        return;
+    }
+    if (IsMultipleTouchEnabled())
+    {
+        DispatchTouches(touches);
+        return;
+    }
+    const KitTouch& touch = *touches.front();
+    float x, y;
+    LocationInView(touch, x, y);
+    TouchEvent event(TouchEvent::kCancelled, x, y, fStartTouchX, fStartTouchY, GetTouchForce(touch));
+    event.SetId((void*)&touch);
+    DispatchEvent(&event);
+}
+
+void ZolvinView::DispatchTouches(const TouchSet& touches)
+{
+    if (touches.empty())
+    {
+        return;
+    }
+    int phase = touches.front()->phase;
+    if (phase < KitTouch::kBegan || phase > KitTouch::kCancelled)
+    {
+        phase = KitTouch::kBegan;
+    }
+    const bool record = KitTouch::kBegan == phase;
+    std::vector<TouchEvent> records;
+    records.reserve(touches.size());
+    for (KitTouch* touch : touches)
+    {
+        float x, y;
+        LocationInView(*touch, x, y);
+        auto entry = fTouchesData.find(touch);
+        if (record)
+        {
+            fTouchesData[touch] = std::make_pair(x, y);
+            entry = fTouchesData.find(touch);
+        }
+        const float xStart = entry != fTouchesData.end() ? entry->second.first : x;
+        const float yStart = entry != fTouchesData.end() ? entry->second.second : y;
+        records.emplace_back((uint16_t)phase, x, y, xStart, yStart, GetTouchForce(*touch));
+        records.back().SetId(touch);
+        if (KitTouch::kEnded == phase || KitTouch::kCancelled == phase)
+        {
+            fTouchesData.erase(touch);
+        }
+    }
+    MultitouchEvent event(records.data(), (int)records.size());
+    DispatchEvent(&event);
+}
+
+void ZolvinView::DispatchTapEvent(const TapEvent& event)
+{
+    DispatchEvent(&event);
+}
+
+bool ZolvinView::IsCharacterText(const std::string& text)
+{
+    // One byte judged in the "C" locale.
+    return text.size() > 1 || (1 == text.size() && (unsigned char)text[0] >= 0x20 && (unsigned char)text[0] < 0x7f);
+}
+
+void ZolvinView::PressesBegan(const PressSet& presses)
+{
+    for (const KitPress* press : presses)
+    {
+        if (press->hasKey)
+        {
+            DispatchKeyEvent(press->keyCode, press->modifierFlags, KeyEvent::kDown);
+            if (IsCharacterText(press->characters))
+            {
+                CharacterEvent character(nullptr, press->characters.c_str());
+                DispatchEvent(&character);
+            }
+        }
+        else
+        {
+            // No game controllers here: a remote's buttons always come this way.
+            DispatchTypeEvent(press->type, KeyEvent::kDown);
+        }
+    }
+}
+
+void ZolvinView::PressesEnded(const PressSet& presses)
+{
+    for (const KitPress* press : presses)
+    {
+        if (press->hasKey)
+        {
+            DispatchKeyEvent(press->keyCode, press->modifierFlags, KeyEvent::kUp);
+        }
+        else
+        {
+            DispatchTypeEvent(press->type, KeyEvent::kUp);
+        }
+    }
+}
+
+void ZolvinView::DispatchKeyEvent(uint32_t keyCode, uint32_t flags, int phase)
+{
+    const uint32_t code = keyCode & 0xffff;
+    KeyEvent event(nullptr, phase, AppleKeyServices::GetNameForKey(code), (int)code,
+                   0 != (flags & (KitPress::kAlphaShift | KitPress::kShift)),
+                   0 != (flags & KitPress::kAlternate),
+                   0 != (flags & KitPress::kControl),
+                   0 != (flags & KitPress::kCommand));
+    DispatchEvent(&event);
+}
+
+void ZolvinView::DispatchTypeEvent(int pressType, int phase)
+{
+    KeyEvent event(nullptr, phase, AppleKeyServices::GetNameForPressType(pressType), 0, false, false, false, false);
+    DispatchEvent(&event);
+}
+
+} // namespace Kel

@@ -1,0 +1,198 @@
+// Kel::ZolvinView: the engine's host view. It is the GL view the runtime
+// draws in, owns the runtime, its delegate and the platform (deleting them
+// in that order), turns touches and keys into engine events, and runs one
+// runtime frame per redraw of its controller.
+//
+// Life: InitializeRuntimeWithPlatform (platform, runtime, delegate exist),
+// RunWithPath (observers added, resource path and parameters kept),
+// BeginRunLoop (application loaded, frames flow), Suspend/Resume (counted;
+// a suspended runtime is skipped by the redraw), Terminate.
+//
+// Input: without multitouch one touch event per change, with the start of
+// the gesture kept by the view; with multitouch one multitouch event whose
+// records carry each touch's own start. Moves also raise a drag event; a
+// lifted touch with a tap count raises a tap event, after the tap delay
+// when one is set (a second tap of a double tap cancels the pending first).
+//
+// Main thread only.
+#ifndef KEL_PLATFORM_IOS_ZOLVINVIEW_H
+#define KEL_PLATFORM_IOS_ZOLVINVIEW_H
+
+#include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/kit/KitGLView.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+struct lua_State;
+
+namespace Kel {
+
+class MEvent;
+class MPlatform;
+class Runtime;
+class TapEvent;
+class ZolvinRuntime;
+class ZolvinViewController;
+class ZolvinViewRuntimeDelegate;
+struct KitTouch;
+
+// The run's parameters ("orientation", "contentWidth", "contentHeight" and
+// any launch arguments of the host), as text.
+using ZolvinViewParameters = std::map<std::string, std::string>;
+
+class ZolvinView;
+
+class ZolvinViewLaunchDelegate
+{
+public:
+    // 0 for success.
+    virtual long RunView(ZolvinView& view, const char* path, const ZolvinViewParameters* parameters) = 0;
+
+protected:
+    ~ZolvinViewLaunchDelegate() = default;
+};
+
+// The host application's side of the "zolvinView" channel and of the
+// view's suspension.
+class ZolvinViewDelegate
+{
+public:
+    // The Lua event table is at index 1 of L; answers the number of values
+    // pushed as the listener's results.
+    virtual int ReceiveEvent(ZolvinView&, lua_State*) { return 0; }
+    virtual bool RespondsToReceiveEvent() const { return false; }
+    virtual void WillSuspend(ZolvinView&) {}
+    virtual void DidSuspend(ZolvinView&) {}
+    virtual void WillResume(ZolvinView&) {}
+    virtual void DidResume(ZolvinView&) {}
+
+protected:
+    ~ZolvinViewDelegate() = default;
+};
+
+class ZolvinView : public KitGLView, public IPhoneHostView
+{
+public:
+    ZolvinView(float width, float height, KitGLContext* context, ZolvinViewController* controller);
+    ~ZolvinView() override;
+
+    ZolvinViewController* GetViewController() const { return fController; }
+
+    // Runtime and run.
+    void InitializeRuntime();
+    // Either may be null: a default is made. Nothing when a runtime exists.
+    void InitializeRuntimeWithPlatform(MPlatform* platform, ZolvinViewRuntimeDelegate* delegate);
+    long Run();
+    long RunWithPath(const char* path, const ZolvinViewParameters* parameters);
+    long RunWithPath(const char* path, const ZolvinViewParameters* parameters, int orientation);
+    long BeginRunLoop();
+
+    void Suspend();
+    void Resume();
+    void Terminate();
+    int GetSuspendCount() const { return fSuspendCount; }
+
+    // A null event is ignored.
+    void DispatchEvent(const MEvent* event);
+
+    // One redraw: a runtime frame unless it is suspended.
+    void DrawRect() override;
+    void DrawView();
+
+    // Called after every frame the view runs (hosts count frames with it).
+    void SetAfterFrame(std::function<void()> f) { fAfterFrame = std::move(f); }
+
+    Runtime* GetRuntime() const { return fRuntime; }
+    MPlatform* GetPlatform() const { return fPlatform; }
+    ZolvinViewRuntimeDelegate* GetRuntimeDelegate() const { return fRuntimeDelegate; }
+    const std::string& GetResourcePath() const { return fResourcePath; }
+    int GetLoadOrientation() const { return fLoadOrientation; }
+
+    ZolvinRuntime* GetPluginContext() const { return fPluginContext; }
+    void SetPluginContext(ZolvinRuntime* context) { fPluginContext = context; }
+    ZolvinViewLaunchDelegate* GetLaunchDelegate() const { return fLaunchDelegate; }
+    void SetLaunchDelegate(ZolvinViewLaunchDelegate* delegate) { fLaunchDelegate = delegate; }
+    ZolvinViewDelegate* GetZolvinViewDelegate() const { return fViewDelegate; }
+    void SetZolvinViewDelegate(ZolvinViewDelegate* delegate) { fViewDelegate = delegate; }
+    bool GetObserveSuspendResume() const { return fObserveSuspendResume; }
+    void SetObserveSuspendResume(bool observe) { fObserveSuspendResume = observe; }
+    bool GetBeginRunLoopManually() const { return fBeginRunLoopManually; }
+    void SetBeginRunLoopManually(bool manually) { fBeginRunLoopManually = manually; }
+
+    // IPhoneHostView
+    PlatformSurface* CreateViewSurface() override;
+    PlatformTimer* CreateViewTimer(MCallback& callback) override;
+    float GetContentScaleFactor() const override { return KitGLView::GetContentScaleFactor(); }
+    void GetSafeAreaInsets(float& top, float& left, float& bottom, float& right) const override;
+    void DismissKeyboard() override;
+    void ShowRuntimeErrorAlert(const char* title, const char* message) override;
+
+    // Input settings.
+    double GetTapDelay() const override { return fTapDelay; }
+    void SetTapDelay(double seconds) override { fTapDelay = seconds; }
+    int GetInhibitCount() const { return fInhibitCount; }
+    void SetInhibitCount(int count) { fInhibitCount = count; }
+    bool IsMultipleTouchEnabled() const override { return fMultipleTouchEnabled; }
+    void SetMultipleTouchEnabled(bool enabled) override { fMultipleTouchEnabled = enabled; }
+
+    // KitResponder
+    void TouchesBegan(const TouchSet& touches) override;
+    void TouchesMoved(const TouchSet& touches) override;
+    void TouchesEnded(const TouchSet& touches) override;
+    void TouchesCancelled(const TouchSet& touches) override;
+    void PressesBegan(const PressSet& presses) override;
+    void PressesEnded(const PressSet& presses) override;
+
+    // The touch's position in pixels of the view.
+    void LocationInView(const KitTouch& touch, float& x, float& y) const;
+    // -1 (none) unless the device reports a force, or the touch is a stylus.
+    static float GetTouchForce(const KitTouch& touch);
+
+    void DispatchTouches(const TouchSet& touches);
+    void DispatchTapEvent(const TapEvent& event);
+    void DispatchKeyEvent(uint32_t keyCode, uint32_t modifierFlags, int phase);
+    void DispatchTypeEvent(int pressType, int phase);
+
+    // Whether a press's text becomes a character event: more than one
+    // byte, or one printable byte.
+    static bool IsCharacterText(const std::string& text);
+
+private:
+    void InitCommon();
+    void DeallocCommon();
+    void AddApplicationObserver();
+    void RemoveApplicationObserver();
+    void WillBeginRunLoop(const ZolvinViewParameters* parameters);
+    static int ZolvinViewListener(lua_State* L);
+
+    ZolvinViewController* fController;
+    std::string fResourcePath;
+    std::map<const KitTouch*, std::pair<float, float>> fTouchesData;
+    float fStartTouchX;
+    float fStartTouchY;
+    double fTapDelay;
+    int fInhibitCount;
+    int fSuspendCount;
+    bool fShouldInvalidate;
+    bool fBeganRunLoop;
+    int fLoadOrientation;
+    std::unique_ptr<ZolvinViewParameters> fParams;
+    bool fObserveSuspendResume;
+    bool fBeginRunLoopManually;
+    bool fMultipleTouchEnabled;
+    ZolvinViewDelegate* fViewDelegate;
+    MPlatform* fPlatform;
+    Runtime* fRuntime;
+    ZolvinViewRuntimeDelegate* fRuntimeDelegate;
+    ZolvinRuntime* fPluginContext;
+    ZolvinViewLaunchDelegate* fLaunchDelegate;
+    std::function<void()> fAfterFrame;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_ZOLVINVIEW_H

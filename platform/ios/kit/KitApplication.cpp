@@ -1,0 +1,250 @@
+#include "platform/ios/kit/KitApplication.h"
+
+#include "platform/ios/kit/KitApplicationDelegate.h"
+#include "platform/ios/kit/KitRunLoop.h"
+
+#include "Lua.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstring>
+
+namespace Kel {
+
+const char KitApplication::kWillResignActiveNotification[] = "UIApplicationWillResignActiveNotification";
+const char KitApplication::kDidBecomeActiveNotification[] = "UIApplicationDidBecomeActiveNotification";
+const char KitApplication::kDidEnterBackgroundNotification[] = "UIApplicationDidEnterBackgroundNotification";
+const char KitApplication::kWillEnterForegroundNotification[] = "UIApplicationWillEnterForegroundNotification";
+const char KitApplication::kWillTerminateNotification[] = "UIApplicationWillTerminateNotification";
+
+namespace {
+
+volatile sig_atomic_t sTerminationRequested = 0;
+
+void OnTerminationSignal(int signal)
+{
+    // A second interrupt ends the process at once (a game that hangs).
+    if (SIGINT == signal && sTerminationRequested)
+    {
+        ::signal(signal, SIG_DFL);
+        raise(signal);
+        return;
+    }
+    sTerminationRequested = 1;
+    // A script that never returns would keep the run loop from ever seeing
+    // the request.
+    Lua::InterruptRunningScript();
+    KitRunLoop::Main().Stop();
+}
+
+} // anonymous namespace
+
+KitApplication& KitApplication::Shared()
+{
+    static KitApplication* sShared = new KitApplication();
+    return *sShared;
+}
+
+KitApplication::KitApplication()
+:   fDelegate(nullptr),
+    fState(kNotRunning),
+    fObservers(),
+    fSignalSource(0)
+{
+}
+
+void KitApplication::Reset()
+{
+    fDelegate = nullptr;
+    fState = kNotRunning;
+    fObservers.clear();
+    fSignalSource = 0;
+    sTerminationRequested = 0;
+}
+
+void KitApplication::AddObserver(const void* owner, const char* name, std::function<void()> f)
+{
+    fObservers.push_back(Observer{ owner, name ? name : "", std::move(f) });
+}
+
+void KitApplication::RemoveObserver(const void* owner, const char* name)
+{
+    for (size_t i = fObservers.size(); i-- > 0;)
+    {
+        if (fObservers[i].owner == owner && (!name || fObservers[i].name == name))
+        {
+            fObservers.erase(fObservers.begin() + (long)i);
+        }
+    }
+}
+
+void KitApplication::Post(const char* name)
+{
+    // Observers may remove themselves while they run: call copies.
+    std::vector<std::function<void()>> calls;
+    for (const Observer& o : fObservers)
+    {
+        if (o.name == name)
+        {
+            calls.push_back(o.f);
+        }
+    }
+    for (auto& f : calls)
+    {
+        f();
+    }
+}
+
+void KitApplication::Launch()
+{
+    fState = kInactive;
+    if (fDelegate)
+    {
+        fDelegate->WillFinishLaunching(*this);
+        fDelegate->DidFinishLaunching(*this);
+    }
+    if (kInactive == fState)
+    {
+        fState = kActive;
+        if (fDelegate)
+        {
+            fDelegate->DidBecomeActive(*this);
+        }
+        Post(kDidBecomeActiveNotification);
+    }
+}
+
+void KitApplication::FocusLost()
+{
+    if (kActive != fState)
+    {
+        return;
+    }
+    fState = kInactive;
+    if (fDelegate)
+    {
+        fDelegate->WillResignActive(*this);
+    }
+    Post(kWillResignActiveNotification);
+}
+
+void KitApplication::FocusGained()
+{
+    if (kInactive != fState)
+    {
+        return;
+    }
+    fState = kActive;
+    if (fDelegate)
+    {
+        fDelegate->DidBecomeActive(*this);
+    }
+    Post(kDidBecomeActiveNotification);
+}
+
+void KitApplication::Minimized()
+{
+    FocusLost();
+    if (kInactive != fState)
+    {
+        return;
+    }
+    fState = kBackground;
+    if (fDelegate)
+    {
+        fDelegate->DidEnterBackground(*this);
+    }
+    Post(kDidEnterBackgroundNotification);
+}
+
+void KitApplication::Restored()
+{
+    if (kBackground != fState)
+    {
+        return;
+    }
+    fState = kInactive;
+    if (fDelegate)
+    {
+        fDelegate->WillEnterForeground(*this);
+    }
+    Post(kWillEnterForegroundNotification);
+    FocusGained();
+}
+
+void KitApplication::MemoryWarning()
+{
+    if (fDelegate && kTerminated != fState && kNotRunning != fState)
+    {
+        fDelegate->DidReceiveMemoryWarning(*this);
+    }
+}
+
+void KitApplication::Terminate()
+{
+    if (kTerminated == fState)
+    {
+        return;
+    }
+    const bool wasRunning = kNotRunning != fState;
+    fState = kTerminated;
+    if (wasRunning)
+    {
+        if (fDelegate)
+        {
+            fDelegate->WillTerminate(*this);
+        }
+        Post(kWillTerminateNotification);
+    }
+    KitRunLoop::Main().Stop();
+}
+
+void KitApplication::HandlePendingSignals()
+{
+    if (sTerminationRequested && kTerminated != fState)
+    {
+        Terminate();
+    }
+}
+
+void KitApplication::InstallSignalHandlers()
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    if (!fSignalSource)
+    {
+        fSignalSource = (unsigned long)KitRunLoop::Main().AddSource([this]() { HandlePendingSignals(); });
+    }
+}
+
+bool KitApplication::HandleSDLEvent(const SDL_Event& e)
+{
+    if (SDL_QUIT == e.type)
+    {
+        Terminate();
+        return true;
+    }
+    if (SDL_WINDOWEVENT != e.type)
+    {
+        return false;
+    }
+    switch (e.window.event)
+    {
+        case SDL_WINDOWEVENT_FOCUS_LOST: FocusLost(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: FocusGained(); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: Minimized(); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: Restored(); break;
+        case SDL_WINDOWEVENT_CLOSE: Terminate(); break;
+        default: return false;
+    }
+    return true;
+}
+
+} // namespace Kel

@@ -1,0 +1,106 @@
+// Kel::KitApplication: the running application and its life-cycle state,
+// the counterpart of the application object with its notifications.
+//
+// Linux has no application life cycle of its own; these are the changes
+// that stand for it:
+//   - the window loses the keyboard focus: the application resigns active;
+//     it gets the focus back: it becomes active again;
+//   - the window is minimised (or hidden): it resigns active if it was and
+//     enters the background; restored: it enters the foreground and
+//     becomes active;
+//   - SIGTERM, SIGINT (a second one ends the process at once) or closing
+//     the window: it terminates, and the run loop stops.
+// Each change calls the delegate first and then posts the notification of
+// the same name to the observers (the host view watches resign-active and
+// become-active this way).
+//
+// Main thread only; the signal handlers only set a flag that a run-loop
+// source turns into the termination.
+#ifndef KEL_PLATFORM_IOS_KIT_KITAPPLICATION_H
+#define KEL_PLATFORM_IOS_KIT_KITAPPLICATION_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+
+namespace Kel {
+
+class KitApplicationDelegate;
+
+class KitApplication
+{
+public:
+    enum State
+    {
+        kNotRunning = 0,
+        kInactive,
+        kActive,
+        kBackground,
+        kTerminated,
+    };
+
+    static const char kWillResignActiveNotification[];
+    static const char kDidBecomeActiveNotification[];
+    static const char kDidEnterBackgroundNotification[];
+    static const char kWillEnterForegroundNotification[];
+    static const char kWillTerminateNotification[];
+
+    static KitApplication& Shared();
+
+    KitApplication();
+    KitApplication(const KitApplication&) = delete;
+    KitApplication& operator=(const KitApplication&) = delete;
+
+    void SetDelegate(KitApplicationDelegate* delegate) { fDelegate = delegate; }
+    KitApplicationDelegate* GetDelegate() const { return fDelegate; }
+    State GetState() const { return fState; }
+
+    // Launch messages, then the application becomes active.
+    void Launch();
+
+    void FocusLost();
+    void FocusGained();
+    void Minimized();
+    void Restored();
+    void MemoryWarning();
+    // Tells the delegate, then stops the main run loop. Once only.
+    void Terminate();
+
+    // SIGTERM and SIGINT terminate through the main run loop.
+    void InstallSignalHandlers();
+    // A window event (focus, minimise, restore, close) or SDL's quit. True
+    // when the event was one of them.
+    bool HandleSDLEvent(const SDL_Event& event);
+
+    // Observers of a notification by name; the owner key removes them.
+    void AddObserver(const void* owner, const char* name, std::function<void()> f);
+    void RemoveObserver(const void* owner, const char* name = nullptr);
+
+    // Turns a termination signal that arrived into Terminate (the run loop
+    // does this every turn; hosts call it once more after the loop ends).
+    void HandlePendingSignals();
+
+    // Back to the start (between tests).
+    void Reset();
+
+private:
+    void Post(const char* name);
+
+    struct Observer
+    {
+        const void* owner;
+        std::string name;
+        std::function<void()> f;
+    };
+
+    KitApplicationDelegate* fDelegate;
+    State fState;
+    std::vector<Observer> fObservers;
+    unsigned long fSignalSource;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_KIT_KITAPPLICATION_H

@@ -1,0 +1,389 @@
+#include "platform/ios/kit/KitEventScript.h"
+
+#include "platform/ios/kit/KitApplication.h"
+#include "platform/ios/kit/KitInput.h"
+#include "platform/ios/kit/KitPress.h"
+#include "platform/ios/kit/KitRunLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace Kel {
+
+namespace {
+
+bool ParseNumber(const std::string& text, double& out)
+{
+    if (text.empty())
+    {
+        return false;
+    }
+    char* end = nullptr;
+    out = strtod(text.c_str(), &end);
+    return end && '\0' == *end && std::isfinite(out);
+}
+
+bool ParseTime(std::string text, double& seconds)
+{
+    double scale = 1.0;
+    if (text.size() > 2 && 0 == text.compare(text.size() - 2, 2, "ms"))
+    {
+        scale = 0.001;
+        text.resize(text.size() - 2);
+    }
+    else if (text.size() > 1 && 's' == text.back())
+    {
+        text.resize(text.size() - 1);
+    }
+    double value = 0.0;
+    if (!ParseNumber(text, value) || value < 0.0)
+    {
+        return false;
+    }
+    seconds = value * scale;
+    return true;
+}
+
+bool ParseSource(const std::string& text, int64_t& source)
+{
+    if ("mouse" == text)
+    {
+        source = KitInput::kMouseSource;
+        return true;
+    }
+    double value = 0.0;
+    if (!ParseNumber(text, value) || value < 0.0 || value != std::floor(value))
+    {
+        return false;
+    }
+    source = (int64_t)value;
+    return true;
+}
+
+const char* const kButtonNames[] = { "up", "down", "left", "right", "select", "menu", "playPause" };
+
+int ButtonType(const std::string& name)
+{
+    for (int i = 0; i < (int)(sizeof kButtonNames / sizeof kButtonNames[0]); ++i)
+    {
+        if (name == kButtonNames[i])
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+uint32_t ModifierBit(const std::string& name)
+{
+    if ("shift" == name) return KitPress::kShift;
+    if ("ctrl" == name) return KitPress::kControl;
+    if ("alt" == name) return KitPress::kAlternate;
+    if ("cmd" == name) return KitPress::kCommand;
+    if ("caps" == name) return KitPress::kAlphaShift;
+    return 0;
+}
+
+struct KeyArguments
+{
+    bool down = true;
+    uint32_t usage = 0;
+    uint32_t modifiers = 0;
+    bool hasText = false;
+    std::string text;
+};
+
+bool ReadKey(const std::vector<std::string>& words, const KitEventScript::KeyResolver& keys,
+             KeyArguments& out, std::string& error)
+{
+    if (words.size() < 2 || ("down" != words[0] && "up" != words[0]))
+    {
+        error = "key needs down or up and a key";
+        return false;
+    }
+    out.down = "down" == words[0];
+    double number = 0.0;
+    if (ParseNumber(words[1], number) && number >= 0.0 && number < 65536.0 && number == std::floor(number))
+    {
+        out.usage = (uint32_t)number;
+    }
+    else
+    {
+        const int usage = keys ? keys(words[1]) : -1;
+        if (usage < 0)
+        {
+            error = "unknown key '" + words[1] + "'";
+            return false;
+        }
+        out.usage = (uint32_t)usage;
+    }
+    for (size_t i = 2; i < words.size(); ++i)
+    {
+        if (0 == words[i].compare(0, 5, "text="))
+        {
+            out.hasText = true;
+            out.text = words[i].substr(5);
+            continue;
+        }
+        const uint32_t bit = ModifierBit(words[i]);
+        if (!bit)
+        {
+            error = "unknown modifier '" + words[i] + "'";
+            return false;
+        }
+        out.modifiers |= bit;
+    }
+    return true;
+}
+
+} // anonymous namespace
+
+std::string KitEventScript::DefaultCharacters(uint32_t usage, uint32_t modifiers)
+{
+    const bool shift = 0 != (modifiers & KitPress::kShift);
+    const bool upper = shift != (0 != (modifiers & KitPress::kAlphaShift));
+    if (usage >= 4 && usage <= 29)
+    {
+        return std::string(1, (char)((upper ? 'A' : 'a') + (usage - 4)));
+    }
+    if (usage >= 30 && usage <= 39)
+    {
+        static const char kDigits[] = "1234567890";
+        static const char kShifted[] = "!@#$%^&*()";
+        return std::string(1, (shift ? kShifted : kDigits)[usage - 30]);
+    }
+    switch (usage)
+    {
+        case 40: return "\r";
+        case 41: return "\x1b";
+        case 42: return "\b";
+        case 43: return "\t";
+        case 44: return " ";
+        default: break;
+    }
+    if (usage >= 45 && usage <= 56 && 50 != usage)
+    {
+        static const char kPlain[] = "-=[]\\#;'`,./";
+        static const char kShifted[] = "_+{}|~:\"~<>?";
+        return std::string(1, (shift ? kShifted : kPlain)[usage - 45]);
+    }
+    return std::string();
+}
+
+bool KitEventScript::Parse(const std::string& text, const KeyResolver& keys, std::string& error)
+{
+    std::vector<Event> events;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line))
+    {
+        ++number;
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+        {
+            w.push_back(word);
+        }
+        if (w.empty() || '#' == w[0][0])
+        {
+            continue;
+        }
+        auto fail = [&](const std::string& why) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        Event e;
+        e.line = number;
+        if (!ParseTime(w[0], e.time))
+        {
+            return fail("'" + w[0] + "' is not a time (seconds, or milliseconds with ms)");
+        }
+        if (w.size() < 2)
+        {
+            return fail("no action after the time");
+        }
+        e.action = w[1];
+        e.words.assign(w.begin() + 2, w.end());
+        const size_t n = e.words.size();
+        double x = 0.0, y = 0.0;
+        int64_t source = 0;
+        if ("down" == e.action || "move" == e.action || "up" == e.action)
+        {
+            if (3 != n || !ParseSource(e.words[0], source) || !ParseNumber(e.words[1], x) ||
+                !ParseNumber(e.words[2], y))
+            {
+                return fail(e.action + " needs a finger (a number or mouse) and two coordinates");
+            }
+        }
+        else if ("cancel" == e.action)
+        {
+            if (1 != n || !ParseSource(e.words[0], source))
+            {
+                return fail("cancel needs a finger (a number or mouse)");
+            }
+        }
+        else if ("click" == e.action)
+        {
+            if (2 != n || !ParseNumber(e.words[0], x) || !ParseNumber(e.words[1], y))
+            {
+                return fail("click needs two coordinates");
+            }
+        }
+        else if ("key" == e.action)
+        {
+            KeyArguments k;
+            std::string why;
+            if (!ReadKey(e.words, keys, k, why))
+            {
+                return fail(why);
+            }
+        }
+        else if ("button" == e.action)
+        {
+            if (2 != n || ("down" != e.words[0] && "up" != e.words[0]) || ButtonType(e.words[1]) < 0)
+            {
+                return fail("button needs down or up and one of up, down, left, right, select, menu, playPause");
+            }
+        }
+        else if ("focus" == e.action)
+        {
+            if (1 != n || ("lost" != e.words[0] && "gained" != e.words[0]))
+            {
+                return fail("focus needs lost or gained");
+            }
+        }
+        else if ("minimize" == e.action || "restore" == e.action || "memorywarning" == e.action ||
+                 "terminate" == e.action || "close" == e.action)
+        {
+            if (0 != n)
+            {
+                return fail(e.action + " takes no arguments");
+            }
+        }
+        else
+        {
+            return fail("unknown action '" + e.action + "'");
+        }
+        events.push_back(std::move(e));
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
+    fEvents = std::move(events);
+    fKeys = keys;
+    return true;
+}
+
+bool KitEventScript::Load(const char* path, const KeyResolver& keys, std::string& error)
+{
+    std::ifstream in(path ? path : "", std::ios::binary);
+    if (!in)
+    {
+        error = std::string("cannot read ") + (path ? path : "(no file)");
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Parse(text, keys, error);
+}
+
+double KitEventScript::Duration() const
+{
+    return fEvents.empty() ? 0.0 : fEvents.back().time;
+}
+
+void KitEventScript::Start(KitInput& input, KitApplication& application)
+{
+    KitRunLoop& loop = KitRunLoop::Main();
+    for (const Event& e : fEvents)
+    {
+        loop.PerformAfterDelay(this, e.time, [this, e, &input, &application]() { Perform(e, input, application); });
+    }
+}
+
+void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& application) const
+{
+    const std::vector<std::string>& w = e.words;
+    int64_t source = 0;
+    if ("down" == e.action || "move" == e.action || "up" == e.action)
+    {
+        ParseSource(w[0], source);
+        const float x = (float)strtod(w[1].c_str(), nullptr);
+        const float y = (float)strtod(w[2].c_str(), nullptr);
+        if ("down" == e.action)
+        {
+            input.PointerDown(source, x, y);
+        }
+        else if ("move" == e.action)
+        {
+            input.PointerMove(source, x, y);
+        }
+        else
+        {
+            input.PointerUp(source, x, y);
+        }
+    }
+    else if ("cancel" == e.action)
+    {
+        ParseSource(w[0], source);
+        input.PointerCancel(source);
+    }
+    else if ("click" == e.action)
+    {
+        const float x = (float)strtod(w[0].c_str(), nullptr);
+        const float y = (float)strtod(w[1].c_str(), nullptr);
+        input.PointerDown(KitInput::kMouseSource, x, y);
+        input.PointerUp(KitInput::kMouseSource, x, y);
+    }
+    else if ("key" == e.action)
+    {
+        KeyArguments k;
+        std::string why;
+        if (ReadKey(w, fKeys, k, why))
+        {
+            if (k.down)
+            {
+                input.KeyDown(k.usage, k.modifiers, k.hasText ? k.text : DefaultCharacters(k.usage, k.modifiers));
+            }
+            else
+            {
+                input.KeyUp(k.usage, k.modifiers);
+            }
+        }
+    }
+    else if ("button" == e.action)
+    {
+        input.Button(ButtonType(w[1]), "down" == w[0]);
+    }
+    else if ("focus" == e.action)
+    {
+        if ("lost" == w[0])
+        {
+            application.FocusLost();
+        }
+        else
+        {
+            application.FocusGained();
+        }
+    }
+    else if ("minimize" == e.action)
+    {
+        application.Minimized();
+    }
+    else if ("restore" == e.action)
+    {
+        application.Restored();
+    }
+    else if ("memorywarning" == e.action)
+    {
+        application.MemoryWarning();
+    }
+    else if ("terminate" == e.action || "close" == e.action)
+    {
+        application.Terminate();
+    }
+}
+
+} // namespace Kel

@@ -1,0 +1,85 @@
+// Kel::KitEventScript: timed input and life-cycle changes read from a text
+// file and replayed through the same roads as window input, for tests and
+// reproducible runs (zolvin --events FILE).
+//
+// One event per line: TIME ACTION ARGUMENTS. Blank lines and lines whose
+// first non-blank character is '#' are skipped. TIME is counted from the
+// moment the script is started: seconds ("1.5", "1.5s") or milliseconds
+// ("1500ms"). Lines may come in any order; events at the same time run in
+// the order of their lines. Positions are in points of the view.
+//
+//   down ID X Y            a finger lands (ID: a number, or "mouse")
+//   move ID X Y            it moves
+//   up ID X Y              it lifts
+//   cancel ID              the system takes it away
+//   click X Y              the mouse goes down and up at once
+//   key down|up KEY [MODIFIER...] [text=TEXT]
+//                          a key of a hardware keyboard. KEY is a key name
+//                          ("a", "enter", "leftShift", "f1") or its USB usage
+//                          number; MODIFIERs are shift, ctrl, alt, cmd and
+//                          caps. A key down types the text a US keyboard
+//                          gives for it (letters in upper case with shift or
+//                          caps) unless text= says otherwise ("text=" types
+//                          nothing).
+//   button down|up NAME    a remote's button: up, down, left, right,
+//                          select, menu, playPause
+//   focus lost|gained      the window loses or gets the keyboard focus
+//   minimize | restore     the window is minimised or restored
+//   memorywarning          the system runs short of memory
+//   terminate              SIGTERM
+//   close                  the window is closed
+//
+// A line that cannot be read is reported with its number and the script is
+// refused as a whole.
+#ifndef KEL_PLATFORM_IOS_KIT_KITEVENTSCRIPT_H
+#define KEL_PLATFORM_IOS_KIT_KITEVENTSCRIPT_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Kel {
+
+class KitApplication;
+class KitInput;
+
+class KitEventScript
+{
+public:
+    struct Event
+    {
+        double time = 0.0; // seconds from the start
+        std::string action;
+        std::vector<std::string> words; // the arguments
+        int line = 0;
+    };
+
+    // Key names to USB usages; unknown names answer -1.
+    using KeyResolver = std::function<int(const std::string&)>;
+
+    // False with a message naming the line when the text cannot be read.
+    bool Parse(const std::string& text, const KeyResolver& keys, std::string& error);
+    bool Load(const char* path, const KeyResolver& keys, std::string& error);
+
+    const std::vector<Event>& Events() const { return fEvents; }
+    // Seconds after the start of the last event.
+    double Duration() const;
+
+    // Schedules every event on the main run loop, relative to now.
+    void Start(KitInput& input, KitApplication& application);
+    // Runs one event now.
+    void Perform(const Event& event, KitInput& input, KitApplication& application) const;
+
+    // The text a US keyboard types for a usage with the modifiers ("" when
+    // none).
+    static std::string DefaultCharacters(uint32_t usage, uint32_t modifiers);
+
+private:
+    std::vector<Event> fEvents;
+    KeyResolver fKeys;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_KIT_KITEVENTSCRIPT_H

@@ -1,0 +1,207 @@
+#include "platform/ios/kit/KitGLContext.h"
+
+#include "Renderer/GL/GLHeadlessContext.h"
+
+#include <SDL.h>
+#include <GLES2/gl2.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Kel {
+
+namespace {
+
+KitGLContext* sCurrent = nullptr;
+
+bool StartVideo(std::string& error)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+    {
+        return true;
+    }
+    // The engine links the system's ES 2 library directly, so the window's
+    // context must come from EGL, not GLX.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A mouse press is a touch of the view; SDL must not also make touch
+    // events out of mouse events or mouse events out of touches.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (0 != SDL_InitSubSystem(SDL_INIT_VIDEO))
+    {
+        error = std::string("cannot start the window system: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+} // anonymous namespace
+
+KitGLContext::KitGLContext()
+:   fWindow(nullptr),
+    fGLContext(nullptr),
+    fHeadless(),
+    fWidth(0),
+    fHeight(0)
+{
+}
+
+KitGLContext::~KitGLContext()
+{
+    if (sCurrent == this)
+    {
+        sCurrent = nullptr;
+    }
+    if (fGLContext)
+    {
+        SDL_GL_MakeCurrent(fWindow, nullptr);
+        SDL_GL_DeleteContext((SDL_GLContext)fGLContext);
+    }
+    if (fWindow)
+    {
+        SDL_DestroyWindow(fWindow);
+    }
+    fHeadless.reset();
+}
+
+bool KitGLContext::IsDisplayAvailable()
+{
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland))
+    {
+        return false;
+    }
+    std::string error;
+    return StartVideo(error);
+}
+
+std::unique_ptr<KitGLContext> KitGLContext::CreateWindowed(const char* title, int width, int height,
+                                                           std::string& error)
+{
+    if (width <= 0 || height <= 0)
+    {
+        error = "the window needs a positive size";
+        return nullptr;
+    }
+    if (!StartVideo(error))
+    {
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    std::unique_ptr<KitGLContext> context(new KitGLContext());
+    context->fWindow = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!context->fWindow)
+    {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    context->fGLContext = SDL_GL_CreateContext(context->fWindow);
+    if (!context->fGLContext)
+    {
+        error = std::string("cannot make an OpenGL ES 2 context: ") + SDL_GetError();
+        return nullptr;
+    }
+    // Frames are paced by the run loop, not by the swap.
+    SDL_GL_SetSwapInterval(0);
+    SDL_GL_GetDrawableSize(context->fWindow, &context->fWidth, &context->fHeight);
+    context->MakeCurrent();
+    return context;
+}
+
+std::unique_ptr<KitGLContext> KitGLContext::CreateHeadless(int width, int height, std::string& error)
+{
+    std::unique_ptr<KitGLContext> context(new KitGLContext());
+    context->fHeadless.reset(new GLHeadlessContext());
+    OperationResult result = context->fHeadless->Create(width, height);
+    if (result.HasFailed())
+    {
+        error = result.GetMessage();
+        return nullptr;
+    }
+    context->fWidth = width;
+    context->fHeight = height;
+    sCurrent = context.get();
+    return context;
+}
+
+KitGLContext* KitGLContext::Current()
+{
+    return sCurrent;
+}
+
+bool KitGLContext::MakeCurrent()
+{
+    bool ok = false;
+    if (fWindow)
+    {
+        ok = 0 == SDL_GL_MakeCurrent(fWindow, (SDL_GLContext)fGLContext);
+    }
+    else if (fHeadless)
+    {
+        ok = fHeadless->MakeCurrent();
+    }
+    if (ok)
+    {
+        sCurrent = this;
+    }
+    return ok;
+}
+
+uint32_t KitGLContext::GetWindowId() const
+{
+    return fWindow ? SDL_GetWindowID(fWindow) : 0;
+}
+
+unsigned KitGLContext::GetScreenFramebuffer() const
+{
+    return fHeadless ? fHeadless->GetFramebuffer() : 0;
+}
+
+void KitGLContext::Present()
+{
+    if (fWindow)
+    {
+        SDL_GL_SwapWindow(fWindow);
+    }
+    else
+    {
+        glFlush();
+    }
+}
+
+std::vector<uint8_t> KitGLContext::ReadScreen()
+{
+    std::vector<uint8_t> rows((size_t)fWidth * fHeight * 4);
+    if (rows.empty())
+    {
+        return rows;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, GetScreenFramebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> bottomUp(rows.size());
+    glReadPixels(0, 0, fWidth, fHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)previous);
+    const size_t stride = (size_t)fWidth * 4;
+    for (int y = 0; y < fHeight; ++y)
+    {
+        memcpy(&rows[(size_t)y * stride], &bottomUp[(size_t)(fHeight - 1 - y) * stride], stride);
+    }
+    return rows;
+}
+
+} // namespace Kel

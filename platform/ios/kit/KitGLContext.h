@@ -1,0 +1,72 @@
+// Kel::KitGLContext: an OpenGL ES 2 context and the screen it presents to,
+// the counterpart of the GL context and the window's drawable.
+//
+// Windowed: an SDL2 window with an ES 2 context through EGL; Present swaps
+// its buffers. Headless: EGL's surfaceless platform with an off-screen
+// frame buffer of the screen's size (Kel::GLHeadlessContext); Present does
+// nothing and the last picture stays readable.
+//
+// Main thread only.
+#ifndef KEL_PLATFORM_IOS_KIT_KITGLCONTEXT_H
+#define KEL_PLATFORM_IOS_KIT_KITGLCONTEXT_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace Kel {
+
+class GLHeadlessContext;
+
+class KitGLContext
+{
+public:
+    // True when a window system is reachable (an X11 or Wayland display in
+    // the environment and SDL's video starts on it).
+    static bool IsDisplayAvailable();
+
+    // Null with error set when the context cannot be made.
+    static std::unique_ptr<KitGLContext> CreateWindowed(const char* title, int width, int height,
+                                                        std::string& error);
+    static std::unique_ptr<KitGLContext> CreateHeadless(int width, int height, std::string& error);
+
+    ~KitGLContext();
+    KitGLContext(const KitGLContext&) = delete;
+    KitGLContext& operator=(const KitGLContext&) = delete;
+
+    static KitGLContext* Current();
+    bool MakeCurrent();
+
+    bool IsWindowed() const { return nullptr != fWindow; }
+    SDL_Window* GetWindow() const { return fWindow; }
+    uint32_t GetWindowId() const;
+
+    // The frame buffer that is the screen: 0 for a window, the off-screen
+    // target headless.
+    unsigned GetScreenFramebuffer() const;
+    int GetScreenWidth() const { return fWidth; }
+    int GetScreenHeight() const { return fHeight; }
+
+    // Shows what was drawn into the screen frame buffer.
+    void Present();
+
+    // The screen frame buffer as RGBA rows from top to bottom (for a window,
+    // what the next Present shows).
+    std::vector<uint8_t> ReadScreen();
+
+private:
+    KitGLContext();
+
+    SDL_Window* fWindow;
+    void* fGLContext; // SDL_GLContext
+    std::unique_ptr<GLHeadlessContext> fHeadless;
+    int fWidth;
+    int fHeight;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_KIT_KITGLCONTEXT_H

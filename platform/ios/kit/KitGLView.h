@@ -1,0 +1,111 @@
+// Kel::KitGLView: the GL view, the counterpart of a GL view with its own
+// drawable. Drawing goes into the view's drawable (a frame buffer object
+// with a colour texture and a depth-stencil buffer, bound by BindDrawable);
+// Present then puts the drawable on the screen and draws the overlays (the
+// view's subviews, such as a splash image) over it, and shows the result.
+// Keeping the drawable apart from the screen lets overlays fade over a
+// picture that the engine does not redraw while it is suspended.
+//
+// Display runs one redraw: BindDrawable, DrawRect (the subclass draws),
+// Present. The view's controller calls it at its frame rate.
+//
+// The compositing saves and restores the GL state it touches, so the
+// engine's renderer finds its state as it left it.
+#ifndef KEL_PLATFORM_IOS_KIT_KITGLVIEW_H
+#define KEL_PLATFORM_IOS_KIT_KITGLVIEW_H
+
+#include "platform/ios/kit/KitResponder.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kel {
+
+class KitGLContext;
+class KitOverlay;
+
+class KitGLView : public KitResponder
+{
+public:
+    // Size in points; the context presents at the window's pixel size.
+    KitGLView(float width, float height, KitGLContext* context);
+    virtual ~KitGLView();
+    KitGLView(const KitGLView&) = delete;
+    KitGLView& operator=(const KitGLView&) = delete;
+
+    KitGLContext* GetContext() const { return fContext; }
+    void SetContext(KitGLContext* context);
+
+    float BoundsWidth() const { return fWidth; }
+    float BoundsHeight() const { return fHeight; }
+    float GetContentScaleFactor() const { return fScale; }
+    void SetContentScaleFactor(float scale);
+    int DrawableWidth() const;
+    int DrawableHeight() const;
+
+    // Makes the context current and binds the drawable (made or resized on
+    // demand) with a viewport over all of it. False without a context.
+    bool BindDrawable();
+    unsigned GetDrawableFramebuffer() const { return fFramebuffer; }
+
+    void Display();
+    // Screen = drawable + overlays; then shown.
+    void Present();
+    virtual void DrawRect() {}
+
+    // Subviews drawn over the picture, lowest z first.
+    KitOverlay* AddOverlay(std::unique_ptr<KitOverlay> overlay);
+    void RemoveOverlay(KitOverlay* overlay);
+    size_t OverlayCount() const { return fOverlays.size(); }
+    KitOverlay* OverlayAt(size_t i) const { return fOverlays[i].get(); }
+
+    // Keeps a copy of every presented picture (for screenshots of a window,
+    // whose buffers are gone after the swap).
+    void SetKeepsLastPicture(bool keep) { fKeepPicture = keep; }
+    // For views made from now on.
+    static void SetKeepsLastPictureByDefault(bool keep);
+    // RGBA rows from the top, of the screen's size; empty before the first
+    // Present.
+    std::vector<uint8_t> GetLastPicture();
+    int GetScreenWidth() const;
+    int GetScreenHeight() const;
+    bool SaveLastPicture(const char* path, std::string& error);
+
+    uint32_t GetPresentCount() const { return fPresentCount; }
+
+    // Releases the GL objects (with the context current).
+    void DeleteDrawable();
+
+private:
+    void DrawOverlay(KitOverlay& overlay, float parentAlpha, double now, float sx, float sy);
+    bool MakeProgram();
+    void DrawQuad(float x0, float y0, float x1, float y1, unsigned texture, const float color[4],
+                  float u0, float v0, float u1, float v1, bool flipV);
+
+    KitGLContext* fContext;
+    float fWidth;
+    float fHeight;
+    float fScale;
+    unsigned fFramebuffer;
+    unsigned fColorTexture;
+    unsigned fDepthStencil;
+    int fDrawableWidth;
+    int fDrawableHeight;
+    unsigned fProgram;
+    int fPositionAttrib;
+    int fTexCoordAttrib;
+    int fSamplerUniform;
+    int fColorUniform;
+    int fUseTextureUniform;
+    unsigned fWhiteTexture;
+    std::vector<std::unique_ptr<KitOverlay>> fOverlays;
+    bool fKeepPicture;
+    std::vector<uint8_t> fLastPicture;
+    uint32_t fPresentCount;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_KIT_KITGLVIEW_H

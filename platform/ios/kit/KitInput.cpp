@@ -1,0 +1,296 @@
+#include "platform/ios/kit/KitInput.h"
+
+#include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitResponder.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <vector>
+
+namespace Kel {
+
+namespace {
+
+float Distance(float x0, float y0, float x1, float y1)
+{
+    return std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+}
+
+} // anonymous namespace
+
+KitInput::KitInput(KitResponder* responder)
+:   fResponder(responder),
+    fLastTapTime(-1.0),
+    fLastTapX(0.f),
+    fLastTapY(0.f),
+    fLastTapCount(0)
+{
+}
+
+KitInput::~KitInput() = default;
+
+KitTouch* KitInput::Find(int64_t source)
+{
+    auto it = fTouches.find(source);
+    return it == fTouches.end() ? nullptr : it->second.get();
+}
+
+void KitInput::PointerDown(int64_t source, float x, float y, float force, KitTouch::Type type)
+{
+    if (Find(source) || !fResponder)
+    {
+        return;
+    }
+    if (!fTouches.empty() && !fResponder->IsMultipleTouchEnabled())
+    {
+        return;
+    }
+    const double now = KitClock::Now();
+    std::unique_ptr<KitTouch> touch(new KitTouch());
+    touch->source = source;
+    touch->phase = KitTouch::kBegan;
+    touch->type = type;
+    touch->x = touch->xBegan = x;
+    touch->y = touch->yBegan = y;
+    touch->force = force;
+    touch->timestamp = now;
+    const bool follows = fLastTapCount > 0 && fLastTapTime >= 0.0 && now - fLastTapTime <= kMultiTapInterval &&
+                         Distance(fLastTapX, fLastTapY, x, y) <= kTapSlop;
+    touch->tapCount = follows ? fLastTapCount + 1 : 1;
+    KitTouch* t = touch.get();
+    fTouches[source] = std::move(touch);
+    fResponder->TouchesBegan(KitResponder::TouchSet{ t });
+}
+
+void KitInput::PointerMove(int64_t source, float x, float y, float force)
+{
+    KitTouch* t = Find(source);
+    if (!t || !fResponder || (t->x == x && t->y == y))
+    {
+        return;
+    }
+    t->phase = KitTouch::kMoved;
+    t->x = x;
+    t->y = y;
+    t->force = force;
+    t->timestamp = KitClock::Now();
+    if (Distance(t->xBegan, t->yBegan, x, y) > kTapSlop)
+    {
+        t->tapCount = 0;
+    }
+    fResponder->TouchesMoved(KitResponder::TouchSet{ t });
+}
+
+void KitInput::PointerUp(int64_t source, float x, float y)
+{
+    KitTouch* t = Find(source);
+    if (!t)
+    {
+        return;
+    }
+    std::unique_ptr<KitTouch> owned = std::move(fTouches[source]);
+    fTouches.erase(source);
+    t->phase = KitTouch::kEnded;
+    t->x = x;
+    t->y = y;
+    t->timestamp = KitClock::Now();
+    if (Distance(t->xBegan, t->yBegan, x, y) > kTapSlop)
+    {
+        t->tapCount = 0;
+    }
+    if (t->tapCount > 0)
+    {
+        fLastTapTime = t->timestamp;
+        fLastTapX = x;
+        fLastTapY = y;
+        fLastTapCount = t->tapCount;
+    }
+    else
+    {
+        fLastTapCount = 0;
+    }
+    if (fResponder)
+    {
+        fResponder->TouchesEnded(KitResponder::TouchSet{ t });
+    }
+}
+
+void KitInput::PointerCancel(int64_t source)
+{
+    KitTouch* t = Find(source);
+    if (!t)
+    {
+        return;
+    }
+    std::unique_ptr<KitTouch> owned = std::move(fTouches[source]);
+    fTouches.erase(source);
+    t->phase = KitTouch::kCancelled;
+    t->timestamp = KitClock::Now();
+    fLastTapCount = 0;
+    if (fResponder)
+    {
+        fResponder->TouchesCancelled(KitResponder::TouchSet{ t });
+    }
+}
+
+void KitInput::CancelAll()
+{
+    if (fTouches.empty())
+    {
+        return;
+    }
+    std::vector<std::unique_ptr<KitTouch>> owned;
+    KitResponder::TouchSet set;
+    for (auto& entry : fTouches)
+    {
+        entry.second->phase = KitTouch::kCancelled;
+        set.push_back(entry.second.get());
+        owned.push_back(std::move(entry.second));
+    }
+    fTouches.clear();
+    fLastTapCount = 0;
+    if (fResponder)
+    {
+        fResponder->TouchesCancelled(set);
+    }
+}
+
+void KitInput::KeyDown(uint32_t usage, uint32_t modifiers, const std::string& characters)
+{
+    if (!fResponder)
+    {
+        return;
+    }
+    KitPress press;
+    press.keyCode = usage;
+    press.modifierFlags = modifiers;
+    press.characters = characters;
+    fResponder->PressesBegan(KitResponder::PressSet{ &press });
+}
+
+void KitInput::KeyUp(uint32_t usage, uint32_t modifiers)
+{
+    if (!fResponder)
+    {
+        return;
+    }
+    KitPress press;
+    press.keyCode = usage;
+    press.modifierFlags = modifiers;
+    fResponder->PressesEnded(KitResponder::PressSet{ &press });
+}
+
+void KitInput::Button(int type, bool down)
+{
+    if (!fResponder)
+    {
+        return;
+    }
+    KitPress press;
+    press.hasKey = false;
+    press.type = type;
+    if (down)
+    {
+        fResponder->PressesBegan(KitResponder::PressSet{ &press });
+    }
+    else
+    {
+        fResponder->PressesEnded(KitResponder::PressSet{ &press });
+    }
+}
+
+uint32_t KitInput::ModifiersFromSDL(unsigned m)
+{
+    uint32_t flags = 0;
+    if (m & KMOD_CAPS)
+    {
+        flags |= KitPress::kAlphaShift;
+    }
+    if (m & KMOD_SHIFT)
+    {
+        flags |= KitPress::kShift;
+    }
+    if (m & KMOD_CTRL)
+    {
+        flags |= KitPress::kControl;
+    }
+    if (m & KMOD_ALT)
+    {
+        flags |= KitPress::kAlternate;
+    }
+    if (m & KMOD_GUI)
+    {
+        flags |= KitPress::kCommand;
+    }
+    return flags;
+}
+
+bool KitInput::HandleSDLEvent(const SDL_Event& e, float viewWidth, float viewHeight, float pointsPerWindowUnit)
+{
+    switch (e.type)
+    {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (SDL_TOUCH_MOUSEID == e.button.which || SDL_BUTTON_LEFT != e.button.button)
+            {
+                return true;
+            }
+            if (SDL_MOUSEBUTTONDOWN == e.type)
+            {
+                PointerDown(kMouseSource, e.button.x * pointsPerWindowUnit, e.button.y * pointsPerWindowUnit);
+            }
+            else
+            {
+                PointerUp(kMouseSource, e.button.x * pointsPerWindowUnit, e.button.y * pointsPerWindowUnit);
+            }
+            return true;
+        case SDL_MOUSEMOTION:
+            if (SDL_TOUCH_MOUSEID != e.motion.which && (e.motion.state & SDL_BUTTON_LMASK))
+            {
+                PointerMove(kMouseSource, e.motion.x * pointsPerWindowUnit, e.motion.y * pointsPerWindowUnit);
+            }
+            return true;
+        case SDL_FINGERDOWN:
+            PointerDown((int64_t)e.tfinger.fingerId, e.tfinger.x * viewWidth, e.tfinger.y * viewHeight,
+                        e.tfinger.pressure);
+            return true;
+        case SDL_FINGERMOTION:
+            PointerMove((int64_t)e.tfinger.fingerId, e.tfinger.x * viewWidth, e.tfinger.y * viewHeight,
+                        e.tfinger.pressure);
+            return true;
+        case SDL_FINGERUP:
+            PointerUp((int64_t)e.tfinger.fingerId, e.tfinger.x * viewWidth, e.tfinger.y * viewHeight);
+            return true;
+        case SDL_KEYDOWN:
+        {
+            if (e.key.repeat)
+            {
+                return true;
+            }
+            // The text this key typed arrives as the next text event.
+            std::string text;
+            SDL_PumpEvents();
+            SDL_Event t;
+            if (1 == SDL_PeepEvents(&t, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) &&
+                SDL_TEXTINPUT == t.type)
+            {
+                SDL_PeepEvents(&t, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+                text = t.text.text;
+            }
+            KeyDown((uint32_t)e.key.keysym.scancode, ModifiersFromSDL(e.key.keysym.mod), text);
+            return true;
+        }
+        case SDL_KEYUP:
+            KeyUp((uint32_t)e.key.keysym.scancode, ModifiersFromSDL(e.key.keysym.mod));
+            return true;
+        case SDL_TEXTINPUT:
+            // Text that no key down took (an input method's): there is no
+            // key to report it with.
+            return true;
+        default:
+            return false;
+    }
+}
+
+} // namespace Kel

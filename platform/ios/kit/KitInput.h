@@ -1,0 +1,86 @@
+// Kel::KitInput: turns pointer, finger and key input into touches and
+// presses for the responder (the host view), the counterpart of the
+// system's event delivery to a view.
+//
+// Window input (SDL events) and replayed input take the same road: the
+// mouse's left button is one finger (source -1), SDL's fingers are fingers,
+// keys are presses with their USB usage codes (SDL's scan codes are those
+// codes) and the text they typed.
+//
+// Tap counting: a touch that lifts within kTapSlop points of where it began
+// is a tap; a tap that begins within kMultiTapInterval seconds and kTapSlop
+// points of the previous tap's end counts one more (double tap: 2). A touch
+// that moves further than kTapSlop from its start has tap count 0.
+//
+// Without multitouch on the responder, only the first finger down reaches
+// it until that finger lifts; the others are ignored, as the system ignores
+// extra touches of a single-touch view.
+#ifndef KEL_PLATFORM_IOS_KIT_KITINPUT_H
+#define KEL_PLATFORM_IOS_KIT_KITINPUT_H
+
+#include "platform/ios/kit/KitPress.h"
+#include "platform/ios/kit/KitTouch.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+union SDL_Event;
+
+namespace Kel {
+
+class KitResponder;
+
+class KitInput
+{
+public:
+    static constexpr double kMultiTapInterval = 0.35;
+    static constexpr float kTapSlop = 10.f;
+    static const int64_t kMouseSource = -1;
+
+    explicit KitInput(KitResponder* responder = nullptr);
+    ~KitInput();
+    KitInput(const KitInput&) = delete;
+    KitInput& operator=(const KitInput&) = delete;
+
+    void SetResponder(KitResponder* responder) { fResponder = responder; }
+
+    // Positions in points of the view.
+    void PointerDown(int64_t source, float x, float y, float force = 0.f, KitTouch::Type type = KitTouch::kDirect);
+    void PointerMove(int64_t source, float x, float y, float force = 0.f);
+    void PointerUp(int64_t source, float x, float y);
+    void PointerCancel(int64_t source);
+    // Lifts every finger still down as cancelled (the window lost them).
+    void CancelAll();
+
+    void KeyDown(uint32_t usage, uint32_t modifiers, const std::string& characters);
+    void KeyUp(uint32_t usage, uint32_t modifiers);
+    // A keyless press (a remote's button) by its press type.
+    void Button(int type, bool down);
+
+    // Window input. pointsPerWindowUnit converts mouse coordinates to view
+    // points; the view's size converts SDL's normalised finger positions.
+    // True when the event was input.
+    bool HandleSDLEvent(const SDL_Event& event, float viewWidth, float viewHeight, float pointsPerWindowUnit);
+
+    // The modifier bits for SDL's modifier state.
+    static uint32_t ModifiersFromSDL(unsigned sdlModifiers);
+
+    size_t ActiveTouchCount() const { return fTouches.size(); }
+
+private:
+    KitTouch* Find(int64_t source);
+
+    KitResponder* fResponder;
+    std::map<int64_t, std::unique_ptr<KitTouch>> fTouches;
+    // The last tap, for counting the next one.
+    double fLastTapTime;
+    float fLastTapX;
+    float fLastTapY;
+    int fLastTapCount;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_KIT_KITINPUT_H

@@ -1,0 +1,204 @@
+#include "platform/ios/kit/KitOverlay.h"
+
+#include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitImage.h"
+#include "platform/ios/kit/KitRunLoop.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kel {
+
+KitOverlay::KitOverlay(float x, float y, float width, float height)
+:   fX(x), fY(y), fWidth(width), fHeight(height),
+    fBackground{ 0.f, 0.f, 0.f, 0.f },
+    fImage(),
+    fTexture(0),
+    fAlpha(1.f),
+    fZPosition(0.f),
+    fAnimating(false),
+    fFromAlpha(1.f),
+    fStart(0.0),
+    fDuration(0.0),
+    fCurve(kCurveEaseInOut),
+    fCompletionTimer(0),
+    fCompletion()
+{
+}
+
+KitOverlay::~KitOverlay()
+{
+    if (fCompletionTimer)
+    {
+        KitRunLoop::Main().Cancel(fCompletionTimer);
+    }
+    ReleaseTexture();
+}
+
+void KitOverlay::SetFrame(float x, float y, float width, float height)
+{
+    fX = x;
+    fY = y;
+    fWidth = width;
+    fHeight = height;
+}
+
+void KitOverlay::SetCenter(float x, float y)
+{
+    fX = x - fWidth * 0.5f;
+    fY = y - fHeight * 0.5f;
+}
+
+void KitOverlay::SetBackgroundColor(float r, float g, float b, float a)
+{
+    fBackground[0] = r;
+    fBackground[1] = g;
+    fBackground[2] = b;
+    fBackground[3] = a;
+}
+
+void KitOverlay::SetImage(std::shared_ptr<KitImage> image)
+{
+    ReleaseTexture();
+    fImage = std::move(image);
+}
+
+void KitOverlay::SetAlpha(float alpha)
+{
+    fAlpha = std::min(1.f, std::max(0.f, alpha));
+}
+
+float KitOverlay::EvaluateCurve(Curve curve, float t)
+{
+    t = std::min(1.f, std::max(0.f, t));
+    // The standard timing functions as cubic Bezier curves from (0, 0) to
+    // (1, 1); solve x(s) = t for s, answer y(s).
+    float x1, y1, x2, y2;
+    switch (curve)
+    {
+        case kCurveLinear: return t;
+        case kCurveEaseIn: x1 = 0.42f; y1 = 0.f; x2 = 1.f; y2 = 1.f; break;
+        case kCurveEaseOut: x1 = 0.f; y1 = 0.f; x2 = 0.58f; y2 = 1.f; break;
+        default: x1 = 0.42f; y1 = 0.f; x2 = 0.58f; y2 = 1.f; break;
+    }
+    auto bezier = [](float a, float b, float s) {
+        const float u = 1.f - s;
+        return 3.f * u * u * s * a + 3.f * u * s * s * b + s * s * s;
+    };
+    float lo = 0.f, hi = 1.f, s = t;
+    for (int i = 0; i < 40; ++i)
+    {
+        s = 0.5f * (lo + hi);
+        if (bezier(x1, x2, s) < t)
+        {
+            lo = s;
+        }
+        else
+        {
+            hi = s;
+        }
+    }
+    return bezier(y1, y2, s);
+}
+
+float KitOverlay::GetPresentationAlpha(double now) const
+{
+    if (!fAnimating)
+    {
+        return fAlpha;
+    }
+    if (now <= fStart)
+    {
+        return fFromAlpha;
+    }
+    if (fDuration <= 0.0 || now >= fStart + fDuration)
+    {
+        return fAlpha;
+    }
+    const float p = EvaluateCurve(fCurve, (float)((now - fStart) / fDuration));
+    return fFromAlpha + (fAlpha - fFromAlpha) * p;
+}
+
+void KitOverlay::AnimateAlpha(float target, double duration, double delay, Curve curve,
+                              std::function<void(bool)> completion)
+{
+    KitRunLoop& loop = KitRunLoop::Main();
+    const double now = KitClock::Now();
+    if (fAnimating)
+    {
+        // The replaced animation ends where it is on screen now.
+        fAlpha = GetPresentationAlpha(now);
+        loop.Cancel(fCompletionTimer);
+        fCompletionTimer = 0;
+        fAnimating = false;
+        if (fCompletion)
+        {
+            auto replaced = std::move(fCompletion);
+            fCompletion = nullptr;
+            loop.Post([replaced]() { replaced(false); });
+        }
+    }
+    delay = std::max(0.0, delay);
+    duration = std::max(0.0, duration);
+    fFromAlpha = fAlpha;
+    fStart = now + delay;
+    fDuration = duration;
+    fCurve = curve;
+    fAnimating = true;
+    SetAlpha(target);
+    fCompletion = std::move(completion);
+    fCompletionTimer = loop.PerformAfterDelay(this, delay + duration, [this]() {
+        fCompletionTimer = 0;
+        fAnimating = false;
+        if (fCompletion)
+        {
+            auto done = std::move(fCompletion);
+            fCompletion = nullptr;
+            done(true); // may delete this overlay
+        }
+    });
+}
+
+KitOverlay* KitOverlay::AddSubview(std::unique_ptr<KitOverlay> child)
+{
+    fChildren.push_back(std::move(child));
+    return fChildren.back().get();
+}
+
+unsigned KitOverlay::GetTexture()
+{
+    if (fTexture || !fImage || 0 == fImage->Width() || 0 == fImage->Height())
+    {
+        return fTexture;
+    }
+    std::vector<uint8_t> pixels((size_t)fImage->Width() * fImage->Height() * 4, 0);
+    fImage->DecodeRGBA(pixels.data());
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)fImage->Width(), (GLsizei)fImage->Height(), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, (GLuint)previous);
+    fTexture = name;
+    return fTexture;
+}
+
+void KitOverlay::ReleaseTexture()
+{
+    if (fTexture)
+    {
+        glDeleteTextures(1, &fTexture);
+        fTexture = 0;
+    }
+}
+
+} // namespace Kel

@@ -1,0 +1,37 @@
+// Kel::KitResponder: what receives input, the counterpart of a responder's
+// touch and press handlers. Touches come in sets of the touches whose
+// phase changed together.
+#ifndef KEL_PLATFORM_IOS_KIT_KITRESPONDER_H
+#define KEL_PLATFORM_IOS_KIT_KITRESPONDER_H
+
+#include <vector>
+
+namespace Kel {
+
+struct KitPress;
+struct KitTouch;
+
+class KitResponder
+{
+public:
+    using TouchSet = std::vector<KitTouch*>;
+    using PressSet = std::vector<const KitPress*>;
+
+    virtual void TouchesBegan(const TouchSet&) {}
+    virtual void TouchesMoved(const TouchSet&) {}
+    virtual void TouchesEnded(const TouchSet&) {}
+    virtual void TouchesCancelled(const TouchSet&) {}
+    virtual void PressesBegan(const PressSet&) {}
+    virtual void PressesEnded(const PressSet&) {}
+
+    // Multitouch off: only the first touch down reaches the view until it
+    // lifts.
+    virtual bool IsMultipleTouchEnabled() const { return false; }
+
+protected:
+    ~KitResponder() = default;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_KIT_KITRESPONDER_H

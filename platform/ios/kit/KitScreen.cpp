@@ -1,0 +1,35 @@
+#include "platform/ios/kit/KitScreen.h"
+
+namespace Kel {
+
+namespace {
+
+float sWidth = 320.f;
+float sHeight = 480.f;
+float sScale = 1.f;
+bool sWindowed = false;
+
+std::string& TitleText()
+{
+    static auto* sTitle = new std::string("Zolvin");
+    return *sTitle;
+}
+
+} // anonymous namespace
+
+float KitScreen::Width() { return sWidth; }
+float KitScreen::Height() { return sHeight; }
+float KitScreen::Scale() { return sScale; }
+bool KitScreen::IsWindowed() { return sWindowed; }
+const std::string& KitScreen::Title() { return TitleText(); }
+
+void KitScreen::Configure(float width, float height, float scale, bool windowed, const char* title)
+{
+    sWidth = width > 0.f ? width : 320.f;
+    sHeight = height > 0.f ? height : 480.f;
+    sScale = scale > 0.f ? scale : 1.f;
+    sWindowed = windowed;
+    TitleText() = title ? title : "Zolvin";
+}
+
+} // namespace Kel

@@ -1,0 +1,134 @@
+// The zolvin executable off screen: replayed input reaching the game, the
+// screenshot of the splash and of the game, termination by signal, and bad
+// input scripts.
+#include "HostFixture.h"
+#include "ProcessHelpers.h"
+
+#include <png.h>
+
+#include <csignal>
+#include <cstring>
+
+using namespace KelTest;
+
+namespace {
+
+// The pixel (0xRRGGBB) of a PNG file; width and height out.
+uint32_t PixelOf(const std::string& path, int x, int y, int* width = nullptr, int* height = nullptr)
+{
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    {
+        return 0xdeadbeef;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+    {
+        return 0xdeadbeef;
+    }
+    if (width)
+    {
+        *width = (int)image.width;
+        *height = (int)image.height;
+    }
+    const uint8_t* p = &rgb[((size_t)y * image.width + x) * 3];
+    return ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+}
+
+} // anonymous namespace
+
+TEST(ZolvinHeadless, ReplaysInputAndLifeCycleChangesIntoTheGame)
+{
+    GameFolder game;
+    game.CopyRecorder();
+    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000);
+    // After the splash (2.5 s): a click, a drag, a key, a suspension.
+    game.Write("events.txt",
+               "# input for the recorder\n"
+               "2.6 click 100 200\n"
+               "2.7 down mouse 10 10\n2.8 move mouse 40 50\n2.9 up mouse 40 50\n"
+               "3.0 key down a shift\n3.05 key up a shift\n"
+               "3.1 focus lost\n3.3 focus gained\n"
+               "3.4 memorywarning\n");
+    const RunResult r = RunZolvin("--headless --frames 60 --events " + game.Path() + "/events.txt " + game.Path());
+    EXPECT_EQ(0, r.status) << r.output;
+    const char* const kExpected[] = {
+        "EVENT system applicationStart",
+        "EVENT system applicationSuspend", // the splash
+        "EVENT system applicationResume",
+        "EVENT touch began 100,200 from 100,200 id 1",
+        "EVENT touch ended 100,200 from 100,200 id 1",
+        "EVENT tap 1 at 100,200",
+        "EVENT touch moved 40,50 from 10,10 id ",
+        "EVENT drag 30,40",
+        "EVENT key down a 4 shift",
+        "EVENT character A",
+        "EVENT key up a 4 shift",
+        "EVENT system applicationSuspend",
+        "EVENT system applicationResume",
+        "EVENT memoryWarning",
+        "EVENT system applicationExit",
+    };
+    size_t at = 0;
+    for (const char* line : kExpected)
+    {
+        const size_t found = r.output.find(line, at);
+        EXPECT_NE(std::string::npos, found) << line << " (in order) in:\n" << r.output;
+        if (std::string::npos != found)
+        {
+            at = found;
+        }
+    }
+}
+
+TEST(ZolvinHeadless, ScreenshotsShowTheSplashAndThenTheGame)
+{
+    GameFolder game;
+    game.CopyRecorder();
+    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0x0000ff);
+    const std::string first = game.Path() + "/first.png";
+    // Before the first frame the screen shows only the splash.
+    RunResult r = RunZolvin("--headless --frames 0 --size 200x300 --screenshot " + first + " " + game.Path());
+    ASSERT_EQ(0, r.status) << r.output;
+    int w = 0, h = 0;
+    EXPECT_EQ(0x0000ffu, PixelOf(first, 100, 150, &w, &h));
+    EXPECT_EQ(200, w);
+    EXPECT_EQ(300, h);
+
+    const std::string later = game.Path() + "/later.png";
+    r = RunZolvin("--headless --frames 5 --size 200x300 --screenshot " + later + " " + game.Path());
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_NE(0x0000ffu, PixelOf(later, 100, 150)) << "the splash is gone";
+}
+
+TEST(ZolvinHeadless, SIGTERMEndsTheGameWithApplicationExit)
+{
+    GameFolder game;
+    game.CopyRecorder();
+    Background run({ "--headless", game.Path() }, {});
+    ASSERT_TRUE(run.WaitFor("EVENT system applicationStart", 30.0)) << run.Output();
+    EXPECT_EQ(0, run.Stop(SIGTERM, 30.0)) << run.Output();
+    EXPECT_EQ(1u, Count(run.Output(), "EVENT system applicationExit")) << run.Output();
+}
+
+TEST(ZolvinHeadless, RefusesBadInputScriptsAndSizes)
+{
+    GameFolder game;
+    game.CopyRecorder();
+    game.Write("bad.txt", "0.5 click 1 2\n1.0 tickle 3\n");
+    RunResult r = RunZolvin("--headless --frames 3 --events " + game.Path() + "/bad.txt " + game.Path());
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("line 2: unknown action 'tickle'")) << r.output;
+
+    r = RunZolvin("--headless --frames 3 --events /nonexistent/events.txt " + game.Path());
+    EXPECT_EQ(1, r.status) << r.output;
+
+    for (const char* size : { "0x10", "10", "10x", "-5x5", "99999x10" })
+    {
+        r = RunZolvin(std::string("--headless --frames 3 --size ") + size + " " + game.Path());
+        EXPECT_EQ(2, r.status) << size << ": " << r.output;
+    }
+}

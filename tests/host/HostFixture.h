@@ -1,0 +1,77 @@
+// What the host tests share: a game folder made on the fly (the recorder
+// game, optionally with a splash image and an Info.plist), and a launched
+// application (application delegate, host view, runtime) running off
+// screen on the kit's stepped clock, with the input road the window uses.
+#ifndef KEL_TESTS_HOST_FIXTURE_H
+#define KEL_TESTS_HOST_FIXTURE_H
+
+#include "platform/ios/AppDelegate.h"
+#include "platform/ios/kit/KitEventScript.h"
+#include "platform/ios/kit/KitInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KelTest {
+
+class GameFolder
+{
+public:
+    GameFolder();
+    ~GameFolder();
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+
+    const std::string& Path() const { return fPath; }
+    void Write(const std::string& name, const std::string& contents) const;
+    // Copies the recorder game (main.lua, config.lua) of the test data.
+    void CopyRecorder() const;
+    // An opaque PNG of one colour (0xRRGGBB).
+    void WritePNG(const std::string& name, int width, int height, uint32_t rgb) const;
+
+private:
+    std::string fPath;
+};
+
+std::string ReadFile(const std::string& path);
+
+class HostTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { Shutdown(); }
+
+    // Launches the game of the folder (plain files) off screen on a
+    // stepped clock. secondsBeforeLaunch passes between the application
+    // delegate's creation and the launch.
+    void Launch(const std::string& folder, double secondsBeforeLaunch = 0.0);
+    void Shutdown();
+
+    // Runs the main run loop for that long on the stepped clock.
+    void RunFor(double seconds);
+    double Now() const;
+    double SinceLaunch() const;
+
+    // Lines recorded by the recorder game so far.
+    std::vector<std::string> Events();
+    // Events, skipping lines that start with "key up" or other prefixes.
+    std::vector<std::string> EventsStartingWith(const std::string& prefix);
+    // Runs a script from a string through the event-script reader.
+    void Replay(const std::string& script);
+
+    // The screen's picture: 0xRRGGBB at (x, y) pixels from the top left.
+    uint32_t ScreenPixel(int x, int y);
+
+    Kel::AppDelegate* fDelegate = nullptr;
+    Kel::ZolvinView* fView = nullptr;
+    std::unique_ptr<Kel::KitInput> fInput;
+    std::unique_ptr<Kel::KitEventScript> fScript;
+    double fLaunchTime = 0.0;
+};
+
+} // namespace KelTest
+
+#endif

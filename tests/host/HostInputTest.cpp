@@ -1,0 +1,141 @@
+// Input replayed through the kit's input road (the one window input takes)
+// into the host view and the real runtime: what the game sees from Lua.
+#include "HostFixture.h"
+
+#include "platform/ios/ZolvinView.h"
+
+#include "Runtime.h"
+
+using namespace KelTest;
+using Strings = std::vector<std::string>;
+
+class InputTest : public HostTest
+{
+protected:
+    void SetUp() override
+    {
+        fGame.CopyRecorder();
+        Launch(fGame.Path());
+    }
+
+    Strings Touches()
+    {
+        Strings out;
+        for (const std::string& e : Events())
+        {
+            if (0 == e.compare(0, 5, "touch") || 0 == e.compare(0, 3, "tap") || 0 == e.compare(0, 4, "drag"))
+            {
+                out.push_back(e);
+            }
+        }
+        return out;
+    }
+
+    GameFolder fGame;
+};
+
+TEST_F(InputTest, AClickIsATouchThatBeginsAndEndsAndATapOfOne)
+{
+    Replay("0.1 click 100 200\n");
+    RunFor(0.5);
+    EXPECT_EQ((Strings{ "touch began 100,200 from 100,200 id 1", "touch ended 100,200 from 100,200 id 1",
+                        "tap 1 at 100,200" }),
+              Touches());
+}
+
+TEST_F(InputTest, ADoubleClickCountsTwoTapsAndWithATapDelayReportsOnlyTheSecond)
+{
+    Replay("0.1 click 100 200\n0.25 click 102 201\n");
+    RunFor(1.0);
+    EXPECT_EQ((Strings{ "tap 1 at 100,200", "tap 2 at 102,201" }), EventsStartingWith("tap"));
+
+    Shutdown();
+    Launch(fGame.Path());
+    fView->SetTapDelay(0.3);
+    Replay("0.1 click 100 200\n0.25 click 102 201\n");
+    RunFor(0.5);
+    EXPECT_TRUE(EventsStartingWith("tap").empty()) << "taps wait for the delay";
+    RunFor(0.5);
+    EXPECT_EQ((Strings{ "tap 2 at 102,201" }), EventsStartingWith("tap"));
+    EXPECT_EQ(4u, EventsStartingWith("touch").size());
+}
+
+TEST_F(InputTest, TapsFarApartOrTooLateCountOneEach)
+{
+    Replay("0.1 click 100 200\n0.2 click 150 200\n1.0 click 150 200\n");
+    RunFor(1.5);
+    EXPECT_EQ((Strings{ "tap 1 at 100,200", "tap 1 at 150,200", "tap 1 at 150,200" }), EventsStartingWith("tap"));
+}
+
+TEST_F(InputTest, ADragMovesFromWhereItBeganAndIsNoTap)
+{
+    Replay("0.1 down mouse 10 10\n0.2 move mouse 40 50\n0.3 move mouse 80 90\n0.4 up mouse 80 90\n");
+    RunFor(0.6);
+    EXPECT_EQ((Strings{ "touch began 10,10 from 10,10 id 1",
+                        "touch moved 40,50 from 10,10 id 1", "drag 30,40",
+                        "touch moved 80,90 from 10,10 id 1", "drag 70,80",
+                        "touch ended 80,90 from 10,10 id 1" }),
+              Touches());
+}
+
+TEST_F(InputTest, WithMultitouchEveryFingerIsItsOwnTouchWithItsOwnStart)
+{
+    fView->SetMultipleTouchEnabled(true);
+    Replay("0.1 down 1 10 10\n0.1 down 2 50 50\n0.1 down 3 90 90\n"
+           "0.2 move 2 60 70\n0.3 up 2 60 70\n0.4 up 1 10 10\n0.4 cancel 3\n");
+    RunFor(0.6);
+    EXPECT_EQ((Strings{ "touch began 10,10 from 10,10 id 1", "touch began 50,50 from 50,50 id 2",
+                        "touch began 90,90 from 90,90 id 3",
+                        "touch moved 60,70 from 50,50 id 2", "drag 10,20",
+                        "touch ended 60,70 from 50,50 id 2",
+                        "touch ended 10,10 from 10,10 id 1", "tap 1 at 10,10",
+                        "touch cancelled 90,90 from 90,90 id 3" }),
+              Touches());
+}
+
+TEST_F(InputTest, WithoutMultitouchOnlyTheFirstFingerCounts)
+{
+    Replay("0.1 down 1 10 10\n0.1 down 2 50 50\n0.2 up 2 50 50\n0.3 up 1 12 12\n");
+    RunFor(0.5);
+    EXPECT_EQ((Strings{ "touch began 10,10 from 10,10 id 1", "touch ended 12,12 from 10,10 id 1",
+                        "tap 1 at 12,12" }),
+              Touches());
+}
+
+TEST_F(InputTest, AnInhibitedViewDropsTouches)
+{
+    fView->SetInhibitCount(1);
+    Replay("0.1 click 100 200\n");
+    RunFor(0.3);
+    EXPECT_TRUE(Touches().empty());
+    fView->SetInhibitCount(0);
+    Replay("0.1 click 100 200\n");
+    RunFor(0.3);
+    EXPECT_EQ(3u, Touches().size());
+}
+
+TEST_F(InputTest, KeysCarryTheirNamesCodesAndModifiersAndTypeCharacters)
+{
+    Replay("0.10 key down a shift\n"
+           "0.11 key up a shift\n"
+           "0.20 key down capsLock caps\n"
+           "0.30 key down enter\n"
+           "0.40 key down 4 ctrl alt cmd text=\n"
+           "0.50 key down 200\n"
+           "0.60 key down 8 text=\xc3\xa9\n"
+           "0.70 key down up\n"
+           "0.80 button down playPause\n"
+           "0.81 button up up\n");
+    RunFor(1.0);
+    const Strings events = Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ((Strings{ "key down a 4 shift", "character A", "key up a 4 shift",
+                        "key down capsLock 57 shift",
+                        "key down enter 40",
+                        "key down a 4 ctrl alt cmd",
+                        "key down  200",
+                        "key down e 8", "character \xc3\xa9",
+                        "key down up 82",
+                        "key down buttonX 0", "key up up 0" }),
+              Strings(events.begin() + 1, events.end()));
+}

@@ -1,0 +1,323 @@
+// The zolvin executable in a real window on an X server (Xvfb), driven as
+// a user would drive it: xdotool moves and clicks the mouse, types keys,
+// unmaps and maps the window and moves the keyboard focus; the window is
+// closed the way a window manager closes it. What the game sees is read
+// from its output; what the window shows, from screenshots of it.
+#include "HostFixture.h"
+#include "ProcessHelpers.h"
+
+#include <X11/Xlib.h>
+#include <png.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace KelTest;
+
+namespace {
+
+bool HaveTool(const char* name)
+{
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return 0 == system(command.c_str());
+}
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+    {
+        return out;
+    }
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    {
+        out.append(buffer, n);
+    }
+    pclose(pipe);
+    while (!out.empty() && ('\n' == out.back() || ' ' == out.back()))
+    {
+        out.pop_back();
+    }
+    return out;
+}
+
+class XServer
+{
+public:
+    XServer()
+    {
+        for (int n = 140 + getpid() % 50; n < 240 && !fRunning; ++n)
+        {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (0 == access(lock.c_str(), F_OK))
+            {
+                continue;
+            }
+            fDisplay = ":" + std::to_string(n);
+            fPid = fork();
+            if (0 == fPid)
+            {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execlp("Xvfb", "Xvfb", fDisplay.c_str(), "-screen", "0", "640x600x24", "-nolisten", "tcp",
+                       (char*)nullptr);
+                _exit(127);
+            }
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            for (int i = 0; i < 250 && !fRunning; ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                fRunning = 0 == access(socket.c_str(), F_OK);
+            }
+            if (!fRunning)
+            {
+                kill(fPid, SIGKILL);
+                waitpid(fPid, nullptr, 0);
+            }
+        }
+    }
+    ~XServer()
+    {
+        if (fRunning)
+        {
+            kill(fPid, SIGTERM);
+            waitpid(fPid, nullptr, 0);
+        }
+    }
+    bool IsRunning() const { return fRunning; }
+    const std::string& Display() const { return fDisplay; }
+
+    // Runs an X command (xdotool, import) on this server; its output.
+    std::string Run(const std::string& command) const
+    {
+        return Capture("DISPLAY=" + fDisplay + " " + command + " 2>/dev/null");
+    }
+
+    // Asks the window to close, as a window manager does.
+    bool Close(unsigned long window) const
+    {
+        ::Display* d = XOpenDisplay(fDisplay.c_str());
+        if (!d)
+        {
+            return false;
+        }
+        XEvent e;
+        memset(&e, 0, sizeof e);
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, window, False, NoEventMask, &e);
+        XFlush(d);
+        XCloseDisplay(d);
+        return true;
+    }
+
+private:
+    std::string fDisplay;
+    pid_t fPid = -1;
+    bool fRunning = false;
+};
+
+uint32_t CentrePixel(const std::string& path)
+{
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    {
+        return 0xdeadbeef;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+    {
+        return 0xdeadbeef;
+    }
+    const uint8_t* p = &rgb[((size_t)(image.height / 2) * image.width + image.width / 2) * 3];
+    return ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+}
+
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!HaveTool("Xvfb") || !HaveTool("xdotool") || !HaveTool("import"))
+        {
+            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+        }
+        fServer.reset(new XServer());
+        if (!fServer->IsRunning())
+        {
+            GTEST_SKIP() << "Xvfb did not start";
+        }
+        fGame.CopyRecorder();
+        fGame.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000);
+        fTitle = "ZolvinWindowTest" + std::to_string(getpid());
+        fGame.Write("Info.plist",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                    "<key>CFBundleDisplayName</key><string>" + fTitle + "</string></dict></plist>\n");
+    }
+
+    void Start()
+    {
+        fRun.reset(new Background({ fGame.Path() }, { "DISPLAY=" + fServer->Display() }));
+        fWindow = fServer->Run("timeout 20 xdotool search --sync --name " + fTitle + " | head -1");
+        ASSERT_FALSE(fWindow.empty()) << fRun->Output();
+    }
+
+    std::string Shot(const char* name)
+    {
+        const std::string path = fGame.Path() + "/" + name;
+        fServer->Run("import -window " + fWindow + " png:" + path);
+        return path;
+    }
+
+    void Do(const std::string& xdotool)
+    {
+        fServer->Run("xdotool " + xdotool);
+    }
+
+    std::unique_ptr<XServer> fServer;
+    GameFolder fGame;
+    std::string fTitle;
+    std::string fWindow;
+    std::unique_ptr<Background> fRun;
+};
+
+} // anonymous namespace
+
+TEST_F(WindowTest, ShowsTheSplashThenTheGameAndFeedsMouseAndKeysToIt)
+{
+    Start();
+    ASSERT_TRUE(fRun->WaitFor("EVENT system applicationStart", 20.0)) << fRun->Output();
+    // The window may need a moment to be mapped and show its first frame.
+    uint32_t splash = 0;
+    for (int i = 0; i < 20 && 0xff0000u != splash; ++i)
+    {
+        splash = CentrePixel(Shot("splash.png"));
+        if (0xff0000u != splash)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_EQ(0xff0000u, splash) << "the splash covers the game at first";
+    EXPECT_EQ(std::string::npos, fRun->Output().find("EVENT system applicationResume"))
+        << "the shot was taken while the splash still showed";
+    ASSERT_TRUE(fRun->WaitFor("EVENT system applicationResume", 20.0)) << fRun->Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(0xff0000u, CentrePixel(Shot("game.png"))) << "the splash is gone";
+
+    // A click: a touch that begins and ends, and a tap of one.
+    Do("mousemove --window " + fWindow + " 100 200 click 1");
+    EXPECT_TRUE(fRun->WaitFor("EVENT tap 1 at 100,200", 10.0)) << fRun->Output();
+    EXPECT_NE(std::string::npos, fRun->Output().find("EVENT touch began 100,200 from 100,200"));
+    EXPECT_NE(std::string::npos, fRun->Output().find("EVENT touch ended 100,200 from 100,200"));
+
+    // A double click: the second tap counts two.
+    Do("mousemove --window " + fWindow + " 150 250 click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(fRun->WaitFor("EVENT tap 2 at 150,250", 10.0)) << fRun->Output();
+
+    // A drag: moved phases from where it began, and drag events.
+    Do("mousemove --window " + fWindow + " 10 10 mousedown 1 mousemove --window " + fWindow +
+       " 40 50 mousemove --window " + fWindow + " 80 90 mouseup 1");
+    EXPECT_TRUE(fRun->WaitFor("EVENT touch ended 80,90 from 10,10", 10.0)) << fRun->Output();
+    EXPECT_NE(std::string::npos, fRun->Output().find("EVENT touch moved 80,90 from 10,10"));
+    EXPECT_NE(std::string::npos, fRun->Output().find("EVENT drag 70,80"));
+
+    // Keys with their names, codes and modifiers, and the characters typed.
+    Do("windowfocus --sync " + fWindow);
+    Do("key --window " + fWindow + " shift+a");
+    EXPECT_TRUE(fRun->WaitFor("EVENT character A", 10.0)) << fRun->Output();
+    EXPECT_NE(std::string::npos, fRun->Output().find("EVENT key down leftShift 225 shift"));
+    EXPECT_NE(std::string::npos, fRun->Output().find("EVENT key down a 4 shift"));
+    Do("key --window " + fWindow + " Return");
+    EXPECT_TRUE(fRun->WaitFor("EVENT key up enter 40", 10.0)) << fRun->Output();
+
+    // Closing the window ends the game.
+    fServer->Close(std::stoul(fWindow));
+    EXPECT_EQ(0, fRun->Wait(20.0)) << fRun->Output();
+    EXPECT_EQ(1u, Count(fRun->Output(), "EVENT system applicationExit")) << fRun->Output();
+}
+
+TEST_F(WindowTest, FocusLossAndHidingSuspendAndSIGTERMEnds)
+{
+    Start();
+    ASSERT_TRUE(fRun->WaitFor("EVENT system applicationResume", 20.0)) << fRun->Output(); // after the splash
+    const size_t before = Count(fRun->Output(), "EVENT system applicationSuspend");
+
+    const std::string suspend = "EVENT system applicationSuspend";
+    const std::string resume = "EVENT system applicationResume";
+    Do("windowfocus --sync " + fWindow);
+    const std::string root = fServer->Run("xdotool search --maxdepth 0 --name '' | head -1");
+    Do("windowfocus " + (root.empty() ? std::string("0") : root));
+    EXPECT_TRUE(fRun->WaitForCount(suspend, before + 1, 20.0)) << fRun->Output();
+    Do("windowfocus --sync " + fWindow);
+    EXPECT_TRUE(fRun->WaitForCount(resume, 2, 20.0)) << fRun->Output();
+
+    // Hidden (minimised) and shown again.
+    Do("windowunmap --sync " + fWindow);
+    EXPECT_TRUE(fRun->WaitForCount(suspend, before + 2, 20.0)) << fRun->Output();
+    Do("windowmap --sync " + fWindow);
+    EXPECT_TRUE(fRun->WaitForCount(resume, 3, 20.0)) << fRun->Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(before + 2, Count(fRun->Output(), suspend)) << "each change suspends once: " << fRun->Output();
+    EXPECT_EQ(3u, Count(fRun->Output(), resume)) << fRun->Output();
+
+    EXPECT_EQ(0, fRun->Stop(SIGTERM, 20.0)) << fRun->Output();
+    EXPECT_EQ(1u, Count(fRun->Output(), "EVENT system applicationExit")) << fRun->Output();
+}
+
+TEST_F(WindowTest, TheDemoGameShowsItsSplashThenItsScene)
+{
+    fRun.reset(new Background({ std::string(KEL_SOURCE_DIR) + "/examples/hello" },
+                              { "DISPLAY=" + fServer->Display() }));
+    fWindow = fServer->Run("timeout 20 xdotool search --sync --name '^hello$' | head -1");
+    ASSERT_FALSE(fWindow.empty()) << fRun->Output();
+    ASSERT_TRUE(fRun->WaitFor("The game has started.", 20.0)) << fRun->Output();
+
+    // The splash (200 x 120, blue with a title) sits centred in the 320 x 480
+    // window: its corner area is its blue.
+    auto pixelAt = [&](const std::string& path, int x, int y) {
+        png_image image;
+        memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str()))
+        {
+            return 0xdeadbeefu;
+        }
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+        const uint8_t* p = &rgb[((size_t)y * image.width + x) * 3];
+        return ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+    };
+    uint32_t splash = 0;
+    for (int i = 0; i < 20 && 0x1e50a0u != splash; ++i)
+    {
+        splash = pixelAt(Shot("hello-splash.png"), 70, 190);
+        if (0x1e50a0u != splash)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_EQ(0x1e50a0u, splash);
+    ASSERT_TRUE(fRun->WaitFor(" at 1.", 20.0)) << fRun->Output(); // a second of the game ran
+    EXPECT_NE(0x1e50a0u, pixelAt(Shot("hello-scene.png"), 70, 190)) << "the splash is gone";
+
+    EXPECT_EQ(0, fRun->Stop(SIGTERM, 20.0)) << fRun->Output();
+    EXPECT_NE(std::string::npos, fRun->Output().find("Goodbye after")) << fRun->Output();
+}
