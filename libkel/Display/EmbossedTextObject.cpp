@@ -37,7 +37,8 @@ EmbossedTextObject::~EmbossedTextObject()
 }
 
 // The renderer may still read the resource in a recorded frame; the scene
-// deletes it a few frames on. Off any stage no frame can hold it.
+// deletes it a few frames on. An object off the stage hands it to its
+// display's scene all the same, so that nothing is leaked.
 void EmbossedTextObject::Release(CPUResource* resource)
 {
     if (!resource)

@@ -186,12 +186,12 @@ class CanvasTest : public SnapshotTest
 {
 protected:
     // A 32 x 32 canvas shown by a rectangle centred on the screen.
-    Kel::TextureResourceCanvas* Canvas(const char* name, Kel::Texture::Format format = Kel::Texture::kRGBA)
+    Kel::TextureResourceCanvas* Canvas(const char* name, bool isMask = false)
     {
         Kel::TextureFactory& factory = d.Display().GetTextureFactory();
-        Kel::SharedPtr<Kel::TextureResource> ref(
-            Kel::TextureResourceCanvas::Create(factory, 32, 32, 32, 32, format));
-        factory.Cache(name, ref);
+        Kel::SharedPtr<Kel::TextureResource> ref = factory.CreateCanvas(name, 32, 32, 32, 32, isMask);
+        EXPECT_EQ(Kel::TextureResource::kTextureCanvas, ref->GetType());
+        EXPECT_EQ(ref, factory.CreateCanvas(name, 8, 8, 8, 8, false)) << "the name finds the cached one";
         factory.Retain(ref);
         Kel::RectObject* r = Kel::RectObject::NewRect(d.Runtime().GetAllocator(), 32, 32);
         r->SetFill(new Kel::BitmapPaint(ref));
@@ -234,7 +234,7 @@ TEST_F(CanvasTest, ObjectsDrawnIntoACanvasShowWhereTheCanvasIsDrawn)
 
 TEST_F(CanvasTest, AnAnchorOfMinusHalfRendersFromTheOrigin)
 {
-    Kel::TextureResourceCanvas* canvas = Canvas("c2", Kel::Texture::kLuminance);
+    Kel::TextureResourceCanvas* canvas = Canvas("c2", true);
     EXPECT_EQ(Kel::Texture::kRGBA, canvas->GetTexture()->GetFormat()) << "a mask canvas is RGBA too";
     canvas->SetAnchorX(-0.5f);
     canvas->SetAnchorY(-0.5f);
@@ -263,12 +263,14 @@ TEST_F(CanvasTest, ACaptureTextureIsRGBWithFrameBufferOnlyForBlits)
 TEST_F(CanvasTest, ACaptureObjectCopiesTheScreenUnderIt)
 {
     Kel::TextureFactory& factory = d.Display().GetTextureFactory();
-    Kel::SharedPtr<Kel::TextureResource> ref(Kel::TextureResourceCapture::Create(factory, 16, 16, 16, 16, false));
-    factory.Cache("cap", ref);
+    Kel::SharedPtr<Kel::TextureResource> ref = factory.CreateCapture("cap", 16, 16, 16, 16);
+    ASSERT_EQ(Kel::TextureResource::kTextureCapture, ref->GetType());
+    auto* capture = static_cast<Kel::TextureResourceCapture*>(ref.Get());
+    EXPECT_EQ(ref, Kel::SharedPtr<Kel::TextureResource>(capture->GetSelf())) << "the self pointer";
     // Red over the top half of the captured square, green under it.
     Rect(d.Stage(), 16, 12, 20, 8, kRed);
     Rect(d.Stage(), 16, 20, 20, 8, kGreen);
-    auto* marker = new Kel::CaptureEventObject(d.Runtime().GetAllocator(), Kel::WeakPtr<Kel::TextureResource>(ref));
+    auto* marker = new Kel::CaptureEventObject(d.Runtime().GetAllocator(), capture->GetSelf());
     marker->Translate(16, 16);
     d.Stage().Insert(-1, marker, false);
     Kel::RectObject* shown = Kel::RectObject::NewRect(d.Runtime().GetAllocator(), 16, 16);
