@@ -6,6 +6,8 @@
 #include "Display/Paint.h"
 #include "Display/Scene.h"
 #include "Display/TextureResourceBitmap.h"
+#include "Display/TextureResourceCanvas.h"
+#include "Display/TextureResourceCapture.h"
 #include "Display/TextureResourceExternal.h"
 #include "LuaUserdataProxy.h"
 #include "Platform/MPlatform.h"
@@ -211,6 +213,41 @@ TextureFactory::Reference TextureFactory::CreateFromBitmap(const char* key, Plat
     {
         Cache(key, resource);
     }
+    return resource;
+}
+
+TextureFactory::Reference TextureFactory::CreateCanvas(const char* name, Real width, Real height,
+                                                      int pixelWidth, int pixelHeight, bool isMask)
+{
+    Reference resource = name ? Find(name) : Reference();
+    if (resource.NotNull())
+    {
+        return resource;
+    }
+    resource = Reference(TextureResourceCanvas::Create(*this, width, height, pixelWidth, pixelHeight,
+                                                       isMask ? Texture::kLuminance : Texture::kRGBA));
+    Cache(name, resource);
+    return resource;
+}
+
+TextureFactory::Reference TextureFactory::CreateCapture(const char* name, Real width, Real height,
+                                                       int pixelWidth, int pixelHeight)
+{
+    Reference resource = name ? Find(name) : Reference();
+    if (resource.NotNull())
+    {
+        return resource;
+    }
+    Renderer* renderer = fDisplay.GetRenderer();
+    const bool blit = renderer && renderer->HasFramebufferBlit(nullptr);
+    TextureResourceCapture* capture =
+        TextureResourceCapture::Create(*this, width, height, pixelWidth, pixelHeight, blit);
+    resource = Reference(capture);
+    if (capture)
+    {
+        capture->SetSelf(WeakPtr<TextureResource>(resource));
+    }
+    Cache(name, resource);
     return resource;
 }
 

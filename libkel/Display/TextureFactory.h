@@ -26,6 +26,7 @@
 
 #include "Display/CallbackBitmap.h"
 #include "Display/TextureResource.h"
+#include "Real.h"
 #include "SharedPtr.h"
 #include "Renderer/VideoTexture.h"
 
@@ -101,6 +102,15 @@ public:
     // that texture.
     Reference FindOrCreateExternal(const char* name, const Kel_TextureSourceCallbacks& callbacks,
                                    void* context);
+
+    // Render-target textures of graphics.newTexture: a name already cached
+    // gives what is cached under it, whatever its kind; otherwise a new
+    // canvas (mask or colour) or screen capture, cached under the name.
+    // Empty for sizes below one pixel.
+    Reference CreateCanvas(const char* name, Real width, Real height, int pixelWidth,
+                           int pixelHeight, bool isMask);
+    Reference CreateCapture(const char* name, Real width, Real height, int pixelWidth,
+                            int pixelHeight);
 
     // Caches a resource made elsewhere (canvas and capture textures) under
     // the name and names it. Empty references are ignored.

@@ -1,0 +1,101 @@
+// 1,000 text objects whose text changes every frame: each change drops the
+// text mask, and the frame's transform and prepare passes lay the text out
+// again, make its bitmap texture and mask and rebuild the rectangle. Runs
+// on a headless runtime (no renderer), so it measures the engine's side of
+// a text change, not the GPU upload. Counter: text objects per second.
+#include "Display/Display.h"
+#include "Display/Paint.h"
+#include "Display/StageObject.h"
+#include "Display/TextObject.h"
+#include "platform/ios/IPhoneAppPlatform.h"
+#include "Runtime.h"
+#include "String.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Enough platform for a runtime that loads a plain-files game without a
+// surface: fonts and text bitmaps come from the Apple-common layer.
+class TextBenchPlatform : public Kel::IPhoneAppPlatform
+{
+public:
+    TextBenchPlatform() : Kel::IPhoneAppPlatform(nullptr, MakeFolder().c_str()), fFolder(GetBundle().BundlePath()) {}
+
+    static std::string MakeFolder()
+    {
+        char path[] = "/tmp/kel-textbench-XXXXXX";
+        return mkdtemp(path) ? path : "/tmp";
+    }
+    ~TextBenchPlatform() override { rmdir(fFolder.c_str()); }
+
+    Kel_Allocator* GetAllocator() const override { return nullptr; }
+    Kel::PlatformTimer* CreateTimerWithCallback(Kel::MCallback&) const override { return nullptr; }
+    void RaiseError(int, const char*) const override {}
+    void PathForFile(const char* filename, int baseDir, unsigned flags, Kel::String& result) const override
+    {
+        std::string path = fFolder;
+        if (filename)
+        {
+            path += "/";
+            path += filename;
+        }
+        bool exists = (0 == access(path.c_str(), F_OK));
+        result.Set((baseDir == kResourceDir || baseDir == kSystemResourceDir) && (!(flags & kTestFileExists) || exists)
+                   ? path.c_str() : nullptr);
+    }
+    void BeginRuntime(const Kel::Runtime&) const override {}
+    void EndRuntime(const Kel::Runtime&) const override {}
+    void Suspend() const override {}
+    void Resume() const override {}
+    void RuntimeErrorNotification(const char*, const char*, const char*) const override {}
+    uint64_t GetAbsoluteTime() const override { return 0; }
+
+private:
+    std::string fFolder;
+};
+
+void BM_ThousandTextObjectsChangingText(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    TextBenchPlatform platform;
+    Kel::Runtime runtime(platform);
+    runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
+    runtime.LoadApplication(Kel::Runtime::LoadParameters());
+    Kel::Display& display = runtime.GetDisplay();
+    Kel::StageObject& stage = *display.GetStage();
+
+    std::vector<Kel::TextObject*> texts;
+    for (int i = 0; i < count; i++)
+    {
+        auto* t = new Kel::TextObject(display, "Score: 0", nullptr, "left", 0, 0);
+        t->SetFill(new Kel::Paint(Kel::SharedPtr<Kel::TextureResource>(), Kel::ColorWhite()));
+        t->Translate(float(20 + (i % 20) * 14), float(20 + (i / 20) * 9));
+        stage.Insert(-1, t, false);
+        texts.push_back(t);
+    }
+    const Kel::Matrix identity;
+    int frame = 0;
+    char text[32];
+    for (auto _ : state)
+    {
+        frame++;
+        for (size_t i = 0; i < texts.size(); i++)
+        {
+            snprintf(text, sizeof(text), "Score: %d", frame * 7 + int(i));
+            texts[i]->SetText(text);
+        }
+        stage.UpdateTransform(identity);
+        stage.Prepare(&display);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+} // namespace
+
+BENCHMARK(BM_ThousandTextObjectsChangingText)->Arg(1000)->Unit(benchmark::kMillisecond);
