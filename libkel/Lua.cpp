@@ -898,6 +898,31 @@ void Lua::SetNumberField(lua_State* L, const char* key, size_t keyLength, float 
     lua_settable(L, -3);
 }
 
+void Lua::PushCachedFunction(lua_State* L, lua_CFunction f)
+{
+    static const char kCacheKey[] = "_ZolvinCachedFunctions";
+    lua_getfield(L, LUA_REGISTRYINDEX, kCacheKey);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kCacheKey);
+    }
+    void* key = reinterpret_cast<void*>(f);
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, f);
+        lua_pushlightuserdata(L, key);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+}
+
 void Lua::Warning(lua_State* L, const char* format, ...)
 {
     char message[1024];

@@ -135,6 +135,9 @@ public:
 
     static void AddZolvinViewListener(lua_State* L, lua_CFunction listener, void* host);
     static void Warning(lua_State* L, const char* format, ...);
+    // Pushes one closure per C function and Lua state, made on first use,
+    // so that methods read from a property compare equal and allocate once.
+    static void PushCachedFunction(lua_State* L, lua_CFunction f);
 
 private:
     static void RefuseDispatch(lua_State* L, int event, int nresults);

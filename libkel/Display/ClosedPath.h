@@ -43,6 +43,9 @@ public:
     // False when the shape does not take a size.
     virtual bool SetSize(Real width, Real height);
 
+    virtual Geometry* GetFillGeometry() const { return nullptr; }
+    virtual Geometry* GetStrokeGeometry() const { return nullptr; }
+
     void Translate(Real dx, Real dy) override;
 
     Paint* GetFill() const { return fFill; }

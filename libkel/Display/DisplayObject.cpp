@@ -260,6 +260,11 @@ void DisplayObject::Draw(Renderer&)
 {
 }
 
+Geometry* DisplayObject::GetFillOrStrokeGeometry(bool) const
+{
+    return nullptr;
+}
+
 void DisplayObject::GetSelfBounds(Rect& rect) const
 {
     rect.SetEmpty();

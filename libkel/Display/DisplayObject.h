@@ -29,6 +29,7 @@ namespace Kel
 
 class BitmapMask;
 class Display;
+class Geometry;
 class GroupObject;
 class MEvent;
 class Renderer;
@@ -132,6 +133,9 @@ public:
     virtual void DidMoveOnscreen() {}
     virtual bool CanCull() const { return true; }
     virtual bool CanHitTest() const { return true; }
+    // The geometry that carries a custom vertex format: shapes answer their
+    // fill or stroke, lines their stroke; other objects have none.
+    virtual Geometry* GetFillOrStrokeGeometry(bool fill) const;
     virtual void Finalize(lua_State* L);
     virtual void WillDraw(Renderer&) {}
     virtual void DidDraw(Renderer&) {}

@@ -49,6 +49,19 @@ void DisplayPath::ReleaseProxy(LuaUserdataProxy* proxy)
     }
 }
 
+void DisplayPath::ReleaseExtensionProxy(Geometry* geometry)
+{
+    Geometry::ExtensionBlock* block = geometry ? geometry->GetExtensionBlock() : nullptr;
+    if (block && block->GetProxy())
+    {
+        LuaUserdataProxy* proxy = block->GetProxy();
+        block->SetProxy(nullptr);
+        // The owner is being destroyed: the adapter must not look it up.
+        proxy->SetAdapter(nullptr);
+        ReleaseProxy(proxy);
+    }
+}
+
 void DisplayPath::QueueRelease(Geometry* geometry)
 {
     if (!geometry)

@@ -64,6 +64,8 @@ public:
     LuaUserdataProxy* GetProxy() const { return fProxy; }
     // Detaches the proxy and lets Lua collect it.
     void ReleaseProxy(LuaUserdataProxy* proxy);
+    // Releases the Lua object that edits the geometry's vertex extension.
+    void ReleaseExtensionProxy(Geometry* geometry);
     // Lua collected the proxy (the adapter's finalize notice).
     void DetachProxy() { fProxy = nullptr; }
 

@@ -133,6 +133,11 @@ bool LineObject::UpdateTransform(const Matrix& parentMatrix)
     return changed;
 }
 
+Geometry* LineObject::GetFillOrStrokeGeometry(bool) const
+{
+    return fPath->GetStrokeGeometry();
+}
+
 void LineObject::GetSelfBounds(Rect& rect) const
 {
     fPath->GetSelfBounds(rect);

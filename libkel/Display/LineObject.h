@@ -13,6 +13,7 @@ struct Kel_Allocator;
 namespace Kel
 {
 
+class Geometry;
 class OpenPath;
 class Paint;
 class Shader;
@@ -31,6 +32,7 @@ public:
     void Prepare(const Display* display) override;
     void Draw(Renderer& renderer) override;
     void GetSelfBounds(Rect& rect) const override;
+    Geometry* GetFillOrStrokeGeometry(bool fill) const override;
     bool ShouldOffsetWithAnchor() const override;
 
     void SetAnchorSegments(bool on);

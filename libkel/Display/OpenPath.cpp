@@ -28,6 +28,7 @@ OpenPath::~OpenPath()
 {
     // The renderer may still hold a recorded draw of this geometry; the
     // scene deletes it once that frame is certainly gone.
+    ReleaseExtensionProxy(fGeometry);
     QueueRelease(fGeometry);
     delete fStroke;
     delete fCache;

@@ -190,6 +190,11 @@ bool ShapeObject::UpdateTransform(const Matrix& parentMatrix)
     return changed;
 }
 
+Geometry* ShapeObject::GetFillOrStrokeGeometry(bool fill) const
+{
+    return fill ? fPath->GetFillGeometry() : fPath->GetStrokeGeometry();
+}
+
 void ShapeObject::GetSelfBounds(Rect& rect) const
 {
     fPath->GetSelfBounds(rect);

@@ -20,6 +20,7 @@ class BitmapMask;
 class Uniform;
 
 class ClosedPath;
+class Geometry;
 class Paint;
 class Shader;
 class Texture;
@@ -36,6 +37,7 @@ public:
     void Prepare(const Display* display) override;
     void Draw(Renderer& renderer) override;
     void GetSelfBounds(Rect& rect) const override;
+    Geometry* GetFillOrStrokeGeometry(bool fill) const override;
     bool HitTest(Real contentX, Real contentY) override;
     void SetSelfBounds(Real width, Real height) override;
     void DidChangeMask(BitmapMask* mask, Uniform* uniform) override;

@@ -58,6 +58,8 @@ ShapePath::ShapePath(Kel_Allocator* allocator, TesselatorShape* tesselator)
 
 ShapePath::~ShapePath()
 {
+    ReleaseExtensionProxy(fStrokeGeometry);
+    ReleaseExtensionProxy(fFillGeometry);
     // A frame that still draws these may not have been replayed yet.
     QueueRelease(fStrokeGeometry);
     QueueRelease(fFillGeometry);

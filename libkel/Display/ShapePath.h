@@ -40,8 +40,8 @@ public:
     bool SetSize(Real width, Real height) override;
 
     TesselatorShape* GetTesselator() const { return fTesselator; }
-    Geometry* GetFillGeometry() const { return fFillGeometry; }
-    Geometry* GetStrokeGeometry() const { return fStrokeGeometry; }
+    Geometry* GetFillGeometry() const override { return fFillGeometry; }
+    Geometry* GetStrokeGeometry() const override { return fStrokeGeometry; }
     VertexCache& GetFillCache() { return *fFillCache; }
     VertexCache& GetStrokeCache() { return *fStrokeCache; }
     ArrayIndex& GetFillIndices() { return fFillIndices; }

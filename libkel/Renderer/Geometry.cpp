@@ -147,7 +147,8 @@ Geometry::ExtensionBlock::ExtensionBlock(Kel_Allocator* allocator)
       fExtendedVertexData(allocator),
       fInstanceData(nullptr),
       fInstanceGroupCount(0),
-      fInstanceCount(0)
+      fInstanceCount(0),
+      fProxy(nullptr)
 {
 }
 
@@ -157,7 +158,8 @@ Geometry::ExtensionBlock::ExtensionBlock(const ExtensionBlock& other)
       fExtendedVertexData(other.fAllocator),
       fInstanceData(nullptr),
       fInstanceGroupCount(0),
-      fInstanceCount(other.fInstanceCount)
+      fInstanceCount(other.fInstanceCount),
+      fProxy(nullptr)
 {
     CopyArray(fExtendedVertexData, other.fExtendedVertexData);
     if (other.fList.NotNull())

@@ -26,6 +26,8 @@
 
 namespace Kel {
 
+class LuaUserdataProxy;
+
 class Geometry : public CPUResource
 {
 public:
@@ -100,6 +102,11 @@ public:
         uint32_t GetInstanceCount() const { return fInstanceCount; }
         void SetInstanceCount(uint32_t count) { fInstanceCount = count; }
 
+        // The Lua object through which scripts edit this data, if any; the
+        // path that owns the geometry releases it when it dies.
+        LuaUserdataProxy* GetProxy() const { return fProxy; }
+        void SetProxy(LuaUserdataProxy* proxy) { fProxy = proxy; }
+
     private:
         void ReleaseInstanceData();
 
@@ -110,6 +117,7 @@ public:
         Array<uint8_t>** fInstanceData;
         uint32_t fInstanceGroupCount; // entries of fInstanceData
         uint32_t fInstanceCount;
+        LuaUserdataProxy* fProxy; // not owned; not copied
     };
 
 public:
