@@ -1,4 +1,5 @@
 // Scripts editing a shape's custom vertex data through its extension object.
+#include "Allocator.h"
 #include "Display/LineObject.h"
 #include "Display/RectObject.h"
 #include "Display/VertexExtensionAdapter.h"
@@ -87,6 +88,17 @@ protected:
     lua_State* L;
 };
 
+// Warnings carry the script position between their prefix and their text.
+testing::AssertionResult Warned(const std::string& logged, const char* text)
+{
+    const size_t prefix = logged.find("WARNING: ");
+    if (prefix != std::string::npos && logged.find(text, prefix) != std::string::npos)
+    {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "logged: " << logged;
+}
+
 const ZolvinVertexExtensionAttributeData kVertexRate[] = {
     {"tint", 0, 1, 4, 0, 0},   // 4 normalized bytes
     {"weight", 1, 0, 2, 0, 0}, // 2 floats
@@ -109,8 +121,7 @@ TEST_F(VertexExtensionTest, DescribesAttributes)
         assert(ext.getAttributeDetails == ext.getAttributeDetails, "methods are cached")
         assert(ext.instances == 0, "no instancing")
     )"));
-    EXPECT_NE(std::string::npos, Run(*rect, true, "assert(ext:getAttributeDetails('nope') == nil)")
-                                     .find("WARNING: No attribute named nope."));
+    EXPECT_TRUE(Warned(Run(*rect, true, "assert(ext:getAttributeDetails('nope') == nil)"), "No attribute named nope."));
 }
 
 TEST_F(VertexExtensionTest, WritesPerVertexValuesInPlace)
@@ -137,15 +148,15 @@ TEST_F(VertexExtensionTest, WritesPerVertexValuesInPlace)
         const char* script;
         const char* warning;
     } cases[] = {
-        {"ext:setAttributeValue(0, 'weight', 1)", "WARNING: Index is non-positive"},
-        {"ext:setAttributeValue(99, 'weight', 1)", "WARNING: Index 99 is out of bounds."},
-        {"ext:setAttributeValue(1, 'nope', 1)", "WARNING: No attribute named nope."},
-        {"ext.instances = 3", "WARNING: Extension has no instance-rate members."},
+        {"ext:setAttributeValue(0, 'weight', 1)", "Index is non-positive"},
+        {"ext:setAttributeValue(99, 'weight', 1)", "Index 99 is out of bounds."},
+        {"ext:setAttributeValue(1, 'nope', 1)", "No attribute named nope."},
+        {"ext.instances = 3", "Extension has no instance-rate members."},
     };
     std::string before(VertexBytes(*rect, true), VertexBytes(*rect, true) + 4 * extra);
     for (const Case& c : cases)
     {
-        EXPECT_NE(std::string::npos, Run(*rect, true, c.script).find(c.warning)) << c.script;
+        EXPECT_TRUE(Warned(Run(*rect, true, c.script), c.warning)) << c.script;
     }
     EXPECT_EQ(before, std::string(VertexBytes(*rect, true), VertexBytes(*rect, true) + 4 * extra))
         << "refused writes change nothing";
@@ -171,19 +182,18 @@ TEST_F(VertexExtensionTest, InstanceCountsAndInstanceData)
     EXPECT_EQ(3.0f, last[0]);
     EXPECT_EQ(4.0f, last[1]);
 
-    EXPECT_NE(std::string::npos, Run(*rect, true, "ext.instances = -1").find("WARNING: Negative instance count"));
+    EXPECT_TRUE(Warned(Run(*rect, true, "ext.instances = -1"), "Negative instance count"));
     EXPECT_EQ(5, Number("ext.instances"));
     EXPECT_EQ("", Run(*rect, true, "ext.instances = 2"));
     EXPECT_EQ(grown, block->GetInstanceData(0)->Length()) << "instance arrays never shrink";
-    EXPECT_NE(std::string::npos, Run(*rect, true, "ext:setAttributeValue(3, 'offset', 1, 1)").find("WARNING: Index is out of bounds"));
+    EXPECT_TRUE(Warned(Run(*rect, true, "ext:setAttributeValue(3, 'offset', 1, 1)"), "Index is out of bounds"));
 }
 
 TEST_F(VertexExtensionTest, WithoutAnExtensionAndAfterTheObjectDies)
 {
     std::unique_ptr<LineObject> line(LineObject::New(allocator, 0, 0, 10, 10));
-    EXPECT_NE(std::string::npos, Run(*line, false, "ext:setAttributeValue(1, 'a', 1)").find("WARNING: No extension bound."));
-    EXPECT_NE(std::string::npos,
-              Run(*line, false, "ext.instances = 1").find("WARNING: Unable to assign instances without extension."));
+    EXPECT_TRUE(Warned(Run(*line, false, "ext:setAttributeValue(1, 'a', 1)"), "No extension bound."));
+    EXPECT_TRUE(Warned(Run(*line, false, "ext.instances = 1"), "Unable to assign instances without extension."));
 
     const ZolvinVertexExtensionAttributeData byId[] = {{"weight", 1, 0, 1, 0, 0}};
     Extend(*line, false, byId, 1, true);
