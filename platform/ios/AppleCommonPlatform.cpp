@@ -22,12 +22,72 @@ extern "C" {
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace Kel {
 
 const char AppleCommonPlatform::kBackupAttributeName[] = "com.apple.MobileBackup";
 
 namespace {
+
+// A game's file name made safe to join onto a base folder: false when it
+// is absolute or its ".." components climb above the folder. A ".." that
+// only undoes an earlier component of the name ("a/../b") stays inside; it
+// and "." components are resolved here, so that the joined path does not
+// depend on folders of the name that may not exist.
+bool NameInsideBaseFolder(const char* filename, std::string& name)
+{
+    name = filename ? filename : "";
+    if (!filename)
+    {
+        return true;
+    }
+    if ('/' == filename[0])
+    {
+        return false;
+    }
+    std::vector<std::string> parts;
+    bool dotted = false;
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t end = name.find('/', start);
+        if (std::string::npos == end)
+        {
+            end = name.size();
+        }
+        const std::string part = name.substr(start, end - start);
+        if (".." == part)
+        {
+            if (parts.empty())
+            {
+                return false;
+            }
+            parts.pop_back();
+            dotted = true;
+        }
+        else if ("." == part)
+        {
+            dotted = true;
+        }
+        else if (!part.empty())
+        {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    if (dotted)
+    {
+        std::string joined;
+        for (const std::string& part : parts)
+        {
+            joined += (joined.empty() ? "" : "/") + part;
+        }
+        name = joined;
+    }
+    return true;
+}
 
 // The user's locale from the environment, as "ll_CC" without encoding or
 // modifier; empty for the C and POSIX locales.
@@ -316,9 +376,15 @@ PlatformString AppleCommonPlatform::JoinPath(const char* filename, const Platfor
     {
         return directory;
     }
+    std::string inside;
+    if (!NameInsideBaseFolder(filename, inside))
+    {
+        Kel_Log("WARNING: refusing file name that leads outside its base directory: %s\n", filename);
+        return MakeString(nullptr);
+    }
     // Names are stored decomposed, so that a name typed precomposed and one
     // typed decomposed find the same file.
-    const std::string name = KitFileManager::DecomposedString(filename);
+    const std::string name = KitFileManager::DecomposedString(inside.c_str());
     return MakeString(KitFileManager::AppendPathComponent(directory.GetString(), name));
 }
 
@@ -399,6 +465,16 @@ std::string AppleCommonPlatform::CachesSubfolder(const char* name) const
 void AppleCommonPlatform::PathForFile(const char* filename, int baseDir, unsigned flags, String& result) const
 {
     result.Set(nullptr);
+    std::string inside;
+    if (!NameInsideBaseFolder(filename, inside))
+    {
+        Kel_Log("WARNING: refusing file name that leads outside its base directory: %s\n", filename);
+        return;
+    }
+    if (filename)
+    {
+        filename = inside.c_str();
+    }
 
     PlatformString path = MakeString(nullptr);
     switch (baseDir)

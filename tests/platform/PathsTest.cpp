@@ -191,3 +191,57 @@ TEST(PlatformPaths, ValidateResourceFileThroughRequestSystem)
     EXPECT_FALSE(p.platform.ValidateResourceFile(nullptr, 0));
     lua_close(L);
 }
+
+TEST(PlatformPaths, NamesThatLeaveTheirFolderAreRefusedEverywhere)
+{
+    Paths p;
+    p.platform.SetDirectoryAPath((p.tree.Root() + "/a").c_str());
+    p.tree.Write(p.tree.Game() + "/fine.txt", "inside");
+    p.tree.Write(p.tree.Root() + "/x", "outside");
+
+    const int directories[] = {
+        MPlatform::kResourceDir, MPlatform::kDocumentsDir, MPlatform::kTmpDir, MPlatform::kSystemResourceDir,
+        MPlatform::kDirectoryA, MPlatform::kCachesDir, MPlatform::kSystemCachesDir, MPlatform::kApplicationSupportDir,
+    };
+    struct Case { const char* name; bool allowed; };
+    const Case cases[] = {
+        { "../x", false },
+        { "a/../../x", false },
+        { "/etc/passwd", false },
+        { "..", false },
+        { "./../x", false },
+        { "ok/../../game/fine.txt", false }, // climbs out before coming back
+        { "ok/../fine.txt", true },          // stays inside, resolved
+        { "./fine.txt", true },
+        { "..fine.txt", true },              // a name, not a parent
+    };
+    const std::string docs = p.home + "/Documents/";
+    for (int directory : directories)
+    {
+        for (const Case& c : cases)
+        {
+            testing::internal::CaptureStdout();
+            const std::string path = p.Path(c.name, directory);
+            const std::string log = testing::internal::GetCapturedStdout();
+            if (c.allowed)
+            {
+                EXPECT_EQ(std::string::npos, log.find("WARNING: ")) << c.name << " in " << directory << ": " << log;
+                const std::string expected = '.' == c.name[1] ? "..fine.txt" : "fine.txt";
+                if (MPlatform::kResourceDir == directory && "fine.txt" == expected)
+                {
+                    EXPECT_EQ(p.tree.Game() + "/fine.txt", path) << c.name;
+                }
+                if (MPlatform::kDocumentsDir == directory)
+                {
+                    EXPECT_EQ(docs + expected, path) << c.name;
+                }
+            }
+            else
+            {
+                EXPECT_EQ("", path) << c.name << " in " << directory;
+                EXPECT_NE(std::string::npos, log.find("WARNING: refusing file name")) << c.name << " in " << directory;
+            }
+        }
+    }
+    EXPECT_EQ("outside", TempTree::Read(p.tree.Root() + "/x"));
+}
