@@ -363,9 +363,10 @@ void ZolvinView::DismissKeyboard()
 
 void ZolvinView::ShowRuntimeErrorAlert(const char* title, const char* message)
 {
-    // No alert views here: the error is in the log, and the game goes on as
-    // it would once the alert's only button was pressed.
-    Kel_Log("WARNING: %s: %s\n", title ? title : "Runtime error", message ? message : "");
+    // No alert views here, so nothing suspends the runtime waiting for a
+    // button: the error goes to the log and the game goes on as it would
+    // once the alert's only button was pressed.
+    Kel_Log("ERROR: %s: %s\n", title && *title ? title : "Runtime error", message ? message : "");
 }
 
 // Input ----------------------------------------------------------------------
