@@ -335,3 +335,29 @@ TEST_F(WindowTest, TheDemoGameShowsItsSplashThenItsScene)
     EXPECT_EQ(0, fRun->Stop(SIGTERM, 20.0)) << fRun->Output();
     EXPECT_NE(std::string::npos, fRun->Output().find("Goodbye after")) << fRun->Output();
 }
+
+TEST_F(WindowTest, FramesComeAtTheGamesRateOfWallClockTime)
+{
+    for (int fps : { 30, 60 })
+    {
+        fGame.Write("config.lua", "application = { content = { width = 320, height = 480, fps = " +
+                                      std::to_string(fps) + " } }\n");
+        fGame.Write("main.lua", "local n = 0\n"
+                                "Runtime:addEventListener( 'enterFrame', function()\n"
+                                "    n = n + 1\n"
+                                "    print( 'FRAME ' .. n )\n"
+                                "end )\n");
+        Start();
+        ASSERT_TRUE(fRun->WaitFor("FRAME 20\n", 20.0)) << fRun->Output();
+        const auto start = std::chrono::steady_clock::now();
+        const size_t before = Count(fRun->Output(), "FRAME ");
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const size_t after = Count(fRun->Output(), "FRAME ");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double rate = (double)(after - before) / seconds;
+        EXPECT_NEAR(fps, rate, 2.0) << "frames per wall-clock second at fps " << fps;
+        fServer->Close(std::stoul(fWindow));
+        EXPECT_EQ(0, fRun->Wait(20.0)) << fRun->Output();
+        fRun.reset();
+    }
+}
