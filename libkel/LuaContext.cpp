@@ -1,5 +1,6 @@
 #include "LuaContext.h"
 
+#include "DeferredExit.h"
 #include "EmbeddedChunks.h"
 #include "Log.h"
 #include "LuaProxy.h"
@@ -663,7 +664,7 @@ int LuaContext::HandleError(lua_State* L, const char* label, bool dispatchEvent)
     {
         Kel_Log("%s\n", message);
         Kel_Log("Exiting Application due to trapped Lua script error.\n");
-        exit(EXIT_FAILURE);
+        DeferredExit::Request(EXIT_FAILURE);
     }
 
     runtime->SetErrorHandlerBusy(false);

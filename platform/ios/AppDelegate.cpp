@@ -14,6 +14,7 @@
 #include "platform/ios/kit/KitRunLoop.h"
 #include "platform/ios/kit/KitScreen.h"
 
+#include "DeferredExit.h"
 #include "Events/MemoryWarningEvent.h"
 #include "Events/SystemOpenEvent.h"
 #include "Log.h"
@@ -25,12 +26,28 @@ extern "C" {
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 
 namespace Kel {
 
 const char AppDelegate::kSplashImageName[] = "_ZolvinSplashScreen.png";
 
 namespace {
+
+// An engine error that must end the process (a game asking to exit on a Lua
+// error) is met inside a Lua call: the next turn of the run loop terminates
+// the application, so the game hears applicationExit and its files are
+// closed, and then the process ends.
+bool ExitAfterTeardown(int status)
+{
+    KitRunLoop::Main().Post([status]() {
+        KitApplication::Shared().Terminate();
+        fflush(nullptr);
+        exit(status);
+    });
+    return true;
+}
 
 std::string& DelegateClass()
 {
@@ -56,10 +73,15 @@ AppDelegate::AppDelegate()
     fAppLaunchTime(KitClock::Now()),
     fLaunchURL()
 {
+    DeferredExit::SetHandler(&ExitAfterTeardown);
 }
 
 AppDelegate::~AppDelegate()
 {
+    if (&ExitAfterTeardown == DeferredExit::GetHandler())
+    {
+        DeferredExit::SetHandler(nullptr);
+    }
     if (fView)
     {
         fView->Terminate();

@@ -1,6 +1,6 @@
 // A Lua error raised by the game while it runs in the host: it is logged and
 // the game goes on, or, when the game asks for it, the process ends with a
-// failure status.
+// failure status once the game has been torn down.
 #include "HostFixture.h"
 
 #include "platform/ios/ZolvinView.h"
@@ -19,6 +19,9 @@ namespace {
 
 const char kFailingGame[] = R"(
 FRAMES = 0
+Runtime:addEventListener( "system", function( e )
+    if e.type == "applicationExit" then print( "EXIT after " .. FRAMES ) end
+end )
 Runtime:addEventListener( "enterFrame", function()
     FRAMES = FRAMES + 1
     if FRAMES == 3 then error( "boom in frame" ) end
@@ -55,7 +58,7 @@ TEST_F(HostErrorTest, AnErrorIsLoggedAndTheGameGoesOn)
     EXPECT_GT(Frames(), 10) << "frames go on after the error";
 }
 
-TEST_F(HostErrorTest, ExitOnErrorEndsTheProcessWithAFailureStatus)
+TEST_F(HostErrorTest, ExitOnErrorEndsTheProcessWithAFailureStatusAfterTeardown)
 {
     fGame.Write("main.lua", kFailingGame);
     fGame.Write("config.lua", "application = { content = { exitOnError = true } }\n");
@@ -66,5 +69,5 @@ TEST_F(HostErrorTest, ExitOnErrorEndsTheProcessWithAFailureStatus)
             RunFor(0.5);
             exit(0); // not reached
         },
-        testing::ExitedWithCode(1), "boom in frame");
+        testing::ExitedWithCode(1), "boom in frame(.|\n)*EXIT after 3\n");
 }

@@ -23,8 +23,8 @@
 // Exit status: 0 after a normal run; 1 when the game cannot be loaded (no
 // game in the folder, no archive, a main chunk that is missing or does not
 // compile) or an input script or screenshot fails; 2 for bad command-line
-// arguments. A Lua error with exitOnError set in config.lua ends the
-// process with a failure status from inside the engine.
+// arguments. A Lua error with exitOnError set in config.lua tears the game
+// down (it hears applicationExit) and ends the process with status 1.
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/AppleKeyServices.h"
 #include "platform/ios/AppViewController.h"
