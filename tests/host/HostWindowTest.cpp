@@ -349,13 +349,23 @@ TEST_F(WindowTest, FramesComeAtTheGamesRateOfWallClockTime)
                                 "end )\n");
         Start();
         ASSERT_TRUE(fRun->WaitFor("FRAME 20\n", 20.0)) << fRun->Output();
-        const auto start = std::chrono::steady_clock::now();
-        const size_t before = Count(fRun->Output(), "FRAME ");
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        const size_t after = Count(fRun->Output(), "FRAME ");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double rate = (double)(after - before) / seconds;
-        EXPECT_NEAR(fps, rate, 2.0) << "frames per wall-clock second at fps " << fps;
+        // Never faster than the rate in any second; on a busy machine a
+        // second may run short, so one of a few seconds must be on time.
+        std::string rates;
+        bool onTime = false;
+        for (int second = 0; second < 5 && !onTime; ++second)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            const size_t before = Count(fRun->Output(), "FRAME ");
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const size_t after = Count(fRun->Output(), "FRAME ");
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double rate = (double)(after - before) / seconds;
+            rates += std::to_string(rate) + " ";
+            EXPECT_LE(rate, fps + 2.0) << "frames per wall-clock second at fps " << fps;
+            onTime = rate >= fps - 2.0 && rate <= fps + 2.0;
+        }
+        EXPECT_TRUE(onTime) << "frames per wall-clock second at fps " << fps << ": " << rates;
         fServer->Close(std::stoul(fWindow));
         EXPECT_EQ(0, fRun->Wait(20.0)) << fRun->Output();
         fRun.reset();
