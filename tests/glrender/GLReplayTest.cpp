@@ -65,9 +65,10 @@ TEST_F(GLReplayTest, RenderTargetsAndCapturesFeedLaterDraws)
     EXPECT_TRUE(Near({0, 0, 255, 255}, Pixel(4, 4), 0)) << Pixel(4, 4);
     EXPECT_TRUE(Near({255, 0, 0, 255}, Pixel(4, 12), 0)) << Pixel(4, 12);
     EXPECT_TRUE(Near({0, 0, 255, 255}, Pixel(12, 12), 0)) << Pixel(12, 12);
-    // The capture, flipped once more: the red square back at the top left.
-    EXPECT_TRUE(Near({255, 0, 0, 255}, Pixel(36, 36), 0)) << Pixel(36, 36);
-    EXPECT_TRUE(Near({0, 0, 255, 255}, Pixel(36, 44), 0)) << Pixel(36, 44);
+    // The capture keeps the screen's picture the way it was seen: the red
+    // square at the bottom left, as in the captured region.
+    EXPECT_TRUE(Near({0, 0, 255, 255}, Pixel(36, 36), 0)) << Pixel(36, 36);
+    EXPECT_TRUE(Near({255, 0, 0, 255}, Pixel(36, 44), 0)) << Pixel(36, 44);
     EXPECT_TRUE(Near({0, 0, 255, 255}, Pixel(44, 36), 0)) << Pixel(44, 36);
 }
 

@@ -279,10 +279,10 @@ TEST_F(CanvasTest, ACaptureObjectCopiesTheScreenUnderIt)
     d.Stage().Insert(-1, shown, false);
     d.RenderFrame();
     Pixels px = d.ReadPixels();
-    // The two halves arrive; which way up is the frame buffer's row order
-    // (the backend copies rows bottom first), not decided here.
-    EXPECT_GT(px.Count(40, 40, 56, 56, kRed), 96);
-    EXPECT_GT(px.Count(40, 40, 56, 56, kGreen), 96);
+    // The picture arrives the right way up: red over green.
+    // (Edge pixels blend with the filter; the bands stay clear of them.)
+    EXPECT_EQ(60, px.Count(42, 41, 54, 46, kRed));
+    EXPECT_EQ(60, px.Count(42, 50, 54, 55, kGreen));
     EXPECT_EQ(kBlack, px.At(48, 36)) << "nothing beyond the captured square";
 
     // A released capture leaves its marker doing nothing.

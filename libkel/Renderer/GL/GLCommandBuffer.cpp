@@ -661,10 +661,13 @@ void GLCommandBuffer::PlayCapture(ReplayState& state, const uint8_t* payload)
     h = h < textureHeight - yOffset ? h : textureHeight - yOffset;
 
     texture->Bind(0);
-    if (w > 0 && h > 0)
+    // Frame buffer rows count from the bottom while textures drawn by the
+    // paints keep their first row at the top: copy row by row, mirrored, so
+    // that a captured picture draws the right way up.
+    for (uint32_t k = 0; k < h; ++k)
     {
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, (GLint)xOffset, (GLint)yOffset, x, y, (GLsizei)w,
-                            (GLsizei)h);
+        const GLint row = (GLint)(textureHeight - 1u - (yOffset + k));
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, (GLint)xOffset, row, x, y + (GLint)k, (GLsizei)w, 1);
     }
 }
 
