@@ -1,6 +1,7 @@
 #include "platform/ios/ZolvinView.h"
 
 #include "platform/ios/AppleKeyServices.h"
+#include "platform/ios/HostStandIn.h"
 #include "platform/ios/IPhoneViewSurface.h"
 #include "platform/ios/IPhoneHostedPlatform.h"
 #include "platform/ios/IPhoneViewTimer.h"
@@ -30,6 +31,8 @@
 extern "C" {
 #include "lua.h"
 }
+
+#include <GLES2/gl2.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -142,6 +145,14 @@ long ZolvinView::RunWithPath(const char* path, const ZolvinViewParameters* param
         fPlatform->SetResourceDirectory(String(fPlatform->GetAllocator(), fResourcePath.c_str()));
     }
     BindDrawable();
+    // Image decoding and text rendering size their bitmaps by these.
+    HostStandIn::SetResourcePath(fResourcePath.empty() ? nullptr : fResourcePath.c_str());
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    if (maxTextureSize > 0)
+    {
+        HostStandIn::SetMaxTextureSize((uint32_t)maxTextureSize);
+    }
     fLoadOrientation = orientation;
     fParams.reset(parameters ? new ZolvinViewParameters(*parameters) : nullptr);
     return fBeginRunLoopManually ? 0 : BeginRunLoop();
