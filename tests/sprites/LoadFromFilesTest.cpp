@@ -32,9 +32,9 @@ int NewEmitter(lua_State* L)
     return 2; // the emitter goes with this call
 }
 
-bool MakeImage(const TempGame& game, const char* spec, const char* name)
+bool MakeImage(const TempGame& game, const char* recipe, const char* name)
 {
-    const std::string command = std::string("convert ") + spec + " '" + game.Path() + "/" + name + "' 2>/dev/null";
+    const std::string command = std::string("convert ") + recipe + " '" + game.Path() + "/" + name + "' 2>/dev/null";
     return 0 == std::system(command.c_str());
 }
 
