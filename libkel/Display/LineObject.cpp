@@ -62,13 +62,7 @@ bool LineObject::ShouldOffsetWithAnchor() const
 
 RenderData& LineObject::SetStroke(Paint* paint)
 {
-    Paint* old = fPath->GetStroke();
-    uint16_t v = Paint::ColorsDiffer(old, paint) ? 22 : 18;
-    if (paint && !old)
-    {
-        v |= kGeometryFlag;
-    }
-    Invalidate(v);
+    Invalidate(Paint::StrokeChangeBits(fPath->GetStroke(), paint));
     fPath->SetStroke(paint);
     return fStrokeData;
 }

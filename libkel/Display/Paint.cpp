@@ -194,6 +194,16 @@ void Paint::SetColor(Color color)
     }
 }
 
+uint16_t Paint::StrokeChangeBits(const Paint* old, const Paint* paint)
+{
+    uint16_t bits = ColorsDiffer(old, paint) ? 22 : 18;
+    if (paint && !old)
+    {
+        bits |= DisplayObject::kGeometryFlag;
+    }
+    return bits;
+}
+
 bool Paint::ColorsDiffer(const Paint* a, const Paint* b)
 {
     return !a || !b || a->fColor != b->fColor;

@@ -128,6 +128,10 @@ public:
     void SetColor(Color color);
     // True when either is null or their colours differ.
     static bool ColorsDiffer(const Paint* a, const Paint* b);
+    // The dirty bits an object raises when its stroke changes from old to
+    // paint: program and paint always, colour when the colours differ, and
+    // geometry when a stroke appears.
+    static uint16_t StrokeChangeBits(const Paint* old, const Paint* paint);
 
     const BlendMode& GetBlendMode() const { return fBlendMode; }
     void SetBlendMode(const BlendMode& mode);

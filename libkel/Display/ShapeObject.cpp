@@ -98,13 +98,7 @@ RenderData& ShapeObject::SetFill(Paint* paint)
 
 RenderData& ShapeObject::SetStroke(Paint* paint)
 {
-    Paint* old = fPath->GetStroke();
-    uint16_t v = Paint::ColorsDiffer(old, paint) ? 22 : 18;
-    if (paint && !old)
-    {
-        v |= kGeometryFlag;
-    }
-    Invalidate(v);
+    Invalidate(Paint::StrokeChangeBits(fPath->GetStroke(), paint));
     fPath->SetStroke(paint);
     return fStrokeData;
 }
