@@ -3,7 +3,7 @@
 // calling every listener, for 1, 10 and 100 function listeners; and the same
 // with table listeners, which the dispatcher calls after a field lookup.
 #include "Events/ResizeEvent.h"
-#include "platform/ios/IPhoneAppPlatform.h"
+#include "BenchPlatform.h"
 #include "Runtime.h"
 #include "String.h"
 
@@ -20,49 +20,9 @@ extern "C" {
 
 namespace {
 
-// Just enough platform for a runtime that loads a plain-files game and
-// receives events: no timer, no alerts, the game in a temporary folder.
-class BenchPlatform : public Kel::IPhoneAppPlatform
-{
-public:
-    BenchPlatform() : Kel::IPhoneAppPlatform(nullptr, MakeFolder().c_str()), fFolder(GetBundle().BundlePath()) {}
-
-    static std::string MakeFolder()
-    {
-        char path[] = "/tmp/kel-bench-XXXXXX";
-        return mkdtemp(path) ? path : "/tmp";
-    }
-    ~BenchPlatform() override { rmdir(fFolder.c_str()); }
-
-    Kel_Allocator* GetAllocator() const override { return nullptr; }
-    Kel::PlatformTimer* CreateTimerWithCallback(Kel::MCallback&) const override { return nullptr; }
-    void RaiseError(int, const char*) const override {}
-    void PathForFile(const char* filename, int baseDir, unsigned flags, Kel::String& result) const override
-    {
-        std::string path = fFolder;
-        if (filename)
-        {
-            path += "/";
-            path += filename;
-        }
-        bool exists = (0 == access(path.c_str(), F_OK));
-        result.Set((baseDir == kResourceDir || baseDir == kSystemResourceDir) && (!(flags & kTestFileExists) || exists)
-                   ? path.c_str() : nullptr);
-    }
-    void BeginRuntime(const Kel::Runtime&) const override {}
-    void EndRuntime(const Kel::Runtime&) const override {}
-    void Suspend() const override {}
-    void Resume() const override {}
-    void RuntimeErrorNotification(const char*, const char*, const char*) const override {}
-    uint64_t GetAbsoluteTime() const override { return 0; }
-
-private:
-    std::string fFolder;
-};
-
 void Dispatch(benchmark::State& state, const char* listener)
 {
-    BenchPlatform platform;
+    Kel::Bench::BenchPlatform platform;
     Kel::Runtime runtime(platform);
     runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
     runtime.LoadApplication(Kel::Runtime::LoadParameters());

@@ -7,7 +7,7 @@
 #include "Display/Paint.h"
 #include "Display/StageObject.h"
 #include "Display/TextObject.h"
-#include "platform/ios/IPhoneAppPlatform.h"
+#include "BenchPlatform.h"
 #include "Runtime.h"
 #include "String.h"
 
@@ -20,50 +20,10 @@
 
 namespace {
 
-// Enough platform for a runtime that loads a plain-files game without a
-// surface: fonts and text bitmaps come from the Apple-common layer.
-class TextBenchPlatform : public Kel::IPhoneAppPlatform
-{
-public:
-    TextBenchPlatform() : Kel::IPhoneAppPlatform(nullptr, MakeFolder().c_str()), fFolder(GetBundle().BundlePath()) {}
-
-    static std::string MakeFolder()
-    {
-        char path[] = "/tmp/kel-textbench-XXXXXX";
-        return mkdtemp(path) ? path : "/tmp";
-    }
-    ~TextBenchPlatform() override { rmdir(fFolder.c_str()); }
-
-    Kel_Allocator* GetAllocator() const override { return nullptr; }
-    Kel::PlatformTimer* CreateTimerWithCallback(Kel::MCallback&) const override { return nullptr; }
-    void RaiseError(int, const char*) const override {}
-    void PathForFile(const char* filename, int baseDir, unsigned flags, Kel::String& result) const override
-    {
-        std::string path = fFolder;
-        if (filename)
-        {
-            path += "/";
-            path += filename;
-        }
-        bool exists = (0 == access(path.c_str(), F_OK));
-        result.Set((baseDir == kResourceDir || baseDir == kSystemResourceDir) && (!(flags & kTestFileExists) || exists)
-                   ? path.c_str() : nullptr);
-    }
-    void BeginRuntime(const Kel::Runtime&) const override {}
-    void EndRuntime(const Kel::Runtime&) const override {}
-    void Suspend() const override {}
-    void Resume() const override {}
-    void RuntimeErrorNotification(const char*, const char*, const char*) const override {}
-    uint64_t GetAbsoluteTime() const override { return 0; }
-
-private:
-    std::string fFolder;
-};
-
 void BM_ThousandTextObjectsChangingText(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    TextBenchPlatform platform;
+    Kel::Bench::BenchPlatform platform;
     Kel::Runtime runtime(platform);
     runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
     runtime.LoadApplication(Kel::Runtime::LoadParameters());
