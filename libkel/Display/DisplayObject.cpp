@@ -5,8 +5,10 @@
 #include "Display/GroupObject.h"
 #include "Display/Scene.h"
 #include "Display/StageObject.h"
+#include "Display/LuaDisplayObjectProxyVTable.h"
 #include "Events/FinalizeEvent.h"
 #include "LuaContext.h"
+#include "LuaProxy.h"
 #include "MEvent.h"
 #include "Renderer/Texture.h"
 #include "Renderer/Uniform.h"
@@ -17,6 +19,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace Kel
@@ -38,6 +41,8 @@ DisplayObject::DisplayObject()
     fWorldMatrix(),
     fTransform(),
     fStageBounds(),
+    fProxy(nullptr),
+    fCreationLocation(nullptr),
     fL(nullptr),
     fProxyRef(LUA_NOREF),
     fFocusId(nullptr),
@@ -83,6 +88,7 @@ DisplayObject::~DisplayObject()
     delete fMask;
     fMask = nullptr;
     DetachProxy();
+    std::free(fCreationLocation);
 }
 
 uint8_t DisplayObject::ListenerMaskForName(const char* name)
@@ -327,6 +333,13 @@ void DisplayObject::Finalize(lua_State* L)
         {
             lua_pop(L, 1); // the answer or the error message
         }
+    }
+    if (LuaProxy* proxy = fProxy)
+    {
+        // Strips the table of its proxy and class, so that Lua code still
+        // holding it holds a plain table, and drops the registry reference:
+        // the table and its fields are then the collector's.
+        proxy->Invalidate(L);
     }
     DetachProxy();
 }
@@ -882,8 +895,49 @@ void DisplayObject::RefreshCulling(const Rect& screen)
 // ---------------------------------------------------------------------------
 // Lua face
 
+void DisplayObject::InitProxy(lua_State* L)
+{
+    if (!fProxy && LUA_NOREF == fProxyRef)
+    {
+        fProxy = new LuaProxy(L, *this, ProxyVTable(), "DisplayObject");
+        fL = L;
+    }
+    luaL_where(L, 1);
+    size_t length = 0;
+    const char* where = lua_tolstring(L, -1, &length);
+    if (where && length > 0)
+    {
+        char* copy = static_cast<char*>(std::malloc(length + 1));
+        if (copy)
+        {
+            std::memcpy(copy, where, length + 1);
+            std::free(fCreationLocation);
+            fCreationLocation = copy;
+        }
+    }
+    lua_pop(L, 1);
+}
+
+const LuaProxyVTable& DisplayObject::ProxyVTable() const
+{
+    return LuaDisplayObjectProxyVTable::Constant();
+}
+
+void DisplayObject::AddedToParent(lua_State*, GroupObject*)
+{
+}
+
+void DisplayObject::RemovedFromParent(lua_State*, GroupObject*)
+{
+}
+
 void DisplayObject::PushProxy(lua_State* L) const
 {
+    if (fProxy)
+    {
+        fProxy->PushTable(L);
+        return;
+    }
     if (LUA_NOREF == fProxyRef)
     {
         lua_pushnil(L);
@@ -894,12 +948,19 @@ void DisplayObject::PushProxy(lua_State* L) const
 
 bool DisplayObject::HasProxy() const
 {
-    return LUA_NOREF != fProxyRef && nullptr != fL;
+    return (fProxy || LUA_NOREF != fProxyRef) && nullptr != fL;
 }
 
 void DisplayObject::DetachProxy()
 {
-    if (HasProxy())
+    if (fProxy)
+    {
+        // The proxy may outlive the object as an empty table: it forgets the
+        // object, and its userdata's finalizer deletes it later.
+        fProxy->SetObject(nullptr);
+        fProxy = nullptr;
+    }
+    else if (HasProxy())
     {
         luaL_unref(fL, LUA_REGISTRYINDEX, fProxyRef);
     }

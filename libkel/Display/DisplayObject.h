@@ -8,12 +8,15 @@
 // walks that mark bounds dirty up the tree stop at the first ancestor that is
 // already marked.
 //
-// The Lua face is a plain Lua table held by a registry reference, through
-// which events aimed at the object reach its listeners.
+// The Lua face is the object's proxy table (LuaProxy): property reads and
+// writes go through the object's property table (ProxyVTable), and events
+// aimed at the object reach its listeners through it. Objects made by C++
+// code alone may instead be given a plain table (AttachProxy).
 #ifndef KEL_DISPLAY_DISPLAY_OBJECT_H
 #define KEL_DISPLAY_DISPLAY_OBJECT_H
 
 #include "Display/Transform.h"
+#include "MLuaProxyable.h"
 #include "Matrix.h"
 #include "Point.h"
 #include "Rect.h"
@@ -31,12 +34,14 @@ class BitmapMask;
 class Display;
 class Geometry;
 class GroupObject;
+class LuaProxy;
+class LuaProxyVTable;
 class MEvent;
 class Renderer;
 class StageObject;
 class Uniform;
 
-class DisplayObject
+class DisplayObject : public MLuaProxyable
 {
 public:
     enum PropertyMask : uint16_t
@@ -263,9 +268,21 @@ public:
 
     // Lua face -----------------------------------------------------------
 
+    // Makes the proxy (once) with the class's property table and records
+    // where the calling Lua code stands as the creation location.
+    void InitProxy(lua_State* L) override;
+    LuaProxy* GetProxy() const override { return fProxy; }
+    // The property table shared by the objects of this class.
+    virtual const LuaProxyVTable& ProxyVTable() const;
+    // Hooks the display library calls after inserting a new object and
+    // after the group method remove took the object out.
+    virtual void AddedToParent(lua_State* L, GroupObject* parent);
+    virtual void RemovedFromParent(lua_State* L, GroupObject* parent);
+
     // Pushes the proxy table (nil without one).
     void PushProxy(lua_State* L) const;
     bool HasProxy() const;
+    const char* GetCreationLocation() const { return fCreationLocation; }
 
     // Pushes the event, sets its `target` to the proxy and calls the proxy's
     // dispatchEvent with resultCount results; answers the call's status (0
@@ -275,7 +292,7 @@ public:
     // counts as handled.
     bool DispatchEvent(lua_State* L, const MEvent& event) const;
     // Drops the proxy reference; events no longer reach Lua.
-    void DetachProxy();
+    void DetachProxy() override;
     // Makes the table on the top of L's stack the object's Lua face (popped),
     // for objects whose constructor cannot take it.
     void AttachProxy(lua_State* L);
@@ -301,6 +318,8 @@ private:
     Matrix fWorldMatrix;
     mutable Transform fTransform;
     mutable Rect fStageBounds;
+    LuaProxy* fProxy;
+    char* fCreationLocation;
     lua_State* fL;
     int fProxyRef;
     void* fFocusId;

@@ -1,5 +1,6 @@
 #include "Display/EmbossedTextObject.h"
 
+#include "Display/LuaEmbossedTextObjectProxyVTable.h"
 #include "Display/BitmapMask.h"
 #include "Display/Display.h"
 #include "Display/Paint.h"
@@ -204,6 +205,11 @@ void EmbossedTextObject::Draw(Renderer& renderer)
         Paint::DrawShader(GetFillShader(), renderer, data);
     }
     Super::Draw(renderer);
+}
+
+const LuaProxyVTable& EmbossedTextObject::ProxyVTable() const
+{
+    return LuaEmbossedTextObjectProxyVTable::Constant();
 }
 
 } // namespace Kel

@@ -18,6 +18,7 @@ class Uniform;
 class EmbossedTextObject : public TextObject
 {
 public:
+    const LuaProxyVTable& ProxyVTable() const override;
     typedef TextObject Super;
 
     EmbossedTextObject(Display& display, const char* text, PlatformFont* font,

@@ -1,5 +1,6 @@
 #include "Display/EmitterObject.h"
 
+#include "Display/LuaEmitterObjectProxyVTable.h"
 #include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
 #include "Display/GroupObject.h"
@@ -764,6 +765,11 @@ void EmitterObject::Draw(Renderer& renderer)
 void EmitterObject::GetSelfBounds(Rect& rect) const
 {
     rect = Rect(-0.5f, -0.5f, 0.5f, 0.5f);
+}
+
+const LuaProxyVTable& EmitterObject::ProxyVTable() const
+{
+    return LuaEmitterObjectProxyVTable::Constant();
 }
 
 } // namespace Kel

@@ -40,6 +40,7 @@ class TextureResource;
 class EmitterObject : public DisplayObject, public Scene::MUpdatable
 {
 public:
+    const LuaProxyVTable& ProxyVTable() const override;
     enum State
     {
         kPlaying = 0,

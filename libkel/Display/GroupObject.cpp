@@ -1,5 +1,6 @@
 #include "Display/GroupObject.h"
 
+#include "Display/LuaGroupObjectProxyVTable.h"
 #include "Display/BitmapMask.h"
 #include "Display/BitmapPaint.h"
 #include "Renderer/Renderer.h"
@@ -390,6 +391,11 @@ Rect GroupObject::GetScreenBounds() const
 {
     StageObject* stage = GetStage();
     return stage ? stage->GetCullBounds() : Rect();
+}
+
+const LuaProxyVTable& GroupObject::ProxyVTable() const
+{
+    return LuaGroupObjectProxyVTable::Constant();
 }
 
 } // namespace Kel

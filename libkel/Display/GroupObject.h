@@ -16,6 +16,7 @@ class HitTestResult;
 class GroupObject : public DisplayObject
 {
 public:
+    const LuaProxyVTable& ProxyVTable() const override;
     GroupObject(Kel_Allocator* allocator, StageObject* stage);
     ~GroupObject() override;
 

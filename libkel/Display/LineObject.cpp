@@ -1,5 +1,6 @@
 #include "Display/LineObject.h"
 
+#include "Display/LuaLineObjectProxyVTable.h"
 #include "Display/OpenPath.h"
 #include "Display/Paint.h"
 #include "Renderer/Renderer.h"
@@ -198,6 +199,11 @@ void LineObject::Draw(Renderer& renderer)
     {
         Paint::DrawShader(fStrokeShader, renderer, fStrokeData);
     }
+}
+
+const LuaProxyVTable& LineObject::ProxyVTable() const
+{
+    return LuaLineObjectProxyVTable::Constant();
 }
 
 } // namespace Kel

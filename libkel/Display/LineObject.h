@@ -21,6 +21,7 @@ class Shader;
 class LineObject : public DisplayObject
 {
 public:
+    const LuaProxyVTable& ProxyVTable() const override;
     // A line from (x1, y1) to (x2, y2).
     static LineObject* New(Kel_Allocator* allocator, Real x1, Real y1, Real x2, Real y2);
 

@@ -1,5 +1,6 @@
 #include "Display/ShapeObject.h"
 
+#include "Display/LuaShapeObjectProxyVTable.h"
 #include "Display/BitmapMask.h"
 #include "Display/BitmapPaint.h"
 #include "Display/ClosedPath.h"
@@ -304,6 +305,11 @@ bool ShapeObject::HitTest(Real contentX, Real contentY)
         return shape->GetStrokeGeometry()->HitTest(contentX, contentY);
     }
     return false;
+}
+
+const LuaProxyVTable& ShapeObject::ProxyVTable() const
+{
+    return LuaShapeObjectProxyVTable::Constant();
 }
 
 } // namespace Kel

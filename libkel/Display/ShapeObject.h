@@ -29,6 +29,7 @@ class Uniform;
 class ShapeObject : public DisplayObject
 {
 public:
+    const LuaProxyVTable& ProxyVTable() const override;
     // Takes the path.
     explicit ShapeObject(ClosedPath* path);
     ~ShapeObject() override;

@@ -1,5 +1,6 @@
 #include "Display/SnapshotObject.h"
 
+#include "Display/LuaSnapshotObjectProxyVTable.h"
 #include "Display/BitmapPaint.h"
 #include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
@@ -299,6 +300,11 @@ void SnapshotObject::Finalize(lua_State* L)
     fCanvas->Finalize(L);
     fGroup->FinalizeChildren(L);
     fCanvas->FinalizeChildren(L);
+}
+
+const LuaProxyVTable& SnapshotObject::ProxyVTable() const
+{
+    return LuaSnapshotObjectProxyVTable::Constant();
 }
 
 } // namespace Kel

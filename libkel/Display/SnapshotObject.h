@@ -25,6 +25,7 @@ class StageObject;
 class SnapshotObject : public RectObject
 {
 public:
+    const LuaProxyVTable& ProxyVTable() const override;
     typedef RectObject Super;
 
     enum RenderFlag : uint8_t

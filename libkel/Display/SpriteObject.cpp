@@ -1,5 +1,6 @@
 #include "Display/SpriteObject.h"
 
+#include "Display/LuaSpriteObjectProxyVTable.h"
 #include "Display/ClosedPath.h"
 #include "Display/ImageSheetPaint.h"
 #include "Display/RectPath.h"
@@ -663,6 +664,11 @@ bool SpriteObject::GetAnchorFrameOffset(Real& dx, Real& dy) const
         return true;
     }
     return GetFrameOffset(dx, dy, false);
+}
+
+const LuaProxyVTable& SpriteObject::ProxyVTable() const
+{
+    return LuaSpriteObjectProxyVTable::Constant();
 }
 
 } // namespace Kel

@@ -33,6 +33,7 @@ class SpritePlayer;
 class SpriteObject : public RectObject
 {
 public:
+    const LuaProxyVTable& ProxyVTable() const override;
     enum SpriteFlag : uint16_t
     {
         kPlaying = 0x1,

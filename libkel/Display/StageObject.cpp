@@ -1,5 +1,6 @@
 #include "Display/StageObject.h"
 
+#include "Display/LuaStageObjectProxyVTable.h"
 #include "Display/Display.h"
 
 namespace Kel
@@ -156,6 +157,11 @@ void StageObject::ClearFocusReferences(DisplayObject* object)
             RemoveFocusEntry(i);
         }
     }
+}
+
+const LuaProxyVTable& StageObject::ProxyVTable() const
+{
+    return LuaStageObjectProxyVTable::Constant();
 }
 
 } // namespace Kel

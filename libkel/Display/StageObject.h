@@ -15,6 +15,7 @@ class Scene;
 class StageObject : public GroupObject
 {
 public:
+    const LuaProxyVTable& ProxyVTable() const override;
     StageObject(Kel_Allocator* allocator, Scene* scene, const Display* display);
     ~StageObject() override;
 

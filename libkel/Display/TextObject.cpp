@@ -1,5 +1,6 @@
 #include "Display/TextObject.h"
 
+#include "Display/LuaTextObjectProxyVTable.h"
 #include "Display/BitmapMask.h"
 #include "Display/BitmapPaint.h"
 #include "Display/Display.h"
@@ -224,6 +225,11 @@ void TextObject::GetSelfBounds(Rect& rect) const
         return;
     }
     Super::GetSelfBounds(rect);
+}
+
+const LuaProxyVTable& TextObject::ProxyVTable() const
+{
+    return LuaTextObjectProxyVTable::Constant();
 }
 
 } // namespace Kel

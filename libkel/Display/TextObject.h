@@ -22,6 +22,7 @@ class PlatformFont;
 class TextObject : public RectObject
 {
 public:
+    const LuaProxyVTable& ProxyVTable() const override;
     typedef RectObject Super;
 
     // Takes the font; a null font means the platform's standard font at the
