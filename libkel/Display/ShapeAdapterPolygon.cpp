@@ -1,0 +1,10 @@
+#include "Display/ShapeAdapterPolygon.h"
+
+namespace Kel {
+
+bool ShapeAdapterPolygon::InitializeContour(lua_State*, int, TesselatorPolygon&, bool)
+{
+    return false;
+}
+
+} // namespace Kel

@@ -1,0 +1,23 @@
+// The property adapter of polygon paths, and the reader that fills a
+// polygon's contour from a Lua vertex table.
+#ifndef KEL_DISPLAY_SHAPE_ADAPTER_POLYGON_H
+#define KEL_DISPLAY_SHAPE_ADAPTER_POLYGON_H
+
+struct lua_State;
+
+namespace Kel {
+
+class TesselatorPolygon;
+
+class ShapeAdapterPolygon
+{
+public:
+    // Reads (x, y) pairs, or (x, y, z) triples with hasZ, from the table at
+    // index into the contour, centred on (0, 0). False when the value is
+    // not a table.
+    static bool InitializeContour(lua_State* L, int index, TesselatorPolygon& tesselator, bool hasZ);
+};
+
+} // namespace Kel
+
+#endif
