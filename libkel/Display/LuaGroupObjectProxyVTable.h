@@ -8,10 +8,19 @@
 
 namespace Kel {
 
+class GroupObject;
+
 class LuaGroupObjectProxyVTable : public LuaProxyVTable
 {
 public:
     static const LuaGroupObjectProxyVTable& Constant();
+
+    // The group method insert ([index,] child [, resetTransform], read
+    // from stack index 2 on) on the given group; pushes nothing.
+    static int Insert(lua_State* L, GroupObject* group);
+    // Takes the child at the 0-based index out of the group into the
+    // orphanage and pushes its proxy table (nil for a negative index).
+    static int Remove(lua_State* L, GroupObject* group, int index);
 
     int ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const override;
     bool SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const override;
