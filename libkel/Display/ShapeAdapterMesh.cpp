@@ -376,7 +376,9 @@ const uint8_t* ShapeAdapterMesh::GetBufferValues(lua_State* L, size_t elementSiz
 
     if (0 != stride)
     {
-        const size_t fit = start < size ? (size - start) / stride : 0;
+        // The last value needs only its own bytes, not a whole stride.
+        const size_t fit = (start < size && size - start >= elementSize)
+            ? (size - start - elementSize) / stride + 1 : 0;
         if (0 == fit)
         {
             problem = "Buffer not large enough to supply any values";
