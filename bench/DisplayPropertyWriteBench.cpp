@@ -80,7 +80,9 @@ void BM_LuaWritesXYRotationOnManyObjects(benchmark::State& state)
         return;
     }
     lua_pushinteger(L, count);
-    if (0 != lua_pcall(L, 1, 0, 0) || !CallMoveAll(L, 0))
+    // Two frames first: the collector may still be sweeping what building
+    // the scene left, shrinking the stacks that the next calls grow again.
+    if (0 != lua_pcall(L, 1, 0, 0) || !CallMoveAll(L, 0) || !CallMoveAll(L, 0))
     {
         state.SkipWithError(lua_tostring(L, -1));
         return;
