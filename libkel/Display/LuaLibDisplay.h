@@ -75,6 +75,10 @@ public:
     // paint table (image, gradient, composite, camera). Null for none.
     static Paint* NewPaint(lua_State* L, int index);
 
+    // The base of the light-userdata family of the status bar modes
+    // (display.HiddenStatusBar is member 0, DefaultStatusBar 1, ...).
+    static const void* StatusBarModeBase();
+
     // The custom-object creator a plugin set for the next constructor
     // call, cleared on the way (null when none).
     static void* TakeObjectFactory(Display& display);
