@@ -69,6 +69,7 @@ void PlaceByCorner(const Display& display, DisplayObject& object, Real x, Real y
 
 void LuaLibDisplay::Initialize(lua_State* L, Display* display)
 {
+    InstallAdapters();
     ZolvinLuaRegisterModuleLoader(L, "display", Open, 0);
     // The loader reads the display from this registry slot once.
     lua_pushlightuserdata(L, const_cast<char*>(kBoxMetatable));
