@@ -167,6 +167,9 @@ int LuaEmitterObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& 
     switch (index)
     {
         case kAbsolutePosition:
+            // The group is held by address only: once the emitter has left
+            // it, it may be gone, so it is read only while still an ancestor.
+            emitter.ValidateAbsolutePosition();
             switch (emitter.GetAbsolutePosition())
             {
                 case EmitterObject::kGroupSpace:

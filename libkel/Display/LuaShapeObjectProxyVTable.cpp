@@ -14,6 +14,7 @@
 #include "String.h"
 #include "StringHash.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" {
@@ -317,8 +318,9 @@ bool LuaShapeObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& obje
         case kWriteStrokeWidth:
         {
             // The width is split between the two byte-sized halves: 5 gives
-            // 2 inside and 3 outside.
-            const lua_Integer w = lua_tointeger(L, valueIndex);
+            // 2 inside and 3 outside. A negative width is no stroke rather
+            // than a wrapped-around wide one.
+            const lua_Integer w = std::max<lua_Integer>(lua_tointeger(L, valueIndex), 0);
             const lua_Integer inner = (w >> 1) & 127;
             const lua_Integer outer = (w - inner) & 255;
             shape.SetInnerStrokeWidth((Real)inner);
@@ -327,7 +329,7 @@ bool LuaShapeObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& obje
             return true;
         }
         case kWriteInnerStrokeWidth:
-            shape.SetInnerStrokeWidth((Real)(lua_tointeger(L, valueIndex) & 255));
+            shape.SetInnerStrokeWidth((Real)(std::max<lua_Integer>(lua_tointeger(L, valueIndex), 0) & 255));
             EnsureDefaultStroke(L, shape);
             return true;
         case kWriteFillExtension:

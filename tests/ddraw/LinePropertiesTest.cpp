@@ -102,6 +102,10 @@ TEST_F(LineProperties, StrokeChangesDraw)
     EXPECT_EQ(kBlue, Drawn(30, 32));
     ASSERT_EQ("", Try("l:setStroke(1)"));
     EXPECT_EQ(kWhite, Drawn(30, 32));
+    ASSERT_EQ("", Try("l.stroke = { 1, 0, 0 }"));
+    EXPECT_EQ(kRed, Drawn(30, 32));
+    ASSERT_EQ("", Try("l:setStroke({ 0, 0, 1 })"));
+    EXPECT_EQ(kBlue, Drawn(30, 32));
     ASSERT_EQ("", Try("l.width = 1"));
     EXPECT_EQ(kBlack, Drawn(30, 34)) << "a thinner line leaves the outer rows";
     ASSERT_EQ("", Try("l.stroke = nil"));

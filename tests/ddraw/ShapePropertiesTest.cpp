@@ -67,6 +67,9 @@ TEST_F(ShapeProperties, WritesChangeTheShape)
         t.strokeWidth = 300
         u = display.newRect(32, 32, 20, 10)
         u.innerStrokeWidth = 3
+        w = display.newRect(32, 32, 20, 10)
+        w.strokeWidth = -1
+        w.innerStrokeWidth = -7
         v = display.newRect(32, 32, 20, 10)
         v.fill = nil
         v.stroke = 0.5
@@ -79,6 +82,8 @@ TEST_F(ShapeProperties, WritesChangeTheShape)
         // ...and giving one makes the outline visible.
         "type(s.stroke) == 'userdata' and type(u.stroke) == 'userdata'",
         "v.fill == nil and type(v.stroke) == 'userdata'",
+        // Negative widths are no stroke width, not a wrapped-around one.
+        "w.strokeWidth == 0 and w.innerstrokeWidth == 0",
     });
     // An unknown blend name is the first blend type, normal.
     ExpectAll("r.blendMode = 'bogus'", {"r.blendMode == 'normal'"});
@@ -96,11 +101,28 @@ TEST_F(ShapeProperties, ColourMethodsAndPaintKeysDraw)
 
     ASSERT_EQ("", Try("r.fill = 1"));
     EXPECT_EQ(kWhite, Drawn(32, 32));
+    ASSERT_EQ("", Try("r.fill = { 0, 1, 0 }"));
+    EXPECT_EQ(kGreen, Drawn(32, 32));
     ASSERT_EQ("", Try("r.fill = nil"));
     EXPECT_EQ(kBlack, Drawn(32, 32));
 
+    // A table given to setFillColor is a gradient: red at the top, blue below.
+    ASSERT_EQ("", Try("r:setFillColor({ type = 'gradient', color1 = { 1, 0, 0 }, color2 = { 0, 0, 1 },"
+                      " direction = 'down' })"));
+    const Color top = Drawn(32, 14);
+    const Color bottom = Drawn(32, 50);
+    EXPECT_GT(top.r, 200) << top;
+    EXPECT_LT(top.b, 55) << top;
+    EXPECT_GT(bottom.b, 200) << bottom;
+    EXPECT_LT(bottom.r, 55) << bottom;
+
+    // Colouring an existing paint tints it, a gradient too.
+    ASSERT_EQ("", Try("r:setFillColor(1, 0, 0)"));
+    EXPECT_EQ(0, Drawn(32, 50).b);
+    EXPECT_GT(Drawn(32, 14).r, 200);
+
     // A stroke drawn outside the edge (x 52..): green after a width and a colour.
-    ASSERT_EQ("", Try("r:setFillColor(1, 0, 0); r.strokeWidth = 4; r:setStrokeColor(0, 1, 0)"));
+    ASSERT_EQ("", Try("r.fill = 1; r:setFillColor(1, 0, 0); r.strokeWidth = 4; r:setStrokeColor(0, 1, 0)"));
     EXPECT_EQ(kGreen, Drawn(53, 32));
     EXPECT_EQ(kGreen, Drawn(51, 32)) << "the inner half";
     EXPECT_EQ(kRed, Drawn(32, 32));

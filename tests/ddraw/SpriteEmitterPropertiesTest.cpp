@@ -204,6 +204,11 @@ TEST_F(EmitterProperties, AbsolutePosition)
     // An unrelated group is not kept: the emitter could outlive it.
     EXPECT_EQ("", Try("assert(em.absolutePosition == true)"));
     ExpectAll("em.absolutePosition = nil", {"em.absolutePosition == false"});
+
+    // An emitter moved out of its group no longer reports that group.
+    ExpectAll("em.absolutePosition = home", {"em.absolutePosition == home"});
+    d->Stage().Insert(-1, emitter, false);
+    EXPECT_EQ("", Try("assert(em.absolutePosition == true)"));
 }
 
 TEST_F(EmitterProperties, DumpListsTheParameters)

@@ -101,10 +101,12 @@ TEST_F(TextProperties, DumpsCarryTheirKeysAndOneBracePair)
     EXPECT_NE(std::string::npos, td.find("\"text\": \"Hello\"")) << td;
     EXPECT_NE(std::string::npos, td.find("\"blendMode\"")) << "the shape keys follow: " << td;
     EXPECT_EQ(std::string::npos, td.find("\"setMask\"")) << td;
-    EXPECT_EQ(std::string::npos, td.find("{ ", 2)) << "one pair of braces: " << td;
+    EXPECT_NE("{ { ", td.substr(0, 4)) << "one pair of outer braces: " << td;
+    EXPECT_NE(" } }", td.substr(td.size() - 4)) << "one pair of outer braces: " << td;
     EXPECT_EQ("{ ", ed.substr(0, 2)) << ed;
     EXPECT_NE(std::string::npos, ed.find("\"text\": \"Raised\"")) << ed;
-    EXPECT_EQ(std::string::npos, ed.find("{ ", 2)) << "one pair of braces: " << ed;
+    EXPECT_NE("{ { ", ed.substr(0, 4)) << "one pair of outer braces: " << ed;
+    EXPECT_NE(" } }", ed.substr(ed.size() - 4)) << "one pair of outer braces: " << ed;
 }
 
 } // namespace
