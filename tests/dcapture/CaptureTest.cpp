@@ -426,6 +426,11 @@ TEST(DisplayCapture, ColorSampleCallsItsListenerAtOnceWithTheScreenColour)
         " display.colorSample(500, 2, t) local c = t.e"
         " return a.b, a.r, b.r, b.a, c.a");
     EXPECT_EQ("1,0,0,1,0", table) << "blue, the opaque background, and nothing off screen";
+    const std::string coroutine = g.Eval(
+        "local got local co = coroutine.create(function()"
+        " display.colorSample(20, 12, function(e) got = e end) end)"
+        " assert(coroutine.resume(co)) return got.r, got.b");
+    EXPECT_EQ("1,0", coroutine) << "called from a coroutine";
 }
 
 TEST(DisplayCapture, StatisticsAndTimingsReportTheLastFrame)
