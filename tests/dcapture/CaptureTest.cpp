@@ -352,6 +352,11 @@ TEST(DisplayCapture, SavedFilesTakeTheirFormatFromTheNameAndHoldTheScreensPixels
     EXPECT_EQ(0, png16.At(0, 0).a);
     EXPECT_TRUE(jpg16.At(8, 8).Near(kRed, 8)) << jpg16.At(8, 8);
     EXPECT_TRUE(jpg16.At(0, 0).Near(Color(255, 255, 255, 255), 8)) << jpg16.At(0, 0);
+    // ... or over the background colour the game asks for (0..1 channels).
+    g.d.Run("display.save(ball, { filename = 'green.png', backgroundColor = { 0, 1, 0 } })");
+    const Pixels green = Decode(g.PathFor("green.png", Kel::MPlatform::kDocumentsDir));
+    EXPECT_EQ(Color(0, 255, 0, 255), green.At(0, 0));
+    EXPECT_EQ(kRed, green.At(8, 8));
 }
 
 TEST(DisplayCapture, SaveStaysInsideItsBaseFolder)
