@@ -21,6 +21,7 @@
 #include <cstdint>
 
 struct lua_State;
+struct luaL_Reg;
 
 namespace Kel
 {
@@ -160,6 +161,21 @@ public:
     // "render" profiles.
     Profiling& GetProfiling() { return fProfiling; }
 
+    // The one-shot object-factory override: a plugin's creator for the next
+    // display constructor call, which takes it (and so clears the slot).
+    void SetObjectFactory(void* creator) { fObjectFactory = creator; }
+    void* TakeObjectFactory()
+    {
+        void* creator = fObjectFactory;
+        fObjectFactory = nullptr;
+        return creator;
+    }
+    // Keeps (once) a table of the library functions whose names begin with
+    // "new", as closures over upvalue, for the plugin interface;
+    // PushObjectFactories pushes it (nil before).
+    void GatherObjectFactories(lua_State* L, const luaL_Reg* functions, void* upvalue);
+    void PushObjectFactories(lua_State* L) const;
+
 private:
     void ReadContentTable(lua_State* L, int index);
     void ReadImageSuffixes(lua_State* L, int index);
@@ -188,6 +204,7 @@ private:
     bool fInitialized;
     bool fStarted;
     bool fCollecting;
+    void* fObjectFactory = nullptr;
 };
 
 } // namespace Kel
