@@ -2,7 +2,7 @@
 # make test  set up, build and run every test
 BUILD ?= build
 JOBS  ?= $(shell nproc)
-GAME  ?= examples/hello
+GAME  ?= examples/playground
 
 .PHONY: setup build run test clean
 

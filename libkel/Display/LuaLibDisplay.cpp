@@ -339,21 +339,16 @@ const ConstantField kReferencePointFields[] =
 
 // Opening and keys ------------------------------------------------------
 
-const void* LuaLibDisplay::GetStatusBarModeBase()
+const void* LuaLibDisplay::ReferencePointBase()
 {
     // Only the addresses base + i matter; nothing is read through them.
-    static const char kBase[kStatusBarModeCount] = {};
-    return kBase;
-}
-
-const void* LuaLibDisplay::GetReferencePointBase()
-{
     static const char kBase[kReferencePointCount] = {};
     return kBase;
 }
 
 void LuaLibDisplay::Initialize(lua_State* L, Display* display)
 {
+    InstallAdapters();
     lua_pushlightuserdata(L, display);
     ZolvinLuaRegisterModuleLoader(L, "display", Open, 1);
     if (ZolvinLuaPushModule(L, "display"))
@@ -434,12 +429,12 @@ int LuaLibDisplay::Open(lua_State* L)
 
     for (const ConstantField& field : kStatusBarFields)
     {
-        lua_pushlightuserdata(L, LuaConstant::Make(GetStatusBarModeBase(), field.index));
+        lua_pushlightuserdata(L, LuaConstant::Make(StatusBarModeBase(), field.index));
         lua_setfield(L, -2, field.name);
     }
     for (const ConstantField& field : kReferencePointFields)
     {
-        lua_pushlightuserdata(L, LuaConstant::Make(GetReferencePointBase(), field.index));
+        lua_pushlightuserdata(L, LuaConstant::Make(ReferencePointBase(), field.index));
         lua_setfield(L, -2, field.name);
     }
     return 1;
@@ -564,7 +559,14 @@ int LuaLibDisplay::ValueForKey(lua_State* L)
 Display* LuaLibDisplay::ToDisplay(lua_State* L)
 {
     DisplayBox* box = static_cast<DisplayBox*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return box ? box->display : nullptr;
+    if (box)
+    {
+        return box->display;
+    }
+    // Property tables and object methods make paints too; they run without
+    // the library's upvalue and reach the display through the runtime.
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    return runtime ? &runtime->GetDisplay() : nullptr;
 }
 
 // Shared steps ---------------------------------------------------------

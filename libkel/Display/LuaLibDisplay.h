@@ -65,15 +65,16 @@ public:
                                            SpritePlayer* player, Display* display);
 
     // Light-userdata constant families of the library's fields
-    // (LuaConstant): display.HiddenStatusBar ... (member = the platform's
-    // status bar mode) and the legacy display.CenterReferencePoint ...
+    // (LuaConstant): display.HiddenStatusBar ... (StatusBarModeBase; member
+    // = the platform's status bar mode) and the legacy
+    // display.CenterReferencePoint ... (ReferencePointBase; member = the
+    // reference point's index).
     enum
     {
         kStatusBarModeCount = 6,
         kReferencePointCount = 9,
     };
-    static const void* GetStatusBarModeBase();
-    static const void* GetReferencePointBase();
+    static const void* ReferencePointBase();
 
     // Registers the module loader "display", requires it and stores the
     // result as the global `display`.
@@ -128,6 +129,12 @@ public:
     // The paint of a fill or stroke value: a number, a colour array or a
     // paint table (image, gradient, composite, camera). Null for none.
     static Paint* NewPaint(lua_State* L, int index);
+    // Gives paints and texture resources their Lua property adapters.
+    static void InstallAdapters();
+
+    // The base of the light-userdata family of the status bar modes
+    // (display.HiddenStatusBar is member 0, DefaultStatusBar 1, ...).
+    static const void* StatusBarModeBase();
 
     // The custom-object creator a plugin set for the next constructor
     // call, cleared on the way (null when none).

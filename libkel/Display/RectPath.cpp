@@ -1,5 +1,6 @@
 #include "Display/RectPath.h"
 
+#include "Display/ShapeAdapterRect.h"
 #include "Display/TesselatorRect.h"
 #include "Display/VertexCache.h"
 #include "Matrix.h"
@@ -9,7 +10,9 @@ namespace Kel
 
 RectPath* RectPath::NewRect(Kel_Allocator* allocator, Real width, Real height)
 {
-    return new RectPath(allocator, new TesselatorRect(width, height));
+    RectPath* path = new RectPath(allocator, new TesselatorRect(width, height));
+    path->SetAdapter(&ShapeAdapterRect::Constant());
+    return path;
 }
 
 RectPath::RectPath(Kel_Allocator* allocator, TesselatorRect* tesselator)

@@ -5,6 +5,10 @@
 #include "Display/MeshTesselator.h"
 #include "Display/Paint.h"
 #include "Display/PlatformBitmap.h"
+#include "Display/ShapeAdapterCircle.h"
+#include "Display/ShapeAdapterMesh.h"
+#include "Display/ShapeAdapterPolygon.h"
+#include "Display/ShapeAdapterRoundedRect.h"
 #include "Display/TesselatorCircle.h"
 #include "Display/TesselatorPolygon.h"
 #include "Display/TesselatorRoundedRect.h"
@@ -19,23 +23,30 @@ namespace Kel
 
 ShapePath* ShapePath::NewCircle(Kel_Allocator* allocator, Real radius)
 {
-    return new ShapePath(allocator, new TesselatorCircle(radius));
+    ShapePath* path = new ShapePath(allocator, new TesselatorCircle(radius));
+    path->SetAdapter(&ShapeAdapterCircle::Constant());
+    return path;
 }
 
 ShapePath* ShapePath::NewRoundedRect(Kel_Allocator* allocator, Real width, Real height,
                                      Real radius)
 {
-    return new ShapePath(allocator, new TesselatorRoundedRect(width, height, radius));
+    ShapePath* path = new ShapePath(allocator, new TesselatorRoundedRect(width, height, radius));
+    path->SetAdapter(&ShapeAdapterRoundedRect::Constant());
+    return path;
 }
 
 ShapePath* ShapePath::NewPolygon(Kel_Allocator* allocator)
 {
-    return new ShapePath(allocator, new TesselatorPolygon(allocator));
+    ShapePath* path = new ShapePath(allocator, new TesselatorPolygon(allocator));
+    path->SetAdapter(&ShapeAdapterPolygon::Constant());
+    return path;
 }
 
 ShapePath* ShapePath::NewMesh(Kel_Allocator* allocator, Geometry::Mode mode)
 {
     ShapePath* path = new ShapePath(allocator, new MeshTesselator(allocator, mode));
+    path->SetAdapter(&ShapeAdapterMesh::Constant());
     if (Geometry::kIndexedTriangles == mode)
     {
         path->Invalidate(kFillIndicesRegenerate);

@@ -47,12 +47,12 @@ TEST(DisplayLibrary, RecordFunctionsAndConstants)
 
     // The family members map back to their indices.
     lua_getglobal(g.L, "statusBar");
-    EXPECT_EQ(5, Kel::LuaConstant::ToIndex(g.L, -1, Kel::LuaLibDisplay::GetStatusBarModeBase(),
+    EXPECT_EQ(5, Kel::LuaConstant::ToIndex(g.L, -1, Kel::LuaLibDisplay::StatusBarModeBase(),
                                            Kel::LuaLibDisplay::kStatusBarModeCount, -1));
     lua_getglobal(g.L, "refPoint");
-    EXPECT_EQ(8, Kel::LuaConstant::ToIndex(g.L, -1, Kel::LuaLibDisplay::GetReferencePointBase(),
+    EXPECT_EQ(8, Kel::LuaConstant::ToIndex(g.L, -1, Kel::LuaLibDisplay::ReferencePointBase(),
                                            Kel::LuaLibDisplay::kReferencePointCount, -1));
-    EXPECT_EQ(-1, Kel::LuaConstant::ToIndex(g.L, -2, Kel::LuaLibDisplay::GetReferencePointBase(),
+    EXPECT_EQ(-1, Kel::LuaConstant::ToIndex(g.L, -2, Kel::LuaLibDisplay::ReferencePointBase(),
                                             Kel::LuaLibDisplay::kReferencePointCount, -1))
         << "a status bar mode is no reference point";
     lua_pop(g.L, 2);

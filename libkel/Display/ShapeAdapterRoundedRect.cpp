@@ -1,0 +1,119 @@
+#include "Display/ShapeAdapterRoundedRect.h"
+
+#include "Display/DisplayObject.h"
+#include "Display/ShapePath.h"
+#include "Display/TesselatorRoundedRect.h"
+#include "LuaUserdataProxy.h"
+#include "StringHash.h"
+
+#include <algorithm>
+
+extern "C" {
+#include "lua.h"
+}
+
+namespace Kel {
+
+namespace {
+
+enum Key
+{
+    kWidth = 0,
+    kHeight,
+    kRadius,
+};
+
+const char* const kKeys[] = { "width", "height", "radius" };
+
+TesselatorRoundedRect* RoundedRectOf(const LuaUserdataProxy& proxy)
+{
+    ShapePath* path = ShapeAdapter::GetPath(proxy);
+    TesselatorShape* tesselator = path ? path->GetTesselator() : nullptr;
+    if (!tesselator || Tesselator::kType_RoundedRect != tesselator->GetType())
+    {
+        return nullptr;
+    }
+    return static_cast<TesselatorRoundedRect*>(tesselator);
+}
+
+} // namespace
+
+const ShapeAdapterRoundedRect& ShapeAdapterRoundedRect::Constant()
+{
+    static const ShapeAdapterRoundedRect sAdapter;
+    return sAdapter;
+}
+
+ShapeAdapterRoundedRect::ShapeAdapterRoundedRect()
+:   ShapeAdapter(kRoundedRect)
+{
+}
+
+const StringHash* ShapeAdapterRoundedRect::GetHash(lua_State*) const
+{
+    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 0, 1, __FILE__, __LINE__);
+    return &sHash;
+}
+
+int ShapeAdapterRoundedRect::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
+{
+    const int index = key ? GetHash(L)->Lookup(key) : -1;
+    if (index < 0)
+    {
+        return ShapeAdapter::ValueForKey(proxy, L, key);
+    }
+    TesselatorRoundedRect* rect = RoundedRectOf(proxy);
+    if (!rect)
+    {
+        return 0;
+    }
+    switch (index)
+    {
+        case kWidth:
+            lua_pushnumber(L, rect->GetWidth());
+            break;
+        case kHeight:
+            lua_pushnumber(L, rect->GetHeight());
+            break;
+        default:
+            lua_pushnumber(L, rect->GetRadius());
+            break;
+    }
+    return 1;
+}
+
+bool ShapeAdapterRoundedRect::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const char* key, int valueIndex) const
+{
+    const int index = key ? GetHash(L)->Lookup(key) : -1;
+    if (index < 0)
+    {
+        return false;
+    }
+    TesselatorRoundedRect* rect = RoundedRectOf(proxy);
+    if (!rect)
+    {
+        return true;
+    }
+    const Real value = Real(lua_tonumber(L, valueIndex));
+    switch (index)
+    {
+        case kWidth:
+            rect->SetSize(value, rect->GetHeight());
+            break;
+        case kHeight:
+            rect->SetSize(rect->GetWidth(), value);
+            break;
+        default:
+            rect->SetRadius(std::min(value, Real(0.5) * std::min(rect->GetWidth(), rect->GetHeight())));
+            break;
+    }
+    ShapePath* path = GetPath(proxy);
+    path->Invalidate(ClosedPath::kFillTesselate | ClosedPath::kStrokeTesselate);
+    if (DisplayObject* observer = path->GetObserver())
+    {
+        observer->Invalidate(DisplayObject::kGeometryFlag | DisplayObject::kStageBoundsFlag);
+    }
+    return true;
+}
+
+} // namespace Kel
