@@ -77,6 +77,10 @@ public:
     // Gives paints and texture resources their Lua property adapters.
     static void InstallAdapters();
 
+    // The base of the light-userdata family of the status bar modes
+    // (display.HiddenStatusBar is member 0, DefaultStatusBar 1, ...).
+    static const void* StatusBarModeBase();
+
     // The custom-object creator a plugin set for the next constructor
     // call, cleared on the way (null when none).
     static void* TakeObjectFactory(Display& display);
