@@ -337,16 +337,15 @@ int InitProfiling(lua_State* L)
     return 0;
 }
 
+// Names and ids are taken only as strings and numbers: Lua's conversions
+// would let "1" begin profile 1 and 5 name a profile "5".
 int AllocateProfile(lua_State* L)
 {
-    if (!lua_isstring(L, 1))
-    {
-        return 0;
-    }
-    const int index = SetOf(L)->Create(lua_tostring(L, 1));
+    const int index = LUA_TSTRING == lua_type(L, 1) ? SetOf(L)->Create(lua_tostring(L, 1)) : -1;
     if (index < 0)
     {
-        return 0;
+        lua_pushnil(L);
+        return 1;
     }
     lua_pushinteger(L, index + 1);
     return 1;
@@ -354,16 +353,13 @@ int AllocateProfile(lua_State* L)
 
 int BeginProfile(lua_State* L)
 {
-    if (!lua_isnumber(L, 1))
-    {
-        return 0;
-    }
-    const lua_Number n = lua_tonumber(L, 1);
+    const lua_Number n = LUA_TNUMBER == lua_type(L, 1) ? lua_tonumber(L, 1) : 0;
     const int index = (n >= 1 && n <= 0xffff) ? int(n) : 0; // marker ids are 16-bit
     Profiling::Profile* profile = SetOf(L)->Begin(index);
     if (!profile)
     {
-        return 0;
+        lua_pushnil(L);
+        return 1;
     }
     lua_pushlightuserdata(L, profile);
     lua_profilemark(L, index);

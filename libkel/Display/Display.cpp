@@ -1,6 +1,8 @@
 #include "Display/Display.h"
 
 #include "AbsoluteTime.h"
+#include "Display/BitmapPaint.h"
+#include "Display/BufferBitmap.h"
 #include "Display/CPUResourceSet.h"
 #include "Display/DisplayDefaults.h"
 #include "Display/GPUStream.h"
@@ -14,7 +16,11 @@
 #include "Log.h"
 #include "MFrameUpdater.h"
 #include "Platform/PlatformSurface.h"
+#include "Renderer/GL/GLFrameBufferObject.h"
 #include "Renderer/GL/GLRenderer.h"
+#include "Renderer/FrameBufferObject.h"
+#include "Renderer/MatrixHelpers.h"
+#include "Renderer/RenderTypes.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/ShaderFactory.h"
@@ -598,5 +604,242 @@ float Display::GetContentScaleX() const { return fStream->GetContentScaleX(); }
 float Display::GetContentScaleY() const { return fStream->GetContentScaleY(); }
 float Display::GetContentOffsetX() const { return fStream->GetContentOffsetX(); }
 float Display::GetContentOffsetY() const { return fStream->GetContentOffsetY(); }
+
+// ---------------------------------------------------------------------------
+// Captures
+//
+// A capture is a frame of its own, recorded, swapped and executed at once
+// between two frames of the run loop: it draws into a frame buffer over a
+// new texture, optionally reads the pixels back into the texture's bitmap,
+// and leaves the scene invalid so that the next frame draws the screen
+// again. The capture texture is drawn with the projection that snapshots
+// use (content yMin at GL row 0), so its first pixel row read back is the
+// top of the captured area and the texture stands upright when drawn.
+
+BitmapPaint* Display::CaptureScreen(bool save, bool undoPremultiply)
+{
+    return Capture(nullptr, nullptr, save, undoPremultiply, false, nullptr, nullptr);
+}
+
+BitmapPaint* Display::CaptureBounds(const Rect& contentBounds, bool save, bool undoPremultiply)
+{
+    return Capture(nullptr, &contentBounds, save, undoPremultiply, false, nullptr, nullptr);
+}
+
+BitmapPaint* Display::CaptureObject(DisplayObject* object, bool save, bool undoPremultiply, bool cropToScreen)
+{
+    return object ? Capture(object, nullptr, save, undoPremultiply, cropToScreen, nullptr, nullptr) : nullptr;
+}
+
+BitmapPaint* Display::CaptureSave(DisplayObject* object, bool cropToScreen, bool undoPremultiply,
+                                  const RGBA* backgroundColor)
+{
+    return object ? Capture(object, nullptr, true, undoPremultiply, cropToScreen, backgroundColor, nullptr)
+                  : nullptr;
+}
+
+bool Display::ColorSample(float x, float y, RGBA& color)
+{
+    const Rect pixel(x - 0.5f, y - 0.5f, x + 0.5f, y + 0.5f);
+    BitmapPaint* paint = Capture(nullptr, &pixel, false, false, false, nullptr, &color);
+    const bool sampled = nullptr != paint;
+    delete paint;
+    return sampled;
+}
+
+BitmapPaint* Display::Capture(DisplayObject* object, const Rect* bounds, bool save, bool undoPremultiply,
+                              bool cropToScreen, const RGBA* backgroundColor, RGBA* outColor)
+{
+    if (bounds && (bounds->IsEmpty() || !(bounds->xMin < bounds->xMax) || !(bounds->yMin < bounds->yMax)))
+    {
+        return nullptr;
+    }
+    StageObject* stage = GetStage();
+    if (!fRenderer || !fTarget || !stage)
+    {
+        return nullptr;
+    }
+
+    // Nested objects need their ancestors' transforms for their bounds and
+    // for drawing alone; the stage's walk brings the whole tree up to date.
+    const Matrix identity;
+    stage->UpdateTransform(identity);
+
+    Rect source;
+    if (object)
+    {
+        source = object->GetStageBounds();
+        if (bounds)
+        {
+            source.Intersect(*bounds);
+        }
+        else if (cropToScreen)
+        {
+            source.Intersect(GetScreenContentBounds());
+        }
+    }
+    else
+    {
+        source = GetScreenContentBounds();
+        if (bounds)
+        {
+            Rect area = *bounds;
+            area.Intersect(source);
+            source = area;
+        }
+    }
+    if (source.IsEmpty() || !(source.xMin < source.xMax) || !(source.yMin < source.yMax))
+    {
+        return nullptr;
+    }
+
+    Real px = source.xMin;
+    Real py = source.yMin;
+    Real pw = source.xMax - source.xMin;
+    Real ph = source.yMax - source.yMin;
+    if (!outColor)
+    {
+        fStream->ContentToScreenTruncated(px, py, pw, ph);
+    }
+    const int32_t width = RenderingStream::Truncate(pw);
+    const int32_t height = RenderingStream::Truncate(ph);
+    const int32_t maxSize = fRenderer->GetMaxTextureSize();
+    if (width < 1 || height < 1 || (maxSize > 0 && (width > maxSize || height > maxSize)))
+    {
+        return nullptr;
+    }
+
+    const bool readBack = save || outColor;
+    const Texture::Filter filter = RenderTypes::Convert(RenderTypes::TextureFilter(fDefaults->magTextureFilter));
+    const Texture::Wrap wrap = RenderTypes::Convert(RenderTypes::TextureWrap(fDefaults->textureWrapX));
+    SharedPtr<TextureResource> resource =
+        fTextureFactory->CreateVolatile(uint32_t(width), uint32_t(height), Texture::kRGBA, filter, wrap, readBack);
+    Texture* texture = resource.NotNull() ? resource->GetTexture() : nullptr;
+    BufferBitmap* bitmap = readBack && resource.NotNull() ? static_cast<BufferBitmap*>(resource->GetBitmap()) : nullptr;
+    if (!texture || (readBack && (!bitmap || !bitmap->WriteAccess())))
+    {
+        return nullptr;
+    }
+    texture->SetPixelSized(true);
+    BitmapPaint* paint = new BitmapPaint(resource);
+    FrameBufferObject* fbo = new FrameBufferObject(fOwner.GetAllocator(), texture);
+
+    Renderer& renderer = *fRenderer;
+    renderer.BeginFrame(0.1f, 0.1f, fDefaults->GetTimeTransform(), GetContentScaleX(), GetContentScaleY(), true);
+
+    float view[16];
+    float projection[16];
+    CreateViewMatrix(0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, view);
+    CreateOrthoMatrix(source.xMin, source.xMax, source.yMin, source.yMax, 0.0f, 1.0f, projection);
+
+    FrameBufferObject* oldFBO = renderer.GetFrameBufferObject();
+    float oldView[16];
+    float oldProjection[16];
+    renderer.GetFrustum(oldView, oldProjection);
+    int vx, vy, vw, vh;
+    renderer.GetViewport(vx, vy, vw, vh);
+
+    renderer.SetFrameBufferObject(fbo);
+    renderer.PushMaskCount();
+    renderer.SetViewport(0, 0, width, height);
+    Renderer::ExtraClearOptions options;
+    options.clearDepth = fDefaults->enableDepth ? 1 : 0;
+    options.clearStencil = fDefaults->enableStencil ? 1 : 0;
+    options.depthValue = fDefaults->depthClearValue;
+    options.stencilValue = uint32_t(fDefaults->stencilClearValue);
+    renderer.Clear(0.0f, 0.0f, 0.0f, 0.0f, &options);
+    renderer.SetFrustum(view, projection);
+
+    if (object)
+    {
+        // The object alone over a transparent background (white when the
+        // pixels are kept premultiplied for an opaque file, so that what
+        // is half transparent reads as drawn over white).
+        const RGBA savedClear = fDefaults->clearColor;
+        if (backgroundColor)
+        {
+            fDefaults->clearColor = *backgroundColor;
+        }
+        else if (save && !undoPremultiply)
+        {
+            fDefaults->clearColor = RGBA{ 255, 255, 255, 0 };
+        }
+        else
+        {
+            fDefaults->clearColor = RGBA{ 0, 0, 0, 0 };
+        }
+        // Parts outside the screen count unless the capture is cropped.
+        const Rect noCulling;
+        const bool uncull = !bounds && !cropToScreen;
+        if (uncull)
+        {
+            stage->SetCullBoundsOverride(&noCulling);
+            stage->UpdateTransform(identity);
+        }
+        fScene->RenderObject(renderer, nullptr, *object);
+        if (uncull)
+        {
+            stage->SetCullBoundsOverride(nullptr);
+        }
+        fDefaults->clearColor = savedClear;
+    }
+    else
+    {
+        fScene->RenderObject(renderer, nullptr, *stage);
+    }
+
+    renderer.PopMaskCount();
+    renderer.EndFrame();
+    renderer.Swap();
+    fTarget->SetCurrent();
+    renderer.Render();
+
+    if (readBack)
+    {
+        bool read = false;
+        GLFrameBufferObject* target = static_cast<GLFrameBufferObject*>(fbo->GetGPUResource());
+        if (target && target->IsComplete())
+        {
+            target->Bind(false);
+            read = fStream->CaptureFrameBuffer(*bitmap, 0, 0, width, height);
+        }
+        if (!read)
+        {
+            Kel_Log("WARNING: the captured pixels could not be read back\n");
+            memset(bitmap->WriteAccess(), 0, size_t(width) * size_t(height) * 4);
+        }
+        else if (undoPremultiply)
+        {
+            bitmap->UndoPremultiply();
+        }
+        if (outColor)
+        {
+            memcpy(outColor, bitmap->WriteAccess(), 4);
+        }
+        fTarget->SetCurrent();
+    }
+
+    renderer.SetViewport(vx, vy, vw, vh);
+    renderer.SetFrustum(oldView, oldProjection);
+    renderer.SetFrameBufferObject(oldFBO);
+    renderer.RenderHook();
+    // The renderer may still name it in a recorded stream: the scene
+    // deletes it a few frames on.
+    fScene->QueueRelease(fbo);
+    fScene->Invalidate();
+    return paint;
+}
+
+int Display::GetWindowPixelWidth() const
+{
+    const float scale = GetContentScaleX();
+    return scale > 0.0f ? RenderingStream::Round((GetContentWidth() + 2.0f * GetContentOffsetX()) / scale) : 0;
+}
+
+int Display::GetWindowPixelHeight() const
+{
+    const float scale = GetContentScaleY();
+    return scale > 0.0f ? RenderingStream::Round((GetContentHeight() + 2.0f * GetContentOffsetY()) / scale) : 0;
+}
 
 } // namespace Kel

@@ -17,6 +17,7 @@
 
 #include "Profiling.h"
 #include "Rect.h"
+#include "Renderer/RGBA.h"
 
 #include <cstdint>
 
@@ -25,7 +26,9 @@ struct lua_State;
 namespace Kel
 {
 
+class BitmapPaint;
 class DisplayDefaults;
+class DisplayObject;
 class GPUStream;
 class MFrameUpdater;
 class PlatformSurface;
@@ -159,6 +162,38 @@ public:
     // The frame profiler: update and render are timed in its "update" and
     // "render" profiles.
     Profiling& GetProfiling() { return fProfiling; }
+
+    // Captures ---------------------------------------------------------
+    //
+    // Each renders into an off-screen texture of the captured area's pixel
+    // size, outside the frame (the next frame is drawn again) and answers a
+    // new bitmap paint over that texture, owned by the caller; null when
+    // there is nothing to capture (no renderer, an empty area, an area
+    // beyond the texture limit). With save the pixels are also read back
+    // into the paint's bitmap (straight colours with undoPremultiply).
+
+    // The whole screen.
+    BitmapPaint* CaptureScreen(bool save, bool undoPremultiply);
+    // A content rectangle of the screen.
+    BitmapPaint* CaptureBounds(const Rect& contentBounds, bool save, bool undoPremultiply);
+    // The object alone over transparency: its whole stage bounds, or only
+    // what lies on screen with cropToScreen.
+    BitmapPaint* CaptureObject(DisplayObject* object, bool save, bool undoPremultiply, bool cropToScreen);
+    // CaptureObject for writing a file: always read back, over the
+    // background colour when given.
+    BitmapPaint* CaptureSave(DisplayObject* object, bool cropToScreen, bool undoPremultiply,
+                             const RGBA* backgroundColor);
+    // The screen's colour at a content point (transparent black off
+    // screen); false when nothing could be read.
+    bool ColorSample(float x, float y, RGBA& color);
+    // The general form: object or screen, within bounds when given.
+    BitmapPaint* Capture(DisplayObject* object, const Rect* bounds, bool save, bool undoPremultiply,
+                         bool cropToScreen, const RGBA* backgroundColor, RGBA* outColor);
+
+    // The screen in pixels including the bars around the content:
+    // round((content size + 2 x content offset) / content scale).
+    int GetWindowPixelWidth() const;
+    int GetWindowPixelHeight() const;
 
 private:
     void ReadContentTable(lua_State* L, int index);

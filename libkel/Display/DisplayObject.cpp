@@ -10,6 +10,7 @@
 #include "LuaContext.h"
 #include "LuaProxy.h"
 #include "MEvent.h"
+#include "StringHash.h"
 #include "Renderer/Texture.h"
 #include "Renderer/Uniform.h"
 
@@ -32,6 +33,12 @@ constexpr Real kEpsilon = Real(1.1920929e-7);
 
 bool IsZero(Real v) { return std::fabs(v) < kEpsilon; }
 
+// In GeometricProperty order; "xOrigin" and "yOrigin" are older names of x
+// and y, and the '#' keeps them and the stage sizes out of property dumps.
+const char* const kGeometricKeys[DisplayObject::kNumGeometricProperties] = {
+    "xOrigin#", "yOrigin#", "xScale", "yScale", "rotation", "width", "height", "stageWidth#", "stageHeight#",
+};
+
 } // namespace
 
 DisplayObject::DisplayObject()
@@ -43,6 +50,7 @@ DisplayObject::DisplayObject()
     fStageBounds(),
     fProxy(nullptr),
     fCreationLocation(nullptr),
+    fLastChangeChunk(nullptr),
     fL(nullptr),
     fProxyRef(LUA_NOREF),
     fFocusId(nullptr),
@@ -53,7 +61,8 @@ DisplayObject::DisplayObject()
     fProperties(kDefaultProperties),
     fAlpha(255),
     fCumulativeAlpha(255),
-    fListenerBits(0)
+    fListenerBits(0),
+    fLastChangeLine(0)
 {
 }
 
@@ -794,6 +803,22 @@ void DisplayObject::SetGeometricProperty(int index, Real value)
             Rotate(value - current);
             break;
     }
+}
+
+int DisplayObject::GeometricPropertyForKey(const char* key)
+{
+    static const StringHash sHash(nullptr, kGeometricKeys, kNumGeometricProperties, 0, 0, __FILE__, __LINE__);
+    const int index = sHash.Lookup(key);
+    return index < 0 ? int(kNumGeometricProperties) : index;
+}
+
+int DisplayObject::GetGeometricPropertyKeys(const char* const** keys)
+{
+    if (keys)
+    {
+        *keys = kGeometricKeys;
+    }
+    return kNumGeometricProperties;
 }
 
 void DisplayObject::SetAnchorOffset(Real& offset, Real value)

@@ -233,6 +233,13 @@ public:
 
     Real GetGeometricProperty(int index);
     void SetGeometricProperty(int index, Real value);
+    // The kind (GeometricProperty) that a Lua key names, kNumGeometricProperties
+    // for none: "xOrigin", "yOrigin", "xScale", "yScale", "rotation", "width",
+    // "height", "stageWidth", "stageHeight".
+    static int GeometricPropertyForKey(const char* key);
+    // Those keys in kind order, as written ("xOrigin#" ...: a '#' marks a key
+    // left out of property dumps); answers their count.
+    static int GetGeometricPropertyKeys(const char* const** keys);
 
     void SetAnchorX(Real value);
     void SetAnchorY(Real value);
@@ -283,6 +290,16 @@ public:
     void PushProxy(lua_State* L) const;
     bool HasProxy() const;
     const char* GetCreationLocation() const { return fCreationLocation; }
+    // Where Lua last changed the object through its property table: the
+    // chunk name (a text the caller keeps alive for the process, so that
+    // per-frame writes copy nothing) and the line; null and 0 until then.
+    void SetLastChange(const char* chunkName, int line)
+    {
+        fLastChangeChunk = chunkName;
+        fLastChangeLine = line;
+    }
+    const char* GetLastChangeChunk() const { return fLastChangeChunk; }
+    int GetLastChangeLine() const { return fLastChangeLine; }
 
     // Pushes the event, sets its `target` to the proxy and calls the proxy's
     // dispatchEvent with resultCount results; answers the call's status (0
@@ -320,6 +337,7 @@ private:
     mutable Rect fStageBounds;
     LuaProxy* fProxy;
     char* fCreationLocation;
+    const char* fLastChangeChunk;
     lua_State* fL;
     int fProxyRef;
     void* fFocusId;
@@ -331,6 +349,7 @@ private:
     uint8_t fAlpha;
     uint8_t fCumulativeAlpha;
     uint8_t fListenerBits;
+    int fLastChangeLine;
 };
 
 } // namespace Kel

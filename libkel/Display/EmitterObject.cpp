@@ -409,6 +409,30 @@ void EmitterObject::SetParticleLifespan(float seconds)
     fLifespan = seconds >= kMinimumLifespan ? seconds : kMinimumLifespan;
 }
 
+float* EmitterObject::GetParameterField(int index)
+{
+    float* const fields[kParameterCount] = {
+        &fGravityX, &fGravityY,
+        &fStartColor[0], &fStartColor[1], &fStartColor[2], &fStartColor[3],
+        &fStartColorVariance[0], &fStartColorVariance[1], &fStartColorVariance[2], &fStartColorVariance[3],
+        &fFinishColor[0], &fFinishColor[1], &fFinishColor[2], &fFinishColor[3],
+        &fFinishColorVariance[0], &fFinishColorVariance[1], &fFinishColorVariance[2], &fFinishColorVariance[3],
+        &fStartSize, &fStartSizeVariance, &fFinishSize, &fFinishSizeVariance,
+        &fMaxRadius, &fMaxRadiusVariance, &fMinRadius, &fMinRadiusVariance,
+        &fRotatePerSecond, &fRotatePerSecondVariance,
+        &fRotationStart, &fRotationStartVariance, &fRotationEnd, &fRotationEndVariance,
+        &fSpeed, &fSpeedVariance,
+        &fEmissionRate,
+        &fRadialAcceleration, &fRadialAccelVariance,
+        &fTangentialAcceleration, &fTangentialAccelVariance,
+        &fSourcePositionVarianceX, &fSourcePositionVarianceY,
+        &fAngle, &fAngleVariance,
+        &fLifespan, &fLifespanVariance,
+        &fDuration,
+    };
+    return index >= 0 && index < kParameterCount ? fields[index] : nullptr;
+}
+
 void EmitterObject::SetAbsolutePosition(AbsolutePosition mode, GroupObject* group)
 {
     fAbsolutePosition = mode;

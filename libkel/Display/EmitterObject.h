@@ -137,6 +137,13 @@ public:
     void SetParticleLifespan(float seconds);
     float GetParticleLifespan() const { return fLifespan; }
 
+    // The float parameters a script reads and writes by name, in the order
+    // of their Lua keys gravityx .. duration (kParameterCount of them; the
+    // emission rate sits between speedVariance and radialAcceleration).
+    // Null outside that range.
+    enum { kParameterCount = 46 };
+    float* GetParameterField(int index);
+
     void SetAbsolutePosition(AbsolutePosition mode, GroupObject* group = nullptr);
     AbsolutePosition GetAbsolutePosition() const { return fAbsolutePosition; }
     GroupObject* GetAbsoluteGroup() const { return fAbsoluteGroup; }

@@ -1,6 +1,9 @@
 #include "Display/GPUStream.h"
 
+#include "Display/BufferBitmap.h"
 #include "Platform/PlatformSurface.h"
+
+#include <GLES2/gl2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -303,6 +306,38 @@ void GPUStream::ContentToPixels(int32_t& x, int32_t& y, int32_t& width, int32_t&
 int32_t GPUStream::GetRotation() const
 {
     return fRotation;
+}
+
+bool GPUStream::CaptureFrameBuffer(BufferBitmap& bitmap, int32_t x, int32_t y, int32_t width,
+                                   int32_t height) const
+{
+    uint8_t* bits = bitmap.WriteAccess();
+    if (!bits || width < 1 || height < 1 || 4 != PlatformBitmap::BytesPerPixel(bitmap.GetFormat())
+        || uint32_t(width) > bitmap.Width() || uint32_t(height) > bitmap.Height())
+    {
+        return false;
+    }
+    // Rows of the bitmap are exactly width pixels apart only when the
+    // rectangle spans the whole bitmap; otherwise read row by row.
+    // An earlier error is not this read's failure (bounded: a lost
+    // context may report errors for ever).
+    for (int i = 0; i < 16 && GL_NO_ERROR != glGetError(); ++i)
+    {
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    if (uint32_t(width) == bitmap.Width())
+    {
+        glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bits);
+    }
+    else
+    {
+        for (int32_t row = 0; row < height; ++row)
+        {
+            glReadPixels(x, y + row, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                         bits + size_t(row) * bitmap.Width() * 4);
+        }
+    }
+    return GL_NO_ERROR == glGetError();
 }
 
 } // namespace Kel

@@ -16,6 +16,8 @@ struct Kel_Allocator;
 namespace Kel
 {
 
+class BufferBitmap;
+
 class GPUStream : public RenderingStream
 {
 public:
@@ -49,6 +51,12 @@ public:
     int32_t GetRotation() const override;
 
     void SetClearColor(Real r, Real g, Real b, Real a);
+
+    // Reads the pixel rectangle of the frame buffer bound now into the
+    // bitmap's pixels as 8-bit RGBA, GL's bottom row first. False when the
+    // bitmap is not a four-byte bitmap of at least that size.
+    bool CaptureFrameBuffer(BufferBitmap& bitmap, int32_t x, int32_t y, int32_t width,
+                            int32_t height) const;
 
     int32_t GetWindowWidth() const { return fWindowWidth; }
     int32_t GetWindowHeight() const { return fWindowHeight; }

@@ -6,12 +6,24 @@ namespace Kel
 namespace
 {
 
+const MLuaUserdataAdapter* sAdapter = nullptr;
+
 SharedPtr<TextureResource> TextureOf(const ImageSheet::Ref& sheet)
 {
     return sheet.NotNull() ? sheet->GetTexture() : SharedPtr<TextureResource>();
 }
 
 } // namespace
+
+void ImageSheetPaint::SetAdapter(const MLuaUserdataAdapter* adapter)
+{
+    sAdapter = adapter;
+}
+
+const MLuaUserdataAdapter* ImageSheetPaint::GetObjectAdapter() const
+{
+    return sAdapter;
+}
 
 ImageSheetPaint* ImageSheetPaint::New(const ImageSheet::Ref& sheet)
 {

@@ -18,6 +18,9 @@ namespace Kel
 class ImageSheetPaint : public BitmapPaint
 {
 public:
+    // The Lua adapter of image-sheet paints, installed by the display library.
+    static void SetAdapter(const MLuaUserdataAdapter* adapter);
+
     // No frame selected (sprites select theirs).
     static ImageSheetPaint* New(const ImageSheet::Ref& sheet);
     // The frame clamped into the sheet's frames (0 for a sheet without any).
@@ -28,6 +31,7 @@ public:
 
     // Answers for image-sheet frames, and otherwise as a bitmap paint.
     Paint* AsPaint(Kind kind) override;
+    const MLuaUserdataAdapter* GetObjectAdapter() const override;
     void UpdateTextureCoords(ArrayPoint& texCoords) const override;
 
     const ImageSheet::Ref& GetSheet() const { return fSheet; }

@@ -1,12 +1,106 @@
 #include "Display/LuaGroupObjectProxyVTable.h"
 
+#include "Display/Display.h"
+#include "Display/GroupObject.h"
 #include "Display/LuaDisplayObjectProxyVTable.h"
+#include "Display/Scene.h"
+#include "Display/StageObject.h"
+#include "Lua.h"
+#include "LuaContext.h"
+#include "LuaProxy.h"
+#include "Runtime.h"
+#include "StringHash.h"
+#include "ZolvinPlugin.h"
 
 extern "C" {
 #include "lua.h"
+#include "lauxlib.h"
 }
 
+#include <climits>
+#include <cstring>
+
 namespace Kel {
+
+namespace {
+
+const char* const kKeys[] = {
+    "insert",           // 0
+    "remove",           // 1
+    "numChildren",      // 2
+    "anchorChildren",   // 3
+};
+const int kKeyCount = int(sizeof(kKeys) / sizeof(kKeys[0]));
+
+const StringHash& Hash()
+{
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 1, __FILE__, __LINE__);
+    return sHash;
+}
+
+GroupObject& ToGroup(const MLuaProxyable& object)
+{
+    // Only groups, containers and stages are given this table.
+    return *const_cast<GroupObject*>(static_cast<const DisplayObject&>(object).AsGroupObject());
+}
+
+GroupObject* GroupAt(lua_State* L, int index)
+{
+    DisplayObject* object = LuaDisplayObjectProxyVTable::GetDisplayObject(L, index);
+    return object ? object->AsGroupObject() : nullptr;
+}
+
+Scene* SceneOf(lua_State* L, const StageObject* stage)
+{
+    if (stage && stage->GetScene())
+    {
+        return stage->GetScene();
+    }
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    return runtime ? &runtime->GetDisplay().GetScene() : nullptr;
+}
+
+bool IsHoldingStage(const Scene* scene, const GroupObject* group)
+{
+    return scene && group
+        && (group == scene->GetOrphanage() || group == scene->GetHitTestOrphanage());
+}
+
+int insert(lua_State* L)
+{
+    if (GroupObject* group = GroupAt(L, 1))
+    {
+        LuaGroupObjectProxyVTable::Insert(L, group);
+    }
+    return 0;
+}
+
+int remove(lua_State* L)
+{
+    GroupObject* group = GroupAt(L, 1);
+    if (!group)
+    {
+        return 0;
+    }
+    int index = -1;
+    if (lua_istable(L, 2))
+    {
+        const DisplayObject* child = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 2);
+        index = child ? group->Find(child) : -1;
+    }
+    else
+    {
+        const lua_Integer n = lua_tointeger(L, 2);
+        index = (n > INT_MAX || n < INT_MIN + 1) ? -1 : int(n) - 1;
+    }
+    if (0 == LuaGroupObjectProxyVTable::Remove(L, group, index))
+    {
+        lua_pushnil(L); // no child at that index
+    }
+    return 1;
+}
+
+} // namespace
 
 const LuaGroupObjectProxyVTable& LuaGroupObjectProxyVTable::Constant()
 {
@@ -14,24 +108,160 @@ const LuaGroupObjectProxyVTable& LuaGroupObjectProxyVTable::Constant()
     return sTable;
 }
 
-int LuaGroupObjectProxyVTable::Insert(lua_State*, GroupObject*)
+int LuaGroupObjectProxyVTable::Insert(lua_State* L, GroupObject* group)
 {
+    if (!group)
+    {
+        return 0;
+    }
+    // insert(child [, resetTransform]) appends; insert(index, child
+    // [, resetTransform]) puts the child at the 1-based index.
+    const lua_Integer i = lua_tointeger(L, 2);
+    int position = group->NumChildren();
+    int childIndex = 2;
+    if (0 != i)
+    {
+        position = (i > INT_MAX) ? INT_MAX : (i < INT_MIN + 1 ? INT_MIN : int(i - 1));
+        childIndex = 3;
+    }
+    const bool resetTransform = lua_toboolean(L, childIndex + 1);
+
+    DisplayObject* child = LuaDisplayObjectProxyVTable::GetDisplayObject(L, childIndex);
+    if (!child)
+    {
+        // A plain table, or the table of an object already collected.
+        return luaL_typerror(L, childIndex, "display object");
+    }
+    if (child == group)
+    {
+        return luaL_error(L, "ERROR: attempt to insert display object into itself");
+    }
+    if (child->IsRoot())
+    {
+        ZolvinLuaWarning(L, "Insertion failed: display objects that are owned by offscreen resources cannot be inserted into groups");
+        return 0;
+    }
+    // Putting a group into its own descendant would cut both out of the tree
+    // as a cycle that every walk up the tree then follows for ever.
+    for (const GroupObject* a = group->GetParent(); a; a = a->GetParent())
+    {
+        if (a == child)
+        {
+            return luaL_error(L, "ERROR: attempt to insert display object into itself");
+        }
+    }
+
+    GroupObject* oldParent = child->GetParent();
+    const int count = group->NumChildren();
+    if (position < 0 || position > count)
+    {
+        // The group appends it.
+        ZolvinLuaWarning(L, "group index %d out of range (should be 1 to %d)", position + 1, count);
+    }
+    group->Insert(position, child, resetTransform);
+
+    // An object removed earlier and not yet collected comes back whole.
+    StageObject* stage = group->GetStage();
+    if (oldParent != group && stage && IsHoldingStage(SceneOf(L, stage), oldParent))
+    {
+        if (LuaProxy* proxy = child->GetProxy())
+        {
+            lua_pushvalue(L, childIndex);
+            proxy->AcquireTableRef(L);
+            lua_pop(L, 1);
+        }
+        child->DidMoveOnscreen();
+    }
     return 0;
 }
 
-int LuaGroupObjectProxyVTable::Remove(lua_State* L, GroupObject*, int)
+int LuaGroupObjectProxyVTable::Remove(lua_State* L, GroupObject* group, int index)
 {
-    lua_pushnil(L);
+    if (index < 0 || !group)
+    {
+        lua_pushnil(L);
+        return 1;
+    }
+    // A removed group waits in a holding stage; its children are out of the
+    // tree with it.
+    StageObject* stage = group->GetStageLink();
+    Scene* scene = SceneOf(L, stage);
+    if (!stage || IsHoldingStage(scene, stage))
+    {
+        return luaL_error(L, "ERROR: attempt to remove an object that's already been removed from the stage or whose parent/ancestor group has already been removed");
+    }
+
+    DisplayObject* child = group->Release(index);
+    if (!child)
+    {
+        return 0;
+    }
+    if (stage->GetFocus() == child)
+    {
+        stage->SetFocus(nullptr);
+    }
+    stage->SetFocus(child, nullptr);
+    child->SetFocusId(nullptr);
+
+    child->RemovedFromParent(L, group);
+    child->PushProxy(L);
+
+    if (!scene)
+    {
+        // Nowhere to wait for collection: finalize and delete it now.
+        child->Finalize(L);
+        delete child;
+        return 1;
+    }
+    // An object that a touch dispatch in progress still holds waits apart,
+    // until the dispatch is done with it.
+    StageObject* holding = child->IsProperty(DisplayObject::kIsHitTestResult)
+        ? scene->GetHitTestOrphanage() : scene->GetOrphanage();
+    holding->Insert(-1, child, false);
+    child->WillMoveOffscreen();
     return 1;
 }
 
 int LuaGroupObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
-    return Parent().ValueForKey(L, object, key, dumping);
+    GroupObject& group = ToGroup(object);
+    if (!key)
+    {
+        // group[n]: only a Lua number key reaches here without text.
+        if (LUA_TNUMBER == lua_type(L, 2))
+        {
+            const lua_Number n = lua_tonumber(L, 2);
+            if (n >= 1 && n <= lua_Number(group.NumChildren()))
+            {
+                LuaDisplayObjectProxyVTable::PushObject(L, *group.ChildAt(int(n) - 1));
+                return 1;
+            }
+        }
+        return Parent().ValueForKey(L, object, key, dumping);
+    }
+    switch (Hash().Lookup(key))
+    {
+        case 0: Lua::PushCachedFunction(L, insert); return 1;
+        case 1: Lua::PushCachedFunction(L, remove); return 1;
+        case 2: lua_pushinteger(L, group.NumChildren()); return 1;
+        case 3: lua_pushboolean(L, group.IsProperty(DisplayObject::kIsAnchorChildren)); return 1;
+        default: break;
+    }
+    const int n = Parent().ValueForKey(L, object, key, dumping);
+    if (1 == n && 0 == std::strcmp(key, "_properties"))
+    {
+        return LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }");
+    }
+    return n;
 }
 
 bool LuaGroupObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
+    if (key && 3 == Hash().Lookup(key))
+    {
+        ToGroup(object).SetAnchorChildren(lua_toboolean(L, valueIndex));
+        return true;
+    }
     return Parent().SetValueForKey(L, object, key, valueIndex);
 }
 

@@ -1,6 +1,11 @@
-// The Lua property table of groups and containers: one process-wide instance that
-// answers property reads and writes of their proxy tables. Keys it does not
-// know go to the table it extends.
+// The Lua property table of groups and containers: the tree operations
+// (insert, remove), children by number (group[1] is the bottom child),
+// numChildren and anchorChildren. Every other key is the display object
+// table's.
+//
+// A child taken out with remove waits in the scene's orphanage until the
+// next orphan collection finalizes and deletes it; inserting it again before
+// that keeps the object and its Lua table, fields included.
 #ifndef KEL_DISPLAY_LUA_GROUP_OBJECT_PROXY_V_TABLE_H
 #define KEL_DISPLAY_LUA_GROUP_OBJECT_PROXY_V_TABLE_H
 
@@ -19,7 +24,8 @@ public:
     // from stack index 2 on) on the given group; pushes nothing.
     static int Insert(lua_State* L, GroupObject* group);
     // Takes the child at the 0-based index out of the group into the
-    // orphanage and pushes its proxy table (nil for a negative index).
+    // orphanage and pushes its proxy table (nil for a negative index,
+    // nothing when there is no child at the index).
     static int Remove(lua_State* L, GroupObject* group, int index);
 
     int ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const override;

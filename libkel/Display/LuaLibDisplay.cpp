@@ -15,6 +15,7 @@
 #include "LuaContext.h"
 #include "LuaProxy.h"
 #include "Profiling.h"
+#include "Runtime.h"
 #include "ZolvinPlugin.h"
 
 extern "C" {
@@ -68,6 +69,7 @@ void PlaceByCorner(const Display& display, DisplayObject& object, Real x, Real y
 
 void LuaLibDisplay::Initialize(lua_State* L, Display* display)
 {
+    InstallAdapters();
     ZolvinLuaRegisterModuleLoader(L, "display", Open, 0);
     // The loader reads the display from this registry slot once.
     lua_pushlightuserdata(L, const_cast<char*>(kBoxMetatable));
@@ -177,7 +179,14 @@ int LuaLibDisplay::ValueForKey(lua_State* L)
 Display* LuaLibDisplay::ToDisplay(lua_State* L)
 {
     DisplayBox* box = static_cast<DisplayBox*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return box ? box->display : nullptr;
+    if (box)
+    {
+        return box->display;
+    }
+    // Property tables and object methods make paints too; they run without
+    // the library's upvalue and reach the display through the runtime.
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    return runtime ? &runtime->GetDisplay() : nullptr;
 }
 
 GroupObject* LuaLibDisplay::GetParent(lua_State* L, int& index)

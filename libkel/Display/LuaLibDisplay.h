@@ -74,6 +74,12 @@ public:
     // The paint of a fill or stroke value: a number, a colour array or a
     // paint table (image, gradient, composite, camera). Null for none.
     static Paint* NewPaint(lua_State* L, int index);
+    // Gives paints and texture resources their Lua property adapters.
+    static void InstallAdapters();
+
+    // The base of the light-userdata family of the status bar modes
+    // (display.HiddenStatusBar is member 0, DefaultStatusBar 1, ...).
+    static const void* StatusBarModeBase();
 
     // The custom-object creator a plugin set for the next constructor
     // call, cleared on the way (null when none).

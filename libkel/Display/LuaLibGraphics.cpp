@@ -1,15 +1,797 @@
 #include "Display/LuaLibGraphics.h"
 
+#include "Display/BitmapPaint.h"
+#include "Display/Display.h"
+#include "Display/DisplayDefaults.h"
+#include "Display/ImageFrame.h"
+#include "Display/ImageOutline.h"
+#include "Display/ImageSheet.h"
+#include "Display/PlatformBitmap.h"
+#include "Display/ShellTransformSet.h"
+#include "Display/TextureFactory.h"
+#include "Display/TextureResource.h"
+#include "FilePath.h"
+#include "Lua.h"
+#include "LuaConstant.h"
+#include "LuaContext.h"
+#include "Platform/MPlatform.h"
+#include "Platform/PlatformFont.h"
+#include "Renderer/CommandBuffer.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/ShaderFactory.h"
+#include "Renderer/ShaderTypes.h"
+#include "Renderer/ZolvinVertexExtension.h"
+#include "Runtime.h"
+#include "Stub/StubPlatformLuaLibraries.h"
+#include "ZolvinPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 extern "C" {
+#include "lauxlib.h"
 #include "lua.h"
 }
 
 namespace Kel {
 
-void LuaLibGraphics::Initialize(lua_State* L, Display*)
+namespace {
+
+const char kBoxMetatable[] = "graphics.box";
+const char kFontMetatable[] = "native.Font";
+
+struct DisplayBox
 {
-    lua_newtable(L);
-    lua_setglobal(L, "graphics");
+    Display* display;
+};
+
+int FreeBox(lua_State* L)
+{
+    DisplayBox** anchor = static_cast<DisplayBox**>(lua_touserdata(L, 1));
+    if (anchor && *anchor)
+    {
+        delete *anchor;
+        *anchor = nullptr;
+    }
+    return 0;
+}
+
+// Generated texture names count from 1, one counter per kind, for the
+// whole process (names must stay unique across Lua states).
+unsigned int sCanvasCount = 1;
+unsigned int sCaptureCount = 1;
+
+// The system directory constant at index, else the resource directory.
+int ToDirectoryOrDefault(lua_State* L, int index)
+{
+    return LuaConstant::ToIndex(L, index, LuaLibSystem::GetDirectoryTokenBase(), LuaLibSystem::kDirectoryCount,
+                                MPlatform::kResourceDir);
+}
+
+int ContentToPixels(Real size, float contentScale)
+{
+    return contentScale > 0.0f ? (int)(size / contentScale + 0.5f) : (int)size;
+}
+
+// Zero or below: the renderer has not told yet, nothing to clamp to.
+int ClampToMaxTextureSize(const Display& display, int pixels)
+{
+    const Renderer* renderer = display.GetRenderer();
+    const int32_t maxSize = renderer ? renderer->GetMaxTextureSize() : 0;
+    return (maxSize > 0 && pixels > maxSize) ? maxSize : pixels;
+}
+
+// round((content size + 2 x origin offset) / content scale)
+int WindowPixelSize(int contentSize, float originOffset, float contentScale)
+{
+    return contentScale > 0.0f ? (int)std::lround((contentSize + 2.0f * originOffset) / contentScale) : contentSize;
+}
+
+Real NumberField(lua_State* L, int table, const char* key, Real fallback)
+{
+    lua_getfield(L, table, key);
+    const Real value = lua_type(L, -1) == LUA_TNUMBER ? (Real)lua_tonumber(L, -1) : fallback;
+    lua_pop(L, 1);
+    return value;
+}
+
+int IntegerField(lua_State* L, int table, const char* key, int fallback)
+{
+    lua_getfield(L, table, key);
+    const int value = lua_type(L, -1) == LUA_TNUMBER ? (int)lua_tointeger(L, -1) : fallback;
+    lua_pop(L, 1);
+    return value;
+}
+
+// Pushes the proxy of a retained texture (1), or nothing (0).
+int RetainAndPush(lua_State* L, TextureFactory& factory, const TextureFactory::Reference& texture)
+{
+    if (texture.IsNull())
+    {
+        return 0;
+    }
+    factory.Retain(texture);
+    texture->PushProxy(L);
+    return 1;
+}
+
+// An outline tracer reads four bytes a pixel: other layouts are copied
+// into that form first, with the channel that decides opacity in byte 0.
+struct TracePixels
+{
+    const uint8_t* pixels = nullptr;
+    int channel = 0;
+    std::vector<uint8_t> copy;
+};
+
+void PrepareTracePixels(const uint8_t* bits, int width, int height, PlatformBitmap::Format format,
+                        TracePixels& out)
+{
+    int alpha = -1;
+    PlatformBitmap::GetChannelIndices(format, &alpha, nullptr, nullptr, nullptr);
+    const int channel = alpha >= 0 ? alpha : 0;
+    const uint32_t bytesPerPixel = PlatformBitmap::BytesPerPixel(format);
+    if (4 == bytesPerPixel)
+    {
+        out.pixels = bits;
+        out.channel = channel;
+        return;
+    }
+    const size_t count = (size_t)width * (size_t)height;
+    out.copy.assign(count * 4, 0);
+    for (size_t i = 0; i < count; ++i)
+    {
+        out.copy[i * 4] = bits[i * bytesPerPixel + (size_t)channel];
+    }
+    out.pixels = out.copy.data();
+    out.channel = 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Library
+
+void LuaLibGraphics::Initialize(lua_State* L, Display* display)
+{
+    FilePath::Initialize(L);
+    ImageSheet::InitializeMetatable(L);
+    ZolvinLuaRegisterModuleLoader(L, "graphics", Open, 0);
+    // The loader reads the display from this registry slot once.
+    lua_pushlightuserdata(L, const_cast<char*>(kBoxMetatable));
+    lua_pushlightuserdata(L, display);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    if (ZolvinLuaPushModule(L, "graphics"))
+    {
+        lua_setglobal(L, "graphics");
+    }
+}
+
+int LuaLibGraphics::Open(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(kBoxMetatable));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    Display* display = static_cast<Display*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+
+    luaL_newmetatable(L, kBoxMetatable);
+    lua_pushcfunction(L, FreeBox);
+    lua_setfield(L, -2, "__gc");
+    lua_pop(L, 1);
+
+    DisplayBox* box = new DisplayBox{display};
+
+    static const ZolvinLuaFunction kFunctions[] = {
+        {"newMask", newMask},
+        {"newGradient", newGradient},
+        {"newImageSheet", newImageSheet},
+        {"defineEffect", defineEffect},
+        {"defineShellTransform", defineShellTransform},
+        {"defineVertexExtension", defineVertexExtension},
+        {"listEffects", listEffects},
+        {"newOutline", newOutline},
+        {"newTexture", newTexture},
+        {"releaseTextures", releaseTextures},
+        {"undefineEffect", undefineEffect},
+        {"getFontMetrics", getFontMetrics},
+        {nullptr, nullptr},
+    };
+    ZolvinLibraryNew(L, "graphics", "com.zolvinworks", 1, 1, kFunctions, box);
+
+    // Anchor: the box lives as long as the state.
+    DisplayBox** anchor = static_cast<DisplayBox**>(lua_newuserdata(L, sizeof(DisplayBox*)));
+    *anchor = box;
+    luaL_getmetatable(L, kBoxMetatable);
+    lua_setmetatable(L, -2);
+    lua_pushstring(L, kBoxMetatable);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 1;
+}
+
+Display* LuaLibGraphics::ToDisplay(lua_State* L)
+{
+    DisplayBox* box = static_cast<DisplayBox*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return box ? box->display : nullptr;
+}
+
+PlatformFont* LuaLibGraphics::CreateFont(lua_State* L, const MPlatform& platform, const Display& display,
+                                         int index, float size)
+{
+    if (void* box = Lua::TestUserdata(L, index, kFontMetatable))
+    {
+        const PlatformFont* font = *static_cast<PlatformFont**>(box);
+        PlatformFont* clone = font ? font->CloneUsing(display.GetRuntime().GetAllocator()) : nullptr;
+        if (clone && size >= 1.0f)
+        {
+            clone->SetSize(size);
+        }
+        return clone;
+    }
+    if (size < 1.0f)
+    {
+        size = platform.GetStandardFontSize() * display.GetContentScaleX();
+    }
+    const int type = lua_type(L, index);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER)
+    {
+        lua_pushvalue(L, index); // converts a copy, never the caller's value
+        PlatformFont* font = platform.CreateFont(lua_tostring(L, -1), size);
+        lua_pop(L, 1);
+        if (font)
+        {
+            return font;
+        }
+    }
+    return platform.CreateFont(MPlatform::kSystemFont, size);
+}
+
+// ---------------------------------------------------------------------------
+// Masks, gradients, sheets
+
+int LuaLibGraphics::newMask(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER)
+    {
+        return 0;
+    }
+    lua_pushvalue(L, 1);
+    const char* name = lua_tostring(L, -1);
+    const int baseDir = lua_type(L, 2) == LUA_TLIGHTUSERDATA ? ToDirectoryOrDefault(L, 2) : MPlatform::kResourceDir;
+    FilePath::NewUserdata(L, name, baseDir);
+    return 1;
+}
+
+int LuaLibGraphics::newGradient(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checktype(L, 2, LUA_TTABLE);
+    luaL_checktype(L, 3, LUA_TSTRING);
+    lua_createtable(L, 0, 5);
+    lua_pushvalue(L, 1);
+    lua_setfield(L, -2, "color1");
+    lua_pushvalue(L, 2);
+    lua_setfield(L, -2, "color2");
+    lua_pushvalue(L, 3);
+    lua_setfield(L, -2, "direction");
+    lua_pushstring(L, "gradient");
+    lua_setfield(L, -2, "type");
+    const Display* display = ToDisplay(L);
+    if (display && display->GetDefaults().isV1Compatibility)
+    {
+        lua_pushinteger(L, 1);
+        lua_setfield(L, -2, "graphicsCompatibility");
+    }
+    return 1;
+}
+
+int LuaLibGraphics::newImageSheet(lua_State* L)
+{
+    return ImageSheet::CreateAndPush(L);
+}
+
+// ---------------------------------------------------------------------------
+// Outlines
+
+int LuaLibGraphics::newOutline(lua_State* L)
+{
+    Display* display = ToDisplay(L);
+    const float coarseness = std::max(1.0f, (float)luaL_checknumber(L, 1));
+    if (!display)
+    {
+        return 0;
+    }
+
+    std::unique_ptr<BitmapPaint> paint;
+    PlatformBitmap* bitmap = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+    int imageWidth = 0, imageHeight = 0;
+    if (lua_type(L, 2) == LUA_TSTRING)
+    {
+        const char* name = lua_tostring(L, 2);
+        const int baseDir = lua_type(L, 3) == LUA_TLIGHTUSERDATA ? ToDirectoryOrDefault(L, 3) : MPlatform::kResourceDir;
+        paint.reset(BitmapPaint::NewBitmap(display->GetRuntime(), name, baseDir, TextureFactory::kImageSuffixFlag));
+        bitmap = paint ? paint->GetBitmap() : nullptr;
+        if (!bitmap)
+        {
+            return 0;
+        }
+        imageWidth = (int)bitmap->Width();
+        imageHeight = (int)bitmap->Height();
+        w = imageWidth;
+        h = imageHeight;
+    }
+    else if (const ImageSheet::Ref* ref = ImageSheet::TestUserdata(L, 2))
+    {
+        const ImageSheet* sheet = ref->Get();
+        if (!sheet)
+        {
+            return 0;
+        }
+        // A frame past the sheet is the game's error, like any bad
+        // argument; reading past the frame list would crash.
+        const int frameIndex = std::max(1, (int)lua_tointeger(L, 3));
+        if (frameIndex > sheet->GetNumFrames())
+        {
+            return luaL_argerror(L, 3, lua_pushfstring(L, "frame %d is past the sheet's %d frames", frameIndex,
+                                                       (int)sheet->GetNumFrames()));
+        }
+        const ImageFrame* frame = sheet->GetFrame(frameIndex - 1);
+        const TextureResource* texture = sheet->GetTexture().Get();
+        bitmap = texture ? texture->GetBitmap() : nullptr;
+        if (!frame || !bitmap)
+        {
+            return 0;
+        }
+        x = (int)(frame->GetX() * frame->GetScaleX());
+        y = (int)(frame->GetY() * frame->GetScaleY());
+        w = (int)(frame->GetWidth() * frame->GetScaleX());
+        h = (int)(frame->GetHeight() * frame->GetScaleY());
+        imageWidth = (int)texture->GetWidth();
+        imageHeight = (int)texture->GetHeight();
+    }
+    else
+    {
+        return 0;
+    }
+
+    // The tracer only knows the buffer's row length: a region reaching
+    // past the bitmap (frame scales that disagree with the pixels) is cut
+    // to it rather than read beyond the buffer.
+    imageWidth = std::min(imageWidth, (int)bitmap->Width());
+    imageHeight = std::min(imageHeight, (int)bitmap->Height());
+    x = std::max(0, x);
+    y = std::max(0, y);
+    w = std::min(w, imageWidth - x);
+    h = std::min(h, imageHeight - y);
+
+    const PlatformBitmap::Format format = bitmap->GetFormat();
+    if (0 == PlatformBitmap::BytesPerPixel(format) || w <= 0 || h <= 0)
+    {
+        return 0;
+    }
+    bitmap->Lock();
+    const uint8_t* bits = bitmap->GetBits(display->GetRuntime().GetAllocator());
+    std::vector<Point> outline;
+    if (bits)
+    {
+        TracePixels trace;
+        PrepareTracePixels(bits, imageWidth, imageHeight, format, trace);
+        outline = TraceImageOutline(trace.pixels, x, y, w, h, imageWidth, trace.channel, coarseness);
+    }
+    bitmap->Unlock();
+    paint.reset();
+
+    if (outline.empty())
+    {
+        return 0;
+    }
+    lua_createtable(L, (int)outline.size() * 2, 0);
+    int n = 0;
+    for (const Point& p : outline)
+    {
+        lua_pushnumber(L, p.x);
+        lua_rawseti(L, -2, ++n);
+        lua_pushnumber(L, p.y);
+        lua_rawseti(L, -2, ++n);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Textures
+
+int LuaLibGraphics::newTexture(lua_State* L)
+{
+    Display* display = ToDisplay(L);
+    if (!lua_istable(L, 1))
+    {
+        ZolvinLuaError(L, "display.newTexture() requires a table\n");
+        return 0;
+    }
+    lua_getfield(L, 1, "type");
+    const char* type = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    lua_pop(L, 1); // the table keeps the string alive
+    if (!type)
+    {
+        ZolvinLuaError(L, "display.newTexture() requires type field in parameters table\n");
+        return 0;
+    }
+    const bool isImage = 0 == strcmp(type, "image");
+    const bool isCanvas = 0 == strcmp(type, "canvas");
+    const bool isMaskCanvas = 0 == strcmp(type, "maskCanvas");
+    const bool isCapture = 0 == strcmp(type, "capture");
+    if (!isImage && !isCanvas && !isMaskCanvas && !isCapture)
+    {
+        ZolvinLuaError(L, "display.newTexture() unrecognized type\n");
+        return 0;
+    }
+    if (!display)
+    {
+        return 0;
+    }
+    TextureFactory& factory = display->GetTextureFactory();
+
+    if (isImage)
+    {
+        lua_getfield(L, 1, "baseDir");
+        const int baseDir = ToDirectoryOrDefault(L, -1);
+        lua_pop(L, 1);
+        lua_getfield(L, 1, "isMask");
+        const bool isMask = lua_isboolean(L, -1) && lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        lua_getfield(L, 1, "filename");
+        if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER)
+        {
+            return luaL_error(L, "bad 'filename' to 'newTexture' (string expected, got %s)", luaL_typename(L, -1));
+        }
+        const char* filename = lua_tostring(L, -1); // converts the copy on the stack only
+        TextureFactory::Reference texture =
+            factory.FindOrCreate(filename, baseDir, TextureFactory::kFullResolutionFlag | TextureFactory::kImageSuffixFlag,
+                                 isMask);
+        lua_pop(L, 1);
+        return RetainAndPush(L, factory, texture);
+    }
+
+    Real width = NumberField(L, 1, "width", -1);
+    Real height = NumberField(L, 1, "height", -1);
+    int pixelWidth = -1;
+    int pixelHeight = -1;
+    if (!isCapture)
+    {
+        pixelWidth = IntegerField(L, 1, "pixelWidth", -1);
+        pixelHeight = IntegerField(L, 1, "pixelHeight", -1);
+        if (pixelWidth > 0 && width <= 0)
+        {
+            width = (Real)pixelWidth;
+        }
+        if (pixelHeight > 0 && height <= 0)
+        {
+            height = (Real)pixelHeight;
+        }
+    }
+    if (!(width > 0) || !(height > 0))
+    {
+        ZolvinLuaError(L, "display.newTexture() requires valid width and height\n");
+        return 0;
+    }
+
+    char name[30];
+    if (isCapture)
+    {
+        pixelWidth = ContentToPixels((Real)(int)width, display->GetContentScaleX());
+        pixelHeight = ContentToPixels((Real)(int)height, display->GetContentScaleY());
+        // Content pixels to surface pixels (a surface larger than the
+        // window it shows, such as a scaled-up screen).
+        const int windowWidth =
+            WindowPixelSize(display->GetContentWidth(), display->GetContentOffsetX(), display->GetContentScaleX());
+        const int windowHeight =
+            WindowPixelSize(display->GetContentHeight(), display->GetContentOffsetY(), display->GetContentScaleY());
+        if (windowWidth > 0 && windowHeight > 0)
+        {
+            pixelWidth = (int)((float)display->GetWindowWidth() / (float)windowWidth * (float)pixelWidth);
+            pixelHeight = (int)((float)display->GetWindowHeight() / (float)windowHeight * (float)pixelHeight);
+        }
+        pixelWidth = ClampToMaxTextureSize(*display, pixelWidth);
+        pixelHeight = ClampToMaxTextureSize(*display, pixelHeight);
+        snprintf(name, sizeof(name), "zolvin://FBOcap_%u", sCaptureCount++);
+        return RetainAndPush(L, factory, factory.CreateCapture(name, width, height, pixelWidth, pixelHeight));
+    }
+
+    if (pixelWidth < 1 || pixelHeight < 1)
+    {
+        const int givenWidth = pixelWidth;
+        const int givenHeight = pixelHeight;
+        pixelWidth = ContentToPixels((Real)(int)width, display->GetContentScaleX());
+        pixelHeight = ContentToPixels((Real)(int)height, display->GetContentScaleY());
+        if (givenWidth >= 1)
+        {
+            pixelWidth = givenWidth;
+        }
+        else if (givenHeight >= 1)
+        {
+            pixelHeight = givenHeight;
+        }
+    }
+    pixelWidth = ClampToMaxTextureSize(*display, pixelWidth);
+    pixelHeight = ClampToMaxTextureSize(*display, pixelHeight);
+    snprintf(name, sizeof(name), "zolvin://FBOgo_%u", sCanvasCount++);
+    return RetainAndPush(L, factory,
+                         factory.CreateCanvas(name, width, height, pixelWidth, pixelHeight, isMaskCanvas));
+}
+
+int LuaLibGraphics::releaseTextures(lua_State* L)
+{
+    Display* display = ToDisplay(L);
+    const char* type = nullptr;
+    if (lua_type(L, 1) == LUA_TSTRING)
+    {
+        type = lua_tostring(L, 1);
+    }
+    else if (lua_istable(L, 1))
+    {
+        lua_getfield(L, 1, "type");
+        type = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+        lua_pop(L, 1); // the table keeps the string alive
+    }
+    static const char* const kTypes[] = {"image", "canvas", "capture", "external"};
+    int which = TextureFactory::kReleaseAll;
+    for (int i = 0; type && i < 4; ++i)
+    {
+        if (0 == strcmp(type, kTypes[i]))
+        {
+            which = i;
+        }
+    }
+    if (display)
+    {
+        display->GetTextureFactory().ReleaseByType(which);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+int LuaLibGraphics::getFontMetrics(lua_State* L)
+{
+    Display* display = ToDisplay(L);
+    if (!display)
+    {
+        return 0;
+    }
+    const MPlatform& platform = display->GetRuntime().GetPlatform();
+    const float size = lua_type(L, 2) == LUA_TNUMBER ? (float)lua_tonumber(L, 2) : 0.0f;
+    std::unique_ptr<PlatformFont> font(CreateFont(L, platform, *display, 1, size));
+    if (!font)
+    {
+        font.reset(platform.CreateFont(MPlatform::kSystemFont, size));
+        if (!font)
+        {
+            ZolvinLuaLog(L, "ERROR: Unable to retrieve font for metrics!\n");
+            return 0;
+        }
+        ZolvinLuaLog(L, "WARNING: Using default system font for metrics!\n");
+    }
+
+    // Content units to pixels: the platform measures pixel-sized fonts.
+    const float contentScaleX = display->GetContentScaleX();
+    const float current = font->Size();
+    const float scaled = contentScaleX > 0.0f ? current / contentScaleX : current;
+    if (!(scaled > current - 0.1f && scaled < current + 0.1f))
+    {
+        font->SetSize(scaled);
+    }
+
+    const FontMetricsMap metrics = platform.GetFontMetrics(*font);
+    if (metrics.empty())
+    {
+        ZolvinLuaLog(L, "WARNING: Unable to retrieve font metrics!\n");
+        return 0;
+    }
+    const float contentScaleY = display->GetContentScaleY();
+    lua_createtable(L, 0, (int)metrics.size());
+    for (const auto& metric : metrics)
+    {
+        lua_pushnumber(L, metric.second * contentScaleY);
+        lua_setfield(L, -2, metric.first.c_str());
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Effects
+
+int LuaLibGraphics::defineEffect(lua_State* L)
+{
+    Display* display = ToDisplay(L);
+    ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
+    lua_pushboolean(L, factory && factory->DefineEffect(L, 1));
+    return 1;
+}
+
+int LuaLibGraphics::undefineEffect(lua_State* L)
+{
+    Display* display = ToDisplay(L);
+    ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
+    lua_pushboolean(L, factory && factory->UndefineEffect(L, 1));
+    return 1;
+}
+
+int LuaLibGraphics::listEffects(lua_State* L)
+{
+    Display* display = ToDisplay(L);
+    ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
+    const ShaderCategory category = ShaderCategoryForString(lua_tostring(L, 1));
+    if (!factory)
+    {
+        lua_newtable(L);
+        return 1;
+    }
+    factory->PushList(L, category);
+    return 1;
+}
+
+int LuaLibGraphics::defineShellTransform(lua_State* L)
+{
+    Display* display = ToDisplay(L);
+    ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
+    if (!lua_istable(L, 1))
+    {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_getfield(L, 1, "name");
+    if (lua_type(L, -1) != LUA_TSTRING || !factory)
+    {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    const int nameIndex = lua_gettop(L);
+    const char* name = lua_tostring(L, nameIndex);
+
+    ShellTransformSet* set = ShellTransformSet::PushNew(L);
+    set->ReadDefinition(L, 1);
+    ZolvinShellTransform record;
+    set->FillRecord(record);
+    const bool registered = factory->RegisterShellTransform(name, &record);
+    if (registered)
+    {
+        // The external information keeps the set (on top) alive as long as
+        // the registration.
+        ShaderFactory::SetExternalInfo(L, name, "shellTransform");
+    }
+    lua_settop(L, nameIndex - 1);
+    lua_pushboolean(L, registered);
+    return 1;
+}
+
+int LuaLibGraphics::defineVertexExtension(lua_State* L)
+{
+    Display* display = ToDisplay(L);
+    ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
+    Renderer* renderer = display ? display->GetRenderer() : nullptr;
+    if (!lua_istable(L, 1))
+    {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_getfield(L, 1, "name");
+    if (lua_type(L, -1) != LUA_TSTRING || !factory || !renderer)
+    {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    const char* name = lua_tostring(L, -1); // stays on the stack while used
+
+    VertexAttributeSupport support = {};
+    renderer->GetVertexAttributes(support);
+    const bool hasInstanceID = nullptr != support.suffix;
+    lua_getfield(L, 1, "instanceByID");
+    const bool instanceByID = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    if (instanceByID && !hasInstanceID)
+    {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+
+    // The records live in a Lua block so that the argument errors below
+    // leave nothing behind; attribute names point into the argument table,
+    // which outlives the call.
+    int count = 0;
+    for (;; ++count)
+    {
+        lua_rawgeti(L, 1, count + 1);
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!present)
+        {
+            break;
+        }
+    }
+    if (0 == count)
+    {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    ZolvinVertexExtensionAttributeData* attributes = static_cast<ZolvinVertexExtensionAttributeData*>(
+        lua_newuserdata(L, sizeof(ZolvinVertexExtensionAttributeData) * (size_t)count));
+    memset(attributes, 0, sizeof(ZolvinVertexExtensionAttributeData) * (size_t)count);
+
+    static const char* const kTypes[] = {"byte", "float", "int", nullptr};
+    int64_t total = 0;
+    bool ok = true;
+    for (int k = 1; ok && k <= count; ++k)
+    {
+        lua_rawgeti(L, 1, k);
+        const int attribute = lua_gettop(L);
+        if (!lua_istable(L, attribute))
+        {
+            return luaL_error(L, "bad vertex attribute %d in graphics.defineVertexExtension() (table expected, got %s)",
+                              k, luaL_typename(L, attribute));
+        }
+        lua_getfield(L, attribute, "name");
+        if (lua_type(L, -1) != LUA_TSTRING)
+        {
+            return luaL_error(L, "bad 'name' of vertex attribute %d in graphics.defineVertexExtension() "
+                                 "(string expected, got %s)", k, luaL_typename(L, -1));
+        }
+        const char* attributeName = lua_tostring(L, -1);
+        lua_getfield(L, attribute, "type");
+        const int typeIndex = luaL_checkoption(L, lua_gettop(L), nullptr, kTypes);
+        lua_getfield(L, attribute, "normalized");
+        const bool normalized = lua_toboolean(L, -1);
+        lua_getfield(L, attribute, "instanced");
+        const bool instanced = lua_toboolean(L, -1);
+        const int componentCount = IntegerField(L, attribute, "componentCount", 1);
+        const int instancesToReplicate = IntegerField(L, attribute, "instancesToReplicate", 0);
+        const int windowSize = IntegerField(L, attribute, "windowSize", 0);
+        lua_settop(L, attribute - 1);
+
+        if (componentCount < 1 || componentCount > 4 || instancesToReplicate < 0 || windowSize < 0 ||
+            windowSize > 0xffff)
+        {
+            ok = false;
+            break;
+        }
+        total += std::max(windowSize, 1);
+        if (total > support.maxCount)
+        {
+            ok = false;
+            break;
+        }
+        int replicate = instancesToReplicate;
+        if (0 == replicate && (instanced || windowSize > 0))
+        {
+            replicate = 1;
+        }
+        if ((replicate >= 1 && !support.hasInstancing) || (replicate > 1 && !support.hasDivisors))
+        {
+            ok = false;
+            break;
+        }
+        ZolvinVertexExtensionAttributeData& record = attributes[k - 1];
+        record.name = attributeName; // anchored by the argument table
+        record.type = typeIndex;
+        record.normalized = normalized ? 1 : 0;
+        record.componentCount = (uint8_t)componentCount;
+        record.windowSize = (uint16_t)windowSize;
+        record.instancesToReplicate = (uint32_t)replicate; // instanced and windowed attributes step per instance
+    }
+    bool registered = false;
+    if (ok)
+    {
+        ZolvinVertexExtension extension = {sizeof(ZolvinVertexExtension), instanceByID ? 1 : 0, (uint32_t)count,
+                                           attributes};
+        registered = factory->RegisterVertexExtension(name, &extension);
+    }
+    lua_pushboolean(L, registered);
+    return 1;
 }
 
 } // namespace Kel

@@ -1,6 +1,8 @@
-// The Lua property table of snapshots: one process-wide instance that
-// answers property reads and writes of their proxy tables. Keys it does not
-// know go to the table it extends.
+// The Lua property table of snapshots: the inner groups (group, canvas),
+// invalidate, the texture's filter and wrap modes, the clear colour and the
+// canvas mode; every other key is the shape table's. One key list serves
+// reading and writing; group, invalidate and canvas are read-only (a write
+// logs a warning and changes nothing).
 #ifndef KEL_DISPLAY_LUA_SNAPSHOT_OBJECT_PROXY_V_TABLE_H
 #define KEL_DISPLAY_LUA_SNAPSHOT_OBJECT_PROXY_V_TABLE_H
 

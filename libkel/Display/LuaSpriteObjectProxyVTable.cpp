@@ -1,8 +1,157 @@
 #include "Display/LuaSpriteObjectProxyVTable.h"
 
+#include "Display/LuaDrawableProperties.h"
 #include "Display/LuaShapeObjectProxyVTable.h"
+#include "Display/SpriteObject.h"
+#include "Lua.h"
+#include "LuaProxy.h"
+#include "String.h"
+#include "StringHash.h"
+#include "ZolvinPlugin.h"
+
+extern "C" {
+#include "lua.h"
+}
 
 namespace Kel {
+
+namespace {
+
+const Real kMinimumTimeScale = Real(0.05);
+
+enum ReadKey
+{
+    kReadTimeScale = 0,
+    kReadFrame,
+    kReadNumFrames,
+    kReadIsPlaying,
+    kReadSequence,
+    kReadPlay,
+    kReadPause,
+    kReadSetSequence,
+    kReadSetFrame,
+    kReadUseFrameForAnchors,
+};
+
+const char* const kReadKeys[] = {
+    "timeScale",
+    "frame",
+    "numFrames",
+    "isPlaying",
+    "sequence",
+    "play",
+    "pause",
+    "setSequence",
+    "setFrame",
+    "useFrameForAnchors",
+};
+
+enum WriteKey
+{
+    kWriteTimeScale = 0,
+    kWriteFrame,
+    kWriteNumFrames,
+    kWriteIsPlaying,
+    kWriteSequence,
+};
+
+const char* const kWriteKeys[] = {
+    "timeScale",
+    "frame",
+    "numFrames",
+    "isPlaying",
+    "sequence",
+};
+
+const int kReadKeyCount = (int)(sizeof(kReadKeys) / sizeof(kReadKeys[0]));
+const int kWriteKeyCount = (int)(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]));
+
+const StringHash& ReadHash()
+{
+    static const StringHash sHash(nullptr, kReadKeys, kReadKeyCount, 25, 7, __FILE__, __LINE__);
+    return sHash;
+}
+
+const StringHash& WriteHash()
+{
+    static const StringHash sHash(nullptr, kWriteKeys, kWriteKeyCount, 1, 1, __FILE__, __LINE__);
+    return sHash;
+}
+
+SpriteObject* ToSprite(lua_State* L)
+{
+    return static_cast<SpriteObject*>(static_cast<DisplayObject*>(LuaProxy::GetProxyableObject(L, 1)));
+}
+
+// The 1-based frame index at arg, brought into 1..count with a warning
+// (method names the method in the warning).
+lua_Integer ValidFrameIndex(lua_State* L, int arg, int32_t count, const char* method)
+{
+    lua_Integer i = lua_tointeger(L, arg);
+    if (i < 1)
+    {
+        ZolvinLuaWarning(L, "sprite:%s() given invalid index (%d). Using index of 1 instead", method, (int)i);
+        i = 1;
+    }
+    else if (i > count)
+    {
+        ZolvinLuaWarning(L, "sprite:%s() given invalid index (%d). Using index of %d instead", method, (int)i,
+                         (int)count);
+        i = count;
+    }
+    return i;
+}
+
+int play(lua_State* L)
+{
+    if (SpriteObject* sprite = ToSprite(L))
+    {
+        sprite->Play();
+    }
+    return 0;
+}
+
+int pause(lua_State* L)
+{
+    if (SpriteObject* sprite = ToSprite(L))
+    {
+        sprite->Pause();
+    }
+    return 0;
+}
+
+int setSequence(lua_State* L)
+{
+    if (SpriteObject* sprite = ToSprite(L))
+    {
+        sprite->SetSequence(lua_tostring(L, 2));
+    }
+    return 0;
+}
+
+int setFrame(lua_State* L)
+{
+    if (SpriteObject* sprite = ToSprite(L))
+    {
+        const lua_Integer i = ValidFrameIndex(L, 2, sprite->GetNumFrames(), "setFrame");
+        sprite->SetFrame((int32_t)(i - 1));
+    }
+    return 0;
+}
+
+int useFrameForAnchors(lua_State* L)
+{
+    if (SpriteObject* sprite = ToSprite(L))
+    {
+        const int32_t index = lua_isnoneornil(L, 2)
+            ? sprite->GetFrame()
+            : (int32_t)(ValidFrameIndex(L, 2, sprite->GetNumFrames(), "useFrameForAnchors") - 1);
+        sprite->UseFrameForAnchors(index);
+    }
+    return 0;
+}
+
+} // namespace
 
 const LuaSpriteObjectProxyVTable& LuaSpriteObjectProxyVTable::Constant()
 {
@@ -12,12 +161,95 @@ const LuaSpriteObjectProxyVTable& LuaSpriteObjectProxyVTable::Constant()
 
 int LuaSpriteObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
+    if (!key)
+    {
+        return 0;
+    }
+    const SpriteObject& sprite = static_cast<const SpriteObject&>(static_cast<const DisplayObject&>(object));
+    switch (ReadHash().Lookup(key))
+    {
+        case kReadTimeScale:
+            lua_pushnumber(L, sprite.GetTimeScale());
+            return 1;
+        case kReadFrame:
+            lua_pushinteger(L, (lua_Integer)sprite.GetFrame() + 1);
+            return 1;
+        case kReadNumFrames:
+            lua_pushinteger(L, (lua_Integer)sprite.GetNumFrames());
+            return 1;
+        case kReadIsPlaying:
+            lua_pushboolean(L, sprite.IsPlaying());
+            return 1;
+        case kReadSequence:
+            if (const char* name = sprite.GetSequenceName())
+            {
+                lua_pushstring(L, name);
+            }
+            else
+            {
+                lua_pushnil(L);
+            }
+            return 1;
+        case kReadPlay:
+            Lua::PushCachedFunction(L, play);
+            return 1;
+        case kReadPause:
+            Lua::PushCachedFunction(L, pause);
+            return 1;
+        case kReadSetSequence:
+            Lua::PushCachedFunction(L, setSequence);
+            return 1;
+        case kReadSetFrame:
+            Lua::PushCachedFunction(L, setFrame);
+            return 1;
+        case kReadUseFrameForAnchors:
+            Lua::PushCachedFunction(L, useFrameForAnchors);
+            return 1;
+        default:
+            break;
+    }
+
+    if (LuaDrawableProperties::IsPropertiesKey(key))
+    {
+        String own, inherited;
+        LuaDrawableProperties::DumpWithParent(*this, Parent(), L, object, kReadKeys, kReadKeyCount, dumping,
+                                              own, inherited);
+        lua_pushfstring(L, "{ %s, %s }", own.IsEmpty() ? "" : own.GetString(),
+                        inherited.IsEmpty() ? "" : inherited.GetString());
+        return 1;
+    }
     return Parent().ValueForKey(L, object, key, dumping);
 }
 
 bool LuaSpriteObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
-    return Parent().SetValueForKey(L, object, key, valueIndex);
+    if (!key)
+    {
+        return false;
+    }
+    SpriteObject& sprite = static_cast<SpriteObject&>(static_cast<DisplayObject&>(object));
+    switch (WriteHash().Lookup(key))
+    {
+        case kWriteTimeScale:
+        {
+            Real scale = (Real)lua_tonumber(L, valueIndex);
+            if (scale < kMinimumTimeScale)
+            {
+                ZolvinLuaWarning(L, "sprite.timeScale must be >= %g. Using %g", (double)kMinimumTimeScale,
+                                 (double)kMinimumTimeScale);
+                scale = kMinimumTimeScale;
+            }
+            sprite.SetTimeScale(scale);
+            return true;
+        }
+        case kWriteFrame:   // read-only: setFrame() moves the playhead
+        case kWriteNumFrames:
+        case kWriteIsPlaying:
+        case kWriteSequence:
+            return true;
+        default:
+            return Parent().SetValueForKey(L, object, key, valueIndex);
+    }
 }
 
 const LuaProxyVTable& LuaSpriteObjectProxyVTable::Parent() const

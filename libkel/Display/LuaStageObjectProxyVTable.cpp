@@ -1,8 +1,71 @@
 #include "Display/LuaStageObjectProxyVTable.h"
 
+#include "Display/LuaDisplayObjectProxyVTable.h"
 #include "Display/LuaGroupObjectProxyVTable.h"
+#include "Display/StageObject.h"
+#include "Lua.h"
+#include "LuaContext.h"
+#include "Platform/MPlatform.h"
+#include "Platform/MPlatformDevice.h"
+#include "StringHash.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+#include <cstring>
 
 namespace Kel {
+
+namespace {
+
+const char* const kKeys[] = {
+    "setFocus",     // 0
+};
+const int kKeyCount = int(sizeof(kKeys) / sizeof(kKeys[0]));
+
+const StringHash& Hash()
+{
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 1, __FILE__, __LINE__);
+    return sHash;
+}
+
+// stage:setFocus(object [, touchId]): without a touch id the stage's one
+// focus object; with one, that touch's focus when the device reports
+// multitouch, else the one focus again (cleared for a null id).
+int setFocus(lua_State* L)
+{
+    DisplayObject* self = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
+    if (!self || &self->ProxyVTable() != &LuaStageObjectProxyVTable::Constant())
+    {
+        return 0;
+    }
+    StageObject* stage = static_cast<StageObject*>(self);
+    if (!lua_istable(L, 2))
+    {
+        stage->SetFocus(nullptr);
+        return 0;
+    }
+    DisplayObject* object = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 2);
+    if (lua_isnone(L, 3))
+    {
+        stage->SetFocus(object);
+        return 0;
+    }
+    void* touchId = lua_touserdata(L, 3);
+    const MPlatform* platform = LuaContext::GetPlatform(L);
+    if (platform && platform->GetDevice().DoesNotify(MPlatformDevice::kMultitouchEvent))
+    {
+        stage->SetFocus(object, touchId);
+    }
+    else
+    {
+        stage->SetFocus(touchId ? object : nullptr);
+    }
+    return 0;
+}
+
+} // namespace
 
 const LuaStageObjectProxyVTable& LuaStageObjectProxyVTable::Constant()
 {
@@ -12,7 +75,17 @@ const LuaStageObjectProxyVTable& LuaStageObjectProxyVTable::Constant()
 
 int LuaStageObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
-    return Parent().ValueForKey(L, object, key, dumping);
+    if (key && 0 == Hash().Lookup(key))
+    {
+        Lua::PushCachedFunction(L, setFocus);
+        return 1;
+    }
+    const int n = Parent().ValueForKey(L, object, key, dumping);
+    if (1 == n && key && 0 == std::strcmp(key, "_properties"))
+    {
+        return LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }");
+    }
+    return n;
 }
 
 bool LuaStageObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const

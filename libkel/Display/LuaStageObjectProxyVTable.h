@@ -1,6 +1,5 @@
-// The Lua property table of stages: one process-wide instance that
-// answers property reads and writes of their proxy tables. Keys it does not
-// know go to the table it extends.
+// The Lua property table of stages: setFocus, then everything a group
+// answers.
 #ifndef KEL_DISPLAY_LUA_STAGE_OBJECT_PROXY_V_TABLE_H
 #define KEL_DISPLAY_LUA_STAGE_OBJECT_PROXY_V_TABLE_H
 

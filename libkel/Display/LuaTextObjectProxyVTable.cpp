@@ -1,8 +1,65 @@
 #include "Display/LuaTextObjectProxyVTable.h"
 
+#include "Display/LuaDrawableProperties.h"
 #include "Display/LuaShapeObjectProxyVTable.h"
+#include "Display/TextObject.h"
+#include "String.h"
+#include "StringHash.h"
+
+#include <cstring>
+
+extern "C" {
+#include "lua.h"
+}
 
 namespace Kel {
+
+namespace {
+
+enum ReadKey
+{
+    kReadText = 0,
+    kReadSize,
+    kReadSetMask,
+    kReadSetTextColor,
+    kReadBaselineOffset,
+};
+
+const char* const kReadKeys[] = {
+    "text",
+    "size",
+    "setMask",
+    "setTextColor#",
+    "baselineOffset",
+};
+
+enum WriteKey
+{
+    kWriteText = 0,
+    kWriteSize,
+};
+
+const char* const kWriteKeys[] = {
+    "text",
+    "size",
+};
+
+const int kReadKeyCount = (int)(sizeof(kReadKeys) / sizeof(kReadKeys[0]));
+const int kWriteKeyCount = (int)(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]));
+
+const StringHash& ReadHash()
+{
+    static const StringHash sHash(nullptr, kReadKeys, kReadKeyCount, 2, 2, __FILE__, __LINE__);
+    return sHash;
+}
+
+const StringHash& WriteHash()
+{
+    static const StringHash sHash(nullptr, kWriteKeys, kWriteKeyCount, 0, 1, __FILE__, __LINE__);
+    return sHash;
+}
+
+} // namespace
 
 const LuaTextObjectProxyVTable& LuaTextObjectProxyVTable::Constant()
 {
@@ -12,12 +69,64 @@ const LuaTextObjectProxyVTable& LuaTextObjectProxyVTable::Constant()
 
 int LuaTextObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
+    if (!key)
+    {
+        return 0;
+    }
+    const TextObject& text = static_cast<const TextObject&>(static_cast<const DisplayObject&>(object));
+    switch (ReadHash().Lookup(key))
+    {
+        case kReadText:
+            lua_pushstring(L, text.GetText() ? text.GetText() : "");
+            return 1;
+        case kReadSize:
+            lua_pushnumber(L, text.GetSize());
+            return 1;
+        case kReadSetMask:
+            // The text's mask is its rendered glyphs: the display object's
+            // setMask must not reach it, so the read goes on to the class.
+            return 0;
+        case kReadSetTextColor:
+            return Parent().ValueForKey(L, object, "setFillColor", dumping);
+        case kReadBaselineOffset:
+            lua_pushnumber(L, text.GetBaselineOffset());
+            return 1;
+        default:
+            break;
+    }
+
+    if (LuaDrawableProperties::IsPropertiesKey(key))
+    {
+        String own, inherited;
+        LuaDrawableProperties::DumpWithParent(*this, Parent(), L, object, kReadKeys, kReadKeyCount, dumping,
+                                              own, inherited);
+        const char* name = text.GetClassName();
+        const bool outermost = name && 0 == strcmp(name, "TextObject");
+        lua_pushfstring(L, "%s%s, %s%s", outermost ? "{ " : "", own.IsEmpty() ? "" : own.GetString(),
+                        inherited.IsEmpty() ? "" : inherited.GetString(), outermost ? " }" : "");
+        return 1;
+    }
     return Parent().ValueForKey(L, object, key, dumping);
 }
 
 bool LuaTextObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
-    return Parent().SetValueForKey(L, object, key, valueIndex);
+    if (!key)
+    {
+        return false;
+    }
+    TextObject& text = static_cast<TextObject&>(static_cast<DisplayObject&>(object));
+    switch (WriteHash().Lookup(key))
+    {
+        case kWriteText:
+            text.SetText(lua_tostring(L, valueIndex));
+            return true;
+        case kWriteSize:
+            text.SetSize((Real)lua_tonumber(L, valueIndex));
+            return true;
+        default:
+            return Parent().SetValueForKey(L, object, key, valueIndex);
+    }
 }
 
 const LuaProxyVTable& LuaTextObjectProxyVTable::Parent() const

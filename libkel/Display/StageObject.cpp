@@ -2,6 +2,7 @@
 
 #include "Display/LuaStageObjectProxyVTable.h"
 #include "Display/Display.h"
+#include "Display/Scene.h"
 
 namespace Kel
 {
@@ -22,6 +23,11 @@ StageObject::StageObject(Kel_Allocator* allocator, Scene* scene, const Display* 
     SetStageLink(this);
     SetProperty(kIsRenderedOffScreen, true);
     SetClassName("StageObject");
+}
+
+bool StageObject::IsOnscreen() const
+{
+    return fScene && fScene->GetCurrentStage() == this;
 }
 
 StageObject::~StageObject()

@@ -36,6 +36,8 @@ public:
     }
 
     Scene* GetScene() const { return fScene; }
+    // Whether this stage is the one its scene shows.
+    bool IsOnscreen() const;
     const Display* GetDisplay() const { return fDisplay; }
 
     StageObject* GetStageBelow() const { return fStageBelow; }

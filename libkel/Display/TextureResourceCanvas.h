@@ -48,6 +48,9 @@ public:
     void SetClearColor(Color color) { fClearColor = color; }
     Real GetContentWidth() const { return fWidth; }
     Real GetContentHeight() const { return fHeight; }
+    // The content area drawn into the texture; the pixel size stays.
+    void SetContentWidth(Real width) { fWidth = width; }
+    void SetContentHeight(Real height) { fHeight = height; }
     int GetPixelWidth() const { return fPixelWidth; }
     int GetPixelHeight() const { return fPixelHeight; }
     Real GetAnchorX() const { return fAnchorX; }

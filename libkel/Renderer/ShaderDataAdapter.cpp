@@ -6,16 +6,18 @@
 #include "Lua.h"
 #include "LuaUserdataProxy.h"
 #include "StringHash.h"
+#include "ZolvinPlugin.h"
 
 namespace Kel {
 
 namespace {
 
-// The callback's error text is the string it left on top, if any.
+// The callback's error text is the string it left on top, if any. One
+// whole log line with the usual "WARNING: " prefix and the Lua position.
 void WarnCallbackError(lua_State* L, const char* which, int pushed)
 {
     const char* text = (pushed > 0 && lua_type(L, -1) == LUA_TSTRING) ? lua_tostring(L, -1) : nullptr;
-    Lua::Warning(L, "Error in '%s'%s%s", which, text ? ": " : "", text ? text : "");
+    ZolvinLuaWarning(L, "Error in '%s'%s%s\n", which, text ? ": " : "", text ? text : "");
 }
 
 ShaderData* DataOf(const LuaUserdataProxy& proxy)

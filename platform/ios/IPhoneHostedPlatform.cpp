@@ -112,11 +112,12 @@ bool UprightRGBA(PlatformBitmap& bitmap, Kel_Allocator* allocator, std::vector<u
     return true;
 }
 
+// The suffix ".png" in any case; every other name is written as JPEG.
 bool EndsWithPng(const char* path)
 {
     const size_t n = strlen(path);
-    return n >= 3 && 'p' == tolower((unsigned char)path[n - 3]) && 'n' == tolower((unsigned char)path[n - 2])
-        && 'g' == tolower((unsigned char)path[n - 1]);
+    return n >= 4 && '.' == path[n - 4] && 'p' == tolower((unsigned char)path[n - 3])
+        && 'n' == tolower((unsigned char)path[n - 2]) && 'g' == tolower((unsigned char)path[n - 1]);
 }
 
 // A file name in the folder that is not taken yet: IMG_0001.png and on.

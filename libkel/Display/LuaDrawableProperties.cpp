@@ -1,0 +1,137 @@
+#include "Display/LuaDrawableProperties.h"
+
+#include "Display/Display.h"
+#include "Display/DisplayObject.h"
+#include "Display/LuaLibDisplay.h"
+#include "Display/Paint.h"
+#include "Display/StageObject.h"
+#include "Display/VertexExtensionAdapter.h"
+#include "LuaContext.h"
+#include "LuaProxyVTable.h"
+#include "Renderer/FormatExtensionList.h"
+#include "Renderer/Geometry.h"
+#include "Renderer/ShaderFactory.h"
+#include "Runtime.h"
+#include "String.h"
+#include "ZolvinPlugin.h"
+
+#include <cstring>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+namespace Kel {
+
+Display* LuaDrawableProperties::DisplayOf(lua_State* L, const DisplayObject& object)
+{
+    const StageObject* stage = object.GetStage();
+    if (stage && stage->GetDisplay())
+    {
+        // The stage only hands out a read-only link; the display itself is
+        // the runtime's and is changed through it everywhere else.
+        return const_cast<Display*>(stage->GetDisplay());
+    }
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    return runtime ? &runtime->GetDisplay() : nullptr;
+}
+
+bool LuaDrawableProperties::UsesByteColors(const DisplayObject& object)
+{
+    return object.IsProperty(DisplayObject::kIsV1Compatibility);
+}
+
+Paint* LuaDrawableProperties::NewColorPaint(lua_State* L, int index, const DisplayObject& object)
+{
+    return LuaLibDisplay::NewColorPaint(L, index, UsesByteColors(object));
+}
+
+int LuaDrawableProperties::PushPaint(lua_State* L, Paint* paint)
+{
+    if (paint)
+    {
+        paint->PushProxy(L);
+    }
+    else
+    {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+void LuaDrawableProperties::AttachExtension(lua_State* L, DisplayObject& object, bool fill, int valueIndex,
+                                            uint32_t vertexCount, const char* alreadyWarning, const char* kind)
+{
+    const char* name = lua_tostring(L, valueIndex);
+    Display* display = DisplayOf(L, object);
+    ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
+    const SharedPtr<FormatExtensionList> list =
+        factory && name ? factory->FindVertexExtension(name) : SharedPtr<FormatExtensionList>();
+    if (list.IsNull())
+    {
+        ZolvinLuaWarning(L, "Unable to find attribute `%s`", name ? name : "nil");
+        return;
+    }
+    Geometry* geometry = GetFillOrStrokeGeometry(object, fill);
+    if (!geometry)
+    {
+        return;
+    }
+    if (geometry->GetExtensionList())
+    {
+        ZolvinLuaWarning(L, alreadyWarning, kind);
+        return;
+    }
+    Geometry::ExtensionBlock* block = geometry->EnsureExtension();
+    block->SetExtensionList(list);
+    block->UpdateData(geometry->GetStoredOnGPU(), vertexCount);
+    object.Invalidate(DisplayObject::kGeometryFlag);
+}
+
+int LuaDrawableProperties::PushExtendedData(lua_State* L, DisplayObject& object, bool fill)
+{
+    Geometry* geometry = GetFillOrStrokeGeometry(object, fill);
+    if (!geometry || !geometry->GetExtensionBlock())
+    {
+        lua_pushnil(L);
+        return 1;
+    }
+    VertexExtensionAdapter::PushExtension(L, object, fill);
+    return 1;
+}
+
+uint32_t LuaDrawableProperties::CheckVertexIndex(lua_State* L, int arg, uint32_t count)
+{
+    const lua_Number index = luaL_checknumber(L, arg);
+    // Compared as a number so that huge, fractional-overflow and NaN values
+    // are refused rather than wrapped into range by an integer conversion.
+    if (!(index >= 1 && index < (lua_Number)count + 1))
+    {
+        const char* message = lua_pushfstring(L, "vertex index %f is outside 1..%d", index, (int)count);
+        luaL_argerror(L, arg, message);
+        return 0;
+    }
+    return (uint32_t)index - 1;
+}
+
+void LuaDrawableProperties::DumpWithParent(const LuaProxyVTable& table, const LuaProxyVTable& parent, lua_State* L,
+                                           const MLuaProxyable& object, const char* const keys[], int count,
+                                           bool dumping, String& own, String& inherited)
+{
+    const int n = parent.ValueForKey(L, object, "_properties", dumping);
+    if (n > 0)
+    {
+        const char* text = lua_tostring(L, -n);
+        inherited.Set(text ? text : "");
+        lua_pop(L, n);
+    }
+    LuaProxyVTable::DumpObjectProperties(table, L, object, keys, count, own);
+}
+
+bool LuaDrawableProperties::IsPropertiesKey(const char* key)
+{
+    return key && 0 == strcmp(key, "_properties");
+}
+
+} // namespace Kel

@@ -1,0 +1,67 @@
+// What the property tables of the drawable objects (lines, shapes, text,
+// sprites, emitters) share: the display an object belongs to, colour paints
+// read from method arguments, vertex extensions and their extended-data
+// userdata, checked vertex indices and the "_properties" dump of a table
+// that extends another.
+#ifndef KEL_DISPLAY_LUA_DRAWABLE_PROPERTIES_H
+#define KEL_DISPLAY_LUA_DRAWABLE_PROPERTIES_H
+
+#include <cstdint>
+
+struct lua_State;
+
+namespace Kel {
+
+class Display;
+class DisplayObject;
+class Geometry;
+class LuaProxyVTable;
+class MLuaProxyable;
+class Paint;
+class String;
+
+class LuaDrawableProperties
+{
+public:
+    // The display of the object's stage, else the display of the runtime
+    // that runs L; null for a Lua state no runtime owns.
+    static Display* DisplayOf(lua_State* L, const DisplayObject& object);
+
+    // Colours given to an object in graphics-compatibility-1 mode are bytes.
+    static bool UsesByteColors(const DisplayObject& object);
+
+    // A plain colour paint coloured by the arguments from index on.
+    static Paint* NewColorPaint(lua_State* L, int index, const DisplayObject& object);
+
+    // Pushes the paint's userdata (nil without a paint); answers 1.
+    static int PushPaint(lua_State* L, Paint* paint);
+
+    // Attaches the vertex extension named by the value at valueIndex to the
+    // object's fill or stroke geometry. An unknown name or a geometry that
+    // already has an extension is refused with a warning; in the second case
+    // the warning is alreadyWarning, formatted with kind.
+    static void AttachExtension(lua_State* L, DisplayObject& object, bool fill, int valueIndex,
+                                uint32_t vertexCount, const char* alreadyWarning, const char* kind);
+
+    // Pushes the extended-data userdata of the geometry's extension block
+    // (made on first read and kept by the block); nil without a block.
+    static int PushExtendedData(lua_State* L, DisplayObject& object, bool fill);
+
+    // The 0-based vertex index of the Lua index at arg (1..count); raises an
+    // argument error naming the index when it is outside that range.
+    static uint32_t CheckVertexIndex(lua_State* L, int arg, uint32_t count);
+
+    // For a table whose key is "_properties": asks parent for its dump (an
+    // empty text when it gives none) and dumps the table's own read keys.
+    // The stack is left as it was.
+    static void DumpWithParent(const LuaProxyVTable& table, const LuaProxyVTable& parent, lua_State* L,
+                               const MLuaProxyable& object, const char* const keys[], int count,
+                               bool dumping, String& own, String& inherited);
+
+    // Whether key is exactly "_properties".
+    static bool IsPropertiesKey(const char* key);
+};
+
+} // namespace Kel
+
+#endif

@@ -1,0 +1,124 @@
+#include "Display/TextureResourceAdapter.h"
+
+#include "Display/TextureFactory.h"
+#include "Display/TextureResource.h"
+#include "Lua.h"
+#include "LuaConstant.h"
+#include "LuaUserdataProxy.h"
+#include "StringHash.h"
+#include "Stub/StubPlatformLuaLibraries.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+namespace Kel {
+
+namespace {
+
+enum Key
+{
+    kFilename = 0,
+    kBaseDir,
+    kType,
+    kReleaseSelf,
+};
+
+const char* const kKeys[] = { "filename", "baseDir", "type", "releaseSelf" };
+
+const char* NameForType(int type)
+{
+    switch (type)
+    {
+        case TextureResource::kTextureBitmap: return "image";
+        case TextureResource::kTextureCanvas: return "canvas";
+        case TextureResource::kTextureCapture: return "capture";
+        case TextureResource::kTextureExternal: return "external";
+        default: return "unknown";
+    }
+}
+
+// texture:releaseSelf()
+int ReleaseSelf(lua_State* L)
+{
+    if (TextureResource* resource = TextureResourceAdapter::ToResource(L, 1))
+    {
+        resource->ReleaseLuaReferences(L);
+        // May delete the resource.
+        resource->ReleaseSelf();
+    }
+    return 0;
+}
+
+} // namespace
+
+const TextureResourceAdapter& TextureResourceAdapter::Constant()
+{
+    static const TextureResourceAdapter sAdapter;
+    return sAdapter;
+}
+
+TextureResource* TextureResourceAdapter::ResourceOf(const LuaUserdataProxy& proxy)
+{
+    return static_cast<TextureResource*>(proxy.GetObject());
+}
+
+TextureResource* TextureResourceAdapter::ToResource(lua_State* L, int index)
+{
+    LuaUserdataProxy* proxy = LuaUserdataProxy::ToProxy(L, index);
+    return proxy ? ResourceOf(*proxy) : nullptr;
+}
+
+int TextureResourceAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
+{
+    const TextureResource* resource = ResourceOf(proxy);
+    if (!resource)
+    {
+        return 0;
+    }
+    switch (TextureResourceAdapter::GetHash(L)->Lookup(key))
+    {
+        case kFilename:
+            if (!resource->GetName())
+            {
+                return 0;
+            }
+            lua_pushstring(L, resource->GetName());
+            return 1;
+        case kBaseDir:
+            // With filename it names this texture to display.newImage and
+            // image paints.
+            lua_pushlightuserdata(L, LuaConstant::Make(LuaLibSystem::GetDirectoryTokenBase(),
+                                                       TextureFactory::kVirtualTexturesDirectory));
+            return 1;
+        case kType:
+            lua_pushstring(L, NameForType(resource->GetType()));
+            return 1;
+        case kReleaseSelf:
+            Lua::PushCachedFunction(L, ReleaseSelf);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool TextureResourceAdapter::SetValueForKey(LuaUserdataProxy&, lua_State*, const char*, int) const
+{
+    return false;
+}
+
+void TextureResourceAdapter::WillFinalize(LuaUserdataProxy& proxy) const
+{
+    if (TextureResource* resource = ResourceOf(proxy))
+    {
+        resource->DetachProxy();
+    }
+}
+
+const StringHash* TextureResourceAdapter::GetHash(lua_State*) const
+{
+    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 0, 1, __FILE__, __LINE__);
+    return &sHash;
+}
+
+} // namespace Kel

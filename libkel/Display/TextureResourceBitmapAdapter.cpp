@@ -1,0 +1,78 @@
+#include "Display/TextureResourceBitmapAdapter.h"
+
+#include "Display/TextureResourceBitmap.h"
+#include "Lua.h"
+#include "LuaUserdataProxy.h"
+#include "Renderer/RenderTypes.h"
+#include "StringHash.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+namespace Kel {
+
+namespace {
+
+enum Key
+{
+    kPreload = 0,
+    kWrapX,
+    kWrapY,
+};
+
+const char* const kKeys[] = { "preload", "wrapX", "wrapY" };
+
+// texture:preload()
+int Preload(lua_State* L)
+{
+    // Only image textures answer "preload", so the resource is a bitmap one.
+    if (TextureResource* resource = TextureResourceAdapter::ToResource(L, 1))
+    {
+        static_cast<TextureResourceBitmap*>(resource)->Preload();
+    }
+    return 0;
+}
+
+} // namespace
+
+const TextureResourceBitmapAdapter& TextureResourceBitmapAdapter::Constant()
+{
+    static const TextureResourceBitmapAdapter sAdapter;
+    return sAdapter;
+}
+
+int TextureResourceBitmapAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
+{
+    const TextureResource* resource = ResourceOf(proxy);
+    if (!resource)
+    {
+        return 0;
+    }
+    const int index = TextureResourceBitmapAdapter::GetHash(L)->Lookup(key);
+    if (kPreload == index)
+    {
+        Lua::PushCachedFunction(L, Preload);
+        return 1;
+    }
+    if (kWrapX == index || kWrapY == index)
+    {
+        const Texture* texture = resource->GetTexture();
+        if (!texture)
+        {
+            return 0;
+        }
+        const Texture::Wrap wrap = kWrapX == index ? texture->GetWrapX() : texture->GetWrapY();
+        lua_pushstring(L, RenderTypes::StringForTextureWrap(RenderTypes::Convert(wrap)));
+        return 1;
+    }
+    return Super::Constant().ValueForKey(proxy, L, key);
+}
+
+const StringHash* TextureResourceBitmapAdapter::GetHash(lua_State*) const
+{
+    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 1, 1, __FILE__, __LINE__);
+    return &sHash;
+}
+
+} // namespace Kel

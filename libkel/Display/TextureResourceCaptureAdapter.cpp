@@ -1,0 +1,93 @@
+#include "Display/TextureResourceCaptureAdapter.h"
+
+#include "Display/CaptureEventObject.h"
+#include "Display/Display.h"
+#include "Display/DisplayDefaults.h"
+#include "Display/LuaLibDisplay.h"
+#include "Display/TextureFactory.h"
+#include "Display/TextureResourceCapture.h"
+#include "Lua.h"
+#include "LuaUserdataProxy.h"
+#include "Runtime.h"
+#include "StringHash.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+namespace Kel {
+
+namespace {
+
+enum Key
+{
+    kWidth = 0,
+    kHeight,
+    kPixelWidth,
+    kPixelHeight,
+    kNewCaptureEvent,
+};
+
+const char* const kKeys[] = { "width", "height", "pixelWidth", "pixelHeight", "newCaptureEvent" };
+
+// texture:newCaptureEvent([parent,] x, y): a marker object that copies the
+// screen under it into the texture each time it is drawn.
+int NewCaptureEvent(lua_State* L)
+{
+    // Only capture textures answer this method.
+    TextureResourceCapture* capture =
+        static_cast<TextureResourceCapture*>(TextureResourceAdapter::ToResource(L, 1));
+    if (!capture)
+    {
+        return 0;
+    }
+    int index = 2;
+    GroupObject* parent = LuaLibDisplay::GetParent(L, index);
+    Real x = Real(lua_tonumber(L, index));
+    Real y = Real(lua_tonumber(L, index + 1));
+
+    Display& display = capture->GetFactory().GetDisplay();
+    CaptureEventObject* object = new CaptureEventObject(display.GetRuntime().GetAllocator(), capture->GetSelf());
+    const int result = LuaLibDisplay::InsertAndPushObject(L, display, object, parent);
+    if (display.GetDefaults().isV1Compatibility)
+    {
+        x += 5;
+        y += 5;
+    }
+    object->Translate(x, y);
+    return result;
+}
+
+} // namespace
+
+const TextureResourceCaptureAdapter& TextureResourceCaptureAdapter::Constant()
+{
+    static const TextureResourceCaptureAdapter sAdapter;
+    return sAdapter;
+}
+
+int TextureResourceCaptureAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
+{
+    const TextureResourceCapture* capture = static_cast<const TextureResourceCapture*>(ResourceOf(proxy));
+    if (!capture)
+    {
+        return 0;
+    }
+    switch (TextureResourceCaptureAdapter::GetHash(L)->Lookup(key))
+    {
+        case kWidth: lua_pushnumber(L, capture->GetContentWidth()); return 1;
+        case kHeight: lua_pushnumber(L, capture->GetContentHeight()); return 1;
+        case kPixelWidth: lua_pushinteger(L, capture->GetPixelWidth()); return 1;
+        case kPixelHeight: lua_pushinteger(L, capture->GetPixelHeight()); return 1;
+        case kNewCaptureEvent: Lua::PushCachedFunction(L, NewCaptureEvent); return 1;
+        default: return Super::Constant().ValueForKey(proxy, L, key);
+    }
+}
+
+const StringHash* TextureResourceCaptureAdapter::GetHash(lua_State*) const
+{
+    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 2, 1, __FILE__, __LINE__);
+    return &sHash;
+}
+
+} // namespace Kel

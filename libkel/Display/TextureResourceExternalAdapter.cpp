@@ -1,0 +1,100 @@
+#include "Display/TextureResourceExternalAdapter.h"
+
+#include "Display/Display.h"
+#include "Display/TextureFactory.h"
+#include "Display/TextureResourceExternal.h"
+#include "Lua.h"
+#include "LuaUserdataProxy.h"
+#include "StringHash.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+namespace Kel {
+
+namespace {
+
+enum Key
+{
+    kWidth = 0,
+    kHeight,
+    kInvalidate,
+};
+
+const char* const kKeys[] = { "width", "height", "invalidate" };
+
+// texture:invalidate(): the plugin's pixels are uploaded again and the
+// scene redraws with them at the next frame.
+int Invalidate(lua_State* L)
+{
+    // Only external textures answer this method.
+    TextureResource* resource = TextureResourceAdapter::ToResource(L, 1);
+    if (resource)
+    {
+        resource->GetFactory().GetDisplay().Invalidate();
+        if (Texture* texture = resource->GetTexture())
+        {
+            texture->Invalidate();
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+const TextureResourceExternalAdapter& TextureResourceExternalAdapter::Constant()
+{
+    static const TextureResourceExternalAdapter sAdapter;
+    return sAdapter;
+}
+
+void* TextureResourceExternalAdapter::GetUserData(lua_State* L)
+{
+    LuaUserdataProxy* proxy = LuaUserdataProxy::ToProxy(L, 1);
+    if (!proxy || proxy->GetAdapter() != &Constant())
+    {
+        return nullptr;
+    }
+    const TextureResourceExternal* resource = static_cast<const TextureResourceExternal*>(ResourceOf(*proxy));
+    return resource ? resource->GetUserData() : nullptr;
+}
+
+int TextureResourceExternalAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
+{
+    const TextureResourceExternal* resource = static_cast<const TextureResourceExternal*>(ResourceOf(proxy));
+    if (!resource)
+    {
+        return 0;
+    }
+    const int index = TextureResourceExternalAdapter::GetHash(L)->Lookup(key);
+    if (kInvalidate == index)
+    {
+        Lua::PushCachedFunction(L, Invalidate);
+        return 1;
+    }
+    if (kWidth == index || kHeight == index)
+    {
+        if (const PlatformBitmap* bitmap = resource->GetBitmap())
+        {
+            lua_pushnumber(L, kWidth == index ? bitmap->Width() : bitmap->Height());
+            return 1;
+        }
+        return resource->GetField(L, key);
+    }
+    const int n = Super::Constant().ValueForKey(proxy, L, key);
+    return n > 0 ? n : resource->GetField(L, key);
+}
+
+bool TextureResourceExternalAdapter::SetValueForKey(LuaUserdataProxy&, lua_State*, const char*, int) const
+{
+    return false;
+}
+
+const StringHash* TextureResourceExternalAdapter::GetHash(lua_State*) const
+{
+    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 1, 1, __FILE__, __LINE__);
+    return &sHash;
+}
+
+} // namespace Kel

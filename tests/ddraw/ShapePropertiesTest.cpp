@@ -1,0 +1,227 @@
+// The property table of shapes (circles, rects) as a game sees it through
+// display.newRect and display.newCircle: every key read and written, the
+// colour methods, per-vertex colours with their index check, vertex
+// extensions, the property dump, and what each change draws.
+#include "DrawableFixture.h"
+
+#include "Display/Display.h"
+#include "Display/RectObject.h"
+#include "Display/ShapeObject.h"
+#include "LuaProxy.h"
+#include "Renderer/ShaderFactory.h"
+#include "ZolvinPlugin.h"
+
+using Kel::Test::Color;
+using KelTest::DrawableFixture;
+using KelTest::Warned;
+
+namespace {
+
+const Color kBlack(0, 0, 0, 255);
+const Color kRed(255, 0, 0, 255);
+const Color kGreen(0, 255, 0, 255);
+const Color kBlue(0, 0, 255, 255);
+const Color kWhite(255, 255, 255, 255);
+const Color kYellow(255, 255, 0, 255);
+
+class ShapeProperties : public DrawableFixture
+{
+protected:
+    // A vertex format of one 4-float attribute, registered under name.
+    void RegisterExtension(const char* name)
+    {
+        static const ZolvinVertexExtensionAttributeData kAttributes[] = {{"tint", 1, 0, 4, 0, 0}};
+        const ZolvinVertexExtension description = {sizeof(ZolvinVertexExtension), 0, 1, kAttributes};
+        ASSERT_TRUE(d->Display().GetShaderFactory()->RegisterVertexExtension(name, &description));
+    }
+};
+
+TEST_F(ShapeProperties, ReadsAnswerEveryKey)
+{
+    ExpectAll("r = display.newRect(32, 32, 20, 10); c = display.newCircle(10, 10, 5)", {
+        "type(r.path) == 'userdata'",
+        "type(r.fill) == 'userdata' and r.fill == r.fill",
+        "r.stroke == nil",
+        "r.blendMode == 'normal'",
+        "type(r.setFillColor) == 'function' and r.setFillColor == c.setFillColor",
+        "type(r.setStrokeColor) == 'function' and r.setStrokeColor == r.setStrokeColor",
+        "r.strokeWidth == 0",
+        "r.innerstrokeWidth == 0",
+        "type(r.setFillVertexColor) == 'function' and type(r.setStrokeVertexColor) == 'function'",
+        "r.fillVertexCount >= 4 and r.fillVertexCount % 1 == 0",
+        "type(r.strokeVertexCount) == 'number'",
+        "r.fillExtendedData == nil and r.strokeExtendedData == nil",
+        // Write-only keys are no read keys: they stay plain fields.
+        "r.fillExtension == nil and r.innerStrokeWidth == nil",
+    });
+}
+
+TEST_F(ShapeProperties, WritesChangeTheShape)
+{
+    ExpectAll(R"(
+        r = display.newRect(32, 32, 20, 10)
+        r.blendMode = 'add'
+        s = display.newRect(32, 32, 20, 10)
+        s.strokeWidth = 5
+        t = display.newRect(32, 32, 20, 10)
+        t.strokeWidth = 300
+        u = display.newRect(32, 32, 20, 10)
+        u.innerStrokeWidth = 3
+        v = display.newRect(32, 32, 20, 10)
+        v.fill = nil
+        v.stroke = 0.5
+    )", {
+        "r.blendMode == 'add'",
+        // The width is split into an inner and an outer byte...
+        "s.strokeWidth == 5 and s.innerstrokeWidth == 2",
+        "t.strokeWidth == 44 and t.innerstrokeWidth == 22",
+        "u.strokeWidth == 3 and u.innerstrokeWidth == 3",
+        // ...and giving one makes the outline visible.
+        "type(s.stroke) == 'userdata' and type(u.stroke) == 'userdata'",
+        "v.fill == nil and type(v.stroke) == 'userdata'",
+    });
+    // An unknown blend name is the first blend type, normal.
+    ExpectAll("r.blendMode = 'bogus'", {"r.blendMode == 'normal'"});
+}
+
+TEST_F(ShapeProperties, ColourMethodsAndPaintKeysDraw)
+{
+    ASSERT_EQ("", Try("r = display.newRect(32, 32, 40, 40); r:setFillColor(1, 0, 0)"));
+    EXPECT_EQ(kRed, Drawn(32, 32));
+
+    // An existing fill is recoloured in place: the paint stays the same.
+    ASSERT_EQ("", Try("f = r.fill; r:setFillColor(0, 0, 1)"));
+    EXPECT_EQ(kBlue, Drawn(32, 32));
+    EXPECT_EQ("", Try("assert(r.fill == f)"));
+
+    ASSERT_EQ("", Try("r.fill = 1"));
+    EXPECT_EQ(kWhite, Drawn(32, 32));
+    ASSERT_EQ("", Try("r.fill = nil"));
+    EXPECT_EQ(kBlack, Drawn(32, 32));
+
+    // A stroke drawn outside the edge (x 52..): green after a width and a colour.
+    ASSERT_EQ("", Try("r:setFillColor(1, 0, 0); r.strokeWidth = 4; r:setStrokeColor(0, 1, 0)"));
+    EXPECT_EQ(kGreen, Drawn(53, 32));
+    EXPECT_EQ(kGreen, Drawn(51, 32)) << "the inner half";
+    EXPECT_EQ(kRed, Drawn(32, 32));
+    ASSERT_EQ("", Try("r.stroke = nil"));
+    EXPECT_EQ(kBlack, Drawn(53, 32));
+}
+
+TEST_F(ShapeProperties, WidthAloneStrokesInTheDefaultColour)
+{
+    ASSERT_EQ("", Try("r = display.newRect(32, 32, 40, 40); r:setFillColor(1, 0, 0); r.strokeWidth = 4"));
+    EXPECT_EQ(kWhite, Drawn(53, 32));
+}
+
+TEST_F(ShapeProperties, BlendModeChangesHowTheFillDraws)
+{
+    ASSERT_EQ("", Try(R"(
+        back = display.newRect(32, 32, 40, 40); back:setFillColor(1, 0, 0)
+        top = display.newRect(32, 32, 20, 20); top:setFillColor(0, 1, 0)
+    )"));
+    EXPECT_EQ(kGreen, Drawn(32, 32));
+    ASSERT_EQ("", Try("top.blendMode = 'add'"));
+    EXPECT_EQ(kYellow, Drawn(32, 32));
+    EXPECT_EQ("", Try("assert(top.blendMode == 'add')"));
+    ASSERT_EQ("", Try("top.blendMode = 'normal'"));
+    EXPECT_EQ(kGreen, Drawn(32, 32));
+}
+
+TEST_F(ShapeProperties, VertexColoursDrawAndOutOfRangeIndicesWriteNothing)
+{
+    ASSERT_EQ("", Try(R"(
+        r = display.newRect(32, 32, 40, 40)
+        for i = 1, r.fillVertexCount do r:setFillVertexColor(i, 0, 0, 1) end
+    )"));
+    EXPECT_EQ(kBlue, Drawn(32, 32));
+
+    // Indices outside 1..count are refused with an error naming them.
+    const struct { const char* call; const char* error; } cases[] = {
+        {"r:setFillVertexColor(0, 1, 0, 0)", "vertex index 0 is outside 1.."},
+        {"r:setFillVertexColor(r.fillVertexCount + 1, 1, 0, 0)", "is outside 1.."},
+        {"r:setFillVertexColor(-3, 1, 0, 0)", "vertex index -3"},
+        {"r:setFillVertexColor(1e300, 1, 0, 0)", "is outside 1.."},
+        {"r:setFillVertexColor(0/0, 1, 0, 0)", "is outside 1.."},
+        {"r:setFillVertexColor()", "number expected"},
+        {"r:setFillVertexColor('x', 1, 0, 0)", "number expected"},
+        {"r:setStrokeVertexColor(r.strokeVertexCount + 1, 1, 0, 0)", "is outside 1.."},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string error = Try(c.call);
+        EXPECT_NE(std::string::npos, error.find(c.error)) << c.call << " -> " << error;
+        EXPECT_NE(std::string::npos, error.find("bad argument #1")) << c.call << " -> " << error;
+    }
+    EXPECT_EQ(kBlue, Drawn(32, 32));
+    EXPECT_EQ("", Try("assert(r.stroke == nil, 'a refused stroke index adds no stroke')"));
+
+    // Without a fill, the first vertex colour brings a white fill with it.
+    ASSERT_EQ("", Try(R"(
+        r.fill = nil
+        for i = 1, r.fillVertexCount do r:setFillVertexColor(i, 0, 1, 0) end
+    )"));
+    EXPECT_EQ(kGreen, Drawn(32, 32));
+}
+
+TEST_F(ShapeProperties, StrokeVertexColoursDraw)
+{
+    ASSERT_EQ("", Try(R"(
+        r = display.newRect(32, 32, 40, 40)
+        r:setFillColor(0, 0, 0)
+        r.strokeWidth = 4
+    )"));
+    EXPECT_EQ(kWhite, Drawn(53, 32));
+    ASSERT_EQ("", Try("for i = 1, r.strokeVertexCount do r:setStrokeVertexColor(i, 1, 0, 0) end"));
+    EXPECT_EQ(kRed, Drawn(53, 32));
+}
+
+TEST_F(ShapeProperties, ExtensionsAttachOnceAndTheirDataIsOneUserdata)
+{
+    RegisterExtension("tinted");
+    ASSERT_EQ("", Try("r = display.newRect(32, 32, 40, 40)"));
+    EXPECT_EQ("", Logged("r.fillExtension = 'tinted'"));
+    EXPECT_EQ("", Try(R"(
+        local data = r.fillExtendedData
+        assert(type(data) == 'userdata' and data == r.fillExtendedData)
+        assert(r.strokeExtendedData == nil)
+        assert(data:getAttributeDetails('tint').components == 4)
+    )"));
+    EXPECT_TRUE(Warned(Logged("r.fillExtension = 'tinted'"), "Shape object already has a fill extension."));
+    EXPECT_TRUE(Warned(Logged("r.strokeExtension = 'missing'"), "Unable to find attribute `missing`"));
+    EXPECT_EQ("", Try("assert(r.strokeExtendedData == nil)"));
+    EXPECT_EQ("", Logged("r.strokeExtension = 'tinted'"));
+    EXPECT_TRUE(Warned(Logged("r.strokeExtension = 'tinted'"), "Shape object already has a stroke extension."));
+    EXPECT_EQ("", Try("assert(type(r.strokeExtendedData) == 'userdata' and r.strokeExtendedData ~= r.fillExtendedData)"));
+}
+
+TEST_F(ShapeProperties, ColoursAreBytesInGraphicsCompatibilityMode)
+{
+    ASSERT_EQ("", Try("r = display.newRect(32, 32, 40, 40)"));
+    lua_getglobal(L, "r");
+    auto* rect = static_cast<Kel::DisplayObject*>(Kel::LuaProxy::GetProxyableObject(L, -1));
+    lua_pop(L, 1);
+    ASSERT_NE(nullptr, rect);
+    rect->SetV1Compatibility(true);
+    ASSERT_EQ("", Try("r:setFillColor(255, 0, 0)"));
+    EXPECT_EQ(kRed, Drawn(32, 32));
+    ASSERT_EQ("", Try("r:setFillColor(255); for i = 1, r.fillVertexCount do r:setFillVertexColor(i, 0, 255, 0) end"));
+    EXPECT_EQ(kGreen, Drawn(32, 32));
+}
+
+TEST_F(ShapeProperties, PropertyDumpListsTheShapeKeysInBraces)
+{
+    ASSERT_EQ("", Try("c = display.newCircle(10, 10, 5); c.strokeWidth = 3; dump = c._properties"));
+    lua_getglobal(L, "dump");
+    const std::string dump = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    EXPECT_EQ("{ ", dump.substr(0, 2)) << dump;
+    EXPECT_EQ(" }", dump.substr(dump.size() - 2)) << dump;
+    for (const char* part : {"\"strokeWidth\": 3", "\"innerstrokeWidth\": 1", "\"blendMode\": \"normal\"",
+                             "\"fillVertexCount\": "})
+    {
+        EXPECT_NE(std::string::npos, dump.find(part)) << part << " in " << dump;
+    }
+}
+
+} // namespace

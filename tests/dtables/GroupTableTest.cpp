@@ -1,0 +1,165 @@
+// Groups and the stage from Lua: children by number, insert and remove in
+// all their forms with their messages, anchorChildren, touch focus.
+#include "TablesFixture.h"
+
+#include "Display/Display.h"
+#include "Display/StageObject.h"
+#include "LuaProxy.h"
+
+using namespace KelTables;
+
+namespace {
+
+class GroupTable : public TablesTest {};
+
+// Every case runs after these lines: g holds a and b; c is on the stage.
+const char kPrologue[] =
+    "local g = display.newGroup()\n"
+    "local a = display.newRect(0, 0, 10, 10)\n"
+    "local b = display.newRect(0, 0, 10, 10)\n"
+    "local c = display.newRect(0, 0, 10, 10)\n"
+    "g:insert(a) g:insert(b)\n";
+
+void RunCases(const Case* cases, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE(cases[i].chunk);
+        EXPECT_EQ(cases[i].expected, TablesTest::Eval(std::string(kPrologue) + cases[i].chunk));
+    }
+}
+
+TEST_F(GroupTable, ChildrenByNumberAndTheGroupKeys)
+{
+    const Case cases[] = {
+        { "return g[1] == a, g[2] == b, g.numChildren", "true true 2" },
+        { "return g[0], g[-1], g[3], g['1'], g[1.5] == a", "nil nil nil nil true" },
+        { "return g.insert == g.insert, type(g.remove), g.translate == a.translate", "true function true" },
+        { "g[1] = c return g[1] == a, rawget(g, '1')", "true nil" },
+        { "return g.anchorChildren", "false" },
+        { "g.anchorChildren = true return g.anchorChildren, rawget(g, 'anchorChildren')", "true nil" },
+        { "g.anchorChildren = true\ng.x = 1\ng.anchorChildren = false\nreturn g._lastChange", "test.lua:7: " },
+        { "g.x = 5 return g.x, a.x, g.alpha", "5 0 1" },
+        { "return g._type, g[1]._type, g.parent == display.getCurrentStage()", "GroupObject ShapeObject true" },
+    };
+    RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+TEST_F(GroupTable, InsertFormsAndTheirErrors)
+{
+    const Case cases[] = {
+        // append, 1-based index, moves within the group and between groups
+        { "g:insert(c) return g[3] == c, c.parent == g, g.numChildren", "true true 3" },
+        { "g:insert(1, c) return g[1] == c, g[2] == a, g[3] == b", "true true true" },
+        { "g:insert(1, b) return g[1] == b, g[2] == a, g.numChildren", "true true 2" },
+        { "local h = display.newGroup() h:insert(a) return h[1] == a, g[1] == b, g.numChildren", "true true 1" },
+        // resetTransform
+        { "c.x = 5 c.rotation = 9 g:insert(c, true) return c.x, c.rotation", "0 0" },
+        { "c.x = 5 g:insert(1, c, true) return c.x, g[1] == c", "0 true" },
+        { "c.x = 5 g:insert(c) return c.x", "5" },
+        // the index 0 is no index: the 0 is taken as the child
+        { "g:insert(0, c)",
+          "error: test.lua:6: ERROR: table expected. If this is a function call, you might have used '.' instead of ':'" },
+        { "g:insert()",
+          "error: test.lua:6: ERROR: table expected. If this is a function call, you might have used '.' instead of ':'" },
+        { "g.insert(1, c)",
+          "error: test.lua:6: ERROR: table expected. If this is a function call, you might have used '.' instead of ':'" },
+        { "g:insert(g)", "error: test.lua:6: ERROR: attempt to insert display object into itself" },
+        // into its own descendant: refused the same way, and nothing moves
+        { "local h = display.newGroup() g:insert(h)\n"
+          "local ok, e = pcall(h.insert, h, g) return ok, e, g.parent == display.getCurrentStage(), h.parent == g",
+          "false ERROR: attempt to insert display object into itself true true" },
+        // a plain table where the child should be
+        { "g:insert({})", "error: test.lua:6: bad argument #1 to 'insert' (display object expected, got table)" },
+        { "g:insert(2, { x = 1 })", "error: test.lua:6: bad argument #2 to 'insert' (display object expected, got table)" },
+        // a group method given something that is no group does nothing
+        { "g.insert(a, c) return c.parent == display.getCurrentStage(), g.remove(a, 1)", "true" },
+    };
+    RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+TEST_F(GroupTable, InsertWarnsAboutIndexesOutOfRangeAndRootsButGoesOn)
+{
+    std::string log;
+    EXPECT_EQ("true 3", EvalLogged(std::string(kPrologue) + "g:insert(5, c) return g[3] == c, g.numChildren", log));
+    EXPECT_NE(std::string::npos, log.find("WARNING: ")) << log;
+    EXPECT_NE(std::string::npos, log.find("group index 5 out of range (should be 1 to 2)")) << log;
+
+    EXPECT_EQ("true", EvalLogged(std::string(kPrologue) + "g:insert(-1, c) return g[3] == c", log));
+    EXPECT_NE(std::string::npos, log.find("group index -1 out of range (should be 1 to 2)")) << log;
+
+    EXPECT_EQ("2 true", EvalLogged(std::string(kPrologue)
+        + "local s = display.getCurrentStage() g:insert(s) return g.numChildren, s.stage == s", log));
+    EXPECT_NE(std::string::npos,
+              log.find("Insertion failed: display objects that are owned by offscreen resources cannot be inserted into groups"))
+        << log;
+}
+
+TEST_F(GroupTable, RemoveByChildOrIndex)
+{
+    const Case cases[] = {
+        { "local t = g:remove(a) return t == a, g.numChildren, g[1] == b, a.parent", "true 1 true nil" },
+        { "local t = g:remove(2) return t == b, g.numChildren", "true 1" },
+        { "return g:remove(c), g.numChildren", "nil 2" },
+        { "return g:remove({}), g:remove(0), g:remove(3), g:remove(-4), g.numChildren", "nil nil nil nil 2" },
+        { "return g:remove('1') == a, g.numChildren", "true 1" },
+        { "return select('#', g:remove(9))", "1" },
+        // the removed object keeps its fields and its table until collected
+        { "a.tag = 'kept' g:remove(a) return a.tag, a.x, a.parent, a.stage", "kept 0 nil nil" },
+        // a group that was removed cannot give up children
+        { "g:removeSelf() g:remove(1)",
+          "error: test.lua:6: ERROR: attempt to remove an object that's already been removed from the stage or "
+          "whose parent/ancestor group has already been removed" },
+        // re-inserted, it can again
+        { "g:removeSelf() c.parent:insert(g) return g:remove(1) == a, g.parent == display.getCurrentStage()",
+          "true true" },
+    };
+    RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+TEST_F(GroupTable, StageFocusFollowsSetFocusAndRemoval)
+{
+    Kel::StageObject& stage = D().Stage();
+    lua_State* L = TablesTest::L();
+    Eval("focusObject = display.newRect(0, 0, 10, 10)");
+    lua_getglobal(L, "focusObject");
+    Kel::MLuaProxyable* object = Kel::LuaProxy::GetProxyableObject(L, -1);
+    lua_pop(L, 1);
+    ASSERT_NE(nullptr, object);
+
+    EXPECT_EQ("0", Eval("return select('#', display.getCurrentStage():setFocus(focusObject))"));
+    EXPECT_EQ(object, static_cast<Kel::MLuaProxyable*>(stage.GetFocus()));
+    Eval("display.getCurrentStage():setFocus(nil)");
+    EXPECT_EQ(nullptr, stage.GetFocus());
+    Eval("display.getCurrentStage():setFocus(focusObject)");
+    Eval("display.getCurrentStage():setFocus({})");
+    EXPECT_EQ(nullptr, stage.GetFocus()) << "a plain table focuses nothing";
+
+    // With a touch id but no multitouch: the one focus, cleared by a null id.
+    lua_pushlightuserdata(L, &stage);
+    lua_setglobal(L, "touchId");
+    Eval("display.getCurrentStage():setFocus(focusObject, touchId)");
+    EXPECT_EQ(object, static_cast<Kel::MLuaProxyable*>(stage.GetFocus()));
+    Eval("display.getCurrentStage():setFocus(focusObject, nil)");
+    EXPECT_EQ(nullptr, stage.GetFocus());
+
+    // Removing the focused object clears the focus.
+    Eval("display.getCurrentStage():setFocus(focusObject)");
+    Eval("focusObject:removeSelf() focusObject = nil touchId = nil");
+    EXPECT_EQ(nullptr, stage.GetFocus());
+
+    // setFocus is the stage's alone.
+    EXPECT_EQ("nil", Eval("return display.newGroup().setFocus"));
+}
+
+TEST_F(GroupTable, PropertiesDumpsWrapTheirParentsDump)
+{
+    const std::string group = Eval(std::string(kPrologue) + "return g._properties");
+    EXPECT_EQ(0u, group.find("{ \"numChildren\": 2, \"anchorChildren\": \"false\", \"xScale\": 1")) << group;
+    EXPECT_EQ(group.size() - 2, group.rfind(" }")) << group;
+
+    const std::string stage = Eval("return display.getCurrentStage()._properties");
+    EXPECT_EQ(0u, stage.find("{ , { \"numChildren\"")) << "setFocus dumps nothing, the group's part follows: " << stage;
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// What becomes of removed objects: taken back in the same frame they stay
+// whole; left alone they are finalized ("finalize" listeners run) and their
+// proxy tables become garbage. And the writes a game makes every frame do not
+// allocate, yet "_lastChange" still says where they came from.
+#include "TablesFixture.h"
+
+#include "Display/Display.h"
+#include "Display/DisplayObject.h"
+#include "Display/Scene.h"
+#include "Display/StageObject.h"
+#include "LuaProxy.h"
+
+using namespace KelTables;
+
+namespace {
+
+class RemovalLifecycle : public TablesTest {};
+
+TEST_F(RemovalLifecycle, RemovedAndReinsertedInOneFrameKeepsItsFields)
+{
+    ASSERT_EQ("true", Eval(
+        "weak = setmetatable({}, { __mode = 'v' })\n"
+        "keeper = display.newGroup()\n"
+        "local r = display.newRect(10, 10, 4, 4)\n"
+        "r.tag = 'kept'\n"
+        "r.score = 42\n"
+        "r:addEventListener('finalize', function() finalized = (finalized or 0) + 1 end)\n"
+        "weak.r = r\n"
+        "r:removeSelf()\n"
+        "keeper:insert(r)\n"
+        "return r.parent == keeper"));
+    // Frames pass, the orphans are collected, Lua collects.
+    for (int i = 0; i < 40; ++i)
+    {
+        D().RenderFrame();
+    }
+    EXPECT_EQ("nil 0", Eval("collectgarbage('collect') return finalized, display.getCurrentStage().numChildren - 1"));
+    EXPECT_EQ("kept 42 true 1 true", Eval(
+        "local r = weak.r\n"
+        "r.x = 3\n"
+        "return r.tag, r.score, r.parent == keeper, keeper.numChildren, r._lastChange == 'test.lua:2: '"));
+    EXPECT_EQ(0u, D().Display().GetScene().GetOrphanage()->NumChildren());
+    Eval("keeper:removeSelf() collectgarbage('collect') keeper = nil weak = nil finalized = nil");
+}
+
+TEST_F(RemovalLifecycle, RemovedObjectsAreFinalizedAndTheirTablesCollected)
+{
+    ASSERT_EQ("0", Eval(
+        "weak = setmetatable({}, { __mode = 'v' })\n"
+        "local g = display.newGroup()\n"
+        "local r = display.newRect(10, 10, 4, 4)\n"
+        "g:insert(r)\n"
+        "r:addEventListener('finalize', function(event) finalized = event.name end)\n"
+        "weak.r, weak.g = r, g\n"
+        "g:removeSelf()\n"
+        "return display.getCurrentStage().numChildren"));
+    // The object waits in the orphanage until the collection; Lua still
+    // holds the tables there.
+    Kel::Scene& scene = D().Display().GetScene();
+    EXPECT_EQ(1, scene.GetOrphanage()->NumChildren());
+    EXPECT_EQ("table table nil", Eval("collectgarbage('collectlua') return type(weak.r), type(weak.g), finalized"));
+
+    // collectgarbage("collect") collects Lua, then the orphans (finalize
+    // runs); the next collection takes the tables no one holds any more.
+    EXPECT_EQ("finalize", Eval("collectgarbage('collect') return finalized"));
+    EXPECT_EQ(0, scene.GetOrphanage()->NumChildren());
+    EXPECT_EQ("nil nil", Eval("collectgarbage() return weak.r, weak.g"));
+    Eval("weak = nil finalized = nil");
+}
+
+TEST_F(RemovalLifecycle, ListenerBitsFollowTheListeners)
+{
+    lua_State* L = TablesTest::L();
+    Eval("listened = display.newRect(0, 0, 4, 4)");
+    lua_getglobal(L, "listened");
+    Kel::DisplayObject* object = static_cast<Kel::DisplayObject*>(Kel::LuaProxy::GetProxyableObject(L, -1));
+    lua_pop(L, 1);
+    ASSERT_NE(nullptr, object);
+    Eval("local f = function() end\n"
+         "listened:addEventListener('touch', f)\n"
+         "listened:addEventListener('tap', f)\n"
+         "listened:addEventListener('somethingElse', f)\n"
+         "listened:removeEventListener('touch', f)");
+    EXPECT_EQ(Kel::DisplayObject::kTapListener, object->GetListenerBits());
+    Eval("listened._setHasListener(listened, 'finalize', true) listened:_setHasListener('mouse', 1)");
+    EXPECT_EQ(Kel::DisplayObject::kTapListener | Kel::DisplayObject::kFinalizeListener
+              | Kel::DisplayObject::kMouseListener, object->GetListenerBits());
+    Eval("listened = nil");
+}
+
+// Counts the Lua state's allocations (new blocks and growth) between two
+// points, passing everything on to the state's own allocator.
+class AllocationCounter
+{
+public:
+    explicit AllocationCounter(lua_State* L) : fL(L) { fOriginal = lua_getallocf(L, &fOriginalData); }
+    ~AllocationCounter() { Stop(); }
+
+    void Start() { lua_setallocf(fL, Count, this); }
+    void Stop() { lua_setallocf(fL, fOriginal, fOriginalData); }
+    int Allocations() const { return fAllocations; }
+
+private:
+    static void* Count(void* ud, void* ptr, size_t osize, size_t nsize)
+    {
+        AllocationCounter* self = static_cast<AllocationCounter*>(ud);
+        if (nsize > osize)
+        {
+            ++self->fAllocations;
+        }
+        return self->fOriginal(self->fOriginalData, ptr, osize, nsize);
+    }
+
+    lua_State* fL;
+    lua_Alloc fOriginal;
+    void* fOriginalData = nullptr;
+    int fAllocations = 0;
+};
+
+TEST_F(RemovalLifecycle, PerFrameWritesAllocateNothingAndStillReportTheirLine)
+{
+    lua_State* L = TablesTest::L();
+    ASSERT_EQ("true", Eval(
+        "movers = {}\n"
+        "for i = 1, 50 do movers[i] = display.newRect(i, i, 4, 4) end\n"
+        "function moveAll(frame)\n"
+        "  for i = 1, #movers do\n"
+        "    local o = movers[i]\n"
+        "    o.x = frame + i\n"
+        "    o.y = frame - i\n"
+        "    o.rotation = frame\n"
+        "  end\n"
+        "end\n"
+        "moveAll(0)\n"
+        "return true"));
+    lua_getglobal(L, "moveAll");
+    lua_pushnumber(L, 1);
+    ASSERT_EQ(0, lua_pcall(L, 1, 0, 0)); // stacks and caches settle
+
+    AllocationCounter counter(L);
+    counter.Start();
+    for (int frame = 2; frame < 12; ++frame)
+    {
+        lua_getglobal(L, "moveAll");
+        lua_pushnumber(L, frame);
+        ASSERT_EQ(0, lua_pcall(L, 1, 0, 0));
+    }
+    counter.Stop();
+    EXPECT_EQ(0, counter.Allocations());
+
+    EXPECT_EQ("test.lua:8:  21 1 11", Eval("local o = movers[10] return o._lastChange, o.x, o.y, o.rotation"));
+    // A write from another chunk is reported with that chunk's name.
+    const char other[] = "\n\nmovers[10].alpha = 0.5";
+    ASSERT_EQ(0, luaL_loadbuffer(L, other, sizeof(other) - 1, "@other.lua"));
+    ASSERT_EQ(0, lua_pcall(L, 0, 0, 0));
+    EXPECT_EQ("other.lua:3: ", Eval("return movers[10]._lastChange"));
+    // A write where Lua knows no line keeps the last record.
+    EXPECT_EQ("other.lua:3:  5", Eval("local set = getmetatable(movers[10]).__newindex\n"
+                                      "pcall(set, movers[10], 'x', 5)\n"
+                                      "return movers[10]._lastChange, movers[10].x"));
+    Eval("for i = 1, #movers do movers[i]:removeSelf() end movers = nil moveAll = nil");
+}
+
+} // namespace
