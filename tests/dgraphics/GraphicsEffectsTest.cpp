@@ -223,7 +223,7 @@ TEST_F(EffectsTest, ShellTransformsRewriteTheRealShellsBeforeTheyCompile)
     EXPECT_NE(std::string::npos, log.find("Too many loops")) << log;
 }
 
-TEST_F(EffectsTest, VertexExtensionDefinitions)
+TEST_F(EffectsTest, ArgumentsOfTheRendererExtensionFunctions)
 {
     Kel::VertexAttributeSupport support = {};
     d.Display().GetRenderer()->GetVertexAttributes(support);
@@ -270,6 +270,30 @@ TEST_F(EffectsTest, VertexExtensionDefinitions)
         }
     }
     EXPECT_NE(nullptr, Factory().FindVertexExtension("plain").Get());
+
+    struct Other
+    {
+        const char* call;
+        const char* value; // tostring of the result
+        const char* log;   // part of the log, "" for none
+    } others[] = {
+        {"graphics.defineEffect(5)", "false", "ERROR: Could not create custom effect. The definition is not a table"},
+        {"graphics.defineEffect({ name = 'x' })", "false", "The 'category' property is missing"},
+        {"graphics.undefineEffect('nothing')", "false", "Could not undefine custom effect (nothing): bad category"},
+        {"graphics.undefineEffect(nil)", "false", "name is not a string"},
+        {"type(graphics.listEffects())", "table", ""},
+        {"#graphics.listEffects('composite') > 0", "true", ""},
+        {"graphics.defineShellTransform(5)", "false", ""},
+        {"graphics.defineShellTransform({ fragmentSource = {} })", "false", ""},
+        {"graphics.defineShellTransform({ name = 7 })", "false", ""},
+        {"graphics.defineShellTransform({ name = 'skips', [1] = {}, x = 'y', y = { findAndReplace = 3 } })", "true", ""},
+    };
+    for (const Other& c : others)
+    {
+        const Outcome outcome = Try(std::string("tostring(") + c.call + ")");
+        EXPECT_EQ(c.value, outcome.value) << c.call << ": " << outcome.error;
+        EXPECT_NE(std::string::npos, outcome.log.find(c.log)) << c.call << " logged " << outcome.log;
+    }
 }
 
 } // namespace
