@@ -175,7 +175,10 @@ TEST_F(LineProperties, PropertyDumpWrapsTheLineKeys)
     EXPECT_EQ(" }", dump.substr(dump.size() - 2)) << dump;
     EXPECT_NE(std::string::npos, dump.find("\"strokeWidth\": 2")) << dump;
     EXPECT_NE(std::string::npos, dump.find("\"anchorSegments\": \"false\"")) << dump;
-    EXPECT_EQ(std::string::npos, dump.find("\"width\"")) << "hidden key: " << dump;
+    // The line's own part (before the display object's geometric keys)
+    // leaves out its hidden width; the geometric part has its own.
+    const std::string own = dump.substr(0, dump.find("\"xScale\""));
+    EXPECT_EQ(std::string::npos, own.find("\"width\"")) << "hidden key: " << dump;
     EXPECT_EQ(std::string::npos, dump.find("\"setColor\"")) << "hidden key: " << dump;
 }
 
