@@ -58,7 +58,7 @@ TEST_P(ShippedGame, RunsCleanlyAndDraws)
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ShippedGame,
-                         testing::Values("examples/playground", "examples/sprites",
+                         testing::Values("examples/playground", "examples/sprites", "examples/effects",
                                          "bench/games/rects", "bench/games/sprites", "bench/games/text"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
