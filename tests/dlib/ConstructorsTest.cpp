@@ -226,6 +226,7 @@ TEST(DisplayConstructors, WhatEachConstructorMakes)
     Kel::SnapshotObject* snapshot = g.As<Kel::SnapshotObject>("snapshot");
     ASSERT_NE(nullptr, snapshot);
     EXPECT_STREQ("SnapshotObject", snapshot->GetClassName());
+    EXPECT_EQ("", g.Do("assert(snapshot.group and snapshot.canvas and snapshot.group ~= snapshot.canvas)"));
 
     Kel::EmitterObject* emitter = g.As<Kel::EmitterObject>("emitter");
     ASSERT_NE(nullptr, emitter);
