@@ -2,25 +2,16 @@
 // the game's own effects (defineEffect, listEffects, undefineEffect), shell
 // transforms compiled by the real GL compiler, and vertex extensions.
 //
-// Choosing a paint's effect by name is the paint's own Lua business
-// (fill.effect); until then the tests put the effect on the fill from C++
-// and hand its parameter object to Lua.
 #include "GraphicsFixture.h"
 
 #include "Display/Display.h"
-#include "Display/Paint.h"
 #include "Display/ShellTransformSet.h"
-#include "Display/TextureFactory.h"
 #include "Renderer/CommandBuffer.h"
-#include "Renderer/RGBA.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Shader.h"
 #include "Renderer/ShaderFactory.h"
-#include "Renderer/ShaderName.h"
 #include "Renderer/ShaderResource.h"
 
 #include <cstring>
-#include <memory>
 
 using namespace KelGraphicsTest;
 
@@ -31,34 +22,15 @@ class EffectsTest : public GraphicsTest
 {
 protected:
     Kel::ShaderFactory& Factory() { return *d.Display().GetShaderFactory(); }
-
-    // Gives the Lua object's fill the effect and, as the Lua global
-    // `parameters`, the effect's parameter object.
-    Kel::Paint* SetEffect(const char* object, const char* effect, const char* parameters)
-    {
-        Kel::Paint* fill = Object<Kel::ShapeObject>(object)->GetFill();
-        EXPECT_NE(nullptr, fill);
-        Kel::Shader* shader = Factory().NewShader(Kel::ShaderName(effect));
-        EXPECT_NE(nullptr, shader) << effect;
-        if (!fill || !shader)
-        {
-            return fill;
-        }
-        fill->SetEffect(shader);
-        shader->PushProxy(L());
-        lua_setglobal(L(), parameters);
-        return fill;
-    }
 };
 
 TEST_F(EffectsTest, BuiltInEffectParametersAreSetByName)
 {
-    ASSERT_TRUE(d.Run("grey = display.newRect(16, 32, 32, 64); blurred = display.newRect(48, 32, 32, 64)"));
-    Kel::Paint* fill = SetEffect("grey", "filter.brightness", "brightness");
-    ASSERT_NE(nullptr, fill);
-    fill->SetColor(Kel::RGBA{64, 64, 64, 255}.Pack());
-    SetEffect("blurred", "filter.blurGaussian", "blur");
     ASSERT_TRUE(d.Run(R"(
+        grey = display.newRect(16, 32, 32, 64); grey.fill = { 64 / 255 }
+        grey.fill.effect = 'filter.brightness'
+        blurred = display.newRect(48, 32, 32, 64); blurred.fill.effect = 'filter.blurGaussian'
+        brightness, blur = grey.fill.effect, blurred.fill.effect
         brightness.intensity = 0.5
         assert(brightness.intensity == 0.5)
         assert(brightness.blurSize == nil, 'a parameter of another effect')
@@ -89,9 +61,10 @@ TEST_F(EffectsTest, AGameEffectIsDefinedUsedListedAndUndefined)
             ]],
         }
         r = display.newRect(32, 32, 64, 64)
+        r.fill.effect = 'filter.custom.tint'
+        tint = r.fill.effect
     )"));
     EXPECT_EQ("true", String("ok"));
-    SetEffect("r", "filter.custom.tint", "tint");
     EXPECT_EQ("false", String("graphics.defineEffect{ category = 'filter', name = 'tint', fragment = '' }"))
         << "an effect in use keeps its definition";
     ASSERT_TRUE(d.Run(R"(
@@ -156,8 +129,9 @@ TEST_F(EffectsTest, PluginDataTypeFailuresWarnAndLeaveTheStackAlone)
         assert(graphics.defineEffect{ category = 'filter', name = 'plugged', dataType = 'failing',
             fragment = 'P_COLOR vec4 FragmentKernel( P_UV vec2 uv ) { return vec4( 1.0 ); }' })
         r = display.newRect(32, 32, 8, 8)
+        r.fill.effect = 'filter.custom.plugged'
+        plugged = r.fill.effect
     )"));
-    SetEffect("r", "filter.custom.plugged", "plugged");
     const Outcome read = Try("select('#', 1, plugged.boom, 2)");
     EXPECT_EQ("3", read.value) << "the read gives one nil; " << read.error;
     EXPECT_NE(std::string::npos, read.log.find("WARNING: ")) << read.log;
@@ -235,12 +209,11 @@ TEST_F(EffectsTest, ShellTransformsRewriteTheRealShellsBeforeTheyCompile)
         local red = 'P_COLOR vec4 FragmentKernel( P_UV vec2 uv ) { return vec4( 1.0, 0.0, 0.0, 1.0 ); }'
         assert(graphics.defineEffect{ category = 'filter', name = 'blue', shellTransform = 'blue', fragment = red })
         assert(graphics.defineEffect{ category = 'filter', name = 'runaway', shellTransform = 'runaway', fragment = red })
-        left = display.newRect(16, 32, 32, 64); right = display.newRect(48, 32, 32, 64)
+        left = display.newRect(16, 32, 32, 64); left.fill.effect = 'filter.custom.blue'
+        right = display.newRect(48, 32, 32, 64); right.fill.effect = 'filter.custom.runaway'
     )"));
     EXPECT_EQ("true true true false", String("tostring(blue) .. ' ' .. tostring(runaway) .. ' ' .. tostring(bare) "
                                              ".. ' ' .. tostring(taken)"));
-    SetEffect("left", "filter.custom.blue", "p1");
-    SetEffect("right", "filter.custom.runaway", "p2");
     testing::internal::CaptureStdout();
     d.RenderFrame();
     const std::string log = testing::internal::GetCapturedStdout();
@@ -250,7 +223,7 @@ TEST_F(EffectsTest, ShellTransformsRewriteTheRealShellsBeforeTheyCompile)
     EXPECT_NE(std::string::npos, log.find("Too many loops")) << log;
 }
 
-TEST_F(EffectsTest, VertexExtensionDefinitions)
+TEST_F(EffectsTest, ArgumentsOfTheRendererExtensionFunctions)
 {
     Kel::VertexAttributeSupport support = {};
     d.Display().GetRenderer()->GetVertexAttributes(support);
@@ -297,6 +270,30 @@ TEST_F(EffectsTest, VertexExtensionDefinitions)
         }
     }
     EXPECT_NE(nullptr, Factory().FindVertexExtension("plain").Get());
+
+    struct Other
+    {
+        const char* call;
+        const char* value; // tostring of the result
+        const char* log;   // part of the log, "" for none
+    } others[] = {
+        {"graphics.defineEffect(5)", "false", "ERROR: Could not create custom effect. The definition is not a table"},
+        {"graphics.defineEffect({ name = 'x' })", "false", "The 'category' property is missing"},
+        {"graphics.undefineEffect('nothing')", "false", "Could not undefine custom effect (nothing): bad category"},
+        {"graphics.undefineEffect(nil)", "false", "name is not a string"},
+        {"type(graphics.listEffects())", "table", ""},
+        {"#graphics.listEffects('composite') > 0", "true", ""},
+        {"graphics.defineShellTransform(5)", "false", ""},
+        {"graphics.defineShellTransform({ fragmentSource = {} })", "false", ""},
+        {"graphics.defineShellTransform({ name = 7 })", "false", ""},
+        {"graphics.defineShellTransform({ name = 'skips', [1] = {}, x = 'y', y = { findAndReplace = 3 } })", "true", ""},
+    };
+    for (const Other& c : others)
+    {
+        const Outcome outcome = Try(std::string("tostring(") + c.call + ")");
+        EXPECT_EQ(c.value, outcome.value) << c.call << ": " << outcome.error;
+        EXPECT_NE(std::string::npos, outcome.log.find(c.log)) << c.call << " logged " << outcome.log;
+    }
 }
 
 } // namespace

@@ -1,17 +1,12 @@
 // A 64 x 64 headless display (content scale 1) running the `graphics`
-// library for real, with helpers to reach what Lua made from C++ (objects,
-// texture proxies) and to run Lua cases that may fail or log.
+// library for real, with helpers to write images into the game's folder
+// and to run Lua cases that may fail or log.
 #ifndef KEL_TESTS_DGRAPHICS_GRAPHICS_FIXTURE_H
 #define KEL_TESTS_DGRAPHICS_GRAPHICS_FIXTURE_H
 
 #include "support/HeadlessDisplay.h"
 
-#include "Display/DisplayObject.h"
-#include "Display/ShapeObject.h"
-#include "Display/TextureResource.h"
 #include "Log.h"
-#include "LuaProxy.h"
-#include "LuaUserdataProxy.h"
 #include "Runtime.h"
 #include "platform/ios/kit/KitImageWriter.h"
 
@@ -85,25 +80,6 @@ protected:
         ASSERT_TRUE(Kel::KitImageWriter::WritePNG((d.Folder() + "/" + name).c_str(), (uint32_t)w, (uint32_t)h,
                                                   rgba.data(), error))
             << error;
-    }
-
-    // The display object behind a Lua global.
-    template <typename T = Kel::DisplayObject>
-    T* Object(const char* global)
-    {
-        lua_getglobal(L(), global);
-        Kel::MLuaProxyable* object = Kel::LuaProxy::GetProxyableObject(L(), -1);
-        lua_pop(L(), 1);
-        return static_cast<T*>(static_cast<Kel::DisplayObject*>(object));
-    }
-
-    // The texture resource behind a texture proxy held in a Lua global.
-    Kel::TextureResource* Texture(const char* global)
-    {
-        lua_getglobal(L(), global);
-        Kel::LuaUserdataProxy* proxy = Kel::LuaUserdataProxy::ToProxy(L(), -1);
-        lua_pop(L(), 1);
-        return proxy ? static_cast<Kel::TextureResource*>(proxy->GetObject()) : nullptr;
     }
 
     std::string String(const char* expression)

@@ -1,67 +1,27 @@
 // graphics.newMask, newGradient, newImageSheet, newOutline, newTexture,
 // releaseTextures and getFontMetrics run from Lua on a real display.
-//
-// Setting a paint or a mask on an object is the object's own Lua business
-// (fill, setMask); where a test needs it, it hands what Lua made to the
-// object from C++.
 #include "GraphicsFixture.h"
 
-#include "Display/BitmapMask.h"
-#include "Display/BitmapPaint.h"
-#include "Display/CaptureEventObject.h"
 #include "Display/Display.h"
-#include "Display/GradientPaint.h"
-#include "Display/GroupObject.h"
-#include "Display/ImageSheet.h"
-#include "Display/ImageSheetPaint.h"
-#include "Display/RectObject.h"
-#include "Display/StageObject.h"
 #include "Display/TextureFactory.h"
-#include "Display/TextureResourceCanvas.h"
-#include "Display/TextureResourceCapture.h"
 #include "FilePath.h"
-#include "Renderer/RGBA.h"
 #include "Renderer/Renderer.h"
-
-#include <cstdio>
 
 using namespace KelGraphicsTest;
 
 namespace
 {
 
-// The number at the end of a generated texture name ("...FBOgo_7" -> 7).
-unsigned NameNumber(const Kel::TextureResource* texture, const char* prefix)
-{
-    unsigned n = 0;
-    const std::string format = std::string(prefix) + "%u";
-    return texture && 1 == sscanf(texture->GetName(), format.c_str(), &n) ? n : 0;
-}
-
-Kel::Color ArrayColor(lua_State* L, const char* expression)
-{
-    const std::string chunk = std::string("local c = ") + expression + " return c[1], c[2], c[3]";
-    EXPECT_EQ(0, luaL_dostring(L, chunk.c_str()));
-    Kel::RGBA c = {uint8_t(255 * lua_tonumber(L, -3)), uint8_t(255 * lua_tonumber(L, -2)),
-                   uint8_t(255 * lua_tonumber(L, -1)), 255};
-    lua_settop(L, 0);
-    return c.Pack();
-}
-
 TEST_F(GraphicsTest, AMaskPathFromLuaCutsTheObjectItIsSetOn)
 {
     WriteImage("mask.png", 32, 32, [](int x, int) { return x < 16 ? 0xffffffffu : 0x000000ffu; });
-    ASSERT_TRUE(d.Run("m = graphics.newMask('mask.png'); r = display.newRect(32, 32, 32, 32)"));
+    ASSERT_TRUE(d.Run("m = graphics.newMask('mask.png'); r = display.newRect(32, 32, 32, 32); r:setMask(m)"));
     lua_getglobal(L(), "m");
     const Kel::FilePath* path = Kel::FilePath::ToFilePath(L(), -1);
     lua_pop(L(), 1);
     ASSERT_NE(nullptr, path);
     EXPECT_STREQ("mask.png", path->GetFileName());
     EXPECT_EQ(0, path->GetBaseDirectory()) << "the resource directory";
-
-    Kel::BitmapMask* mask = Kel::BitmapMask::Create(d.Runtime(), path->GetFileName(), path->GetBaseDirectory());
-    ASSERT_NE(nullptr, mask);
-    Object("r")->SetMask(d.Runtime().GetAllocator(), mask);
     d.RenderFrame();
     Pixels px = d.ReadPixels();
     EXPECT_EQ(kWhite, px.At(22, 32));
@@ -76,11 +36,8 @@ TEST_F(GraphicsTest, AGradientIsAPaintTableThatDrawsFromColor1ToColor2)
         assert(g.type == 'gradient' and g.color1 == c1 and g.color2 == c2 and g.direction == 'down')
         assert(g.graphicsCompatibility == nil)
         r = display.newRect(32, 32, 64, 64)
+        r.fill = g
     )"));
-    Kel::Display& display = d.Display();
-    Object<Kel::ShapeObject>("r")->SetFill(Kel::GradientPaint::New(
-        display.GetTextureFactory(), ArrayColor(L(), "g.color1"), ArrayColor(L(), "g.color2"),
-        Kel::GradientPaint::DirectionForString(String("g.direction").c_str()), 0));
     d.RenderFrame();
     Pixels px = d.ReadPixels();
     const Color top = px.At(32, 1), bottom = px.At(32, 62);
@@ -98,16 +55,11 @@ TEST_F(GraphicsTest, ImageSheetFramesDrawAndTraceTheirOwnPixels)
     ASSERT_TRUE(d.Run(R"(
         s = graphics.newImageSheet('sheet.png', { width = 4, height = 4, numFrames = 2 })
         r = display.newRect(32, 32, 32, 32)
+        r.fill = { type = 'image', sheet = s, frame = 2 }
         o2 = graphics.newOutline(1, s, 2)
         o1 = graphics.newOutline(1, s, 0)
         whole = graphics.newOutline(0.5, 'sheet.png')
     )"));
-    lua_getglobal(L(), "s");
-    const Kel::ImageSheet::Ref* sheet = Kel::ImageSheet::TestUserdata(L(), -1);
-    lua_pop(L(), 1);
-    ASSERT_NE(nullptr, sheet);
-    ASSERT_EQ(2, (*sheet)->GetNumFrames());
-    Object<Kel::ShapeObject>("r")->SetFill(Kel::ImageSheetPaint::NewBitmap(*sheet, 1));
     d.RenderFrame();
     Pixels px = d.ReadPixels();
     EXPECT_EQ(kGreen, px.At(20, 20)) << "frame 2's opaque corner";
@@ -143,78 +95,51 @@ TEST_F(GraphicsTest, NewTexturesLiveWithoutLuaReferencesAndDraw)
 {
     WriteImage("red.png", 4, 4, [](int, int) { return 0xff0000ffu; });
     ASSERT_TRUE(d.Run(R"(
-        img = graphics.newTexture{ type = 'image', filename = 'red.png' }
-        canvas = graphics.newTexture{ type = 'canvas', width = 16, height = 16 }
-        mask = graphics.newTexture{ type = 'maskCanvas', pixelWidth = 256, pixelHeight = 128 }
-        cap = graphics.newTexture{ type = 'capture', width = 16, height = 16 }
-        big = graphics.newTexture{ type = 'canvas', width = 100000, height = 8 }
-        cap2 = graphics.newTexture{ type = 'capture', width = 8, height = 8 }
-        assert(type(img) == 'userdata' and type(canvas) == 'userdata' and type(cap) == 'userdata')
-        shownImage = display.newRect(8, 8, 16, 16)
-        shownCanvas = display.newRect(24, 8, 16, 16)
+        local img = graphics.newTexture{ type = 'image', filename = 'red.png' }
+        local canvas = graphics.newTexture{ type = 'canvas', width = 16, height = 16 }
+        local mask = graphics.newTexture{ type = 'maskCanvas', pixelWidth = 256, pixelHeight = 128 }
+        local cap = graphics.newTexture{ type = 'capture', width = 16, height = 16 }
+        local big = graphics.newTexture{ type = 'canvas', width = 100000, height = 8 }
+        local cap2 = graphics.newTexture{ type = 'capture', width = 8, height = 8 }
+        assert(img.type == 'image' and canvas.type == 'canvas' and mask.type == 'canvas' and cap.type == 'capture')
+
+        -- Each kind counts its own names.
+        local function number(t) return tonumber(t.filename:match('_(%d+)$')) end
+        assert(canvas.filename:match('^zolvin://FBOgo_%d+$') and cap.filename:match('^zolvin://FBOcap_%d+$'))
+        assert(number(mask) == number(canvas) + 1 and number(big) == number(canvas) + 2)
+        assert(number(cap2) == number(cap) + 1)
+
+        -- Pixel sizes alone give the content size; a size past the largest
+        -- texture is clamped in pixels only.
+        assert(mask.width == 256 and mask.height == 128 and mask.pixelWidth == 256 and mask.pixelHeight == 128)
+        assert(canvas.pixelWidth == 16 and big.width == 100000)
+        bigPixels = big.pixelWidth
+
+        -- Only names are kept: the textures live on without Lua's references.
+        names = { img = { img.filename, img.baseDir }, canvas = { canvas.filename, canvas.baseDir },
+                  cap = { cap.filename, cap.baseDir } }
+        canvas:draw(display.newRect(0, 0, 16, 16))
+        canvas:invalidate()
+        top = display.newRect(16, 44, 16, 8); top.fill = { 1, 0, 0 }
+        bottom = display.newRect(16, 52, 16, 8); bottom.fill = { 0, 1, 0 }
+        cap:newCaptureEvent(16, 48)
     )"));
-    Kel::TextureResource* image = Texture("img");
-    auto* canvas = static_cast<Kel::TextureResourceCanvas*>(Texture("canvas"));
-    auto* mask = static_cast<Kel::TextureResourceCanvas*>(Texture("mask"));
-    auto* big = static_cast<Kel::TextureResourceCanvas*>(Texture("big"));
-    Kel::TextureResource* capture = Texture("cap");
-    Kel::TextureResource* capture2 = Texture("cap2");
-    ASSERT_TRUE(image && canvas && mask && big && capture && capture2);
-    EXPECT_EQ(Kel::TextureResource::kTextureBitmap, image->GetType());
-    EXPECT_EQ(Kel::TextureResource::kTextureCanvas, canvas->GetType());
-    EXPECT_EQ(Kel::TextureResource::kTextureCanvas, mask->GetType());
-    EXPECT_EQ(Kel::TextureResource::kTextureCapture, capture->GetType());
-
-    // Each kind counts its own names.
-    const unsigned first = NameNumber(canvas, "zolvin://FBOgo_");
-    EXPECT_GE(first, 1u);
-    EXPECT_EQ(first + 1, NameNumber(mask, "zolvin://FBOgo_"));
-    EXPECT_EQ(first + 2, NameNumber(big, "zolvin://FBOgo_"));
-    EXPECT_EQ(NameNumber(capture, "zolvin://FBOcap_") + 1, NameNumber(capture2, "zolvin://FBOcap_"));
-
-    // Sizes: pixel sizes alone give the content size; a size past the
-    // largest texture is clamped in pixels only.
-    EXPECT_EQ(256, mask->GetPixelWidth());
-    EXPECT_EQ(128, mask->GetPixelHeight());
-    EXPECT_FLOAT_EQ(256, mask->GetContentWidth());
-    EXPECT_FLOAT_EQ(128, mask->GetContentHeight());
-    EXPECT_EQ(16, canvas->GetPixelWidth());
-    EXPECT_EQ(d.Display().GetRenderer()->GetMaxTextureSize(), big->GetPixelWidth());
-    EXPECT_FLOAT_EQ(100000, big->GetContentWidth());
-
-    // Lua lets go of every reference: the retained textures stay.
-    Kel::TextureFactory& factory = d.Display().GetTextureFactory();
-    const std::string imageName = image->GetName(), canvasName = canvas->GetName(), captureName = capture->GetName();
-    ASSERT_TRUE(d.Run("img, canvas, mask, cap, big, cap2 = nil; collectgarbage(); collectgarbage()"));
+    EXPECT_EQ(std::to_string(d.Display().GetRenderer()->GetMaxTextureSize()), String("bigPixels"));
+    ASSERT_TRUE(d.Run("collectgarbage(); collectgarbage()"));
     d.RenderFrame();
-    Kel::TextureFactory::Reference imageRef = factory.Find(imageName.c_str());
-    Kel::TextureFactory::Reference canvasRef = factory.Find(canvasName.c_str());
-    Kel::TextureFactory::Reference captureRef = factory.Find(captureName.c_str());
-    ASSERT_TRUE(imageRef.NotNull() && canvasRef.NotNull() && captureRef.NotNull());
 
-    // Draw: the image as it is, a green square rendered into the canvas,
-    // and the screen under a capture marker (red over green).
-    Kel_Allocator* allocator = d.Runtime().GetAllocator();
-    Kel::RectObject* inCanvas = Kel::RectObject::NewRect(allocator, 16, 16);
-    inCanvas->SetFill(Kel::Paint::NewColor(factory.GetDefault(), Kel::RGBA{0, 255, 0, 255}.Pack()));
-    canvas->GetChildrenGroup().Insert(-1, inCanvas, false);
-    canvas->Invalidate(false, true);
+    // Draw: the image as it is, the square rendered into the canvas, and
+    // the screen under the capture marker (red over green).
     ASSERT_TRUE(d.Run(R"(
-        top = display.newRect(16, 44, 16, 8); bottom = display.newRect(16, 52, 16, 8)
+        local function paint(n) return { type = 'image', filename = n[1], baseDir = n[2] } end
+        display.newRect(8, 8, 16, 16).fill = paint(names.img)
+        display.newRect(24, 8, 16, 16).fill = paint(names.canvas)
+        display.newRect(48, 48, 16, 16).fill = paint(names.cap)
     )"));
-    Object<Kel::ShapeObject>("top")->SetFill(Kel::Paint::NewColor(factory.GetDefault(), Kel::RGBA{255, 0, 0, 255}.Pack()));
-    Object<Kel::ShapeObject>("bottom")->SetFill(Kel::Paint::NewColor(factory.GetDefault(), Kel::RGBA{0, 255, 0, 255}.Pack()));
-    auto* marker = new Kel::CaptureEventObject(allocator, static_cast<Kel::TextureResourceCapture*>(capture)->GetSelf());
-    marker->Translate(16, 48);
-    d.Stage().Insert(-1, marker, false);
-    ASSERT_TRUE(d.Run("shownCapture = display.newRect(48, 48, 16, 16)")); // drawn after the marker
-    Object<Kel::ShapeObject>("shownImage")->SetFill(new Kel::BitmapPaint(imageRef));
-    Object<Kel::ShapeObject>("shownCanvas")->SetFill(new Kel::BitmapPaint(canvasRef));
-    Object<Kel::ShapeObject>("shownCapture")->SetFill(new Kel::BitmapPaint(captureRef));
     d.RenderFrame();
     Pixels px = d.ReadPixels();
     EXPECT_EQ(kRed, px.At(8, 8));
-    EXPECT_EQ(kGreen, px.At(24, 8));
+    EXPECT_EQ(kWhite, px.At(24, 8));
     EXPECT_EQ(kRed, px.At(48, 44));
     EXPECT_EQ(kGreen, px.At(48, 53));
 }
@@ -223,21 +148,20 @@ TEST_F(GraphicsTest, ReleaseTexturesDropsOnlyTheNamedTypeAndShownTexturesKeepDra
 {
     WriteImage("red.png", 4, 4, [](int, int) { return 0xff0000ffu; });
     ASSERT_TRUE(d.Run(R"(
-        img = graphics.newTexture{ type = 'image', filename = 'red.png' }
-        canvas = graphics.newTexture{ type = 'canvas', width = 8, height = 8 }
-        cap = graphics.newTexture{ type = 'capture', width = 8, height = 8 }
-        cap2 = graphics.newTexture{ type = 'capture', width = 8, height = 8 }
-        shown = display.newRect(32, 32, 16, 16)
+        local img = graphics.newTexture{ type = 'image', filename = 'red.png' }
+        local textures = { img, graphics.newTexture{ type = 'canvas', width = 8, height = 8 },
+                           graphics.newTexture{ type = 'capture', width = 8, height = 8 },
+                           graphics.newTexture{ type = 'capture', width = 8, height = 8 } }
+        names = {}
+        for i, t in ipairs(textures) do names[i] = t.filename end
+        display.newRect(32, 32, 16, 16).fill = { type = 'image', filename = img.filename, baseDir = img.baseDir }
     )"));
     Kel::TextureFactory& factory = d.Display().GetTextureFactory();
-    const std::string image = Texture("img")->GetName(), canvas = Texture("canvas")->GetName(),
-                      cap = Texture("cap")->GetName(), cap2 = Texture("cap2")->GetName();
-    Object<Kel::ShapeObject>("shown")->SetFill(new Kel::BitmapPaint(factory.Find(image.c_str())));
     auto retained = [&] {
         std::string text;
-        for (const std::string& name : {image, canvas, cap, cap2})
+        for (int i = 1; i <= 4; ++i)
         {
-            text += factory.IsRetained(name.c_str()) ? "1" : "0";
+            text += factory.IsRetained(String(("names[" + std::to_string(i) + "]").c_str()).c_str()) ? "1" : "0";
         }
         return text;
     };
@@ -249,7 +173,7 @@ TEST_F(GraphicsTest, ReleaseTexturesDropsOnlyTheNamedTypeAndShownTexturesKeepDra
     ASSERT_TRUE(d.Run("graphics.releaseTextures({ type = 42 })")) << "no string type: everything";
     EXPECT_EQ("0000", retained());
 
-    ASSERT_TRUE(d.Run("img, canvas, cap, cap2 = nil; collectgarbage(); collectgarbage()"));
+    ASSERT_TRUE(d.Run("collectgarbage(); collectgarbage()"));
     d.Invalidate();
     d.RenderFrame();
     EXPECT_EQ(kRed, d.ReadPixels().At(32, 32)) << "the shown image lives on in its paint";
@@ -280,21 +204,14 @@ protected:
 TEST_F(HalfScaleGraphicsTest, TextureSizesInContentUnitsBecomePixels)
 {
     ASSERT_TRUE(d.Run(R"(
-        canvas = graphics.newTexture{ type = 'canvas', width = 100, height = 100 }
-        wide = graphics.newTexture{ type = 'canvas', width = 10, height = 10, pixelWidth = 64 }
-        cap = graphics.newTexture{ type = 'capture', width = 16, height = 8 }
-        m = graphics.getFontMetrics(nil, 20)
+        local canvas = graphics.newTexture{ type = 'canvas', width = 100, height = 100 }
+        local wide = graphics.newTexture{ type = 'canvas', width = 10, height = 10, pixelWidth = 64 }
+        local cap = graphics.newTexture{ type = 'capture', width = 16, height = 8 }
+        sizes = table.concat({ canvas.pixelWidth, canvas.pixelHeight, wide.pixelWidth, wide.pixelHeight,
+                               cap.pixelWidth, cap.pixelHeight }, ' ')
     )"));
-    auto* canvas = static_cast<Kel::TextureResourceCanvas*>(Texture("canvas"));
-    auto* wide = static_cast<Kel::TextureResourceCanvas*>(Texture("wide"));
-    auto* capture = static_cast<Kel::TextureResourceCapture*>(Texture("cap"));
-    ASSERT_TRUE(canvas && wide && capture);
-    EXPECT_EQ(200, canvas->GetPixelWidth());
-    EXPECT_EQ(200, canvas->GetPixelHeight());
-    EXPECT_EQ(64, wide->GetPixelWidth()) << "a given pixel width wins";
-    EXPECT_EQ(20, wide->GetPixelHeight());
-    EXPECT_EQ(32, capture->GetPixelWidth());
-    EXPECT_EQ(16, capture->GetPixelHeight());
+    // A given pixel width wins over the content width's pixels.
+    EXPECT_EQ("200 200 64 20 32 16", String("sizes"));
 }
 
 // Every function's arguments: results, raised errors and logged lines.
