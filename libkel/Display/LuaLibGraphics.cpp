@@ -72,9 +72,30 @@ int ToDirectoryOrDefault(lua_State* L, int index)
                                 MPlatform::kResourceDir);
 }
 
+// Truncates toward zero into int's range (NaN gives fallback): games may
+// pass any number, and a cast of one out of range is undefined.
+int ClampToInt(double value, int fallback = 0)
+{
+    if (value != value)
+    {
+        return fallback;
+    }
+    if (value >= 2147483647.0)
+    {
+        return 2147483647;
+    }
+    if (value <= -2147483648.0)
+    {
+        return -2147483647 - 1;
+    }
+    return (int)value;
+}
+
+// The truncated content size in pixels: int(int(size) / scale + 0.5).
 int ContentToPixels(Real size, float contentScale)
 {
-    return contentScale > 0.0f ? (int)(size / contentScale + 0.5f) : (int)size;
+    const double truncated = (double)ClampToInt(size);
+    return ClampToInt(contentScale > 0.0f ? truncated / contentScale + 0.5 : truncated);
 }
 
 // Zero or below: the renderer has not told yet, nothing to clamp to.
@@ -102,7 +123,7 @@ Real NumberField(lua_State* L, int table, const char* key, Real fallback)
 int IntegerField(lua_State* L, int table, const char* key, int fallback)
 {
     lua_getfield(L, table, key);
-    const int value = lua_type(L, -1) == LUA_TNUMBER ? (int)lua_tointeger(L, -1) : fallback;
+    const int value = lua_type(L, -1) == LUA_TNUMBER ? ClampToInt(lua_tonumber(L, -1), fallback) : fallback;
     lua_pop(L, 1);
     return value;
 }
@@ -334,7 +355,7 @@ int LuaLibGraphics::newOutline(lua_State* L)
         }
         // A frame past the sheet is the game's error, like any bad
         // argument; reading past the frame list would crash.
-        const int frameIndex = std::max(1, (int)lua_tointeger(L, 3));
+        const int frameIndex = std::max(1, ClampToInt(lua_tonumber(L, 3)));
         if (frameIndex > sheet->GetNumFrames())
         {
             return luaL_argerror(L, 3, lua_pushfstring(L, "frame %d is past the sheet's %d frames", frameIndex,
@@ -483,8 +504,8 @@ int LuaLibGraphics::newTexture(lua_State* L)
     char name[30];
     if (isCapture)
     {
-        pixelWidth = ContentToPixels((Real)(int)width, display->GetContentScaleX());
-        pixelHeight = ContentToPixels((Real)(int)height, display->GetContentScaleY());
+        pixelWidth = ContentToPixels(width, display->GetContentScaleX());
+        pixelHeight = ContentToPixels(height, display->GetContentScaleY());
         // Content pixels to surface pixels (a surface larger than the
         // window it shows, such as a scaled-up screen).
         const int windowWidth =
@@ -493,8 +514,8 @@ int LuaLibGraphics::newTexture(lua_State* L)
             WindowPixelSize(display->GetContentHeight(), display->GetContentOffsetY(), display->GetContentScaleY());
         if (windowWidth > 0 && windowHeight > 0)
         {
-            pixelWidth = (int)((float)display->GetWindowWidth() / (float)windowWidth * (float)pixelWidth);
-            pixelHeight = (int)((float)display->GetWindowHeight() / (float)windowHeight * (float)pixelHeight);
+            pixelWidth = ClampToInt((double)display->GetWindowWidth() / windowWidth * pixelWidth);
+            pixelHeight = ClampToInt((double)display->GetWindowHeight() / windowHeight * pixelHeight);
         }
         pixelWidth = ClampToMaxTextureSize(*display, pixelWidth);
         pixelHeight = ClampToMaxTextureSize(*display, pixelHeight);
@@ -506,8 +527,8 @@ int LuaLibGraphics::newTexture(lua_State* L)
     {
         const int givenWidth = pixelWidth;
         const int givenHeight = pixelHeight;
-        pixelWidth = ContentToPixels((Real)(int)width, display->GetContentScaleX());
-        pixelHeight = ContentToPixels((Real)(int)height, display->GetContentScaleY());
+        pixelWidth = ContentToPixels(width, display->GetContentScaleX());
+        pixelHeight = ContentToPixels(height, display->GetContentScaleY());
         if (givenWidth >= 1)
         {
             pixelWidth = givenWidth;
