@@ -605,6 +605,38 @@ float Display::GetContentScaleY() const { return fStream->GetContentScaleY(); }
 float Display::GetContentOffsetX() const { return fStream->GetContentOffsetX(); }
 float Display::GetContentOffsetY() const { return fStream->GetContentOffsetY(); }
 
+void Display::GatherObjectFactories(lua_State* L, const luaL_Reg* functions, void* upvalue)
+{
+    // Keyed by the slot's address: one table per display, in the registry
+    // so that it lives exactly as long as the state.
+    lua_pushlightuserdata(L, &fObjectFactory);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool gathered = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (gathered || !functions)
+    {
+        return;
+    }
+    lua_pushlightuserdata(L, &fObjectFactory);
+    lua_newtable(L);
+    for (const luaL_Reg* f = functions; f->name && f->func; ++f)
+    {
+        if (0 == strncmp(f->name, "new", 3))
+        {
+            lua_pushlightuserdata(L, upvalue);
+            lua_pushcclosure(L, f->func, 1);
+            lua_setfield(L, -2, f->name);
+        }
+    }
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void Display::PushObjectFactories(lua_State* L) const
+{
+    lua_pushlightuserdata(L, const_cast<void**>(&fObjectFactory));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
 // ---------------------------------------------------------------------------
 // Captures
 //

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 struct lua_State;
+struct luaL_Reg;
 
 namespace Kel
 {
@@ -163,6 +164,21 @@ public:
     // "render" profiles.
     Profiling& GetProfiling() { return fProfiling; }
 
+    // The one-shot object-factory override: a plugin's creator for the next
+    // display constructor call, which takes it (and so clears the slot).
+    void SetObjectFactory(void* creator) { fObjectFactory = creator; }
+    void* TakeObjectFactory()
+    {
+        void* creator = fObjectFactory;
+        fObjectFactory = nullptr;
+        return creator;
+    }
+    // Keeps (once) a table of the library functions whose names begin with
+    // "new", as closures over upvalue, for the plugin interface;
+    // PushObjectFactories pushes it (nil before).
+    void GatherObjectFactories(lua_State* L, const luaL_Reg* functions, void* upvalue);
+    void PushObjectFactories(lua_State* L) const;
+
     // Captures ---------------------------------------------------------
     //
     // Each renders into an off-screen texture of the captured area's pixel
@@ -223,6 +239,7 @@ private:
     bool fInitialized;
     bool fStarted;
     bool fCollecting;
+    void* fObjectFactory = nullptr;
 };
 
 } // namespace Kel

@@ -213,6 +213,8 @@ public:
     StageObject* GetStage() const;
 
     const char* GetClassName() const { return fClassName; }
+    // name must outlive the object (a literal).
+    void SetClassName(const char* name) { fClassName = name; }
 
     void* GetFocusId() const { return fFocusId; }
     void SetFocusId(void* id) { fFocusId = id; }
@@ -315,7 +317,6 @@ public:
     void AttachProxy(lua_State* L);
 
 protected:
-    void SetClassName(const char* name) { fClassName = name; }
     void KeepDirtyBits(uint16_t mask) { fDirty &= mask; }
     void ClearDirtyBits(uint16_t bits) { fDirty &= uint16_t(~bits); }
     // Drops the cached local matrix (its inputs, such as the anchor bounds,

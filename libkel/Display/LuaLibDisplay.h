@@ -16,20 +16,66 @@
 #ifndef KEL_DISPLAY_LUA_LIB_DISPLAY_H
 #define KEL_DISPLAY_LUA_LIB_DISPLAY_H
 
+#include "Display/ImageSheet.h"
+#include "Real.h"
 #include "Renderer/RGBA.h"
 
+struct Kel_Allocator;
 struct lua_State;
 
 namespace Kel {
 
+class ContainerObject;
 class Display;
 class DisplayObject;
+class EmitterObject;
 class GroupObject;
+class LineObject;
+class OpenPath;
 class Paint;
+class PlatformFont;
+class RectObject;
+class ShapeObject;
+class ShapePath;
+class SnapshotObject;
+class SpriteObject;
+class SpritePlayer;
+class StageObject;
+class TextObject;
+struct Point;
 
 class LuaLibDisplay
 {
 public:
+    // The creators a plugin may put into the display's one-shot
+    // object-factory override (Display::SetObjectFactory); each constructor
+    // casts the slot to its own kind.
+    typedef ShapeObject* (*ShapeCreator)(Kel_Allocator* allocator, ShapePath* path);
+    typedef RectObject* (*RectCreator)(Kel_Allocator* allocator, Real width, Real height);
+    typedef LineObject* (*LineCreator)(Kel_Allocator* allocator, OpenPath* path);
+    typedef EmitterObject* (*EmitterCreator)(Kel_Allocator* allocator);
+    typedef TextObject* (*TextCreator)(Kel_Allocator* allocator, Display& display, const char* text,
+                                       PlatformFont* font, const char* alignment, Real width, Real height);
+    typedef GroupObject* (*GroupCreator)(Kel_Allocator* allocator);
+    typedef ContainerObject* (*ContainerCreator)(Kel_Allocator* allocator, StageObject* stage,
+                                                 Real width, Real height);
+    typedef SnapshotObject* (*SnapshotCreator)(Kel_Allocator* allocator, Display& display,
+                                               Real width, Real height);
+    typedef SpriteObject* (*SpriteCreator)(Kel_Allocator* allocator, const ImageSheet::Ref& sheet,
+                                           SpritePlayer* player, Display* display);
+
+    // Light-userdata constant families of the library's fields
+    // (LuaConstant): display.HiddenStatusBar ... (StatusBarModeBase; member
+    // = the platform's status bar mode) and the legacy
+    // display.CenterReferencePoint ... (ReferencePointBase; member = the
+    // reference point's index).
+    enum
+    {
+        kStatusBarModeCount = 6,
+        kReferencePointCount = 9,
+    };
+    static const void* ReferencePointBase();
+
     // Registers the module loader "display", requires it and stores the
     // result as the global `display`.
     static void Initialize(lua_State* L, Display* display);
@@ -51,6 +97,15 @@ public:
     static int InsertAndPushObject(lua_State* L, Display& display, DisplayObject* object, GroupObject* parent);
     // Pushes the current stage's proxy table (made on first use).
     static void PushStage(lua_State* L, Display* display);
+
+    // Puts an image the platform made (a picked photo, a plugin's bitmap)
+    // on screen: a rect of the paint's size (creator, or RectObject::NewRect
+    // when null) filled with paint, which it takes over, appended to parent
+    // (the current stage when null), placed at topLeft when given (the
+    // centre outside graphics-compatibility-1 mode), with its proxy pushed.
+    // Null (paint deleted, nothing pushed) when no object could be made.
+    static DisplayObject* PushImage(lua_State* L, const Point* topLeft, Paint* paint, Display& display,
+                                    GroupObject* parent, RectCreator creator);
 
     // Colours ----------------------------------------------------------
 

@@ -471,7 +471,11 @@ int LuaLibDisplay::colorSample(lua_State* L)
     {
         return 0;
     }
-    LuaResource listener(context->GetStateHandle(), 3);
+    // The listener lies on the stack of the calling thread, which may be a
+    // coroutine: the resource takes it from there and calls it there.
+    LuaStateHandle handle = context->GetStateHandle();
+    handle.state = L;
+    LuaResource listener(handle, 3);
     RGBA color = { 0, 0, 0, 0 };
     display.ColorSample(x, y, color);
     display.Invalidate();

@@ -212,6 +212,11 @@ void GetField(lua_State* L, int index, const char* key)
     lua_getfield(L, index, key);
 }
 
+// Nested composites deeper than this give no paint.
+const int kMaxCompositeDepth = 4;
+
+Paint* ReadPaint(lua_State* L, int index, int depth);
+
 Paint* NewImagePaint(lua_State* L, int index, Display& display)
 {
     Paint* paint = nullptr;
@@ -296,22 +301,28 @@ Paint* NewGradientPaint(lua_State* L, int index, Display& display)
     return GradientPaint::New(display.GetTextureFactory(), color1, color2, direction, angle);
 }
 
-Paint* NewSubPaint(lua_State* L, int index, const char* key)
+Paint* NewSubPaint(lua_State* L, int index, const char* key, int depth)
 {
     Paint* paint = nullptr;
     GetField(L, index, key);
     if (lua_istable(L, -1))
     {
-        paint = LuaLibDisplay::NewPaint(L, lua_gettop(L));
+        paint = ReadPaint(L, lua_gettop(L), depth);
     }
     lua_pop(L, 1);
     return paint;
 }
 
-Paint* NewCompositePaint(lua_State* L, int index)
+Paint* NewCompositePaint(lua_State* L, int index, int depth)
 {
-    Paint* paint1 = NewSubPaint(L, index, "paint1");
-    Paint* paint2 = NewSubPaint(L, index, "paint2");
+    // A table that names itself as one of its paints would recurse without
+    // end, so nesting stops here.
+    if (depth >= kMaxCompositeDepth)
+    {
+        return nullptr;
+    }
+    Paint* paint1 = NewSubPaint(L, index, "paint1", depth + 1);
+    Paint* paint2 = NewSubPaint(L, index, "paint2", depth + 1);
     if (!paint1 || !paint2)
     {
         delete paint1;
@@ -319,6 +330,52 @@ Paint* NewCompositePaint(lua_State* L, int index)
         return nullptr;
     }
     return new CompositePaint(paint1, paint2);
+}
+
+Paint* ReadPaint(lua_State* L, int index, int depth)
+{
+    index = Lua::Normalize(L, index);
+    const int type = lua_type(L, index);
+    if (LUA_TNUMBER == type)
+    {
+        return LuaLibDisplay::NewColorPaint(L, index, false);
+    }
+    Display* display = DisplayOf(L);
+    if (LUA_TTABLE != type || !display)
+    {
+        return nullptr;
+    }
+
+    Paint* paint = nullptr;
+    lua_getfield(L, index, "type");
+    if (lua_type(L, -1) != LUA_TSTRING)
+    {
+        Color color = kOpaqueBlack.Pack();
+        LuaLibDisplay::ArrayToColor(L, index, color, false);
+        paint = Paint::NewColor(display->GetTextureFactory().GetDefault(), color);
+    }
+    else
+    {
+        const char* kind = lua_tostring(L, -1);
+        if (0 == strcmp(kind, "image"))
+        {
+            paint = NewImagePaint(L, index, *display);
+        }
+        else if (0 == strcmp(kind, "gradient"))
+        {
+            paint = NewGradientPaint(L, index, *display);
+        }
+        else if (0 == strcmp(kind, "composite"))
+        {
+            paint = NewCompositePaint(L, index, depth);
+        }
+        else if (0 == strcmp(kind, "camera"))
+        {
+            paint = new CameraPaint(display->GetTextureFactory().GetVideo());
+        }
+    }
+    lua_pop(L, 1);
+    return paint;
 }
 
 } // namespace
@@ -385,6 +442,10 @@ Color LuaLibDisplay::ToColorFloat(lua_State* L, int index)
 void LuaLibDisplay::ArrayToColor(lua_State* L, int index, Color& color, bool isBytes)
 {
     index = Lua::Normalize(L, index);
+    if (!lua_istable(L, index))
+    {
+        return;
+    }
     const int length = int(lua_objlen(L, index));
     if (length < 1)
     {
@@ -436,48 +497,7 @@ Paint* LuaLibDisplay::NewColorPaint(lua_State* L, int index, bool isBytes)
 
 Paint* LuaLibDisplay::NewPaint(lua_State* L, int index)
 {
-    index = Lua::Normalize(L, index);
-    const int type = lua_type(L, index);
-    if (LUA_TNUMBER == type)
-    {
-        return NewColorPaint(L, index, false);
-    }
-    Display* display = DisplayOf(L);
-    if (LUA_TTABLE != type || !display)
-    {
-        return nullptr;
-    }
-
-    Paint* paint = nullptr;
-    lua_getfield(L, index, "type");
-    if (lua_type(L, -1) != LUA_TSTRING)
-    {
-        Color color = kOpaqueBlack.Pack();
-        ArrayToColor(L, index, color, false);
-        paint = Paint::NewColor(display->GetTextureFactory().GetDefault(), color);
-    }
-    else
-    {
-        const char* kind = lua_tostring(L, -1);
-        if (0 == strcmp(kind, "image"))
-        {
-            paint = NewImagePaint(L, index, *display);
-        }
-        else if (0 == strcmp(kind, "gradient"))
-        {
-            paint = NewGradientPaint(L, index, *display);
-        }
-        else if (0 == strcmp(kind, "composite"))
-        {
-            paint = NewCompositePaint(L, index);
-        }
-        else if (0 == strcmp(kind, "camera"))
-        {
-            paint = new CameraPaint(display->GetTextureFactory().GetVideo());
-        }
-    }
-    lua_pop(L, 1);
-    return paint;
+    return ReadPaint(L, index, 0);
 }
 
 void LuaLibDisplay::InstallAdapters()

@@ -346,6 +346,15 @@ bool LuaShapeObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& obje
     }
 }
 
+bool LuaShapeObjectProxyVTable::IsFillPaint(const DisplayObject& object, const Paint* paint)
+{
+    // Shapes and their descendants are told apart from lines and other
+    // objects by the shape object class, not by their table: sprites, text
+    // and snapshots have tables of their own.
+    const ShapeObject* shape = dynamic_cast<const ShapeObject*>(&object);
+    return shape && paint && shape->GetFill() == paint;
+}
+
 const LuaProxyVTable& LuaShapeObjectProxyVTable::Parent() const
 {
     return LuaDisplayObjectProxyVTable::Constant();

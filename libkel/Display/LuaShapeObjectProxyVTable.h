@@ -8,6 +8,9 @@
 
 namespace Kel {
 
+class DisplayObject;
+class Paint;
+
 class LuaShapeObjectProxyVTable : public LuaProxyVTable
 {
 public:
@@ -16,6 +19,11 @@ public:
     int ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const override;
     bool SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const override;
     const LuaProxyVTable& Parent() const override;
+
+    // Whether paint is the fill of a shape-like object (never for lines,
+    // whose one paint is their stroke). The paint adapters use it to pick
+    // the geometry whose vertex extension a paint's effect sees.
+    static bool IsFillPaint(const DisplayObject& object, const Paint* paint);
 
 protected:
     LuaShapeObjectProxyVTable() = default;

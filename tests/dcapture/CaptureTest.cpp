@@ -76,8 +76,10 @@ void AddConstants(HeadlessDisplay& d)
 // A display of size x size pixels over 64 x 64 content.
 struct Game
 {
-    explicit Game(int size = 64, bool v1 = false)
-    :   d(size, size, std::string("content = { width = 64, height = 64") + (v1 ? ", graphicsCompatibility = 1" : "") + " }")
+    // A height other than the width letterboxes the content.
+    explicit Game(int size = 64, bool v1 = false, int height = 0)
+    :   d(size, height > 0 ? height : size,
+          std::string("content = { width = 64, height = 64, scale = 'letterbox'") + (v1 ? ", graphicsCompatibility = 1" : "") + " }")
     {
         if (d.IsValid())
         {
@@ -233,6 +235,7 @@ TEST(DisplayCapture, ImageObjectsLandWhereTheGameExpectsThem)
         bool v1;
         const char* call;
         float xMin, yMin, xMax, yMax;
+        int height = 0; // pixels; 0: square
     };
     const Case cases[] = {
         { 64, false, "display.capture(group)", -10, -10, 10, 10 },
@@ -251,11 +254,15 @@ TEST(DisplayCapture, ImageObjectsLandWhereTheGameExpectsThem)
         { 64, false, "display.captureScreen()", -32, -32, 32, 32 },
         { 128, false, "display.captureScreen()", -32, -32, 32, 32 },
         { 128, true, "display.captureScreen()", 0, 0, 64, 64 },
+        // Bars of 16 units above and below the content: the screen's image
+        // covers them too.
+        { 64, false, "display.captureScreen()", -32, -48, 32, 48, 96 },
+        { 64, true, "display.captureScreen()", 0, -16, 64, 80, 96 },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.call) + " on " + std::to_string(c.pixels) + (c.v1 ? " pixels, v1" : " pixels"));
-        Game g(c.pixels, c.v1);
+        Game g(c.pixels, c.v1, c.height);
         KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
         MakeTwoColourGroup(g);
         g.Rect("edge", c.v1 ? "55, 40, 10, 10" : "60, 45, 10, 10", kRed);
@@ -333,12 +340,23 @@ TEST(DisplayCapture, SavedFilesTakeTheirFormatFromTheNameAndHoldTheScreensPixels
     EXPECT_EQ(-1, FileSize(g.PathFor("res.png", Kel::MPlatform::kResourceDir)));
     EXPECT_GT(FileSize(g.PathFor("tmp.png", Kel::MPlatform::kTmpDir)), 0);
 
-    // An object over transparency keeps it in a PNG.
-    g.Rect("alone", "50, 50, 8, 4", kRed);
-    g.d.Run("display.save(alone, 'alone.png')");
-    const Pixels alone = Decode(g.PathFor("alone.png", Kel::MPlatform::kDocumentsDir));
-    ASSERT_EQ(8, alone.width);
-    EXPECT_EQ(32, alone.Count(0, 0, 8, 4, kRed));
+    // An object alone: a PNG keeps the transparency around it, a JPEG
+    // shows it over white.
+    g.d.Display().GetDefaults().fillColor = Kel::RGBA{ 255, 0, 0, 255 };
+    g.d.Run("ball = display.newCircle(48, 48, 8) display.save(ball, 'ball.png') display.save(ball, 'ball.jpg')");
+    const Pixels png16 = Decode(g.PathFor("ball.png", Kel::MPlatform::kDocumentsDir));
+    const Pixels jpg16 = Decode(g.PathFor("ball.jpg", Kel::MPlatform::kDocumentsDir));
+    ASSERT_EQ(16, png16.width);
+    ASSERT_EQ(16, jpg16.width);
+    EXPECT_EQ(kRed, png16.At(8, 8));
+    EXPECT_EQ(0, png16.At(0, 0).a);
+    EXPECT_TRUE(jpg16.At(8, 8).Near(kRed, 8)) << jpg16.At(8, 8);
+    EXPECT_TRUE(jpg16.At(0, 0).Near(Color(255, 255, 255, 255), 8)) << jpg16.At(0, 0);
+    // ... or over the background colour the game asks for (0..1 channels).
+    g.d.Run("display.save(ball, { filename = 'green.png', backgroundColor = { 0, 1, 0 } })");
+    const Pixels green = Decode(g.PathFor("green.png", Kel::MPlatform::kDocumentsDir));
+    EXPECT_EQ(Color(0, 255, 0, 255), green.At(0, 0));
+    EXPECT_EQ(kRed, green.At(8, 8));
 }
 
 TEST(DisplayCapture, SaveStaysInsideItsBaseFolder)
@@ -413,6 +431,11 @@ TEST(DisplayCapture, ColorSampleCallsItsListenerAtOnceWithTheScreenColour)
         " display.colorSample(500, 2, t) local c = t.e"
         " return a.b, a.r, b.r, b.a, c.a");
     EXPECT_EQ("1,0,0,1,0", table) << "blue, the opaque background, and nothing off screen";
+    const std::string coroutine = g.Eval(
+        "local got local co = coroutine.create(function()"
+        " display.colorSample(20, 12, function(e) got = e end) end)"
+        " assert(coroutine.resume(co)) return got.r, got.b");
+    EXPECT_EQ("1,0", coroutine) << "called from a coroutine";
 }
 
 TEST(DisplayCapture, StatisticsAndTimingsReportTheLastFrame)

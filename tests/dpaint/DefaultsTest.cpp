@@ -223,6 +223,9 @@ TEST_F(DefaultsTest, PaintValuesOfEveryKindMakeTheirPaints)
         eq(nil, setFill(rect(56, 56), { type = "composite", paint1 = { 1, 0, 0 } }))
         eq("composite", setFill(rect(56, 56), { type = "composite", paint1 = { 1, 0, 0 }, paint2 = { type = "gradient" } }))
         eq("camera", setFill(rect(56, 56), { type = "camera" }))
+        local loop = { type = "composite" }
+        loop.paint1, loop.paint2 = loop, loop
+        eq(nil, setFill(rect(56, 56), loop), "a composite of itself")
     )LUA"));
     EXPECT_EQ(0, lua_gettop(L()));
     const Pixels px = Frame();
@@ -241,9 +244,10 @@ TEST_F(DefaultsTest, PaintValuesOfEveryKindMakeTheirPaints)
     EXPECT_GT(px.At(19, 40).b, 200);
 }
 
-TEST_F(DefaultsTest, ImageTablesWarnAboutBadFrames)
+TEST_F(DefaultsTest, ImageTablesWarnAboutBadFramesAndFallBackToTheirSheet)
 {
     Image("sheet.png", "-size 4x2 xc:red -fill lime -draw 'rectangle 2,0 3,1'");
+    ASSERT_TRUE(BitmapTest::WriteFile(d.Folder() + "/bad.png", { 'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g' }));
     LogCapture log;
     const bool ok = d.Run(R"LUA(
         local sheet = newImageSheet("sheet.png", { width = 2, height = 2, numFrames = 2 })
@@ -252,6 +256,8 @@ TEST_F(DefaultsTest, ImageTablesWarnAboutBadFrames)
         eq(1, fillOf(r).frame)
         eq("imageSheet", setFill(r, { type = "image", sheet = sheet, frame = 9 }))
         eq(2, fillOf(r).frame, "clamped into the sheet")
+        eq("imageSheet", setFill(r, { type = "image", filename = "bad.png", sheet = sheet, frame = 1 }),
+           "a file that does not load falls back to the sheet")
     )LUA");
     const std::string text = log.Take();
     EXPECT_TRUE(ok);

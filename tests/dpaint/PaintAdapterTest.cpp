@@ -197,5 +197,26 @@ TEST_F(PaintAdapterTest, AReplacedPaintsProxyGoesInertAndTheNextOneIsNew)
     EXPECT_EQ(Color(0, 255, 0, 255), Frame().At(32, 32));
 }
 
+TEST_F(PaintAdapterTest, GamesReachPaintsThroughFillAndStroke)
+{
+    ASSERT_TRUE(d.Run(R"LUA(
+        r = display.newRect(32, 32, 20, 20)
+        r.fill = { type = "gradient", color1 = { 1, 0, 0 }, color2 = { 0, 0, 1 } }
+        eq(1, r.fill.r1); eq(1, r.fill.b2)
+        r.fill = { 0, 1, 0 }
+        r.fill.r = 1
+        r.stroke = { 1, 1, 1 }
+        r.stroke.effect = "filter.brightness"
+        r.stroke.effect.intensity = 0.5
+        eq(0.5, r.stroke.effect.intensity)
+        r.fill.effect = "filter.invert"
+        r.fill.effect = nil
+    )LUA"));
+    Kel::ShapeObject* shape = Global("r");
+    EXPECT_NE(nullptr, shape->GetStroke()->GetEffect()) << "the stroke's effect fits the stroke geometry";
+    EXPECT_EQ(nullptr, shape->GetFill()->GetEffect());
+    EXPECT_EQ(Color(255, 255, 0, 255), Frame().At(32, 32));
+}
+
 } // namespace
 } // namespace PaintTest

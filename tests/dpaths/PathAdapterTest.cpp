@@ -135,8 +135,9 @@ TEST_F(PathsTest, WritesOfOtherKeysAreRefused)
 
 TEST_F(PathsTest, ThePathKeepsOneProxyAndForgetsItWhenItIsCollected)
 {
-    ASSERT_EQ("", Run("c = display.newCircle(50, 50, 10); p1 = pathOf(c); p2 = pathOf(c)"));
+    ASSERT_EQ("", Run("c = display.newCircle(50, 50, 10); p1 = c.path; p2 = pathOfShape(c)"));
     EXPECT_EQ("true", String("rawequal(p1, p2)"));
+    EXPECT_EQ("true", String("rawequal(p1, c.path)"));
     Kel::ShapePath* path = Path("c");
     Kel::LuaUserdataProxy* proxy = path->GetProxy();
     ASSERT_NE(nullptr, proxy);

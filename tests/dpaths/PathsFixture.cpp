@@ -179,7 +179,9 @@ void PathsTest::SetUp()
     }
     Kel_LogSetSink(kKel_LogSinkStandardOutput);
     lua_State* L = d.Runtime().L();
-    lua_register(L, "pathOf", PathOf);
+    lua_register(L, "pathOfShape", PathOf);
+    // Games reach the path through object.path.
+    luaL_dostring(L, "function pathOf(object) return object.path end");
     lua_register(L, "testPolygon", TestPolygon);
     lua_register(L, "testMesh", TestMesh);
     lua_register(L, "testRoundedRect", TestRoundedRect);

@@ -1,6 +1,7 @@
 // A headless game whose Lua state has a few helpers for path tests:
 //
-//   pathOf(object)                  the shape's path proxy
+//   pathOf(object)                  object.path
+//   pathOfShape(object)             the shape's path proxy, pushed from C++
 //   testPolygon(x, y, vertices)     a polygon through the contour reader
 //   testMesh(x, y, options)         a mesh through the mesh readers (nil when
 //                                   the reader refuses); options.image = true

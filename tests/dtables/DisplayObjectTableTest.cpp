@@ -192,8 +192,10 @@ TEST_F(DisplayObjectTable, ReferencePointsInGraphicsCompatibilityMode)
 TEST_F(DisplayObjectTable, PropertiesDumpListsGeometryThenTheTableKeys)
 {
     const std::string rect = Eval(std::string(kPrologue) + "r.alpha = 0.5 return r._properties");
-    // The shape's own keys come first, then the geometric part.
-    EXPECT_NE(std::string::npos, rect.find("\"xScale\": 1, \"yScale\": 1, \"rotation\": 0, \"width\": 40, \"height\": 20, ")) << rect;
+    // The shape's own keys may come first; the display object's part is the
+    // geometry and then its own keys.
+    EXPECT_NE(std::string::npos, rect.find("\"xScale\": 1, \"yScale\": 1, \"rotation\": 0, \"width\": 40, "
+                                           "\"height\": 20, \"isVisible\": \"true\"")) << rect;
     EXPECT_NE(std::string::npos, rect.find("\"isVisible\": \"true\"")) << rect;
     EXPECT_NE(std::string::npos, rect.find("\"x\": 100, \"y\": 100")) << rect;
     EXPECT_NE(std::string::npos, rect.find("\"contentWidth\": 40")) << rect;
