@@ -42,7 +42,6 @@ namespace Kel {
 namespace {
 
 const char kBoxMetatable[] = "graphics.box";
-const char kFontMetatable[] = "native.Font";
 
 struct DisplayBox
 {
@@ -238,37 +237,6 @@ Display* LuaLibGraphics::ToDisplay(lua_State* L)
 {
     DisplayBox* box = static_cast<DisplayBox*>(lua_touserdata(L, lua_upvalueindex(1)));
     return box ? box->display : nullptr;
-}
-
-PlatformFont* LuaLibGraphics::CreateFont(lua_State* L, const MPlatform& platform, const Display& display,
-                                         int index, float size)
-{
-    if (void* box = Lua::TestUserdata(L, index, kFontMetatable))
-    {
-        const PlatformFont* font = *static_cast<PlatformFont**>(box);
-        PlatformFont* clone = font ? font->CloneUsing(display.GetRuntime().GetAllocator()) : nullptr;
-        if (clone && size >= 1.0f)
-        {
-            clone->SetSize(size);
-        }
-        return clone;
-    }
-    if (size < 1.0f)
-    {
-        size = platform.GetStandardFontSize() * display.GetContentScaleX();
-    }
-    const int type = lua_type(L, index);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER)
-    {
-        lua_pushvalue(L, index); // converts a copy, never the caller's value
-        PlatformFont* font = platform.CreateFont(lua_tostring(L, -1), size);
-        lua_pop(L, 1);
-        if (font)
-        {
-            return font;
-        }
-    }
-    return platform.CreateFont(MPlatform::kSystemFont, size);
 }
 
 // ---------------------------------------------------------------------------
@@ -587,7 +555,7 @@ int LuaLibGraphics::getFontMetrics(lua_State* L)
     }
     const MPlatform& platform = display->GetRuntime().GetPlatform();
     const float size = lua_type(L, 2) == LUA_TNUMBER ? (float)lua_tonumber(L, 2) : 0.0f;
-    std::unique_ptr<PlatformFont> font(CreateFont(L, platform, *display, 1, size));
+    std::unique_ptr<PlatformFont> font(LuaLibNative::CreateFont(L, platform, 1, size));
     if (!font)
     {
         font.reset(platform.CreateFont(MPlatform::kSystemFont, size));
