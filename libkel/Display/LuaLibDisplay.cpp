@@ -1005,6 +1005,9 @@ int LuaLibDisplay::newSnapshot(lua_State* L)
     if (result)
     {
         object->Initialize(L, display, w, h);
+        // snapshot.group and snapshot.canvas are read through their proxies.
+        object->GetGroup().InitProxy(L);
+        object->GetCanvas().InitProxy(L);
     }
     return result;
 }

@@ -93,7 +93,9 @@ public:
     static GroupObject* GetParent(lua_State* L, int& index);
     // Appends the new object to parent (the current stage when null),
     // gives it its proxy and the display defaults, and pushes its proxy
-    // table. Answers the number of values pushed (1).
+    // table. Answers the number of values pushed: 1, or 0 when the object
+    // could not be inserted or given a proxy (it is deleted then, so the
+    // caller must not touch it).
     static int InsertAndPushObject(lua_State* L, Display& display, DisplayObject* object, GroupObject* parent);
     // Pushes the current stage's proxy table (made on first use).
     static void PushStage(lua_State* L, Display* display);

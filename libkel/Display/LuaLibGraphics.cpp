@@ -42,7 +42,6 @@ namespace Kel {
 namespace {
 
 const char kBoxMetatable[] = "graphics.box";
-const char kFontMetatable[] = "native.Font";
 
 struct DisplayBox
 {
@@ -72,9 +71,30 @@ int ToDirectoryOrDefault(lua_State* L, int index)
                                 MPlatform::kResourceDir);
 }
 
+// Truncates toward zero into int's range (NaN gives fallback): games may
+// pass any number, and a cast of one out of range is undefined.
+int ClampToInt(double value, int fallback = 0)
+{
+    if (value != value)
+    {
+        return fallback;
+    }
+    if (value >= 2147483647.0)
+    {
+        return 2147483647;
+    }
+    if (value <= -2147483648.0)
+    {
+        return -2147483647 - 1;
+    }
+    return (int)value;
+}
+
+// The truncated content size in pixels: int(int(size) / scale + 0.5).
 int ContentToPixels(Real size, float contentScale)
 {
-    return contentScale > 0.0f ? (int)(size / contentScale + 0.5f) : (int)size;
+    const double truncated = (double)ClampToInt(size);
+    return ClampToInt(contentScale > 0.0f ? truncated / contentScale + 0.5 : truncated);
 }
 
 // Zero or below: the renderer has not told yet, nothing to clamp to.
@@ -102,7 +122,7 @@ Real NumberField(lua_State* L, int table, const char* key, Real fallback)
 int IntegerField(lua_State* L, int table, const char* key, int fallback)
 {
     lua_getfield(L, table, key);
-    const int value = lua_type(L, -1) == LUA_TNUMBER ? (int)lua_tointeger(L, -1) : fallback;
+    const int value = lua_type(L, -1) == LUA_TNUMBER ? ClampToInt(lua_tonumber(L, -1), fallback) : fallback;
     lua_pop(L, 1);
     return value;
 }
@@ -219,37 +239,6 @@ Display* LuaLibGraphics::ToDisplay(lua_State* L)
     return box ? box->display : nullptr;
 }
 
-PlatformFont* LuaLibGraphics::CreateFont(lua_State* L, const MPlatform& platform, const Display& display,
-                                         int index, float size)
-{
-    if (void* box = Lua::TestUserdata(L, index, kFontMetatable))
-    {
-        const PlatformFont* font = *static_cast<PlatformFont**>(box);
-        PlatformFont* clone = font ? font->CloneUsing(display.GetRuntime().GetAllocator()) : nullptr;
-        if (clone && size >= 1.0f)
-        {
-            clone->SetSize(size);
-        }
-        return clone;
-    }
-    if (size < 1.0f)
-    {
-        size = platform.GetStandardFontSize() * display.GetContentScaleX();
-    }
-    const int type = lua_type(L, index);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER)
-    {
-        lua_pushvalue(L, index); // converts a copy, never the caller's value
-        PlatformFont* font = platform.CreateFont(lua_tostring(L, -1), size);
-        lua_pop(L, 1);
-        if (font)
-        {
-            return font;
-        }
-    }
-    return platform.CreateFont(MPlatform::kSystemFont, size);
-}
-
 // ---------------------------------------------------------------------------
 // Masks, gradients, sheets
 
@@ -334,7 +323,7 @@ int LuaLibGraphics::newOutline(lua_State* L)
         }
         // A frame past the sheet is the game's error, like any bad
         // argument; reading past the frame list would crash.
-        const int frameIndex = std::max(1, (int)lua_tointeger(L, 3));
+        const int frameIndex = std::max(1, ClampToInt(lua_tonumber(L, 3)));
         if (frameIndex > sheet->GetNumFrames())
         {
             return luaL_argerror(L, 3, lua_pushfstring(L, "frame %d is past the sheet's %d frames", frameIndex,
@@ -483,8 +472,8 @@ int LuaLibGraphics::newTexture(lua_State* L)
     char name[30];
     if (isCapture)
     {
-        pixelWidth = ContentToPixels((Real)(int)width, display->GetContentScaleX());
-        pixelHeight = ContentToPixels((Real)(int)height, display->GetContentScaleY());
+        pixelWidth = ContentToPixels(width, display->GetContentScaleX());
+        pixelHeight = ContentToPixels(height, display->GetContentScaleY());
         // Content pixels to surface pixels (a surface larger than the
         // window it shows, such as a scaled-up screen).
         const int windowWidth =
@@ -493,8 +482,8 @@ int LuaLibGraphics::newTexture(lua_State* L)
             WindowPixelSize(display->GetContentHeight(), display->GetContentOffsetY(), display->GetContentScaleY());
         if (windowWidth > 0 && windowHeight > 0)
         {
-            pixelWidth = (int)((float)display->GetWindowWidth() / (float)windowWidth * (float)pixelWidth);
-            pixelHeight = (int)((float)display->GetWindowHeight() / (float)windowHeight * (float)pixelHeight);
+            pixelWidth = ClampToInt((double)display->GetWindowWidth() / windowWidth * pixelWidth);
+            pixelHeight = ClampToInt((double)display->GetWindowHeight() / windowHeight * pixelHeight);
         }
         pixelWidth = ClampToMaxTextureSize(*display, pixelWidth);
         pixelHeight = ClampToMaxTextureSize(*display, pixelHeight);
@@ -506,8 +495,8 @@ int LuaLibGraphics::newTexture(lua_State* L)
     {
         const int givenWidth = pixelWidth;
         const int givenHeight = pixelHeight;
-        pixelWidth = ContentToPixels((Real)(int)width, display->GetContentScaleX());
-        pixelHeight = ContentToPixels((Real)(int)height, display->GetContentScaleY());
+        pixelWidth = ContentToPixels(width, display->GetContentScaleX());
+        pixelHeight = ContentToPixels(height, display->GetContentScaleY());
         if (givenWidth >= 1)
         {
             pixelWidth = givenWidth;
@@ -566,7 +555,7 @@ int LuaLibGraphics::getFontMetrics(lua_State* L)
     }
     const MPlatform& platform = display->GetRuntime().GetPlatform();
     const float size = lua_type(L, 2) == LUA_TNUMBER ? (float)lua_tonumber(L, 2) : 0.0f;
-    std::unique_ptr<PlatformFont> font(CreateFont(L, platform, *display, 1, size));
+    std::unique_ptr<PlatformFont> font(LuaLibNative::CreateFont(L, platform, 1, size));
     if (!font)
     {
         font.reset(platform.CreateFont(MPlatform::kSystemFont, size));

@@ -17,8 +17,6 @@ struct lua_State;
 namespace Kel {
 
 class Display;
-class MPlatform;
-class PlatformFont;
 
 class LuaLibGraphics
 {
@@ -32,14 +30,8 @@ public:
     // The display of a library function (its upvalue box).
     static Display* ToDisplay(lua_State* L);
 
-    // The font of the value at index (a "native.Font", a font name or nil)
-    // at size (content units; below 1 the platform's standard size). The
-    // caller deletes it; null only when the platform makes no font.
-    static PlatformFont* CreateFont(lua_State* L, const MPlatform& platform, const Display& display, int index,
-                                    float size);
-
 private:
-    // Resources (4.104).
+    // Resources.
     static int newMask(lua_State* L);
     static int newGradient(lua_State* L);
     static int newImageSheet(lua_State* L);

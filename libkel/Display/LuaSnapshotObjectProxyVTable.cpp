@@ -44,6 +44,16 @@ SnapshotObject& ToSnapshot(const MLuaProxyable& object)
     return const_cast<SnapshotObject&>(static_cast<const SnapshotObject&>(static_cast<const DisplayObject&>(object)));
 }
 
+// The inner groups get their Lua faces when Lua first asks for them.
+void PushGroup(lua_State* L, GroupObject& group)
+{
+    if (!group.HasProxy())
+    {
+        group.InitProxy(L);
+    }
+    group.PushProxy(L);
+}
+
 // snapshot:invalidate([mode]): "canvas" paints the canvas group over the
 // texture at the next frame; anything else renders the main group anew.
 int invalidate(lua_State* L)
@@ -71,7 +81,7 @@ int LuaSnapshotObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable&
     switch (key ? Hash().Lookup(key) : -1)
     {
         case 0:
-            LuaDisplayObjectProxyVTable::PushObject(L, snapshot.GetGroup());
+            PushGroup(L, snapshot.GetGroup());
             return 1;
         case 1:
             Lua::PushCachedFunction(L, invalidate);
@@ -88,7 +98,7 @@ int LuaSnapshotObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable&
         case 5:
             return LuaLibDisplay::PushColorResult(L, snapshot.GetClearColor(), false);
         case 6:
-            LuaDisplayObjectProxyVTable::PushObject(L, snapshot.GetCanvas());
+            PushGroup(L, snapshot.GetCanvas());
             return 1;
         case 7:
             lua_pushstring(L, SnapshotObject::StringForCanvasMode(snapshot.GetCanvasMode()));

@@ -80,7 +80,12 @@ SnapshotObject::~SnapshotObject()
 
 void SnapshotObject::Initialize(lua_State* L, Display& display, Real width, Real height)
 {
-    (void)L; // the groups' Lua faces are made by the display library
+    if (L)
+    {
+        // Both groups are reachable from Lua (snapshot.group, .canvas).
+        fGroup->InitProxy(L);
+        fCanvas->InitProxy(L);
+    }
     int32_t x = 0;
     int32_t y = 0;
     int32_t w = int32_t(width);

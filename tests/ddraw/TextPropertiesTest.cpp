@@ -92,6 +92,20 @@ TEST_F(TextProperties, EmbossColoursAndTheirReset)
     EXPECT_EQ(Packed(255, 20, 0, 128), embossed->GetHighlightColor());
 }
 
+// Whether every "{ " after the first opens a nested value ("key": { ...),
+// so that the dump is wrapped in braces only once.
+bool WrappedOnce(const std::string& dump)
+{
+    for (size_t at = dump.find("{ ", 2); at != std::string::npos; at = dump.find("{ ", at + 2))
+    {
+        if (at < 2 || dump.compare(at - 2, 2, ": ") != 0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST_F(TextProperties, DumpsCarryTheirKeysAndOneBracePair)
 {
     ASSERT_EQ("", Try("td = t._properties; ed = e._properties"));
@@ -101,12 +115,10 @@ TEST_F(TextProperties, DumpsCarryTheirKeysAndOneBracePair)
     EXPECT_NE(std::string::npos, td.find("\"text\": \"Hello\"")) << td;
     EXPECT_NE(std::string::npos, td.find("\"blendMode\"")) << "the shape keys follow: " << td;
     EXPECT_EQ(std::string::npos, td.find("\"setMask\"")) << td;
-    EXPECT_NE("{ { ", td.substr(0, 4)) << "one pair of outer braces: " << td;
-    EXPECT_NE(" } }", td.substr(td.size() - 4)) << "one pair of outer braces: " << td;
+    EXPECT_TRUE(WrappedOnce(td)) << "one pair of braces: " << td;
     EXPECT_EQ("{ ", ed.substr(0, 2)) << ed;
     EXPECT_NE(std::string::npos, ed.find("\"text\": \"Raised\"")) << ed;
-    EXPECT_NE("{ { ", ed.substr(0, 4)) << "one pair of outer braces: " << ed;
-    EXPECT_NE(" } }", ed.substr(ed.size() - 4)) << "one pair of outer braces: " << ed;
+    EXPECT_TRUE(WrappedOnce(ed)) << "one pair of braces: " << ed;
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "Display/OpenPath.h"
 #include "Display/RectObject.h"
 #include "Display/ShapeObject.h"
+#include "Display/ShapePath.h"
 #include "Display/SnapshotObject.h"
+#include "Display/VertexCache.h"
 
 using Kel::Test::Color;
 using KelTest::Contains;
@@ -49,6 +51,8 @@ const MessageCase kMessages[] =
     { false, "o = display.newMesh(10, 20)", "", "ERROR: ", false },
     { false, "o = display.newMesh(10, 20)", "", "display.newMesh() bad argument #3: table expected but got no value", false },
     { false, "o = display.newMesh(display.newGroup(), 'x')", "", "display.newMesh() bad argument #2: table expected but got string", false },
+    { false, "o = display.newMesh({ vertices = { 0, 0, 1, 1 } })", "", "at least 3 pairs", false },
+    { true, "o = display.newMesh({ vertices = { 0, 0, 10, 0, 0, 10 } })", "", "display.newMesh() is only supported in graphics 2.0", true },
     // Graphics 2.0 notes in compatibility mode
     { true, "o = display.newPolygon(0, 0, { 0, 0, 10, 0, 0, 10 })", "",
       "WARNING: ", true },
@@ -120,6 +124,8 @@ const PlaceCase kPlaces[] =
     { "o = display.newCircle(10, 20, 5)", 10, 20, 10, 20 },
     { "o = display.newLine(10, 20, 30, 40)", 10, 20, 10, 20 },
     { "o = display.newPolygon(10, 20, { 0, 0, 10, 0, 0, 10 })", 10, 20, 10, 20 },
+    { "o = display.newMesh(10, 20, { vertices = { 0, 0, 10, 0, 0, 10 } })", 10, 20, 10, 20 },
+    { "o = display.newMesh(10, 20, { x = 5, vertices = { 0, 0, 10, 0, 0, 10 } })", 5, 20, 5, 20 },
     { "o = display.newGroup()", 0, 0, 0, 0 },
     { "o = display.newContainer(10, 20)", 0, 0, 0, 0 },
     { "o = display.newSnapshot(10, 20)", 0, 0, 0, 0 },
@@ -163,6 +169,8 @@ TEST(DisplayConstructors, NewObjectsGoLastIntoTheirParentWithTheDefaults)
         "o = display.newPolygon(parent, 0, 0, { 0, 0, 4, 0, 0, 4 })",
         "o = display._newContainer(parent, 4, 4)",
         "o = display.newSnapshot(parent, 4, 4)",
+        "o = display.newMesh(parent, { vertices = { 0, 0, 4, 0, 0, 4 } })",
+        "o = display.newMesh(display.newGroup(), { parent = parent, vertices = { 0, 0, 4, 0, 0, 4 } })",
     };
     ASSERT_EQ("", g.Do("parent = display.newGroup(); display.newRect(parent, 0, 0, 1, 1)"));
     Kel::GroupObject* parent = g.Object("parent")->AsGroupObject();
@@ -226,6 +234,7 @@ TEST(DisplayConstructors, WhatEachConstructorMakes)
     Kel::SnapshotObject* snapshot = g.As<Kel::SnapshotObject>("snapshot");
     ASSERT_NE(nullptr, snapshot);
     EXPECT_STREQ("SnapshotObject", snapshot->GetClassName());
+    EXPECT_EQ("", g.Do("assert(snapshot.group and snapshot.canvas and snapshot.group ~= snapshot.canvas)"));
 
     Kel::EmitterObject* emitter = g.As<Kel::EmitterObject>("emitter");
     ASSERT_NE(nullptr, emitter);
@@ -233,6 +242,34 @@ TEST(DisplayConstructors, WhatEachConstructorMakes)
     EXPECT_EQ(&g.d.Stage(), emitter->GetParent());
 
     EXPECT_NE(nullptr, g.As<Kel::ShapeObject>("circle")->GetFill()) << "shapes get the fillColor default";
+}
+
+TEST(DisplayConstructors, PolygonsAndMeshesKeepTheirZValues)
+{
+    DisplayLibGame g;
+    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    ASSERT_EQ("", g.Do(R"(
+        polygon = display.newPolygon(0, 0, { 0, 0, 5, 10, 0, 6, 0, 10, 7 }, true)
+        mesh = display.newMesh({ hasZ = true, vertices = { 0, 0, 1, 10, 0, 2, 0, 10, 3 } })
+        indexed = display.newMesh({ mode = "indexed", vertices = { 0, 0, 10, 0, 0, 10 }, indices = { 1, 2, 3 } })
+        flat = display.newPolygon(0, 0, { 0, 0, 10, 0, 0, 10 })
+    )"));
+    auto zValues = [&](const char* name) {
+        Kel::ShapePath& path = static_cast<Kel::ShapePath&>(g.As<Kel::ShapeObject>(name)->GetPath());
+        const Kel::Array<float>* z = path.GetFillCache().FindFloatArray(Kel::VertexCache::ZValuesKey);
+        std::vector<float> values;
+        for (int32_t i = 0; z && i < z->Length(); ++i)
+        {
+            values.push_back((*z)[i]);
+        }
+        return values;
+    };
+    EXPECT_EQ(std::vector<float>({ 5, 6, 7 }), zValues("polygon"));
+    EXPECT_EQ(std::vector<float>({ 1, 2, 3 }), zValues("mesh"));
+    EXPECT_EQ(std::vector<float>(), zValues("flat"));
+    Kel::ShapePath& polygonPath = static_cast<Kel::ShapePath&>(g.As<Kel::ShapeObject>("polygon")->GetPath());
+    EXPECT_NE(nullptr, polygonPath.GetFillCache().FindIndexArray(Kel::VertexCache::PolygonIndexMapKey));
+    EXPECT_TRUE(g.As<Kel::ShapeObject>("indexed")->GetPath().IsDirty(Kel::ClosedPath::kFillIndicesRegenerate));
 }
 
 TEST(DisplayConstructors, GroupsAdoptTheChildrenThatShareTheFirstArgumentsParent)
@@ -298,6 +335,10 @@ TEST(DisplayConstructors, ShapesAndLinesDrawWhereTheyArePlaced)
         ASSERT_EQ("", g.Do(v1 ? "display.newRect(4, 6, 10, 8)" : "display.newRect(9, 10, 10, 8)"));
         ASSERT_EQ("", g.Do("display.newCircle(40, 10, 5); display.newLine(10, 40.5, 50, 40.5)"));
         ASSERT_EQ("", g.Do("display.newRoundedRect(display.newGroup(), " + std::string(v1 ? "20, 50" : "30, 55") + ", 20, 10, 2)"));
+        // A right triangle over 45..59 x 45..59 (its bounding box centred on
+        // 52, 52) and a mesh quad over 2..12 x 50..60.
+        ASSERT_EQ("", g.Do("display.newPolygon(52, 52, { 0, 0, 14, 0, 0, 14 })"));
+        ASSERT_EQ("", g.Do("display.newMesh(7, 55, { mode = 'strip', vertices = { 0, 0, 10, 0, 0, 10, 10, 10 } })"));
         Kel::Test::Pixels px = g.Frame();
         const Color red(255, 0, 0, 255), green(0, 255, 0, 255), black(0, 0, 0, 255);
         EXPECT_EQ(red, px.At(4, 6));
@@ -311,6 +352,13 @@ TEST(DisplayConstructors, ShapesAndLinesDrawWhereTheyArePlaced)
         EXPECT_EQ(black, px.At(30, 42));
         EXPECT_EQ(red, px.At(30, 55)) << "rounded rect from 20..40, 50..60";
         EXPECT_EQ(black, px.At(20, 50)) << "its corner is rounded off";
+        EXPECT_EQ(red, px.At(46, 46));
+        EXPECT_EQ(red, px.At(50, 52));
+        EXPECT_EQ(black, px.At(57, 57)) << "outside the triangle's long side";
+        EXPECT_EQ(black, px.At(44, 46));
+        EXPECT_EQ(red, px.At(3, 51));
+        EXPECT_EQ(red, px.At(11, 59));
+        EXPECT_EQ(black, px.At(13, 55));
     }
 }
 

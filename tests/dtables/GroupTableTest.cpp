@@ -2,7 +2,9 @@
 // all their forms with their messages, anchorChildren, touch focus.
 #include "TablesFixture.h"
 
+#include "Display/ContainerObject.h"
 #include "Display/Display.h"
+#include "Display/LuaLibDisplay.h"
 #include "Display/StageObject.h"
 #include "LuaProxy.h"
 
@@ -115,6 +117,27 @@ TEST_F(GroupTable, RemoveByChildOrIndex)
           "true true" },
     };
     RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+TEST_F(GroupTable, ContainersAnswerAsGroups)
+{
+    // display.newContainer when the library has it, else the same steps
+    // from C++.
+    if ("true" != Eval("local ok, c = pcall(display.newContainer, 40, 30) box = ok and c or nil return ok"))
+    {
+        lua_State* L = TablesTest::L();
+        auto* container = new Kel::ContainerObject(D().Runtime().GetAllocator(), nullptr, 40, 30);
+        container->Initialize(D().Display());
+        Kel::LuaLibDisplay::InsertAndPushObject(L, D().Display(), container, nullptr);
+        lua_setglobal(L, "box");
+    }
+    EXPECT_EQ("ContainerObject true 1 true nil", Eval(
+        "local r = display.newRect(0, 0, 4, 4)\n"
+        "box:insert(r)\n"
+        "local first = box[1] == r\n"
+        "local n = box.numChildren\n"
+        "return box._type, first, n, box:remove(1) == r, box[1]"));
+    Eval("box = nil");
 }
 
 TEST_F(GroupTable, StageFocusFollowsSetFocusAndRemoval)

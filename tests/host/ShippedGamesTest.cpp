@@ -1,0 +1,75 @@
+// The games that ship with the engine (the demos in examples/ and the
+// benchmark games in bench/games/) run off screen without a Lua error or a
+// warning, and draw a picture with something on it.
+#include "ProcessHelpers.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace KelTest;
+
+namespace {
+
+// The number of distinct colours of a PNG file; 0 when it cannot be read.
+size_t DistinctColours(const std::string& path)
+{
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    {
+        return 0;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+    {
+        return 0;
+    }
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    {
+        colours.insert((uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]);
+    }
+    return colours.size();
+}
+
+class ShippedGame : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(ShippedGame, RunsCleanlyAndDraws)
+{
+    const std::string game = std::string(KEL_SOURCE_DIR) + "/" + GetParam();
+    const std::string shot = std::string(KEL_BINARY_DIR) + "/shipped-" + std::to_string(getpid()) + ".png";
+    const RunResult r = RunZolvin("--headless --frames 30 --size 320x480 --screenshot " + shot + " " + game);
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("ERROR:")) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("WARNING:")) << r.output;
+    EXPECT_GT(DistinctColours(shot), 8u) << "an empty picture";
+    std::remove(shot.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ShippedGame,
+                         testing::Values("examples/playground", "examples/sprites", "examples/effects",
+                                         "bench/games/rects", "bench/games/sprites", "bench/games/text"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                             {
+                                 if (c == '/')
+                                 {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+} // namespace
