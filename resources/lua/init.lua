@@ -423,8 +423,9 @@ timer = require( "timer" )
 easing = require( "easing" )
 transition = require( "transition" )
 
--- collectgarbage( "collect" ) also deletes the display objects the game
--- removed; "collectlua" collects Lua only, "collectorphans" the objects only.
+-- collectgarbage( "collect" ) (and, as in Lua, collectgarbage() with no
+-- option) also deletes the display objects the game removed; "collectlua"
+-- collects Lua only, "collectorphans" the objects only.
 do
 	local standardCollect = collectgarbage
 	local collectOrphans = display._collectOrphans
@@ -439,7 +440,7 @@ do
 	function collectgarbage( opt, arg )
 		if opt == "collectlua" then
 			return standardCollect( "collect" )
-		elseif opt == "collect" then
+		elseif opt == "collect" or opt == nil then
 			local result = standardCollect( "collect" )
 			orphans()
 			return result

@@ -60,9 +60,10 @@ TEST_F(RemovalLifecycle, RemovedObjectsAreFinalizedAndTheirTablesCollected)
     EXPECT_EQ(1, scene.GetOrphanage()->NumChildren());
     EXPECT_EQ("table table nil", Eval("collectgarbage('collectlua') return type(weak.r), type(weak.g), finalized"));
 
-    // collectgarbage("collect") collects Lua, then the orphans (finalize
-    // runs); the next collection takes the tables no one holds any more.
-    EXPECT_EQ("finalize", Eval("collectgarbage('collect') return finalized"));
+    // collectgarbage() (as "collect") collects Lua, then the orphans
+    // (finalize runs); the next collection takes the tables no one holds
+    // any more.
+    EXPECT_EQ("finalize", Eval("collectgarbage() return finalized"));
     EXPECT_EQ(0, scene.GetOrphanage()->NumChildren());
     EXPECT_EQ("nil nil", Eval("collectgarbage() return weak.r, weak.g"));
     Eval("weak = nil finalized = nil");
