@@ -647,7 +647,7 @@ int LuaLibGraphics::defineShellTransform(lua_State* L)
     set->ReadDefinition(L, 1);
     ZolvinShellTransform record;
     set->FillRecord(record);
-    const bool registered = factory->RegisterShellTransform(name, &record);
+    const bool registered = 0 != ZolvinShaderRegisterShellTransform(L, name, &record);
     if (registered)
     {
         // The external information keeps the set (on top) alive as long as
@@ -777,7 +777,7 @@ int LuaLibGraphics::defineVertexExtension(lua_State* L)
     {
         ZolvinVertexExtension extension = {sizeof(ZolvinVertexExtension), instanceByID ? 1 : 0, (uint32_t)count,
                                            attributes};
-        registered = factory->RegisterVertexExtension(name, &extension);
+        registered = 0 != ZolvinGeometryRegisterVertexExtension(L, name, &extension);
     }
     lua_pushboolean(L, registered);
     return 1;

@@ -263,6 +263,22 @@ ZOLVIN_API int ZolvinMemoryPushLookupEncoding(lua_State* L, uint16_t id, uint32_
 ZOLVIN_API int ZolvinMemoryAcquireInterface(lua_State* L, int index, ZolvinMemoryAcquireState* state);
 
 /* ------------------------------------------------------------------------
+** Graphics extensions: shell transforms and vertex formats registered with
+** the display's shader factory (records as in ZolvinShellTransform.h and
+** ZolvinVertexExtension.h), and the context of a plugin texture. */
+struct ZolvinShellTransform;
+struct ZolvinVertexExtension;
+/* 0 for a null record or one without a transform callback. */
+ZOLVIN_API int ZolvinShaderRegisterShellTransform(lua_State* L, const char* name,
+                                                  const struct ZolvinShellTransform* record);
+/* 0 for a null record or one without attributes. */
+ZOLVIN_API int ZolvinGeometryRegisterVertexExtension(lua_State* L, const char* name,
+                                                     const struct ZolvinVertexExtension* extension);
+/* The context of the plugin texture whose Lua object is at stack index 1;
+** null when that value is not one. */
+ZOLVIN_API void* ZolvinExternalGetUserData(lua_State* L);
+
+/* ------------------------------------------------------------------------
 ** Layout checks: a plugin and the player must agree on every record. */
 #define ZOLVIN_WORD sizeof(void*)
 ZOLVIN_STATIC_ASSERT(sizeof(void (*)(void)) == sizeof(void*), "function and data pointers differ in size");
