@@ -1,6 +1,7 @@
 #include "Display/EmitterObject.h"
 
 #include "Display/LuaEmitterObjectProxyVTable.h"
+#include "Display/BitmapPaint.h"
 #include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
 #include "Display/GroupObject.h"
@@ -359,10 +360,12 @@ bool EmitterObject::Initialize(lua_State* L, Display& display)
     const PlatformBitmap* bitmap = texture->GetBitmap();
     SetTexture(texture, texture->GetTexture(),
                bitmap ? bitmap->IsProperty(PlatformBitmap::kIsPremultiplied) : true);
-    // The shared default effect, as a plain paint of this display gets it
-    // (none while no effect system is installed: the fallback program).
-    const Paint plain;
-    fShader = plain.GetShader(&display);
+    // The shared default effect of a paint over this texture (none while no
+    // effect system is installed: the fallback program). A paint without a
+    // texture would get the colour-only effect, and the particles would
+    // draw as plain squares.
+    const BitmapPaint textured(texture);
+    fShader = textured.GetShader(&display);
     SetScene(&display.GetScene());
     return true;
 }

@@ -133,4 +133,39 @@ TEST(LuaScene, CompatibilityModePlacesByTheTopLeftCorner)
     EXPECT_EQ(0, c.mismatched) << c.report;
 }
 
+// Particles show their texture: a particle over a texture red on its left
+// half and blue on its right draws both colours where they belong.
+TEST(LuaScene, ParticlesDrawTheirTexture)
+{
+    DisplayLibGame g(false, 120, 120);
+    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    std::vector<uint8_t> halves(32 * 32 * 4);
+    for (int y = 0; y < 32; ++y)
+    {
+        for (int x = 0; x < 32; ++x)
+        {
+            uint8_t* p = &halves[(size_t(y) * 32 + x) * 4];
+            p[0] = x < 16 ? 255 : 0;
+            p[2] = x < 16 ? 0 : 255;
+            p[3] = 255;
+        }
+    }
+    g.WritePNG("halves.png", 32, 32, halves);
+    ASSERT_EQ("", g.Do(R"(
+        local e = display.newEmitter({ textureFileName = "halves.png", maxParticles = 60, particleLifespan = 1,
+            speed = 0, startParticleSize = 80, finishParticleSize = 80,
+            startColorRed = 1, startColorGreen = 1, startColorBlue = 1, startColorAlpha = 1,
+            finishColorRed = 1, finishColorGreen = 1, finishColorBlue = 1, finishColorAlpha = 1,
+            blendFuncSource = 1, blendFuncDestination = 771, emitterType = 0, duration = -1 })
+        e.x, e.y = 60, 60
+    )")) << g.log;
+    for (int i = 0; i < 10; ++i)
+    {
+        g.d.RenderFrame();
+    }
+    Kel::Test::Pixels px = g.Frame();
+    EXPECT_EQ(Kel::Test::Color(255, 0, 0, 255), px.At(40, 60));
+    EXPECT_EQ(Kel::Test::Color(0, 0, 255, 255), px.At(80, 60));
+}
+
 } // namespace
