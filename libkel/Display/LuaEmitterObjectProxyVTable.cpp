@@ -202,16 +202,12 @@ int LuaEmitterObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& 
             break;
     }
 
-    if (LuaDrawableProperties::IsPropertiesKey(key))
+    const int n = Parent().ValueForKey(L, object, key, dumping);
+    if (1 == n && LuaDrawableProperties::IsPropertiesKey(key))
     {
-        String own, inherited;
-        LuaDrawableProperties::DumpWithParent(*this, Parent(), L, object, kKeys, kKeyCount, dumping, own,
-                                              inherited);
-        lua_pushfstring(L, "{ %s, %s }", own.IsEmpty() ? "" : own.GetString(),
-                        inherited.IsEmpty() ? "" : inherited.GetString());
-        return 1;
+        return LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }");
     }
-    return Parent().ValueForKey(L, object, key, dumping);
+    return n;
 }
 
 bool LuaEmitterObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const

@@ -194,16 +194,12 @@ int LuaLineObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& obj
             break;
     }
 
-    if (LuaDrawableProperties::IsPropertiesKey(key))
+    const int n = Parent().ValueForKey(L, object, key, dumping);
+    if (1 == n && LuaDrawableProperties::IsPropertiesKey(key))
     {
-        String own, inherited;
-        LuaDrawableProperties::DumpWithParent(*this, Parent(), L, object, kReadKeys, kReadKeyCount, dumping,
-                                              own, inherited);
-        lua_pushfstring(L, "{ %s, %s }", own.IsEmpty() ? "" : own.GetString(),
-                        inherited.IsEmpty() ? "" : inherited.GetString());
-        return 1;
+        return LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kReadKeys, kReadKeyCount, "{ %s, %s }");
     }
-    return Parent().ValueForKey(L, object, key, dumping);
+    return n;
 }
 
 bool LuaLineObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
