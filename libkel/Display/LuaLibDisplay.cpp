@@ -558,15 +558,11 @@ int LuaLibDisplay::ValueForKey(lua_State* L)
 
 Display* LuaLibDisplay::ToDisplay(lua_State* L)
 {
+    // Only the library's own functions carry the box; code outside them
+    // (property tables, adapters) finds the display through the runtime of
+    // the state, never through an upvalue of someone else's closure.
     DisplayBox* box = static_cast<DisplayBox*>(lua_touserdata(L, lua_upvalueindex(1)));
-    if (box)
-    {
-        return box->display;
-    }
-    // Property tables and object methods make paints too; they run without
-    // the library's upvalue and reach the display through the runtime.
-    Runtime* runtime = LuaContext::GetRuntime(L);
-    return runtime ? &runtime->GetDisplay() : nullptr;
+    return box ? box->display : nullptr;
 }
 
 // Shared steps ---------------------------------------------------------
