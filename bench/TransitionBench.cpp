@@ -1,7 +1,7 @@
 // One frame of the transition library with 10,000 running tweens, each
 // animating three properties of a plain table: the per-frame cost a scene
 // full of tweens adds.
-#include "tests/lualibs/LuaTestState.h"
+#include "tests/Support/LuaTestState.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,0 +1,185 @@
+// A headless display whose content units are pixels (64 x 64), with a few
+// Lua helpers that stand in for the parts of the Lua interface a game
+// would use to reach paints and textures:
+//
+//   setFill(object, value) -> paint kind ("color", "bitmap", ...) or nil:
+//       the value read as a fill paint, given to the shape
+//   fillOf(object)         -> the fill's userdata proxy, or nil
+//   newCanvas(name, w, h, pw, ph), newCapture(name, w, h, pw, ph),
+//   imageTexture(filename) -> a retained texture's userdata proxy
+//   newImageSheet(...)     -> graphics.newImageSheet
+//   VirtualTexturesDirectory: the directory constant of index 10
+//
+// and helpers to make test images with ImageMagick and to capture log lines.
+#ifndef KEL_TESTS_DPAINT_PAINT_FIXTURE_H
+#define KEL_TESTS_DPAINT_PAINT_FIXTURE_H
+
+#include "tests/Display/Textures/BitmapTestSupport.h"
+#include "tests/Support/HeadlessDisplay.h"
+
+#include "Display/Display.h"
+#include "Display/DisplayObject.h"
+#include "Display/ImageSheet.h"
+#include "Display/LuaLibDisplay.h"
+#include "Display/Paint.h"
+#include "Display/ShapeObject.h"
+#include "Display/TextureFactory.h"
+#include "Log.h"
+#include "LuaConstant.h"
+#include "LuaContext.h"
+#include "LuaProxy.h"
+#include "Runtime.h"
+#include "Stub/StubPlatformLuaLibraries.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+namespace PaintTest
+{
+
+using Kel::Test::Color;
+using Kel::Test::HeadlessDisplay;
+using Kel::Test::Pixels;
+
+inline Kel::ShapeObject* ShapeAt(lua_State* L, int index)
+{
+    Kel::MLuaProxyable* object = Kel::LuaProxy::GetProxyableObject(L, index);
+    return object ? dynamic_cast<Kel::ShapeObject*>(static_cast<Kel::DisplayObject*>(object)) : nullptr;
+}
+
+inline const char* KindName(const Kel::Paint& paint)
+{
+    static const char* const kNames[] = { "color", "bitmap", "imageSheet", "gradient", "composite", "camera" };
+    return kNames[paint.GetKind()];
+}
+
+inline int SetFill(lua_State* L)
+{
+    Kel::ShapeObject* shape = ShapeAt(L, 1);
+    Kel::Paint* paint = shape ? Kel::LuaLibDisplay::NewPaint(L, 2) : nullptr;
+    if (!paint)
+    {
+        return 0;
+    }
+    lua_pushstring(L, KindName(*paint));
+    shape->SetFill(paint);
+    return 1;
+}
+
+inline int FillOf(lua_State* L)
+{
+    Kel::ShapeObject* shape = ShapeAt(L, 1);
+    if (!shape || !shape->GetFill())
+    {
+        return 0;
+    }
+    shape->GetFill()->PushProxy(L);
+    return 1;
+}
+
+inline Kel::TextureFactory& FactoryOf(lua_State* L)
+{
+    return Kel::LuaContext::GetRuntime(L)->GetDisplay().GetTextureFactory();
+}
+
+inline int PushRetained(lua_State* L, const Kel::TextureFactory::Reference& resource)
+{
+    if (resource.IsNull())
+    {
+        return 0;
+    }
+    FactoryOf(L).Retain(resource);
+    resource->PushProxy(L);
+    return 1;
+}
+
+inline int NewCanvas(lua_State* L)
+{
+    return PushRetained(L, FactoryOf(L).CreateCanvas(lua_tostring(L, 1), lua_tonumber(L, 2), lua_tonumber(L, 3),
+                                                     int(lua_tointeger(L, 4)), int(lua_tointeger(L, 5)), false));
+}
+
+inline int NewCapture(lua_State* L)
+{
+    return PushRetained(L, FactoryOf(L).CreateCapture(lua_tostring(L, 1), lua_tonumber(L, 2), lua_tonumber(L, 3),
+                                                      int(lua_tointeger(L, 4)), int(lua_tointeger(L, 5))));
+}
+
+inline int ImageTexture(lua_State* L)
+{
+    return PushRetained(L, FactoryOf(L).FindOrCreate(lua_tostring(L, 1), 0, 0, false));
+}
+
+class PaintFixture : public ::testing::Test
+{
+protected:
+    PaintFixture() : d(64, 64, "content = { width = 64, height = 64 }") {}
+
+    void SetUp() override
+    {
+        KEL_REQUIRE_HEADLESS_DISPLAY(d);
+        lua_State* L = d.Runtime().L();
+        lua_register(L, "setFill", SetFill);
+        lua_register(L, "fillOf", FillOf);
+        lua_register(L, "newCanvas", NewCanvas);
+        lua_register(L, "newCapture", NewCapture);
+        lua_register(L, "imageTexture", ImageTexture);
+        Kel::ImageSheet::InitializeMetatable(L);
+        lua_register(L, "newImageSheet", Kel::ImageSheet::CreateAndPush);
+        lua_pushlightuserdata(L, Kel::LuaConstant::Make(Kel::LuaLibSystem::GetDirectoryTokenBase(), 10));
+        lua_setglobal(L, "VirtualTexturesDirectory");
+        ASSERT_TRUE(d.Run(R"LUA(
+            function eq(want, got, what)
+                if want ~= got then
+                    error((what or "value") .. ": wanted " .. tostring(want) .. ", got " .. tostring(got), 2)
+                end
+            end
+            -- Channels read back as byte x 0.003921569 (a float).
+            function byte(v) return math.floor(v * 255 + 0.5) end
+            function errorOf(f, ...)
+                local ok, message = pcall(f, ...)
+                return not ok and message or nil
+            end
+        )LUA"));
+    }
+
+    lua_State* L() { return d.Runtime().L(); }
+
+    // An image file in the game's folder made by ImageMagick.
+    void Image(const std::string& name, const std::string& convertArgs)
+    {
+        ASSERT_TRUE(BitmapTest::HaveConvert()) << "ImageMagick's convert is needed";
+        ASSERT_TRUE(BitmapTest::RunShell("convert " + convertArgs + " '" + d.Folder() + "/" + name + "'"));
+    }
+
+    Pixels Frame()
+    {
+        d.Invalidate();
+        d.RenderFrame();
+        return d.ReadPixels();
+    }
+
+    HeadlessDisplay d;
+};
+
+// The log lines written while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        Kel_LogSetSink(kKel_LogSinkStandardOutput);
+        ::testing::internal::CaptureStdout();
+    }
+    std::string Take() { return ::testing::internal::GetCapturedStdout(); }
+};
+
+} // namespace PaintTest
+
+#endif // KEL_TESTS_DPAINT_PAINT_FIXTURE_H

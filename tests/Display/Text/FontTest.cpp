@@ -1,0 +1,212 @@
+// Platform fonts: installed fonts by name, the system fonts, and a game's
+// own font files found in its folder and registered.
+#include "tests/Display/Textures/BitmapTestSupport.h"
+
+#include "Allocator.h"
+#include "Log.h"
+#include "tests/Support/CaptureStdout.h"
+#include "platform/ios/AppleUIFont.h"
+#include "platform/ios/HostStandIn.h"
+#include "platform/ios/kit/KitFont.h"
+#include "platform/ios/kit/KitFontFace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace Kel;
+using namespace BitmapTest;
+
+namespace {
+
+std::string SystemFontFile()
+{
+    std::shared_ptr<KitFont> font = KitFont::SystemFontOfSize(10.f);
+    return font && font->GetFace() ? font->GetFace()->GetPath() : std::string();
+}
+
+// Copies DejaVu Sans with "DejaVu" in its names replaced by six other
+// letters, so the copy is a font the system does not know.
+bool WriteRenamedFont(const std::string& path, const std::string& sixLetters)
+{
+    std::vector<uint8_t> bytes = ReadFile(SystemFontFile());
+    if (bytes.empty() || 6 != sixLetters.size())
+    {
+        return false;
+    }
+    const std::string from = "DejaVu";
+    for (size_t i = 0; i + 12 <= bytes.size(); i++)
+    {
+        if (0 == memcmp(&bytes[i], from.data(), 6))
+        {
+            memcpy(&bytes[i], sixLetters.data(), 6);
+        }
+        bool wide = true; // the same name in UTF-16 big-endian
+        for (size_t k = 0; k < 6 && wide; k++)
+        {
+            wide = 0 == bytes[i + 2 * k] && (uint8_t)from[k] == bytes[i + 2 * k + 1];
+        }
+        if (wide)
+        {
+            for (size_t k = 0; k < 6; k++)
+            {
+                bytes[i + 2 * k + 1] = (uint8_t)sixLetters[k];
+            }
+        }
+    }
+    return WriteFile(path, bytes);
+}
+
+struct LogCapture
+{
+    LogCapture() { Kel_LogSetSink(kKel_LogSinkStandardOutput); }
+    std::string Finish()
+    {
+        std::string text = capture.Finish();
+        Kel_LogSetSink(kKel_LogSinkUndecided);
+        return text;
+    }
+    CaptureStdout capture;
+};
+
+TEST(AppleUIFont, SystemFontsAreDejaVuSans)
+{
+    ASSERT_FALSE(SystemFontFile().empty()) << "fonts-dejavu-core is needed (tools/setup.sh installs it)";
+    AppleUIFont regular(0, 12.f);
+    EXPECT_STREQ("DejaVuSans", regular.Name());
+    EXPECT_FLOAT_EQ(12.f, regular.Size());
+    AppleUIFont bold(1, 30.f);
+    EXPECT_STREQ("DejaVuSans-Bold", bold.Name());
+    EXPECT_STREQ("DejaVuSans", AppleUIFont(7, 9.f).Name());
+}
+
+TEST(AppleUIFont, InstalledFontsAreFoundByAnyOfTheirNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"DejaVuSans", "DejaVuSans"},
+        {"DejaVuSans-Bold", "DejaVuSans-Bold"},
+        {"DejaVu Sans", "DejaVuSans"},           // family: its regular face
+        {"DejaVu Sans Bold", "DejaVuSans-Bold"}, // full name
+        {"DejaVu Sans Mono", "DejaVuSansMono"},
+    };
+    LogCapture log;
+    for (const auto& c : cases)
+    {
+        AppleUIFont font(c.first, nullptr, 14.f);
+        EXPECT_STREQ(c.second, font.Name()) << c.first;
+        EXPECT_FLOAT_EQ(14.f, font.Size());
+    }
+    EXPECT_EQ("", log.Finish());
+}
+
+TEST(AppleUIFont, MissingFontsWarnAndUseTheSystemFont)
+{
+    ScratchFolder folder;
+    LogCapture log;
+    AppleUIFont missing("NoSuchFontAnywhere", folder.Path().c_str(), 17.f);
+    AppleUIFont none(nullptr, folder.Path().c_str(), 9.f);
+    std::string text = log.Finish();
+    EXPECT_STREQ("DejaVuSans", missing.Name());
+    EXPECT_FLOAT_EQ(17.f, missing.Size());
+    EXPECT_STREQ("DejaVuSans", none.Name());
+    EXPECT_NE(std::string::npos,
+              text.find("WARNING: The font (NoSuchFontAnywhere) could not be found. Using system font instead."))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("WARNING: The font (null) could not be found.")) << text;
+}
+
+TEST(AppleUIFont, GameFontFilesRegisterOnceAndAreFoundByName)
+{
+    ScratchFolder game;
+    ASSERT_TRUE(WriteRenamedFont(game.File("MyGameFont.ttf"), "KelTst"));
+    ASSERT_TRUE(WriteRenamedFont(game.File("Other.otf"), "KelOth"));
+    ASSERT_TRUE(WriteRenamedFont(game.File("Exact.ttf"), "KelExa"));
+    // Not a font: skipped in favour of the next suffix.
+    ASSERT_TRUE(WriteFile(game.File("Skipped"), std::vector<uint8_t>(100, 'x')));
+    ASSERT_TRUE(WriteRenamedFont(game.File("Skipped.ttf"), "KelSkp"));
+    // Named like an installed font: never looked at.
+    ASSERT_TRUE(WriteRenamedFont(game.File("DejaVuSans.ttf"), "KelSys"));
+
+    EXPECT_EQ(nullptr, KitFont::FontWithName("KelTstSans", 10.f)) << "the copy must be unknown before";
+
+    const size_t before = AppleUIFont::RegisteredFontFileCount();
+    LogCapture log;
+    struct Case
+    {
+        const char* request;
+        const char* postScriptName;
+    };
+    const Case cases[] = {
+        {"MyGameFont", "KelTstSans"},
+        {"Other", "KelOthSans"},
+        {"Exact.ttf", "KelExaSans"},
+        {"Skipped", "KelSkpSans"},
+        {"DejaVuSans", "DejaVuSans"},
+    };
+    for (const Case& c : cases)
+    {
+        AppleUIFont font(c.request, game.Path().c_str(), 21.f);
+        EXPECT_STREQ(c.postScriptName, font.Name()) << c.request;
+        EXPECT_FLOAT_EQ(21.f, font.Size()) << c.request;
+    }
+    EXPECT_EQ(before + 4, AppleUIFont::RegisteredFontFileCount());
+
+    // Later requests come from the cache: the file is no longer needed and
+    // nothing registers again.
+    ASSERT_EQ(0, remove(game.File("MyGameFont.ttf").c_str()));
+    AppleUIFont again("MyGameFont", game.Path().c_str(), 8.f);
+    EXPECT_STREQ("KelTstSans", again.Name());
+    EXPECT_FLOAT_EQ(8.f, again.Size());
+    EXPECT_EQ(before + 4, AppleUIFont::RegisteredFontFileCount());
+
+    // Once registered, the font answers to its own names anywhere.
+    AppleUIFont byFamily("KelTst Sans", nullptr, 12.f);
+    EXPECT_STREQ("KelTstSans", byFamily.Name());
+    EXPECT_EQ("", log.Finish());
+
+    // The resource folder stands in when none is given.
+    HostStandIn::SetResourcePath(game.Path().c_str());
+    ASSERT_TRUE(WriteRenamedFont(game.File("FromResources.ttf"), "KelRes"));
+    EXPECT_STREQ("KelResSans", AppleUIFont("FromResources", nullptr, 12.f).Name());
+    HostStandIn::SetResourcePath(nullptr);
+}
+
+TEST(AppleUIFont, SizeChangesReplaceTheNativeFontOnlyWhenDifferent)
+{
+    AppleUIFont font("DejaVuSans", nullptr, 12.f);
+    void* native = font.NativeObject();
+    ASSERT_NE(nullptr, native);
+    font.SetSize(12.f);
+    EXPECT_EQ(native, font.NativeObject());
+    font.SetSize(24.f);
+    EXPECT_NE(native, font.NativeObject());
+    EXPECT_FLOAT_EQ(24.f, font.Size());
+    EXPECT_FLOAT_EQ(24.f, ((KitFont*)font.NativeObject())->PointSize());
+
+    EXPECT_EQ(nullptr, font.CloneUsing(nullptr));
+    Kel_Allocator* allocator = Kel_AllocatorCreate();
+    PlatformFont* clone = font.CloneUsing(allocator);
+    ASSERT_NE(nullptr, clone);
+    EXPECT_EQ(font.NativeObject(), clone->NativeObject());
+    clone->SetSize(10.f);
+    EXPECT_FLOAT_EQ(24.f, font.Size()); // independent copies
+    EXPECT_FLOAT_EQ(10.f, clone->Size());
+    delete clone;
+    Kel_AllocatorRelease(allocator);
+}
+
+TEST(KitFont, MetricsComeFromTheFaceScaledToTheSize)
+{
+    std::shared_ptr<KitFont> font = KitFont::FontWithName("DejaVuSans", 20.f);
+    ASSERT_NE(nullptr, font);
+    // DejaVu Sans: 2048 units per em, ascender 1901, descender -483.
+    EXPECT_NEAR(1901 * 20.f / 2048, font->Ascender(), 1e-3);
+    EXPECT_NEAR(-483 * 20.f / 2048, font->Descender(), 1e-3);
+    EXPECT_NEAR(font->Ascender() - font->Descender() + font->Leading(), font->LineHeight(), 1e-4);
+    EXPECT_GE(font->Leading(), 0.f);
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+// Test fixture for the built-in Lua libraries: a fresh LuaTestState per test.
+#ifndef KEL_TEST_LUA_LIBS_TEST_H
+#define KEL_TEST_LUA_LIBS_TEST_H
+
+#include "tests/Support/LuaTestState.h"
+
+#include <gtest/gtest.h>
+
+class LuaLibsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ("", lua.error) << "the Lua test environment failed to load"; }
+
+    Kel::Test::LuaTestState lua;
+};
+
+// Runs Lua code in the test's state; a Lua error fails the test with its
+// message and traceback.
+#define ASSERT_LUA(code) ASSERT_TRUE(lua.Run(code)) << lua.error
+
+#endif

@@ -1,0 +1,239 @@
+// The timer and transition libraries run by the engine: the runtime's
+// frames on the stepped clock drive them through Runtime's enterFrame, as in
+// a game. Timer firings are checked against a model of their planned times
+// worked out here from the frame times the game saw; tweens against the
+// linear curve, and their end against the exact target.
+#include "tests/Lua/BridgeTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+extern "C" {
+#include "lauxlib.h"
+}
+
+using namespace KelTest;
+
+namespace {
+
+std::vector<double> Numbers(Game& game, const char* global)
+{
+    std::vector<double> result;
+    std::istringstream in(game.Eval(std::string("table.concat((function() local t = {} for i, v in ipairs(") + global
+                                    + ") do t[i] = string.format('%.17g', v) end return t end)(), ' ')"));
+    double v;
+    while (in >> v)
+    {
+        result.push_back(v);
+    }
+    return result;
+}
+
+std::string Show(double v)
+{
+    char text[40];
+    snprintf(text, sizeof(text), "%.17g", v);
+    return text;
+}
+
+// The firings ("count@frame time") of a timer made at created with the
+// given delay and count, over the frames the game saw: a firing is due at
+// its planned time (the last planned time plus the delay, never counted
+// from the frame it fired in), fires in the first frame not earlier, and a
+// frame fires a timer once, or for every planned time it has reached when
+// iterations within a frame are allowed.
+std::string Model(double created, double delay, int iterations, bool withinFrame, const std::vector<double>& frames)
+{
+    std::string result;
+    double planned = created + delay;
+    int count = 0;
+    for (double t : frames)
+    {
+        while (t >= planned && (iterations <= 0 || count < iterations))
+        {
+            ++count;
+            result += (result.empty() ? "" : " ") + std::to_string(count) + "@" + Show(t);
+            planned = planned + delay;
+            if (!withinFrame)
+            {
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+const char kFrameRecorder[] = R"(
+    FRAMES, FIRED = {}, {}
+    -- A function listener: it runs before the libraries' table listeners.
+    Runtime:addEventListener("enterFrame", function(e) FRAMES[#FRAMES + 1] = e.time end)
+    function fire(e)
+        FIRED[#FIRED + 1] = e.count .. "@" .. string.format("%.17g", e.time)
+    end
+)";
+
+TEST(TimersInAGame, FireAtTheFramesTheirPlannedTimesReach)
+{
+    const struct { const char* make; double delay; int iterations; bool withinFrame; double lateMs; } cases[] = {
+        { "timer.performWithDelay(100, fire, 3)", 100, 3, false, 0 },
+        { "timer.performWithDelay(70, fire)", 70, 1, false, 0 },
+        // A frame that comes 350 ms late: one firing per frame until the
+        // planned times catch up, or all of them at once.
+        { "timer.performWithDelay(100, fire, 0)", 100, 0, false, 350 },
+        { "timer.allowIterationsWithinFrame = true; timer.performWithDelay(100, fire, -1)", 100, -1, true, 350 },
+    };
+    for (const auto& c : cases)
+    {
+        Game game(std::string(kFrameRecorder) + "CREATED = system.getTimer()\n" + c.make);
+        game.harness->Tick(10);
+        if (c.lateMs > 0)
+        {
+            game.harness->platform.AdvanceClock(uint64_t(c.lateMs * 1e6));
+        }
+        game.harness->Tick(20);
+
+        const std::vector<double> frames = Numbers(game, "FRAMES");
+        ASSERT_EQ(31u, frames.size()) << c.make; // the first frame ran when the run loop began
+        const std::string expected = Model(game.harness->Number("CREATED"), c.delay, c.iterations, c.withinFrame, frames);
+        EXPECT_EQ(expected, game.Eval("table.concat(FIRED, ' ')")) << c.make;
+        if (c.withinFrame)
+        {
+            EXPECT_NE(std::string::npos, expected.find("@" + Show(frames[11]) + " 5@" + Show(frames[11])))
+                << "several firings in the late frame";
+        }
+    }
+}
+
+TEST(TimersInAGame, PauseResumeAndCancelAnswerWhatIsLeft)
+{
+    Game game(std::string(kFrameRecorder) + R"(
+        CREATED = system.getTimer()
+        handle = timer.performWithDelay(200, fire, 3)
+    )");
+    game.harness->Tick(3); // 100 ms
+    game.Run(R"(
+        local left = timer.pause(handle)
+        expectEq(math.abs(left - (CREATED + 200 - system.getTimer())) < 1e-9, true, "time left at the pause")
+        LEFT = left
+        expectEq(timer.pause(handle), 0, "pausing a paused timer")
+    )");
+    game.harness->Tick(30); // paused: nothing fires
+    EXPECT_EQ("", game.Eval("table.concat(FIRED, ' ')"));
+    game.Run(R"(
+        expectEq(timer.resume(handle), LEFT, "resume answers the time that was left")
+        RESUMED = system.getTimer()
+    )");
+    for (int i = 0; i < 20 && game.Eval("#FIRED") == "0"; ++i)
+    {
+        game.harness->Tick(1);
+    }
+    game.Run(R"(
+        local left, firings = timer.cancel(handle)
+        expectEq(firings, 2, "firings left after the first")
+    )");
+    const double resumed = game.harness->Number("RESUMED");
+    const double left = game.harness->Number("LEFT");
+    // The first firing comes `left` after the resumption; then the timer was
+    // cancelled.
+    std::vector<double> frames = Numbers(game, "FRAMES");
+    double firstDue = resumed + left;
+    std::string expected;
+    for (double t : frames)
+    {
+        if (t >= firstDue)
+        {
+            expected = "1@" + Show(t);
+            break;
+        }
+    }
+    EXPECT_EQ(expected, game.Eval("table.concat(FIRED, ' ')"));
+    game.harness->Tick(30);
+    EXPECT_EQ(expected, game.Eval("table.concat(FIRED, ' ')")) << "nothing after the cancel";
+}
+
+TEST(TransitionsInAGame, FollowTheCurveAndEndExactlyOnTheTarget)
+{
+    Game game(R"(
+        SAMPLES, DONE = {}, {}
+        box = { x = 0 }
+        CREATED = system.getTimer()
+        transition.to(box, { x = 100, time = 400, onComplete = function(target)
+            DONE[#DONE + 1] = target == box and "box" or "?"
+        end })
+        -- lateUpdate follows enterFrame: the frame's tween step is done.
+        Runtime:addEventListener("lateUpdate", function(e)
+            SAMPLES[#SAMPLES + 1] = e.time
+            SAMPLES[#SAMPLES + 1] = box.x
+            SAMPLES[#SAMPLES + 1] = obj and obj.x or 0
+        end)
+    )");
+    TestObject object;
+    object.Push(game.L());
+    lua_setglobal(game.L(), "obj");
+    game.Run("transition.to(obj, { x = 100, time = 400, delay = 0 }) OBJ_CREATED = system.getTimer()");
+
+    game.harness->Tick(20);
+    const std::vector<double> samples = Numbers(game, "SAMPLES");
+    const double created = game.harness->Number("CREATED");
+    const double objCreated = game.harness->Number("OBJ_CREATED");
+    int finished = 0;
+    for (size_t i = 0; i + 2 < samples.size(); i += 3)
+    {
+        const double t = samples[i];
+        const struct { double value; double start; } tweens[] = { { samples[i + 1], created }, { samples[i + 2], objCreated } };
+        for (const auto& tween : tweens)
+        {
+            if (t < tween.start)
+            {
+                continue;
+            }
+            if (t - tween.start < 400)
+            {
+                EXPECT_NEAR(100.0 * (t - tween.start) / 400.0, tween.value, 1e-9) << "at " << Show(t);
+            }
+            else
+            {
+                EXPECT_EQ(100.0, tween.value) << "at " << Show(t);
+                ++finished;
+            }
+        }
+    }
+    EXPECT_GT(finished, 4);
+    EXPECT_EQ(100.0, object.x);
+    EXPECT_EQ("box", game.Eval("table.concat(DONE, ' ')")) << "onComplete once, with the target";
+    EXPECT_EQ("0", game.Eval("#transition._transitionTable"));
+    EXPECT_EQ("false", game.Eval("Runtime:hasEventListener('enterFrame', transition)"));
+}
+
+TEST(TimersInAGame, RunInTheZolvinPlayer)
+{
+    TempGame folder;
+    folder.Write("main.lua", R"(
+        local fired = 0
+        timer.performWithDelay(100, function(e) fired = e.count end, 3)
+        local box = { x = 0 }
+        transition.to(box, { x = 100, time = 500, onComplete = function() print(string.format("tween ended at x=%.17g", box.x)) end })
+        Runtime:addEventListener("system", function(e)
+            if e.type == "applicationExit" then print("timer fired " .. fired .. " times") end
+        end)
+    )");
+    const std::string command = std::string(KEL_ZOLVIN) + " --headless --frames 40 " + folder.Path() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string output;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+    {
+        output.append(buffer, n);
+    }
+    EXPECT_EQ(0, pclose(pipe)) << output;
+    EXPECT_NE(std::string::npos, output.find("tween ended at x=100\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("timer fired 3 times")) << output;
+}
+
+} // namespace

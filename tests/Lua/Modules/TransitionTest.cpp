@@ -1,0 +1,524 @@
+// The transition libraries as a game uses them, on plain tables, driven by
+// enterFrame events of the test clock.
+#include "LuaLibsTest.h"
+
+namespace {
+
+class TransitionTest : public LuaLibsTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaLibsTest::SetUp();
+        ASSERT_LUA("transition = require 'transition'  easing = require 'easing'  fixture.setTime(0)\n"
+                   "function listening() return Runtime:hasEventListener('enterFrame', transition) end");
+    }
+};
+
+TEST_F(TransitionTest, ToAndFromReachTheirValues)
+{
+    ASSERT_LUA(R"lua(
+        local obj = { x = 0, y = 10 }
+        local completed = {}
+        local t = transition.to(obj, { x = 100, y = 20, time = 1000, onComplete = function(o) completed[#completed + 1] = o end })
+        expectEq(type(t), 'table', 'the tween handle')
+        expectEq(listening(), true, 'listens while tweens run')
+        fixture.step(500)
+        expectEq(obj.x, 50, 'x at half time')
+        expectEq(obj.y, 15, 'y at half time')
+        fixture.step(499)
+        expectEq(#completed, 0, 'not complete before the end')
+        fixture.step(1)
+        expectEq(obj.x, 100, 'exactly the target at the end')
+        expectEq(obj.y, 20, 'exactly the target at the end')
+        expectEq(#completed, 1, 'onComplete once')
+        expectEq(completed[1], obj, 'onComplete gets the object')
+        fixture.step(100)
+        expectEq(#completed, 1, 'onComplete only once')
+        expectEq(#transition._transitionTable, 0, 'the tween is removed')
+        expectEq(listening(), false, 'stops listening when no tween is left')
+
+        -- A late last frame still lands exactly on the target.
+        local late = { x = 0 }
+        transition.to(late, { x = 7.3, time = 300, transition = easing.outQuad })
+        fixture.step(120)
+        expectNear(late.x, easing.outQuad(120, 300, 0, 7.3), 1e-12, 'the given easing')
+        fixture.step(1000)
+        expectEq(late.x, 7.3, 'exact target after a late frame')
+
+        local d = { x = 5 }
+        transition.to(d, { x = 10, delta = true, time = 100 })
+        fixture.step(100)
+        expectEq(d.x, 15, 'delta adds to the start value')
+
+        local f = { x = 3 }
+        transition.from(f, { x = 10, time = 100 })
+        expectEq(f.x, 10, 'from sets the value at once')
+        fixture.step(50)
+        expectEq(f.x, 6.5, 'and animates back')
+        fixture.step(50)
+        expectEq(f.x, 3, 'to the old value')
+
+        local g = { x = 3 }
+        transition.from(g, { x = 10, delta = true, time = 100 })
+        expectEq(g.x, 13, 'from with delta moves by the value at once')
+        fixture.step(100)
+        expectEq(g.x, 3, 'and comes back')
+
+        -- Keys the target lacks, or that are not numbers, are left alone.
+        local h = { x = 0, name = 'h', visible = true }
+        transition.to(h, { x = 1, xx = 5, name = 'other', visible = false, time = 100 })
+        fixture.step(50) fixture.step(50)
+        expectEq(h.xx, nil, 'a misspelled key is ignored')
+        expectEq(h.name, 'h', 'a string is not animated')
+        expectEq(h.visible, true, 'a boolean is not animated')
+        expectEq(h.x, 1, 'the numeric key still is')
+    )lua");
+}
+
+TEST_F(TransitionTest, DelayStartsLaterAndReadsStartValuesThen)
+{
+    ASSERT_LUA(R"lua(
+        local o = { x = 0 }
+        local started = 0
+        transition.to(o, { x = 100, time = 100, delay = 200, onStart = function(target)
+            expectEq(target, o, 'onStart gets the object')
+            started = started + 1
+        end })
+        expectEq(started, 0, 'onStart waits for the delay')
+        o.x = 50
+        fixture.step(150)
+        expectEq(started, 0, 'still waiting')
+        expectEq(o.x, 50, 'untouched during the delay')
+        fixture.step(60)
+        expectEq(started, 1, 'started at the first frame after the delay')
+        expectEq(o.x, 50, 'starts from the value it had then')
+        fixture.step(50)
+        expectEq(o.x, 75, 'counts from the frame it started in')
+
+        local calls = 0
+        local listener = {}
+        function listener:onStart(target) calls = calls + 1 self.target = target end
+        local p = { x = 0 }
+        transition.to(p, { x = 1, onStart = listener })
+        expectEq(calls, 1, 'without a delay onStart runs inside to')
+        expectEq(listener.target, p, 'a table listener is called as a method with the target')
+
+        -- A tween made by a callback during a frame runs in that same frame.
+        local chained = { x = 0 }
+        local chainedStarted = false
+        transition.to({ x = 0 }, { x = 1, time = 10, onComplete = function()
+            transition.to(chained, { x = 10, time = 100, delay = -5, onStart = function() chainedStarted = true end })
+        end })
+        fixture.step(10)
+        expectEq(chainedStarted, true, 'processed in the same frame')
+        fixture.step(50)
+        expectEq(chained.x, 5, 'and then runs')
+    )lua");
+}
+
+TEST_F(TransitionTest, IterationsAndLoops)
+{
+    ASSERT_LUA(R"lua(
+        local o = { x = 0 }
+        local repeats, completes = 0, 0
+        transition.to(o, { x = 10, time = 100, iterations = 3,
+            onRepeat = function() repeats = repeats + 1 end,
+            onComplete = function() completes = completes + 1 end })
+        for i = 1, 2 do
+            fixture.step(50)
+            expectEq(o.x, 5, 'half way in cycle ' .. i)
+            fixture.step(50)
+        end
+        expectEq(repeats, 2, 'two repeats')
+        expectEq(completes, 0, 'not complete yet')
+        fixture.step(100)
+        expectEq(completes, 1, 'complete after three cycles')
+        expectEq(repeats, 2, 'still two repeats')
+        expectEq(o.x, 10, 'at the target')
+
+        for _, n in ipairs{ 0, -1 } do
+            local e = { x = 0 }
+            local t = transition.to(e, { x = 10, time = 100, iterations = n })
+            for i = 1, 50 do fixture.step(100) end
+            fixture.step(30)
+            expectEq(e.x, 3, 'iterations ' .. n .. ' repeat without end')
+            transition.cancel(t)
+        end
+
+        local l = { x = 0 }
+        transition.loop(l, { x = 100, time = 1000 })
+        fixture.step(250)
+        expectEq(l.x, 50, 'loop: forward in the first half')
+        fixture.step(250)
+        expectEq(l.x, 100, 'loop: the finish value at half time')
+        fixture.step(250)
+        expectEq(l.x, 50, 'loop: back in the second half')
+        fixture.step(250)
+        expectEq(l.x, 0, 'loop: back at the start at the end')
+        expectEq(#transition._transitionTable, 0, 'loop with one iteration completes')
+
+        -- A blinking object is back at its start value at every cycle end,
+        -- never showing the finish value there.
+        local b = { alpha = 1 }
+        local tween = transition.blink(b, { time = 400 })
+        for cycle = 1, 3 do
+            fixture.step(100)
+            expectEq(b.alpha, 0, 'blink: transparent at half cycle')
+            fixture.step(100)
+            expectEq(b.alpha, 1, 'blink: opaque at the cycle end')
+        end
+        transition.cancel(tween)
+    )lua");
+}
+
+TEST_F(TransitionTest, PauseResumeCancelByHandleTagAndObject)
+{
+    ASSERT_LUA(R"lua(
+        local o = { x = 0 }
+        local pauses, resumes = 0, 0
+        local t = transition.to(o, { x = 100, time = 1000, tag = 'hero',
+            onPause = function() pauses = pauses + 1 end,
+            onResume = function() resumes = resumes + 1 end })
+        fixture.step(200)
+        expectEq(o.x, 20, 'running')
+        transition.pause('hero')
+        transition.pause('hero')
+        transition.pause(t)
+        expectEq(pauses, 1, 'onPause once however often pause is called')
+        fixture.step(100)
+        fixture.step(100)
+        expectEq(o.x, 20, 'paused')
+        transition.resume('hero')
+        transition.resume(t)
+        expectEq(resumes, 1, 'onResume once')
+        fixture.step(100)
+        -- Paused from the frame at 300 to the frame at 500: 200 ms skipped.
+        expectEq(o.x, 30, 'goes on where it stopped')
+
+        transition.pause(o)
+        expectEq(pauses, 2, 'a new pause calls onPause again')
+        fixture.step(100)
+        transition.resume(o)
+        expectEq(resumes, 2, 'a new resumption calls onResume again')
+        fixture.step(100)
+        expectEq(o.x, 40, 'paused and resumed by object')
+
+        transition.pause(t)
+        transition.resume(t)
+        fixture.step(100)
+        expectEq(o.x, 50, 'resumed before any frame saw the pause: no shift')
+
+        -- Each callback fires once per real pause or resumption, also when
+        -- the tween has only one of the two, and never for a running tween.
+        local onlyResume, onlyPause = 0, 0
+        local r = transition.to({ x = 0 }, { x = 1, time = 1000, onResume = function() onlyResume = onlyResume + 1 end })
+        local p = transition.to({ x = 0 }, { x = 1, time = 1000, onPause = function() onlyPause = onlyPause + 1 end })
+        transition.resumeAll()
+        expectEq(onlyResume, 0, 'resuming a running tween calls no onResume')
+        for i = 1, 2 do
+            transition.pause(r) transition.pause(p)
+            fixture.step(10)
+            transition.resume(r) transition.resume(p)
+            fixture.step(10)
+        end
+        expectEq(onlyResume, 2, 'onResume for each resumption')
+        expectEq(onlyPause, 2, 'onPause for each pause')
+        transition.cancel(r) transition.cancel(p)
+
+        local cancels = 0
+        local c = transition.to(o, { x = 0, time = 1000, onCancel = function() cancels = cancels + 1 end })
+        transition.cancel(t)
+        transition.cancel(c)
+        transition.cancel(c)
+        expectEq(cancels, 1, 'onCancel once')
+        local before = o.x
+        fixture.step(100)
+        expectEq(o.x, before, 'cancelled tweens no longer change their target')
+        expectEq(#transition._transitionTable, 0, 'and leave at the next frame')
+    )lua");
+}
+
+TEST_F(TransitionTest, TagsAllAndSceneTweens)
+{
+    ASSERT_LUA(R"lua(
+        local a, b, c, s = { x = 0 }, { x = 0 }, { x = 0 }, { x = 0 }
+        local scene
+        local function start()
+            transition.cancelAll()
+            if scene then transition.cancel(scene) end
+            fixture.step(1)
+            for _, o in ipairs{ a, b, c, s } do o.x = 0 end
+            transition.to(a, { x = 100, time = 100 })
+            transition.to(b, { x = 100, time = 100, tag = 'b' })
+            transition.to(c, { x = 100, time = 100, tag = 'c' })
+            scene = transition.to(s, { x = 100, time = 100, generatedBy = 'composer' })
+        end
+
+        start()
+        transition.cancel('')
+        fixture.step(50)
+        expectEq(a.x, 0, "cancel('') cancels the untagged tween")
+        expectEq(b.x, 50, 'tagged tweens keep running')
+
+        start()
+        transition.pause('b')
+        fixture.step(50)
+        expectEq(b.x, 0, 'paused by tag')
+        expectEq(c.x, 50, 'another tag runs on')
+
+        start()
+        transition.ignoreEmptyReference = true
+        transition.cancel()
+        fixture.step(50)
+        expectEq(a.x, 50, 'cancel() with ignoreEmptyReference does nothing')
+        transition.cancelAll()
+        fixture.step(25)
+        expectEq(a.x, 50, 'cancelAll always cancels')
+        expectEq(s.x, 75, 'scene tweens keep running through cancelAll')
+        transition.ignoreEmptyReference = false
+
+        start()
+        transition.pauseAll()
+        fixture.step(50)
+        expectEq(a.x + b.x + c.x, 0, 'pauseAll')
+        expectEq(s.x, 50, 'scene tweens keep running through pauseAll')
+        transition.resumeAll()
+        fixture.step(50)
+        expectEq(a.x, 50, 'resumeAll')
+
+        start()
+        transition.cancel()
+        fixture.step(50)
+        expectEq(a.x + b.x + c.x, 0, 'cancel() cancels everything')
+    )lua");
+}
+
+TEST_F(TransitionTest, Sequences)
+{
+    ASSERT_LUA(R"lua(
+        local o = { x = 0, y = 0, alpha = 1 }
+        local list = {
+            { x = 100, time = 100 },
+            { y = 50, time = 100, mode = 'withPrevious' },
+            { alpha = 0, time = 100 },
+        }
+        transition.newSequence(o, { name = 'intro', transitions = list })
+        expectEq(list[1].delay, 0, 'first delay')
+        expectEq(list[2].delay, 0, 'withPrevious starts with the first')
+        expectEq(list[3].delay, 100, 'the third after the first')
+
+        transition.runSequence('intro')
+        fixture.step(50)
+        expectEq(o.x, 50, 'first runs')
+        expectEq(o.y, 25, 'second runs with it')
+        expectEq(o.alpha, 1, 'third waits')
+        fixture.step(50)
+        fixture.step(50)
+        expectEq(o.alpha, 0.5, 'third runs after the first')
+        fixture.step(50)
+        expectEq(o.alpha, 0, 'sequence done')
+
+        local delayed = { { x = 1, time = 200, delay = 50 }, { x = 2, time = 100 }, { x = 3, time = 100, delay = 10 } }
+        transition.newSequence({}, { name = 'delays', transitions = delayed })
+        expectEq(delayed[2].delay, 250, 'after the first, its delay included')
+        expectEq(delayed[3].delay, 360, 'after the second, own delay added')
+
+        transition.runSequence('no such sequence')
+    )lua");
+}
+
+TEST_F(TransitionTest, MisuseWithAndWithoutDebug)
+{
+    ASSERT_LUA(R"lua(
+        local quiet = {
+            function() return transition.to(nil, {}) end,
+            function() return transition.to({}, nil) end,
+            function() return transition.from(nil, {}) end,
+            function() return transition.blink(nil) end,
+            function() return transition.fadeOut(nil) end,
+        }
+        for i, f in ipairs(quiet) do
+            expectEq(f(), nil, 'quiet misuse ' .. i)
+        end
+        transition.newSequence(nil, nil)
+        transition.runSequence(nil)
+        expectEq(#transition._transitionTable, 0, 'nothing created')
+
+        transition.debugEnabled = true
+        local P = 'Transition 2.0:  you have to pass '
+        local cases = {
+            { P .. 'a display object to a transition.to call.', transition.to, nil, {} },
+            { P .. 'a params table to a transition.to call.', transition.to, {}, nil },
+            { P .. 'a display object to a transition.from call.', transition.from, nil, {} },
+            { P .. 'a params table to a transition.from call.', transition.from, {}, nil },
+            { P .. 'a target object to a transition.createSequence call.', transition.newSequence, nil, {} },
+            { P .. 'a params table to a transition.createSequence call.', transition.newSequence, {}, nil },
+            { P .. 'a name in the params table to a transition.createSequence call.', transition.newSequence, {}, { transitions = {} } },
+            { P .. 'a table of transitions in the params table to a transition.createSequence call.', transition.newSequence, {}, { name = 'n' } },
+            { P .. 'a sequence name to a transition.runSequence call.', transition.runSequence },
+            { 'Transition 2.0:  the sequence name passed to the transition.runSequence call does not exist.', transition.runSequence, 'nope' },
+            { P .. 'a target object to a transition.blink call.', transition.blink },
+            { P .. 'a target object to a transition.moveTo call.', transition.moveTo },
+            { P .. 'a target object to a transition.moveBy call.', transition.moveBy },
+            { P .. 'a target object to a transition.scaleTo call.', transition.scaleTo },
+            { P .. 'a target object to a transition.scaleBy call.', transition.scaleBy },
+            { P .. 'a target object to a transition.fadeIn call.', transition.fadeIn },
+            { P .. 'a target object to a transition.fadeIn call.', transition.fadeOut },
+        }
+        for _, c in ipairs(cases) do
+            expectError(c[1], c[2], c[3], c[4])
+        end
+        local msg = expectError('transition.to call', function() transition.to(nil, {}) end)
+        expectEq(msg:sub(1, 5), 'test:', 'blamed on the calling line')
+        transition.debugEnabled = false
+
+        expectError("transition.to(): 'time' must be a number (got string)", transition.to, {}, { time = '100' })
+        expectError("transition.to(): 'transition' must be a function (got string)", transition.to, {}, { transition = 'linear' })
+        expectEq(#transition._transitionTable, 0, 'nothing created by misuse')
+    )lua");
+}
+
+TEST_F(TransitionTest, NaNTargetsAreRefused)
+{
+    ASSERT_LUA(R"lua(
+        local o = { x = 0, y = 0 }
+        expectError('assertion failed', transition.to, o, { x = 0/0 })
+        expectEq(fixture.printed[#fixture.printed], 'ERROR: Invalid number argument provided. Attempt to set property x to NaN.', 'printed')
+        expectEq(#transition._transitionTable, 0, 'nothing created')
+
+        other = { y = 0 }
+        transition.to(o, { x = 0/0, time = 100, delay = 10 })
+        transition.to(other, { y = 100, time = 100 })
+    )lua");
+    ASSERT_FALSE(lua.Step(50));
+    EXPECT_NE(std::string::npos, lua.error.find("assertion failed")) << lua.error;
+    ASSERT_TRUE(lua.Step(50)) << lua.error;
+    ASSERT_LUA(R"lua(
+        expectEq(other.y, 100, 'other tweens go on after the failed start, which is reported once')
+    )lua");
+}
+
+TEST_F(TransitionTest, CallbackErrorsLoseNoTween)
+{
+    ASSERT_LUA(R"lua(
+        a, b = { x = 0 }, { x = 0 }
+        completions = 0
+        transition.to(a, { x = 10, time = 100, onComplete = function()
+            completions = completions + 1
+            error('boom')
+        end })
+        transition.to(b, { x = 10, time = 200 })
+    )lua");
+    ASSERT_TRUE(lua.Step(50)) << lua.error;
+    ASSERT_FALSE(lua.Step(50));
+    EXPECT_NE(std::string::npos, lua.error.find("boom"));
+    ASSERT_TRUE(lua.Step(50)) << lua.error;
+    ASSERT_LUA(R"lua(
+        expectEq(completions, 1, 'the completion is not repeated')
+        expectEq(b.x, 7.5, 'the other tween goes on')
+    )lua");
+    ASSERT_TRUE(lua.Step(50)) << lua.error;
+    ASSERT_LUA("expectEq(b.x, 10, 'and completes')  expectEq(listening(), false, 'then the library is idle')");
+}
+
+TEST_F(TransitionTest, ReadyMadeAnimationsAndDissolve)
+{
+    ASSERT_LUA(R"lua(
+        local function object() return { x = 10, y = 20, xScale = 1, yScale = 1, alpha = 0.5, isVisible = true } end
+        local o = {}
+        for _, name in ipairs{ 'moveTo', 'moveBy', 'scaleTo', 'scaleBy', 'fadeIn', 'fadeOut' } do
+            o[name] = object()
+        end
+        transition.moveTo(o.moveTo, { x = 0, y = 0, time = 100 })
+        transition.moveBy(o.moveBy, { x = 5, time = 100 })
+        transition.scaleTo(o.scaleTo, { xScale = 3, time = 100 })
+        transition.scaleBy(o.scaleBy, { xScale = 1, yScale = -0.5, time = 100 })
+        transition.fadeIn(o.fadeIn, { time = 100 })
+        transition.fadeOut(o.fadeOut)
+        fixture.step(100)
+        expectEq(o.moveTo.x + o.moveTo.y, 0, 'moveTo')
+        expectEq(o.moveBy.x, 15, 'moveBy x')
+        expectEq(o.moveBy.y, 20, 'moveBy y unchanged')
+        expectEq(o.scaleTo.xScale, 3, 'scaleTo')
+        expectEq(o.scaleBy.xScale, 2, 'scaleBy x')
+        expectEq(o.scaleBy.yScale, 0.5, 'scaleBy y')
+        expectEq(o.fadeIn.alpha, 1, 'fadeIn')
+        expectNear(o.fadeOut.alpha, 0.4, 1e-12, 'fadeOut takes 500 ms by default')
+
+        local src, dst = object(), object()
+        dst.isVisible = false
+        expectEq(transition.dissolve(src, dst, 200, 100), nil, 'dissolve returns nothing')
+        fixture.step(100)
+        expectEq(src.alpha, 1, 'source starts opaque')
+        expectEq(dst.alpha, 0, 'destination starts transparent')
+        expectEq(dst.isVisible, true, 'and visible')
+        fixture.step(100)
+        expectEq(src.alpha, 0.5, 'cross-fade half way')
+        expectEq(dst.alpha, 0.5, 'cross-fade half way')
+        fixture.step(100)
+        expectEq(src.isVisible, false, 'the source is hidden at the end')
+        expectEq(dst.alpha, 1, 'the destination is opaque')
+    )lua");
+}
+
+TEST_F(TransitionTest, SuspendedTimeDoesNotCount)
+{
+    ASSERT_LUA(R"lua(
+        local o = { x = 0 }
+        transition.to(o, { x = 100, time = 1000 })
+        fixture.step(300)
+        Runtime:dispatchEvent{ name = 'system', type = 'applicationSuspend' }
+        fixture.setTime(5300)
+        Runtime:dispatchEvent{ name = 'system', type = 'applicationResume' }
+        fixture.step(100)
+        expectEq(o.x, 40, 'the suspended span is skipped')
+    )lua");
+}
+
+TEST_F(LuaLibsTest, FirstTransitionLibraryIsPreloadedUnderItsOwnName)
+{
+    ASSERT_LUA(R"lua(
+        expectError("module 'transition_v1' not found", require, 'transition_v1')
+        local v1 = require 'transition-v1'
+        expectEq(v1 == require 'transition', false, 'a library of its own')
+        for _, name in ipairs{ 'to', 'from', 'cancel', 'dissolve', 'slide' } do
+            expectEq(type(v1[name]), 'function', name)
+        end
+
+        fixture.setTime(0)
+        local o = { x = 0, y = 0 }
+        local events = {}
+        v1.to(o, { x = 100, time = 100, delay = 50, transition = require('easing').inQuad,
+            onStart = function(t) events[#events + 1] = 'start' end,
+            onComplete = function(t) events[#events + 1] = 'complete' end })
+        fixture.step(50)
+        expectEq(table.concat(events, ','), 'start', 'onStart after the delay')
+        fixture.step(50)
+        expectEq(o.x, 25, 'eased value at half time')
+        fixture.step(50)
+        expectEq(o.x, 100, 'exact target')
+        expectEq(table.concat(events, ','), 'start,complete', 'onComplete')
+
+        local f = { x = 5 }
+        v1.from(f, { x = 0, time = 100 })
+        expectEq(f.x, 0, 'from sets at once')
+        fixture.step(100)
+        expectEq(f.x, 5, 'and comes back')
+
+        local s = { x = 1, y = 2 }
+        v1.slide(s, { x = 10, y = -2, time = 100 })
+        fixture.step(100)
+        expectEq(s.x + s.y, 11, 'slide moves by x and y')
+
+        local c = { x = 0 }
+        local t = v1.to(c, { x = 100, time = 100 })
+        fixture.step(50)
+        v1.cancel(t)
+        fixture.step(50)
+        expectEq(c.x, 50, 'cancel stops the tween')
+        expectEq(Runtime._tableListeners.enterFrame, nil, 'no frame listener left')
+    )lua");
+}
+
+} // namespace

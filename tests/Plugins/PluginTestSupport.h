@@ -1,0 +1,76 @@
+// What the plugin interface's tests share: a bare Lua state with the class
+// modules, the engine log captured as text, and games with a plugins folder
+// run through the zolvin player.
+#ifndef KEL_TESTS_PLUGIN_TEST_SUPPORT_H
+#define KEL_TESTS_PLUGIN_TEST_SUPPORT_H
+
+#include "tests/Support/RuntimeFixture.h"
+#include "ZolvinPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace KelTest {
+
+// A plain Lua state (standard libraries and the library class modules, no
+// runtime), and the engine log while a test runs.
+class PluginLuaTest : public ::testing::Test
+{
+protected:
+    PluginLuaTest();
+    ~PluginLuaTest() override;
+
+    // Runs a chunk; fails the test on a Lua error.
+    void Run(const std::string& chunk);
+    // The value of a Lua expression as text ("nil" for nil).
+    std::string Eval(const std::string& expression);
+    // Calls body inside a protected call (as a library function runs); its
+    // status, with the error text in lastError.
+    int Protected(void (*body)(lua_State*));
+
+    // The engine log between the two calls, line breaks restored.
+    void BeginLog();
+    std::string EndLog();
+
+    lua_State* L;
+    std::string lastError;
+
+private:
+    bool fCapturing = false;
+};
+
+// A bundle (resource archive holding main.lu) or a plain game folder, with a
+// plugins folder.
+class PluginGame
+{
+public:
+    PluginGame() = default;
+    ~PluginGame();
+    PluginGame(const PluginGame&) = delete;
+    PluginGame& operator=(const PluginGame&) = delete;
+
+    void SetMainInArchive(const std::string& main) const;
+    void SetMainFile(const std::string& main) const;
+    // Copies a built plugin into plugins/ under the given file name (which
+    // may hold a subfolder).
+    void AddPlugin(const std::string& builtFile, const std::string& name) const;
+    const std::string& Path() const { return fGame.Path(); }
+
+private:
+    TempGame fGame;
+};
+
+struct PlayerResult
+{
+    int status = -1; // exit status, or -1 when the process did not exit
+    std::string output;
+};
+
+// Runs the zolvin player on the game, headless, for the frames given;
+// standard output and error together.
+PlayerResult RunPlayer(const std::string& game, int frames);
+
+} // namespace KelTest
+
+#endif

@@ -1,0 +1,153 @@
+// Frames: enterFrame and lateUpdate with the frame count and game time, the
+// frame's steps, and game time on clocks that misbehave.
+#include "tests/Support/RuntimeFixture.h"
+
+#include "Scheduler.h"
+#include "Display/Display.h"
+#include "Task.h"
+
+#include <gtest/gtest.h>
+
+using namespace KelTest;
+
+namespace {
+
+const char kFrameRecorder[] = R"(
+frames, times, late = {}, {}, {}
+Runtime:addEventListener( "enterFrame", function( event )
+	frames[#frames + 1] = event.frame
+	times[#times + 1] = event.time
+end )
+Runtime:addEventListener( "lateUpdate", function( event )
+	late[#late + 1] = event.frame
+end )
+)";
+
+TEST(Frames, EnterFrameCountsFramesAndGameTimeAdvancesOneFramePeriodPerFrame)
+{
+    for (int fps : { 30, 60 })
+    {
+        TempGame game;
+        game.Write("config.lua", "application = { content = { fps = " + std::to_string(fps) + " } }");
+        game.Write("main.lua", kFrameRecorder);
+        Harness h(game);
+        h.Start();
+        EXPECT_EQ(9, h.Tick(9)) << fps;
+
+        ASSERT_EQ(10, h.Number("#frames")) << fps;
+        EXPECT_EQ(10, h.Number("#late")) << fps;
+        EXPECT_EQ(10u, h.runtime->GetFrame()) << fps;
+        const double period = 1000.0 / fps;
+        for (int i = 1; i <= 10; ++i)
+        {
+            const std::string n = std::to_string(i);
+            EXPECT_EQ(i - 1, h.Number("frames[" + n + "]")) << fps << " fps, frame " << i;
+            EXPECT_EQ(i - 1, h.Number("late[" + n + "]")) << fps << " fps, frame " << i;
+            EXPECT_NEAR((i - 1) * period, h.Number("times[" + n + "]"), 0.002) << fps << " fps, frame " << i;
+        }
+        EXPECT_NEAR(9 * period, h.runtime->GetElapsedMS(), 0.002) << fps;
+    }
+}
+
+class SuspendingTask : public Kel::Task
+{
+public:
+    void operator()(Kel::Scheduler& scheduler) override { scheduler.GetOwner().Suspend(); }
+};
+
+TEST(Frames, ATaskThatSuspendsTheRuntimeCancelsThatFramesUpdateButNotItsRender)
+{
+    TempGame game;
+    game.Write("main.lua", kFrameRecorder);
+    Harness h(game);
+    h.Start();
+    const uint32_t renders = h.runtime->GetDisplay().GetRenderCount();
+
+    h.runtime->GetScheduler().Append(new SuspendingTask());
+    (*h.runtime)();
+    EXPECT_TRUE(h.runtime->IsSuspended());
+    EXPECT_EQ(1, h.Number("#frames"));
+    EXPECT_EQ(1u, h.runtime->GetFrame());
+    EXPECT_EQ(renders + 1, h.runtime->GetDisplay().GetRenderCount());
+
+    // A suspended runtime still updates when a frame is driven.
+    (*h.runtime)();
+    EXPECT_EQ(2, h.Number("#frames"));
+
+    h.runtime->SetProperty(Kel::Runtime::kRenderDisabled, true);
+    (*h.runtime)();
+    EXPECT_EQ(renders + 2, h.runtime->GetDisplay().GetRenderCount());
+}
+
+TEST(Frames, EveryFrameRunsInsideTheRuntimeGuardAndCollects)
+{
+    TempGame game;
+    game.Write("main.lua", "Runtime:addEventListener( 'enterFrame', function() record( 'frame' ) end )");
+    Harness h(game);
+    h.Start();
+    const uint32_t collects = h.runtime->GetDisplay().GetCollectCount();
+
+    h.Tick(3);
+    EXPECT_EQ(0, h.platform.GetRuntimeDepth());
+    EXPECT_GE(h.runtime->GetDisplay().GetCollectCount(), collects + 3);
+}
+
+class TimerlessPlatform : public TestPlatform
+{
+public:
+    using TestPlatform::TestPlatform;
+    Kel::PlatformTimer* CreateTimerWithCallback(Kel::MCallback&) const override { return nullptr; }
+};
+
+TEST(Frames, ARuntimeWithoutATimerSaysSoAndStillRunsTheFramesItIsGiven)
+{
+    TempGame game;
+    game.Write("main.lua", kFrameRecorder);
+    TimerlessPlatform platform(game.Path());
+    Kel::Runtime runtime(platform);
+    EXPECT_EQ(1, platform.GetRaisedErrorCount());
+
+    runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
+    ASSERT_EQ(Kel::Runtime::kLoadSuccess, runtime.LoadApplication(Kel::Runtime::LoadParameters()));
+    runtime.BeginRunLoop();
+    runtime();
+    runtime.Suspend();
+    runtime.Resume();
+    EXPECT_EQ(2u, runtime.GetFrame());
+}
+
+// Clock readings are compared before they are subtracted: unsigned
+// differences of a clock that went backwards would add nearly 2^64.
+TEST(Frames, AClockThatGoesBackwardsNeitherJumpsNorRewindsGameTime)
+{
+    const uint64_t ms = Kel::LinuxPlatform::UnitsForNanoseconds(1000000);
+    TempGame game;
+    game.Write("main.lua", kFrameRecorder);
+    Harness h(game); // constructed at clock 0
+
+    h.platform.SetClock(1000 * ms);
+    h.Start();
+    EXPECT_NEAR(1000.0, h.runtime->GetElapsedMS(), 0.01);
+
+    // Backwards while running: time holds until the clock catches up.
+    h.platform.SetClock(400 * ms);
+    (*h.runtime)();
+    EXPECT_NEAR(1000.0, h.Number("times[2]"), 0.01);
+    h.platform.SetClock(1100 * ms);
+    (*h.runtime)();
+    EXPECT_NEAR(1100.0, h.Number("times[3]"), 0.01);
+
+    // Backwards across a suspension: the suspension adds nothing.
+    h.runtime->Suspend();
+    h.platform.SetClock(900 * ms);
+    h.runtime->Resume();
+    h.platform.SetClock(1200 * ms);
+    EXPECT_NEAR(1200.0, h.runtime->GetElapsedMS(), 0.01);
+
+    // Before the start time.
+    h.platform.SetClock(0);
+    EXPECT_NEAR(1200.0, h.runtime->GetElapsedMS(), 0.01);
+    EXPECT_LT(h.runtime->GetElapsedTime(), 10000 * ms);
+}
+
+} // namespace

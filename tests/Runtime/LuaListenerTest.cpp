@@ -1,0 +1,162 @@
+// Runtime listeners as a game uses them: added, removed and dispatched from
+// main.lua and from the engine's own deliveries.
+#include "tests/Support/RuntimeFixture.h"
+
+#include "Events/KeyEvent.h"
+#include "Events/ResizeEvent.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lua.h"
+}
+
+using namespace KelTest;
+
+namespace {
+
+class LuaListeners : public ::testing::Test
+{
+protected:
+    // Runs main.lua (with the game's first frame) and returns the record.
+    std::string RunMain(const std::string& main)
+    {
+        game.Write("main.lua", main);
+        h.reset(new Harness(game));
+        h->Start();
+        Record steps;
+        for (const std::string& s : h->record)
+        {
+            if (s.compare(0, 2, "L:") == 0)
+            {
+                steps.push_back(s.substr(2));
+            }
+        }
+        return Join(steps);
+    }
+
+    TempGame game;
+    std::unique_ptr<Harness> h;
+};
+
+TEST_F(LuaListeners, FunctionListenersRunBeforeTableListenersAndAllRun)
+{
+    std::string r = RunMain(R"(
+        local t1 = { custom = function(self, e) record("L:t1 " .. tostring(self.id) .. " " .. e.name) ; return "table-result" end, id = 1 }
+        local t2 = { id = 2 }  -- field is not a function: skipped
+        Runtime:addEventListener("custom", t1)
+        Runtime:addEventListener("custom", function(e) record("L:f1 " .. e.value) return true end)
+        Runtime:addEventListener("custom", t2)
+        Runtime:addEventListener("custom", function(e) record("L:f2") end)
+        local result = Runtime:dispatchEvent{ name = "custom", value = 7 }
+        record("L:result " .. tostring(result))
+        record("L:none " .. tostring(Runtime:dispatchEvent{ name = "nobodyListens" }))
+    )");
+    EXPECT_EQ("f1 7, f2, t1 1 custom, result table-result, none false", r);
+}
+
+TEST_F(LuaListeners, ChangesDuringADispatchApplyFromTheNextOne)
+{
+    std::string r = RunMain(R"(
+        local late = function() record("L:late") end
+        local second
+        local first = function()
+            record("L:first")
+            Runtime:removeEventListener("custom", second)       -- before its turn: skipped
+            Runtime:addEventListener("custom", late)            -- not called by this dispatch
+        end
+        second = function() record("L:second") end
+        local once
+        once = function()
+            record("L:once")
+            Runtime:removeEventListener("custom", once)         -- removing itself is safe
+        end
+        Runtime:addEventListener("custom", first)
+        Runtime:addEventListener("custom", once)
+        Runtime:addEventListener("custom", second)
+        Runtime:dispatchEvent{ name = "custom" }
+        record("L:--")
+        Runtime:dispatchEvent{ name = "custom" }
+    )");
+    EXPECT_EQ("first, once, --, first, late", r);
+}
+
+TEST_F(LuaListeners, RegistrationBookkeeping)
+{
+    std::string r = RunMain(R"(
+        local f = function() record("L:f") end
+        Runtime:addEventListener("custom", f)
+        Runtime:addEventListener("custom", f)        -- no duplicate check
+        Runtime:dispatchEvent{ name = "custom" }
+        record("L:" .. tostring(Runtime:hasEventListener("custom", f)))
+        record("L:" .. tostring(Runtime:removeEventListener("custom", f)))
+        record("L:" .. tostring(Runtime:removeEventListener("custom", f)))
+        record("L:" .. tostring(Runtime:removeEventListener("custom", f)))
+        record("L:" .. tostring(Runtime:hasEventListener("custom", f)))
+        record("L:" .. tostring(Runtime:respondsToEvent("custom")))
+
+        -- With no listener, an object whose field is set listens itself.
+        local obj = system.newEventDispatcher()
+        obj.tap = function(self, e) record("L:self " .. tostring(self == obj)) end
+        obj:addEventListener("tap")
+        obj:dispatchEvent{ name = "tap" }
+        local ok, err = pcall(obj.addEventListener, obj, "touch")
+        record("L:" .. tostring(err))
+        record("L:" .. tostring(Runtime:removeEventListener("custom", 42)) .. " " .. tostring(Runtime:hasEventListener("custom", 42)))
+    )");
+    EXPECT_EQ("f, f, true, true, true, nil, false, nil, self true, "
+              "addEventListener: listener cannot be nil: nil, nil false", r);
+}
+
+TEST_F(LuaListeners, EventSourcesAndCollisionKindsStartAndStopOnce)
+{
+    std::string r = RunMain(R"(
+        system.beginListener = function(name) record("L:begin " .. name) end
+        system.endListener = function(name) record("L:end " .. name) end
+        local a, b = function() end, function() end
+        Runtime:addEventListener("accelerometer", a)
+        Runtime:addEventListener("accelerometer", b)
+        Runtime:removeEventListener("accelerometer", a)
+        Runtime:removeEventListener("accelerometer", b)
+        Runtime:addEventListener("collision", a)
+        Runtime:addEventListener("collision", b)
+        Runtime:removeEventListener("collision", a)
+        Runtime:removeEventListener("collision", b)
+        Runtime:addEventListener("custom", a)
+        Runtime:removeEventListener("custom", a)
+    )");
+    EXPECT_EQ("begin accelerometer, end accelerometer, begin collision, end collision", r);
+}
+
+TEST_F(LuaListeners, EngineEventsReachRuntimeListeners)
+{
+    RunMain(R"(
+        Runtime:addEventListener("enterFrame", function(e)
+            record("L:frame " .. e.frame .. " id " .. Runtime:getFrameID())
+        end)
+        Runtime:addEventListener("resize", function(e) record("L:" .. e.name) end)
+        Runtime:addEventListener("key", function(e) return e.keyName == "a" end)
+    )");
+    h->Tick(2);
+    h->runtime->DispatchEvent(Kel::ResizeEvent());
+    Kel::KeyEvent a(nullptr, Kel::KeyEvent::kDown, "a", 0, false, false, false, false);
+    Kel::KeyEvent b(nullptr, Kel::KeyEvent::kDown, "b", 0, false, false, false, false);
+    h->runtime->DispatchEvent(a);
+    h->runtime->DispatchEvent(b);
+    EXPECT_TRUE(a.GetResult());
+    EXPECT_FALSE(b.GetResult());
+    EXPECT_EQ(0, lua_gettop(h->runtime->L()));
+
+    Record steps;
+    for (const std::string& s : h->record)
+    {
+        if (s.compare(0, 2, "L:") == 0)
+        {
+            steps.push_back(s.substr(2));
+        }
+    }
+    // main runs in the first frame's tasks, before that frame's update.
+    EXPECT_EQ("frame 0 id 1, frame 1 id 2, frame 2 id 3, resize", Join(steps));
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// Suspension, resumption and teardown as the game and the host see them.
+#include "tests/Support/RuntimeFixture.h"
+
+#include "LinuxTimer.h"
+#include "Scheduler.h"
+#include "Stub/StubAudioServices.h"
+#include "Task.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lua.h"
+#include "lauxlib.h"
+}
+
+using namespace KelTest;
+
+namespace {
+
+const char kLifeRecorder[] = R"(
+frames = 0
+Runtime:addEventListener( "enterFrame", function() frames = frames + 1 end )
+Runtime:addEventListener( "system", function( event )
+	record( event.type .. " at " .. string.format( "%.0f", system.getTimer() ) )
+end )
+)";
+
+const uint64_t kMillisecond = 1000000; // nanoseconds
+
+TEST(Suspend, NoFramesRunWhileSuspendedAndGameTimeExcludesTheSuspension)
+{
+    TempGame game;
+    game.Write("config.lua", "application = { content = { fps = 30 } }");
+    game.Write("main.lua", kLifeRecorder);
+    Harness h(game);
+    h.Start();
+    h.Tick(2); // frames at 0, 33, 67 ms
+    h.record.clear();
+
+    h.runtime->Suspend();
+    EXPECT_EQ("WillSuspend, applicationSuspend at 67, DidSuspend", Join(h.record));
+    EXPECT_EQ(1, h.platform.GetSuspendCount());
+
+    // Nothing is due while suspended: the run loop has nothing to fire.
+    h.platform.AdvanceClock(5000 * kMillisecond);
+    EXPECT_EQ(0, h.Tick(10));
+    EXPECT_EQ(3, h.Number("frames"));
+    EXPECT_NEAR(66.666, h.runtime->GetElapsedMS(), 0.01);
+
+    h.record.clear();
+    h.runtime->Resume();
+    EXPECT_EQ("WillResume, DidResume, applicationResume at 67", Join(h.record));
+    EXPECT_EQ(1, h.platform.GetResumeCount());
+
+    EXPECT_EQ(3, h.Tick(3));
+    EXPECT_EQ(6, h.Number("frames"));
+    EXPECT_NEAR(66.666 + 100.0, h.runtime->GetElapsedMS(), 0.01);
+}
+
+TEST(Suspend, RepeatedSuspendsAndResumesTellTheGameOnce)
+{
+    TempGame game;
+    game.Write("main.lua", kLifeRecorder);
+    Harness h(game);
+    h.Start();
+    h.record.clear();
+
+    h.runtime->Resume(); // running already: nothing to tell
+    EXPECT_EQ("", Join(h.record));
+    EXPECT_EQ(1, h.platform.GetResumeCount()) << "the platform still hears of it";
+
+    h.runtime->Suspend();
+    h.runtime->Suspend();
+    EXPECT_EQ("WillSuspend, applicationSuspend at 0, DidSuspend", Join(h.record));
+
+    h.record.clear();
+    h.runtime->Resume(false);
+    h.runtime->Resume();
+    EXPECT_EQ("WillResume, DidResume", Join(h.record)) << "events only when asked for";
+}
+
+TEST(Suspend, ARuntimeSuspendedBeforeItsRunLoopStartsOnResume)
+{
+    TempGame game;
+    game.Write("main.lua", kLifeRecorder);
+    Harness h(game);
+    ASSERT_EQ(Kel::Runtime::kLoadSuccess, h.Load());
+    h.record.clear();
+
+    h.runtime->Suspend();
+    EXPECT_EQ("", Join(h.record)) << "no delegate calls and no events before the run loop";
+    EXPECT_TRUE(h.runtime->IsSuspended());
+
+    h.runtime->SetProperty(Kel::Runtime::kDeferFirstFrame, true);
+    h.runtime->BeginRunLoop();
+    EXPECT_FALSE(h.runtime->GetTimer()->IsRunning());
+    EXPECT_EQ(0, h.Tick(5));
+
+    h.runtime->Resume();
+    EXPECT_TRUE(h.runtime->GetTimer()->IsRunning());
+    EXPECT_EQ(2, h.Tick(2));
+    EXPECT_EQ(2, h.Number("frames"));
+}
+
+TEST(Suspend, AudioPausesWithTheRuntimeUnlessTheHostKeepsItPlaying)
+{
+    TempGame game;
+    game.Write("main.lua", "");
+    Harness h(game);
+    h.Start();
+    Kel::PlatformOpenALPlayer* player = h.runtime->GetAudioPlayer();
+    ASSERT_NE(nullptr, player);
+
+    h.runtime->Suspend();
+    EXPECT_TRUE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
+    EXPECT_EQ(1, h.platform.GetSuspendCount());
+    h.runtime->Resume();
+    EXPECT_FALSE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
+
+    // Background audio: the override spares the audio and the platform,
+    // and lasts for one suspension.
+    h.runtime->SetSuspendOverrideProperty(Kel::Runtime::kBackgroundAudio, true);
+    h.runtime->Suspend();
+    EXPECT_TRUE(h.runtime->IsSuspended());
+    EXPECT_FALSE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
+    EXPECT_EQ(1, h.platform.GetSuspendCount());
+    h.runtime->Resume();
+    EXPECT_FALSE(h.runtime->IsSuspendOverrideProperty(Kel::Runtime::kBackgroundAudio));
+    h.runtime->Suspend();
+    EXPECT_TRUE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
+    EXPECT_EQ(2, h.platform.GetSuspendCount());
+}
+
+// A platform whose timers report their deletion into the record.
+class RecordingPlatform : public TestPlatform
+{
+public:
+    RecordingPlatform(const std::string& folder, Record& record) : TestPlatform(folder), fRecord(record) {}
+
+    Kel::PlatformTimer* CreateTimerWithCallback(Kel::MCallback& callback) const override
+    {
+        class Timer : public Kel::LinuxTimer
+        {
+        public:
+            Timer(const Kel::LinuxPlatform& p, Kel::MCallback& c, Record& r) : Kel::LinuxTimer(p, c), fRecord(r) {}
+            ~Timer() override { fRecord.push_back("timer deleted"); }
+            void Stop() override { fRecord.push_back("timer stopped"); Kel::LinuxTimer::Stop(); }
+        private:
+            Record& fRecord;
+        };
+        return new Timer(*this, callback, fRecord);
+    }
+
+private:
+    Record& fRecord;
+};
+
+class RecordingTask : public Kel::Task
+{
+public:
+    RecordingTask(Record& record) : fRecord(record) {}
+    ~RecordingTask() override { fRecord.push_back("pending task deleted"); }
+    void operator()(Kel::Scheduler&) override { fRecord.push_back("pending task ran"); }
+private:
+    Record& fRecord;
+};
+
+static int RecordOnCollect(lua_State* L)
+{
+    Record* record = static_cast<Record*>(lua_touserdata(L, lua_upvalueindex(1)));
+    record->push_back("Lua state closed");
+    return 0;
+}
+
+TEST(Teardown, FollowsTheRuntimesOrderWithApplicationExitFirst)
+{
+    Record record;
+    RecordingDelegate delegate(record);
+    TempGame game;
+    game.Write("main.lua", kLifeRecorder);
+    {
+        RecordingPlatform platform(game.Path(), record);
+        Kel::Runtime* runtime = new Kel::Runtime(platform);
+        runtime->SetDelegate(&delegate);
+        runtime->SetProperty(Kel::Runtime::kIsPlainFiles, true);
+        ASSERT_EQ(Kel::Runtime::kLoadSuccess, runtime->LoadApplication(Kel::Runtime::LoadParameters()));
+        runtime->BeginRunLoop();
+
+        // Something that goes only when the Lua state closes.
+        lua_State* L = runtime->L();
+        lua_newuserdata(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &record);
+        lua_pushcclosure(L, RecordOnCollect, 1);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
+        lua_setglobal(L, "sentinel");
+
+        runtime->GetScheduler().Append(new RecordingTask(record));
+        record.clear();
+        delete runtime;
+    }
+    EXPECT_EQ("WillDestroy, applicationExit at 0, pending task deleted, timer stopped, timer deleted, "
+              "Lua state closed", Join(record));
+}
+
+TEST(Teardown, ARuntimeThatNeverLoadedTellsTheGameNothing)
+{
+    Record record;
+    RecordingDelegate delegate(record);
+    TempGame game;
+    game.Write("main.lua", kLifeRecorder);
+    TestPlatform platform(game.Path());
+    Kel::Runtime* runtime = new Kel::Runtime(platform);
+    runtime->SetDelegate(&delegate);
+    delete runtime; // bundle mode without an archive: never loaded
+    EXPECT_EQ("WillDestroy", Join(record));
+}
+
+} // namespace
