@@ -1,6 +1,6 @@
 // Precompiled chunks carry 4-byte size fields on every platform; the loader
 // refuses any other header, such as the one of a stock 64-bit luac.
-#include "LuaTestState.h"
+#include "tests/Support/LuaTestState.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST_F(LuaChunkFormat, StockLuacChunkIsRefusedWithBadHeader)
     if (access("/usr/bin/luac5.1", X_OK) != 0)
         GTEST_SKIP() << "/usr/bin/luac5.1 is not installed";
     ASSERT_TRUE(Compile("/usr/bin/luac5.1", "stock.luac"));
-    LuaTestState s;
+    Kel::Test::LuaTestState s(Kel::Test::LuaTestState::kStandardLibraries);
     std::string path = Path("stock.luac");
     ASSERT_EQ(LUA_ERRSYNTAX, luaL_loadfile(s.L, path.c_str()));
     EXPECT_EQ(path + ": bad header in precompiled chunk", lua_tostring(s.L, -1));
@@ -73,7 +73,7 @@ TEST_F(LuaChunkFormat, ProjectLuacChunkLoadsAndRuns)
     ASSERT_GT(bytes.size(), 12u);
     EXPECT_EQ(std::string(kHeader, 12), bytes.substr(0, 12));
 
-    LuaTestState s;
+    Kel::Test::LuaTestState s(Kel::Test::LuaTestState::kStandardLibraries);
     ASSERT_EQ(0, luaL_loadbuffer(s.L, bytes.data(), bytes.size(), "ours"))
         << lua_tostring(s.L, -1);
     lua_pushstring(s.L, "hi ");
@@ -83,7 +83,7 @@ TEST_F(LuaChunkFormat, ProjectLuacChunkLoadsAndRuns)
 
 TEST_F(LuaChunkFormat, StringDumpRoundTripsAndForeignHeadersAreRefused)
 {
-    LuaTestState s;
+    Kel::Test::LuaTestState s(Kel::Test::LuaTestState::kStandardLibraries);
     ASSERT_EQ(0, luaL_loadstring(s.L, kSource));
     lua_getglobal(s.L, "string");
     lua_getfield(s.L, -1, "dump");

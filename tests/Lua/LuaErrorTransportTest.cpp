@@ -1,6 +1,6 @@
 // Lua errors unwind C++ frames; foreign C++ exceptions become Lua errors at
 // the nearest protected call; an unprotected error ends the process loudly.
-#include "LuaTestState.h"
+#include "tests/Support/LuaTestState.h"
 
 #include <gtest/gtest.h>
 
@@ -53,16 +53,16 @@ TEST(LuaErrorTransport, LuaErrorRunsDestructorsOfSkippedFramesOnce)
     };
     for (const Case& c : cases)
     {
-        LuaTestState s;
+        Kel::Test::LuaTestState s(Kel::Test::LuaTestState::kStandardLibraries);
         lua_register(s.L, "raiseWithGuard", RaiseWithGuard);
         lua_register(s.L, "callLuaWithGuard", CallLuaWithGuard);
         gDestroyed = 0;
         std::string msg;
-        EXPECT_EQ(LUA_ERRRUN, s.Run(c.code, &msg)) << c.code;
+        EXPECT_EQ(LUA_ERRRUN, s.Call(c.code, &msg)) << c.code;
         EXPECT_NE(std::string::npos, msg.find(c.message)) << msg;
         EXPECT_EQ(c.destroyed, gDestroyed) << c.code;
         // the state stays usable after the unwinding
-        EXPECT_EQ(0, s.Run("return 1 + 1", &msg));
+        EXPECT_EQ(0, s.Call("return 1 + 1", &msg));
         EXPECT_EQ("2", msg);
     }
 }
@@ -97,7 +97,7 @@ TEST(LuaErrorTransport, ForeignExceptionBecomesErrorOfProtectedCall)
 {
     for (const ForeignCase& c : kForeign)
     {
-        LuaTestState s;
+        Kel::Test::LuaTestState s(Kel::Test::LuaTestState::kStandardLibraries);
         // with an error handler in place, as the engine calls Lua
         lua_getglobal(s.L, "debug");
         lua_getfield(s.L, -1, "traceback");
@@ -112,24 +112,24 @@ TEST(LuaErrorTransport, ForeignExceptionBecomesErrorOfProtectedCall)
         // what a game sees through pcall and coroutine.resume
         lua_register(s.L, "thrower", c.thrower);
         std::string msg;
-        ASSERT_EQ(0, s.Run("local ok, e = pcall(thrower) assert(not ok) return e", &msg));
+        ASSERT_EQ(0, s.Call("local ok, e = pcall(thrower) assert(not ok) return e", &msg));
         EXPECT_EQ(c.message, msg);
-        ASSERT_EQ(0, s.Run("local co = coroutine.create(function() thrower() end)\n"
-                           "local ok, e = coroutine.resume(co)\n"
-                           "assert(not ok and coroutine.status(co) == 'dead')\n"
-                           "return e", &msg));
+        ASSERT_EQ(0, s.Call("local co = coroutine.create(function() thrower() end)\n"
+                            "local ok, e = coroutine.resume(co)\n"
+                            "assert(not ok and coroutine.status(co) == 'dead')\n"
+                            "return e", &msg));
         EXPECT_EQ(c.message, msg);
     }
 }
 
 TEST(LuaErrorTransport, ForeignExceptionRunsDestructorsAndLeavesStateUsable)
 {
-    LuaTestState s;
+    Kel::Test::LuaTestState s(Kel::Test::LuaTestState::kStandardLibraries);
     lua_register(s.L, "thrower", ThrowWithGuard);
     gDestroyed = 0;
     std::string msg;
-    EXPECT_EQ(0, s.Run("local t = {} for i = 1, 3 do t[i] = select(2, pcall(thrower)) end "
-                       "return table.concat(t, '|')", &msg));
+    EXPECT_EQ(0, s.Call("local t = {} for i = 1, 3 do t[i] = select(2, pcall(thrower)) end "
+                        "return table.concat(t, '|')", &msg));
     EXPECT_EQ("std::runtime_error: guarded|std::runtime_error: guarded|std::runtime_error: guarded",
               msg);
     EXPECT_EQ(3, gDestroyed);
@@ -171,7 +171,7 @@ TEST(LuaOsLibrary, ExecuteRaisesAndRunsNothing)
     char dir[] = "/tmp/kel-os-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
     std::string marker = std::string(dir) + "/ran";
-    LuaTestState s;
+    Kel::Test::LuaTestState s(Kel::Test::LuaTestState::kStandardLibraries);
     const std::string calls[] = {
         "os.execute('touch " + marker + "')",
         "os.execute()",
@@ -180,13 +180,13 @@ TEST(LuaOsLibrary, ExecuteRaisesAndRunsNothing)
     for (const std::string& call : calls)
     {
         std::string msg;
-        EXPECT_EQ(LUA_ERRRUN, s.Run(call.c_str(), &msg)) << call;
+        EXPECT_EQ(LUA_ERRRUN, s.Call(call.c_str(), &msg)) << call;
         EXPECT_EQ("[string \"" + call + "\"]:1: execute() is not available on this platform",
                   msg);
     }
     EXPECT_NE(0, access(marker.c_str(), F_OK));
     std::string msg;
-    EXPECT_EQ(0, s.Run("return type(os.time()) .. type(os.clock())", &msg));
+    EXPECT_EQ(0, s.Call("return type(os.time()) .. type(os.clock())", &msg));
     EXPECT_EQ("numbernumber", msg);
     rmdir(dir);
 }

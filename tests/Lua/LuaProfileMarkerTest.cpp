@@ -1,6 +1,6 @@
 // Profiling markers of the Lua core: regions cut short by an error or a
 // yield are reported to the profile callback, newest first.
-#include "LuaTestState.h"
+#include "tests/Support/LuaTestState.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ protected:
         });
     }
 
-    LuaTestState s;
+    Kel::Test::LuaTestState s{Kel::Test::LuaTestState::kStandardLibraries};
 };
 
 bool gThrowForeign = false;
@@ -123,14 +123,14 @@ TEST_F(LuaProfileMarkers, LuaPcallKeepsMarkersAtOrBelowItsDepth)
 {
     // mark() runs one level deeper than the Lua function calling it.
     std::string msg;
-    ASSERT_EQ(0, s.Run("mark(7)\n"
-                       "local ok = pcall(function()\n"
-                       "  mark(8)\n"
-                       "  local function inner() mark(9) error('cut') end\n"
-                       "  inner()\n"
-                       "end)\n"
-                       "assert(not ok)\n"
-                       "return markerCount()", &msg));
+    ASSERT_EQ(0, s.Call("mark(7)\n"
+                        "local ok = pcall(function()\n"
+                        "  mark(8)\n"
+                        "  local function inner() mark(9) error('cut') end\n"
+                        "  inner()\n"
+                        "end)\n"
+                        "assert(not ok)\n"
+                        "return markerCount()", &msg));
     EXPECT_EQ("1", msg);
     EXPECT_EQ((std::vector<unsigned>{ 9, 8 }), gReported);
 }
@@ -138,12 +138,12 @@ TEST_F(LuaProfileMarkers, LuaPcallKeepsMarkersAtOrBelowItsDepth)
 TEST_F(LuaProfileMarkers, YieldReportsOpenMarkersAndKeepsThem)
 {
     std::string msg;
-    ASSERT_EQ(0, s.Run("co = coroutine.create(function()\n"
-                       "  mark(10) mark(11)\n"
-                       "  coroutine.yield()\n"
-                       "  return markerCount()\n"
-                       "end)\n"
-                       "return tostring(coroutine.resume(co))", &msg));
+    ASSERT_EQ(0, s.Call("co = coroutine.create(function()\n"
+                        "  mark(10) mark(11)\n"
+                        "  coroutine.yield()\n"
+                        "  return markerCount()\n"
+                        "end)\n"
+                        "return tostring(coroutine.resume(co))", &msg));
     EXPECT_EQ("true", msg);
     EXPECT_EQ((std::vector<unsigned>{ 11, 10 }), gReported);
 
@@ -159,7 +159,7 @@ TEST_F(LuaProfileMarkers, YieldReportsOpenMarkersAndKeepsThem)
     EXPECT_TRUE(Markers(s.L).empty()); // the main thread has none
 
     gReported.clear();
-    ASSERT_EQ(0, s.Run("local ok, n = coroutine.resume(co) assert(ok) return n", &msg));
+    ASSERT_EQ(0, s.Call("local ok, n = coroutine.resume(co) assert(ok) return n", &msg));
     EXPECT_EQ("2", msg);
     EXPECT_TRUE(gReported.empty()); // a normal return reports nothing
 }
@@ -167,8 +167,8 @@ TEST_F(LuaProfileMarkers, YieldReportsOpenMarkersAndKeepsThem)
 TEST_F(LuaProfileMarkers, CoroutineDyingOfAnErrorReportsAndDropsItsMarkers)
 {
     std::string msg;
-    ASSERT_EQ(0, s.Run("co = coroutine.create(function() mark(20) mark(21) error('dead') end)\n"
-                       "return tostring(coroutine.resume(co))", &msg));
+    ASSERT_EQ(0, s.Call("co = coroutine.create(function() mark(20) mark(21) error('dead') end)\n"
+                        "return tostring(coroutine.resume(co))", &msg));
     EXPECT_EQ("false", msg);
     EXPECT_EQ((std::vector<unsigned>{ 21, 20 }), gReported);
     lua_settop(s.L, 0);
@@ -205,12 +205,12 @@ TEST_F(LuaProfileMarkers, CollectedThreadsFreeTheirMarkers)
 {
     // Run under the sanitizer build, a leak here fails the test run.
     std::string msg;
-    ASSERT_EQ(0, s.Run("for i = 1, 50 do\n"
-                       "  local co = coroutine.wrap(function() mark(i) mark(i) coroutine.yield() end)\n"
-                       "  co()\n"
-                       "end\n"
-                       "collectgarbage() collectgarbage()\n"
-                       "return markerCount()", &msg));
+    ASSERT_EQ(0, s.Call("for i = 1, 50 do\n"
+                        "  local co = coroutine.wrap(function() mark(i) mark(i) coroutine.yield() end)\n"
+                        "  co()\n"
+                        "end\n"
+                        "collectgarbage() collectgarbage()\n"
+                        "return markerCount()", &msg));
     EXPECT_EQ("0", msg);
     EXPECT_EQ(100u, gReported.size());
 }

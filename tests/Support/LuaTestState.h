@@ -1,6 +1,12 @@
-// A Lua state of the engine's Lua core with just enough around it to run the
-// built-in Lua libraries (timer, transition, easing, json) the way a game
-// sees them:
+// Kel::Test::LuaTestState: a Lua state of the engine's Lua core for tests
+// that need Lua without a runtime. Two set-ups:
+//
+// kStandardLibraries: the standard libraries only, for the tests of the Lua
+// core itself; Call() runs a chunk and answers its status and first result.
+//
+// kBuiltInModules (the default): just enough around the state to run the
+// built-in Lua modules (timer, transition, easing, json) the way a game sees
+// them:
 // - every embedded module in package.preload, under its preload name;
 // - a `Runtime` object whose addEventListener, removeEventListener,
 //   hasEventListener and dispatchEvent follow the engine's dispatch rules
@@ -14,8 +20,8 @@
 //
 // Header-only so that the benchmarks can use it too. The engine's own Lua
 // context replaces all of this in a running game.
-#ifndef KEL_TEST_LUA_TEST_STATE_H
-#define KEL_TEST_LUA_TEST_STATE_H
+#ifndef KEL_TESTS_SUPPORT_LUA_TEST_STATE_H
+#define KEL_TESTS_SUPPORT_LUA_TEST_STATE_H
 
 #include "EmbeddedChunks.h"
 
@@ -24,6 +30,7 @@
 #include <string>
 
 extern "C" {
+#include "lauxlib.h"
 #include "lualib.h"
 }
 
@@ -72,10 +79,20 @@ public:
         lua_pop(L, 2);
     }
 
-    LuaTestState()
+    enum Setup
+    {
+        kStandardLibraries,
+        kBuiltInModules,
+    };
+
+    explicit LuaTestState(Setup setup = kBuiltInModules)
         : L(luaL_newstate())
     {
         luaL_openlibs(L);
+        if (kStandardLibraries == setup)
+        {
+            return;
+        }
         RegisterEmbeddedModules(L);
         if (0 != luaL_loadbuffer(L, kEnvironment, strlen(kEnvironment), "=fixture") || 0 != lua_pcall(L, 0, 0, 0))
         {
@@ -88,6 +105,26 @@ public:
 
     LuaTestState(const LuaTestState&) = delete;
     LuaTestState& operator=(const LuaTestState&) = delete;
+
+    // Runs code in a protected call, the chunk named by its text, and
+    // answers its status; text receives the first result (or the error
+    // message) as a string.
+    int Call(const char* code, std::string* text = nullptr)
+    {
+        const int top = lua_gettop(L);
+        int status = luaL_loadstring(L, code);
+        if (0 == status)
+        {
+            status = lua_pcall(L, 0, 1, 0);
+        }
+        if (text)
+        {
+            const char* s = lua_tostring(L, -1);
+            *text = s ? s : "";
+        }
+        lua_settop(L, top);
+        return status;
+    }
 
     // Runs code as a chunk named "test"; on failure returns false and leaves
     // the message (with a traceback) in error.
