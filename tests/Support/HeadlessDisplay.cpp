@@ -147,10 +147,9 @@ HeadlessDisplay::HeadlessDisplay(int pixelWidth, int pixelHeight, const std::str
     fValid(false)
 {
     // The context's own target is not drawn into: a small one will do.
-    OperationResult made = fContext.Create(16, 16);
-    if (made.HasFailed())
+    if (!fContext.Open(16, 16))
     {
-        fError = std::string("no headless OpenGL ES context: ") + made.GetMessage();
+        fError = fContext.Error();
         return;
     }
     if (fFolder.empty())

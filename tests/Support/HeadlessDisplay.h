@@ -26,7 +26,7 @@
 #ifndef KEL_TESTS_SUPPORT_HEADLESS_DISPLAY_H
 #define KEL_TESTS_SUPPORT_HEADLESS_DISPLAY_H
 
-#include "Renderer/GL/GLHeadlessContext.h"
+#include "tests/Support/GLTestContext.h"
 
 #include <cstdint>
 #include <memory>
@@ -119,7 +119,7 @@ private:
     struct Impl;
 
     std::string fFolder;
-    GLHeadlessContext fContext; // outlives the runtime and its GL objects
+    GLTestContext fContext; // outlives the runtime and its GL objects
     std::unique_ptr<Kel::LinuxPlatform> fPlatform;
     Kel::Runtime* fRuntime;
     Kel::OffscreenGPUSurface* fSurface; // owned by the display

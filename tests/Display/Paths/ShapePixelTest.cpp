@@ -86,7 +86,7 @@ protected:
         BeginFrame(0, 0, 0, 1);
         stage->Draw(*renderer);
         EndFrame();
-        return context.ReadImage();
+        return fContext.ReadImage();
     }
 
     // Every pixel away from edges matches the reference; answers how many

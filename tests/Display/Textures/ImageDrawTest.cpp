@@ -118,7 +118,7 @@ protected:
         BeginFrame();
         Draw(Data(Rect(kX, kY, kX + (float)expected.width, kY + (float)expected.height), texture));
         EndFrame();
-        std::vector<uint8_t> image = context.ReadImage();
+        std::vector<uint8_t> image = fContext.ReadImage();
         int worst = 0;
         std::ostringstream where;
         for (int y = kY - 1; y <= kY + (int)expected.height; y++)

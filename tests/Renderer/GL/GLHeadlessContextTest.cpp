@@ -36,7 +36,7 @@ TEST_F(GLTest, ClearColourReadsBackExactly)
         glClearColor(c.r, c.g, c.b, c.a);
         glClear(GL_COLOR_BUFFER_BIT);
         std::vector<std::uint8_t> image = fContext.ReadImage();
-        ASSERT_EQ((size_t)kSize * kSize * 4, image.size());
+        ASSERT_EQ((size_t)kContextSize * kContextSize * 4, image.size());
         for (size_t i = 0; i < image.size(); i += 4)
         {
             std::uint32_t p = ((std::uint32_t)image[i] << 24) | (image[i + 1] << 16) | (image[i + 2] << 8) | image[i + 3];
@@ -80,10 +80,10 @@ TEST_F(GLTest, HandWrittenProgramDrawsATriangle)
     glDisableVertexAttribArray(0);
 
     std::vector<std::uint8_t> image = fContext.ReadImage();
-    ASSERT_EQ((size_t)kSize * kSize * 4, image.size());
-    for (int y = 0; y < kSize; ++y)
+    ASSERT_EQ((size_t)kContextSize * kContextSize * 4, image.size());
+    for (int y = 0; y < kContextSize; ++y)
     {
-        for (int x = 0; x < kSize; ++x)
+        for (int x = 0; x < kContextSize; ++x)
         {
             // Pixel centres on the diagonal itself are left out: the fill
             // rule decides them.
@@ -93,7 +93,7 @@ TEST_F(GLTest, HandWrittenProgramDrawsATriangle)
                 continue;
             }
             std::uint32_t expected = side < 0 ? 0x00ff00ff : 0x000000ff;
-            const std::uint8_t* p = &image[(y * kSize + x) * 4];
+            const std::uint8_t* p = &image[(y * kContextSize + x) * 4];
             std::uint32_t got = ((std::uint32_t)p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
             ASSERT_EQ(expected, got) << x << "," << y;
         }

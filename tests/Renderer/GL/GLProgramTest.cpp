@@ -160,7 +160,7 @@ TEST_F(GLProgramTest, DefaultKernelDrawsTheTintedFillAndMasksByRed)
     program.SendUniform(GLProgram::kViewProjectionMatrix, Program::kMaskCount0, Uniform::kMat4, kIdentity);
     DrawQuad(0x80000080); // premultiplied half-transparent red
     EXPECT_EQ(0x80000080u, fContext.ReadPixel(0, 0));
-    EXPECT_EQ(0x80000080u, fContext.ReadPixel(kSize - 1, kSize - 1));
+    EXPECT_EQ(0x80000080u, fContext.ReadPixel(kContextSize - 1, kContextSize - 1));
 
     // One mask: a 2x1 luminance texture, opaque on the left, mapped onto
     // the target by a matrix from positions (-1..1) to texture coordinates.
@@ -179,9 +179,9 @@ TEST_F(GLProgramTest, DefaultKernelDrawsTheTintedFillAndMasksByRed)
     program.SendUniform(GLProgram::kMaskMatrix0, Program::kMaskCount1, Uniform::kMat3, toMask);
     DrawQuad(0x00ff00ff);
     EXPECT_EQ(0x00ff00ffu, fContext.ReadPixel(0, 5));
-    EXPECT_EQ(0x00ff00ffu, fContext.ReadPixel(kSize / 2 - 1, 5));
-    EXPECT_EQ(0x00000000u, fContext.ReadPixel(kSize / 2, 5));
-    EXPECT_EQ(0x00000000u, fContext.ReadPixel(kSize - 1, 5));
+    EXPECT_EQ(0x00ff00ffu, fContext.ReadPixel(kContextSize / 2 - 1, 5));
+    EXPECT_EQ(0x00000000u, fContext.ReadPixel(kContextSize / 2, 5));
+    EXPECT_EQ(0x00000000u, fContext.ReadPixel(kContextSize - 1, 5));
 
     // The wireframe version is white whatever the kernel.
     program.Bind(Program::kWireframe);

@@ -288,7 +288,7 @@ protected:
         BeginFrame();
         DrawEffect(def, base, blend, values, 0, 0, (float)w, (float)h, tint);
         EndFrame();
-        return Crop(context.ReadImage(), w, h);
+        return Crop(fContext.ReadImage(), w, h);
     }
 
     // A graph effect: its nodes drawn in order from the output back to

@@ -87,7 +87,7 @@ TEST_F(GLMaskTest, NestedMasksMultiplyTheirCoverage)
         Draw(Data(Rect(0, 0, 8, 8, {10, 20, 30, 255})));
         EndFrame();
 
-        std::vector<uint8_t> image = context.ReadImage();
+        std::vector<uint8_t> image = fContext.ReadImage();
         int wrong = 0;
         for (int y = 0; y < kHeight; y++)
         {

@@ -1,19 +1,18 @@
-// A GL renderer on a real headless OpenGL ES context of 64x64 pixels, with
-// helpers to build the resources of small frames, run frames through the
-// whole pipeline (record, batch, swap, replay) and read the pixels back.
-// Where no EGL/Mesa is available the tests are skipped with the reason.
+// A GL renderer on the GL test context (64x64 pixels), with helpers to
+// build the resources of small frames, run frames through the whole
+// pipeline (record, batch, swap, replay) and read the pixels back. Where no
+// EGL/Mesa is available the tests are skipped with the reason.
 //
 // Content coordinates are pixels with the origin at the top left, so
 // content (x, y) is the pixel (x, y) of ReadImage / ReadPixel.
-#ifndef KEL_TESTS_GLRENDERFIXTURE_H
-#define KEL_TESTS_GLRENDERFIXTURE_H
+#ifndef KEL_TESTS_RENDERER_GL_REPLAY_GL_RENDER_FIXTURE_H
+#define KEL_TESTS_RENDERER_GL_REPLAY_GL_RENDER_FIXTURE_H
 
+#include "tests/Support/GLTestContext.h"
 #include "tests/Support/GLTestPrograms.h"
 
 #include "Log.h"
-#include "Renderer/GL/GLCapabilities.h"
 #include "Renderer/GL/GLCommandBuffer.h"
-#include "Renderer/GL/GLHeadlessContext.h"
 #include "Renderer/GL/GLRenderer.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
@@ -38,22 +37,19 @@ struct RGBA8
     uint8_t r, g, b, a;
 };
 
-class GLRenderTest : public ::testing::Test
+class GLRenderTest : public GLTest
 {
 protected:
-    static const int kWidth = 64;
-    static const int kHeight = 64;
+    static const int kWidth = kContextSize;
+    static const int kHeight = kContextSize;
 
     void SetUp() override
     {
-        Kel::OperationResult made = context.Create(kWidth, kHeight);
-        if (made.HasFailed())
+        GLTest::SetUp();
+        if (IsSkipped())
         {
-            GTEST_SKIP() << "no headless OpenGL ES context: " << made.GetMessage();
+            return;
         }
-        // ZOLVIN_GL_DISABLE applies to every test; no test's forcing
-        // outlives it.
-        Kel::GLCapabilities::Forget();
         sink = Kel_LogGetSink();
         Kel_LogSetSink(kKel_LogSinkStandardOutput);
         MakeRenderer();
@@ -61,15 +57,12 @@ protected:
 
     void TearDown() override
     {
-        if (!context.IsValid())
+        if (fContext.IsValid())
         {
-            return;
+            DestroyRenderer();
+            Kel_LogSetSink(sink);
         }
-        DestroyRenderer();
-        EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
-        Kel::GLCapabilities::Forget();
-        Kel_LogSetSink(sink);
-        context.Destroy();
+        GLTest::TearDown();
     }
 
     // Capabilities are forced before the renderer and its resources exist.
@@ -197,7 +190,7 @@ protected:
         renderer->EndFrame();
         renderer->Swap();
         renderer->Render();
-        context.Finish();
+        fContext.Finish();
     }
 
     void Draw(Kel::RenderData data) { renderer->Insert(&data); }
@@ -210,7 +203,7 @@ protected:
 
     RGBA8 Pixel(int x, int y)
     {
-        uint32_t v = context.ReadPixel(x, y);
+        uint32_t v = fContext.ReadPixel(x, y);
         return {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
     }
 
@@ -220,7 +213,6 @@ protected:
                std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
     }
 
-    Kel::GLHeadlessContext context; // first: it outlives the renderer
     std::unique_ptr<Kel::GLRenderer> renderer;
     std::vector<std::unique_ptr<Kel::CPUResource>> resources;
     std::deque<GLTestPrograms::Effect> effects; // references stay valid as it grows
@@ -237,4 +229,4 @@ inline std::ostream& operator<<(std::ostream& out, const RGBA8& c)
 
 } // namespace KelTest
 
-#endif // KEL_TESTS_GLRENDERFIXTURE_H
+#endif

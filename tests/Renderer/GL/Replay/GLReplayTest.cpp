@@ -91,7 +91,7 @@ TEST_F(GLReplayTest, AStreamNamingADestroyedObjectIsRefusedWhole)
     CaptureStdout log;
     renderer->Swap();
     renderer->Render();
-    context.Finish();
+    fContext.Finish();
     std::string text = log.Finish();
 
     EXPECT_NE(std::string::npos, text.find("Command stream refused")) << text;

@@ -118,7 +118,7 @@ TEST_F(GLTextureTest, OddWidthQuadrantsDrawOneToOneInEveryFormat)
         Draw(Data(Rect(kX, kY, kX + kW, kY + kH), texture, BlendMode(RenderTypes::kSrc, true)));
         EndFrame();
 
-        std::vector<uint8_t> image = context.ReadImage();
+        std::vector<uint8_t> image = fContext.ReadImage();
         for (int y = kY - 1; y <= kY + (int)kH; y++)
         {
             for (int x = kX - 1; x <= kX + (int)kW; x++)

@@ -78,7 +78,7 @@ TEST_F(GLVertexFormatTest, PerInstanceAttributesDrawEachInstanceOnceWhateverTheG
 
             std::string name = std::string(storedOnGPU ? "GPU geometry" : "batched geometry") +
                                ", forced off " + std::to_string(off);
-            std::vector<uint8_t> image = context.ReadImage();
+            std::vector<uint8_t> image = fContext.ReadImage();
             for (uint32_t i = 0; i < kInstances; i++)
             {
                 int at = 4 + 20 * (int)i;
