@@ -2,11 +2,13 @@
 // engine objects: the dispatch rules, the listener storage kept raw on the
 // table, the object's listener bits, and the physics listener counting
 // shared by every object and Runtime.
-#include "BridgeTest.h"
+#include "ProxyTestObject.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include <gtest/gtest.h>
 
 using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -14,13 +16,15 @@ class ObjectListeners : public ::testing::Test
 {
 protected:
     ObjectListeners()
-    :   game("", R"(
+    {
+        game.Write("main.lua", "");
+        game.OnLuaLibrariesOpen(R"(
             -- What the platform is asked to start and stop.
             sources = {}
             system.beginListener = function(name) sources[#sources + 1] = "begin " .. name end
             system.endListener = function(name) sources[#sources + 1] = "end " .. name end
-        )")
-    {
+        )");
+        game.Start();
         for (int i = 0; i < 2; ++i)
         {
             objects[i].Push(game.L());
@@ -28,7 +32,7 @@ protected:
         }
     }
 
-    Game game;
+    HeadlessGame game;
     TestObject objects[2];
 };
 

@@ -1,7 +1,7 @@
 // What a game finds in its Lua state after the context's initialisation: the
 // built-in modules behind require, the engine's print, Runtime with its
 // stage, and the file-type check of the context.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "LuaContext.h"
 
@@ -9,7 +9,7 @@
 
 #include <fstream>
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -28,8 +28,8 @@ std::vector<std::string> Matching(const Record& record, const std::string& prefi
 
 TEST(LuaContext, BuiltInModulesAreReachedThroughRequire)
 {
-    TempGame game;
-    game.Write("main.lua", R"(
+    HeadlessGame h;
+    h.Write("main.lua", R"(
         local function try(name)
             local ok, m = pcall(require, name)
             return ok and type(m) or "missing"
@@ -43,16 +43,15 @@ TEST(LuaContext, BuiltInModulesAreReachedThroughRequire)
         record("R:stage " .. type(Runtime._stage) .. " " .. tostring(Runtime._G == _G))
         record("R:launch " .. tostring(sendLaunchAnalytics()))
     )");
-    Harness h(game);
     h.Start();
     EXPECT_EQ("json [1,2], lpeg 2, timer table function table, transition-v1 table transition_v1 missing, "
               "physics table physics.start() is not available in this build, print true, stage table true, launch none",
-              Join(Matching(h.record, "R:")));
+              Join(Matching(h.Recorded(), "R:")));
 }
 
 TEST(LuaContext, BinaryChunkFilesAreToldFromSource)
 {
-    TempGame game;
+    GameFolder game;
     game.Write("source.lua", "return 1\n");
     game.Write("script.lua", "#!/usr/bin/env lua\nreturn 1\n");
     game.Write("chunk.lu", "\033Lua\x51");

@@ -2,7 +2,7 @@
 // userdata wrappers that Lua may collect, userdata proxies answered by a
 // property adapter, file paths, and the reading of a file name with its
 // base directory. None of them may touch a state that has closed.
-#include "BridgeTest.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "FilePath.h"
 #include "LuaConstant.h"
@@ -23,7 +23,7 @@ extern "C" {
 #include "lualib.h"
 }
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -43,22 +43,24 @@ public:
     void Dispatch(lua_State*, Kel::Runtime&) const override {}
 };
 
-std::unique_ptr<Kel::LuaResource> ResourceFor(Game& game, const char* global)
+std::unique_ptr<Kel::LuaResource> ResourceFor(HeadlessGame& game, const char* global)
 {
     lua_State* L = game.L();
     lua_getglobal(L, global);
-    std::unique_ptr<Kel::LuaResource> r(new Kel::LuaResource(game.harness->runtime->GetVMContext()->GetStateHandle(), -1));
+    std::unique_ptr<Kel::LuaResource> r(new Kel::LuaResource(game.Runtime().GetVMContext()->GetStateHandle(), -1));
     lua_pop(L, 1);
     return r;
 }
 
 TEST(LuaResources, CallTheirListenerWithTheEvent)
 {
-    Game game(R"(
+    HeadlessGame game;
+    game.Write("main.lua", R"(
         double = function(e) return e.value * 2 end
         listener = { tag = "t", ping = function(self, e) return self.tag .. e.value end }
         failing = function() error("listener failed") end
     )");
+    game.Start();
     lua_State* L = game.L();
     const PingEvent ping;
     const struct { const char* global; int status; const char* result; } cases[] = {
@@ -78,9 +80,9 @@ TEST(LuaResources, CallTheirListenerWithTheEvent)
         }
         EXPECT_EQ(top, lua_gettop(L)) << c.global;
     }
-    EXPECT_EQ(0, game.harness->platform.GetRuntimeDepth());
+    EXPECT_EQ(0, game.Platform().GetRuntimeDepth());
 
-    Kel::LuaResource none(game.harness->runtime->GetVMContext()->GetStateHandle(), -2);
+    Kel::LuaResource none(game.Runtime().GetVMContext()->GetStateHandle(), -2);
     EXPECT_EQ(-2, none.GetReference());
     EXPECT_EQ(0, none.PushListenerAndEvent(ping));
     EXPECT_EQ(0, none.DispatchEvent(ping));
@@ -88,16 +90,18 @@ TEST(LuaResources, CallTheirListenerWithTheEvent)
 
 TEST(LuaResources, DoNothingOnceTheStateHasClosed)
 {
-    Game game("listener = function() end");
+    HeadlessGame game;
+    game.Write("main.lua", "listener = function() end");
+    game.Start();
     std::unique_ptr<Kel::LuaResource> resource = ResourceFor(game, "listener");
     lua_State* L = game.L();
-    Kel::LuaStateHandle handle = game.harness->runtime->GetVMContext()->GetStateHandle();
+    Kel::LuaStateHandle handle = game.Runtime().GetVMContext()->GetStateHandle();
     std::unique_ptr<Kel::UserdataWrapper> wrapper(new Kel::UserdataWrapper(handle, nullptr, "none"));
     ASSERT_NE(nullptr, resource->GetLuaState());
     EXPECT_EQ(1, wrapper->Push());
     lua_pop(L, 1);
 
-    game.harness.reset();
+    game.Destroy();
     EXPECT_EQ(nullptr, resource->GetLuaState());
     EXPECT_EQ(0, resource->DispatchEvent(PingEvent()));
     EXPECT_EQ(0, wrapper->Push());
@@ -107,12 +111,14 @@ TEST(LuaResources, DoNothingOnceTheStateHasClosed)
 
 TEST(UserdataWrappers, PushTheirUserdataWhileLuaHoldsIt)
 {
-    Game game;
+    HeadlessGame game;
+    game.Write("main.lua", "");
+    game.Start();
     lua_State* L = game.L();
     game.Run("debug.getregistry().Joint = { __index = { kind = 'joint' } }");
     int object = 0;
     std::unique_ptr<Kel::UserdataWrapper> wrapper(
-        new Kel::UserdataWrapper(game.harness->runtime->GetVMContext()->GetStateHandle(), &object, "Joint"));
+        new Kel::UserdataWrapper(game.Runtime().GetVMContext()->GetStateHandle(), &object, "Joint"));
     EXPECT_EQ(&object, wrapper->GetObject());
     EXPECT_EQ(1, wrapper->Push());
     lua_setglobal(L, "joint");
@@ -183,7 +189,9 @@ private:
 
 TEST(UserdataProxies, AnswerThroughTheirAdapterUntilDetached)
 {
-    Game game;
+    HeadlessGame game;
+    game.Write("main.lua", "");
+    game.Start();
     lua_State* L = game.L();
     static const PaintAdapter adapter;
     Paint paint;

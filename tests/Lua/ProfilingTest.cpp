@@ -1,7 +1,7 @@
 // The frame profiler: nesting and reporting of profiles, names that outlive
 // the text they were made from, and what a game reads back with
 // display.getTimings after the engine ran frames.
-#include "BridgeTest.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Profiling.h"
 #include "Display/Display.h"
@@ -15,7 +15,7 @@ extern "C" {
 #include "lualib.h"
 }
 
-using namespace KelTest;
+using namespace Kel::Test;
 using Kel::Profiling;
 
 namespace {
@@ -177,7 +177,8 @@ TEST_F(ProfilingSet, SumsAreReportedUntilReset)
 // The engine's own profiles and the per-event ones, after real frames.
 TEST(FrameProfiling, AGameReadsTheLastFramesTimings)
 {
-    Game game(R"lua(
+    HeadlessGame game;
+    game.Write("main.lua", R"lua(
         LISTENERS = {}
         local t1 = { enterFrame = function() end }
         local f1, f2 = function() end, function() end
@@ -190,7 +191,8 @@ TEST(FrameProfiling, AGameReadsTheLastFramesTimings)
         -- The runtime's frame recorder is the first enterFrame listener.
         LISTENERS[tostring(Runtime._functionListeners.enterFrame[1]):match("0x%x+")] = "recorder"
     )lua");
-    game.harness->Tick(2);
+    game.Start();
+    game.RunFrames(2);
     lua_State* L = game.L();
     EXPECT_EQ("Display::Update Begin 0 Run sprite player t Queue updatables t Prepare for frame event t enterFrame (event) false FrameEvent t LateUpdate t "
               "Display::Update End t", Timings(L, "update"));
@@ -206,11 +208,11 @@ TEST(FrameProfiling, AGameReadsTheLastFramesTimings)
         failing = function() Runtime:removeEventListener("enterFrame", failing) error("boom") end
         Runtime:addEventListener("enterFrame", failing)
     )lua");
-    game.harness->Tick(1);
-    EXPECT_EQ(nullptr, game.harness->runtime->GetDisplay().GetProfiling().GetTop());
+    game.RunFrames(1);
+    EXPECT_EQ(nullptr, game.Runtime().GetDisplay().GetProfiling().GetTop());
     EXPECT_EQ("Display::Update Begin 0 Run sprite player t Queue updatables t Prepare for frame event t enterFrame (event) false FrameEvent t LateUpdate t "
               "Display::Update End t", Timings(L, "update")) << "the cut-short profile ended inside the update";
-    game.harness->Tick(1);
+    game.RunFrames(1);
     EXPECT_EQ("Display::Update Begin 0 Run sprite player t Queue updatables t Prepare for frame event t enterFrame (event) false FrameEvent t LateUpdate t "
               "Display::Update End t", Timings(L, "update"));
     EXPECT_EQ("@functionListeners false @recorder 0 @f1 t @f2 t @tableListeners false @t1 t",

@@ -2,7 +2,8 @@
 // answered by the object's property table, the fallbacks for keys it does
 // not know, the errors of misuse, and what is left of the table when the
 // object dies or the state closes.
-#include "BridgeTest.h"
+#include "ProxyTestObject.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "LuaProxyConstant.h"
 
@@ -13,21 +14,24 @@ extern "C" {
 }
 
 using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
 class Proxies : public ::testing::Test
 {
 protected:
-    Proxies() : game()
+    Proxies()
     {
+        game.Write("main.lua", "");
+        game.Start();
         object.reset(new TestObject());
         object->name = "box";
         object->Push(game.L());
         lua_setglobal(game.L(), "obj");
     }
 
-    Game game;
+    HeadlessGame game;
     std::unique_ptr<TestObject> object;
 };
 
@@ -143,7 +147,7 @@ TEST_F(Proxies, ADeadObjectLeavesAPlainTableWithItsRawFields)
 
 TEST_F(Proxies, ClosingTheStateDetachesTheObjectsThatOutliveIt)
 {
-    game.harness.reset();
+    game.Destroy();
     EXPECT_EQ(nullptr, object->proxy);
     EXPECT_EQ(1, object->detachCount);
 }

@@ -4,7 +4,7 @@
 #ifndef KEL_TESTS_PLUGIN_TEST_SUPPORT_H
 #define KEL_TESTS_PLUGIN_TEST_SUPPORT_H
 
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 #include "ZolvinPlugin.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ public:
     const std::string& Path() const { return fGame.Path(); }
 
 private:
-    TempGame fGame;
+    Kel::Test::GameFolder fGame;
 };
 
 struct PlayerResult

@@ -1,7 +1,7 @@
 // Every event of the catalogue as a game's listener sees it: raised from C++
 // through the runtime's delivery, caught by Lua listeners, and compared
 // field by field.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Events/AccelerometerEvent.h"
 #include "Events/AdsRequestEvent.h"
@@ -59,7 +59,7 @@ extern "C" {
 #include <functional>
 #include <memory>
 
-using namespace KelTest;
+using namespace Kel::Test;
 using namespace Kel;
 
 namespace {
@@ -115,10 +115,9 @@ class EventCatalogue : public ::testing::Test
 protected:
     EventCatalogue()
     {
-        game.Write("main.lua", kMain);
-        h.reset(new Harness(game));
-        h->Start();
-        L = h->runtime->L();
+        h.Write("main.lua", kMain);
+        h.Start();
+        L = h.Runtime().L();
         a = MakeObject("objA");
         b = MakeObject("objB");
     }
@@ -132,11 +131,11 @@ protected:
     // What the listeners recorded while raise ran.
     std::string Caught(const std::function<void()>& raise)
     {
-        h->record.clear();
+        h.Recorded().clear();
         raise();
         EXPECT_EQ(0, lua_gettop(L));
         Record values;
-        for (const std::string& s : h->record)
+        for (const std::string& s : h.Recorded())
         {
             if (s.compare(0, 2, "V:") == 0)
             {
@@ -148,11 +147,10 @@ protected:
 
     std::string Deliver(const MEvent& event)
     {
-        return Caught([&] { h->runtime->DispatchEvent(event); });
+        return Caught([&] { h.Runtime().DispatchEvent(event); });
     }
 
-    TempGame game;
-    std::unique_ptr<Harness> h;
+    HeadlessGame h;
     lua_State* L;
     std::unique_ptr<DisplayObject> a, b;
 };
@@ -246,15 +244,15 @@ TEST_F(EventCatalogue, EveryRuntimeEventArrivesWithItsFields)
 
 TEST_F(EventCatalogue, FrameEventsReadTheRuntimeAtEachPush)
 {
-    h->Run("Runtime:addEventListener('enterFrame', catch) Runtime:addEventListener('lateUpdate', catch)");
-    h->Tick(1);
-    uint32_t frame = h->runtime->GetFrame();
+    h.Run("Runtime:addEventListener('enterFrame', catch) Runtime:addEventListener('lateUpdate', catch)");
+    h.RunFrames(1);
+    uint32_t frame = h.Runtime().GetFrame();
     std::string direct = Caught([&] {
-        EnterFrameEvent::Instance().Dispatch(L, *h->runtime);
-        LateUpdateEvent::Instance().Dispatch(L, *h->runtime);
+        EnterFrameEvent::Instance().Dispatch(L, h.Runtime());
+        LateUpdateEvent::Instance().Dispatch(L, h.Runtime());
     });
     char time[32];
-    snprintf(time, sizeof(time), "%.6g", h->runtime->GetElapsedMS());
+    snprintf(time, sizeof(time), "%.6g", h.Runtime().GetElapsedMS());
     EXPECT_EQ("{frame=" + std::to_string(frame) + " name=enterFrame time=" + std::string(time) + "}, "
               "{frame=" + std::to_string(frame) + " name=lateUpdate time=" + std::string(time) + "}", direct);
 }
@@ -271,18 +269,18 @@ TEST_F(EventCatalogue, CollisionsGoToTheObjectsFirstThenRuntime)
     };
     // The contact is a userdata bound by a wrapper, as physics makes it; it
     // shows as #contact, and a global keeps it from being collected.
-    h->Run("debug.getregistry().TestContact = { __tostring = function() return '#contact' end }");
-    UserdataWrapper contact(h->runtime->GetVMContext()->GetStateHandle(), nullptr, "TestContact");
+    h.Run("debug.getregistry().TestContact = { __tostring = function() return '#contact' end }");
+    UserdataWrapper contact(h.Runtime().GetVMContext()->GetStateHandle(), nullptr, "TestContact");
     contact.Push();
     lua_setglobal(L, "contactUserdata");
     for (const auto& c : cases)
     {
-        h->Run(std::string("ANSWER = ") + c.answers);
+        h.Run(std::string("ANSWER = ") + c.answers);
         CollisionEvent e(*a, *b, 10, 20, 1, 2, "began");
         e.SetContact(&contact);
         EXPECT_EQ(c.expected, Deliver(e)) << c.answers;
     }
-    h->Run("ANSWER = { A = true }");
+    h.Run("ANSWER = { A = true }");
     // The objects do not listen for preCollision: it falls through to Runtime.
     EXPECT_EQ("{element1=1 element2=1 name=preCollision object1=#A object2=#B x=0 y=0}",
               Deliver(PreCollisionEvent(*a, *b, 0, 0, 1, 1)));
@@ -296,20 +294,20 @@ TEST_F(EventCatalogue, ParticleCollisionsAndSprites)
     ParticleSystem system{ b.get(), particles, 1 };
     ParticleFixture fixture{ a.get(), 3 };
     ParticleBodyContact touch{ &fixture, 0, 0.0f, 1.0f };
-    h->runtime->GetPhysicsWorld().SetPixelsPerMeter(10.0f);
+    h.Runtime().GetPhysicsWorld().SetPixelsPerMeter(10.0f);
 
-    h->Run("ANSWER = { B = true }");
+    h.Run("ANSWER = { B = true }");
     EXPECT_EQ("A {a=1 b=0 element=3 g=0 name=particleCollision normalX=0 normalY=1 object=#A particleSystem=#B phase=began r=1 target=#A x=10 y=20}, "
               "B {a=1 b=0 element=3 g=0 name=particleCollision normalX=0 normalY=1 object=#A particleSystem=#B phase=began r=1 target=#B x=10 y=20}",
-              Deliver(ParticleCollisionBeganEvent(*h->runtime, system, touch)));
+              Deliver(ParticleCollisionBeganEvent(h.Runtime(), system, touch)));
     ParticleFixture bare{ nullptr, 0 };
     ParticleSystem orphan{ nullptr, particles, 1 };
     EXPECT_EQ("{a=1 b=0 element=0 g=0 name=particleCollision particleSystem=#B phase=ended r=1 x=10 y=20}",
-              Deliver(ParticleCollisionEndedEvent(*h->runtime, bare, orphan, 0)));
+              Deliver(ParticleCollisionEndedEvent(h.Runtime(), bare, orphan, 0)));
     EXPECT_EQ("{element=0 name=particleCollision phase=ended}",
-              Deliver(ParticleCollisionEndedEvent(*h->runtime, bare, orphan, 5))); // no such particle
+              Deliver(ParticleCollisionEndedEvent(h.Runtime(), bare, orphan, 5))); // no such particle
 
-    h->Run("ANSWER = nil");
+    h.Run("ANSWER = nil");
     EXPECT_EQ("A {name=sprite phase=loop target=#A}", Deliver(SpriteEvent(*a, SpriteEvent::kLoop)));
 }
 

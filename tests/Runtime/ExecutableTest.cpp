@@ -1,6 +1,6 @@
 // The zolvin executable run as a player runs it: exit status and what the
 // game prints.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/wait.h>
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(Zolvin, RunsTheHelloExampleForTheFramesAskedAndSaysGoodbye)
 
 TEST(Zolvin, SteppedRunsAreReproducible)
 {
-    TempGame game;
+    GameFolder game;
     game.Write("main.lua", R"(
         local t = {}
         Runtime:addEventListener( "enterFrame", function( e ) t[#t + 1] = e.frame .. "@" .. e.time end )
@@ -82,7 +82,7 @@ TEST(Zolvin, SteppedRunsAreReproducible)
 
 TEST(Zolvin, ExitOnErrorEndsTheProcessWithAFailureStatus)
 {
-    TempGame game;
+    GameFolder game;
     game.Write("config.lua", "application = { content = { exitOnError = true } }");
     game.Write("main.lua", R"(
         Runtime:addEventListener( "enterFrame", function( e )
@@ -99,7 +99,7 @@ TEST(Zolvin, ExitOnErrorEndsTheProcessWithAFailureStatus)
 
 TEST(Zolvin, WithoutExitOnErrorALuaErrorIsReportedAndTheGameGoesOn)
 {
-    TempGame game;
+    GameFolder game;
     game.Write("main.lua", R"(
         Runtime:addEventListener( "enterFrame", function( e )
             if e.frame == 2 then error( "boom" ) end
@@ -114,12 +114,12 @@ TEST(Zolvin, WithoutExitOnErrorALuaErrorIsReportedAndTheGameGoesOn)
 
 TEST(Zolvin, GamesThatCannotLoadFailAndBadArgumentsAreRefused)
 {
-    TempGame empty;
-    TempGame noMain;
+    GameFolder empty;
+    GameFolder noMain;
     noMain.WriteArchive({ { "config.lu", "application = {}" } });
-    TempGame brokenMain;
+    GameFolder brokenMain;
     brokenMain.Write("main.lua", "print( 'unfinished' ");
-    TempGame bundle;
+    GameFolder bundle;
     bundle.WriteArchive({ { "main.lu", "print( 'main from the archive' )" } });
 
     struct Case { std::string arguments; int status; const char* output; };

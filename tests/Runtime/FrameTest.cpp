@@ -1,6 +1,6 @@
 // Frames: enterFrame and lateUpdate with the frame count and game time, the
 // frame's steps, and game time on clocks that misbehave.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Scheduler.h"
 #include "Display/Display.h"
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -27,16 +27,15 @@ TEST(Frames, EnterFrameCountsFramesAndGameTimeAdvancesOneFramePeriodPerFrame)
 {
     for (int fps : { 30, 60 })
     {
-        TempGame game;
-        game.Write("config.lua", "application = { content = { fps = " + std::to_string(fps) + " } }");
-        game.Write("main.lua", kFrameRecorder);
-        Harness h(game);
+        HeadlessGame h;
+        h.Write("config.lua", "application = { content = { fps = " + std::to_string(fps) + " } }");
+        h.Write("main.lua", kFrameRecorder);
         h.Start();
-        EXPECT_EQ(9, h.Tick(9)) << fps;
+        EXPECT_EQ(9, h.RunFrames(9)) << fps;
 
         ASSERT_EQ(10, h.Number("#frames")) << fps;
         EXPECT_EQ(10, h.Number("#late")) << fps;
-        EXPECT_EQ(10u, h.runtime->GetFrame()) << fps;
+        EXPECT_EQ(10u, h.Runtime().GetFrame()) << fps;
         const double period = 1000.0 / fps;
         for (int i = 1; i <= 10; ++i)
         {
@@ -45,7 +44,7 @@ TEST(Frames, EnterFrameCountsFramesAndGameTimeAdvancesOneFramePeriodPerFrame)
             EXPECT_EQ(i - 1, h.Number("late[" + n + "]")) << fps << " fps, frame " << i;
             EXPECT_NEAR((i - 1) * period, h.Number("times[" + n + "]"), 0.002) << fps << " fps, frame " << i;
         }
-        EXPECT_NEAR(9 * period, h.runtime->GetElapsedMS(), 0.002) << fps;
+        EXPECT_NEAR(9 * period, h.Runtime().GetElapsedMS(), 0.002) << fps;
     }
 }
 
@@ -57,39 +56,37 @@ public:
 
 TEST(Frames, ATaskThatSuspendsTheRuntimeCancelsThatFramesUpdateButNotItsRender)
 {
-    TempGame game;
-    game.Write("main.lua", kFrameRecorder);
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", kFrameRecorder);
     h.Start();
-    const uint32_t renders = h.runtime->GetDisplay().GetRenderCount();
+    const uint32_t renders = h.Runtime().GetDisplay().GetRenderCount();
 
-    h.runtime->GetScheduler().Append(new SuspendingTask());
-    (*h.runtime)();
-    EXPECT_TRUE(h.runtime->IsSuspended());
+    h.Runtime().GetScheduler().Append(new SuspendingTask());
+    h.Runtime()();
+    EXPECT_TRUE(h.Runtime().IsSuspended());
     EXPECT_EQ(1, h.Number("#frames"));
-    EXPECT_EQ(1u, h.runtime->GetFrame());
-    EXPECT_EQ(renders + 1, h.runtime->GetDisplay().GetRenderCount());
+    EXPECT_EQ(1u, h.Runtime().GetFrame());
+    EXPECT_EQ(renders + 1, h.Runtime().GetDisplay().GetRenderCount());
 
     // A suspended runtime still updates when a frame is driven.
-    (*h.runtime)();
+    h.Runtime()();
     EXPECT_EQ(2, h.Number("#frames"));
 
-    h.runtime->SetProperty(Kel::Runtime::kRenderDisabled, true);
-    (*h.runtime)();
-    EXPECT_EQ(renders + 2, h.runtime->GetDisplay().GetRenderCount());
+    h.Runtime().SetProperty(Kel::Runtime::kRenderDisabled, true);
+    h.Runtime()();
+    EXPECT_EQ(renders + 2, h.Runtime().GetDisplay().GetRenderCount());
 }
 
 TEST(Frames, EveryFrameRunsInsideTheRuntimeGuardAndCollects)
 {
-    TempGame game;
-    game.Write("main.lua", "Runtime:addEventListener( 'enterFrame', function() record( 'frame' ) end )");
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", "Runtime:addEventListener( 'enterFrame', function() record( 'frame' ) end )");
     h.Start();
-    const uint32_t collects = h.runtime->GetDisplay().GetCollectCount();
+    const uint32_t collects = h.Runtime().GetDisplay().GetCollectCount();
 
-    h.Tick(3);
-    EXPECT_EQ(0, h.platform.GetRuntimeDepth());
-    EXPECT_GE(h.runtime->GetDisplay().GetCollectCount(), collects + 3);
+    h.RunFrames(3);
+    EXPECT_EQ(0, h.Platform().GetRuntimeDepth());
+    EXPECT_GE(h.Runtime().GetDisplay().GetCollectCount(), collects + 3);
 }
 
 class TimerlessPlatform : public TestPlatform
@@ -101,7 +98,7 @@ public:
 
 TEST(Frames, ARuntimeWithoutATimerSaysSoAndStillRunsTheFramesItIsGiven)
 {
-    TempGame game;
+    GameFolder game;
     game.Write("main.lua", kFrameRecorder);
     TimerlessPlatform platform(game.Path());
     Kel::Runtime runtime(platform);
@@ -121,33 +118,32 @@ TEST(Frames, ARuntimeWithoutATimerSaysSoAndStillRunsTheFramesItIsGiven)
 TEST(Frames, AClockThatGoesBackwardsNeitherJumpsNorRewindsGameTime)
 {
     const uint64_t ms = Kel::LinuxPlatform::UnitsForNanoseconds(1000000);
-    TempGame game;
-    game.Write("main.lua", kFrameRecorder);
-    Harness h(game); // constructed at clock 0
+    HeadlessGame h; // constructed at clock 0
+    h.Write("main.lua", kFrameRecorder);
 
-    h.platform.SetClock(1000 * ms);
+    h.Platform().SetClock(1000 * ms);
     h.Start();
-    EXPECT_NEAR(1000.0, h.runtime->GetElapsedMS(), 0.01);
+    EXPECT_NEAR(1000.0, h.Runtime().GetElapsedMS(), 0.01);
 
     // Backwards while running: time holds until the clock catches up.
-    h.platform.SetClock(400 * ms);
-    (*h.runtime)();
+    h.Platform().SetClock(400 * ms);
+    h.Runtime()();
     EXPECT_NEAR(1000.0, h.Number("times[2]"), 0.01);
-    h.platform.SetClock(1100 * ms);
-    (*h.runtime)();
+    h.Platform().SetClock(1100 * ms);
+    h.Runtime()();
     EXPECT_NEAR(1100.0, h.Number("times[3]"), 0.01);
 
     // Backwards across a suspension: the suspension adds nothing.
-    h.runtime->Suspend();
-    h.platform.SetClock(900 * ms);
-    h.runtime->Resume();
-    h.platform.SetClock(1200 * ms);
-    EXPECT_NEAR(1200.0, h.runtime->GetElapsedMS(), 0.01);
+    h.Runtime().Suspend();
+    h.Platform().SetClock(900 * ms);
+    h.Runtime().Resume();
+    h.Platform().SetClock(1200 * ms);
+    EXPECT_NEAR(1200.0, h.Runtime().GetElapsedMS(), 0.01);
 
     // Before the start time.
-    h.platform.SetClock(0);
-    EXPECT_NEAR(1200.0, h.runtime->GetElapsedMS(), 0.01);
-    EXPECT_LT(h.runtime->GetElapsedTime(), 10000 * ms);
+    h.Platform().SetClock(0);
+    EXPECT_NEAR(1200.0, h.Runtime().GetElapsedMS(), 0.01);
+    EXPECT_LT(h.Runtime().GetElapsedTime(), 10000 * ms);
 }
 
 } // namespace

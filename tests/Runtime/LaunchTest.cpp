@@ -1,6 +1,6 @@
 // Launch: the configuration chunk, the application and content tables, the
 // load-main task of the first frame and what the delegate is told.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "LinuxTimer.h"
 #include "Stub/StubAudioServices.h"
@@ -13,7 +13,7 @@ extern "C" {
 #include "lua.h"
 }
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -32,29 +32,28 @@ Runtime:addEventListener( "system", function( event ) record( "system: " .. even
 
 TEST(Launch, ConfigThenDisplayThenMainInTheFirstFrameThenApplicationStart)
 {
-    TempGame game;
-    game.Write("config.lua", kRecordingConfig);
-    game.Write("main.lua", kRecordingMain);
-    Harness h(game);
-    h.runtime->PushLaunchArgs(h.runtime->L(), true);
-    lua_pop(h.runtime->L(), 1);
+    HeadlessGame h;
+    h.Write("config.lua", kRecordingConfig);
+    h.Write("main.lua", kRecordingMain);
+    h.Runtime().PushLaunchArgs(h.Runtime().L(), true);
+    lua_pop(h.Runtime().L(), 1);
 
     ASSERT_EQ(Kel::Runtime::kLoadSuccess, h.Load());
     EXPECT_EQ("DidInitializeLuaLibraries, config: initializeMetadata is a function, DidLoadConfig, "
-              "WillLoadConfig, DidInitializeDisplay", Join(h.record));
-    EXPECT_TRUE(h.runtime->IsProperty(Kel::Runtime::kIsApplicationLoaded));
-    EXPECT_FALSE(h.runtime->IsProperty(Kel::Runtime::kIsMainStarted)) << "main waits for the first frame";
-    EXPECT_EQ(60, h.runtime->GetFPS());
-    EXPECT_EQ(320, h.runtime->GetDisplay().GetContentWidth());
-    EXPECT_TRUE(h.runtime->IsProperty(Kel::Runtime::kShowRuntimeErrorsSet));
-    EXPECT_FALSE(h.runtime->IsProperty(Kel::Runtime::kShowRuntimeErrors));
+              "WillLoadConfig, DidInitializeDisplay", Join(h.Recorded()));
+    EXPECT_TRUE(h.Runtime().IsProperty(Kel::Runtime::kIsApplicationLoaded));
+    EXPECT_FALSE(h.Runtime().IsProperty(Kel::Runtime::kIsMainStarted)) << "main waits for the first frame";
+    EXPECT_EQ(60, h.Runtime().GetFPS());
+    EXPECT_EQ(320, h.Runtime().GetDisplay().GetContentWidth());
+    EXPECT_TRUE(h.Runtime().IsProperty(Kel::Runtime::kShowRuntimeErrorsSet));
+    EXPECT_FALSE(h.Runtime().IsProperty(Kel::Runtime::kShowRuntimeErrors));
 
-    h.record.clear();
-    h.runtime->BeginRunLoop();
+    h.Recorded().clear();
+    h.Runtime().BeginRunLoop();
     EXPECT_EQ("WillLoadMain, main: application is nil, initializeMetadata is nil, argument is a table, "
-              "system: applicationStart, DidLoadMain", Join(h.record));
-    EXPECT_TRUE(h.runtime->IsProperty(Kel::Runtime::kIsMainStarted));
-    EXPECT_FALSE(h.runtime->HasLaunchFailed());
+              "system: applicationStart, DidLoadMain", Join(h.Recorded()));
+    EXPECT_TRUE(h.Runtime().IsProperty(Kel::Runtime::kIsMainStarted));
+    EXPECT_FALSE(h.Runtime().HasLaunchFailed());
 }
 
 TEST(Launch, OnlyAnFpsOfExactlySixtySelectsSixtyFramesASecond)
@@ -70,17 +69,16 @@ TEST(Launch, OnlyAnFpsOfExactlySixtySelectsSixtyFramesASecond)
     };
     for (const Case& c : cases)
     {
-        TempGame game;
-        game.Write("config.lua", std::string("application = { content = { ") + c.content + " } }");
-        game.Write("main.lua", "");
-        Harness h(game);
+        HeadlessGame h;
+        h.Write("config.lua", std::string("application = { content = { ") + c.content + " } }");
+        h.Write("main.lua", "");
         h.Start();
 
-        EXPECT_EQ(c.fps, h.runtime->GetFPS()) << c.content;
-        const Kel::LinuxTimer* timer = static_cast<const Kel::LinuxTimer*>(h.runtime->GetTimer());
+        EXPECT_EQ(c.fps, h.Runtime().GetFPS()) << c.content;
+        const Kel::LinuxTimer* timer = static_cast<const Kel::LinuxTimer*>(h.Runtime().GetTimer());
         EXPECT_EQ(c.interval, timer->GetInterval()) << c.content;
         EXPECT_EQ((uint32_t)c.fps, timer->GetTicksPerSecond()) << c.content;
-        EXPECT_FLOAT_EQ(1.0f / c.fps, h.runtime->GetPhysicsWorld().GetFrameInterval()) << c.content;
+        EXPECT_FLOAT_EQ(1.0f / c.fps, h.Runtime().GetPhysicsWorld().GetFrameInterval()) << c.content;
     }
 }
 
@@ -96,21 +94,20 @@ TEST(Launch, MissingOrBrokenConfigurationsLaunchWithDefaults)
     };
     for (const char* config : configs)
     {
-        TempGame game;
+        HeadlessGame h;
         if (config)
         {
-            game.Write("config.lua", config);
+            h.Write("config.lua", config);
         }
-        game.Write("main.lua", "record( 'main ran, application is ' .. tostring( application ) )");
-        Harness h(game);
+        h.Write("main.lua", "record( 'main ran, application is ' .. tostring( application ) )");
         h.Start();
 
         const std::string label = config ? config : "(none)";
-        EXPECT_EQ(30, h.runtime->GetFPS()) << label;
-        EXPECT_EQ(0, h.runtime->GetDisplay().GetContentWidth()) << label;
-        EXPECT_NE(std::string::npos, Join(h.record).find("WillLoadMain, main ran, application is nil, DidLoadMain"))
-            << label << ": " << Join(h.record);
-        EXPECT_EQ(0, lua_gettop(h.runtime->L())) << label;
+        EXPECT_EQ(30, h.Runtime().GetFPS()) << label;
+        EXPECT_EQ(0, h.Runtime().GetDisplay().GetContentWidth()) << label;
+        EXPECT_NE(std::string::npos, Join(h.Recorded()).find("WillLoadMain, main ran, application is nil, DidLoadMain"))
+            << label << ": " << Join(h.Recorded());
+        EXPECT_EQ(0, lua_gettop(h.Runtime().L())) << label;
     }
 }
 
@@ -125,16 +122,15 @@ TEST(Launch, LaunchParametersOverrideTheContentSizeOnlyWhenBothAreGiven)
     };
     for (const Case& c : cases)
     {
-        TempGame game;
-        game.Write("config.lua", "application = { content = { width = 640, height = 960 } }");
-        game.Write("main.lua", "");
-        Harness h(game);
+        HeadlessGame h;
+        h.Write("config.lua", "application = { content = { width = 640, height = 960 } }");
+        h.Write("main.lua", "");
         Kel::Runtime::LoadParameters parameters;
         parameters.contentWidth = c.width;
         parameters.contentHeight = c.height;
         ASSERT_EQ(Kel::Runtime::kLoadSuccess, h.Load(parameters));
-        EXPECT_EQ(c.expectedWidth, h.runtime->GetDisplay().GetContentWidth()) << c.width << "x" << c.height;
-        EXPECT_EQ(c.expectedHeight, h.runtime->GetDisplay().GetContentHeight()) << c.width << "x" << c.height;
+        EXPECT_EQ(c.expectedWidth, h.Runtime().GetDisplay().GetContentWidth()) << c.width << "x" << c.height;
+        EXPECT_EQ(c.expectedHeight, h.Runtime().GetDisplay().GetContentHeight()) << c.width << "x" << c.height;
     }
 }
 
@@ -148,18 +144,18 @@ TEST(Launch, LaunchOptionsDecideTheAudioPlayerAndPropertyTwo)
     };
     for (const Case& c : cases)
     {
-        TempGame game;
-        game.Write("config.lua", "application = { content = { audioPlayFrequency = 22050, maxSources = 8 } }");
-        game.Write("main.lua", "");
+        HeadlessGame h;
+        h.Write("config.lua", "application = { content = { audioPlayFrequency = 22050, maxSources = 8 } }");
+        h.Write("main.lua", "");
         {
-            Harness h(game);
             Kel::Runtime::LoadParameters parameters;
             parameters.launchOptions = c.options;
             ASSERT_EQ(Kel::Runtime::kLoadSuccess, h.Load(parameters));
-            EXPECT_EQ(c.audio, nullptr != h.runtime->GetAudioPlayer()) << c.options;
-            EXPECT_EQ(c.property2, h.runtime->IsProperty(Kel::Runtime::kLaunchOption1Property)) << c.options;
+            EXPECT_EQ(c.audio, nullptr != h.Runtime().GetAudioPlayer()) << c.options;
+            EXPECT_EQ(c.property2, h.Runtime().IsProperty(Kel::Runtime::kLaunchOption1Property)) << c.options;
             EXPECT_EQ(22050, Kel::PlatformOpenALPlayer::GetAudioPlayFrequency());
             EXPECT_EQ(8, Kel::PlatformOpenALPlayer::GetMaxSources());
+            h.Destroy();
         }
         EXPECT_EQ(nullptr, Kel::PlatformOpenALPlayer::SharedInstance()) << "released at teardown";
     }
@@ -167,32 +163,30 @@ TEST(Launch, LaunchOptionsDecideTheAudioPlayerAndPropertyTwo)
 
 TEST(Launch, ABundleWithoutAnArchiveDoesNotLoad)
 {
-    TempGame game;
-    game.Write("main.lua", "record( 'main' )");
-    Harness h(game);
-    h.runtime->SetProperty(Kel::Runtime::kIsPlainFiles, false);
+    HeadlessGame h;
+    h.Write("main.lua", "record( 'main' )");
+    h.Runtime().SetProperty(Kel::Runtime::kIsPlainFiles, false);
 
     EXPECT_EQ(Kel::Runtime::kLoadNoArchive, h.Load());
-    EXPECT_FALSE(h.runtime->IsProperty(Kel::Runtime::kIsApplicationLoaded));
-    EXPECT_FALSE(h.runtime->GetDisplay().IsInitialized());
+    EXPECT_FALSE(h.Runtime().IsProperty(Kel::Runtime::kIsApplicationLoaded));
+    EXPECT_FALSE(h.Runtime().GetDisplay().IsInitialized());
 }
 
 TEST(Launch, ABundleRunsConfigAndMainFromTheArchive)
 {
-    TempGame game;
-    game.WriteArchive({
+    HeadlessGame h;
+    h.WriteArchive({
         { "config.lu", "application = { content = { fps = 60 } }" },
         { "main.lu", "record( 'main from the archive' ) local m = require( 'helper' ) record( m.text )" },
         { "helper.lu", "return { text = 'helper from the archive' }" },
     });
-    Harness h(game);
-    h.runtime->SetProperty(Kel::Runtime::kIsPlainFiles, false);
+    h.Runtime().SetProperty(Kel::Runtime::kIsPlainFiles, false);
     h.Start();
 
-    EXPECT_EQ(60, h.runtime->GetFPS());
+    EXPECT_EQ(60, h.Runtime().GetFPS());
     EXPECT_EQ("DidInitializeLuaLibraries, DidLoadConfig, WillLoadConfig, DidInitializeDisplay, WillLoadMain, "
-              "main from the archive, helper from the archive, DidLoadMain", Join(h.record));
-    EXPECT_FALSE(h.runtime->HasLaunchFailed());
+              "main from the archive, helper from the archive, DidLoadMain", Join(h.Recorded()));
+    EXPECT_FALSE(h.Runtime().HasLaunchFailed());
 }
 
 // The archive reports nothing when main.lu is missing or does not compile;
@@ -206,29 +200,27 @@ TEST(Launch, AMainChunkThatCannotBeLoadedFailsTheLaunch)
     };
     for (const Case& c : cases)
     {
-        TempGame game;
-        game.WriteArchive(c.files);
-        Harness h(game);
-        h.runtime->SetProperty(Kel::Runtime::kIsPlainFiles, false);
+        HeadlessGame h;
+        h.WriteArchive(c.files);
+        h.Runtime().SetProperty(Kel::Runtime::kIsPlainFiles, false);
         h.Start();
 
-        EXPECT_TRUE(h.runtime->HasLaunchFailed()) << c.label;
-        EXPECT_NE(nullptr, strstr(h.runtime->GetLaunchError(), c.error)) << c.label << ": " << h.runtime->GetLaunchError();
-        EXPECT_EQ("DidLoadMain", h.record.back()) << c.label;
-        EXPECT_EQ(0, lua_gettop(h.runtime->L())) << c.label << ": the error is not left on the stack";
+        EXPECT_TRUE(h.Runtime().HasLaunchFailed()) << c.label;
+        EXPECT_NE(nullptr, strstr(h.Runtime().GetLaunchError(), c.error)) << c.label << ": " << h.Runtime().GetLaunchError();
+        EXPECT_EQ("DidLoadMain", h.Recorded().back()) << c.label;
+        EXPECT_EQ(0, lua_gettop(h.Runtime().L())) << c.label << ": the error is not left on the stack";
     }
 }
 
 TEST(Launch, ARuntimeErrorInMainIsTheGamesBusinessNotALaunchFailure)
 {
-    TempGame game;
-    game.Write("main.lua", "record( 'before' ) local t = nil; t.x = 1 record( 'after' )");
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", "record( 'before' ) local t = nil; t.x = 1 record( 'after' )");
     h.Start();
 
-    EXPECT_FALSE(h.runtime->HasLaunchFailed());
-    EXPECT_EQ("WillLoadMain, before, DidLoadMain", Join(Record(h.record.end() - 3, h.record.end())));
-    EXPECT_EQ(0, lua_gettop(h.runtime->L()));
+    EXPECT_FALSE(h.Runtime().HasLaunchFailed());
+    EXPECT_EQ("WillLoadMain, before, DidLoadMain", Join(Record(h.Recorded().end() - 3, h.Recorded().end())));
+    EXPECT_EQ(0, lua_gettop(h.Runtime().L()));
 }
 
 } // namespace

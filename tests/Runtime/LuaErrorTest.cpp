@@ -1,7 +1,7 @@
 // Lua errors as a game meets them: in main.lua, in listeners the engine
 // calls, with the configuration's error settings; and the ways the process
 // may end because of them.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Events/KeyEvent.h"
 #include "Events/ResizeEvent.h"
@@ -17,7 +17,7 @@ extern "C" {
 #include "lauxlib.h"
 }
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -58,60 +58,57 @@ const char kReportErrors[] = R"(
 
 TEST(LuaErrors, ErrorInMainIsLoggedDispatchedOnceAndAlerted)
 {
-    TempGame game;
-    game.Write("main.lua", std::string(kReportErrors) +
+    HeadlessGame h;
+    h.Write("main.lua", std::string(kReportErrors) +
         "record('before')\n"
         "local t = nil\n"
         "t.field = 1\n"
         "record('after')\n");
-    Harness h(game);
     LogCapture log;
     h.Start();
     std::string text = log.Text();
 
-    auto messages = Matching(h.record, "E:");
-    ASSERT_EQ(1u, messages.size()) << Join(h.record);
+    auto messages = Matching(h.Recorded(), "E:");
+    ASSERT_EQ(1u, messages.size()) << Join(h.Recorded());
     EXPECT_NE(std::string::npos, messages[0].find("main.lua:9: attempt to index local 't' (a nil value)")) << messages[0];
-    auto traces = Matching(h.record, "T:");
+    auto traces = Matching(h.Recorded(), "T:");
     ASSERT_EQ(1u, traces.size());
     EXPECT_EQ(0u, traces[0].find("\nstack traceback:\n")) << traces[0];
     EXPECT_NE(std::string::npos, traces[0].find("main.lua:9")) << traces[0];
-    EXPECT_EQ(0u, Matching(h.record, "after").size());
+    EXPECT_EQ(0u, Matching(h.Recorded(), "after").size());
 
     EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n" + messages[0] + "\nstack traceback:\n")) << text;
-    EXPECT_EQ(1, h.platform.GetErrorNotificationCount());
-    EXPECT_EQ(0, h.platform.GetRuntimeDepth());
+    EXPECT_EQ(1, h.Platform().GetErrorNotificationCount());
+    EXPECT_EQ(0, h.Platform().GetRuntimeDepth());
 }
 
 TEST(LuaErrors, AGameWithoutDebugTracebackStillHearsOfItsErrors)
 {
-    TempGame game;
-    game.Write("main.lua", "debug = nil\n" + std::string(kReportErrors) + "error('no trace')\n");
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", "debug = nil\n" + std::string(kReportErrors) + "error('no trace')\n");
     LogCapture log;
     h.Start();
     std::string text = log.Text();
-    auto messages = Matching(h.record, "E:");
-    ASSERT_EQ(1u, messages.size()) << Join(h.record);
+    auto messages = Matching(h.Recorded(), "E:");
+    ASSERT_EQ(1u, messages.size()) << Join(h.Recorded());
     EXPECT_NE(std::string::npos, messages[0].find("no trace"));
-    EXPECT_EQ("", Join(Matching(h.record, "T:")));
+    EXPECT_EQ("", Join(Matching(h.Recorded(), "T:")));
     EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n" + messages[0] + "\n"));
 }
 
 TEST(LuaErrors, ErrorInAnArchivedMainIsReportedToo)
 {
-    TempGame game;
-    game.WriteArchive({ { "main.lu", std::string(kReportErrors) + "error('from the archive')\n" } });
-    Harness h(game);
-    h.runtime->SetProperty(Kel::Runtime::kIsPlainFiles, false);
+    HeadlessGame h;
+    h.WriteArchive({ { "main.lu", std::string(kReportErrors) + "error('from the archive')\n" } });
+    h.Runtime().SetProperty(Kel::Runtime::kIsPlainFiles, false);
     LogCapture log;
     h.Start();
     std::string text = log.Text();
-    auto messages = Matching(h.record, "E:");
-    ASSERT_EQ(1u, messages.size()) << Join(h.record);
+    auto messages = Matching(h.Recorded(), "E:");
+    ASSERT_EQ(1u, messages.size()) << Join(h.Recorded());
     EXPECT_NE(std::string::npos, messages[0].find("from the archive"));
     EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n" + messages[0]));
-    EXPECT_FALSE(h.runtime->HasLaunchFailed());
+    EXPECT_FALSE(h.Runtime().HasLaunchFailed());
 }
 
 TEST(LuaErrors, OnlyABooleanTrueFromAListenerSuppressesTheAlert)
@@ -123,13 +120,12 @@ TEST(LuaErrors, OnlyABooleanTrueFromAListenerSuppressesTheAlert)
     };
     for (const auto& c : cases)
     {
-        TempGame game;
-        game.Write("main.lua", std::string("HANDLED = ") + c.handled + "\n" + kReportErrors + "error('boom')\n");
-        Harness h(game);
+        HeadlessGame h;
+        h.Write("main.lua", std::string("HANDLED = ") + c.handled + "\n" + kReportErrors + "error('boom')\n");
         LogCapture log;
         h.Start();
         std::string text = log.Text();
-        EXPECT_EQ(c.alerts, h.platform.GetErrorNotificationCount()) << c.handled;
+        EXPECT_EQ(c.alerts, h.Platform().GetErrorNotificationCount()) << c.handled;
         EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n")) << c.handled; // always logged
     }
 }
@@ -143,78 +139,74 @@ TEST(LuaErrors, ConfiguredShowRuntimeErrorsDecidesTheAlert)
     };
     for (const auto& c : cases)
     {
-        TempGame game;
-        game.Write("config.lua", c.config);
-        game.Write("main.lua", "local n = nil + 1\n");
-        Harness h(game);
+        HeadlessGame h;
+        h.Write("config.lua", c.config);
+        h.Write("main.lua", "local n = nil + 1\n");
         LogCapture log;
         h.Start();
         log.Text();
-        EXPECT_EQ(c.alerts, h.platform.GetErrorNotificationCount()) << c.config;
+        EXPECT_EQ(c.alerts, h.Platform().GetErrorNotificationCount()) << c.config;
     }
 }
 
 TEST(LuaErrors, AFailingListenerEndsThatDispatchButNotTheGame)
 {
-    TempGame game;
-    game.Write("main.lua", std::string("HANDLED = true\n") + kReportErrors + R"(
+    HeadlessGame h;
+    h.Write("main.lua", std::string("HANDLED = true\n") + kReportErrors + R"(
         Runtime:addEventListener("enterFrame", function(e)
             record("F:first " .. e.frame)
             if e.frame == 1 then error("bad frame") end
         end)
         Runtime:addEventListener("enterFrame", function(e) record("F:second " .. e.frame) end)
     )");
-    Harness h(game);
     LogCapture log;
     h.Start();
-    h.Tick(2);
+    h.RunFrames(2);
     log.Text();
-    EXPECT_EQ("first 0, second 0, first 1, first 2, second 2", Join(Matching(h.record, "F:")));
-    auto messages = Matching(h.record, "E:");
+    EXPECT_EQ("first 0, second 0, first 1, first 2, second 2", Join(Matching(h.Recorded(), "F:")));
+    auto messages = Matching(h.Recorded(), "E:");
     ASSERT_EQ(1u, messages.size());
     EXPECT_NE(std::string::npos, messages[0].find("bad frame"));
-    EXPECT_EQ(0, lua_gettop(h.runtime->L()));
+    EXPECT_EQ(0, lua_gettop(h.Runtime().L()));
 }
 
 TEST(LuaErrors, AnErrorInsideTheErrorListenerIsOnlyLogged)
 {
-    TempGame game;
-    game.Write("main.lua", R"(
+    HeadlessGame h;
+    h.Write("main.lua", R"(
         Runtime:addEventListener("unhandledError", function(e)
             record("E:" .. e.errorMessage)
             error("listener broke")
         end)
         error("first")
     )");
-    Harness h(game);
     LogCapture log;
     h.Start();
     std::string text = log.Text();
-    EXPECT_EQ(1u, Matching(h.record, "E:").size());
+    EXPECT_EQ(1u, Matching(h.Recorded(), "E:").size());
     EXPECT_NE(std::string::npos, text.find("listener broke"));
     EXPECT_NE(std::string::npos, text.find("ERROR: Preventing recursive custom error handler call! "
                                            "Errors in error handle will not be handled by itself.\n"));
-    EXPECT_FALSE(h.runtime->IsErrorHandlerBusy());
+    EXPECT_FALSE(h.Runtime().IsErrorHandlerBusy());
 }
 
 TEST(LuaErrors, AGameThatReplacesRuntimeGetsAReportedError)
 {
     for (const char* value : { "5", "nil", "'text'", "setmetatable({}, { __index = function() error('no fields') end })" })
     {
-        TempGame game;
-        game.Write("main.lua", std::string("Runtime = ") + value + "\n");
-        Harness h(game);
+        HeadlessGame h;
+        h.Write("main.lua", std::string("Runtime = ") + value + "\n");
         LogCapture log;
         h.Start();
-        h.Tick(1); // enterFrame and lateUpdate
-        h.runtime->DispatchEvent(Kel::ResizeEvent());
+        h.RunFrames(1); // enterFrame and lateUpdate
+        h.Runtime().DispatchEvent(Kel::ResizeEvent());
         Kel::KeyEvent key(nullptr, Kel::KeyEvent::kDown, "a", 0, false, false, false, false);
-        h.runtime->DispatchEvent(key);
+        h.Runtime().DispatchEvent(key);
         std::string text = log.Text();
 
         EXPECT_FALSE(key.GetResult()) << value;
-        EXPECT_EQ(0, lua_gettop(h.runtime->L())) << value;
-        EXPECT_EQ(0, h.platform.GetRuntimeDepth()) << value;
+        EXPECT_EQ(0, lua_gettop(h.Runtime().L())) << value;
+        EXPECT_EQ(0, h.Platform().GetRuntimeDepth()) << value;
         EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n")) << value << text;
         bool reported = std::string::npos != text.find("the 'resize' event cannot be delivered")
                      || std::string::npos != text.find("no fields");
@@ -227,10 +219,9 @@ TEST(LuaErrors, ExitOnErrorEndsTheProcessWithAFailureStatus)
     EXPECT_EXIT(
         {
             dup2(2, 1); // the log goes to standard output
-            TempGame game;
-            game.Write("config.lua", "application = { content = { exitOnError = true } }\n");
-            game.Write("main.lua", "HANDLED = true\n" + std::string(kReportErrors) + "error('fatal')\n");
-            Harness h(game);
+            HeadlessGame h;
+            h.Write("config.lua", "application = { content = { exitOnError = true } }\n");
+            h.Write("main.lua", "HANDLED = true\n" + std::string(kReportErrors) + "error('fatal')\n");
             h.Start();
             exit(0); // not reached
         },
@@ -252,28 +243,26 @@ TEST(LuaErrors, PanicHandlerEndsTheProcessWithAFailureStatus)
 
 TEST(LuaErrors, NativeModulesAreNotLoadedFromTheCurrentDirectory)
 {
-    TempGame game;
-    game.Write("main.lua", "record('C:' .. package.cpath) record('P:' .. package.path)\n");
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", "record('C:' .. package.cpath) record('P:' .. package.path)\n");
     h.Start();
-    auto cpath = Matching(h.record, "C:");
+    auto cpath = Matching(h.Recorded(), "C:");
     ASSERT_EQ(1u, cpath.size());
     EXPECT_EQ(std::string::npos, cpath[0].find("./?.so")) << cpath[0];
     EXPECT_EQ(std::string::npos, std::string(getenv("LUA_CPATH")).find("./"));
     // Every entry lies in the game's own folders (the plugins folder first).
-    EXPECT_EQ(0u, Matching(h.record, "P:").at(0).find(game.Path() + "/zolvin-plugins/?.lua;" + game.Path() + "/?.lua;"))
-        << Matching(h.record, "P:").at(0);
+    EXPECT_EQ(0u, Matching(h.Recorded(), "P:").at(0).find(h.Path() + "/zolvin-plugins/?.lua;" + h.Path() + "/?.lua;"))
+        << Matching(h.Recorded(), "P:").at(0);
 }
 
 TEST(LuaErrors, WithoutTheParserDofileLogsAndAnswersNothing)
 {
-    TempGame game;
-    game.Write("main.lua", "record('N:' .. select('#', dofile('x.lua')) .. ' ' .. select('#', loadstring('return 1')))\n");
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", "record('N:' .. select('#', dofile('x.lua')) .. ' ' .. select('#', loadstring('return 1')))\n");
     LogCapture log;
     h.Start();
     std::string text = log.Text();
-    EXPECT_EQ("0 1", Join(Matching(h.record, "N:")));
+    EXPECT_EQ("0 1", Join(Matching(h.Recorded(), "N:")));
     EXPECT_NE(std::string::npos, text.find("Error: dofile() is not available because the parser is not loaded"));
 }
 

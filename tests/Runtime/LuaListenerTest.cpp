@@ -1,6 +1,6 @@
 // Runtime listeners as a game uses them: added, removed and dispatched from
 // main.lua and from the engine's own deliveries.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Events/KeyEvent.h"
 #include "Events/ResizeEvent.h"
@@ -11,7 +11,7 @@ extern "C" {
 #include "lua.h"
 }
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -21,11 +21,10 @@ protected:
     // Runs main.lua (with the game's first frame) and returns the record.
     std::string RunMain(const std::string& main)
     {
-        game.Write("main.lua", main);
-        h.reset(new Harness(game));
-        h->Start();
+        h.Write("main.lua", main);
+        h.Start();
         Record steps;
-        for (const std::string& s : h->record)
+        for (const std::string& s : h.Recorded())
         {
             if (s.compare(0, 2, "L:") == 0)
             {
@@ -35,8 +34,7 @@ protected:
         return Join(steps);
     }
 
-    TempGame game;
-    std::unique_ptr<Harness> h;
+    HeadlessGame h;
 };
 
 TEST_F(LuaListeners, FunctionListenersRunBeforeTableListenersAndAllRun)
@@ -137,18 +135,18 @@ TEST_F(LuaListeners, EngineEventsReachRuntimeListeners)
         Runtime:addEventListener("resize", function(e) record("L:" .. e.name) end)
         Runtime:addEventListener("key", function(e) return e.keyName == "a" end)
     )");
-    h->Tick(2);
-    h->runtime->DispatchEvent(Kel::ResizeEvent());
+    h.RunFrames(2);
+    h.Runtime().DispatchEvent(Kel::ResizeEvent());
     Kel::KeyEvent a(nullptr, Kel::KeyEvent::kDown, "a", 0, false, false, false, false);
     Kel::KeyEvent b(nullptr, Kel::KeyEvent::kDown, "b", 0, false, false, false, false);
-    h->runtime->DispatchEvent(a);
-    h->runtime->DispatchEvent(b);
+    h.Runtime().DispatchEvent(a);
+    h.Runtime().DispatchEvent(b);
     EXPECT_TRUE(a.GetResult());
     EXPECT_FALSE(b.GetResult());
-    EXPECT_EQ(0, lua_gettop(h->runtime->L()));
+    EXPECT_EQ(0, lua_gettop(h.Runtime().L()));
 
     Record steps;
-    for (const std::string& s : h->record)
+    for (const std::string& s : h.Recorded())
     {
         if (s.compare(0, 2, "L:") == 0)
         {

@@ -1,12 +1,12 @@
 // The runtime's registry of cached resources and the reference count they
 // live by.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "CachedResource.h"
 
 #include <gtest/gtest.h>
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -23,16 +23,15 @@ private:
 
 struct ResourceCacheTest : public ::testing::Test
 {
-    ResourceCacheTest() : h(game) { game.Write("main.lua", ""); }
+    ResourceCacheTest() { h.Write("main.lua", ""); }
     void SetUp() override { h.Start(); }
 
-    TempGame game;
-    Harness h;
+    HeadlessGame h;
 };
 
 TEST_F(ResourceCacheTest, AKeyedResourceIsFoundByItsKeyUntilItDies)
 {
-    Kel::Runtime& runtime = *h.runtime;
+    Kel::Runtime& runtime = h.Runtime();
     int deletions = 0;
     EXPECT_EQ(nullptr, runtime.GetResource(nullptr));
     EXPECT_EQ(nullptr, runtime.GetResource("sheet"));
@@ -53,7 +52,7 @@ TEST_F(ResourceCacheTest, AKeyedResourceIsFoundByItsKeyUntilItDies)
 
 TEST_F(ResourceCacheTest, AFreshResourceDiesWithItsFirstReleaseAndLeavesTheList)
 {
-    Kel::Runtime& runtime = *h.runtime;
+    Kel::Runtime& runtime = h.Runtime();
     int deletions = 0;
     CountedResource* a = new CountedResource(runtime, nullptr, deletions);
     CountedResource* b = new CountedResource(runtime, nullptr, deletions);
@@ -76,7 +75,7 @@ TEST_F(ResourceCacheTest, AFreshResourceDiesWithItsFirstReleaseAndLeavesTheList)
 
 TEST_F(ResourceCacheTest, UnsettingAnUnknownKeyChangesNothing)
 {
-    Kel::Runtime& runtime = *h.runtime;
+    Kel::Runtime& runtime = h.Runtime();
     int deletions = 0;
     CountedResource* kept = new CountedResource(runtime, "kept", deletions);
     runtime.SetResource(nullptr, "nothing here");

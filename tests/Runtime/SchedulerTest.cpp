@@ -1,6 +1,6 @@
 // The scheduler: run order, tasks that stay, removal from inside a run,
 // tasks queued from many threads at once, and appends racing teardown.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Scheduler.h"
 #include "Task.h"
@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -46,81 +46,80 @@ private:
 // frames.
 struct SchedulerTest : public ::testing::Test
 {
-    SchedulerTest() : h(game)
+    SchedulerTest()
     {
-        game.Write("main.lua", "");
+        h.Write("main.lua", "");
     }
     void SetUp() override { h.Start(); }
 
-    Kel::Scheduler& scheduler() { return h.runtime->GetScheduler(); }
+    Kel::Scheduler& scheduler() { return h.Runtime().GetScheduler(); }
     FunctionTask* Recording(const std::string& name, bool keep = false)
     {
-        return new FunctionTask([this, name](Kel::Scheduler&, FunctionTask&) { h.record.push_back(name); }, keep);
+        return new FunctionTask([this, name](Kel::Scheduler&, FunctionTask&) { h.Recorded().push_back(name); }, keep);
     }
-    void Frame() { (*h.runtime)(); }
+    void Frame() { h.Runtime()(); }
 
-    TempGame game;
-    Harness h;
+    HeadlessGame h;
 };
 
 TEST_F(SchedulerTest, TasksRunOnceInAppendOrderAtTheNextFrame)
 {
-    h.record.clear();
+    h.Recorded().clear();
     scheduler().Append(Recording("a"));
     scheduler().Append(Recording("b"));
     scheduler().Append(new FunctionTask([this](Kel::Scheduler& s, FunctionTask&) {
-        h.record.push_back("c");
+        h.Recorded().push_back("c");
         s.Append(Recording("appended by c"));
     }));
-    EXPECT_TRUE(h.record.empty());
+    EXPECT_TRUE(h.Recorded().empty());
 
     Frame();
-    EXPECT_EQ("a, b, c", Join(h.record));
+    EXPECT_EQ("a, b, c", Join(h.Recorded()));
     Frame();
-    EXPECT_EQ("a, b, c, appended by c", Join(h.record));
+    EXPECT_EQ("a, b, c, appended by c", Join(h.Recorded()));
     Frame();
-    EXPECT_EQ(4u, h.record.size());
+    EXPECT_EQ(4u, h.Recorded().size());
 }
 
 TEST_F(SchedulerTest, KeepTasksRunEveryFrameUntilRemoved)
 {
-    h.record.clear();
+    h.Recorded().clear();
     FunctionTask* keep = Recording("keep", true);
     scheduler().Append(keep);
     scheduler().Append(Recording("once"));
     Frame();
     Frame();
     Frame();
-    EXPECT_EQ("keep, once, keep, keep", Join(h.record));
+    EXPECT_EQ("keep, once, keep, keep", Join(h.Recorded()));
 
     scheduler().Remove(keep);
     Frame();
-    EXPECT_EQ(4u, h.record.size());
+    EXPECT_EQ(4u, h.Recorded().size());
 }
 
 // A keep task that removes itself is deleted only after its run returns,
 // and removing tasks from inside a run skips none of the others.
 TEST_F(SchedulerTest, RemovingTasksFromInsideARunNeitherFreesTheRunningTaskNorSkipsOthers)
 {
-    h.record.clear();
+    h.Recorded().clear();
     std::atomic<int> deletions{0};
     FunctionTask* first = Recording("first", true);
     FunctionTask* last = Recording("last", true);
     auto removeSelfAndFirst = [&](Kel::Scheduler& s, FunctionTask& self) {
         s.Remove(&self);
         s.Remove(first);
-        h.record.push_back(self.IsAlive() ? "self still alive" : "self freed");
+        h.Recorded().push_back(self.IsAlive() ? "self still alive" : "self freed");
     };
     scheduler().Append(first);
     scheduler().Append(new FunctionTask(removeSelfAndFirst, true, &deletions));
     scheduler().Append(last);
 
     Frame();
-    EXPECT_EQ("first, self still alive, last", Join(h.record));
+    EXPECT_EQ("first, self still alive, last", Join(h.Recorded()));
     EXPECT_EQ(1, deletions.load());
 
     Frame();
-    EXPECT_EQ("first, self still alive, last, last", Join(h.record));
+    EXPECT_EQ("first, self still alive, last, last", Join(h.Recorded()));
     EXPECT_EQ(1, scheduler().GetQueuedCount());
 }
 
@@ -186,7 +185,7 @@ TEST_F(SchedulerTest, PendingTasksOfADeletedSchedulerAreDeletedWithoutRunning)
 {
     std::atomic<int> deletions{0};
     std::atomic<int> runs{0};
-    Kel::Scheduler* s = new Kel::Scheduler(*h.runtime);
+    Kel::Scheduler* s = new Kel::Scheduler(h.Runtime());
     s->Append(new FunctionTask([&](Kel::Scheduler&, FunctionTask&) { ++runs; }, true, &deletions));
     s->Run();
     s->Append(new FunctionTask([&](Kel::Scheduler&, FunctionTask&) { ++runs; }, false, &deletions));
@@ -207,7 +206,7 @@ TEST_F(SchedulerTest, AppendsRacingTeardownLoseAndLeakNothing)
     std::atomic<int> deletions{0};
     std::atomic<int> runs{0};
 
-    Kel::Scheduler* s = new Kel::Scheduler(*h.runtime);
+    Kel::Scheduler* s = new Kel::Scheduler(h.Runtime());
     Kel::TaskInbox& inbox = s->GetInbox();
     std::vector<std::thread> threads;
     std::atomic<int> started{0};

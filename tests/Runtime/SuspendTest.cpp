@@ -1,5 +1,5 @@
 // Suspension, resumption and teardown as the game and the host see them.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "LinuxTimer.h"
 #include "Scheduler.h"
@@ -13,7 +13,7 @@ extern "C" {
 #include "lauxlib.h"
 }
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -29,106 +29,102 @@ const uint64_t kMillisecond = 1000000; // nanoseconds
 
 TEST(Suspend, NoFramesRunWhileSuspendedAndGameTimeExcludesTheSuspension)
 {
-    TempGame game;
-    game.Write("config.lua", "application = { content = { fps = 30 } }");
-    game.Write("main.lua", kLifeRecorder);
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("config.lua", "application = { content = { fps = 30 } }");
+    h.Write("main.lua", kLifeRecorder);
     h.Start();
-    h.Tick(2); // frames at 0, 33, 67 ms
-    h.record.clear();
+    h.RunFrames(2); // frames at 0, 33, 67 ms
+    h.Recorded().clear();
 
-    h.runtime->Suspend();
-    EXPECT_EQ("WillSuspend, applicationSuspend at 67, DidSuspend", Join(h.record));
-    EXPECT_EQ(1, h.platform.GetSuspendCount());
+    h.Runtime().Suspend();
+    EXPECT_EQ("WillSuspend, applicationSuspend at 67, DidSuspend", Join(h.Recorded()));
+    EXPECT_EQ(1, h.Platform().GetSuspendCount());
 
     // Nothing is due while suspended: the run loop has nothing to fire.
-    h.platform.AdvanceClock(5000 * kMillisecond);
-    EXPECT_EQ(0, h.Tick(10));
+    h.Platform().AdvanceClock(5000 * kMillisecond);
+    EXPECT_EQ(0, h.RunFrames(10));
     EXPECT_EQ(3, h.Number("frames"));
-    EXPECT_NEAR(66.666, h.runtime->GetElapsedMS(), 0.01);
+    EXPECT_NEAR(66.666, h.Runtime().GetElapsedMS(), 0.01);
 
-    h.record.clear();
-    h.runtime->Resume();
-    EXPECT_EQ("WillResume, DidResume, applicationResume at 67", Join(h.record));
-    EXPECT_EQ(1, h.platform.GetResumeCount());
+    h.Recorded().clear();
+    h.Runtime().Resume();
+    EXPECT_EQ("WillResume, DidResume, applicationResume at 67", Join(h.Recorded()));
+    EXPECT_EQ(1, h.Platform().GetResumeCount());
 
-    EXPECT_EQ(3, h.Tick(3));
+    EXPECT_EQ(3, h.RunFrames(3));
     EXPECT_EQ(6, h.Number("frames"));
-    EXPECT_NEAR(66.666 + 100.0, h.runtime->GetElapsedMS(), 0.01);
+    EXPECT_NEAR(66.666 + 100.0, h.Runtime().GetElapsedMS(), 0.01);
 }
 
 TEST(Suspend, RepeatedSuspendsAndResumesTellTheGameOnce)
 {
-    TempGame game;
-    game.Write("main.lua", kLifeRecorder);
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", kLifeRecorder);
     h.Start();
-    h.record.clear();
+    h.Recorded().clear();
 
-    h.runtime->Resume(); // running already: nothing to tell
-    EXPECT_EQ("", Join(h.record));
-    EXPECT_EQ(1, h.platform.GetResumeCount()) << "the platform still hears of it";
+    h.Runtime().Resume(); // running already: nothing to tell
+    EXPECT_EQ("", Join(h.Recorded()));
+    EXPECT_EQ(1, h.Platform().GetResumeCount()) << "the platform still hears of it";
 
-    h.runtime->Suspend();
-    h.runtime->Suspend();
-    EXPECT_EQ("WillSuspend, applicationSuspend at 0, DidSuspend", Join(h.record));
+    h.Runtime().Suspend();
+    h.Runtime().Suspend();
+    EXPECT_EQ("WillSuspend, applicationSuspend at 0, DidSuspend", Join(h.Recorded()));
 
-    h.record.clear();
-    h.runtime->Resume(false);
-    h.runtime->Resume();
-    EXPECT_EQ("WillResume, DidResume", Join(h.record)) << "events only when asked for";
+    h.Recorded().clear();
+    h.Runtime().Resume(false);
+    h.Runtime().Resume();
+    EXPECT_EQ("WillResume, DidResume", Join(h.Recorded())) << "events only when asked for";
 }
 
 TEST(Suspend, ARuntimeSuspendedBeforeItsRunLoopStartsOnResume)
 {
-    TempGame game;
-    game.Write("main.lua", kLifeRecorder);
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", kLifeRecorder);
     ASSERT_EQ(Kel::Runtime::kLoadSuccess, h.Load());
-    h.record.clear();
+    h.Recorded().clear();
 
-    h.runtime->Suspend();
-    EXPECT_EQ("", Join(h.record)) << "no delegate calls and no events before the run loop";
-    EXPECT_TRUE(h.runtime->IsSuspended());
+    h.Runtime().Suspend();
+    EXPECT_EQ("", Join(h.Recorded())) << "no delegate calls and no events before the run loop";
+    EXPECT_TRUE(h.Runtime().IsSuspended());
 
-    h.runtime->SetProperty(Kel::Runtime::kDeferFirstFrame, true);
-    h.runtime->BeginRunLoop();
-    EXPECT_FALSE(h.runtime->GetTimer()->IsRunning());
-    EXPECT_EQ(0, h.Tick(5));
+    h.Runtime().SetProperty(Kel::Runtime::kDeferFirstFrame, true);
+    h.Runtime().BeginRunLoop();
+    EXPECT_FALSE(h.Runtime().GetTimer()->IsRunning());
+    EXPECT_EQ(0, h.RunFrames(5));
 
-    h.runtime->Resume();
-    EXPECT_TRUE(h.runtime->GetTimer()->IsRunning());
-    EXPECT_EQ(2, h.Tick(2));
+    h.Runtime().Resume();
+    EXPECT_TRUE(h.Runtime().GetTimer()->IsRunning());
+    EXPECT_EQ(2, h.RunFrames(2));
     EXPECT_EQ(2, h.Number("frames"));
 }
 
 TEST(Suspend, AudioPausesWithTheRuntimeUnlessTheHostKeepsItPlaying)
 {
-    TempGame game;
-    game.Write("main.lua", "");
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", "");
     h.Start();
-    Kel::PlatformOpenALPlayer* player = h.runtime->GetAudioPlayer();
+    Kel::PlatformOpenALPlayer* player = h.Runtime().GetAudioPlayer();
     ASSERT_NE(nullptr, player);
 
-    h.runtime->Suspend();
+    h.Runtime().Suspend();
     EXPECT_TRUE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
-    EXPECT_EQ(1, h.platform.GetSuspendCount());
-    h.runtime->Resume();
+    EXPECT_EQ(1, h.Platform().GetSuspendCount());
+    h.Runtime().Resume();
     EXPECT_FALSE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
 
     // Background audio: the override spares the audio and the platform,
     // and lasts for one suspension.
-    h.runtime->SetSuspendOverrideProperty(Kel::Runtime::kBackgroundAudio, true);
-    h.runtime->Suspend();
-    EXPECT_TRUE(h.runtime->IsSuspended());
+    h.Runtime().SetSuspendOverrideProperty(Kel::Runtime::kBackgroundAudio, true);
+    h.Runtime().Suspend();
+    EXPECT_TRUE(h.Runtime().IsSuspended());
     EXPECT_FALSE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
-    EXPECT_EQ(1, h.platform.GetSuspendCount());
-    h.runtime->Resume();
-    EXPECT_FALSE(h.runtime->IsSuspendOverrideProperty(Kel::Runtime::kBackgroundAudio));
-    h.runtime->Suspend();
+    EXPECT_EQ(1, h.Platform().GetSuspendCount());
+    h.Runtime().Resume();
+    EXPECT_FALSE(h.Runtime().IsSuspendOverrideProperty(Kel::Runtime::kBackgroundAudio));
+    h.Runtime().Suspend();
     EXPECT_TRUE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
-    EXPECT_EQ(2, h.platform.GetSuspendCount());
+    EXPECT_EQ(2, h.Platform().GetSuspendCount());
 }
 
 // A platform whose timers report their deletion into the record.
@@ -176,7 +172,7 @@ TEST(Teardown, FollowsTheRuntimesOrderWithApplicationExitFirst)
 {
     Record record;
     RecordingDelegate delegate(record);
-    TempGame game;
+    GameFolder game;
     game.Write("main.lua", kLifeRecorder);
     {
         RecordingPlatform platform(game.Path(), record);
@@ -208,7 +204,7 @@ TEST(Teardown, ARuntimeThatNeverLoadedTellsTheGameNothing)
 {
     Record record;
     RecordingDelegate delegate(record);
-    TempGame game;
+    GameFolder game;
     game.Write("main.lua", kLifeRecorder);
     TestPlatform platform(game.Path());
     Kel::Runtime* runtime = new Kel::Runtime(platform);

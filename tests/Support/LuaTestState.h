@@ -15,13 +15,16 @@
 //   runs and the last true value returned is the result);
 // - `system.getTimer` over a clock that only moves when a test moves it;
 // - `fixture.step(ms)`, one frame: the clock advances by ms (or the frame
-//   interval) and Runtime dispatches "enterFrame" with `frame` and `time`.
+//   interval) and Runtime dispatches "enterFrame" with `frame` and `time`;
+// - the expectation helpers of LuaExpectations.h.
 // `print` is captured into `fixture.printed`.
 //
 // Header-only so that the benchmarks can use it too. The engine's own Lua
 // context replaces all of this in a running game.
 #ifndef KEL_TESTS_SUPPORT_LUA_TEST_STATE_H
 #define KEL_TESTS_SUPPORT_LUA_TEST_STATE_H
+
+#include "tests/Support/LuaExpectations.h"
 
 #include "EmbeddedChunks.h"
 
@@ -94,7 +97,10 @@ public:
             return;
         }
         RegisterEmbeddedModules(L);
-        if (0 != luaL_loadbuffer(L, kEnvironment, strlen(kEnvironment), "=fixture") || 0 != lua_pcall(L, 0, 0, 0))
+        if (0 != luaL_loadbuffer(L, kLuaExpectations, strlen(kLuaExpectations), "=expectations")
+            || 0 != lua_pcall(L, 0, 0, 0)
+            || 0 != luaL_loadbuffer(L, kEnvironment, strlen(kEnvironment), "=fixture")
+            || 0 != lua_pcall(L, 0, 0, 0))
         {
             error = lua_tostring(L, -1);
             lua_pop(L, 1);
@@ -242,37 +248,6 @@ function print( ... )
 		parts[i] = tostring( ( select( i, ... ) ) )
 	end
 	fixture.printed[#fixture.printed + 1] = table.concat( parts, "\t" )
-end
-
-local function show( v )
-	if type( v ) == "number" then
-		return string.format( "%.17g", v )
-	end
-	return tostring( v )
-end
-
-function expectEq( actual, expected, what )
-	if actual ~= expected then
-		error( ( what or "value" ) .. ": expected " .. show( expected ) .. ", got " .. show( actual ), 2 )
-	end
-end
-
-function expectNear( actual, expected, tolerance, what )
-	if type( actual ) ~= "number" or math.abs( actual - expected ) > tolerance then
-		error( ( what or "value" ) .. ": expected " .. show( expected ) .. " +- " .. show( tolerance ) .. ", got " .. show( actual ), 2 )
-	end
-end
-
--- Calls fn and expects it to raise an error whose message contains text.
-function expectError( text, fn, ... )
-	local ok, msg = pcall( fn, ... )
-	if ok then
-		error( "expected the error '" .. text .. "', but the call succeeded", 2 )
-	end
-	if not string.find( tostring( msg ), text, 1, true ) then
-		error( "expected the error '" .. text .. "', got '" .. tostring( msg ) .. "'", 2 )
-	end
-	return msg
 end
 
 -- Listener storage and dispatch as the engine's Runtime does them.

@@ -3,7 +3,7 @@
 // captured pixels, saved files decode to the screen's pixels in the format
 // their name asks for, display.save stays inside its base folder, colour
 // samples, statistics, draw modes, and every entry's argument errors.
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 #include "tests/Support/CaptureStdout.h"
 
 #include "Display/Display.h"
@@ -35,7 +35,7 @@ extern "C" {
 }
 
 using Kel::Test::Color;
-using Kel::Test::HeadlessDisplay;
+using Kel::Test::HeadlessGame;
 using Kel::Test::Pixels;
 
 namespace
@@ -47,7 +47,7 @@ const Color kBlue(0, 0, 255, 255);
 
 // The directory and status bar constants the game names, where the
 // libraries do not carry them yet.
-void AddConstants(HeadlessDisplay& d)
+void AddConstants(HeadlessGame& d)
 {
     lua_State* L = d.Runtime().L();
     const struct { const char* table; const char* name; const void* base; int index; } kConstants[] = {
@@ -158,7 +158,7 @@ struct Game
         return static_cast<const Kel::IPhoneAppPlatform&>(d.Runtime().GetPlatform()).GetPhotoLibraryFolder();
     }
 
-    HeadlessDisplay d;
+    HeadlessGame d;
 };
 
 // A decoded image file (straight RGBA, top row first).
@@ -220,7 +220,7 @@ void MakeTwoColourGroup(Game& g)
     g.d.Run("group = display.newGroup()");
     g.Rect("top", "group, 20, 15, 20, 10", kRed);
     g.Rect("bottom", "group, 20, 25, 20, 10", kBlue);
-    g.d.RenderFrame();
+    g.d.RunFrames();
 }
 
 TEST(DisplayCapture, ImageObjectsLandWhereTheGameExpectsThem)
@@ -263,7 +263,7 @@ TEST(DisplayCapture, ImageObjectsLandWhereTheGameExpectsThem)
     {
         SCOPED_TRACE(std::string(c.call) + " on " + std::to_string(c.pixels) + (c.v1 ? " pixels, v1" : " pixels"));
         Game g(c.pixels, c.v1, c.height);
-        KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+        KEL_REQUIRE_HEADLESS_GAME(g.d);
         MakeTwoColourGroup(g);
         g.Rect("edge", c.v1 ? "55, 40, 10, 10" : "60, 45, 10, 10", kRed);
         const int32_t before = g.d.Stage().NumChildren();
@@ -288,7 +288,7 @@ TEST(DisplayCapture, CapturedImagesShowTheCapturedPixelsUpright)
     {
         SCOPED_TRACE(pixels);
         Game g(pixels);
-        KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+        KEL_REQUIRE_HEADLESS_GAME(g.d);
         MakeTwoColourGroup(g);
         g.Rect("edge", "60, 45, 10, 10", kRed);
         ASSERT_EQ("table", g.Eval("a = display.capture(group) b = display.capture(edge, { captureOffscreenArea = true })"
@@ -299,7 +299,7 @@ TEST(DisplayCapture, CapturedImagesShowTheCapturedPixelsUpright)
         g.Object("edge")->Translate(1000, 0);
         g.Object("a")->Translate(40, 40);  // over 30..50 x 30..50
         g.Object("b")->Translate(10, 50);  // over 5..15 x 45..55
-        g.d.RenderFrame();
+        g.d.RunFrames();
         const Pixels px = g.d.ReadPixels();
         const int k = pixels / 64;
         EXPECT_EQ(200 * k * k, px.Count(30 * k, 30 * k, 50 * k, 40 * k, kRed)) << "red on top";
@@ -312,7 +312,7 @@ TEST(DisplayCapture, CapturedImagesShowTheCapturedPixelsUpright)
 TEST(DisplayCapture, SavedFilesTakeTheirFormatFromTheNameAndHoldTheScreensPixels)
 {
     Game g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     MakeTwoColourGroup(g);
     const Pixels screen = g.d.ReadPixels();
 
@@ -362,7 +362,7 @@ TEST(DisplayCapture, SavedFilesTakeTheirFormatFromTheNameAndHoldTheScreensPixels
 TEST(DisplayCapture, SaveStaysInsideItsBaseFolder)
 {
     Game g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     MakeTwoColourGroup(g);
     const std::string documents = g.PathFor(nullptr, Kel::MPlatform::kDocumentsDir);
     ASSERT_FALSE(documents.empty());
@@ -395,7 +395,7 @@ TEST(DisplayCapture, SaveStaysInsideItsBaseFolder)
 TEST(DisplayCapture, PhotoLibraryCopiesMatchTheScreen)
 {
     Game g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     MakeTwoColourGroup(g);
     const Pixels screen = g.d.ReadPixels();
     const std::string folder = g.PhotoFolder();
@@ -418,7 +418,7 @@ TEST(DisplayCapture, PhotoLibraryCopiesMatchTheScreen)
 TEST(DisplayCapture, ColorSampleCallsItsListenerAtOnceWithTheScreenColour)
 {
     Game g(128);
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     MakeTwoColourGroup(g);
     const std::string function = g.Eval(
         "local got display.colorSample(20, 12, function(e) got = e end)"
@@ -441,7 +441,7 @@ TEST(DisplayCapture, ColorSampleCallsItsListenerAtOnceWithTheScreenColour)
 TEST(DisplayCapture, StatisticsAndTimingsReportTheLastFrame)
 {
     Game g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     MakeTwoColourGroup(g);
     const char* const report =
         "local t = {} display.getStatistics(t)"
@@ -453,7 +453,7 @@ TEST(DisplayCapture, StatisticsAndTimingsReportTheLastFrame)
 
     g.d.Run("display.enableStatistics(true)");
     g.d.Invalidate();
-    g.d.RenderFrame();
+    g.d.RunFrames();
     const std::string on = g.Eval("local t = {} display.getStatistics(t) return t.drawCallCount, t.triangleCount");
     const int draws = std::stoi(on.substr(0, on.find(',')));
     const int triangles = std::stoi(on.substr(on.find(',') + 1));
@@ -473,9 +473,9 @@ TEST(DisplayCapture, StatisticsAndTimingsReportTheLastFrame)
 TEST(DisplayCapture, DrawModesChangeWhatTheNextFrameShows)
 {
     Game g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     g.Rect("square", "32, 32, 48, 48", kRed);
-    g.d.RenderFrame();
+    g.d.RunFrames();
     const Color white(255, 255, 255, 255);
     struct Case
     {
@@ -497,7 +497,7 @@ TEST(DisplayCapture, DrawModesChangeWhatTheNextFrameShows)
     {
         SCOPED_TRACE(c.mode);
         g.d.Run(std::string("display.setDrawMode(") + c.mode + ")");
-        g.d.RenderFrame(); // no invalidation needed: the mode change asks for a frame
+        g.d.RunFrames(); // no invalidation needed: the mode change asks for a frame
         const Pixels px = g.d.ReadPixels();
         EXPECT_EQ(c.filled ? kRed : kBlack, px.At(20, 40));
         const int edges = px.Count(0, 0, 64, 64, white);
@@ -516,17 +516,17 @@ TEST(DisplayCapture, DrawModesChangeWhatTheNextFrameShows)
     g.d.Run("display.setDrawMode('forceRender')");
     EXPECT_NE(std::string::npos, log.Finish().find("WARNING: [display.setDrawMode()] The 'forceRender' mode is deprecated, "
                                                    "as it is no longer necessary to force updates to time-based shader effects."));
-    g.d.RenderFrame();
+    g.d.RunFrames();
     const uint32_t drawn = g.d.Display().GetScene().GetDrawnFrameCount();
-    g.d.RenderFrame();
-    g.d.RenderFrame();
+    g.d.RunFrames();
+    g.d.RunFrames();
     EXPECT_EQ(drawn + 2, g.d.Display().GetScene().GetDrawnFrameCount());
 }
 
 TEST(DisplayCapture, StatusBarAndSafeArea)
 {
     Game g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     const auto& platform = static_cast<const Kel::IPhoneAppPlatform&>(g.d.Runtime().GetPlatform());
     g.d.Run("display.setStatusBar(display.HiddenStatusBar)");
     EXPECT_TRUE(platform.IsStatusBarHidden());
@@ -544,7 +544,7 @@ TEST(DisplayCapture, StatusBarAndSafeArea)
 TEST(DisplayCapture, ArgumentsAndMessages)
 {
     Game g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     MakeTwoColourGroup(g);
     struct Case
     {

@@ -3,7 +3,7 @@
 // back on screen upright, with the snapshot's clear colour, its canvas
 // painting over what is there (append and discard), and canvases drawing
 // only their new objects unless asked to draw everything again.
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/BitmapPaint.h"
 #include "Display/CaptureEventObject.h"
@@ -25,7 +25,7 @@
 #include <memory>
 
 using Kel::Test::Color;
-using Kel::Test::HeadlessDisplay;
+using Kel::Test::HeadlessGame;
 using Kel::Test::Pixels;
 
 namespace {
@@ -48,7 +48,7 @@ protected:
 
     void SetUp() override
     {
-        KEL_REQUIRE_HEADLESS_DISPLAY(d);
+        KEL_REQUIRE_HEADLESS_GAME(d);
         saved = Kel::Paint::GetServices();
         Kel::Paint::Services services = saved;
         services.fallbackProgram = d.DefaultProgram();
@@ -82,7 +82,7 @@ protected:
         return s;
     }
 
-    HeadlessDisplay d;
+    HeadlessGame d;
     Kel::Paint::Services saved;
 };
 
@@ -92,7 +92,7 @@ TEST_F(SnapshotTest, TheGroupIsRenderedIntoTheTextureUpright)
     // Red fills the snapshot, blue its top left quarter.
     Rect(s->GetGroup(), 0, 0, 32, 32, kRed);
     Rect(s->GetGroup(), -8, -8, 16, 16, kBlue);
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     EXPECT_EQ(kBlue, px.At(20, 20));
     EXPECT_EQ(kRed, px.At(43, 20));
@@ -104,10 +104,10 @@ TEST_F(SnapshotTest, TheGroupIsRenderedIntoTheTextureUpright)
     // Without an invalidation the texture keeps its content.
     s->GetGroup().Remove(1);
     d.Invalidate();
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(kBlue, d.ReadPixels().At(20, 20));
     s->SetDirty(Kel::SnapshotObject::kRenderMain);
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(kRed, d.ReadPixels().At(20, 20)) << "rendered again after invalidate";
 }
 
@@ -115,7 +115,7 @@ TEST_F(SnapshotTest, TheClearColourFillsAnEmptyGroup)
 {
     Kel::SnapshotObject* s = Snapshot();
     s->SetClearColor(Pack(kRed));
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(kRed, d.ReadPixels().At(32, 32));
 }
 
@@ -128,10 +128,10 @@ TEST_F(SnapshotTest, CanvasChildrenPaintOverAndThenMoveByMode)
         Kel::SnapshotObject* s = Snapshot();
         s->SetCanvasMode(c.mode);
         Rect(s->GetGroup(), 0, 0, 32, 32, kRed);
-        d.RenderFrame();
+        d.RunFrames();
         Kel::RectObject* blue = Rect(s->GetCanvas(), 8, 8, 16, 16, kBlue);
         s->SetDirty(Kel::SnapshotObject::kRenderCanvas);
-        d.RenderFrame();
+        d.RunFrames();
         Pixels px = d.ReadPixels();
         EXPECT_EQ(kBlue, px.At(43, 43)) << Kel::SnapshotObject::StringForCanvasMode(c.mode);
         EXPECT_EQ(kRed, px.At(20, 20)) << "kept, not cleared";
@@ -153,7 +153,7 @@ TEST_F(SnapshotTest, BothFlagsInAppendModeRenderEverythingWithOneClear)
     Rect(s->GetGroup(), 0, 0, 32, 32, kRed);
     Rect(s->GetCanvas(), 8, 8, 16, 16, kBlue);
     s->SetDirty(Kel::SnapshotObject::kRenderCanvas);
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(kBlue, d.ReadPixels().At(43, 43));
     EXPECT_EQ(2, s->GetGroup().NumChildren());
 }
@@ -161,12 +161,12 @@ TEST_F(SnapshotTest, BothFlagsInAppendModeRenderEverythingWithOneClear)
 TEST_F(SnapshotTest, TextureSettingsAreTheFillTexturesAndRedraw)
 {
     Kel::SnapshotObject* s = Snapshot();
-    d.RenderFrame();
+    d.RunFrames();
     uint32_t drawn = d.Display().GetScene().GetDrawnFrameCount();
     s->SetTextureFilter(Kel::Texture::kNearest);
     EXPECT_EQ(Kel::Texture::kNearest, s->GetFillTexture()->GetFilter());
     EXPECT_EQ(Kel::Texture::kNearest, s->GetTextureFilter());
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(drawn + 1, d.Display().GetScene().GetDrawnFrameCount());
 }
 
@@ -206,7 +206,7 @@ TEST_F(CanvasTest, ObjectsDrawnIntoACanvasShowWhereTheCanvasIsDrawn)
     Kel::TextureResourceCanvas* canvas = Canvas("c1");
     Rect(canvas->GetChildrenGroup(), -8, -8, 16, 16, kGreen);
     canvas->Invalidate(false, false);
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     EXPECT_EQ(kGreen, px.At(20, 20));
     EXPECT_EQ(kBlack, px.At(43, 43)) << "the first update cleared to transparent";
@@ -216,7 +216,7 @@ TEST_F(CanvasTest, ObjectsDrawnIntoACanvasShowWhereTheCanvasIsDrawn)
     // A plain update adds only the new object over the old pixels.
     Rect(canvas->GetChildrenGroup(), 8, 8, 16, 16, kRed);
     canvas->Invalidate(false, false);
-    d.RenderFrame();
+    d.RunFrames();
     px = d.ReadPixels();
     EXPECT_EQ(kGreen, px.At(20, 20));
     EXPECT_EQ(kRed, px.At(43, 43));
@@ -225,7 +225,7 @@ TEST_F(CanvasTest, ObjectsDrawnIntoACanvasShowWhereTheCanvasIsDrawn)
     canvas->SetClearColor(Pack(kBlue));
     canvas->Invalidate(true, false);
     canvas->Invalidate(false, true);
-    d.RenderFrame();
+    d.RunFrames();
     px = d.ReadPixels();
     EXPECT_EQ(kGreen, px.At(20, 20));
     EXPECT_EQ(kRed, px.At(43, 43));
@@ -240,7 +240,7 @@ TEST_F(CanvasTest, AnAnchorOfMinusHalfRendersFromTheOrigin)
     canvas->SetAnchorY(-0.5f);
     Rect(canvas->GetChildrenGroup(), 8, 8, 16, 16, kGreen);
     canvas->Invalidate(false, false);
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     EXPECT_EQ(kGreen, px.At(20, 20));
     EXPECT_EQ(kBlack, px.At(43, 43));
@@ -277,7 +277,7 @@ TEST_F(CanvasTest, ACaptureObjectCopiesTheScreenUnderIt)
     shown->SetFill(new Kel::BitmapPaint(ref));
     shown->Translate(48, 48);
     d.Stage().Insert(-1, shown, false);
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     // The picture arrives the right way up: red over green.
     // (Edge pixels blend with the filter; the bands stay clear of them.)
@@ -289,7 +289,7 @@ TEST_F(CanvasTest, ACaptureObjectCopiesTheScreenUnderIt)
     shown->SetFill(nullptr);
     ref = Kel::SharedPtr<Kel::TextureResource>();
     d.Invalidate();
-    d.RenderFrame();
+    d.RunFrames();
 }
 
 } // namespace

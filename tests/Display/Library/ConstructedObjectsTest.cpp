@@ -37,7 +37,7 @@ protected:
         image.width = png_uint_32(width);
         image.height = png_uint_32(height);
         image.format = PNG_FORMAT_RGBA;
-        ASSERT_TRUE(png_image_write_to_file(&image, (d->Folder() + "/" + name).c_str(), 0, pixels.data(), 0, nullptr));
+        ASSERT_TRUE(png_image_write_to_file(&image, (d->Path() + "/" + name).c_str(), 0, pixels.data(), 0, nullptr));
     }
 };
 

@@ -74,7 +74,7 @@ TEST(DisplayConstructors, ArgumentErrorsErrorLinesAndWarnings)
     for (bool v1 : { false, true })
     {
         DisplayLibGame g(v1);
-        KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+        KEL_REQUIRE_HEADLESS_GAME(g.d);
         for (const MessageCase& c : kMessages)
         {
             if (c.v1 != v1)
@@ -136,7 +136,7 @@ TEST(DisplayConstructors, TopLeftInCompatibilityModeCentreOtherwise)
     for (bool v1 : { false, true })
     {
         DisplayLibGame g(v1);
-        KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+        KEL_REQUIRE_HEADLESS_GAME(g.d);
         for (const PlaceCase& c : kPlaces)
         {
             SCOPED_TRACE(std::string(c.chunk) + (v1 ? " (V1)" : ""));
@@ -153,7 +153,7 @@ TEST(DisplayConstructors, TopLeftInCompatibilityModeCentreOtherwise)
 TEST(DisplayConstructors, NewObjectsGoLastIntoTheirParentWithTheDefaults)
 {
     DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     Kel::DisplayDefaults& defaults = g.d.Display().GetDefaults();
     defaults.anchorX = 0;
     defaults.anchorY = 1;
@@ -192,7 +192,7 @@ TEST(DisplayConstructors, NewObjectsGoLastIntoTheirParentWithTheDefaults)
 
     // Compatibility mode keeps the centre anchor whatever the defaults say.
     DisplayLibGame v1(true);
-    KEL_REQUIRE_HEADLESS_DISPLAY(v1.d);
+    KEL_REQUIRE_HEADLESS_GAME(v1.d);
     v1.d.Display().GetDefaults().anchorX = 0;
     ASSERT_EQ("", v1.Do("o = display.newRect(0, 0, 4, 4)"));
     EXPECT_FLOAT_EQ(0.5f, v1.Object("o")->GetAnchorX());
@@ -202,7 +202,7 @@ TEST(DisplayConstructors, NewObjectsGoLastIntoTheirParentWithTheDefaults)
 TEST(DisplayConstructors, WhatEachConstructorMakes)
 {
     DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     g.WritePNG("spark.png", 4, 4, 255, 255, 255);
     ASSERT_EQ("", g.Do(R"(
         line = display.newLine(10, 20, 30, 40, 10, 40)
@@ -247,7 +247,7 @@ TEST(DisplayConstructors, WhatEachConstructorMakes)
 TEST(DisplayConstructors, PolygonsAndMeshesKeepTheirZValues)
 {
     DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     ASSERT_EQ("", g.Do(R"(
         polygon = display.newPolygon(0, 0, { 0, 0, 5, 10, 0, 6, 0, 10, 7 }, true)
         mesh = display.newMesh({ hasZ = true, vertices = { 0, 0, 1, 10, 0, 2, 0, 10, 3 } })
@@ -275,7 +275,7 @@ TEST(DisplayConstructors, PolygonsAndMeshesKeepTheirZValues)
 TEST(DisplayConstructors, GroupsAdoptTheChildrenThatShareTheFirstArgumentsParent)
 {
     DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     ASSERT_EQ("", g.Do(R"(
         empty = display.newGroup()
         holder = display.newGroup()
@@ -327,7 +327,7 @@ TEST(DisplayConstructors, ShapesAndLinesDrawWhereTheyArePlaced)
     {
         SCOPED_TRACE(v1 ? "V1" : "centre");
         DisplayLibGame g(v1);
-        KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+        KEL_REQUIRE_HEADLESS_GAME(g.d);
         g.d.Display().GetDefaults().fillColor = { 255, 0, 0, 255 };
         g.d.Display().GetDefaults().lineColor = { 0, 255, 0, 255 };
         // In both modes: a 10 x 8 rect covering x 4..14, y 6..14, a circle

@@ -166,8 +166,8 @@ TEST_F(DefaultsTest, UnknownKeysRaiseAndOtherKeysAreIgnored)
 
 TEST(DefaultsV1Test, ByteColourRangeReadsAndWritesIntegers)
 {
-    HeadlessDisplay d(64, 64, "content = { width = 64, height = 64, graphicsCompatibility = 1 }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    HeadlessGame d(64, 64, "content = { width = 64, height = 64, graphicsCompatibility = 1 }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     EXPECT_TRUE(d.Run(R"LUA(
         assert(display.getDefault("graphicsCompatibility") == 1)
         assert(display.getDefault("isByteColorRange") == true)
@@ -247,7 +247,7 @@ TEST_F(DefaultsTest, PaintValuesOfEveryKindMakeTheirPaints)
 TEST_F(DefaultsTest, ImageTablesWarnAboutBadFramesAndFallBackToTheirSheet)
 {
     Image("sheet.png", "-size 4x2 xc:red -fill lime -draw 'rectangle 2,0 3,1'");
-    ASSERT_TRUE(BitmapTest::WriteFile(d.Folder() + "/bad.png", { 'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g' }));
+    ASSERT_TRUE(BitmapTest::WriteFile(d.Path() + "/bad.png", { 'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g' }));
     LogCapture log;
     const bool ok = d.Run(R"LUA(
         local sheet = newImageSheet("sheet.png", { width = 2, height = 2, numFrames = 2 })

@@ -6,7 +6,7 @@
 #ifndef KEL_TESTS_DLIB_DISPLAY_LIB_FIXTURE_H
 #define KEL_TESTS_DLIB_DISPLAY_LIB_FIXTURE_H
 
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
@@ -116,17 +116,17 @@ struct DisplayLibGame
         image.width = png_uint_32(width);
         image.height = png_uint_32(height);
         image.format = PNG_FORMAT_RGBA;
-        ASSERT_TRUE(png_image_write_to_file(&image, (d.Folder() + "/" + name).c_str(), 0, rgba.data(), 0, nullptr));
+        ASSERT_TRUE(png_image_write_to_file(&image, (d.Path() + "/" + name).c_str(), 0, rgba.data(), 0, nullptr));
     }
 
     Kel::Test::Pixels Frame()
     {
         d.Invalidate();
-        d.RenderFrame();
+        d.RunFrames();
         return d.ReadPixels();
     }
 
-    Kel::Test::HeadlessDisplay d;
+    Kel::Test::HeadlessGame d;
     lua_State* L = nullptr;
     std::string log;
 };

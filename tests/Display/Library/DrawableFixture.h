@@ -5,7 +5,7 @@
 #ifndef KEL_TESTS_DDRAW_DRAWABLE_FIXTURE_H
 #define KEL_TESTS_DDRAW_DRAWABLE_FIXTURE_H
 
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/DisplayObject.h"
 #include "Display/GroupObject.h"
@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         Kel_LogSetSink(kKel_LogSinkStandardOutput);
-        d.reset(new Kel::Test::HeadlessDisplay(64, 64, "content = { width = 64, height = 64 }"));
+        d.reset(new Kel::Test::HeadlessGame(64, 64, "content = { width = 64, height = 64 }"));
         if (!d->IsValid())
         {
             GTEST_SKIP() << d->Error();
@@ -88,11 +88,11 @@ protected:
     // The pixel at a content point after one more frame.
     Kel::Test::Color Drawn(int x, int y)
     {
-        d->RenderFrame();
+        d->RunFrames();
         return d->ReadPixels().At(x, y);
     }
 
-    std::unique_ptr<Kel::Test::HeadlessDisplay> d;
+    std::unique_ptr<Kel::Test::HeadlessGame> d;
     lua_State* L = nullptr;
 };
 

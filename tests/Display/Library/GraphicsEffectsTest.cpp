@@ -40,7 +40,7 @@ TEST_F(EffectsTest, BuiltInEffectParametersAreSetByName)
         blur.vertical.blurSize = 2
         assert(blur.horizontal.blurSize == 12 and blur.vertical.blurSize == 2)
     )"));
-    d.RenderFrame();
+    d.RunFrames();
     // The kernel brightens the texture before the paint's colour scales it:
     // (1 + 0.5) x 64.
     EXPECT_TRUE(d.ReadPixels().At(16, 32).Near(Color(96, 96, 96, 255), 2)) << d.ReadPixels().At(16, 32);
@@ -72,7 +72,7 @@ TEST_F(EffectsTest, AGameEffectIsDefinedUsedListedAndUndefined)
         local c = tint.color
         assert(#c == 4 and c[1] == 1 and c[2] == 0.5 and c[3] == 0 and c[4] == 0, table.concat(c, ','))
     )"));
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_TRUE(d.ReadPixels().At(32, 32).Near(Color(255, 128, 0, 255), 1)) << d.ReadPixels().At(32, 32);
 
     const char* listed = R"(
@@ -215,7 +215,7 @@ TEST_F(EffectsTest, ShellTransformsRewriteTheRealShellsBeforeTheyCompile)
     EXPECT_EQ("true true true false", String("tostring(blue) .. ' ' .. tostring(runaway) .. ' ' .. tostring(bare) "
                                              ".. ' ' .. tostring(taken)"));
     testing::internal::CaptureStdout();
-    d.RenderFrame();
+    d.RunFrames();
     const std::string log = testing::internal::GetCapturedStdout();
     Pixels px = d.ReadPixels();
     EXPECT_EQ(kBlue, px.At(16, 32)) << "the kernel's red never reaches the screen";

@@ -4,7 +4,7 @@
 #ifndef KEL_TESTS_DGRAPHICS_GRAPHICS_FIXTURE_H
 #define KEL_TESTS_DGRAPHICS_GRAPHICS_FIXTURE_H
 
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Log.h"
 #include "Runtime.h"
@@ -26,7 +26,7 @@ namespace KelGraphicsTest
 {
 
 using Kel::Test::Color;
-using Kel::Test::HeadlessDisplay;
+using Kel::Test::HeadlessGame;
 using Kel::Test::Pixels;
 
 const Color kBlack(0, 0, 0, 255);
@@ -55,7 +55,7 @@ protected:
         Kel_LogSetSink(kKel_LogSinkStandardOutput);
     }
 
-    void SetUp() override { KEL_REQUIRE_HEADLESS_DISPLAY(d); }
+    void SetUp() override { KEL_REQUIRE_HEADLESS_GAME(d); }
 
     lua_State* L() const { return d.Runtime().L(); }
 
@@ -77,7 +77,7 @@ protected:
             }
         }
         std::string error;
-        ASSERT_TRUE(Kel::KitImageWriter::WritePNG((d.Folder() + "/" + name).c_str(), (uint32_t)w, (uint32_t)h,
+        ASSERT_TRUE(Kel::KitImageWriter::WritePNG((d.Path() + "/" + name).c_str(), (uint32_t)w, (uint32_t)h,
                                                   rgba.data(), error))
             << error;
     }
@@ -124,7 +124,7 @@ protected:
         return outcome;
     }
 
-    HeadlessDisplay d;
+    HeadlessGame d;
 };
 
 } // namespace KelGraphicsTest

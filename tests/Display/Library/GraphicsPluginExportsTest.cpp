@@ -20,7 +20,7 @@ const char** Unchanged(ZolvinShellTransformParams* params, void*, ZolvinShellTra
 
 TEST_F(GraphicsTest, PluginExportsRefuseIncompleteRecordsAndRegisterTheRest)
 {
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    KEL_REQUIRE_HEADLESS_GAME(d);
     lua_State* L = this->L();
 
     ZolvinShellTransform transform = {};

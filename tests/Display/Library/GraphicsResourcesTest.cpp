@@ -22,7 +22,7 @@ TEST_F(GraphicsTest, AMaskPathFromLuaCutsTheObjectItIsSetOn)
     ASSERT_NE(nullptr, path);
     EXPECT_STREQ("mask.png", path->GetFileName());
     EXPECT_EQ(0, path->GetBaseDirectory()) << "the resource directory";
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     EXPECT_EQ(kWhite, px.At(22, 32));
     EXPECT_EQ(kBlack, px.At(42, 32));
@@ -38,7 +38,7 @@ TEST_F(GraphicsTest, AGradientIsAPaintTableThatDrawsFromColor1ToColor2)
         r = display.newRect(32, 32, 64, 64)
         r.fill = g
     )"));
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     const Color top = px.At(32, 1), bottom = px.At(32, 62);
     EXPECT_TRUE(top.r > 230 && top.b < 25) << top;
@@ -60,7 +60,7 @@ TEST_F(GraphicsTest, ImageSheetFramesDrawAndTraceTheirOwnPixels)
         o1 = graphics.newOutline(1, s, 0)
         whole = graphics.newOutline(0.5, 'sheet.png')
     )"));
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     EXPECT_EQ(kGreen, px.At(20, 20)) << "frame 2's opaque corner";
     EXPECT_EQ(kBlack, px.At(44, 44)) << "frame 2's clear part";
@@ -126,7 +126,7 @@ TEST_F(GraphicsTest, NewTexturesLiveWithoutLuaReferencesAndDraw)
     )"));
     EXPECT_EQ(std::to_string(d.Display().GetRenderer()->GetMaxTextureSize()), String("bigPixels"));
     ASSERT_TRUE(d.Run("collectgarbage(); collectgarbage()"));
-    d.RenderFrame();
+    d.RunFrames();
 
     // Draw: the image as it is, the square rendered into the canvas, and
     // the screen under the capture marker (red over green).
@@ -136,7 +136,7 @@ TEST_F(GraphicsTest, NewTexturesLiveWithoutLuaReferencesAndDraw)
         display.newRect(24, 8, 16, 16).fill = paint(names.canvas)
         display.newRect(48, 48, 16, 16).fill = paint(names.cap)
     )"));
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     EXPECT_EQ(kRed, px.At(8, 8));
     EXPECT_EQ(kWhite, px.At(24, 8));
@@ -175,7 +175,7 @@ TEST_F(GraphicsTest, ReleaseTexturesDropsOnlyTheNamedTypeAndShownTexturesKeepDra
 
     ASSERT_TRUE(d.Run("collectgarbage(); collectgarbage()"));
     d.Invalidate();
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(kRed, d.ReadPixels().At(32, 32)) << "the shown image lives on in its paint";
 }
 

@@ -111,7 +111,7 @@ const MessageCase kMessages[] =
 TEST(DisplayImageTextSprite, ArgumentErrorsErrorLinesAndWarnings)
 {
     ImageGame g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     for (const MessageCase& c : kMessages)
     {
         SCOPED_TRACE(c.chunk);
@@ -140,7 +140,7 @@ TEST(DisplayImageTextSprite, ArgumentErrorsErrorLinesAndWarnings)
 TEST(DisplayImageTextSprite, WhatTheConstructorsMake)
 {
     ImageGame g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     ASSERT_EQ("", g.Do(R"(
         image = display.newImage('img.png')
         stretched = display.newImageRect('img.png', ResourceDirectory, 20, 10)
@@ -205,7 +205,7 @@ TEST(DisplayImageTextSprite, TopLeftInCompatibilityModeCentreOtherwise)
     for (bool v1 : { false, true })
     {
         ImageGame g(v1);
-        KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+        KEL_REQUIRE_HEADLESS_GAME(g.d);
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.chunk) + (v1 ? " (V1)" : ""));
@@ -235,7 +235,7 @@ TEST(DisplayImageTextSprite, TopLeftInCompatibilityModeCentreOtherwise)
 TEST(DisplayImageTextSprite, PushImagePlacesAPlatformImage)
 {
     ImageGame g(true);
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     Kel::Display& display = g.d.Display();
     Kel::Paint* paint = Kel::BitmapPaint::NewBitmap(g.d.Runtime(), "img.png", 0, 0);
     ASSERT_NE(nullptr, paint);
@@ -256,7 +256,7 @@ TEST(DisplayImageTextSprite, PushImagePlacesAPlatformImage)
 TEST(DisplayImageTextSprite, ImagesFramesTextAndSpritesDrawWhereExpected)
 {
     ImageGame g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     // A left-red, right-blue 16 x 16 image centred at (12, 12); the sheet's
     // third frame (blue) as a 10 x 10 image rect moved to (40, 12); a sprite
     // of the green frame at (12, 40); white text centred at (44, 44).

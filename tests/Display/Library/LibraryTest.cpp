@@ -15,7 +15,7 @@ namespace {
 TEST(DisplayLibrary, RecordFunctionsAndConstants)
 {
     DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
 
     EXPECT_EQ("", g.Do(R"(
         assert(display.name == "display" and display.publisherId == "com.zolvinworks")
@@ -62,8 +62,8 @@ TEST(DisplayLibrary, KeysOfALetterboxedScreen)
 {
     // 320 x 480 content letterboxed onto 640 x 1136 pixels: half a unit a
     // pixel, 44 units of bar above and below.
-    Kel::Test::HeadlessDisplay d(640, 1136, "content = { width = 320, height = 480, scale = 'letterbox' }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    Kel::Test::HeadlessGame d(640, 1136, "content = { width = 320, height = 480, scale = 'letterbox' }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     EXPECT_TRUE(d.Run(R"(
         local function isInteger(v) return type(v) == "number" and math.floor(v) == v end
         local cases = {
@@ -89,7 +89,7 @@ TEST(DisplayLibrary, KeysOfALetterboxedScreen)
 TEST(DisplayLibrary, DeprecatedStageSizeWarnsAndAnswersTheContentSize)
 {
     DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     EXPECT_EQ("", g.Do("w, h = display.stageWidth, display.stageHeight"));
     EXPECT_TRUE(Contains(g.log, "WARNING: "));
     EXPECT_TRUE(Contains(g.log, "display.stageWidth has been deprecated. Use display.contentWidth instead"));
@@ -114,7 +114,7 @@ Kel::RectObject* CountingRect(Kel_Allocator* allocator, Kel::Real w, Kel::Real h
 TEST(DisplayLibrary, AnObjectFactoryOverrideServesExactlyOneCall)
 {
     DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     Kel::Display& display = g.d.Display();
     gCreated = 0;
 

@@ -50,7 +50,7 @@ std::function<bool(double, double)> Box(double x0, double y0, double x1, double 
 TEST(LuaScene, MatchesAnIndependentRasterisation)
 {
     DisplayLibGame g(false, 200, 200);
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     g.WritePNG("magenta.png", 16, 16, 255, 0, 255);
     ASSERT_EQ("", g.Do(R"(
         local a = display.newRect(50, 40, 60, 30)
@@ -112,7 +112,7 @@ TEST(LuaScene, MatchesAnIndependentRasterisation)
 TEST(LuaScene, CompatibilityModePlacesByTheTopLeftCorner)
 {
     DisplayLibGame g(true, 120, 120);
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     g.WritePNG("blue.png", 20, 10, 0, 0, 255);
     ASSERT_EQ("", g.Do(R"(
         local r = display.newRect(10, 20, 40, 20)
@@ -138,7 +138,7 @@ TEST(LuaScene, CompatibilityModePlacesByTheTopLeftCorner)
 TEST(LuaScene, ParticlesDrawTheirTexture)
 {
     DisplayLibGame g(false, 120, 120);
-    KEL_REQUIRE_HEADLESS_DISPLAY(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g.d);
     std::vector<uint8_t> halves(32 * 32 * 4);
     for (int y = 0; y < 32; ++y)
     {
@@ -161,7 +161,7 @@ TEST(LuaScene, ParticlesDrawTheirTexture)
     )")) << g.log;
     for (int i = 0; i < 10; ++i)
     {
-        g.d.RenderFrame();
+        g.d.RunFrames();
     }
     Kel::Test::Pixels px = g.Frame();
     EXPECT_EQ(Kel::Test::Color(255, 0, 0, 255), px.At(40, 60));

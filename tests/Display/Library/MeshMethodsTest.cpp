@@ -33,7 +33,7 @@ protected:
             p = pathOf(m)
             function list(...) return { n = select('#', ...), ... } end
         )"));
-        d.RenderFrame();
+        d.RunFrames();
     }
 
     // The results of a Lua call, as numbers.
@@ -65,7 +65,7 @@ TEST_F(MeshMethodsTest, VerticesReadAndWriteInTheGamesCoordinates)
     EXPECT_TRUE(Path("m")->IsDirty(Kel::ClosedPath::kFillTesselate));
 
     // An unchanged vertex changes nothing.
-    d.RenderFrame();
+    d.RunFrames();
     ASSERT_EQ("", Run("p:setVertex(3, 30, 40)"));
     EXPECT_FALSE(Shape("m")->IsDirty(Kel::DisplayObject::kGeometryFlag));
 }

@@ -14,8 +14,8 @@
 #ifndef KEL_TESTS_DPAINT_PAINT_FIXTURE_H
 #define KEL_TESTS_DPAINT_PAINT_FIXTURE_H
 
-#include "tests/Display/Textures/BitmapTestSupport.h"
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/BitmapTestSupport.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/DisplayObject.h"
@@ -44,7 +44,7 @@ namespace PaintTest
 {
 
 using Kel::Test::Color;
-using Kel::Test::HeadlessDisplay;
+using Kel::Test::HeadlessGame;
 using Kel::Test::Pixels;
 
 inline Kel::ShapeObject* ShapeAt(lua_State* L, int index)
@@ -123,7 +123,7 @@ protected:
 
     void SetUp() override
     {
-        KEL_REQUIRE_HEADLESS_DISPLAY(d);
+        KEL_REQUIRE_HEADLESS_GAME(d);
         lua_State* L = d.Runtime().L();
         lua_register(L, "setFill", SetFill);
         lua_register(L, "fillOf", FillOf);
@@ -155,17 +155,17 @@ protected:
     void Image(const std::string& name, const std::string& convertArgs)
     {
         ASSERT_TRUE(BitmapTest::HaveConvert()) << "ImageMagick's convert is needed";
-        ASSERT_TRUE(BitmapTest::RunShell("convert " + convertArgs + " '" + d.Folder() + "/" + name + "'"));
+        ASSERT_TRUE(BitmapTest::RunShell("convert " + convertArgs + " '" + d.Path() + "/" + name + "'"));
     }
 
     Pixels Frame()
     {
         d.Invalidate();
-        d.RenderFrame();
+        d.RunFrames();
         return d.ReadPixels();
     }
 
-    HeadlessDisplay d;
+    HeadlessGame d;
 };
 
 // The log lines written while it lives.

@@ -51,7 +51,7 @@ TEST_F(PathsTest, CircleRadiusReshapesTheCircle)
 {
     ASSERT_EQ("", Run("c = display.newCircle(50, 50, 10); p = pathOf(c)"));
     EXPECT_EQ(10, Number("p.radius"));
-    d.RenderFrame();
+    d.RunFrames();
     Kel::ShapeObject* shape = Shape("c");
     ASSERT_EQ("", Run("p.radius = 20"));
     EXPECT_EQ(20, Number("p.radius"));

@@ -17,7 +17,7 @@ TEST_F(PathsTest, PolygonDrawsItsContourWhereItWasPlaced)
     // A right triangle of side 40 centred on (50, 50): corners (30, 30),
     // (70, 30), (70, 70).
     ASSERT_EQ("", Run("testPolygon(50, 50, { 0, 0, 40, 0, 40, 40 })"));
-    d.RenderFrame();
+    d.RunFrames();
     const Pixels px = d.ReadPixels();
     EXPECT_EQ(kWhite, px.At(65, 35)) << "inside, near the right angle";
     EXPECT_EQ(kWhite, px.At(60, 50));
@@ -37,7 +37,7 @@ TEST_F(PathsTest, IndexedMeshWithAnImageShowsEachTexelWhereItsUVsPutIt)
                            uvs = { 0, 1, 1, 1, 1, 0, 0, 0 },
                            indices = { 1, 2, 3, 1, 3, 4 } })
     )"));
-    d.RenderFrame();
+    d.RunFrames();
     const Pixels px = d.ReadPixels();
     EXPECT_TRUE(px.At(40, 40).Near(kImageBottomLeft, 16)) << px.At(40, 40);
     EXPECT_TRUE(px.At(60, 40).Near(kImageBottomRight, 16)) << px.At(60, 40);
@@ -53,7 +53,7 @@ TEST_F(PathsTest, MeshFromBuffersColouredPerVertexAndMovedByUpdate)
         m = testMesh(50, 50, { mode = 'indexed', vertices = floats(0, 0, 40, 0, 40, 40, 0, 40),
                                indices = shorts(0, 1, 2, 0, 2, 3) })
     )"));
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(kWhite, d.ReadPixels().At(50, 50));
 
     // Every vertex green (red is the lowest byte), then the quad made twice
@@ -62,11 +62,11 @@ TEST_F(PathsTest, MeshFromBuffersColouredPerVertexAndMovedByUpdate)
         p = pathOf(m)
         p:update({ fillVertexColors = colors(0xff00ff00, 0xff00ff00, 0xff00ff00, 0xff00ff00) })
     )"));
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(Color(0, 255, 0, 255), d.ReadPixels().At(50, 50)) << "colours alone redraw";
 
     ASSERT_EQ("", Run("p:update({ vertices = floats(20, 0, 100, 0, 100, 40, 20, 40) })"));
-    d.RenderFrame();
+    d.RunFrames();
     const Pixels px = d.ReadPixels();
     EXPECT_EQ(Color(0, 255, 0, 255), px.At(15, 50));
     EXPECT_EQ(Color(0, 255, 0, 255), px.At(85, 50));
@@ -78,14 +78,14 @@ TEST_F(PathsTest, PulledRectCornerReshapesTheRectInPlace)
 {
     // 40 x 40 from (30, 30) to (70, 70).
     ASSERT_EQ("", Run("r = display.newRect(50, 50, 40, 40); fill(r, 255, 0, 0); p = pathOf(r)"));
-    d.RenderFrame();
+    d.RunFrames();
     const Color kRed(255, 0, 0, 255);
     EXPECT_EQ(kBlack, d.ReadPixels().At(85, 68));
 
     // The bottom-right corner 30 further right: the right edge now runs
     // from (70, 30) to (100, 70).
     ASSERT_EQ("", Run("p.x3 = 30"));
-    d.RenderFrame();
+    d.RunFrames();
     const Pixels px = d.ReadPixels();
     EXPECT_EQ(kRed, px.At(85, 68)) << "inside the pulled corner";
     EXPECT_EQ(kBlack, px.At(85, 32)) << "the top-right corner stayed";
@@ -96,11 +96,11 @@ TEST_F(PathsTest, PulledRectCornerReshapesTheRectInPlace)
 TEST_F(PathsTest, CircleRadiusAndRoundedRectSizeRedraw)
 {
     ASSERT_EQ("", Run("c = display.newCircle(25, 50, 5); cp = pathOf(c); rr = testRoundedRect(75, 50, 10, 10, 2)"));
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(kBlack, d.ReadPixels().At(25, 62));
     EXPECT_EQ(kBlack, d.ReadPixels().At(75, 62));
     ASSERT_EQ("", Run("cp.radius = 15; pathOf(rr).height = 30"));
-    d.RenderFrame();
+    d.RunFrames();
     const Pixels px = d.ReadPixels();
     EXPECT_EQ(kWhite, px.At(25, 62));
     EXPECT_EQ(kWhite, px.At(75, 62));

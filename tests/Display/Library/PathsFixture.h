@@ -17,7 +17,7 @@
 #ifndef KEL_TESTS_DPATHS_PATHS_FIXTURE_H
 #define KEL_TESTS_DPATHS_PATHS_FIXTURE_H
 
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ protected:
     Kel::ShapeObject* Shape(const std::string& global);
     Kel::ShapePath* Path(const std::string& global);
 
-    Kel::Test::HeadlessDisplay d;
+    Kel::Test::HeadlessGame d;
 };
 
 } // namespace KelPaths

@@ -32,7 +32,7 @@ TEST_F(RemovalLifecycle, RemovedAndReinsertedInOneFrameKeepsItsFields)
     // Frames pass, the orphans are collected, Lua collects.
     for (int i = 0; i < 40; ++i)
     {
-        D().RenderFrame();
+        D().RunFrames();
     }
     EXPECT_EQ("nil 0", Eval("collectgarbage('collect') return finalized, display.getCurrentStage().numChildren - 1"));
     EXPECT_EQ("kept 42 true 1 true", Eval(

@@ -102,10 +102,10 @@ TEST_F(SnapshotTable, InvalidateAsksForTheMainGroupOrTheCanvas)
     EXPECT_FALSE(fSnapshot->GetRenderFlags() & Kel::SnapshotObject::kRenderCanvas);
     EXPECT_EQ("0", Eval("return select('#', snap:invalidate('canvas'))"));
     EXPECT_TRUE(fSnapshot->GetRenderFlags() & Kel::SnapshotObject::kRenderCanvas);
-    D().RenderFrame();
+    D().RunFrames();
     Eval("snap:invalidate()");
     EXPECT_TRUE(fSnapshot->GetRenderFlags() & Kel::SnapshotObject::kRenderMain);
-    D().RenderFrame();
+    D().RunFrames();
     Eval("snap:invalidate(42)");
     EXPECT_TRUE(fSnapshot->GetRenderFlags() & Kel::SnapshotObject::kRenderMain);
 }

@@ -8,7 +8,7 @@
 #ifndef KEL_TESTS_DTABLES_TABLES_FIXTURE_H
 #define KEL_TESTS_DTABLES_TABLES_FIXTURE_H
 
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Log.h"
 #include "Runtime.h"
@@ -29,7 +29,7 @@ class TablesTest : public ::testing::Test
 public:
     static void SetUpTestSuite()
     {
-        sDisplay = new Kel::Test::HeadlessDisplay(320, 480, "content = { width = 320, height = 480 }");
+        sDisplay = new Kel::Test::HeadlessGame(320, 480, "content = { width = 320, height = 480 }");
     }
 
     static void TearDownTestSuite()
@@ -41,7 +41,7 @@ public:
 protected:
     void SetUp() override
     {
-        KEL_REQUIRE_HEADLESS_DISPLAY(*sDisplay);
+        KEL_REQUIRE_HEADLESS_GAME(*sDisplay);
     }
 
     void TearDown() override
@@ -55,7 +55,7 @@ protected:
     }
 
 public:
-    static Kel::Test::HeadlessDisplay& D() { return *sDisplay; }
+    static Kel::Test::HeadlessGame& D() { return *sDisplay; }
     static lua_State* L() { return sDisplay->Runtime().L(); }
 
     static std::string Eval(const std::string& chunk)
@@ -98,7 +98,7 @@ public:
     }
 
 private:
-    static inline Kel::Test::HeadlessDisplay* sDisplay = nullptr;
+    static inline Kel::Test::HeadlessGame* sDisplay = nullptr;
 };
 
 // One Lua chunk and what Eval answers for it.

@@ -3,8 +3,8 @@
 // 1:1 (EXIF-turned ones upright), gradients follow their pixel formula in
 // every direction, the camera paint shows its test picture, and masks clip
 // what objects and groups draw, and what touches reach, pixel by pixel.
-#include "tests/Display/Textures/BitmapTestSupport.h"
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/BitmapTestSupport.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/BitmapMask.h"
 #include "Display/BitmapPaint.h"
@@ -29,7 +29,7 @@
 #include <vector>
 
 using Kel::Test::Color;
-using Kel::Test::HeadlessDisplay;
+using Kel::Test::HeadlessGame;
 using Kel::Test::Pixels;
 using namespace BitmapTest;
 
@@ -64,7 +64,7 @@ protected:
 
     void SetUp() override
     {
-        KEL_REQUIRE_HEADLESS_DISPLAY(d);
+        KEL_REQUIRE_HEADLESS_GAME(d);
         ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is needed";
         // No effect system draws shapes here: they take the default program.
         saved = Kel::Paint::GetServices();
@@ -157,7 +157,7 @@ protected:
     }
 
     ScratchFolder folder;
-    HeadlessDisplay d;
+    HeadlessGame d;
     Kel::Paint::Services saved = {};
 };
 
@@ -188,7 +188,7 @@ TEST_F(PaintDrawTest, ImagesDrawOneToOneAndUprightThroughBitmapPaints)
         Kel::BitmapPaint* paint = Kel::BitmapPaint::NewBitmap(Runtime(), path.c_str(), -1, 0);
         ASSERT_NE(nullptr, paint);
         Kel::RectObject* r = Rect(5, 9, w, h, paint);
-        d.RenderFrame();
+        d.RunFrames();
         std::string where;
         EXPECT_LE(Worst(d.ReadPixels(), 5, 9, w, expected, where), c.tolerance) << where;
         d.Stage().Remove(d.Stage().Find(r));
@@ -219,7 +219,7 @@ TEST_F(PaintDrawTest, ExifTurnedJpegsDrawUpright)
         Kel::BitmapPaint* paint = Kel::BitmapPaint::NewBitmap(Runtime(), path.c_str(), -1, 0);
         ASSERT_NE(nullptr, paint);
         Kel::RectObject* r = Rect(20, 10, w, h, paint);
-        d.RenderFrame();
+        d.RunFrames();
         std::string where;
         EXPECT_LE(Worst(d.ReadPixels(), 20, 10, w, upright, where), 2) << where;
         d.Stage().Remove(d.Stage().Find(r));
@@ -236,7 +236,7 @@ TEST_F(PaintDrawTest, ImagesOfOneFileShareOneTextureAndItGoesWithTheLastImage)
     EXPECT_EQ(a->GetTextureResource().Get(), b->GetTextureResource().Get());
     Kel::RectObject* ra = Rect(0, 0, 4, 4, a);
     Kel::RectObject* rb = Rect(10, 0, 4, 4, b);
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     EXPECT_EQ(32, px.Count(0, 0, 20, 4, Color(255, 0, 0, 255)));
     EXPECT_EQ(1u, Factory().GetCacheSize());
@@ -286,7 +286,7 @@ TEST_F(PaintDrawTest, GradientsFollowTheirPixelFormulaInEveryDirection)
         const int w = c.vertical ? 6 : 32;
         const int h = c.vertical ? 32 : 6;
         Kel::RectObject* r = Rect(3, 7, w, h, paint);
-        d.RenderFrame();
+        d.RunFrames();
         Pixels px = d.ReadPixels();
         std::vector<Color> expected;
         for (int y = 0; y < h; y++)
@@ -317,7 +317,7 @@ TEST_F(PaintDrawTest, GradientEndColoursChangeOnlyTheirPixel)
     EXPECT_EQ(131, bits[16 * 4 + 0]);
 
     Kel::RectObject* r = Rect(0, 0, 4, 32, paint);
-    d.RenderFrame();
+    d.RunFrames();
     std::vector<uint8_t> before(bits, bits + 32 * 4);
     const Kel::RGBA green = {0, 200, 0, 255};
     paint->SetColor1(green.Pack());
@@ -327,7 +327,7 @@ TEST_F(PaintDrawTest, GradientEndColoursChangeOnlyTheirPixel)
         ASSERT_EQ(before[i], bits[i]) << i;
     }
     // The renderer uploads the changed pixel again: the bottom row turns green.
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(Color(0, 200, 0, 255), d.ReadPixels().At(1, 31));
     (void)r;
 
@@ -367,7 +367,7 @@ TEST_F(PaintDrawTest, CompositeAndCameraPaints)
     camera->GetTransform(t);
     EXPECT_EQ(100.f, t.GetRotation());
     Rect(0, 0, 32, 64, camera);
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     for (int row = 0; row < 2; row++)
     {
@@ -434,7 +434,7 @@ TEST_F(MaskDrawTest, AMaskClipsItsObjectToTheMaskImageByPixels)
     // A 12 x 8 red rectangle at (20, 30): its mask is centred on it.
     Kel::RectObject* r = Rect(20, 30, 12, 8, Solid(kRed));
     r->SetMask(Runtime().GetAllocator(), NewMask());
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     // The block at mask pixels 4..9 x 2..5, the mask's centre (6, 4) on the
     // object's centre (26, 34): content 24..30 x 32..36.
@@ -453,7 +453,7 @@ TEST_F(MaskDrawTest, AMaskClipsItsObjectToTheMaskImageByPixels)
     // The mask moves with its own transform.
     r->SetMaskGeometricProperty(Kel::Transform::kOriginX, 2);
     EXPECT_EQ(2.f, r->GetMaskGeometricProperty(Kel::Transform::kOriginX));
-    d.RenderFrame();
+    d.RunFrames();
     px = d.ReadPixels();
     EXPECT_EQ(24, CountNear(px, 26, 32, 32, 36, kRed));
     EXPECT_EQ(1, LitOutside(px, 26, 32, 32, 36));
@@ -468,7 +468,7 @@ TEST_F(MaskDrawTest, AMaskClipsItsObjectToTheMaskImageByPixels)
 
     // Without its mask the object draws whole again.
     r->SetMask(Runtime().GetAllocator(), nullptr);
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(96, CountNear(d.ReadPixels(), 0, 0, kSize, kSize, kRed));
     EXPECT_EQ(1, Hits(21, 33));
 }
@@ -486,7 +486,7 @@ TEST_F(MaskDrawTest, AGroupsMaskClipsEveryChild)
     group->SetMask(Runtime().GetAllocator(), NewMask(true));
     group->SetMaskGeometricProperty(Kel::Transform::kScaleX, 4);
     group->SetMaskGeometricProperty(Kel::Transform::kScaleY, 4);
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     // The opaque block, mask pixels 4..9 x 2..5 around the mask's centre
     // (6, 4), four times as large and centred on (30, 20): content x 22..46,

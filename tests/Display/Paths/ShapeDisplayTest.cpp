@@ -3,7 +3,7 @@
 // reference; and the stroke geometry of a line that dies after it was drawn
 // outliving it until the scene's release cadence.
 #include "ShapeReference.h"
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/LineObject.h"
@@ -37,15 +37,15 @@ const RefColor kWhite = { 255, 255, 255, 255 };
 
 // A colour paint as the display library makes it: over the texture
 // factory's white texture.
-Paint* Colour(Kel::Test::HeadlessDisplay& d, RefColor c)
+Paint* Colour(Kel::Test::HeadlessGame& d, RefColor c)
 {
     return Paint::NewColorBytes(d.Display().GetTextureFactory().GetDefault(), c.r, c.g, c.b, c.a);
 }
 
 TEST(ShapeDisplayTest, ContentScaledShapesMatchTheReference)
 {
-    Kel::Test::HeadlessDisplay d(128, 128, "content = { width = 64, height = 64, scale = 'letterbox' }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    Kel::Test::HeadlessGame d(128, 128, "content = { width = 64, height = 64, scale = 'letterbox' }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
 
     ShapeObject* circle = new ShapeObject(ShapePath::NewCircle(d.Runtime().GetAllocator(), 12));
     d.Stage().Insert(-1, circle, false);
@@ -67,7 +67,7 @@ TEST(ShapeDisplayTest, ContentScaledShapesMatchTheReference)
     line->SetStroke(Colour(d, kWhite));
     line->SetStrokeWidth(3);
 
-    d.RenderFrame();
+    d.RunFrames();
     const Kel::Test::Pixels px = d.ReadPixels();
     ASSERT_EQ(128, px.width);
 
@@ -86,14 +86,14 @@ TEST(ShapeDisplayTest, ContentScaledShapesMatchTheReference)
 
 TEST(ShapeDisplayTest, DeadLinesStrokeGeometryWaitsForTheReleaseCadence)
 {
-    Kel::Test::HeadlessDisplay d(64, 64, "content = { width = 64, height = 64 }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    Kel::Test::HeadlessGame d(64, 64, "content = { width = 64, height = 64 }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
 
     LineObject* line = LineObject::New(d.Runtime().GetAllocator(), 4, 10, 60, 10);
     d.Stage().Insert(-1, line, false);
     line->SetStroke(Colour(d, kWhite));
     line->SetStrokeWidth(4);
-    d.RenderFrame();
+    d.RunFrames();
     ASSERT_EQ(Kel::Test::Color(255, 255, 255, 255), d.ReadPixels().At(30, 10));
 
     // The vertex format list is shared with the geometry: its count says
@@ -108,7 +108,7 @@ TEST(ShapeDisplayTest, DeadLinesStrokeGeometryWaitsForTheReleaseCadence)
     int frames = 0;
     while (probe.GetCount().GetUseCount()->GetStrongCount() > 1 && frames < 16)
     {
-        d.RenderFrame();
+        d.RunFrames();
         ++frames;
     }
     EXPECT_EQ(1, probe.GetCount().GetUseCount()->GetStrongCount());
@@ -119,8 +119,8 @@ TEST(ShapeDisplayTest, DeadLinesStrokeGeometryWaitsForTheReleaseCadence)
 
 TEST(ShapeDisplayTest, PaintsDrawWithTheDisplaysShadersAndTheirOwnEffects)
 {
-    Kel::Test::HeadlessDisplay d(64, 64, "content = { width = 64, height = 64 }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    Kel::Test::HeadlessGame d(64, 64, "content = { width = 64, height = 64 }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     ShaderFactory* factory = d.Display().GetShaderFactory();
     ASSERT_NE(nullptr, factory);
 
@@ -140,7 +140,7 @@ TEST(ShapeDisplayTest, PaintsDrawWithTheDisplaysShadersAndTheirOwnEffects)
     paint->SetEffect(invert);
     inverted->SetFill(paint);
 
-    d.RenderFrame();
+    d.RunFrames();
     const Kel::Test::Pixels px = d.ReadPixels();
     EXPECT_EQ(factory->GetDefaultColorShader(), circle->GetFillShader());
     EXPECT_EQ(invert, inverted->GetFillShader());

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using Kel::Test::Color;
-using Kel::Test::HeadlessDisplay;
+using Kel::Test::HeadlessGame;
 using Kel::Test::Pixels;
 using KelTest::QuadObject;
 
@@ -21,7 +21,7 @@ namespace
 const Color kBlack(0, 0, 0, 255);
 const Color kRed(255, 0, 0, 255);
 
-Kel::ContainerObject* NewContainer(HeadlessDisplay& d, float w, float h)
+Kel::ContainerObject* NewContainer(HeadlessGame& d, float w, float h)
 {
     auto* c = new Kel::ContainerObject(d.Runtime().GetAllocator(), &d.Stage(), w, h);
     c->Initialize(d.Display());
@@ -49,8 +49,8 @@ TEST(Container, ChildrenAreClippedToTheRectangleWhereverTransformAndAnchorPutIt)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        HeadlessDisplay d(200, 200, "content = { width = 200, height = 200 }");
-        KEL_REQUIRE_HEADLESS_DISPLAY(d);
+        HeadlessGame d(200, 200, "content = { width = 200, height = 200 }");
+        KEL_REQUIRE_HEADLESS_GAME(d);
         Kel::ContainerObject* container = NewContainer(d, 100, 60);
         container->SetAnchorChildren(c.anchorChildren);
         container->SetAnchorX(c.anchorX);
@@ -59,7 +59,7 @@ TEST(Container, ChildrenAreClippedToTheRectangleWhereverTransformAndAnchorPutIt)
         container->Rotate(c.rotation);
         container->Insert(-1, new QuadObject(d, 300, 300, kRed), false);
         d.Stage().Insert(-1, container, false);
-        d.RenderFrame();
+        d.RunFrames();
         const Pixels px = d.ReadPixels();
 
         const int area = (c.x1 - c.x0) * (c.y1 - c.y0);
@@ -70,32 +70,32 @@ TEST(Container, ChildrenAreClippedToTheRectangleWhereverTransformAndAnchorPutIt)
 
 TEST(Container, EmptyContainersDrawNothingAndResizingMovesTheClip)
 {
-    HeadlessDisplay d(200, 200, "content = { width = 200, height = 200 }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    HeadlessGame d(200, 200, "content = { width = 200, height = 200 }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     Kel::ContainerObject* container = NewContainer(d, 0, 60);
     container->Translate(100, 100);
     container->Insert(-1, new QuadObject(d, 300, 300, kRed), false);
     d.Stage().Insert(-1, container, false);
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(0, d.ReadPixels().Count(0, 0, 200, 200, kRed));
 
     container->SetSelfBounds(40, -1); // a negative side is kept
     EXPECT_EQ(60, container->GetHeight());
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(40 * 60, d.ReadPixels().Count(80, 70, 120, 130, kRed));
     EXPECT_EQ(40 * 60, d.ReadPixels().Count(0, 0, 200, 200, kRed));
 }
 
 TEST(Container, TouchesOutsideTheClipDoNotReachChildrenAndOffscreenContainersAreCulled)
 {
-    HeadlessDisplay d(200, 200, "content = { width = 200, height = 200 }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    HeadlessGame d(200, 200, "content = { width = 200, height = 200 }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     Kel::ContainerObject* container = NewContainer(d, 100, 60);
     container->Translate(100, 100);
     QuadObject* child = new QuadObject(d, 300, 300, kRed);
     container->Insert(-1, child, false);
     d.Stage().Insert(-1, container, false);
-    d.RenderFrame();
+    d.RunFrames();
 
     auto hits = [&](float x, float y) {
         d.Stage().UpdateTransform(Kel::Matrix());
@@ -111,10 +111,10 @@ TEST(Container, TouchesOutsideTheClipDoNotReachChildrenAndOffscreenContainersAre
     EXPECT_FALSE(hits(20, 100));
 
     container->Translate(300, 0);
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_TRUE(container->IsProperty(Kel::DisplayObject::kIsOffScreen));
     container->Translate(-300, 0);
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_FALSE(container->IsProperty(Kel::DisplayObject::kIsOffScreen));
     EXPECT_EQ(100 * 60, d.ReadPixels().Count(0, 0, 200, 200, kRed));
 }

@@ -1,7 +1,7 @@
 // The display's steps of one frame through the real runtime: updatables are
 // queued before the physics step and "enterFrame", "lateUpdate" follows
 // "enterFrame", and the frame then renders and collects.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/Scene.h"
@@ -12,7 +12,7 @@ extern "C" {
 #include "lua.h"
 }
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -28,26 +28,25 @@ private:
 
 TEST(DisplayFrame, UpdatablesThenEnterFrameThenLateUpdateThenRenderEachFrame)
 {
-    TempGame game;
-    game.Write("main.lua", R"(
+    HeadlessGame h;
+    h.Write("main.lua", R"(
         Runtime:addEventListener("lateUpdate", function(e) record("lateUpdate " .. e.frame) end)
         Runtime:addEventListener("enterFrame", function(e) record("enterFrame " .. e.frame) end)
     )");
-    Harness h(game);
     h.Start();
-    Kel::Display& display = h.runtime->GetDisplay();
-    RecordingUpdatable updatable(h.record);
+    Kel::Display& display = h.Runtime().GetDisplay();
+    RecordingUpdatable updatable(h.Recorded());
     display.GetScene().AddUpdatable(&updatable);
-    h.record.clear();
+    h.Recorded().clear();
     const uint32_t renders = display.GetRenderCount();
     const uint32_t drawn = display.GetScene().GetDrawnFrameCount();
 
     // The event carries the number of frames completed before this one.
-    const uint32_t before = h.runtime->GetFrame();
-    h.Tick(2);
+    const uint32_t before = h.Runtime().GetFrame();
+    h.RunFrames(2);
     const std::string f1 = std::to_string(before), f2 = std::to_string(before + 1);
     EXPECT_EQ("updatable, enterFrame " + f1 + ", lateUpdate " + f1
-              + ", updatable, enterFrame " + f2 + ", lateUpdate " + f2, Join(h.record));
+              + ", updatable, enterFrame " + f2 + ", lateUpdate " + f2, Join(h.Recorded()));
     EXPECT_EQ(renders + 2, display.GetRenderCount());
     EXPECT_EQ(drawn + 2, display.GetScene().GetDrawnFrameCount()) << "an updatable draws every frame";
     display.GetScene().RemoveUpdatable(&updatable);
@@ -55,11 +54,10 @@ TEST(DisplayFrame, UpdatablesThenEnterFrameThenLateUpdateThenRenderEachFrame)
 
 TEST(DisplayFrame, RenderNowDrawsAValidFrameAndRendersInOneMillisecondHaveNoDeltaTime)
 {
-    TempGame game;
-    game.Write("main.lua", "");
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", "");
     h.Start();
-    Kel::Display& display = h.runtime->GetDisplay();
+    Kel::Display& display = h.Runtime().GetDisplay();
     Kel::Scene& scene = display.GetScene();
 
     display.Render();
@@ -69,7 +67,7 @@ TEST(DisplayFrame, RenderNowDrawsAValidFrameAndRendersInOneMillisecondHaveNoDelt
     EXPECT_EQ(0.0f, display.GetDeltaTime()) << "the stepped clock did not move";
     display.RenderNow();
     EXPECT_EQ(drawn + 1, scene.GetDrawnFrameCount());
-    EXPECT_EQ(0, lua_gettop(h.runtime->L()));
+    EXPECT_EQ(0, lua_gettop(h.Runtime().L()));
 }
 
 } // namespace

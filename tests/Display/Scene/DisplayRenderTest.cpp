@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using Kel::Test::Color;
-using Kel::Test::HeadlessDisplay;
+using Kel::Test::HeadlessGame;
 using Kel::Test::Pixels;
 using KelTest::QuadObject;
 
@@ -70,10 +70,10 @@ TEST(DisplayRender, ContentRectangleLandsWhereTheScaleModeAndAlignmentPutIt)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.content);
-        HeadlessDisplay d(640, 1136, std::string("content = { width = 320, height = 480, ") + c.content + " }");
-        KEL_REQUIRE_HEADLESS_DISPLAY(d);
+        HeadlessGame d(640, 1136, std::string("content = { width = 320, height = 480, ") + c.content + " }");
+        KEL_REQUIRE_HEADLESS_GAME(d);
         d.Stage().Insert(-1, QuadObject::At(d, 0, 0, 320, 480, kRed), false);
-        d.RenderFrame();
+        d.RunFrames();
         const Pixels px = d.ReadPixels();
 
         EXPECT_TRUE(Filled(px, c.left, c.top, c.right, c.bottom, kRed));
@@ -84,12 +84,12 @@ TEST(DisplayRender, ContentRectangleLandsWhereTheScaleModeAndAlignmentPutIt)
 
 TEST(DisplayRender, ObjectsAreScaledAndOffsetIntoPixelsAndDrawnInOrder)
 {
-    HeadlessDisplay d(640, 1136, "content = { width = 320, height = 480, scale = 'letterbox' }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    HeadlessGame d(640, 1136, "content = { width = 320, height = 480, scale = 'letterbox' }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     d.Stage().Insert(-1, QuadObject::At(d, 10, 20, 20, 20, kRed), false);
     // Above the red one, overlapping its right half.
     d.Stage().Insert(-1, QuadObject::At(d, 20, 20, 20, 20, kGreen), false);
-    d.RenderFrame();
+    d.RunFrames();
     const Pixels px = d.ReadPixels();
 
     // Content (10, 20) is pixel (20, 88 + 40).
@@ -102,11 +102,11 @@ TEST(DisplayRender, ObjectsAreScaledAndOffsetIntoPixelsAndDrawnInOrder)
 
 TEST(DisplayRender, BackgroundColourDrawModesAndSkippedFrames)
 {
-    HeadlessDisplay d(64, 64, "content = { width = 64, height = 64 }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    HeadlessGame d(64, 64, "content = { width = 64, height = 64 }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     Kel::Display& display = d.Display();
     d.Stage().Insert(-1, QuadObject::At(d, 8, 8, 48, 48, kRed), false);
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(kRed, d.ReadPixels().At(32, 32));
     EXPECT_EQ(kBlack, d.ReadPixels().At(2, 2));
 
@@ -114,18 +114,18 @@ TEST(DisplayRender, BackgroundColourDrawModesAndSkippedFrames)
     // shows only once the display is invalidated.
     display.GetDefaults().clearColor = { 0, 0, 255, 255 };
     const uint32_t drawn = display.GetScene().GetDrawnFrameCount();
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(drawn, display.GetScene().GetDrawnFrameCount());
     EXPECT_EQ(kBlack, d.ReadPixels().At(2, 2));
     d.Invalidate();
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(Color(0, 0, 255, 255), d.ReadPixels().At(2, 2));
 
     // Wireframe draws the edges of the triangles in white, not their
     // insides.
     display.SetDrawMode("wireframe");
     d.Invalidate();
-    d.RenderFrame();
+    d.RunFrames();
     Pixels px = d.ReadPixels();
     const Color white(255, 255, 255, 255);
     EXPECT_EQ(Color(0, 0, 255, 255), px.At(20, 40)) << "inside";
@@ -136,12 +136,12 @@ TEST(DisplayRender, BackgroundColourDrawModesAndSkippedFrames)
     // Debug shows only the physics debug drawing: no display objects.
     display.SetDrawMode("debug");
     d.Invalidate();
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(0, d.ReadPixels().Count(0, 0, 64, 64, kRed));
 
     display.SetDrawMode("hybrid");
     d.Invalidate();
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(kRed, d.ReadPixels().At(32, 32));
 }
 
@@ -152,11 +152,11 @@ namespace
 
 TEST(DisplayRender, ReleasedAndReloadedGPUResourcesAreMadeAgainByTheNextFrame)
 {
-    HeadlessDisplay d(64, 64, "content = { width = 64, height = 64 }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    HeadlessGame d(64, 64, "content = { width = 64, height = 64 }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     Kel::Display& display = d.Display();
     d.Stage().Insert(-1, QuadObject::At(d, 8, 8, 48, 48, kRed), false);
-    d.RenderFrame();
+    d.RunFrames();
     auto* set = static_cast<Kel::CPUResourceSet*>(display.GetRenderer()->GetCPUResourceObserver());
     ASSERT_NE(nullptr, set);
     EXPECT_GE(set->Size(), 2u) << "the program and the texture have GPU halves";
@@ -164,7 +164,7 @@ TEST(DisplayRender, ReleasedAndReloadedGPUResourcesAreMadeAgainByTheNextFrame)
     display.ReleaseGPUResources();
     EXPECT_EQ(0u, set->Size());
     display.ReloadGPUResources();
-    d.RenderFrame(); // reloading asks for a frame
+    d.RunFrames(); // reloading asks for a frame
     EXPECT_EQ(kRed, d.ReadPixels().At(32, 32));
     EXPECT_GE(set->Size(), 2u) << "resources register again with their new GPU halves";
 
@@ -172,7 +172,7 @@ TEST(DisplayRender, ReleasedAndReloadedGPUResourcesAreMadeAgainByTheNextFrame)
     display.ReleaseGPUResources();
     EXPECT_EQ(0u, set->Size());
     display.ReloadGPUResources();
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(kRed, d.ReadPixels().At(32, 32));
 }
 
@@ -182,8 +182,8 @@ TEST(OffscreenSurface, TextureIsThePowerOfTwoAboveTheSizeAndTooLargeSurfacesHave
     EXPECT_EQ(512, Kel::OffscreenGPUSurface::TextureSide(300));
     EXPECT_EQ(4096, Kel::OffscreenGPUSurface::TextureSide(3379));
 
-    HeadlessDisplay d(512, 300, "");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    HeadlessGame d(512, 300, "");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     struct Parent : Kel::PlatformSurface
     {
         Parent(int w, int h) : w(w), h(h) {}

@@ -1,7 +1,7 @@
 // Taps, mouse actions, drags, relative touches and multitouch through the
 // real runtime: each kind reaches the display objects that listen for it,
 // carries its fields into Lua, and multitouch keeps a focus per touch.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/DragEvent.h"
@@ -21,7 +21,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -72,10 +72,10 @@ class HitEvents : public ::testing::Test
 protected:
     HitEvents()
     {
-        game.Write("main.lua", kMain);
+        h.Write("main.lua", kMain);
         h.Start();
-        L = h.runtime->L();
-        stage = h.runtime->GetDisplay().GetStage();
+        L = h.Runtime().L();
+        stage = h.Runtime().GetDisplay().GetStage();
     }
 
     // An object listening for the given kinds ("touch tap"), placed at (x, y).
@@ -99,14 +99,13 @@ protected:
 
     std::string Dispatch(const Kel::MEvent& event)
     {
-        h.record.clear();
-        h.runtime->DispatchEvent(event);
+        h.Recorded().clear();
+        h.Runtime().DispatchEvent(event);
         EXPECT_EQ(0, lua_gettop(L));
-        return Join(h.record);
+        return Join(h.Recorded());
     }
 
-    TempGame game;
-    Harness h{game};
+    HeadlessGame h;
     lua_State* L = nullptr;
     Kel::StageObject* stage = nullptr;
 };

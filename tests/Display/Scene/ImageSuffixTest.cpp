@@ -1,6 +1,6 @@
 // Image suffixes from the configuration: the one for the content scale,
 // and suffixed file names that exist.
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Platform/MPlatform.h"
@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-using Kel::Test::HeadlessDisplay;
+using Kel::Test::HeadlessGame;
 
 namespace
 {
@@ -18,9 +18,9 @@ namespace
 TEST(ImageSuffix, TheLargestSuffixNotAboveTheScaleIsChosenAndOnlyExistingFilesAreNamed)
 {
     // Letterboxed 320 x 480 content on 640 x 1136 pixels: 2 pixels a unit.
-    HeadlessDisplay d(640, 1136, "content = { width = 320, height = 480, scale = 'letterbox', "
+    HeadlessGame d(640, 1136, "content = { width = 320, height = 480, scale = 'letterbox', "
                                  "imageSuffix = { ['@2x'] = 1.5, ['@4x'] = 3, ['bad'] = 'x' } }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    KEL_REQUIRE_HEADLESS_GAME(d);
     Kel::Display& display = d.Display();
 
     Kel::String suffix;
@@ -31,8 +31,8 @@ TEST(ImageSuffix, TheLargestSuffixNotAboveTheScaleIsChosenAndOnlyExistingFilesAr
 
     Kel::String name;
     EXPECT_FALSE(display.GetImageFilename("hero.png", Kel::MPlatform::kResourceDir, name)) << "no such file";
-    std::ofstream(d.Folder() + "/hero@2x.png") << "x";
-    std::ofstream(d.Folder() + "/hero@4x.png") << "x";
+    std::ofstream(d.Path() + "/hero@2x.png") << "x";
+    std::ofstream(d.Path() + "/hero@4x.png") << "x";
     EXPECT_TRUE(display.GetImageFilename("hero.png", Kel::MPlatform::kResourceDir, name));
     EXPECT_STREQ("hero@2x.png", name.GetString()) << "@4x needs 4 pixels a unit";
     Kel::String none;
@@ -50,8 +50,8 @@ TEST(ImageSuffix, NoSuffixAtAContentScaleOfOneOrWithoutSuffixes)
     for (const char* config : configs)
     {
         SCOPED_TRACE(config);
-        HeadlessDisplay d(64, 64, config);
-        KEL_REQUIRE_HEADLESS_DISPLAY(d);
+        HeadlessGame d(64, 64, config);
+        KEL_REQUIRE_HEADLESS_GAME(d);
         Kel::String suffix;
         EXPECT_FALSE(d.Display().GetImageSuffix(suffix));
         EXPECT_TRUE(suffix.IsEmpty());

@@ -4,7 +4,7 @@
 #ifndef KEL_TESTS_DRENDER_QUAD_OBJECT_H
 #define KEL_TESTS_DRENDER_QUAD_OBJECT_H
 
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/DisplayObject.h"
 #include "Renderer/Geometry.h"
@@ -21,7 +21,7 @@ namespace KelTest
 class QuadObject : public Kel::DisplayObject
 {
 public:
-    QuadObject(Kel::Test::HeadlessDisplay& display, float w, float h, Kel::Test::Color color)
+    QuadObject(Kel::Test::HeadlessGame& display, float w, float h, Kel::Test::Color color)
     :   fW(w),
         fH(h),
         fColor(color),
@@ -36,7 +36,7 @@ public:
 
     // Content rectangle (x, y) to (x + w, y + h): a quad placed by its
     // top-left corner.
-    static QuadObject* At(Kel::Test::HeadlessDisplay& display, float x, float y, float w, float h,
+    static QuadObject* At(Kel::Test::HeadlessGame& display, float x, float y, float w, float h,
                           Kel::Test::Color color)
     {
         QuadObject* q = new QuadObject(display, w, h, color);

@@ -3,7 +3,7 @@
 // orphans are finalized (with their Lua "finalize" listeners) every 32nd
 // render call, also when those listeners take objects back, orphan others or
 // run the Lua collector.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/DisplayObject.h"
@@ -24,7 +24,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -66,12 +66,11 @@ class SceneCadence : public ::testing::Test
 public:
     SceneCadence()
     {
-        game.Write("main.lua", "");
-        h.reset(new Harness(game));
+        h.Write("main.lua", "");
         // Loaded, not started: no frame has run, so the counts start at 0.
-        EXPECT_EQ(Kel::Runtime::kLoadSuccess, h->Load());
-        L = h->runtime->L();
-        display = &h->runtime->GetDisplay();
+        EXPECT_EQ(Kel::Runtime::kLoadSuccess, h.Load());
+        L = h.Runtime().L();
+        display = &h.Runtime().GetDisplay();
         scene = &display->GetScene();
         lua_pushlightuserdata(L, this);
         lua_pushcclosure(L, &SceneCadence::Frame, 1);
@@ -82,8 +81,8 @@ public:
         lua_pushlightuserdata(L, this);
         lua_pushcclosure(L, &SceneCadence::Readopt, 1);
         lua_setglobal(L, "READOPT");
-        h->Run(kMain);
-        h->record.clear();
+        h.Run(kMain);
+        h.Recorded().clear();
     }
 
     static SceneCadence& Self(lua_State* L)
@@ -113,7 +112,7 @@ public:
     // An object whose proxy is object(tag), handed to the orphanage.
     Kel::DisplayObject* Orphan(const std::string& tag)
     {
-        h->Run("TMP = object('" + tag + "')");
+        h.Run("TMP = object('" + tag + "')");
         lua_getglobal(L, "TMP");
         Kel::DisplayObject* object = new Kel::DisplayObject(L);
         object->SetListenerBits(Kel::DisplayObject::kFinalizeListener, true);
@@ -130,8 +129,7 @@ public:
         }
     }
 
-    TempGame game;
-    std::unique_ptr<Harness> h;
+    HeadlessGame h;
     lua_State* L = nullptr;
     Kel::Display* display = nullptr;
     Kel::Scene* scene = nullptr;
@@ -153,7 +151,7 @@ TEST_F(SceneCadence, ReleasedResourcesAreDeletedAtTheSecondFourFrameStepAfterQue
     {
         // Cases are ordered by queueing time, so one run covers them all.
         RenderUntil(cases[i].queuedAfter);
-        scene->QueueRelease(new ProbeResource(h->runtime->GetAllocator(), *display, deletedAt[i]));
+        scene->QueueRelease(new ProbeResource(h.Runtime().GetAllocator(), *display, deletedAt[i]));
     }
     RenderUntil(300);
     for (size_t i = 0; i < deletedAt.size(); ++i)
@@ -200,9 +198,9 @@ TEST_F(SceneCadence, OrphansAreFinalizedEveryThirtySecondRenderCallAcrossTheCoun
 {
     Orphan("a");
     RenderUntil(31);
-    EXPECT_EQ("", Join(h->record));
+    EXPECT_EQ("", Join(h.Recorded()));
     display->Render();
-    EXPECT_EQ("finalize a frame 32", Join(h->record));
+    EXPECT_EQ("finalize a frame 32", Join(h.Recorded()));
     EXPECT_EQ(0, OrphanCount());
 
     RenderUntil(33);
@@ -210,7 +208,7 @@ TEST_F(SceneCadence, OrphansAreFinalizedEveryThirtySecondRenderCallAcrossTheCoun
     RenderUntil(250);
     Orphan("c");
     RenderUntil(290);
-    EXPECT_EQ("finalize a frame 32, finalize b frame 64, finalize c frame 256", Join(h->record));
+    EXPECT_EQ("finalize a frame 32, finalize b frame 64, finalize c frame 256", Join(h.Recorded()));
     EXPECT_EQ(0, lua_gettop(L));
 }
 
@@ -219,7 +217,7 @@ TEST_F(SceneCadence, OrphansAreFinalizedEveryThirtySecondRenderCallAcrossTheCoun
 // already deleted.
 TEST_F(SceneCadence, FinalizeListenersThatReorphanReadoptOrCollectTouchNoFreedObject)
 {
-    h->Run(R"(
+    h.Run(R"(
         ON_FINALIZE = {
             d = function() READOPT('b') end,                   -- takes one of the batch back
             c = function() REORPHAN('c') end,                  -- removed again mid-collection
@@ -232,21 +230,21 @@ TEST_F(SceneCadence, FinalizeListenersThatReorphanReadoptOrCollectTouchNoFreedOb
     Orphan("c");
     Orphan("d");
     RenderUntil(32);
-    EXPECT_EQ("finalize d frame 32, finalize c frame 32, finalize a frame 32", Join(h->record));
+    EXPECT_EQ("finalize d frame 32, finalize c frame 32, finalize a frame 32", Join(h.Recorded()));
     EXPECT_EQ(0, OrphanCount());
     ASSERT_EQ(0, scene->GetCurrentStage()->Find(objects["b"]));
 
     // The object taken back lives on and is finalized when removed again.
-    h->record.clear();
+    h.Recorded().clear();
     scene->GetOrphanage()->Insert(-1, objects["b"], false);
     RenderUntil(64);
-    EXPECT_EQ("finalize b frame 64, b after being taken back", Join(h->record));
+    EXPECT_EQ("finalize b frame 64, b after being taken back", Join(h.Recorded()));
 }
 
 // Orphans removed by a finalize listener wait for the next collection.
 TEST_F(SceneCadence, ObjectsOrphanedDuringACollectionWaitForTheNext)
 {
-    h->Run("ON_FINALIZE = { a = function() NEXT() end }");
+    h.Run("ON_FINALIZE = { a = function() NEXT() end }");
     Orphan("a");
     RenderUntil(31);
     lua_pushlightuserdata(L, this);
@@ -256,10 +254,10 @@ TEST_F(SceneCadence, ObjectsOrphanedDuringACollectionWaitForTheNext)
     }, 1);
     lua_setglobal(L, "NEXT");
     display->Render();
-    EXPECT_EQ("finalize a frame 32", Join(h->record));
+    EXPECT_EQ("finalize a frame 32", Join(h.Recorded()));
     EXPECT_EQ(1, OrphanCount());
     RenderUntil(64);
-    EXPECT_EQ("finalize a frame 32, finalize late frame 64", Join(h->record));
+    EXPECT_EQ("finalize a frame 32, finalize late frame 64", Join(h.Recorded()));
 }
 
 } // namespace
@@ -268,20 +266,19 @@ namespace {
 
 TEST(SceneStages, PushedStagesStackAndPoppingRestoresTheOneBelowIntact)
 {
-    TempGame game;
-    game.Write("main.lua", "");
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", "");
     h.Start();
-    Kel::Scene& scene = h.runtime->GetDisplay().GetScene();
+    Kel::Scene& scene = h.Runtime().GetDisplay().GetScene();
     Kel::StageObject* first = scene.GetCurrentStage();
-    first->Insert(-1, new Kel::GroupObject(h.runtime->GetAllocator(), nullptr), false);
+    first->Insert(-1, new Kel::GroupObject(h.Runtime().GetAllocator(), nullptr), false);
 
     Kel::StageObject* second = scene.PushStage();
     Kel::StageObject* third = scene.PushStage();
     EXPECT_EQ(third, scene.GetCurrentStage());
     EXPECT_EQ(second, third->GetStageBelow());
     EXPECT_EQ(first, second->GetStageBelow()) << "a deeper stack stays linked";
-    EXPECT_EQ(third, h.runtime->GetDisplay().GetStage());
+    EXPECT_EQ(third, h.Runtime().GetDisplay().GetStage());
 
     scene.PopStage();
     EXPECT_EQ(second, scene.GetCurrentStage());

@@ -1,7 +1,7 @@
 // Touches through the real runtime and real Lua listeners: the focus object
 // first, otherwise the hit objects topmost first and children before their
 // group, and `Runtime` only when no display object took the touch.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/GroupObject.h"
@@ -17,7 +17,7 @@ extern "C" {
 
 #include <string>
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -61,10 +61,10 @@ class TouchDispatch : public ::testing::Test
 protected:
     TouchDispatch()
     {
-        game.Write("main.lua", kMain);
+        h.Write("main.lua", kMain);
         h.Start();
-        L = h.runtime->L();
-        stage = h.runtime->GetDisplay().GetStage();
+        L = h.Runtime().L();
+        stage = h.Runtime().GetDisplay().GetStage();
     }
 
     // An object with a touch listener recording tag, inserted into parent.
@@ -81,14 +81,13 @@ protected:
 
     std::string Touch(Kel::Real x, Kel::Real y, uint16_t phase = Kel::TouchEvent::kBegan)
     {
-        h.record.clear();
+        h.Recorded().clear();
         Kel::TouchEvent event(phase, x, y, x, y, -1);
-        h.runtime->DispatchEvent(event);
-        return Join(h.record);
+        h.Runtime().DispatchEvent(event);
+        return Join(h.Recorded());
     }
 
-    TempGame game;
-    Harness h{game};
+    HeadlessGame h;
     lua_State* L = nullptr;
     Kel::StageObject* stage = nullptr;
 };
@@ -96,7 +95,7 @@ protected:
 TEST_F(TouchDispatch, HitObjectsTopmostFirstChildrenBeforeTheirGroupThenRuntime)
 {
     // Group A holds a1 below a2; b lies above A; all overlap at (15, 15).
-    Kel::GroupObject* groupA = new Kel::GroupObject(h.runtime->GetAllocator(), nullptr);
+    Kel::GroupObject* groupA = new Kel::GroupObject(h.Runtime().GetAllocator(), nullptr);
     stage->Insert(-1, groupA, false);
     Add(groupA, "a1", 0, 0, 20, 20);
     Add(groupA, "a2", 10, 10, 20, 20);

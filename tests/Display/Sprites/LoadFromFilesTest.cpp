@@ -1,7 +1,7 @@
 // Image sheets and emitters made from image files through the runtime's
 // texture factory, as the graphics and display libraries make them: a
 // missing image gives nothing, bad arguments and options raise Lua errors.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/EmitterObject.h"
@@ -18,7 +18,7 @@ extern "C" {
 #include "lua.h"
 }
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -32,7 +32,7 @@ int NewEmitter(lua_State* L)
     return 2; // the emitter goes with this call
 }
 
-bool MakeImage(const TempGame& game, const char* recipe, const char* name)
+bool MakeImage(const GameFolder& game, const char* recipe, const char* name)
 {
     const std::string command = std::string("convert ") + recipe + " '" + game.Path() + "/" + name + "' 2>/dev/null";
     return 0 == std::system(command.c_str());
@@ -40,35 +40,29 @@ bool MakeImage(const TempGame& game, const char* recipe, const char* name)
 
 struct FilesFixture
 {
-    FilesFixture() : h(Setup(game))
+    FilesFixture()
     {
+        h.Write("main.lua", "");
         h.Start();
-        lua_State* L = h.runtime->L();
+        lua_State* L = h.Runtime().L();
         Kel::ImageSheet::InitializeMetatable(L);
         lua_register(L, "newImageSheet", Kel::ImageSheet::CreateAndPush);
         lua_register(L, "newEmitter", NewEmitter);
     }
 
-    static const TempGame& Setup(const TempGame& g)
-    {
-        g.Write("main.lua", "");
-        return g;
-    }
-
-    TempGame game;
-    Harness h;
+    HeadlessGame h;
 };
 
 TEST(LoadFromFiles, ImageSheetsReadTheImageSizeOrGiveNothingForAMissingImage)
 {
     FilesFixture f;
-    if (!MakeImage(f.game, "-size 64x32 xc:red", "sheet.png"))
+    if (!MakeImage(f.h, "-size 64x32 xc:red", "sheet.png"))
     {
         GTEST_SKIP() << "ImageMagick's convert is needed";
     }
     f.h.Run("sheet = newImageSheet('sheet.png', { numFrames = 8, width = 16, height = 16 })");
     EXPECT_EQ("userdata", f.h.Eval("type(sheet)"));
-    lua_State* L = f.h.runtime->L();
+    lua_State* L = f.h.Runtime().L();
     lua_getglobal(L, "sheet");
     const Kel::ImageSheet::Ref* sheet = Kel::ImageSheet::TestUserdata(L, -1);
     ASSERT_TRUE(sheet);
@@ -98,7 +92,7 @@ TEST(LoadFromFiles, ImageSheetsReadTheImageSizeOrGiveNothingForAMissingImage)
 TEST(LoadFromFiles, EmittersNeedANamedTextureThatExists)
 {
     FilesFixture f;
-    if (!MakeImage(f.game, "-size 8x8 xc:white", "dot.png"))
+    if (!MakeImage(f.h, "-size 8x8 xc:white", "dot.png"))
     {
         GTEST_SKIP() << "ImageMagick's convert is needed";
     }

@@ -1,7 +1,7 @@
 // Sprites and emitters drawn by the display on a headless GL context: a
 // sprite shows its frames of the sheet as it plays, and both emitter types
 // put their particles where their motion says.
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/BufferBitmap.h"
 #include "Display/Display.h"
@@ -24,7 +24,7 @@ extern "C" {
 }
 
 using Kel::Test::Color;
-using Kel::Test::HeadlessDisplay;
+using Kel::Test::HeadlessGame;
 using Kel::Test::Pixels;
 
 namespace {
@@ -40,7 +40,7 @@ const Color kBlack(0, 0, 0, 255);
 class PaintServices
 {
 public:
-    explicit PaintServices(HeadlessDisplay& d) : fSaved(Kel::Paint::GetServices())
+    explicit PaintServices(HeadlessGame& d) : fSaved(Kel::Paint::GetServices())
     {
         Kel::Paint::Services services = fSaved;
         services.textureOf = [](const Kel::TextureResource& r) { return r.GetTexture(); };
@@ -54,7 +54,7 @@ private:
 };
 
 // A texture of solid 16-pixel-wide columns in the given colours.
-Kel::SharedPtr<Kel::TextureResource> Strip(HeadlessDisplay& d, const std::vector<Color>& colours,
+Kel::SharedPtr<Kel::TextureResource> Strip(HeadlessGame& d, const std::vector<Color>& colours,
                                            int height = 16)
 {
     const int width = 16 * (int)colours.size();
@@ -74,15 +74,15 @@ Kel::SharedPtr<Kel::TextureResource> Strip(HeadlessDisplay& d, const std::vector
 }
 
 // Colour of the pixel at a content point (content equals pixels here).
-Color At(HeadlessDisplay& d, int x, int y)
+Color At(HeadlessGame& d, int x, int y)
 {
     return d.ReadPixels().At(x, y);
 }
 
 TEST(SpritePixels, APlayingSpriteShowsEachFrameOfTheSheetInTurn)
 {
-    HeadlessDisplay d(320, 480, "content = { width = 320, height = 480 }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    HeadlessGame d(320, 480, "content = { width = 320, height = 480 }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     PaintServices services(d);
     Kel_Allocator* allocator = d.Runtime().GetAllocator();
     const Kel::ImageSheet::Ref sheet(
@@ -101,7 +101,7 @@ TEST(SpritePixels, APlayingSpriteShowsEachFrameOfTheSheetInTurn)
     sprite->Translate(100, 200);
     d.Stage().Insert(-1, sprite, false);
 
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_EQ(kRed, At(d, 100, 200));
     EXPECT_EQ(kRed, At(d, 72, 172)) << "the whole frame, scaled";
     EXPECT_EQ(kBlack, At(d, 60, 200)) << "nothing outside it";
@@ -110,7 +110,7 @@ TEST(SpritePixels, APlayingSpriteShowsEachFrameOfTheSheetInTurn)
     std::vector<Color> seen;
     for (int frame = 0; frame < 16; ++frame)
     {
-        d.RenderFrame();
+        d.RunFrames();
         const Color c = At(d, 100, 200);
         if (seen.empty() || seen.back() != c)
         {
@@ -122,7 +122,7 @@ TEST(SpritePixels, APlayingSpriteShowsEachFrameOfTheSheetInTurn)
     EXPECT_FALSE(sprite->IsPlaying());
 }
 
-std::unique_ptr<Kel::EmitterObject> MakeEmitter(HeadlessDisplay& d, const std::string& fields,
+std::unique_ptr<Kel::EmitterObject> MakeEmitter(HeadlessGame& d, const std::string& fields,
                                                 const Kel::SharedPtr<Kel::TextureResource>& texture)
 {
     lua_State* L = d.Runtime().L();
@@ -142,8 +142,8 @@ std::unique_ptr<Kel::EmitterObject> MakeEmitter(HeadlessDisplay& d, const std::s
 
 TEST(SpritePixels, GravityAndRadialEmittersDrawTheirParticles)
 {
-    HeadlessDisplay d(320, 480, "content = { width = 320, height = 480 }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    HeadlessGame d(320, 480, "content = { width = 320, height = 480 }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     PaintServices services(d);
     const auto white = Strip(d, { Color(255, 255, 255, 255) });
 
@@ -156,8 +156,8 @@ TEST(SpritePixels, GravityAndRadialEmittersDrawTheirParticles)
     radial->Translate(250, 300);
     d.Stage().Insert(-1, radial, false);
 
-    d.RenderFrame();
-    d.RenderFrame();
+    d.RunFrames();
+    d.RunFrames();
     const Pixels px = d.ReadPixels();
     EXPECT_EQ(1, gravity->GetParticleCount());
     EXPECT_EQ(1, radial->GetParticleCount());

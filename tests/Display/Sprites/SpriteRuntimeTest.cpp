@@ -1,7 +1,7 @@
 // Sprites on the stage of the real runtime: the display advances them at
 // the start of every frame and their events reach Lua; a listener that
 // removes its sprite and collects it leaves the frame safe.
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/ImageSheet.h"
@@ -17,7 +17,7 @@ extern "C" {
 #include "lua.h"
 }
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
@@ -37,10 +37,10 @@ int DropSprite(lua_State*)
     return 0;
 }
 
-Kel::SpriteObject* AddSprite(Harness& h, const char* face, const char* sequence)
+Kel::SpriteObject* AddSprite(HeadlessGame& h, const char* face, const char* sequence)
 {
-    lua_State* L = h.runtime->L();
-    Kel_Allocator* allocator = h.runtime->GetAllocator();
+    lua_State* L = h.Runtime().L();
+    Kel_Allocator* allocator = h.Runtime().GetAllocator();
     Kel::ImageSheet* sheet = new Kel::ImageSheet(allocator, {}, 64, 16);
     for (int i = 0; i < 4; ++i)
     {
@@ -50,41 +50,39 @@ Kel::SpriteObject* AddSprite(Harness& h, const char* face, const char* sequence)
     h.Run(std::string("face = ") + face);
     lua_getglobal(L, "face");
     Kel::SpriteObject* sprite = Kel::SpriteObject::Create(
-        allocator, ref, &h.runtime->GetDisplay().GetSpritePlayer(), &h.runtime->GetDisplay(), L);
+        allocator, ref, &h.Runtime().GetDisplay().GetSpritePlayer(), &h.Runtime().GetDisplay(), L);
     sprite->SetListenerBits(Kel::DisplayObject::kSpriteListener, true);
     h.Run(std::string("seq = ") + sequence);
     lua_getglobal(L, "seq");
     sprite->AddSequence(Kel::SpriteObjectSequence::Create(allocator, L, -1));
     lua_pop(L, 1);
-    h.runtime->GetDisplay().GetStage()->Insert(-1, sprite, false);
+    h.Runtime().GetDisplay().GetStage()->Insert(-1, sprite, false);
     return sprite;
 }
 
 TEST(SpriteRuntime, TheDisplayPlaysSpritesEveryFrameAndTheirEventsReachLua)
 {
-    TempGame game;
-    game.Write("main.lua", "");
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", "");
     h.Start();
     Kel::SpriteObject* sprite = AddSprite(
         h, "{ dispatchEvent = function(self, e) record(e.name .. ' ' .. e.phase) end }",
         "{ start = 1, count = 4, time = 400, loopCount = 1 }");
     sprite->Play();
-    h.record.clear();
-    h.Tick(20); // 30 frames a second: past the 400 ms of the sequence
-    EXPECT_EQ("sprite began, sprite next, sprite next, sprite ended", Join(h.record));
+    h.Recorded().clear();
+    h.RunFrames(20); // 30 frames a second: past the 400 ms of the sequence
+    EXPECT_EQ("sprite began, sprite next, sprite next, sprite ended", Join(h.Recorded()));
     EXPECT_EQ(3, sprite->GetFrame());
-    EXPECT_EQ(1, h.runtime->GetDisplay().GetSpritePlayer().GetNumSprites());
+    EXPECT_EQ(1, h.Runtime().GetDisplay().GetSpritePlayer().GetNumSprites());
 }
 
 TEST(SpriteRuntime, AListenerThatRemovesAndCollectsItsSpriteLeavesTheRunSafe)
 {
-    TempGame game;
-    game.Write("main.lua", "");
-    Harness h(game);
+    HeadlessGame h;
+    h.Write("main.lua", "");
     h.Start();
-    gRuntime = h.runtime;
-    lua_register(h.runtime->L(), "dropSprite", DropSprite);
+    gRuntime = &h.Runtime();
+    lua_register(h.Runtime().L(), "dropSprite", DropSprite);
     Kel::SpriteObject* first = AddSprite(
         h, "{ dispatchEvent = function(self, e) record('first ' .. e.phase); dropSprite() end }",
         "{ start = 1, count = 4 }");
@@ -94,11 +92,11 @@ TEST(SpriteRuntime, AListenerThatRemovesAndCollectsItsSpriteLeavesTheRunSafe)
         "{ start = 1, count = 4 }");
     first->Play();
     second->Play();
-    h.record.clear();
-    h.Tick(2);
-    EXPECT_EQ("first began, second began, second next", Join(h.record));
-    EXPECT_EQ(1, h.runtime->GetDisplay().GetSpritePlayer().GetNumSprites());
-    EXPECT_EQ(1, h.runtime->GetDisplay().GetStage()->NumChildren());
+    h.Recorded().clear();
+    h.RunFrames(2);
+    EXPECT_EQ("first began, second began, second next", Join(h.Recorded()));
+    EXPECT_EQ(1, h.Runtime().GetDisplay().GetSpritePlayer().GetNumSprites());
+    EXPECT_EQ(1, h.Runtime().GetDisplay().GetStage()->NumChildren());
     gRuntime = nullptr;
 }
 

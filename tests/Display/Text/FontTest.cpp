@@ -1,6 +1,6 @@
 // Platform fonts: installed fonts by name, the system fonts, and a game's
 // own font files found in its folder and registered.
-#include "tests/Display/Textures/BitmapTestSupport.h"
+#include "tests/Support/BitmapTestSupport.h"
 
 #include "Allocator.h"
 #include "Log.h"

@@ -1,6 +1,6 @@
 // Rendered text: ink where the glyphs are, sizes as the text-bitmap rules
 // give them, alignment and wrapping.
-#include "tests/Display/Textures/BitmapTestSupport.h"
+#include "tests/Support/BitmapTestSupport.h"
 
 #include "Log.h"
 #include "tests/Support/CaptureStdout.h"

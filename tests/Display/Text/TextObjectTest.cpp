@@ -3,7 +3,7 @@
 // wrapping box, wrapping makes the text taller, and the bitmap is remade
 // only when something that shapes it changes. Embossed text: the alphas of
 // the default highlight and shadow, and the copies' one-pixel offsets.
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/EmbossedTextObject.h"
@@ -22,7 +22,7 @@
 #include <algorithm>
 
 using Kel::Test::Color;
-using Kel::Test::HeadlessDisplay;
+using Kel::Test::HeadlessGame;
 using Kel::Test::Pixels;
 
 namespace {
@@ -67,7 +67,7 @@ protected:
 
     void SetUp() override
     {
-        KEL_REQUIRE_HEADLESS_DISPLAY(d);
+        KEL_REQUIRE_HEADLESS_GAME(d);
         saved = Kel::Paint::GetServices();
         Kel::Paint::Services services = saved;
         services.fallbackProgram = d.DefaultProgram();
@@ -94,7 +94,7 @@ protected:
         return t;
     }
 
-    HeadlessDisplay d;
+    HeadlessGame d;
     Kel::Paint::Services saved;
 };
 
@@ -105,7 +105,7 @@ TEST_F(TextObjectTest, InkLiesInsideTheObjectsBounds)
     t->GetSelfBounds(bounds);
     ASSERT_TRUE(bounds.NotEmpty());
     EXPECT_GT(bounds.xMax - bounds.xMin, 30) << "five glyphs at 16 points";
-    d.RenderFrame();
+    d.RunFrames();
     Ink ink = FindInk(d.ReadPixels());
     ASSERT_TRUE(ink.Any()) << "the text drew nothing";
     EXPECT_GE(ink.xMin, 80 + bounds.xMin - 1);
@@ -138,7 +138,7 @@ TEST_F(TextObjectTest, AlignmentMovesTheLinesInsideTheBox)
     for (const Case& c : cases)
     {
         Kel::TextObject* t = Text("iii", c.alignment, 140, 80, 40);
-        d.RenderFrame();
+        d.RunFrames();
         Ink ink = FindInk(d.ReadPixels());
         ASSERT_TRUE(ink.Any()) << c.alignment;
         EXPECT_GE(ink.xMin, c.left - 1) << c.alignment;
@@ -157,7 +157,7 @@ TEST_F(TextObjectTest, AWidthWrapsTheTextIntoMoreLines)
     EXPECT_GT(b.yMax - b.yMin, 2 * (a.yMax - a.yMin) - 2) << "three lines in place of one";
     EXPECT_LT(b.xMax - b.xMin, a.xMax - a.xMin);
     d.Stage().Remove(d.Stage().Find(one));
-    d.RenderFrame();
+    d.RunFrames();
     Ink ink = FindInk(d.ReadPixels());
     EXPECT_GT(ink.yMax - ink.yMin, 2 * 12) << "ink on several lines";
 }
@@ -165,7 +165,7 @@ TEST_F(TextObjectTest, AWidthWrapsTheTextIntoMoreLines)
 TEST_F(TextObjectTest, TheBitmapIsRemadeOnlyWhenItsShapeChanges)
 {
     Kel::TextObject* t = Text("same", "left", 0, 80, 40);
-    d.RenderFrame();
+    d.RunFrames();
     ASSERT_TRUE(t->HasTextMask());
     t->SetText("same");
     t->SetAlignment("left");
@@ -173,7 +173,7 @@ TEST_F(TextObjectTest, TheBitmapIsRemadeOnlyWhenItsShapeChanges)
     EXPECT_TRUE(t->HasTextMask()) << "nothing changed";
     t->SetText("other");
     EXPECT_FALSE(t->HasTextMask());
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_TRUE(t->HasTextMask()) << "remade at the next update";
 
     t->SetText(nullptr);
@@ -189,8 +189,8 @@ TEST_F(TextObjectTest, TheBitmapIsRemadeOnlyWhenItsShapeChanges)
 
 TEST(TextObjectScaleTest, AHalfContentScaleRendersAtTwiceThePointSize)
 {
-    HeadlessDisplay d(320, 160, "content = { width = 160, height = 80 }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    HeadlessGame d(320, 160, "content = { width = 160, height = 80 }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     ASSERT_NEAR(0.5f, d.Display().GetContentScaleX(), 1e-6);
     Kel::TextObject* t =
         new Kel::TextObject(d.Display(), "Scale", new Kel::AppleUIFont("DejaVuSans", nullptr, 20), "left", 0, 0);
@@ -232,7 +232,7 @@ TEST_F(TextObjectTest, EmbossDefaultsFollowTheTextsBrightness)
 TEST_F(TextObjectTest, EmbossCopiesSitOnePixelEitherSideAndRecolourOnlyOnChange)
 {
     auto* t = Text<Kel::EmbossedTextObject>("Emboss", "left", 0, 80, 40);
-    d.RenderFrame();
+    d.RunFrames();
     const Kel::Geometry* fill = t->GetFillData().fGeometry;
     ASSERT_NE(nullptr, fill);
     ASSERT_NE(nullptr, t->GetHighlightGeometry());
@@ -246,7 +246,7 @@ TEST_F(TextObjectTest, EmbossCopiesSitOnePixelEitherSideAndRecolourOnlyOnChange)
     Kel::Color red = Pack(255, 0, 0, 255);
     t->SetShadowColor(red);
     EXPECT_TRUE(t->IsDirty(Kel::DisplayObject::kColorFlag));
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_FALSE(t->IsDirty(Kel::DisplayObject::kColorFlag));
     t->SetShadowColor(red);
     EXPECT_FALSE(t->IsDirty(Kel::DisplayObject::kColorFlag)) << "the same colour again";

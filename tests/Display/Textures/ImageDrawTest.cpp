@@ -3,7 +3,7 @@
 // pixel for pixel as ImageMagick decodes them (premultiplied): no channel
 // swap, no flip, no shifted rows, whatever the size, channels or EXIF
 // orientation. Bitmaps in the other byte orders draw the same picture.
-#include "BitmapTestSupport.h"
+#include "tests/Support/BitmapTestSupport.h"
 #include "tests/Renderer/GL/Replay/GLRenderFixture.h"
 
 #include "Display/BufferBitmap.h"

@@ -1,6 +1,6 @@
 // Image files made by ImageMagick decode to the pixels ImageMagick itself
 // decodes from them (premultiplied, as the platform's bitmaps hold them).
-#include "BitmapTestSupport.h"
+#include "tests/Support/BitmapTestSupport.h"
 
 #include "Log.h"
 #include "tests/Support/CaptureStdout.h"

@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override { Kel_LogSetSink(sink); }
 
-    RuntimeWithTextures rt;
+    TextureGame rt;
     Kel_LogSink sink = kKel_LogSinkUndecided;
 };
 
@@ -81,7 +81,7 @@ TEST_F(TextureFactoryTest, MissingAndUnreadableFilesGiveNothingWithOneWarning)
 {
     TextureFactory& f = rt.Factory();
     ASSERT_TRUE(rt.Convert("-size 2x2 xc:red", "x.png"));
-    rt.game.Write("notes.png", "not an image");
+    rt.Write("notes.png", "not an image");
     struct Case
     {
         const char* name;

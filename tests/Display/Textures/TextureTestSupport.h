@@ -1,11 +1,11 @@
-// What the texture tests share: a runtime over a plain-files game whose
-// folder holds the test's images (made by ImageMagick), its display's
-// texture factory, and bitmaps that report when they are read and deleted.
+// What the texture tests share: a headless game whose folder holds the
+// test's images (made by ImageMagick), its display's texture factory, and
+// bitmaps that report when they are read and deleted.
 #ifndef KEL_TESTS_TEXTURETESTSUPPORT_H
 #define KEL_TESTS_TEXTURETESTSUPPORT_H
 
-#include "BitmapTestSupport.h"
-#include "tests/Support/RuntimeFixture.h"
+#include "tests/Support/BitmapTestSupport.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/BufferBitmap.h"
 #include "Display/Display.h"
@@ -54,28 +54,19 @@ private:
     std::shared_ptr<BitmapProbe> fProbe;
 };
 
-// A loaded runtime (main not started) over a game folder for images.
-class RuntimeWithTextures
+// A loaded game (main not started) whose folder takes the test's images
+// (GameFolder::Convert makes them), with its display's texture factory.
+class TextureGame : public Kel::Test::HeadlessGame
 {
 public:
-    RuntimeWithTextures()
+    TextureGame()
     {
-        game.Write("main.lua", "");
-        harness.reset(new KelTest::Harness(game));
-        EXPECT_EQ(Kel::Runtime::kLoadSuccess, harness->Load());
+        Write("main.lua", "");
+        EXPECT_EQ(Kel::Runtime::kLoadSuccess, Load());
     }
 
-    Kel::Runtime& Runtime() const { return *harness->runtime; }
-    Kel::Display& Display() const { return harness->runtime->GetDisplay(); }
     Kel::TextureFactory& Factory() const { return Display().GetTextureFactory(); }
-    std::string File(const std::string& name) const { return game.Path() + "/" + name; }
-
-    // Runs ImageMagick's convert with the arguments, writing into the game
-    // folder; the output file name is the last argument.
-    bool Convert(const std::string& arguments, const std::string& output) const
-    {
-        return BitmapTest::RunShell("convert " + arguments + " '" + File(output) + "'");
-    }
+    std::string File(const std::string& name) const { return Path() + "/" + name; }
 
     // Display render calls (the scene's cadence runs in each).
     void RenderFrames(int n) const
@@ -85,11 +76,6 @@ public:
             Display().Render();
         }
     }
-
-    void Destroy() { harness.reset(); }
-
-    KelTest::TempGame game;
-    std::unique_ptr<KelTest::Harness> harness;
 };
 
 } // namespace TextureTest

@@ -5,17 +5,19 @@
 // error alerts, and the library class modules the built-in libraries are
 // made with. Platform libraries that do not exist yet are stood in for by
 // the game's pre-initialisation chunk, which runs before the module.
-#include "tests/Lua/BridgeTest.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include <gtest/gtest.h>
 
-using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
 TEST(InitModule, HelpersOfTableMathAndString)
 {
-    Game game;
+    HeadlessGame game;
+    game.Write("main.lua", "");
+    game.Start();
     const struct { const char* expression; const char* value; } cases[] = {
         { "table.concat(table.copy({ 1, 2, nil, 4 }, { 5 }), ',')", "1,2,5" },
         { "table.concat(table.copy({ 'a' }, 7, { 'b', 'c' }), ',')", "a,b,c" },
@@ -40,7 +42,7 @@ TEST(InitModule, HelpersOfTableMathAndString)
     {
         EXPECT_EQ(c.value, game.Eval(c.expression)) << c.expression;
     }
-    const std::string error = game.Lua("require('ui/button')");
+    const std::string error = game.Try("require('ui/button')");
     EXPECT_NE(std::string::npos, error.find(":1: Error calling 'require(\"ui/button\")'. Lua requires package names to use "
                                             "'.' as path separators, not '/'. Replace the '/' characters with '.' and try again."))
         << error;
@@ -49,7 +51,10 @@ TEST(InitModule, HelpersOfTableMathAndString)
 
 TEST(InitModule, LanguageAndCountryCodes)
 {
-    Game game("", "INFO = {}  system.getInfo = function(key) return INFO[key] end");
+    HeadlessGame game;
+    game.Write("main.lua", "");
+    game.OnLuaLibrariesOpen("INFO = {}  system.getInfo = function(key) return INFO[key] end");
+    game.Start();
     const struct { const char* language; const char* country; const char* code; } cases[] = {
         { "'zh_TW'", "'tw'", "zh-tw-hant" },
         { "'zh-Hans'", "'tw'", "zh-hans" },
@@ -73,7 +78,8 @@ TEST(InitModule, LanguageAndCountryCodes)
 
 TEST(InitModule, VideosPauseWhileTheApplicationIsSuspended)
 {
-    Game game(R"lua(
+    HeadlessGame game;
+    game.Write("main.lua", R"lua(
         LOG = {}
         local function video(name, paused, methods)
             local v = { isPaused = paused }
@@ -86,37 +92,42 @@ TEST(InitModule, VideosPauseWhileTheApplicationIsSuspended)
         playing = native.newVideo(video("playing", false, true))
         stopped = native.newVideo(video("stopped", true, true))
         bare = native.newVideo(video("bare", false, false))
-    )lua", "native.newVideo = function(v) return v end");
-    game.harness->runtime->Suspend();
-    game.harness->runtime->Resume();
+    )lua");
+    game.OnLuaLibrariesOpen("native.newVideo = function(v) return v end");
+    game.Start();
+    game.Runtime().Suspend();
+    game.Runtime().Resume();
     EXPECT_EQ("pause playing, play playing", game.Eval("table.concat(LOG, ', ')"));
 }
 
 TEST(InitModule, HiddenErrorAlertsAreStillLogged)
 {
-    Game game(R"lua(
+    HeadlessGame game;
+    game.Write("main.lua", R"lua(
         Runtime:addEventListener("enterFrame", function() if FAIL then FAIL = nil error(FAIL_TEXT) end end)
         -- Only the boolean true marks an error as handled.
         Runtime:addEventListener("unhandledError", function() return 1 end)
     )lua");
+    game.Start();
     auto failOnce = [&](const char* text) {
         game.Run(std::string("FAIL, FAIL_TEXT = true, '") + text + "'");
         testing::internal::CaptureStdout();
-        game.harness->Tick(1);
+        game.RunFrames(1);
         return testing::internal::GetCapturedStdout();
     };
-    const int before = game.harness->platform.GetErrorNotificationCount();
+    const int before = game.Platform().GetErrorNotificationCount();
     EXPECT_NE(std::string::npos, failOnce("first failure").find("first failure"));
-    EXPECT_EQ(before + 1, game.harness->platform.GetErrorNotificationCount());
+    EXPECT_EQ(before + 1, game.Platform().GetErrorNotificationCount());
 
     game.Run("Runtime:hideErrorAlerts()");
     EXPECT_NE(std::string::npos, failOnce("second failure").find("second failure"));
-    EXPECT_EQ(before + 1, game.harness->platform.GetErrorNotificationCount());
+    EXPECT_EQ(before + 1, game.Platform().GetErrorNotificationCount());
 }
 
 TEST(InitModule, PopupsComeFromProviderModulesWhenThePlatformHasNone)
 {
-    Game game(R"lua(
+    HeadlessGame game;
+    game.Write("main.lua", R"lua(
         package.preload["ZolvinProvider.native.popup.mail"] = function()
             return {
                 canShowPopup = function(name) return name == "mail" end,
@@ -124,6 +135,7 @@ TEST(InitModule, PopupsComeFromProviderModulesWhenThePlatformHasNone)
             }
         end
     )lua");
+    game.Start();
     EXPECT_EQ("true", game.Eval("native.canShowPopup('mail')"));
     EXPECT_EQ("false", game.Eval("native.canShowPopup('sms')"));
     EXPECT_EQ("shown mail x", game.Eval("native.showPopup('mail', { to = 'x' })"));
@@ -137,7 +149,9 @@ TEST(InitModule, PopupsComeFromProviderModulesWhenThePlatformHasNone)
 
 TEST(InitModule, TextFieldsFollowTheContentScale)
 {
-    Game game("", R"lua(
+    HeadlessGame game;
+    game.Write("main.lua", "");
+    game.OnLuaLibrariesOpen(R"lua(
         display.contentScaleY = 1
         display.getDefault = function(key) return key == "isNativeTextFieldFontSizeScaled" end
         display.newText = function(text, x, y, font)
@@ -149,6 +163,7 @@ TEST(InitModule, TextFieldsFollowTheContentScale)
             return field
         end
     )lua");
+    game.Start();
     game.Run(R"lua(
         FIELD = native.newTextField()
         expectEq(FIELD.isFontSizeScaled, true, "isFontSizeScaled from the display default")
@@ -167,7 +182,9 @@ TEST(InitModule, TextFieldsFollowTheContentScale)
 
 TEST(InitModule, RemoteImagesAreLoadedThroughTheNetworkLibrary)
 {
-    Game game("", R"lua(
+    HeadlessGame game;
+    game.Write("main.lua", "");
+    game.OnLuaLibrariesOpen(R"lua(
         DOWNLOADS = {}
         package.preload.network = function()
             return { download = function(...) DOWNLOADS[#DOWNLOADS + 1] = { ... } end }
@@ -177,6 +194,7 @@ TEST(InitModule, RemoteImagesAreLoadedThroughTheNetworkLibrary)
             return { name = name, x = x, y = y, documents = dir == system.DocumentsDirectory }
         end
     )lua");
+    game.Start();
     game.Run(R"lua(
         local seen = {}
         local function listener(e) seen[#seen + 1] = e end
@@ -205,7 +223,9 @@ TEST(InitModule, RemoteImagesAreLoadedThroughTheNetworkLibrary)
 
 TEST(LibraryClasses, BuiltInLibrariesAreLibraryInstances)
 {
-    Game game;
+    HeadlessGame game;
+    game.Write("main.lua", "");
+    game.Start();
     game.Run(R"lua(
         local Library = require "ZolvinLibrary"
         local Provider = require "ZolvinProvider"

@@ -3,7 +3,8 @@
 // a game. Timer firings are checked against a model of their planned times
 // worked out here from the frame times the game saw; tweens against the
 // linear curve, and their end against the exact target.
-#include "tests/Lua/BridgeTest.h"
+#include "tests/Lua/ProxyTestObject.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,11 @@ extern "C" {
 }
 
 using namespace KelTest;
+using namespace Kel::Test;
 
 namespace {
 
-std::vector<double> Numbers(Game& game, const char* global)
+std::vector<double> Numbers(HeadlessGame& game, const char* global)
 {
     std::vector<double> result;
     std::istringstream in(game.Eval(std::string("table.concat((function() local t = {} for i, v in ipairs(") + global
@@ -88,17 +90,19 @@ TEST(TimersInAGame, FireAtTheFramesTheirPlannedTimesReach)
     };
     for (const auto& c : cases)
     {
-        Game game(std::string(kFrameRecorder) + "CREATED = system.getTimer()\n" + c.make);
-        game.harness->Tick(10);
+        HeadlessGame game;
+        game.Write("main.lua", std::string(kFrameRecorder) + "CREATED = system.getTimer()\n" + c.make);
+        game.Start();
+        game.RunFrames(10);
         if (c.lateMs > 0)
         {
-            game.harness->platform.AdvanceClock(uint64_t(c.lateMs * 1e6));
+            game.Platform().AdvanceClock(uint64_t(c.lateMs * 1e6));
         }
-        game.harness->Tick(20);
+        game.RunFrames(20);
 
         const std::vector<double> frames = Numbers(game, "FRAMES");
         ASSERT_EQ(31u, frames.size()) << c.make; // the first frame ran when the run loop began
-        const std::string expected = Model(game.harness->Number("CREATED"), c.delay, c.iterations, c.withinFrame, frames);
+        const std::string expected = Model(game.Number("CREATED"), c.delay, c.iterations, c.withinFrame, frames);
         EXPECT_EQ(expected, game.Eval("table.concat(FIRED, ' ')")) << c.make;
         if (c.withinFrame)
         {
@@ -110,18 +114,20 @@ TEST(TimersInAGame, FireAtTheFramesTheirPlannedTimesReach)
 
 TEST(TimersInAGame, PauseResumeAndCancelAnswerWhatIsLeft)
 {
-    Game game(std::string(kFrameRecorder) + R"(
+    HeadlessGame game;
+    game.Write("main.lua", std::string(kFrameRecorder) + R"(
         CREATED = system.getTimer()
         handle = timer.performWithDelay(200, fire, 3)
     )");
-    game.harness->Tick(3); // 100 ms
+    game.Start();
+    game.RunFrames(3); // 100 ms
     game.Run(R"(
         local left = timer.pause(handle)
         expectEq(math.abs(left - (CREATED + 200 - system.getTimer())) < 1e-9, true, "time left at the pause")
         LEFT = left
         expectEq(timer.pause(handle), 0, "pausing a paused timer")
     )");
-    game.harness->Tick(30); // paused: nothing fires
+    game.RunFrames(30); // paused: nothing fires
     EXPECT_EQ("", game.Eval("table.concat(FIRED, ' ')"));
     game.Run(R"(
         expectEq(timer.resume(handle), LEFT, "resume answers the time that was left")
@@ -129,14 +135,14 @@ TEST(TimersInAGame, PauseResumeAndCancelAnswerWhatIsLeft)
     )");
     for (int i = 0; i < 20 && game.Eval("#FIRED") == "0"; ++i)
     {
-        game.harness->Tick(1);
+        game.RunFrames(1);
     }
     game.Run(R"(
         local left, firings = timer.cancel(handle)
         expectEq(firings, 2, "firings left after the first")
     )");
-    const double resumed = game.harness->Number("RESUMED");
-    const double left = game.harness->Number("LEFT");
+    const double resumed = game.Number("RESUMED");
+    const double left = game.Number("LEFT");
     // The first firing comes `left` after the resumption; then the timer was
     // cancelled.
     std::vector<double> frames = Numbers(game, "FRAMES");
@@ -151,13 +157,14 @@ TEST(TimersInAGame, PauseResumeAndCancelAnswerWhatIsLeft)
         }
     }
     EXPECT_EQ(expected, game.Eval("table.concat(FIRED, ' ')"));
-    game.harness->Tick(30);
+    game.RunFrames(30);
     EXPECT_EQ(expected, game.Eval("table.concat(FIRED, ' ')")) << "nothing after the cancel";
 }
 
 TEST(TransitionsInAGame, FollowTheCurveAndEndExactlyOnTheTarget)
 {
-    Game game(R"(
+    HeadlessGame game;
+    game.Write("main.lua", R"(
         SAMPLES, DONE = {}, {}
         box = { x = 0 }
         CREATED = system.getTimer()
@@ -171,15 +178,16 @@ TEST(TransitionsInAGame, FollowTheCurveAndEndExactlyOnTheTarget)
             SAMPLES[#SAMPLES + 1] = obj and obj.x or 0
         end)
     )");
+    game.Start();
     TestObject object;
     object.Push(game.L());
     lua_setglobal(game.L(), "obj");
     game.Run("transition.to(obj, { x = 100, time = 400, delay = 0 }) OBJ_CREATED = system.getTimer()");
 
-    game.harness->Tick(20);
+    game.RunFrames(20);
     const std::vector<double> samples = Numbers(game, "SAMPLES");
-    const double created = game.harness->Number("CREATED");
-    const double objCreated = game.harness->Number("OBJ_CREATED");
+    const double created = game.Number("CREATED");
+    const double objCreated = game.Number("OBJ_CREATED");
     int finished = 0;
     for (size_t i = 0; i + 2 < samples.size(); i += 3)
     {
@@ -211,7 +219,7 @@ TEST(TransitionsInAGame, FollowTheCurveAndEndExactlyOnTheTarget)
 
 TEST(TimersInAGame, RunInTheZolvinPlayer)
 {
-    TempGame folder;
+    GameFolder folder;
     folder.Write("main.lua", R"(
         local fired = 0
         timer.performWithDelay(100, function(e) fired = e.count end, 3)

@@ -2,7 +2,7 @@
 // with the display's shader factory (its own effect, else the default
 // colour shader), and a game changing an effect's parameters from Lua
 // changes the next frame.
-#include "tests/Support/HeadlessDisplay.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/Paint.h"
@@ -19,7 +19,7 @@
 #include <string>
 
 using Kel::Test::Color;
-using Kel::Test::HeadlessDisplay;
+using Kel::Test::HeadlessGame;
 
 namespace {
 
@@ -41,7 +41,7 @@ Kel::Color Pack(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 
 struct Scene
 {
-    explicit Scene(HeadlessDisplay& d) : display(d) {}
+    explicit Scene(HeadlessGame& d) : display(d) {}
 
     // A 32 x 32 rectangle with its top left at (x, y), filled with colour.
     Kel::Paint* AddRect(float x, float y, Kel::Color color)
@@ -76,15 +76,15 @@ struct Scene
         lua_setglobal(L, name);
     }
 
-    HeadlessDisplay& display;
+    HeadlessGame& display;
 };
 
 } // namespace
 
 TEST(ShaderPaint, PaintsDrawWithTheirEffectsAndFollowLua)
 {
-    HeadlessDisplay d(64, 64, "content = { width = 64, height = 64 }");
-    KEL_REQUIRE_HEADLESS_DISPLAY(d);
+    HeadlessGame d(64, 64, "content = { width = 64, height = 64 }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
     Kel::ShaderFactory* factory = d.Display().GetShaderFactory();
     ASSERT_NE(nullptr, factory);
     Scene scene(d);
@@ -99,7 +99,7 @@ TEST(ShaderPaint, PaintsDrawWithTheirEffectsAndFollowLua)
     ASSERT_TRUE(swapped->GetEffect() && ramp->GetEffect());
     EXPECT_EQ(nullptr, plain->GetEffect());
 
-    d.RenderFrame();
+    d.RunFrames();
     Kel::Test::Pixels px = d.ReadPixels();
     EXPECT_TRUE(px.At(16, 16).Near(Color(255, 0, 0, 255))) << px.At(16, 16);
     EXPECT_TRUE(px.At(48, 16).Near(Color(0, 0, 255, 255))) << px.At(48, 16);
@@ -108,14 +108,14 @@ TEST(ShaderPaint, PaintsDrawWithTheirEffectsAndFollowLua)
     scene.Expose(*swapped, "swap");
     scene.Expose(*ramp, "ramp");
     ASSERT_TRUE(d.Run("assert(swap.level == 1); swap.level = 0.5; ramp.red = 1"));
-    d.RenderFrame();
+    d.RunFrames();
     px = d.ReadPixels();
     EXPECT_TRUE(px.At(48, 16).Near(Color(0, 0, 128, 255), 2)) << px.At(48, 16); // over opaque black
     EXPECT_TRUE(px.At(16, 48).Near(Color(255, 0, 0, 255))) << px.At(16, 48);
 
     // Removing the effect goes back to the plain colour.
     swapped->SetEffect(nullptr);
-    d.RenderFrame();
+    d.RunFrames();
     EXPECT_TRUE(d.ReadPixels().At(48, 16).Near(Color(255, 0, 0, 255))) << d.ReadPixels().At(48, 16);
     ASSERT_TRUE(d.Run("assert(swap.level == nil)")) << "the replaced effect's Lua object is inert";
 }

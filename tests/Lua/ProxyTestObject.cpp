@@ -1,4 +1,4 @@
-#include "BridgeTest.h"
+#include "ProxyTestObject.h"
 
 #include "String.h"
 #include "StringHash.h"
@@ -10,70 +10,6 @@ extern "C" {
 }
 
 namespace KelTest {
-
-const char kExpectations[] = R"(
-    local function show(v)
-        if type(v) == "number" then return string.format("%.17g", v) end
-        if type(v) == "string" then return string.format("%q", v) end
-        return tostring(v)
-    end
-    function expectEq(actual, expected, what)
-        if actual ~= expected then
-            error((what or "value") .. ": expected " .. show(expected) .. ", got " .. show(actual), 2)
-        end
-    end
-    function expectError(text, f, ...)
-        local ok, message = pcall(f, ...)
-        if ok then
-            error("expected the error '" .. text .. "', but the call succeeded", 2)
-        end
-        if not string.find(tostring(message), text, 1, true) then
-            error("expected the error '" .. text .. "', got '" .. tostring(message) .. "'", 2)
-        end
-    end
-)";
-
-void Game::PreInitDelegate::DidInitializeLuaLibraries(Kel::Runtime& runtime)
-{
-    RecordingDelegate::DidInitializeLuaLibraries(runtime);
-    lua_State* L = runtime.L();
-    if (0 != luaL_dostring(L, kExpectations) || 0 != luaL_dostring(L, fChunk.c_str()))
-    {
-        ADD_FAILURE() << lua_tostring(L, -1);
-        lua_pop(L, 1);
-    }
-}
-
-Game::Game(const std::string& main, const std::string& preInit)
-{
-    folder.Write("main.lua", main);
-    harness.reset(new Harness(folder));
-    fDelegate.reset(new PreInitDelegate(harness->record, preInit));
-    harness->runtime->SetDelegate(fDelegate.get());
-    harness->Start();
-}
-
-std::string Game::Lua(const std::string& code)
-{
-    lua_State* L = this->L();
-    const int top = lua_gettop(L);
-    std::string result;
-    if (0 != luaL_dostring(L, code.c_str()))
-    {
-        const char* message = lua_tostring(L, -1);
-        result = message ? message : "(error object is not a string)";
-    }
-    lua_settop(L, top);
-    return result;
-}
-
-void Game::Run(const std::string& code)
-{
-    const std::string error = Lua(code);
-    EXPECT_EQ("", error);
-}
-
-// ----------------------------------------------------------------------------
 
 int TestVTable::reads = 0;
 

@@ -1,12 +1,8 @@
-// What the bridge tests share: a game run by the real runtime (the runtime
-// tests' harness) with a helper that runs Lua checks in it, and a small
-// engine object seen from Lua through a proxy with a property table of a few
-// keys, plus a second table standing where a physics body's properties
-// stand.
-#ifndef KEL_TESTS_BRIDGE_TEST_H
-#define KEL_TESTS_BRIDGE_TEST_H
-
-#include "tests/Support/RuntimeFixture.h"
+// A small engine object seen from Lua through a proxy with a property table
+// of a few keys, plus a second table standing where a physics body's
+// properties stand: what the proxy tests hand to a headless game.
+#ifndef KEL_TESTS_LUA_PROXY_TEST_OBJECT_H
+#define KEL_TESTS_LUA_PROXY_TEST_OBJECT_H
 
 #include "LuaProxy.h"
 #include "LuaProxyVTable.h"
@@ -20,43 +16,6 @@ extern "C" {
 }
 
 namespace KelTest {
-
-// A started game (plain files, stepped clock) whose main.lua is main.
-class Game
-{
-public:
-    // preInit runs once the engine's libraries are open and before the
-    // runtime's own Lua module runs: it stands in for platform libraries
-    // (system.getInfo, native, network) that the module wraps.
-    explicit Game(const std::string& main = "", const std::string& preInit = "");
-    ~Game() { harness.reset(); } // the runtime tells its delegate it goes
-
-    lua_State* L() const { return harness->runtime->L(); }
-    // Runs code; answers "" or the error message.
-    std::string Lua(const std::string& code);
-    // Runs code that must succeed (the test fails with the message otherwise).
-    void Run(const std::string& code);
-    std::string Eval(const std::string& expression) { return harness->Eval(expression); }
-
-    TempGame folder;
-    std::unique_ptr<Harness> harness;
-
-private:
-    class PreInitDelegate : public RecordingDelegate
-    {
-    public:
-        PreInitDelegate(Record& record, const std::string& chunk) : RecordingDelegate(record), fChunk(chunk) {}
-        void DidInitializeLuaLibraries(Kel::Runtime& runtime) override;
-
-    private:
-        std::string fChunk;
-    };
-    std::unique_ptr<PreInitDelegate> fDelegate;
-};
-
-// Lua helpers every check may use: expectEq(actual, expected, what) and
-// expectError(text, f, ...), raising an error that names the mismatch.
-extern const char kExpectations[];
 
 class TestObject;
 
