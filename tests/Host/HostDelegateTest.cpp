@@ -99,7 +99,7 @@ TEST_F(HostTest, PluginDelegatesGetTheLifeCycleAndAddLaunchArguments)
     Kel::ZolvinDelegate::Register("NumberKeyDelegate", []() { return new NumberKeyDelegate(); });
     sCalls.clear();
     GameFolder game;
-    game.CopyRecorder();
+    CopyRecorder(game);
     game.Write("main.lua", ReadFile(game.Path() + "/main.lua") +
                                "\nlocal args = ...\nLAUNCH = args and tostring(args.fromPlugin) .. ',' .. "
                                "tostring(args[7])\n");
@@ -149,7 +149,7 @@ TEST(HostRuntimeDelegate, TheConfigurationGetsADefaultIdentifierUnlessItSetsOne)
 TEST_F(HostTest, TheZolvinViewChannelReachesTheHostApplication)
 {
     GameFolder game;
-    game.CopyRecorder();
+    CopyRecorder(game);
     Launch(game.Path());
     lua_State* L = fView->GetRuntime()->L();
     // Without a delegate the listener answers nothing.

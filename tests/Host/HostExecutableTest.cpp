@@ -43,8 +43,8 @@ uint32_t PixelOf(const std::string& path, int x, int y, int* width = nullptr, in
 TEST(ZolvinHeadless, ReplaysInputAndLifeCycleChangesIntoTheGame)
 {
     GameFolder game;
-    game.CopyRecorder();
-    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000);
+    CopyRecorder(game);
+    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000ff);
     // After the splash (2.5 s): a click, a drag, a key, a suspension.
     game.Write("events.txt",
                "# input for the recorder\n"
@@ -87,8 +87,8 @@ TEST(ZolvinHeadless, ReplaysInputAndLifeCycleChangesIntoTheGame)
 TEST(ZolvinHeadless, ScreenshotsShowTheSplashAndThenTheGame)
 {
     GameFolder game;
-    game.CopyRecorder();
-    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0x0000ff);
+    CopyRecorder(game);
+    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0x0000ffff);
     const std::string first = game.Path() + "/first.png";
     // Before the first frame the screen shows only the splash.
     RunResult r = RunZolvin("--headless --frames 0 --size 200x300 --screenshot " + first + " " + game.Path());
@@ -107,7 +107,7 @@ TEST(ZolvinHeadless, ScreenshotsShowTheSplashAndThenTheGame)
 TEST(ZolvinHeadless, SIGTERMEndsTheGameWithApplicationExit)
 {
     GameFolder game;
-    game.CopyRecorder();
+    CopyRecorder(game);
     Background run({ "--headless", game.Path() }, {});
     ASSERT_TRUE(run.WaitFor("EVENT system applicationStart", 30.0)) << run.Output();
     EXPECT_EQ(0, run.Stop(SIGTERM, 30.0)) << run.Output();
@@ -117,7 +117,7 @@ TEST(ZolvinHeadless, SIGTERMEndsTheGameWithApplicationExit)
 TEST(ZolvinHeadless, RefusesBadInputScriptsAndSizes)
 {
     GameFolder game;
-    game.CopyRecorder();
+    CopyRecorder(game);
     game.Write("bad.txt", "0.5 click 1 2\n1.0 tickle 3\n");
     RunResult r = RunZolvin("--headless --frames 3 --events " + game.Path() + "/bad.txt " + game.Path());
     EXPECT_EQ(1, r.status) << r.output;

@@ -14,8 +14,6 @@ extern "C" {
 #include "lua.h"
 }
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,60 +22,16 @@ extern "C" {
 
 namespace KelTest {
 
-GameFolder::GameFolder()
-{
-    char pattern[] = "/tmp/kel-host-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    fPath = made ? made : "/tmp";
-}
-
-GameFolder::~GameFolder()
-{
-    if (fPath.size() > 5)
-    {
-        const std::string command = "rm -rf '" + fPath + "'";
-        if (0 != system(command.c_str()))
-        {
-            fprintf(stderr, "could not remove %s\n", fPath.c_str());
-        }
-    }
-}
-
-void GameFolder::Write(const std::string& name, const std::string& contents) const
-{
-    std::ofstream out(fPath + "/" + name, std::ios::binary);
-    out << contents;
-}
-
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void GameFolder::CopyRecorder() const
+void CopyRecorder(const GameFolder& game)
 {
-    Write("main.lua", ReadFile(std::string(KEL_TEST_DATA) + "/recorder/main.lua"));
-    Write("config.lua", ReadFile(std::string(KEL_TEST_DATA) + "/recorder/config.lua"));
-}
-
-void GameFolder::WritePNG(const std::string& name, int width, int height, uint32_t rgb) const
-{
-    std::vector<uint8_t> pixels((size_t)width * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4)
-    {
-        pixels[i] = (uint8_t)(rgb >> 16);
-        pixels[i + 1] = (uint8_t)(rgb >> 8);
-        pixels[i + 2] = (uint8_t)rgb;
-        pixels[i + 3] = 255;
-    }
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = (png_uint_32)width;
-    image.height = (png_uint_32)height;
-    image.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&image, (fPath + "/" + name).c_str(), 0, pixels.data(), 0, nullptr);
+    game.Write("main.lua", ReadFile(std::string(KEL_TEST_DATA) + "/recorder/main.lua"));
+    game.Write("config.lua", ReadFile(std::string(KEL_TEST_DATA) + "/recorder/config.lua"));
 }
 
 void HostTest::Launch(const std::string& folder, double secondsBeforeLaunch)

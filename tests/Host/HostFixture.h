@@ -1,5 +1,5 @@
-// What the host tests share: a game folder made on the fly (the recorder
-// game, optionally with a splash image and an Info.plist), and a launched
+// What the host tests share: the recorder game copied into a game folder
+// (optionally with a splash image and an Info.plist), and a launched
 // application (application delegate, host view, runtime) running off
 // screen on the kit's stepped clock, with the input road the window uses.
 #ifndef KEL_TESTS_HOST_FIXTURE_H
@@ -8,6 +8,7 @@
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/kit/KitEventScript.h"
 #include "platform/ios/kit/KitInput.h"
+#include "tests/Support/GameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,11 @@
 
 namespace KelTest {
 
-class GameFolder
-{
-public:
-    GameFolder();
-    ~GameFolder();
-    GameFolder(const GameFolder&) = delete;
-    GameFolder& operator=(const GameFolder&) = delete;
+using Kel::Test::GameFolder;
 
-    const std::string& Path() const { return fPath; }
-    void Write(const std::string& name, const std::string& contents) const;
-    // Copies the recorder game (main.lua, config.lua) of the test data.
-    void CopyRecorder() const;
-    // An opaque PNG of one colour (0xRRGGBB).
-    void WritePNG(const std::string& name, int width, int height, uint32_t rgb) const;
-
-private:
-    std::string fPath;
-};
+// Copies the recorder game (main.lua, config.lua) of the test data into the
+// folder.
+void CopyRecorder(const GameFolder& game);
 
 std::string ReadFile(const std::string& path);
 

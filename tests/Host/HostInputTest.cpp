@@ -24,7 +24,7 @@ class InputTest : public HostTest
 protected:
     void SetUp() override
     {
-        fGame.CopyRecorder();
+        CopyRecorder(fGame);
         Launch(fGame.Path());
     }
 

@@ -55,8 +55,8 @@ protected:
 TEST_F(SplashTest, CoversTheGameUntilItFadesOutOverTheLastFourTenthsOfTwoAndAHalfSeconds)
 {
     GameFolder game;
-    game.CopyRecorder();
-    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000);
+    CopyRecorder(game);
+    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000ff);
     Launch(game.Path());
 
     // The main chunk ran in the first frame, then the splash suspended the game.
@@ -83,8 +83,8 @@ TEST_F(SplashTest, CoversTheGameUntilItFadesOutOverTheLastFourTenthsOfTwoAndAHal
 TEST_F(SplashTest, FadesAlongAnEaseInCurve)
 {
     GameFolder game;
-    game.CopyRecorder();
-    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000);
+    CopyRecorder(game);
+    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000ff);
     Launch(game.Path());
 
     RunFor(2.3 + 1e-9); // half way through the fade
@@ -99,8 +99,8 @@ TEST_F(SplashTest, FadesAlongAnEaseInCurve)
 TEST_F(SplashTest, AMainChunkThatFinishesLateFadesAtOnce)
 {
     GameFolder game;
-    game.CopyRecorder();
-    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000);
+    CopyRecorder(game);
+    game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000ff);
     Launch(game.Path(), 3.0); // main finishes 3 s after the delegate was made
 
     const SplashTimes times = Watch();
@@ -113,8 +113,8 @@ TEST_F(SplashTest, AMainChunkThatFinishesLateFadesAtOnce)
 TEST_F(SplashTest, AnImageAsLargeAsTheScreenIsFittedToIt)
 {
     GameFolder game;
-    game.CopyRecorder();
-    game.WritePNG("_ZolvinSplashScreen.png", 640, 320, 0x00ff00); // wider than the screen
+    CopyRecorder(game);
+    game.WritePNG("_ZolvinSplashScreen.png", 640, 320, 0x00ff00ff); // wider than the screen
     Launch(game.Path());
 
     // Aspect fit into 320 x 480: 320 x 160, centred vertically.
@@ -126,7 +126,7 @@ TEST_F(SplashTest, AnImageAsLargeAsTheScreenIsFittedToIt)
 TEST_F(SplashTest, WithoutASplashImageTheGameIsNeverSuspended)
 {
     GameFolder game;
-    game.CopyRecorder();
+    CopyRecorder(game);
     Launch(game.Path());
 
     EXPECT_EQ(nullptr, fDelegate->GetSplashView());

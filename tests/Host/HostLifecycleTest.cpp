@@ -15,7 +15,7 @@ class LifecycleTest : public HostTest
 protected:
     void SetUp() override
     {
-        fGame.CopyRecorder();
+        CopyRecorder(fGame);
         Launch(fGame.Path());
     }
 

@@ -194,8 +194,8 @@ protected:
         {
             GTEST_SKIP() << "Xvfb did not start";
         }
-        fGame.CopyRecorder();
-        fGame.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000);
+        CopyRecorder(fGame);
+        fGame.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0xff0000ff);
         fTitle = "ZolvinWindowTest" + std::to_string(getpid());
         fGame.Write("Info.plist",
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
