@@ -3,6 +3,7 @@
 // out of backups, reads the mark back, and keeps writing its caches while
 // frames run. What the game saw, and what is on disk afterwards, must agree.
 #include "PlatformFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Runtime.h"
 #include "platform/ios/AppleCommonPlatform.h"
@@ -15,7 +16,8 @@
 
 #include <sys/xattr.h>
 
-using KelTest::PlatformGame;
+using Kel::Test::HeadlessGame;
+using KelTest::InstallPlatformTest;
 using KelTest::TempTree;
 
 namespace {
@@ -74,11 +76,12 @@ TEST(PlatformGame, GameSavesAndMarksItsFilesInItsOwnHome)
     TempTree tree;
     tree.Write("game/config.lua", "application = { content = { fps = 30 } }\n");
     tree.Write("game/main.lua", kMain);
-    PlatformGame game(tree);
+    HeadlessGame game(tree.Game());
+    game.OnLuaLibrariesOpen(InstallPlatformTest);
     ASSERT_TRUE(game.Start());
-    EXPECT_EQ(4, game.Frames(4));
+    EXPECT_EQ(4, game.RunFrames(4));
 
-    const std::string home = Kel::KitFileManager::HomeDirectory(game.platform.GetBundle());
+    const std::string home = Kel::KitFileManager::HomeDirectory(game.Platform().GetBundle());
     const std::string save = home + "/Documents/save.txt";
     EXPECT_EQ(save, game.Eval("savePath"));
     EXPECT_EQ("level 3", TempTree::Read(save));
@@ -118,10 +121,11 @@ TEST(PlatformGame, ExclusionFromBackupIsOneByteOfOne)
                "local t = platformTest\n"
                "local f = assert(io.open(t.pathForFile('big.dat', t.TemporaryDirectory), 'w')) f:close()\n"
                "ok, err = t.setSync('big.dat', t.TemporaryDirectory, { iCloudBackup = false })\n");
-    PlatformGame game(tree);
+    HeadlessGame game(tree.Game());
+    game.OnLuaLibrariesOpen(InstallPlatformTest);
     ASSERT_TRUE(game.Start());
     EXPECT_EQ("true", game.Eval("ok"));
-    const std::string path = Kel::KitFileManager::HomeDirectory(game.platform.GetBundle()) + "/tmp/big.dat";
+    const std::string path = Kel::KitFileManager::HomeDirectory(game.Platform().GetBundle()) + "/tmp/big.dat";
     unsigned char bytes[4] = {};
     EXPECT_EQ(1, getxattr(path.c_str(), "user.com.apple.MobileBackup", bytes, sizeof(bytes)));
     EXPECT_EQ(1, bytes[0]);

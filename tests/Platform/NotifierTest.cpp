@@ -3,6 +3,7 @@
 // interactions suspend the runtime unless told not to and report their
 // completion; host data reads in chunks. All through a real runtime.
 #include "PlatformFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Events/CompletionEvent.h"
 #include "Platform/ListenerNotifier.h"
@@ -22,7 +23,8 @@ extern "C" {
 
 #include <string>
 
-using KelTest::PlatformGame;
+using Kel::Test::HeadlessGame;
+using KelTest::InstallPlatformTest;
 using KelTest::TempTree;
 
 namespace {
@@ -48,9 +50,9 @@ private:
 };
 
 // Sets the notifier's listener to the value of a Lua expression.
-void Listen(PlatformGame& game, Kel::ListenerNotifier& notifier, const char* expression)
+void Listen(HeadlessGame& game, Kel::ListenerNotifier& notifier, const char* expression)
 {
-    lua_State* L = game.runtime->L();
+    lua_State* L = game.Runtime().L();
     ASSERT_EQ(0, luaL_dostring(L, (std::string("return ") + expression).c_str()));
     notifier.SetListener(-1);
     lua_pop(L, 1);
@@ -62,10 +64,11 @@ struct Game
     {
         tree.Write("game/main.lua", "calls = {}\n"
                                     "function record(...) calls[#calls + 1] = table.concat({...}, ' ') end\n");
+        game.OnLuaLibrariesOpen(InstallPlatformTest);
         EXPECT_TRUE(game.Start());
     }
     TempTree tree;
-    PlatformGame game{tree};
+    HeadlessGame game{tree.Game()};
 };
 
 } // anonymous namespace
@@ -74,12 +77,12 @@ TEST(ListenerNotifier, EventsWaitForTheNextFrameAndAOneShotListenerHearsOnce)
 {
     Game g;
     {
-        Kel::ListenerNotifier once(g.game.runtime->GetVMContext()->GetStateHandle(), false);
+        Kel::ListenerNotifier once(g.game.Runtime().GetVMContext()->GetStateHandle(), false);
         Listen(g.game, once, "function(e) record(e.name, e.value) end");
         once.ScheduleDispatch(new CountedEvent(1));
         once.ScheduleDispatch(new CountedEvent(2));
         EXPECT_EQ("", g.game.Eval("table.concat(calls, ';')")) << "nothing before the frame";
-        g.game.Frames(1);
+        g.game.RunFrames(1);
         EXPECT_EQ("completion 1", g.game.Eval("table.concat(calls, ';')"));
         EXPECT_FALSE(once.HasListener());
 
@@ -93,8 +96,8 @@ TEST(ListenerNotifier, EventsWaitForTheNextFrameAndAOneShotListenerHearsOnce)
 TEST(ListenerNotifier, TableListenersAndOneTimeListeners)
 {
     Game g;
-    lua_State* L = g.game.runtime->L();
-    Kel::ListenerNotifier kept(g.game.runtime->GetVMContext()->GetStateHandle(), true);
+    lua_State* L = g.game.Runtime().L();
+    Kel::ListenerNotifier kept(g.game.Runtime().GetVMContext()->GetStateHandle(), true);
     Listen(g.game, kept, "{ completion = function(self, e) record('table', type(self), e.value) end }");
     kept.ScheduleDispatch(new CountedEvent(1));
 
@@ -102,7 +105,7 @@ TEST(ListenerNotifier, TableListenersAndOneTimeListeners)
     const int once = luaL_ref(L, LUA_REGISTRYINDEX);
     kept.ScheduleDispatch(new CountedEvent(2), once);
     kept.ScheduleDispatch(new CountedEvent(3));
-    g.game.Frames(1);
+    g.game.RunFrames(1);
     EXPECT_EQ("table table 1;once 2;table table 3", g.game.Eval("table.concat(calls, ';')"));
     EXPECT_TRUE(kept.HasListener()) << "a persistent notifier keeps its own listener";
     luaL_unref(L, LUA_REGISTRYINDEX, once);
@@ -112,7 +115,7 @@ TEST(ListenerNotifier, TableListenersAndOneTimeListeners)
     Listen(g.game, kept, "{}");
     kept.ScheduleDispatch(new CountedEvent(4));
     testing::internal::CaptureStdout();
-    g.game.Frames(1);
+    g.game.RunFrames(1);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(kept.HasListener());
     EXPECT_EQ(0, sLiveEvents);
@@ -124,9 +127,10 @@ TEST(ListenerNotifier, AClosedStateIsNeverCalled)
     tree.Write("game/main.lua", "");
     Kel::LuaStateHandle handle;
     {
-        PlatformGame game(tree);
+        HeadlessGame game(tree.Game());
+        game.OnLuaLibrariesOpen(InstallPlatformTest);
         ASSERT_TRUE(game.Start());
-        handle = game.runtime->GetVMContext()->GetStateHandle();
+        handle = game.Runtime().GetVMContext()->GetStateHandle();
     }
     Kel::ListenerNotifier orphan(handle, true);
     EXPECT_EQ(nullptr, orphan.GetLuaState());
@@ -149,22 +153,22 @@ public:
 TEST(PlatformModalInteraction, SessionsSuspendUnlessToldNotToAndReportCompletion)
 {
     Game g;
-    Picker picker(g.game.runtime->GetVMContext()->GetStateHandle());
+    Picker picker(g.game.Runtime().GetVMContext()->GetStateHandle());
     Listen(g.game, picker, "function(e) record(e.name, tostring(e.url), tostring(e.duration), tostring(e.completed)) end");
-    picker.BeginSession(*g.game.runtime);
-    EXPECT_TRUE(g.game.runtime->IsSuspended());
+    picker.BeginSession(g.game.Runtime());
+    EXPECT_TRUE(g.game.Runtime().IsSuspended());
     Kel::MediaResult result{ "file:///clip.mov", 0, 1200 };
     picker.DidDismiss(Kel::MediaResult::Push, &result);
-    EXPECT_FALSE(g.game.runtime->IsSuspended());
+    EXPECT_FALSE(g.game.Runtime().IsSuspended());
     EXPECT_FALSE(picker.HasListener());
     EXPECT_EQ(nullptr, picker.GetSuspendedRuntime());
 
     picker.SetProperty(Kel::PlatformModalInteraction::kDoNotSuspend, true);
     Listen(g.game, picker, "{ completion = function(self, e) record('table', tostring(e.completed)) end }");
-    picker.BeginSession(*g.game.runtime);
-    EXPECT_FALSE(g.game.runtime->IsSuspended());
+    picker.BeginSession(g.game.Runtime());
+    EXPECT_FALSE(g.game.Runtime().IsSuspended());
     picker.DidDismiss(Kel::MediaResult::Push, nullptr);
-    EXPECT_FALSE(g.game.runtime->IsSuspended());
+    EXPECT_FALSE(g.game.Runtime().IsSuspended());
 
     EXPECT_EQ("completion file:///clip.mov nil true;table false", g.game.Eval("table.concat(calls, ';')"));
 }

@@ -1,8 +1,8 @@
 #include "PlatformFixture.h"
 
 #include "LuaConstant.h"
+#include "Platform/MPlatform.h"
 #include "LuaContext.h"
-#include "Runtime.h"
 #include "Stub/StubPlatformLuaLibraries.h"
 
 extern "C" {
@@ -155,32 +155,8 @@ int GetInfo(lua_State* L)
 
 } // anonymous namespace
 
-PlatformGame::PlatformGame(const TempTree& tree)
-:   platform(tree.Game().c_str(), Kel::LinuxPlatform::kSteppedClock),
-    runtime(new Kel::Runtime(platform))
+void InstallPlatformTest(lua_State* L)
 {
-    runtime->SetDelegate(this);
-    runtime->SetProperty(Kel::Runtime::kIsPlainFiles, true);
-}
-
-PlatformGame::~PlatformGame()
-{
-    delete runtime;
-}
-
-bool PlatformGame::Start()
-{
-    if (Kel::Runtime::kLoadSuccess != runtime->LoadApplication(Kel::Runtime::LoadParameters()))
-    {
-        return false;
-    }
-    runtime->BeginRunLoop();
-    return true;
-}
-
-void PlatformGame::DidInitializeLuaLibraries(Kel::Runtime& r)
-{
-    lua_State* L = r.L();
     static const luaL_Reg kFunctions[] = {
         { "pathForFile", PathForFile },
         { "setSync", SetSync },
@@ -203,23 +179,6 @@ void PlatformGame::DidInitializeLuaLibraries(Kel::Runtime& r)
         lua_setfield(L, -2, d.name);
     }
     lua_pop(L, 1);
-}
-
-std::string PlatformGame::Eval(const std::string& expression)
-{
-    lua_State* L = runtime->L();
-    const int top = lua_gettop(L);
-    std::string result;
-    if (0 == luaL_dostring(L, ("return tostring(" + expression + ")").c_str()))
-    {
-        result = lua_tostring(L, -1);
-    }
-    else
-    {
-        result = std::string("error: ") + lua_tostring(L, -1);
-    }
-    lua_settop(L, top);
-    return result;
 }
 
 } // namespace KelTest

@@ -4,15 +4,10 @@
 #ifndef KEL_TESTS_PLATFORM_FIXTURE_H
 #define KEL_TESTS_PLATFORM_FIXTURE_H
 
-#include "MRuntimeDelegate.h"
-#include "platform/linux/LinuxPlatform.h"
-
 #include <memory>
 #include <string>
 
-namespace Kel {
-class Runtime;
-}
+struct lua_State;
 
 namespace KelTest {
 
@@ -42,31 +37,14 @@ private:
     bool fHadDataHome;
 };
 
-// A plain-files game in tree.Game() run by the real runtime on the Linux
-// platform with a stepped clock. Before the game's chunks run, the global
-// table `platformTest` offers what the platform's Lua libraries will wire
-// to it: pathForFile(name, directory [, flags]), setSync, getSync,
-// getNativeProperty(key), setNativeProperty(key, value), getInfo(key), and
-// the directory constants (DocumentsDirectory, TemporaryDirectory,
-// CachesDirectory, ResourceDirectory).
-class PlatformGame : public Kel::MRuntimeDelegate
-{
-public:
-    explicit PlatformGame(const TempTree& tree);
-    ~PlatformGame() override;
-
-    // Loads the game and runs its first frame; false when it did not load.
-    bool Start();
-    // Runs n more frames.
-    long Frames(long n) { return platform.RunLoop(n); }
-    // A Lua expression's value as text ("nil" for nil); errors as "error: ...".
-    std::string Eval(const std::string& expression);
-
-    void DidInitializeLuaLibraries(Kel::Runtime& runtime) override;
-
-    Kel::LinuxPlatform platform;
-    Kel::Runtime* runtime;
-};
+// Gives the state the global table `platformTest` with what the platform's
+// Lua libraries will wire to the platform: pathForFile(name, directory
+// [, flags]), setSync, getSync, getNativeProperty(key),
+// setNativeProperty(key, value), getInfo(key), and the directory constants
+// (DocumentsDirectory, TemporaryDirectory, CachesDirectory,
+// ResourceDirectory). The platform tests run their games in tree.Game() on
+// a headless game that calls it once the engine's Lua libraries are open.
+void InstallPlatformTest(lua_State* L);
 
 } // namespace KelTest
 

@@ -320,10 +320,16 @@ int HeadlessGame::Load(const Kel::Runtime::LoadParameters& parameters)
     return loaded;
 }
 
-void HeadlessGame::Start()
+bool HeadlessGame::Start()
 {
-    ASSERT_EQ(Kel::Runtime::kLoadSuccess, Load());
+    const int loaded = Load();
+    EXPECT_EQ(Kel::Runtime::kLoadSuccess, loaded) << "the game did not load";
+    if (Kel::Runtime::kLoadSuccess != loaded)
+    {
+        return false;
+    }
     fRuntime->BeginRunLoop();
+    return true;
 }
 
 void HeadlessGame::Destroy()

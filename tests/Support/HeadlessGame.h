@@ -204,13 +204,13 @@ public:
     HeadlessGame& operator=(const HeadlessGame&) = delete;
 
     // Launch: LoadApplication with the parameters, then the run loop, whose
-    // first frame runs at once. Start does both and fails the test when the
-    // game does not load.
+    // first frame runs at once. Start does both; when the game does not
+    // load it fails the test and answers false.
     void OnLuaLibrariesOpen(std::function<void(lua_State*)> hook) { fLuaLibrariesOpen = std::move(hook); }
     // The same with a Lua chunk (a Lua error in it fails the test).
     void OnLuaLibrariesOpen(const std::string& chunk);
     int Load(const Kel::Runtime::LoadParameters& parameters = Kel::Runtime::LoadParameters());
-    void Start();
+    bool Start();
     // False when no GL context could be made or the game failed to launch
     // on its display; Error() says why.
     bool IsValid() const { return fValid; }
