@@ -138,13 +138,18 @@ void GameFolder::WritePNG(const std::string& name, int width, int height,
             p[3] = uint8_t(c);
         }
     }
+    WritePNG(name, width, height, bytes);
+}
+
+void GameFolder::WritePNG(const std::string& name, int width, int height, const std::vector<uint8_t>& rgba) const
+{
     png_image image;
     memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGBA;
-    EXPECT_TRUE(png_image_write_to_file(&image, (fPath + "/" + name).c_str(), 0, bytes.data(), 0, nullptr))
+    EXPECT_TRUE(png_image_write_to_file(&image, (fPath + "/" + name).c_str(), 0, rgba.data(), 0, nullptr))
         << name << ": " << image.message;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Kel
 {
@@ -34,6 +35,8 @@ public:
     void WritePNG(const std::string& name, int width, int height, uint32_t rgba) const;
     void WritePNG(const std::string& name, int width, int height,
                   const std::function<uint32_t(int, int)>& pixel) const;
+    // The same from RGBA bytes, rows from the top.
+    void WritePNG(const std::string& name, int width, int height, const std::vector<uint8_t>& rgba) const;
     // An image file made by ImageMagick's convert with the arguments; false
     // (and a test failure) when it could not be made.
     bool Convert(const std::string& arguments, const std::string& name) const;

@@ -149,6 +149,12 @@ std::string LogCapture::Take()
     return fImpl->capture.Finish();
 }
 
+std::string PixelContent(int width, int height, const std::string& more)
+{
+    return "content = { width = " + std::to_string(width) + ", height = " + std::to_string(height)
+        + (more.empty() ? "" : ", " + more) + " }";
+}
+
 ::testing::AssertionResult Warned(const std::string& logged, const std::string& text)
 {
     const size_t prefix = logged.find("WARNING: ");
@@ -432,13 +438,14 @@ bool HeadlessGame::Run(const std::string& chunk)
     return error.empty();
 }
 
-std::string HeadlessGame::Try(const std::string& chunk)
+std::string HeadlessGame::Try(const std::string& chunk, std::string* log)
 {
     lua_State* L = this->L();
     if (!L)
     {
         return "no Lua state";
     }
+    std::unique_ptr<LogCapture> capture(log ? new LogCapture : nullptr);
     const int top = lua_gettop(L);
     std::string error;
     if (0 != Execute(L, chunk, kChunkName, 0))
@@ -446,14 +453,17 @@ std::string HeadlessGame::Try(const std::string& chunk)
         error = ErrorText(L);
     }
     lua_settop(L, top);
+    if (log)
+    {
+        *log = capture->Take();
+    }
     return error;
 }
 
 std::string HeadlessGame::Logged(const std::string& chunk)
 {
-    LogCapture capture;
-    const std::string error = Try(chunk);
-    std::string logged = capture.Take();
+    std::string logged;
+    const std::string error = Try(chunk, &logged);
     EXPECT_EQ("", error) << chunk;
     return logged;
 }

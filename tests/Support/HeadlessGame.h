@@ -127,6 +127,16 @@ private:
     std::unique_ptr<Impl> fImpl;
 };
 
+// The body of an `application` table whose content is width x height units
+// (on a display of that many pixels, a unit is a pixel), with the further
+// content settings given ("scale = 'letterbox'").
+std::string PixelContent(int width, int height, const std::string& more = "");
+
+inline bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 // Whether logged holds a warning line carrying text.
 ::testing::AssertionResult Warned(const std::string& logged, const std::string& text);
 
@@ -237,8 +247,9 @@ public:
 
     // Runs a chunk; false (and a test failure) on a Lua error.
     bool Run(const std::string& chunk);
-    // Runs a chunk; "" when it succeeded, else the error message.
-    std::string Try(const std::string& chunk);
+    // Runs a chunk; "" when it succeeded, else the error message. With log,
+    // what it logged goes there.
+    std::string Try(const std::string& chunk, std::string* log = nullptr);
     // Runs a chunk, which must succeed; what it logged.
     std::string Logged(const std::string& chunk);
     // Runs a chunk; its results passed through tostring and joined by

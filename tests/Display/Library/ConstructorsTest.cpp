@@ -2,23 +2,44 @@
 // constructors of the `display` library: their argument forms and messages,
 // where the new objects go and how they are placed in both positioning
 // modes, and that what they make really draws.
-#include "DisplayLibFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/ContainerObject.h"
+#include "Display/Display.h"
+#include "Display/DisplayDefaults.h"
+#include "Display/DisplayObject.h"
 #include "Display/EmitterObject.h"
+#include "Display/GroupObject.h"
 #include "Display/LineObject.h"
 #include "Display/OpenPath.h"
 #include "Display/RectObject.h"
 #include "Display/ShapeObject.h"
 #include "Display/ShapePath.h"
 #include "Display/SnapshotObject.h"
+#include "Display/StageObject.h"
 #include "Display/VertexCache.h"
+#include "LuaProxy.h"
+#include "Runtime.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
 
 using Kel::Test::Color;
-using KelTest::Contains;
-using KelTest::DisplayLibGame;
+using Kel::Test::Contains;
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
 
 namespace {
+
+// Content units are the display's pixels; v1 asks for graphicsCompatibility 1.
+std::string Content(int size, bool v1)
+{
+    return PixelContent(size, size, v1 ? "graphicsCompatibility = 1" : "");
+}
 
 struct MessageCase
 {
@@ -73,8 +94,8 @@ TEST(DisplayConstructors, ArgumentErrorsErrorLinesAndWarnings)
 {
     for (bool v1 : { false, true })
     {
-        DisplayLibGame g(v1);
-        KEL_REQUIRE_HEADLESS_GAME(g.d);
+        HeadlessGame g(64, 64, Content(64, v1));
+        KEL_REQUIRE_HEADLESS_GAME(g);
         for (const MessageCase& c : kMessages)
         {
             if (c.v1 != v1)
@@ -82,9 +103,10 @@ TEST(DisplayConstructors, ArgumentErrorsErrorLinesAndWarnings)
                 continue;
             }
             SCOPED_TRACE(c.chunk);
-            ASSERT_EQ("", g.Do("o = nil"));
-            const int children = g.d.Stage().NumChildren();
-            const std::string error = g.Do(c.chunk);
+            ASSERT_EQ("", g.Try("o = nil"));
+            const int children = g.Stage().NumChildren();
+            std::string log;
+            const std::string error = g.Try(c.chunk, &log);
             if (*c.raised)
             {
                 EXPECT_TRUE(Contains(error, c.raised)) << error;
@@ -95,16 +117,16 @@ TEST(DisplayConstructors, ArgumentErrorsErrorLinesAndWarnings)
             }
             if (*c.logged)
             {
-                EXPECT_TRUE(Contains(g.log, c.logged)) << g.log;
+                EXPECT_TRUE(Contains(log, c.logged)) << log;
             }
             else
             {
-                EXPECT_EQ("", g.log);
+                EXPECT_EQ("", log);
             }
             EXPECT_EQ(c.returnsObject, nullptr != g.Object("o"));
             if (!c.returnsObject && !Contains(c.chunk, "newGroup"))
             {
-                EXPECT_EQ(children, g.d.Stage().NumChildren()) << "a failed call leaves nothing behind";
+                EXPECT_EQ(children, g.Stage().NumChildren()) << "a failed call leaves nothing behind";
             }
         }
     }
@@ -135,12 +157,12 @@ TEST(DisplayConstructors, TopLeftInCompatibilityModeCentreOtherwise)
 {
     for (bool v1 : { false, true })
     {
-        DisplayLibGame g(v1);
-        KEL_REQUIRE_HEADLESS_GAME(g.d);
+        HeadlessGame g(64, 64, Content(64, v1));
+        KEL_REQUIRE_HEADLESS_GAME(g);
         for (const PlaceCase& c : kPlaces)
         {
             SCOPED_TRACE(std::string(c.chunk) + (v1 ? " (V1)" : ""));
-            ASSERT_EQ("", g.Do(c.chunk));
+            ASSERT_EQ("", g.Try(c.chunk));
             Kel::DisplayObject* o = g.Object("o");
             ASSERT_NE(nullptr, o);
             EXPECT_FLOAT_EQ(v1 ? c.v1x : c.x, o->GetTransform().GetX());
@@ -152,9 +174,9 @@ TEST(DisplayConstructors, TopLeftInCompatibilityModeCentreOtherwise)
 
 TEST(DisplayConstructors, NewObjectsGoLastIntoTheirParentWithTheDefaults)
 {
-    DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
-    Kel::DisplayDefaults& defaults = g.d.Display().GetDefaults();
+    HeadlessGame g(64, 64, PixelContent(64, 64));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    Kel::DisplayDefaults& defaults = g.Display().GetDefaults();
     defaults.anchorX = 0;
     defaults.anchorY = 1;
     defaults.skipsCulling = true;
@@ -172,14 +194,14 @@ TEST(DisplayConstructors, NewObjectsGoLastIntoTheirParentWithTheDefaults)
         "o = display.newMesh(parent, { vertices = { 0, 0, 4, 0, 0, 4 } })",
         "o = display.newMesh(display.newGroup(), { parent = parent, vertices = { 0, 0, 4, 0, 0, 4 } })",
     };
-    ASSERT_EQ("", g.Do("parent = display.newGroup(); display.newRect(parent, 0, 0, 1, 1)"));
+    ASSERT_EQ("", g.Try("parent = display.newGroup(); display.newRect(parent, 0, 0, 1, 1)"));
     Kel::GroupObject* parent = g.Object("parent")->AsGroupObject();
     ASSERT_NE(nullptr, parent);
-    EXPECT_EQ(g.d.Stage().ChildAt(g.d.Stage().NumChildren() - 1), parent);
+    EXPECT_EQ(g.Stage().ChildAt(g.Stage().NumChildren() - 1), parent);
     for (const char* chunk : chunks)
     {
         SCOPED_TRACE(chunk);
-        ASSERT_EQ("", g.Do(chunk));
+        ASSERT_EQ("", g.Try(chunk));
         Kel::DisplayObject* o = g.Object("o");
         ASSERT_NE(nullptr, o);
         EXPECT_EQ(parent, o->GetParent());
@@ -191,20 +213,20 @@ TEST(DisplayConstructors, NewObjectsGoLastIntoTheirParentWithTheDefaults)
     }
 
     // Compatibility mode keeps the centre anchor whatever the defaults say.
-    DisplayLibGame v1(true);
-    KEL_REQUIRE_HEADLESS_GAME(v1.d);
-    v1.d.Display().GetDefaults().anchorX = 0;
-    ASSERT_EQ("", v1.Do("o = display.newRect(0, 0, 4, 4)"));
+    HeadlessGame v1(64, 64, Content(64, true));
+    KEL_REQUIRE_HEADLESS_GAME(v1);
+    v1.Display().GetDefaults().anchorX = 0;
+    ASSERT_EQ("", v1.Try("o = display.newRect(0, 0, 4, 4)"));
     EXPECT_FLOAT_EQ(0.5f, v1.Object("o")->GetAnchorX());
     EXPECT_FALSE(v1.Object("o")->IsProperty(Kel::DisplayObject::kIsCullingDisabled));
 }
 
 TEST(DisplayConstructors, WhatEachConstructorMakes)
 {
-    DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
-    g.WritePNG("spark.png", 4, 4, 255, 255, 255);
-    ASSERT_EQ("", g.Do(R"(
+    HeadlessGame g(64, 64, PixelContent(64, 64));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    g.WritePNG("spark.png", 4, 4, 0xffffffffu);
+    ASSERT_EQ("", g.Try(R"(
         line = display.newLine(10, 20, 30, 40, 10, 40)
         container = display.newContainer(30, 20)
         snapshot = display.newSnapshot(30, 20)
@@ -234,21 +256,21 @@ TEST(DisplayConstructors, WhatEachConstructorMakes)
     Kel::SnapshotObject* snapshot = g.As<Kel::SnapshotObject>("snapshot");
     ASSERT_NE(nullptr, snapshot);
     EXPECT_STREQ("SnapshotObject", snapshot->GetClassName());
-    EXPECT_EQ("", g.Do("assert(snapshot.group and snapshot.canvas and snapshot.group ~= snapshot.canvas)"));
+    EXPECT_EQ("", g.Try("assert(snapshot.group and snapshot.canvas and snapshot.group ~= snapshot.canvas)"));
 
     Kel::EmitterObject* emitter = g.As<Kel::EmitterObject>("emitter");
     ASSERT_NE(nullptr, emitter);
     EXPECT_EQ(8, emitter->GetMaxParticles());
-    EXPECT_EQ(&g.d.Stage(), emitter->GetParent());
+    EXPECT_EQ(&g.Stage(), emitter->GetParent());
 
     EXPECT_NE(nullptr, g.As<Kel::ShapeObject>("circle")->GetFill()) << "shapes get the fillColor default";
 }
 
 TEST(DisplayConstructors, PolygonsAndMeshesKeepTheirZValues)
 {
-    DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
-    ASSERT_EQ("", g.Do(R"(
+    HeadlessGame g(64, 64, PixelContent(64, 64));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    ASSERT_EQ("", g.Try(R"(
         polygon = display.newPolygon(0, 0, { 0, 0, 5, 10, 0, 6, 0, 10, 7 }, true)
         mesh = display.newMesh({ hasZ = true, vertices = { 0, 0, 1, 10, 0, 2, 0, 10, 3 } })
         indexed = display.newMesh({ mode = "indexed", vertices = { 0, 0, 10, 0, 0, 10 }, indices = { 1, 2, 3 } })
@@ -274,9 +296,9 @@ TEST(DisplayConstructors, PolygonsAndMeshesKeepTheirZValues)
 
 TEST(DisplayConstructors, GroupsAdoptTheChildrenThatShareTheFirstArgumentsParent)
 {
-    DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
-    ASSERT_EQ("", g.Do(R"(
+    HeadlessGame g(64, 64, PixelContent(64, 64));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    ASSERT_EQ("", g.Try(R"(
         empty = display.newGroup()
         holder = display.newGroup()
         other = display.newGroup()
@@ -284,14 +306,15 @@ TEST(DisplayConstructors, GroupsAdoptTheChildrenThatShareTheFirstArgumentsParent
         b = display.newRect(other, 30, 30, 4, 4)
         c = display.newRect(holder, 15, 25, 4, 4)
     )"));
-    EXPECT_EQ(&g.d.Stage(), g.Object("empty")->GetParent());
+    EXPECT_EQ(&g.Stage(), g.Object("empty")->GetParent());
     EXPECT_EQ(0, g.Object("empty")->AsGroupObject()->NumChildren());
 
-    ASSERT_EQ("", g.Do("group = display.newGroup(a, b, c, 7)"));
-    EXPECT_TRUE(Contains(g.log, "WARNING: "));
-    EXPECT_TRUE(Contains(g.log, "display.newGroup() argument #2 not added to group because its parent differs from the first argument's original parent"));
-    EXPECT_TRUE(Contains(g.log, "argument #4 not added"));
-    EXPECT_FALSE(Contains(g.log, "argument #3"));
+    std::string log;
+    ASSERT_EQ("", g.Try("group = display.newGroup(a, b, c, 7)", &log));
+    EXPECT_TRUE(Contains(log, "WARNING: "));
+    EXPECT_TRUE(Contains(log, "display.newGroup() argument #2 not added to group because its parent differs from the first argument's original parent"));
+    EXPECT_TRUE(Contains(log, "argument #4 not added"));
+    EXPECT_FALSE(Contains(log, "argument #3"));
 
     Kel::GroupObject* group = g.Object("group")->AsGroupObject();
     Kel::DisplayObject* a = g.Object("a");
@@ -308,16 +331,16 @@ TEST(DisplayConstructors, GroupsAdoptTheChildrenThatShareTheFirstArgumentsParent
     EXPECT_EQ(5, c->GetTransform().GetY());
 
     // A first argument that is no display object counts as absent.
-    ASSERT_EQ("", g.Do("plain = display.newGroup({}, 3)"));
-    EXPECT_EQ(&g.d.Stage(), g.Object("plain")->GetParent());
-    EXPECT_EQ("", g.log);
+    ASSERT_EQ("", g.Try("plain = display.newGroup({}, 3)", &log));
+    EXPECT_EQ(&g.Stage(), g.Object("plain")->GetParent());
+    EXPECT_EQ("", log);
 
     // Removed objects wait in the orphanage: they lead no group.
-    ASSERT_EQ("", g.Do("gone = display.newRect(0, 0, 1, 1)"));
+    ASSERT_EQ("", g.Try("gone = display.newRect(0, 0, 1, 1)"));
     Kel::DisplayObject* gone = g.Object("gone");
-    g.d.Display().GetOrphanage()->Insert(-1, gone, false);
-    ASSERT_EQ("", g.Do("fresh = display.newGroup(gone)"));
-    EXPECT_EQ(&g.d.Stage(), g.Object("fresh")->GetParent());
+    g.Display().GetOrphanage()->Insert(-1, gone, false);
+    ASSERT_EQ("", g.Try("fresh = display.newGroup(gone)"));
+    EXPECT_EQ(&g.Stage(), g.Object("fresh")->GetParent());
     EXPECT_EQ(0, g.Object("fresh")->AsGroupObject()->NumChildren());
 }
 
@@ -326,20 +349,20 @@ TEST(DisplayConstructors, ShapesAndLinesDrawWhereTheyArePlaced)
     for (bool v1 : { false, true })
     {
         SCOPED_TRACE(v1 ? "V1" : "centre");
-        DisplayLibGame g(v1);
-        KEL_REQUIRE_HEADLESS_GAME(g.d);
-        g.d.Display().GetDefaults().fillColor = { 255, 0, 0, 255 };
-        g.d.Display().GetDefaults().lineColor = { 0, 255, 0, 255 };
+        HeadlessGame g(64, 64, Content(64, v1));
+        KEL_REQUIRE_HEADLESS_GAME(g);
+        g.Display().GetDefaults().fillColor = { 255, 0, 0, 255 };
+        g.Display().GetDefaults().lineColor = { 0, 255, 0, 255 };
         // In both modes: a 10 x 8 rect covering x 4..14, y 6..14, a circle
         // of radius 5 at (40, 10) and a line along y = 40 from x 10 to 50.
-        ASSERT_EQ("", g.Do(v1 ? "display.newRect(4, 6, 10, 8)" : "display.newRect(9, 10, 10, 8)"));
-        ASSERT_EQ("", g.Do("display.newCircle(40, 10, 5); display.newLine(10, 40.5, 50, 40.5)"));
-        ASSERT_EQ("", g.Do("display.newRoundedRect(display.newGroup(), " + std::string(v1 ? "20, 50" : "30, 55") + ", 20, 10, 2)"));
+        ASSERT_EQ("", g.Try(v1 ? "display.newRect(4, 6, 10, 8)" : "display.newRect(9, 10, 10, 8)"));
+        ASSERT_EQ("", g.Try("display.newCircle(40, 10, 5); display.newLine(10, 40.5, 50, 40.5)"));
+        ASSERT_EQ("", g.Try("display.newRoundedRect(display.newGroup(), " + std::string(v1 ? "20, 50" : "30, 55") + ", 20, 10, 2)"));
         // A right triangle over 45..59 x 45..59 (its bounding box centred on
         // 52, 52) and a mesh quad over 2..12 x 50..60.
-        ASSERT_EQ("", g.Do("display.newPolygon(52, 52, { 0, 0, 14, 0, 0, 14 })"));
-        ASSERT_EQ("", g.Do("display.newMesh(7, 55, { mode = 'strip', vertices = { 0, 0, 10, 0, 0, 10, 10, 10 } })"));
-        Kel::Test::Pixels px = g.Frame();
+        ASSERT_EQ("", g.Try("display.newPolygon(52, 52, { 0, 0, 14, 0, 0, 14 })"));
+        ASSERT_EQ("", g.Try("display.newMesh(7, 55, { mode = 'strip', vertices = { 0, 0, 10, 0, 0, 10, 10, 10 } })"));
+        Kel::Test::Pixels px = g.Redraw();
         const Color red(255, 0, 0, 255), green(0, 255, 0, 255), black(0, 0, 0, 255);
         EXPECT_EQ(red, px.At(4, 6));
         EXPECT_EQ(red, px.At(13, 13));

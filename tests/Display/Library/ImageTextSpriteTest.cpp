@@ -1,39 +1,56 @@
 // The image, text and sprite constructors of the `display` library: their
 // argument forms and messages, placement in both positioning modes, and
 // that images, image-sheet frames, text and sprites draw where expected.
-#include "DisplayLibFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
-#include "Display/LuaLibDisplay.h"
 #include "Display/BitmapPaint.h"
+#include "Display/Display.h"
+#include "Display/DisplayDefaults.h"
+#include "Display/DisplayObject.h"
+#include "Display/GroupObject.h"
 #include "Display/ImageSheetPaint.h"
+#include "Display/LuaLibDisplay.h"
 #include "Display/Paint.h"
 #include "Display/RectObject.h"
 #include "Display/SpriteObject.h"
+#include "Display/StageObject.h"
 #include "Display/TextObject.h"
 #include "LuaConstant.h"
+#include "LuaProxy.h"
 #include "Point.h"
+#include "Runtime.h"
 #include "Stub/StubPlatformLuaLibraries.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
 
 #include <algorithm>
 
 using Kel::Test::Color;
-using KelTest::Contains;
-using KelTest::DisplayLibGame;
+using Kel::Test::Contains;
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
 
 namespace {
 
-// A game with img.png (40 x 30, red), strip.png (four 8 x 8 frames: red,
-// green, blue, white) as `sheet`, and the directory constant
-// `ResourceDirectory`.
-struct ImageGame : DisplayLibGame
+// A game on a 64 x 64 display whose content units are its pixels
+// (graphicsCompatibility 1 with v1), with img.png (40 x 30, red), strip.png
+// (four 8 x 8 frames: red, green, blue, white) as `sheet`, and the directory
+// constant `ResourceDirectory`.
+struct ImageGame : HeadlessGame
 {
-    explicit ImageGame(bool v1 = false) : DisplayLibGame(v1)
+    explicit ImageGame(bool v1 = false)
+    :   HeadlessGame(64, 64, PixelContent(64, 64, v1 ? "graphicsCompatibility = 1" : ""))
     {
-        if (!d.IsValid())
+        if (!IsValid())
         {
             return;
         }
-        WritePNG("img.png", 40, 30, 255, 0, 0);
+        WritePNG("img.png", 40, 30, 0xff0000ffu);
         const uint8_t colours[4][3] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 255, 255, 255 } };
         std::vector<uint8_t> strip(32 * 8 * 4);
         for (int y = 0; y < 8; ++y)
@@ -46,9 +63,9 @@ struct ImageGame : DisplayLibGame
             }
         }
         WritePNG("strip.png", 32, 8, strip);
-        lua_pushlightuserdata(L, Kel::LuaConstant::Make(Kel::LuaLibSystem::GetDirectoryTokenBase(), 0));
-        lua_setglobal(L, "ResourceDirectory");
-        EXPECT_EQ("", Do("sheet = newImageSheet('strip.png', { width = 8, height = 8, numFrames = 4 })"));
+        lua_pushlightuserdata(L(), Kel::LuaConstant::Make(Kel::LuaLibSystem::GetDirectoryTokenBase(), 0));
+        lua_setglobal(L(), "ResourceDirectory");
+        EXPECT_EQ("", Try("sheet = graphics.newImageSheet('strip.png', { width = 8, height = 8, numFrames = 4 })"));
     }
 };
 
@@ -111,12 +128,13 @@ const MessageCase kMessages[] =
 TEST(DisplayImageTextSprite, ArgumentErrorsErrorLinesAndWarnings)
 {
     ImageGame g;
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g);
     for (const MessageCase& c : kMessages)
     {
         SCOPED_TRACE(c.chunk);
-        ASSERT_EQ("", g.Do("o = nil"));
-        const std::string error = g.Do(c.chunk);
+        ASSERT_EQ("", g.Try("o = nil"));
+        std::string log;
+        const std::string error = g.Try(c.chunk, &log);
         if (*c.raised)
         {
             EXPECT_TRUE(Contains(error, c.raised)) << error;
@@ -127,11 +145,11 @@ TEST(DisplayImageTextSprite, ArgumentErrorsErrorLinesAndWarnings)
         }
         if (*c.logged)
         {
-            EXPECT_TRUE(Contains(g.log, c.logged)) << g.log;
+            EXPECT_TRUE(Contains(log, c.logged)) << log;
         }
         else
         {
-            EXPECT_EQ("", g.log);
+            EXPECT_EQ("", log);
         }
         EXPECT_EQ(c.returnsObject, nullptr != g.Object("o"));
     }
@@ -140,8 +158,8 @@ TEST(DisplayImageTextSprite, ArgumentErrorsErrorLinesAndWarnings)
 TEST(DisplayImageTextSprite, WhatTheConstructorsMake)
 {
     ImageGame g;
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
-    ASSERT_EQ("", g.Do(R"(
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    ASSERT_EQ("", g.Try(R"(
         image = display.newImage('img.png')
         stretched = display.newImageRect('img.png', ResourceDirectory, 20, 10)
         first = display.newImage(sheet, 0)
@@ -205,11 +223,11 @@ TEST(DisplayImageTextSprite, TopLeftInCompatibilityModeCentreOtherwise)
     for (bool v1 : { false, true })
     {
         ImageGame g(v1);
-        KEL_REQUIRE_HEADLESS_GAME(g.d);
+        KEL_REQUIRE_HEADLESS_GAME(g);
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.chunk) + (v1 ? " (V1)" : ""));
-            ASSERT_EQ("", g.Do(c.chunk));
+            ASSERT_EQ("", g.Try(c.chunk));
             Kel::DisplayObject* o = g.Object("o");
             ASSERT_NE(nullptr, o);
             EXPECT_FLOAT_EQ(v1 ? c.v1x : c.x, o->GetTransform().GetX());
@@ -218,8 +236,8 @@ TEST(DisplayImageTextSprite, TopLeftInCompatibilityModeCentreOtherwise)
 
         // Text goes by its own size; embossed text is black in
         // compatibility mode, plain text takes the fillColor default.
-        g.d.Display().GetDefaults().fillColor = { 0, 0, 255, 255 };
-        ASSERT_EQ("", g.Do("t = display.newText('Hi', 10, 20, nil, 12); e = display.newEmbossedText('Hi', 10, 20)"));
+        g.Display().GetDefaults().fillColor = { 0, 0, 255, 255 };
+        ASSERT_EQ("", g.Try("t = display.newText('Hi', 10, 20, nil, 12); e = display.newEmbossedText('Hi', 10, 20)"));
         Kel::TextObject* t = g.As<Kel::TextObject>("t");
         Kel::Rect bounds;
         t->GetSelfBounds(bounds);
@@ -235,28 +253,28 @@ TEST(DisplayImageTextSprite, TopLeftInCompatibilityModeCentreOtherwise)
 TEST(DisplayImageTextSprite, PushImagePlacesAPlatformImage)
 {
     ImageGame g(true);
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
-    Kel::Display& display = g.d.Display();
-    Kel::Paint* paint = Kel::BitmapPaint::NewBitmap(g.d.Runtime(), "img.png", 0, 0);
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    Kel::Display& display = g.Display();
+    Kel::Paint* paint = Kel::BitmapPaint::NewBitmap(g.Runtime(), "img.png", 0, 0);
     ASSERT_NE(nullptr, paint);
     const Kel::Point corner(2, 4);
-    const int top = lua_gettop(g.L);
-    Kel::DisplayObject* o = Kel::LuaLibDisplay::PushImage(g.L, &corner, paint, display, nullptr, nullptr);
+    const int top = lua_gettop(g.L());
+    Kel::DisplayObject* o = Kel::LuaLibDisplay::PushImage(g.L(), &corner, paint, display, nullptr, nullptr);
     ASSERT_NE(nullptr, o);
-    EXPECT_EQ(top + 1, lua_gettop(g.L)) << "its proxy is pushed";
-    EXPECT_EQ(o, Kel::LuaProxy::GetProxyableObject(g.L, -1));
-    lua_pop(g.L, 1);
+    EXPECT_EQ(top + 1, lua_gettop(g.L())) << "its proxy is pushed";
+    EXPECT_EQ(o, Kel::LuaProxy::GetProxyableObject(g.L(), -1));
+    lua_pop(g.L(), 1);
     EXPECT_EQ(22, o->GetTransform().GetX());
     EXPECT_EQ(19, o->GetTransform().GetY());
     EXPECT_STREQ("ImageObject", o->GetClassName());
-    EXPECT_EQ(&g.d.Stage(), o->GetParent());
-    EXPECT_EQ(nullptr, Kel::LuaLibDisplay::PushImage(g.L, &corner, nullptr, display, nullptr, nullptr));
+    EXPECT_EQ(&g.Stage(), o->GetParent());
+    EXPECT_EQ(nullptr, Kel::LuaLibDisplay::PushImage(g.L(), &corner, nullptr, display, nullptr, nullptr));
 }
 
 TEST(DisplayImageTextSprite, ImagesFramesTextAndSpritesDrawWhereExpected)
 {
     ImageGame g;
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
+    KEL_REQUIRE_HEADLESS_GAME(g);
     // A left-red, right-blue 16 x 16 image centred at (12, 12); the sheet's
     // third frame (blue) as a 10 x 10 image rect moved to (40, 12); a sprite
     // of the green frame at (12, 40); white text centred at (44, 44).
@@ -269,7 +287,7 @@ TEST(DisplayImageTextSprite, ImagesFramesTextAndSpritesDrawWhereExpected)
         halves[size_t(i) * 4 + 3] = 255;
     }
     g.WritePNG("halves.png", 16, 16, halves);
-    ASSERT_EQ("", g.Do(R"(
+    ASSERT_EQ("", g.Try(R"(
         display.newImage('halves.png', 12, 12)
         rect = display.newImageRect(sheet, 3, 10, 10)
         sprite = display.newSprite(sheet, { start = 2, count = 1 })
@@ -278,7 +296,7 @@ TEST(DisplayImageTextSprite, ImagesFramesTextAndSpritesDrawWhereExpected)
     g.Object("rect")->Translate(40, 12);
     g.Object("sprite")->Translate(12, 40);
 
-    Kel::Test::Pixels px = g.Frame();
+    Kel::Test::Pixels px = g.Redraw();
     const Color red(255, 0, 0, 255), blue(0, 0, 255, 255), green(0, 255, 0, 255), black(0, 0, 0, 255);
     EXPECT_EQ(red, px.At(6, 12));
     EXPECT_EQ(blue, px.At(17, 12));

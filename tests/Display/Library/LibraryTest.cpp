@@ -1,23 +1,38 @@
 // The `display` library as a game sees it: its record and functions, the
 // read-only keys with their deprecation warnings, the two constant families,
 // and the one-shot object-factory override that plugins fill.
-#include "DisplayLibFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
+#include "Display/Display.h"
+#include "Display/DisplayDefaults.h"
+#include "Display/DisplayObject.h"
+#include "Display/GroupObject.h"
 #include "Display/LuaLibDisplay.h"
 #include "Display/RectObject.h"
+#include "Display/StageObject.h"
 #include "LuaConstant.h"
+#include "LuaProxy.h"
+#include "Runtime.h"
 
-using KelTest::Contains;
-using KelTest::DisplayLibGame;
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+using Kel::Test::Contains;
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
 
 namespace {
 
 TEST(DisplayLibrary, RecordFunctionsAndConstants)
 {
-    DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
+    HeadlessGame g(64, 64, PixelContent(64, 64));
+    KEL_REQUIRE_HEADLESS_GAME(g);
 
-    EXPECT_EQ("", g.Do(R"(
+    EXPECT_EQ("", g.Try(R"(
         assert(display.name == "display" and display.publisherId == "com.zolvinworks")
         assert(display.version == 1 and display.revision == 1)
         local names = { "newCircle", "newPolygon", "newRect", "newRoundedRect", "newLine", "newImage",
@@ -46,16 +61,16 @@ TEST(DisplayLibrary, RecordFunctionsAndConstants)
     )"));
 
     // The family members map back to their indices.
-    lua_getglobal(g.L, "statusBar");
-    EXPECT_EQ(5, Kel::LuaConstant::ToIndex(g.L, -1, Kel::LuaLibDisplay::StatusBarModeBase(),
+    lua_getglobal(g.L(), "statusBar");
+    EXPECT_EQ(5, Kel::LuaConstant::ToIndex(g.L(), -1, Kel::LuaLibDisplay::StatusBarModeBase(),
                                            Kel::LuaLibDisplay::kStatusBarModeCount, -1));
-    lua_getglobal(g.L, "refPoint");
-    EXPECT_EQ(8, Kel::LuaConstant::ToIndex(g.L, -1, Kel::LuaLibDisplay::ReferencePointBase(),
+    lua_getglobal(g.L(), "refPoint");
+    EXPECT_EQ(8, Kel::LuaConstant::ToIndex(g.L(), -1, Kel::LuaLibDisplay::ReferencePointBase(),
                                            Kel::LuaLibDisplay::kReferencePointCount, -1));
-    EXPECT_EQ(-1, Kel::LuaConstant::ToIndex(g.L, -2, Kel::LuaLibDisplay::ReferencePointBase(),
+    EXPECT_EQ(-1, Kel::LuaConstant::ToIndex(g.L(), -2, Kel::LuaLibDisplay::ReferencePointBase(),
                                             Kel::LuaLibDisplay::kReferencePointCount, -1))
         << "a status bar mode is no reference point";
-    lua_pop(g.L, 2);
+    lua_pop(g.L(), 2);
 }
 
 TEST(DisplayLibrary, KeysOfALetterboxedScreen)
@@ -88,19 +103,17 @@ TEST(DisplayLibrary, KeysOfALetterboxedScreen)
 
 TEST(DisplayLibrary, DeprecatedStageSizeWarnsAndAnswersTheContentSize)
 {
-    DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
-    EXPECT_EQ("", g.Do("w, h = display.stageWidth, display.stageHeight"));
-    EXPECT_TRUE(Contains(g.log, "WARNING: "));
-    EXPECT_TRUE(Contains(g.log, "display.stageWidth has been deprecated. Use display.contentWidth instead"));
-    EXPECT_TRUE(Contains(g.log, "display.stageHeight has been deprecated. Use display.contentHeight instead"));
-    double w = 0, h = 0;
-    EXPECT_TRUE(g.Global("w", w));
-    EXPECT_TRUE(g.Global("h", h));
-    EXPECT_EQ(64, w);
-    EXPECT_EQ(64, h);
-    EXPECT_EQ("", g.Do("w = display.contentWidth"));
-    EXPECT_EQ("", g.log) << "the current keys warn about nothing";
+    HeadlessGame g(64, 64, PixelContent(64, 64));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    std::string log;
+    EXPECT_EQ("", g.Try("w, h = display.stageWidth, display.stageHeight", &log));
+    EXPECT_TRUE(Contains(log, "WARNING: "));
+    EXPECT_TRUE(Contains(log, "display.stageWidth has been deprecated. Use display.contentWidth instead"));
+    EXPECT_TRUE(Contains(log, "display.stageHeight has been deprecated. Use display.contentHeight instead"));
+    EXPECT_EQ(64, g.Number("w"));
+    EXPECT_EQ(64, g.Number("h"));
+    EXPECT_EQ("", g.Try("w = display.contentWidth", &log));
+    EXPECT_EQ("", log) << "the current keys warn about nothing";
 }
 
 int gCreated = 0;
@@ -113,13 +126,13 @@ Kel::RectObject* CountingRect(Kel_Allocator* allocator, Kel::Real w, Kel::Real h
 
 TEST(DisplayLibrary, AnObjectFactoryOverrideServesExactlyOneCall)
 {
-    DisplayLibGame g;
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
-    Kel::Display& display = g.d.Display();
+    HeadlessGame g(64, 64, PixelContent(64, 64));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    Kel::Display& display = g.Display();
     gCreated = 0;
 
     display.SetObjectFactory(reinterpret_cast<void*>(&CountingRect));
-    EXPECT_EQ("", g.Do("a = display.newRect(0, 0, 10, 10); b = display.newRect(0, 0, 10, 10)"));
+    EXPECT_EQ("", g.Try("a = display.newRect(0, 0, 10, 10); b = display.newRect(0, 0, 10, 10)"));
     EXPECT_EQ(1, gCreated);
     Kel::Rect bounds;
     g.Object("a")->GetSelfBounds(bounds);
@@ -129,13 +142,13 @@ TEST(DisplayLibrary, AnObjectFactoryOverrideServesExactlyOneCall)
 
     // Any constructor takes the slot, even one of another kind that fails.
     display.SetObjectFactory(reinterpret_cast<void*>(&CountingRect));
-    EXPECT_NE("", g.Do("display.newCircle()"));
+    EXPECT_NE("", g.Try("display.newCircle()"));
     EXPECT_EQ(nullptr, display.TakeObjectFactory());
 
     // The plugin interface reaches the constructors through the factory table.
-    display.PushObjectFactories(g.L);
-    lua_setglobal(g.L, "factories");
-    EXPECT_EQ("", g.Do(R"(
+    display.PushObjectFactories(g.L());
+    lua_setglobal(g.L(), "factories");
+    EXPECT_EQ("", g.Try(R"(
         assert(type(factories.newRect) == "function" and type(factories.newSprite) == "function")
         assert(factories.getDefault == nil and factories.capture == nil)
         c = factories.newRect(5, 5, 4, 4)

@@ -2,17 +2,40 @@
 // image; groups with rotation and alpha; anchors; both positioning modes)
 // against a CPU rasterisation whose transforms are worked out here from the
 // values the script used, not taken from the engine.
-#include "DisplayLibFixture.h"
+#include "tests/Support/HeadlessGame.h"
 #include "tests/Display/Paths/ShapeReference.h"
+
+#include "Display/Display.h"
+#include "Display/DisplayDefaults.h"
+#include "Display/DisplayObject.h"
+#include "Display/GroupObject.h"
+#include "Display/StageObject.h"
+#include "LuaProxy.h"
+#include "Runtime.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
 
 #include <cmath>
 #include <functional>
 
 using namespace KelTest;
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
+
+// Content units are the display's pixels; v1 asks for graphicsCompatibility 1.
+std::string Content(int size, bool v1)
+{
+    return PixelContent(size, size, v1 ? "graphicsCompatibility = 1" : "");
+}
 
 // A 2D placement: local point -> parent point is rotate by degrees, then
 // translate; a chain of them maps an object's points to content.
@@ -49,10 +72,11 @@ std::function<bool(double, double)> Box(double x0, double y0, double x1, double 
 
 TEST(LuaScene, MatchesAnIndependentRasterisation)
 {
-    DisplayLibGame g(false, 200, 200);
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
-    g.WritePNG("magenta.png", 16, 16, 255, 0, 255);
-    ASSERT_EQ("", g.Do(R"(
+    HeadlessGame g(200, 200, Content(200, false));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    g.WritePNG("magenta.png", 16, 16, 0xff00ffffu);
+    std::string log;
+    ASSERT_EQ("", g.Try(R"(
         local a = display.newRect(50, 40, 60, 30)
         a:setFillColor(1, 0, 0)
         a.rotation = 30
@@ -83,8 +107,8 @@ TEST(LuaScene, MatchesAnIndependentRasterisation)
         local img = display.newImageRect("magenta.png", 24, 24)
         img.x, img.y = 30, 120
         img.rotation = 45
-    )")) << g.log;
-    Kel::Test::Pixels px = g.Frame();
+    )", &log)) << log;
+    Kel::Test::Pixels px = g.Redraw();
 
     std::vector<Figure> figures;
     figures.push_back(Make(Box(-30, -15, 30, 15), { { 50, 40, 30 } }, { 255, 0, 0, 255 }, 0.5));
@@ -111,17 +135,18 @@ TEST(LuaScene, MatchesAnIndependentRasterisation)
 // top-left corner and colours are bytes; circles still by their centre.
 TEST(LuaScene, CompatibilityModePlacesByTheTopLeftCorner)
 {
-    DisplayLibGame g(true, 120, 120);
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
-    g.WritePNG("blue.png", 20, 10, 0, 0, 255);
-    ASSERT_EQ("", g.Do(R"(
+    HeadlessGame g(120, 120, Content(120, true));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    g.WritePNG("blue.png", 20, 10, 0x0000ffffu);
+    std::string log;
+    ASSERT_EQ("", g.Try(R"(
         local r = display.newRect(10, 20, 40, 20)
         r:setFillColor(255, 0, 0)
         local img = display.newImage("blue.png", 70, 10)
         local c = display.newCircle(60, 80, 15)
         c:setFillColor(0, 255, 0, 128)
-    )")) << g.log;
-    Kel::Test::Pixels px = g.Frame();
+    )", &log)) << log;
+    Kel::Test::Pixels px = g.Redraw();
 
     std::vector<Figure> figures;
     figures.push_back(Make(Box(10, 20, 50, 40), {}, { 255, 0, 0, 255 }, 1));
@@ -137,8 +162,8 @@ TEST(LuaScene, CompatibilityModePlacesByTheTopLeftCorner)
 // half and blue on its right draws both colours where they belong.
 TEST(LuaScene, ParticlesDrawTheirTexture)
 {
-    DisplayLibGame g(false, 120, 120);
-    KEL_REQUIRE_HEADLESS_GAME(g.d);
+    HeadlessGame g(120, 120, Content(120, false));
+    KEL_REQUIRE_HEADLESS_GAME(g);
     std::vector<uint8_t> halves(32 * 32 * 4);
     for (int y = 0; y < 32; ++y)
     {
@@ -151,19 +176,20 @@ TEST(LuaScene, ParticlesDrawTheirTexture)
         }
     }
     g.WritePNG("halves.png", 32, 32, halves);
-    ASSERT_EQ("", g.Do(R"(
+    std::string log;
+    ASSERT_EQ("", g.Try(R"(
         local e = display.newEmitter({ textureFileName = "halves.png", maxParticles = 60, particleLifespan = 1,
             speed = 0, startParticleSize = 80, finishParticleSize = 80,
             startColorRed = 1, startColorGreen = 1, startColorBlue = 1, startColorAlpha = 1,
             finishColorRed = 1, finishColorGreen = 1, finishColorBlue = 1, finishColorAlpha = 1,
             blendFuncSource = 1, blendFuncDestination = 771, emitterType = 0, duration = -1 })
         e.x, e.y = 60, 60
-    )")) << g.log;
+    )", &log)) << log;
     for (int i = 0; i < 10; ++i)
     {
-        g.d.RunFrames();
+        g.RunFrames();
     }
-    Kel::Test::Pixels px = g.Frame();
+    Kel::Test::Pixels px = g.Redraw();
     EXPECT_EQ(Kel::Test::Color(255, 0, 0, 255), px.At(40, 60));
     EXPECT_EQ(Kel::Test::Color(0, 0, 255, 255), px.At(80, 60));
 }
