@@ -399,6 +399,12 @@ Pixels HeadlessGame::Redraw()
     return ReadPixels();
 }
 
+Color HeadlessGame::Drawn(int x, int y)
+{
+    RunFrames(1);
+    return ReadPixels().At(x, y);
+}
+
 Kel::Display& HeadlessGame::Display() const
 {
     return fRuntime->GetDisplay();
@@ -529,6 +535,15 @@ double HeadlessGame::Number(const std::string& expression)
     }
     lua_settop(L, top);
     return value;
+}
+
+void HeadlessGame::ExpectAll(const std::string& setup, const std::vector<std::string>& checks)
+{
+    ASSERT_EQ("", Try(setup));
+    for (const std::string& check : checks)
+    {
+        EXPECT_EQ("", Try("assert(" + check + ")")) << check;
+    }
 }
 
 Outcome HeadlessGame::TryExpression(const std::string& expression)

@@ -235,6 +235,8 @@ public:
     Pixels ReadPixels();
     // Invalidate, one frame, and its pixels.
     Pixels Redraw();
+    // The pixel at (x, y) after one more frame.
+    Color Drawn(int x, int y);
 
     Kel::Runtime& Runtime() const { return *fRuntime; }
     TestPlatform& Platform() const { return *fPlatform; }
@@ -260,6 +262,9 @@ public:
     std::string Eval(const std::string& expression);
     // The number a Lua expression gives; anything else fails the test.
     double Number(const std::string& expression);
+    // Runs setup, which must succeed; then each check, a Lua expression that
+    // must be true.
+    void ExpectAll(const std::string& setup, const std::vector<std::string>& checks);
     // Runs `return <expression>` (chunk named by its text) with the log
     // captured.
     Outcome TryExpression(const std::string& expression);

@@ -1,62 +1,72 @@
 // The property tables of sprites and emitters: playback keys and methods
 // with their index and time-scale corrections, the emitter's parameters,
 // its read-only keys, absolutePosition and its methods, and the dumps.
-#include "DrawableFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
+#include "Display/DisplayObject.h"
 #include "Display/EmitterObject.h"
+#include "Display/GroupObject.h"
 #include "Display/ImageSheet.h"
 #include "Display/SpriteObject.h"
 #include "Display/SpriteObjectSequence.h"
+#include "Display/StageObject.h"
 #include "LuaProxy.h"
+#include "Runtime.h"
 #include "SharedPtr.h"
 
-using KelTest::DrawableFixture;
-using KelTest::Warned;
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
+using Kel::Test::Warned;
 
 namespace {
 
-class SpriteProperties : public DrawableFixture
+class SpriteProperties : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        DrawableFixture::SetUp();
-        if (!L)
-        {
-            return;
-        }
-        Kel_Allocator* allocator = d->Runtime().GetAllocator();
+        KEL_REQUIRE_HEADLESS_GAME(d);
+        Kel_Allocator* allocator = d.Runtime().GetAllocator();
         std::string frames;
         for (int i = 0; i < 8; ++i)
         {
             frames += "{ x = " + std::to_string(10 * i) + ", y = 0, width = 10, height = 10 },";
         }
-        ASSERT_EQ("", Try("options = { frames = {" + frames + "} }"
+        ASSERT_EQ("", d.Try("options = { frames = {" + frames + "} }"
                           "walk = { name = 'walk', start = 1, count = 4, time = 400 }"
                           "run = { name = 'run', start = 5, count = 4, time = 200 }"));
         auto* sheet = new Kel::ImageSheet(allocator, Kel::SharedPtr<Kel::TextureResource>(), 128, 32);
-        lua_getglobal(L, "options");
-        Kel::ImageSheet::Initialize(*sheet, L, lua_gettop(L), nullptr);
-        lua_pop(L, 1);
+        lua_getglobal(d.L(), "options");
+        Kel::ImageSheet::Initialize(*sheet, d.L(), lua_gettop(d.L()), nullptr);
+        lua_pop(d.L(), 1);
         sprite = Kel::SpriteObject::Create(allocator, Kel::ImageSheet::Ref(sheet),
-                                           &d->Display().GetSpritePlayer(), &d->Display());
+                                           &d.Display().GetSpritePlayer(), &d.Display());
         ASSERT_NE(nullptr, sprite);
         for (const char* sequence : {"walk", "run"})
         {
-            lua_getglobal(L, sequence);
-            sprite->AddSequence(Kel::SpriteObjectSequence::Create(allocator, L, lua_gettop(L)));
-            lua_pop(L, 1);
+            lua_getglobal(d.L(), sequence);
+            sprite->AddSequence(Kel::SpriteObjectSequence::Create(allocator, d.L(), lua_gettop(d.L())));
+            lua_pop(d.L(), 1);
         }
-        Adopt(sprite, "s");
+        d.Adopt(sprite, "s");
     }
 
+    // A game on a 64 x 64 display whose content units are its pixels.
+    HeadlessGame d{64, 64, PixelContent(64, 64)};
     Kel::SpriteObject* sprite = nullptr;
 };
 
 TEST_F(SpriteProperties, KeysAndMethods)
 {
-    ExpectAll("", {
+    d.ExpectAll("", {
         "s.sequence == 'walk' and s.numFrames == 4 and s.frame == 1",
         "s.isPlaying == false",
         "math.abs(s.timeScale - 1) < 1e-6",
@@ -65,11 +75,11 @@ TEST_F(SpriteProperties, KeysAndMethods)
         "type(s.setFrame) == 'function' and type(s.useFrameForAnchors) == 'function'",
         "type(s.setFillColor) == 'function'",
     });
-    ExpectAll("s:setSequence('run'); s:setFrame(3); s:play(); s.timeScale = 2", {
+    d.ExpectAll("s:setSequence('run'); s:setFrame(3); s:play(); s.timeScale = 2", {
         "s.sequence == 'run' and s.frame == 3 and s.isPlaying == true",
         "s.timeScale == 2",
     });
-    ExpectAll("s:pause(); s.frame = 1; s.numFrames = 9; s.isPlaying = true; s.sequence = 'walk'", {
+    d.ExpectAll("s:pause(); s.frame = 1; s.numFrames = 9; s.isPlaying = true; s.sequence = 'walk'", {
         "s.isPlaying == false and s.frame == 3 and s.numFrames == 4 and s.sequence == 'run'",
     });
 }
@@ -87,57 +97,55 @@ TEST_F(SpriteProperties, OutOfRangeValuesAreCorrectedWithWarnings)
     };
     for (const auto& c : cases)
     {
-        EXPECT_TRUE(Warned(Logged(c.chunk), c.warning)) << c.chunk;
-        EXPECT_EQ("", Try(std::string("assert(") + c.check + ")")) << c.chunk;
+        EXPECT_TRUE(Warned(d.Logged(c.chunk), c.warning)) << c.chunk;
+        EXPECT_EQ("", d.Try(std::string("assert(") + c.check + ")")) << c.chunk;
     }
-    EXPECT_EQ("", Logged("s:setFrame(2); s:useFrameForAnchors(); s:useFrameForAnchors(nil)"));
+    EXPECT_EQ("", d.Logged("s:setFrame(2); s:useFrameForAnchors(); s:useFrameForAnchors(nil)"));
 }
 
 TEST_F(SpriteProperties, DumpWrapsTheShapeDump)
 {
-    ASSERT_EQ("", Try("dump = s._properties"));
-    lua_getglobal(L, "dump");
-    const std::string dump = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
+    ASSERT_EQ("", d.Try("dump = s._properties"));
+    lua_getglobal(d.L(), "dump");
+    const std::string dump = lua_tostring(d.L(), -1) ? lua_tostring(d.L(), -1) : "";
+    lua_pop(d.L(), 1);
     EXPECT_EQ("{ ", dump.substr(0, 2)) << dump;
     EXPECT_NE(std::string::npos, dump.find("\"sequence\": \"walk\"")) << dump;
     EXPECT_NE(std::string::npos, dump.find("\"numFrames\": 4")) << dump;
     EXPECT_NE(std::string::npos, dump.find("\"blendMode\"")) << dump;
 }
 
-class EmitterProperties : public DrawableFixture
+class EmitterProperties : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        DrawableFixture::SetUp();
-        if (!L)
-        {
-            return;
-        }
+        KEL_REQUIRE_HEADLESS_GAME(d);
         // The emitter lives in a hidden group: it has no texture to draw.
-        ASSERT_EQ("", Try("home = display.newGroup(); stranger = display.newGroup()"));
-        lua_getglobal(L, "home");
-        home = static_cast<Kel::DisplayObject*>(Kel::LuaProxy::GetProxyableObject(L, -1))->AsGroupObject();
-        lua_pop(L, 1);
+        ASSERT_EQ("", d.Try("home = display.newGroup(); stranger = display.newGroup()"));
+        lua_getglobal(d.L(), "home");
+        home = static_cast<Kel::DisplayObject*>(Kel::LuaProxy::GetProxyableObject(d.L(), -1))->AsGroupObject();
+        lua_pop(d.L(), 1);
         ASSERT_NE(nullptr, home);
         home->SetVisible(false);
-        ASSERT_EQ("", Try("params = { textureFileName = 'spark.png', maxParticles = 20, particleLifespan = 2,"
+        ASSERT_EQ("", d.Try("params = { textureFileName = 'spark.png', maxParticles = 20, particleLifespan = 2,"
                           " speed = 40, angle = 90, gravityy = -10 }"));
-        emitter = new Kel::EmitterObject(d->Runtime().GetAllocator());
-        lua_getglobal(L, "params");
-        ASSERT_TRUE(emitter->ReadParameters(L, lua_gettop(L), Kel::EmitterObject::kLegacy));
-        lua_pop(L, 1);
-        Adopt(emitter, "em", home);
+        emitter = new Kel::EmitterObject(d.Runtime().GetAllocator());
+        lua_getglobal(d.L(), "params");
+        ASSERT_TRUE(emitter->ReadParameters(d.L(), lua_gettop(d.L()), Kel::EmitterObject::kLegacy));
+        lua_pop(d.L(), 1);
+        d.Adopt(emitter, "em", home);
     }
 
+    // A game on a 64 x 64 display whose content units are its pixels.
+    HeadlessGame d{64, 64, PixelContent(64, 64)};
     Kel::GroupObject* home = nullptr;
     Kel::EmitterObject* emitter = nullptr;
 };
 
 TEST_F(EmitterProperties, ParametersReadAndWrite)
 {
-    ExpectAll(R"(
+    d.ExpectAll(R"(
         em.speed = 75
         em.startColorRed = 0.25
         em.duration = 3
@@ -178,45 +186,45 @@ TEST_F(EmitterProperties, EveryParameterKeyReachesItsOwnField)
     {
         chunk += "em." + std::string(keys[i]) + " = " + std::to_string(100 + i) + "\n";
     }
-    ASSERT_EQ("", Try(chunk));
+    ASSERT_EQ("", d.Try(chunk));
     for (int i = 0; i < Kel::EmitterObject::kParameterCount; ++i)
     {
         EXPECT_FLOAT_EQ(float(100 + i), *emitter->GetParameterField(i)) << keys[i];
-        EXPECT_EQ("", Try("assert(em." + std::string(keys[i]) + " == " + std::to_string(100 + i) + ")")) << keys[i];
+        EXPECT_EQ("", d.Try("assert(em." + std::string(keys[i]) + " == " + std::to_string(100 + i) + ")")) << keys[i];
     }
 }
 
 TEST_F(EmitterProperties, MethodsChangeTheState)
 {
-    ExpectAll("em:stop()", {"em.state == 'stopped'"});
-    ExpectAll("em:pause()", {"em.state == 'paused'"});
-    ExpectAll("em:start()", {"em.state == 'playing'"});
+    d.ExpectAll("em:stop()", {"em.state == 'stopped'"});
+    d.ExpectAll("em:pause()", {"em.state == 'paused'"});
+    d.ExpectAll("em:start()", {"em.state == 'playing'"});
 }
 
 TEST_F(EmitterProperties, AbsolutePosition)
 {
-    ExpectAll("em.absolutePosition = false", {"em.absolutePosition == false"});
-    ExpectAll("em.absolutePosition = 1", {"em.absolutePosition == true"});
-    ExpectAll("em.absolutePosition = home", {"em.absolutePosition == home"});
+    d.ExpectAll("em.absolutePosition = false", {"em.absolutePosition == false"});
+    d.ExpectAll("em.absolutePosition = 1", {"em.absolutePosition == true"});
+    d.ExpectAll("em.absolutePosition = home", {"em.absolutePosition == home"});
     EXPECT_EQ(Kel::EmitterObject::kGroupSpace, emitter->GetAbsolutePosition());
-    EXPECT_TRUE(Warned(Logged("em.absolutePosition = stranger"),
+    EXPECT_TRUE(Warned(d.Logged("em.absolutePosition = stranger"),
                        "if 'absolutePosition' of Emitter Object is set to group object, it has to be one of it's parents"));
     // An unrelated group is not kept: the emitter could outlive it.
-    EXPECT_EQ("", Try("assert(em.absolutePosition == true)"));
-    ExpectAll("em.absolutePosition = nil", {"em.absolutePosition == false"});
+    EXPECT_EQ("", d.Try("assert(em.absolutePosition == true)"));
+    d.ExpectAll("em.absolutePosition = nil", {"em.absolutePosition == false"});
 
     // An emitter moved out of its group no longer reports that group.
-    ExpectAll("em.absolutePosition = home", {"em.absolutePosition == home"});
-    d->Stage().Insert(-1, emitter, false);
-    EXPECT_EQ("", Try("assert(em.absolutePosition == true)"));
+    d.ExpectAll("em.absolutePosition = home", {"em.absolutePosition == home"});
+    d.Stage().Insert(-1, emitter, false);
+    EXPECT_EQ("", d.Try("assert(em.absolutePosition == true)"));
 }
 
 TEST_F(EmitterProperties, DumpListsTheParameters)
 {
-    ASSERT_EQ("", Try("dump = em._properties"));
-    lua_getglobal(L, "dump");
-    const std::string dump = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
+    ASSERT_EQ("", d.Try("dump = em._properties"));
+    lua_getglobal(d.L(), "dump");
+    const std::string dump = lua_tostring(d.L(), -1) ? lua_tostring(d.L(), -1) : "";
+    lua_pop(d.L(), 1);
     EXPECT_EQ("{ ", dump.substr(0, 2)) << dump;
     EXPECT_NE(std::string::npos, dump.find("\"speed\": 40")) << dump;
     EXPECT_NE(std::string::npos, dump.find("\"state\": \"playing\"")) << dump;

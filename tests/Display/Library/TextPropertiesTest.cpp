@@ -1,13 +1,25 @@
 // The property tables of text and embossed text: text and size, the
 // baseline, the colour methods they share with shapes, the emboss colours
 // and what reading the colour methods does to them, and the dumps.
-#include "DrawableFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
+#include "Display/DisplayObject.h"
 #include "Display/EmbossedTextObject.h"
+#include "Display/GroupObject.h"
+#include "Display/StageObject.h"
 #include "Display/TextObject.h"
 #include "Renderer/RGBA.h"
+#include "Runtime.h"
 
-using KelTest::DrawableFixture;
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
 
 namespace {
 
@@ -17,34 +29,35 @@ Kel::Color Packed(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     return c.Pack();
 }
 
-class TextProperties : public DrawableFixture
+class TextProperties : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        DrawableFixture::SetUp();
-        if (L)
+        KEL_REQUIRE_HEADLESS_GAME(d);
         {
-            text = Adopt(new Kel::TextObject(d->Display(), "Hello", nullptr, "left", 0, 0), "t");
-            embossed = Adopt(new Kel::EmbossedTextObject(d->Display(), "Raised", nullptr, "left", 0, 0), "e");
+            text = d.Adopt(new Kel::TextObject(d.Display(), "Hello", nullptr, "left", 0, 0), "t");
+            embossed = d.Adopt(new Kel::EmbossedTextObject(d.Display(), "Raised", nullptr, "left", 0, 0), "e");
         }
     }
 
     std::string Global(const char* name)
     {
-        lua_getglobal(L, name);
-        std::string value = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(nil)";
-        lua_pop(L, 1);
+        lua_getglobal(d.L(), name);
+        std::string value = lua_tostring(d.L(), -1) ? lua_tostring(d.L(), -1) : "(nil)";
+        lua_pop(d.L(), 1);
         return value;
     }
 
+    // A game on a 64 x 64 display whose content units are its pixels.
+    HeadlessGame d{64, 64, PixelContent(64, 64)};
     Kel::TextObject* text = nullptr;
     Kel::EmbossedTextObject* embossed = nullptr;
 };
 
 TEST_F(TextProperties, TextTableKeys)
 {
-    ExpectAll("t.text = 'Bye'; t.size = 30", {
+    d.ExpectAll("t.text = 'Bye'; t.size = 30", {
         "t.text == 'Bye'",
         "t.size == 30",
         "type(t.baselineOffset) == 'number'",
@@ -55,12 +68,12 @@ TEST_F(TextProperties, TextTableKeys)
     });
     EXPECT_STREQ("Bye", text->GetText());
     EXPECT_EQ(30, text->GetSize());
-    ExpectAll("t.text = 12", {"t.text == '12'"});
+    d.ExpectAll("t.text = 12", {"t.text == '12'"});
 }
 
 TEST_F(TextProperties, EmbossedMethodsAreFreshFunctionsThatWork)
 {
-    ExpectAll("e:setText('Deep'); e:setSize(28)", {
+    d.ExpectAll("e:setText('Deep'); e:setSize(28)", {
         "type(e.setText) == 'function' and e.setText ~= e.setText",
         "type(e.setSize) == 'function' and type(e.setEmbossColor) == 'function'",
         "e.text == 'Deep'",
@@ -71,24 +84,24 @@ TEST_F(TextProperties, EmbossedMethodsAreFreshFunctionsThatWork)
 
 TEST_F(TextProperties, EmbossColoursAndTheirReset)
 {
-    ASSERT_EQ("", Try("e:setEmbossColor({ highlight = { r = 1, g = 0, b = 0 }, shadow = { r = 0, g = 0.5, b = 2, a = 0 } })"));
+    ASSERT_EQ("", d.Try("e:setEmbossColor({ highlight = { r = 1, g = 0, b = 0 }, shadow = { r = 0, g = 0.5, b = 2, a = 0 } })"));
     EXPECT_EQ(Packed(255, 0, 0, 255), embossed->GetHighlightColor());
     EXPECT_EQ(Packed(0, 128, 255, 0), embossed->GetShadowColor()) << "0.5 rounds, 2 is limited to 1";
 
-    ASSERT_EQ("", Try("e:setEmbossColor({ highlight = { r = 'x' } })"));
+    ASSERT_EQ("", d.Try("e:setEmbossColor({ highlight = { r = 'x' } })"));
     EXPECT_EQ(Packed(255, 255, 255, 255), embossed->GetHighlightColor()) << "a non-number channel is 255";
     EXPECT_EQ(Packed(255, 255, 255, 255), embossed->GetShadowColor()) << "a missing colour is white";
 
-    ASSERT_EQ("", Try("e:setEmbossColor({ highlight = { r = 1, g = 0, b = 0 } })"));
+    ASSERT_EQ("", d.Try("e:setEmbossColor({ highlight = { r = 1, g = 0, b = 0 } })"));
     // A dump only looks...
-    ASSERT_EQ("", Try("local _ = e._properties"));
+    ASSERT_EQ("", d.Try("local _ = e._properties"));
     EXPECT_EQ(Packed(255, 0, 0, 255), embossed->GetHighlightColor());
     // ...but reading a text-colour method takes the emboss colours back.
-    ASSERT_EQ("", Try("local _ = e.setTextColor"));
+    ASSERT_EQ("", d.Try("local _ = e.setTextColor"));
     EXPECT_NE(Packed(255, 0, 0, 255), embossed->GetHighlightColor());
 
     embossed->SetV1Compatibility(true);
-    ASSERT_EQ("", Try("e:setEmbossColor({ highlight = { r = 300, g = 20, b = -4, a = 128 } })"));
+    ASSERT_EQ("", d.Try("e:setEmbossColor({ highlight = { r = 300, g = 20, b = -4, a = 128 } })"));
     EXPECT_EQ(Packed(255, 20, 0, 128), embossed->GetHighlightColor());
 }
 
@@ -108,7 +121,7 @@ bool WrappedOnce(const std::string& dump)
 
 TEST_F(TextProperties, DumpsCarryTheirKeysAndOneBracePair)
 {
-    ASSERT_EQ("", Try("td = t._properties; ed = e._properties"));
+    ASSERT_EQ("", d.Try("td = t._properties; ed = e._properties"));
     const std::string td = Global("td");
     const std::string ed = Global("ed");
     EXPECT_EQ("{ ", td.substr(0, 2)) << td;
