@@ -93,6 +93,12 @@ struct Color
 
 std::ostream& operator<<(std::ostream& out, const Color& c);
 
+const Color kBlack(0, 0, 0, 255);
+const Color kWhite(255, 255, 255, 255);
+const Color kRed(255, 0, 0, 255);
+const Color kGreen(0, 255, 0, 255);
+const Color kBlue(0, 0, 255, 255);
+
 // RGBA pixels, rows from the top of the screen to the bottom.
 struct Pixels
 {

@@ -2,7 +2,7 @@
 // the game's own effects (defineEffect, listEffects, undefineEffect), shell
 // transforms compiled by the real GL compiler, and vertex extensions.
 //
-#include "GraphicsFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/ShellTransformSet.h"
@@ -11,20 +11,38 @@
 #include "Renderer/ShaderFactory.h"
 #include "Renderer/ShaderResource.h"
 
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
 #include <cstring>
 
-using namespace KelGraphicsTest;
+using Kel::Test::Color;
+using Kel::Test::HeadlessGame;
+using Kel::Test::Outcome;
+using Kel::Test::PixelContent;
+using Kel::Test::Pixels;
+using Kel::Test::kBlue;
+using Kel::Test::kRed;
 
 namespace
 {
 
-class EffectsTest : public GraphicsTest
+// A game on a 64 x 64 display whose content units are its pixels.
+class GraphicsEffects : public ::testing::Test
 {
 protected:
+    void SetUp() override { KEL_REQUIRE_HEADLESS_GAME(d); }
+
     Kel::ShaderFactory& Factory() { return *d.Display().GetShaderFactory(); }
+
+    HeadlessGame d{64, 64, PixelContent(64, 64)};
 };
 
-TEST_F(EffectsTest, BuiltInEffectParametersAreSetByName)
+TEST_F(GraphicsEffects, BuiltInEffectParametersAreSetByName)
 {
     ASSERT_TRUE(d.Run(R"(
         grey = display.newRect(16, 32, 32, 64); grey.fill = { 64 / 255 }
@@ -46,7 +64,7 @@ TEST_F(EffectsTest, BuiltInEffectParametersAreSetByName)
     EXPECT_TRUE(d.ReadPixels().At(16, 32).Near(Color(96, 96, 96, 255), 2)) << d.ReadPixels().At(16, 32);
 }
 
-TEST_F(EffectsTest, AGameEffectIsDefinedUsedListedAndUndefined)
+TEST_F(GraphicsEffects, AGameEffectIsDefinedUsedListedAndUndefined)
 {
     ASSERT_TRUE(d.Run(R"(
         ok = graphics.defineEffect{
@@ -64,8 +82,8 @@ TEST_F(EffectsTest, AGameEffectIsDefinedUsedListedAndUndefined)
         r.fill.effect = 'filter.custom.tint'
         tint = r.fill.effect
     )"));
-    EXPECT_EQ("true", String("ok"));
-    EXPECT_EQ("false", String("graphics.defineEffect{ category = 'filter', name = 'tint', fragment = '' }"))
+    EXPECT_EQ("true", d.Eval("ok"));
+    EXPECT_EQ("false", d.Eval("graphics.defineEffect{ category = 'filter', name = 'tint', fragment = '' }"))
         << "an effect in use keeps its definition";
     ASSERT_TRUE(d.Run(R"(
         tint.color = { 1, 0.5 }
@@ -85,11 +103,11 @@ TEST_F(EffectsTest, AGameEffectIsDefinedUsedListedAndUndefined)
                tostring(has(graphics.listEffects('generator'), 'custom.tint')) .. ' ' ..
                #graphics.listEffects('nonsense')
     )";
-    EXPECT_EQ("true true false 0", String(("(function() " + std::string(listed) + " end)()").c_str()));
-    EXPECT_EQ("true", String("graphics.undefineEffect('filter.custom.tint')"));
-    EXPECT_EQ("false true false 0", String(("(function() " + std::string(listed) + " end)()").c_str()));
-    EXPECT_EQ("false", String("graphics.undefineEffect('filter.custom.tint')"));
-    EXPECT_EQ("false", String("graphics.undefineEffect('filter.brightness')")) << "built-in effects stay";
+    EXPECT_EQ("true true false 0", d.Eval(("(function() " + std::string(listed) + " end)()").c_str()));
+    EXPECT_EQ("true", d.Eval("graphics.undefineEffect('filter.custom.tint')"));
+    EXPECT_EQ("false true false 0", d.Eval(("(function() " + std::string(listed) + " end)()").c_str()));
+    EXPECT_EQ("false", d.Eval("graphics.undefineEffect('filter.custom.tint')"));
+    EXPECT_EQ("false", d.Eval("graphics.undefineEffect('filter.brightness')")) << "built-in effects stay";
 }
 
 // A plugin data type whose reads fail with a message.
@@ -113,7 +131,7 @@ int FailingSet(lua_State* L, int, int, void*, int*, int* error)
     return 1;
 }
 
-TEST_F(EffectsTest, PluginDataTypeFailuresWarnAndLeaveTheStackAlone)
+TEST_F(GraphicsEffects, PluginDataTypeFailuresWarnAndLeaveTheStackAlone)
 {
     unsigned char record[Kel::ShaderResource::kDataTypeCallbacksSize] = {};
     const uint64_t size = sizeof(record);
@@ -132,11 +150,11 @@ TEST_F(EffectsTest, PluginDataTypeFailuresWarnAndLeaveTheStackAlone)
         r.fill.effect = 'filter.custom.plugged'
         plugged = r.fill.effect
     )"));
-    const Outcome read = Try("select('#', 1, plugged.boom, 2)");
+    const Outcome read = d.TryExpression("select('#', 1, plugged.boom, 2)");
     EXPECT_EQ("3", read.value) << "the read gives one nil; " << read.error;
     EXPECT_NE(std::string::npos, read.log.find("WARNING: ")) << read.log;
     EXPECT_NE(std::string::npos, read.log.find("Error in 'getData()': the plugin broke\n")) << read.log;
-    const Outcome write = Try("(function() plugged.boom = 5; return select('#', 1, 2) end)()");
+    const Outcome write = d.TryExpression("(function() plugged.boom = 5; return select('#', 1, 2) end)()");
     EXPECT_EQ("2", write.value) << write.error;
     EXPECT_NE(std::string::npos, write.log.find("Error in 'setData()'\n")) << "no text on top: " << write.log;
 }
@@ -190,7 +208,7 @@ TEST(ShellTransformRules, InsertsByPriorityAndRunawayReplacementsEndInAnErrorLin
     lua_close(L);
 }
 
-TEST_F(EffectsTest, ShellTransformsRewriteTheRealShellsBeforeTheyCompile)
+TEST_F(GraphicsEffects, ShellTransformsRewriteTheRealShellsBeforeTheyCompile)
 {
     Factory().SetCompilerVerbose(true);
     ASSERT_TRUE(d.Run(R"(
@@ -212,7 +230,7 @@ TEST_F(EffectsTest, ShellTransformsRewriteTheRealShellsBeforeTheyCompile)
         left = display.newRect(16, 32, 32, 64); left.fill.effect = 'filter.custom.blue'
         right = display.newRect(48, 32, 32, 64); right.fill.effect = 'filter.custom.runaway'
     )"));
-    EXPECT_EQ("true true true false", String("tostring(blue) .. ' ' .. tostring(runaway) .. ' ' .. tostring(bare) "
+    EXPECT_EQ("true true true false", d.Eval("tostring(blue) .. ' ' .. tostring(runaway) .. ' ' .. tostring(bare) "
                                              ".. ' ' .. tostring(taken)"));
     testing::internal::CaptureStdout();
     d.RunFrames();
@@ -223,14 +241,14 @@ TEST_F(EffectsTest, ShellTransformsRewriteTheRealShellsBeforeTheyCompile)
     EXPECT_NE(std::string::npos, log.find("Too many loops")) << log;
 }
 
-TEST_F(EffectsTest, ArgumentsOfTheRendererExtensionFunctions)
+TEST_F(GraphicsEffects, ArgumentsOfTheRendererExtensionFunctions)
 {
     Kel::VertexAttributeSupport support = {};
     d.Display().GetRenderer()->GetVertexAttributes(support);
     ASSERT_GE(support.maxCount, 3);
     ASSERT_TRUE(support.hasInstancing) << "Mesa offers instancing";
-    lua_pushinteger(L(), support.maxCount);
-    lua_setglobal(L(), "max");
+    lua_pushinteger(d.L(), support.maxCount);
+    lua_setglobal(d.L(), "max");
     struct Case
     {
         const char* definition;
@@ -259,7 +277,7 @@ TEST_F(EffectsTest, ArgumentsOfTheRendererExtensionFunctions)
     };
     for (const Case& c : cases)
     {
-        const Outcome outcome = Try(std::string("graphics.defineVertexExtension(") + c.definition + ")");
+        const Outcome outcome = d.TryExpression(std::string("graphics.defineVertexExtension(") + c.definition + ")");
         if (*c.result)
         {
             EXPECT_EQ(c.result, outcome.value) << c.definition << ": " << outcome.error << outcome.log;
@@ -290,7 +308,7 @@ TEST_F(EffectsTest, ArgumentsOfTheRendererExtensionFunctions)
     };
     for (const Other& c : others)
     {
-        const Outcome outcome = Try(std::string("tostring(") + c.call + ")");
+        const Outcome outcome = d.TryExpression(std::string("tostring(") + c.call + ")");
         EXPECT_EQ(c.value, outcome.value) << c.call << ": " << outcome.error;
         EXPECT_NE(std::string::npos, outcome.log.find(c.log)) << c.call << " logged " << outcome.log;
     }

@@ -1,7 +1,7 @@
 // What plugins reach of the graphics extensions: incomplete records are
 // refused, complete ones register with the display's shader factory, and
 // only plugin textures give up a context.
-#include "GraphicsFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Renderer/ShaderFactory.h"
@@ -9,7 +9,15 @@
 #include "Renderer/ZolvinVertexExtension.h"
 #include "ZolvinPlugin.h"
 
-using namespace KelGraphicsTest;
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
 
 namespace {
 
@@ -18,10 +26,19 @@ const char** Unchanged(ZolvinShellTransformParams* params, void*, ZolvinShellTra
     return params->sources;
 }
 
-TEST_F(GraphicsTest, PluginExportsRefuseIncompleteRecordsAndRegisterTheRest)
+// A game on a 64 x 64 display whose content units are its pixels.
+class GraphicsPluginExports : public ::testing::Test
+{
+protected:
+    void SetUp() override { KEL_REQUIRE_HEADLESS_GAME(d); }
+
+    HeadlessGame d{64, 64, PixelContent(64, 64)};
+};
+
+TEST_F(GraphicsPluginExports, PluginExportsRefuseIncompleteRecordsAndRegisterTheRest)
 {
     KEL_REQUIRE_HEADLESS_GAME(d);
-    lua_State* L = this->L();
+    lua_State* L = d.L();
 
     ZolvinShellTransform transform = {};
     transform.size = sizeof(transform);

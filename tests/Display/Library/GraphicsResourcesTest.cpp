@@ -1,24 +1,48 @@
 // graphics.newMask, newGradient, newImageSheet, newOutline, newTexture,
 // releaseTextures and getFontMetrics run from Lua on a real display.
-#include "GraphicsFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/TextureFactory.h"
 #include "FilePath.h"
 #include "Renderer/Renderer.h"
 
-using namespace KelGraphicsTest;
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+using Kel::Test::Color;
+using Kel::Test::HeadlessGame;
+using Kel::Test::Outcome;
+using Kel::Test::PixelContent;
+using Kel::Test::Pixels;
+using Kel::Test::kBlack;
+using Kel::Test::kGreen;
+using Kel::Test::kRed;
+using Kel::Test::kWhite;
 
 namespace
 {
 
-TEST_F(GraphicsTest, AMaskPathFromLuaCutsTheObjectItIsSetOn)
+// A game on a 64 x 64 display whose content units are its pixels.
+class GraphicsResources : public ::testing::Test
 {
-    WriteImage("mask.png", 32, 32, [](int x, int) { return x < 16 ? 0xffffffffu : 0x000000ffu; });
+protected:
+    void SetUp() override { KEL_REQUIRE_HEADLESS_GAME(d); }
+
+    HeadlessGame d{64, 64, PixelContent(64, 64)};
+};
+
+TEST_F(GraphicsResources, AMaskPathFromLuaCutsTheObjectItIsSetOn)
+{
+    d.WritePNG("mask.png", 32, 32, [](int x, int) { return x < 16 ? 0xffffffffu : 0x000000ffu; });
     ASSERT_TRUE(d.Run("m = graphics.newMask('mask.png'); r = display.newRect(32, 32, 32, 32); r:setMask(m)"));
-    lua_getglobal(L(), "m");
-    const Kel::FilePath* path = Kel::FilePath::ToFilePath(L(), -1);
-    lua_pop(L(), 1);
+    lua_getglobal(d.L(), "m");
+    const Kel::FilePath* path = Kel::FilePath::ToFilePath(d.L(), -1);
+    lua_pop(d.L(), 1);
     ASSERT_NE(nullptr, path);
     EXPECT_STREQ("mask.png", path->GetFileName());
     EXPECT_EQ(0, path->GetBaseDirectory()) << "the resource directory";
@@ -28,7 +52,7 @@ TEST_F(GraphicsTest, AMaskPathFromLuaCutsTheObjectItIsSetOn)
     EXPECT_EQ(kBlack, px.At(42, 32));
 }
 
-TEST_F(GraphicsTest, AGradientIsAPaintTableThatDrawsFromColor1ToColor2)
+TEST_F(GraphicsResources, AGradientIsAPaintTableThatDrawsFromColor1ToColor2)
 {
     ASSERT_TRUE(d.Run(R"(
         c1, c2 = { 1, 0, 0 }, { 0, 0, 1 }
@@ -45,10 +69,10 @@ TEST_F(GraphicsTest, AGradientIsAPaintTableThatDrawsFromColor1ToColor2)
     EXPECT_TRUE(bottom.b > 230 && bottom.r < 25) << bottom;
 }
 
-TEST_F(GraphicsTest, ImageSheetFramesDrawAndTraceTheirOwnPixels)
+TEST_F(GraphicsResources, ImageSheetFramesDrawAndTraceTheirOwnPixels)
 {
     // Frame 1 solid red; frame 2 green only in its top-left 2 x 2 corner.
-    WriteImage("sheet.png", 8, 4, [](int x, int y) {
+    d.WritePNG("sheet.png", 8, 4, [](int x, int y) {
         if (x < 4) return 0xff0000ffu;
         return (x < 6 && y < 2) ? 0x00ff00ffu : 0x00000000u;
     });
@@ -80,20 +104,20 @@ TEST_F(GraphicsTest, ImageSheetFramesDrawAndTraceTheirOwnPixels)
         end
         return #o2 .. ' ' .. box(o2) .. ' ' .. box(o1) .. ' ' .. box(whole)
     )";
-    ASSERT_EQ(0, luaL_dostring(L(), bounds)) << lua_tostring(L(), -1);
-    EXPECT_STREQ("8 0,0,2,2 0,0,4,4 0,0,6,4", lua_tostring(L(), -1));
-    lua_settop(L(), 0);
+    ASSERT_EQ(0, luaL_dostring(d.L(), bounds)) << lua_tostring(d.L(), -1);
+    EXPECT_STREQ("8 0,0,2,2 0,0,4,4 0,0,6,4", lua_tostring(d.L(), -1));
+    lua_settop(d.L(), 0);
 
     // A frame past the sheet is an argument error, never a read past the
     // frame list.
-    const Outcome past = Try("graphics.newOutline(1, s, 3)");
+    const Outcome past = d.TryExpression("graphics.newOutline(1, s, 3)");
     EXPECT_NE(std::string::npos, past.error.find("bad argument #3 to 'newOutline' (frame 3 is past the sheet's 2 frames)"))
         << past.error;
 }
 
-TEST_F(GraphicsTest, NewTexturesLiveWithoutLuaReferencesAndDraw)
+TEST_F(GraphicsResources, NewTexturesLiveWithoutLuaReferencesAndDraw)
 {
-    WriteImage("red.png", 4, 4, [](int, int) { return 0xff0000ffu; });
+    d.WritePNG("red.png", 4, 4, [](int, int) { return 0xff0000ffu; });
     ASSERT_TRUE(d.Run(R"(
         local img = graphics.newTexture{ type = 'image', filename = 'red.png' }
         local canvas = graphics.newTexture{ type = 'canvas', width = 16, height = 16 }
@@ -124,7 +148,7 @@ TEST_F(GraphicsTest, NewTexturesLiveWithoutLuaReferencesAndDraw)
         bottom = display.newRect(16, 52, 16, 8); bottom.fill = { 0, 1, 0 }
         cap:newCaptureEvent(16, 48)
     )"));
-    EXPECT_EQ(std::to_string(d.Display().GetRenderer()->GetMaxTextureSize()), String("bigPixels"));
+    EXPECT_EQ(std::to_string(d.Display().GetRenderer()->GetMaxTextureSize()), d.Eval("bigPixels"));
     ASSERT_TRUE(d.Run("collectgarbage(); collectgarbage()"));
     d.RunFrames();
 
@@ -144,9 +168,9 @@ TEST_F(GraphicsTest, NewTexturesLiveWithoutLuaReferencesAndDraw)
     EXPECT_EQ(kGreen, px.At(48, 53));
 }
 
-TEST_F(GraphicsTest, ReleaseTexturesDropsOnlyTheNamedTypeAndShownTexturesKeepDrawing)
+TEST_F(GraphicsResources, ReleaseTexturesDropsOnlyTheNamedTypeAndShownTexturesKeepDrawing)
 {
-    WriteImage("red.png", 4, 4, [](int, int) { return 0xff0000ffu; });
+    d.WritePNG("red.png", 4, 4, [](int, int) { return 0xff0000ffu; });
     ASSERT_TRUE(d.Run(R"(
         local img = graphics.newTexture{ type = 'image', filename = 'red.png' }
         local textures = { img, graphics.newTexture{ type = 'canvas', width = 8, height = 8 },
@@ -161,7 +185,7 @@ TEST_F(GraphicsTest, ReleaseTexturesDropsOnlyTheNamedTypeAndShownTexturesKeepDra
         std::string text;
         for (int i = 1; i <= 4; ++i)
         {
-            text += factory.IsRetained(String(("names[" + std::to_string(i) + "]").c_str()).c_str()) ? "1" : "0";
+            text += factory.IsRetained(d.Eval(("names[" + std::to_string(i) + "]").c_str()).c_str()) ? "1" : "0";
         }
         return text;
     };
@@ -179,7 +203,7 @@ TEST_F(GraphicsTest, ReleaseTexturesDropsOnlyTheNamedTypeAndShownTexturesKeepDra
     EXPECT_EQ(kRed, d.ReadPixels().At(32, 32)) << "the shown image lives on in its paint";
 }
 
-TEST_F(GraphicsTest, FontMetricsAreInContentUnits)
+TEST_F(GraphicsResources, FontMetricsAreInContentUnits)
 {
     ASSERT_TRUE(d.Run(R"(
         m = graphics.getFontMetrics('no such font', 20)
@@ -189,19 +213,22 @@ TEST_F(GraphicsTest, FontMetricsAreInContentUnits)
         table.sort(names)
         names = table.concat(names, ' ')
     )"));
-    EXPECT_EQ("ascent descent height leading", String("names"));
-    EXPECT_EQ("true", String("m.ascent > 0 and m.descent < 0 and math.abs(m.height - (m.ascent - m.descent)) < 1e-3"));
-    EXPECT_EQ("true", String("math.abs(big.ascent / m.ascent - 2) < 0.15")) << "twice the size, twice as tall";
+    EXPECT_EQ("ascent descent height leading", d.Eval("names"));
+    EXPECT_EQ("true", d.Eval("m.ascent > 0 and m.descent < 0 and math.abs(m.height - (m.ascent - m.descent)) < 1e-3"));
+    EXPECT_EQ("true", d.Eval("math.abs(big.ascent / m.ascent - 2) < 0.15")) << "twice the size, twice as tall";
 }
 
-class HalfScaleGraphicsTest : public GraphicsTest
+// A game on a 128 x 128 display of 64 x 64 content: two pixels a content
+// unit, content scale 0.5.
+class GraphicsResourcesAtHalfScale : public ::testing::Test
 {
 protected:
-    // Two pixels a content unit: content scale 0.5.
-    HalfScaleGraphicsTest() : GraphicsTest(128, "content = { width = 64, height = 64 }") {}
+    void SetUp() override { KEL_REQUIRE_HEADLESS_GAME(d); }
+
+    HeadlessGame d{128, 128, PixelContent(64, 64)};
 };
 
-TEST_F(HalfScaleGraphicsTest, TextureSizesInContentUnitsBecomePixels)
+TEST_F(GraphicsResourcesAtHalfScale, TextureSizesInContentUnitsBecomePixels)
 {
     ASSERT_TRUE(d.Run(R"(
         local canvas = graphics.newTexture{ type = 'canvas', width = 100, height = 100 }
@@ -211,13 +238,13 @@ TEST_F(HalfScaleGraphicsTest, TextureSizesInContentUnitsBecomePixels)
                                cap.pixelWidth, cap.pixelHeight }, ' ')
     )"));
     // A given pixel width wins over the content width's pixels.
-    EXPECT_EQ("200 200 64 20 32 16", String("sizes"));
+    EXPECT_EQ("200 200 64 20 32 16", d.Eval("sizes"));
 }
 
 // Every function's arguments: results, raised errors and logged lines.
-TEST_F(GraphicsTest, ArgumentsOfTheResourceFunctions)
+TEST_F(GraphicsResources, ArgumentsOfTheResourceFunctions)
 {
-    WriteImage("red.png", 4, 4, [](int, int) { return 0xff0000ffu; });
+    d.WritePNG("red.png", 4, 4, [](int, int) { return 0xff0000ffu; });
     ASSERT_TRUE(d.Run("s = graphics.newImageSheet('red.png', { width = 2, height = 2, numFrames = 4 })"));
     struct Case
     {
@@ -258,7 +285,7 @@ TEST_F(GraphicsTest, ArgumentsOfTheResourceFunctions)
     };
     for (const Case& c : cases)
     {
-        const Outcome outcome = Try(c.call);
+        const Outcome outcome = d.TryExpression(c.call);
         const std::string& text = *c.result ? outcome.log : outcome.error;
         EXPECT_EQ(c.result, outcome.result) << c.call << ": " << outcome.error;
         EXPECT_NE(std::string::npos, text.find(c.message)) << c.call << " gave: " << text;
