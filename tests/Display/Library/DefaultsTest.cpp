@@ -2,18 +2,36 @@
 // grammar of Lua colour arguments, and the paint values a fill takes
 // (numbers, colour arrays, image, gradient, composite and camera tables),
 // checked by what a game reads back and by the pixels drawn.
-#include "PaintFixture.h"
+#include "PaintHelpers.h"
+#include "tests/Support/BitmapTestSupport.h"
 
 #include "Display/DisplayDefaults.h"
 #include "Display/Paint.h"
 
 namespace PaintTest
 {
+
+using Kel::Test::Color;
+using Kel::Test::HeadlessGame;
+using Kel::Test::LogCapture;
+using Kel::Test::PixelContent;
+using Kel::Test::Pixels;
+
 namespace
 {
 
-class DefaultsTest : public PaintFixture
+// A game on a 64 x 64 display whose content units are its pixels, with the
+// paint helpers.
+class DefaultsTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        KEL_REQUIRE_HEADLESS_GAME(d);
+        InstallPaintHelpers(d);
+    }
+
+    HeadlessGame d{64, 64, PixelContent(64, 64)};
 };
 
 // The colour of the arguments as four integers: color(...) with the float
@@ -34,9 +52,9 @@ int ArrayColor(lua_State* L)
 
 TEST_F(DefaultsTest, ColourGrammarOfFloatsBytesAndArrays)
 {
-    lua_register(L(), "color", ColorFloat);
-    lua_register(L(), "colorBytes", ColorBytes);
-    lua_register(L(), "arrayColor", ArrayColor);
+    lua_register(d.L(), "color", ColorFloat);
+    lua_register(d.L(), "colorBytes", ColorBytes);
+    lua_register(d.L(), "arrayColor", ArrayColor);
     EXPECT_TRUE(d.Run(R"LUA(
         local cases = {
             { "0.5",           { color(0.5) },           { 127, 127, 127, 255 } },
@@ -60,7 +78,7 @@ TEST_F(DefaultsTest, ColourGrammarOfFloatsBytesAndArrays)
             for i = 1, 4 do eq(c[3][i], c[2][i], c[1] .. " channel " .. i) end
         end
     )LUA"));
-    EXPECT_EQ(0, lua_gettop(L()));
+    EXPECT_EQ(0, lua_gettop(d.L()));
 }
 
 TEST_F(DefaultsTest, EveryKeyReadsBackWhatWasSet)
@@ -187,7 +205,7 @@ TEST_F(DefaultsTest, NewShapesTakeTheFillDefaultAndTheFrameClearsWithTheBackgrou
         display.setDefault("background", 0, 0, 1)
         display.newRect(48, 32, 20, 20)
     )LUA"));
-    const Pixels px = Frame();
+    const Pixels px = d.Redraw();
     EXPECT_EQ(Color(255, 255, 255, 255), px.At(16, 32)) << "made before the change";
     EXPECT_EQ(Color(0, 255, 0, 255), px.At(48, 32));
     EXPECT_EQ(Color(0, 0, 255, 255), px.At(2, 2));
@@ -195,8 +213,8 @@ TEST_F(DefaultsTest, NewShapesTakeTheFillDefaultAndTheFrameClearsWithTheBackgrou
 
 TEST_F(DefaultsTest, PaintValuesOfEveryKindMakeTheirPaints)
 {
-    Image("lr.png", "-size 2x2 xc:red -fill blue -draw 'rectangle 1,0 1,1'");
-    Image("sheet.png", "-size 4x2 xc:red -fill lime -draw 'rectangle 2,0 3,1'");
+    ASSERT_TRUE(d.Convert("-size 2x2 xc:red -fill blue -draw 'rectangle 1,0 1,1'", "lr.png"));
+    ASSERT_TRUE(d.Convert("-size 4x2 xc:red -fill lime -draw 'rectangle 2,0 3,1'", "sheet.png"));
     EXPECT_TRUE(d.Run(R"LUA(
         display.setDefault("magTextureFilter", "nearest")
         display.setDefault("minTextureFilter", "nearest")
@@ -227,8 +245,8 @@ TEST_F(DefaultsTest, PaintValuesOfEveryKindMakeTheirPaints)
         loop.paint1, loop.paint2 = loop, loop
         eq(nil, setFill(rect(56, 56), loop), "a composite of itself")
     )LUA"));
-    EXPECT_EQ(0, lua_gettop(L()));
-    const Pixels px = Frame();
+    EXPECT_EQ(0, lua_gettop(d.L()));
+    const Pixels px = d.Redraw();
     EXPECT_EQ(Color(127, 127, 127, 255), px.At(8, 8));
     EXPECT_EQ(Color(255, 0, 0, 255), px.At(24, 8));
     EXPECT_EQ(Color(0, 0, 0, 255), px.At(40, 8));
@@ -246,7 +264,7 @@ TEST_F(DefaultsTest, PaintValuesOfEveryKindMakeTheirPaints)
 
 TEST_F(DefaultsTest, ImageTablesWarnAboutBadFramesAndFallBackToTheirSheet)
 {
-    Image("sheet.png", "-size 4x2 xc:red -fill lime -draw 'rectangle 2,0 3,1'");
+    ASSERT_TRUE(d.Convert("-size 4x2 xc:red -fill lime -draw 'rectangle 2,0 3,1'", "sheet.png"));
     ASSERT_TRUE(BitmapTest::WriteFile(d.Path() + "/bad.png", { 'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g' }));
     LogCapture log;
     const bool ok = d.Run(R"LUA(

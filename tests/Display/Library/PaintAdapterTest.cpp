@@ -2,7 +2,7 @@
 // blend modes and equations, effects by name, the texture transform of
 // image paints, gradient end colours and image-sheet frames; and the proxy
 // going inert when its paint is replaced.
-#include "PaintFixture.h"
+#include "PaintHelpers.h"
 
 #include "LuaUserdataProxy.h"
 #include "Renderer/BlendMode.h"
@@ -10,19 +10,35 @@
 
 namespace PaintTest
 {
+
+using Kel::Test::Color;
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
+using Kel::Test::Pixels;
+
 namespace
 {
 
-class PaintAdapterTest : public PaintFixture
+// A game on a 64 x 64 display whose content units are its pixels, with the
+// paint helpers.
+class PaintAdapterTest : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        KEL_REQUIRE_HEADLESS_GAME(d);
+        InstallPaintHelpers(d);
+    }
+
     Kel::ShapeObject* Global(const char* name)
     {
-        lua_getglobal(L(), name);
-        Kel::ShapeObject* shape = ShapeAt(L(), -1);
-        lua_pop(L(), 1);
+        lua_getglobal(d.L(), name);
+        Kel::ShapeObject* shape = ShapeAt(d.L(), -1);
+        lua_pop(d.L(), 1);
         return shape;
     }
+
+    HeadlessGame d{64, 64, PixelContent(64, 64)};
 };
 
 TEST_F(PaintAdapterTest, ColourChannelsBlendModesAndEquations)
@@ -49,7 +65,7 @@ TEST_F(PaintAdapterTest, ColourChannelsBlendModesAndEquations)
         f.blendEquation = "bogus"; eq("add", f.blendEquation)
         f.blendMode = "normal"
     )LUA"));
-    const Pixels px = Frame();
+    const Pixels px = d.Redraw();
     EXPECT_EQ(Color(0, 255, 127, 255), px.At(32, 32));
 }
 
@@ -94,7 +110,7 @@ TEST_F(PaintAdapterTest, EffectsByNameAreAppliedReplacedAndRemoved)
     )LUA"));
     Kel::ShapeObject* shape = Global("r");
     ASSERT_NE(nullptr, shape->GetFill()->GetEffect());
-    EXPECT_EQ(Color(0, 0, 0, 255), Frame().At(32, 32)) << "white inverted";
+    EXPECT_EQ(Color(0, 0, 0, 255), d.Redraw().At(32, 32)) << "white inverted";
 
     const char* const removers[] = { "'blur'", "nil", "'filter.noSuchEffect'", "'bogus.invert'", "42" };
     for (const char* value : removers)
@@ -105,12 +121,12 @@ TEST_F(PaintAdapterTest, EffectsByNameAreAppliedReplacedAndRemoved)
         EXPECT_TRUE(d.Run(std::string("fillOf(r).effect = ") + value));
         EXPECT_EQ(nullptr, shape->GetFill()->GetEffect());
     }
-    EXPECT_EQ(Color(255, 255, 255, 255), Frame().At(32, 32));
+    EXPECT_EQ(Color(255, 255, 255, 255), d.Redraw().At(32, 32));
 
     // A paint that no object draws has nothing to fit an effect to.
     Kel::Paint* loose = Kel::Paint::NewColor(d.Display().GetTextureFactory().GetDefault(), 0xFFFFFFFF);
-    loose->PushProxy(L());
-    lua_setglobal(L(), "loose");
+    loose->PushProxy(d.L());
+    lua_setglobal(d.L(), "loose");
     EXPECT_TRUE(d.Run("loose.effect = 'filter.invert'; eq(nil, loose.effect)"));
     EXPECT_EQ(nullptr, loose->GetEffect());
     delete loose;
@@ -119,7 +135,7 @@ TEST_F(PaintAdapterTest, EffectsByNameAreAppliedReplacedAndRemoved)
 
 TEST_F(PaintAdapterTest, ImageTextureTransformMovesAndScalesThePicture)
 {
-    Image("lr.png", "-size 2x2 xc:red -fill blue -draw 'rectangle 1,0 1,1'");
+    ASSERT_TRUE(d.Convert("-size 2x2 xc:red -fill blue -draw 'rectangle 1,0 1,1'", "lr.png"));
     ASSERT_TRUE(d.Run(R"LUA(
         display.setDefault("magTextureFilter", "nearest")
         display.setDefault("minTextureFilter", "nearest")
@@ -136,19 +152,20 @@ TEST_F(PaintAdapterTest, ImageTextureTransformMovesAndScalesThePicture)
         f.r = 0.5; eq(127, byte(f.r), "colour keys reach the paint adapter")
         f.r = 1
     )LUA"));
-    Pixels px = Frame();
+    Pixels px = d.Redraw();
     EXPECT_EQ(Color(255, 0, 0, 255), px.At(26, 32));
     EXPECT_EQ(Color(0, 0, 255, 255), px.At(38, 32));
 
     ASSERT_TRUE(d.Run("fillOf(r).x = 0.5; eq(0.5, fillOf(r).x)"));
-    px = Frame();
+    px = d.Redraw();
     EXPECT_EQ(Color(0, 0, 255, 255), px.At(26, 32)) << "shifted by half the repeating picture";
     EXPECT_EQ(Color(255, 0, 0, 255), px.At(38, 32));
 }
 
 TEST_F(PaintAdapterTest, GradientEndColoursAndSheetFrames)
 {
-    Image("sheet.png", "-size 6x2 xc:red -fill lime -draw 'rectangle 2,0 3,1' -fill blue -draw 'rectangle 4,0 5,1'");
+    ASSERT_TRUE(d.Convert("-size 6x2 xc:red -fill lime -draw 'rectangle 2,0 3,1' -fill blue -draw 'rectangle 4,0 5,1'",
+                          "sheet.png"));
     EXPECT_TRUE(d.Run(R"LUA(
         g = display.newRect(16, 32, 20, 20)
         setFill(g, { type = "gradient", color1 = { 1, 0, 0 }, color2 = { 0, 0, 1, 0.5 } })
@@ -173,7 +190,7 @@ TEST_F(PaintAdapterTest, GradientEndColoursAndSheetFrames)
         p.frame = 2.7; eq(2, p.frame)
         eq(1, p.scaleX)
     )LUA"));
-    EXPECT_EQ(Color(0, 255, 0, 255), Frame().At(48, 32));
+    EXPECT_EQ(Color(0, 255, 0, 255), d.Redraw().At(48, 32));
 }
 
 TEST_F(PaintAdapterTest, AReplacedPaintsProxyGoesInertAndTheNextOneIsNew)
@@ -194,7 +211,7 @@ TEST_F(PaintAdapterTest, AReplacedPaintsProxyGoesInertAndTheNextOneIsNew)
     paint->GetProxy()->Detach();
     EXPECT_EQ(nullptr, paint->GetProxy());
     EXPECT_TRUE(d.Run("eq(1, fillOf(r).g)"));
-    EXPECT_EQ(Color(0, 255, 0, 255), Frame().At(32, 32));
+    EXPECT_EQ(Color(0, 255, 0, 255), d.Redraw().At(32, 32));
 }
 
 TEST_F(PaintAdapterTest, GamesReachPaintsThroughFillAndStroke)
@@ -215,7 +232,7 @@ TEST_F(PaintAdapterTest, GamesReachPaintsThroughFillAndStroke)
     Kel::ShapeObject* shape = Global("r");
     EXPECT_NE(nullptr, shape->GetStroke()->GetEffect()) << "the stroke's effect fits the stroke geometry";
     EXPECT_EQ(nullptr, shape->GetFill()->GetEffect());
-    EXPECT_EQ(Color(255, 255, 0, 255), Frame().At(32, 32));
+    EXPECT_EQ(Color(255, 255, 0, 255), d.Redraw().At(32, 32));
 }
 
 } // namespace

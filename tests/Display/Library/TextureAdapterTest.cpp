@@ -1,7 +1,7 @@
 // What a game reads and writes on texture userdata: the keys every texture
 // has, the image, canvas, capture and plugin kinds' own keys and methods,
 // releaseSelf, and a canvas drawn through an image paint that names it.
-#include "PaintFixture.h"
+#include "PaintHelpers.h"
 
 #include "Display/GroupObject.h"
 #include "Display/TextureResourceAdapter.h"
@@ -13,16 +13,32 @@
 
 namespace PaintTest
 {
+
+using Kel::Test::Color;
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
+using Kel::Test::Pixels;
+
 namespace
 {
 
-class TextureAdapterTest : public PaintFixture
+// A game on a 64 x 64 display whose content units are its pixels, with the
+// paint helpers.
+class TextureAdapterTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        KEL_REQUIRE_HEADLESS_GAME(d);
+        InstallPaintHelpers(d);
+    }
+
+    HeadlessGame d{64, 64, PixelContent(64, 64)};
 };
 
 TEST_F(TextureAdapterTest, ImageTexturesAnswerTheBaseKeysAndRefuseWrites)
 {
-    Image("lr.png", "-size 2x2 xc:red");
+    ASSERT_TRUE(d.Convert("-size 2x2 xc:red", "lr.png"));
     EXPECT_TRUE(d.Run(R"LUA(
         local t = imageTexture("lr.png")
         eq(t, imageTexture("lr.png"), "one proxy per texture")
@@ -100,7 +116,7 @@ TEST_F(TextureAdapterTest, ACanvasShowsThroughAnImagePaintAndInvalidateChoosesTh
     {
         SCOPED_TRACE(step.lua);
         ASSERT_TRUE(d.Run(step.lua));
-        EXPECT_EQ(step.expected, Frame().At(32, 32));
+        EXPECT_EQ(step.expected, d.Redraw().At(32, 32));
     }
 }
 
@@ -111,9 +127,9 @@ TEST_F(TextureAdapterTest, DrawPutsObjectsIntoTheCanvas)
         local dot = display.newRect(0, 0, 8, 8)
         c:draw(dot)
     )LUA"));
-    lua_getglobal(L(), "c");
-    auto* canvas = static_cast<Kel::TextureResourceCanvas*>(Kel::TextureResourceAdapter::ToResource(L(), -1));
-    lua_pop(L(), 1);
+    lua_getglobal(d.L(), "c");
+    auto* canvas = static_cast<Kel::TextureResourceCanvas*>(Kel::TextureResourceAdapter::ToResource(d.L(), -1));
+    lua_pop(d.L(), 1);
     ASSERT_NE(nullptr, canvas);
     if (0 == canvas->GetChildrenGroup().NumChildren())
     {
@@ -125,7 +141,7 @@ TEST_F(TextureAdapterTest, DrawPutsObjectsIntoTheCanvas)
         r = display.newRect(32, 32, 32, 32)
         setFill(r, { type = "image", filename = c.filename, baseDir = c.baseDir })
     )LUA"));
-    const Pixels px = Frame();
+    const Pixels px = d.Redraw();
     EXPECT_EQ(Color(255, 255, 255, 255), px.At(32, 32)) << "the white rect at the canvas centre";
     EXPECT_EQ(Color(0, 0, 255, 255), px.At(20, 20)) << "the canvas background";
     EXPECT_EQ(1, canvas->GetCacheGroup().NumChildren());
@@ -180,9 +196,9 @@ TEST_F(TextureAdapterTest, PluginTexturesAnswerTheirSizeThenTheBaseKeysThenThePl
     Kel::TextureFactory::Reference texture =
         d.Display().GetTextureFactory().FindOrCreateExternal("plugin.tex", callbacks, &pixels);
     ASSERT_TRUE(texture.NotNull());
-    texture->PushProxy(L());
-    lua_setglobal(L(), "t");
-    lua_register(L(), "hasUserData", UserDataOfArgument);
+    texture->PushProxy(d.L());
+    lua_setglobal(d.L(), "t");
+    lua_register(d.L(), "hasUserData", UserDataOfArgument);
 
     EXPECT_TRUE(d.Run(R"LUA(
         eq("external", t.type)

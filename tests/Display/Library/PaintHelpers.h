@@ -1,6 +1,6 @@
-// A headless display whose content units are pixels (64 x 64), with a few
-// Lua helpers that stand in for the parts of the Lua interface a game
-// would use to reach paints and textures:
+// Lua helpers of the paint and texture tests, given to a headless game: they
+// stand in for the parts of the Lua interface a game would use to reach
+// paints and textures:
 //
 //   setFill(object, value) -> paint kind ("color", "bitmap", ...) or nil:
 //       the value read as a fill paint, given to the shape
@@ -9,12 +9,9 @@
 //   imageTexture(filename) -> a retained texture's userdata proxy
 //   newImageSheet(...)     -> graphics.newImageSheet
 //   VirtualTexturesDirectory: the directory constant of index 10
-//
-// and helpers to make test images with ImageMagick and to capture log lines.
-#ifndef KEL_TESTS_DPAINT_PAINT_FIXTURE_H
-#define KEL_TESTS_DPAINT_PAINT_FIXTURE_H
+#ifndef KEL_TESTS_DISPLAY_LIBRARY_PAINT_HELPERS_H
+#define KEL_TESTS_DISPLAY_LIBRARY_PAINT_HELPERS_H
 
-#include "tests/Support/BitmapTestSupport.h"
 #include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
@@ -24,7 +21,6 @@
 #include "Display/Paint.h"
 #include "Display/ShapeObject.h"
 #include "Display/TextureFactory.h"
-#include "Log.h"
 #include "LuaConstant.h"
 #include "LuaContext.h"
 #include "LuaProxy.h"
@@ -42,10 +38,6 @@ extern "C" {
 
 namespace PaintTest
 {
-
-using Kel::Test::Color;
-using Kel::Test::HeadlessGame;
-using Kel::Test::Pixels;
 
 inline Kel::ShapeObject* ShapeAt(lua_State* L, int index)
 {
@@ -116,70 +108,36 @@ inline int ImageTexture(lua_State* L)
     return PushRetained(L, FactoryOf(L).FindOrCreate(lua_tostring(L, 1), 0, 0, false));
 }
 
-class PaintFixture : public ::testing::Test
+// Gives the game's Lua state the helpers above and the Lua checks
+// eq(want, got, what), byte(v) (a channel read back, as a byte) and
+// errorOf(f, ...) (the error f raises, or nil).
+inline void InstallPaintHelpers(Kel::Test::HeadlessGame& game)
 {
-protected:
-    PaintFixture() : d(64, 64, "content = { width = 64, height = 64 }") {}
-
-    void SetUp() override
-    {
-        KEL_REQUIRE_HEADLESS_GAME(d);
-        lua_State* L = d.Runtime().L();
-        lua_register(L, "setFill", SetFill);
-        lua_register(L, "fillOf", FillOf);
-        lua_register(L, "newCanvas", NewCanvas);
-        lua_register(L, "newCapture", NewCapture);
-        lua_register(L, "imageTexture", ImageTexture);
-        Kel::ImageSheet::InitializeMetatable(L);
-        lua_register(L, "newImageSheet", Kel::ImageSheet::CreateAndPush);
-        lua_pushlightuserdata(L, Kel::LuaConstant::Make(Kel::LuaLibSystem::GetDirectoryTokenBase(), 10));
-        lua_setglobal(L, "VirtualTexturesDirectory");
-        ASSERT_TRUE(d.Run(R"LUA(
-            function eq(want, got, what)
-                if want ~= got then
-                    error((what or "value") .. ": wanted " .. tostring(want) .. ", got " .. tostring(got), 2)
-                end
+    lua_State* L = game.L();
+    lua_register(L, "setFill", SetFill);
+    lua_register(L, "fillOf", FillOf);
+    lua_register(L, "newCanvas", NewCanvas);
+    lua_register(L, "newCapture", NewCapture);
+    lua_register(L, "imageTexture", ImageTexture);
+    Kel::ImageSheet::InitializeMetatable(L);
+    lua_register(L, "newImageSheet", Kel::ImageSheet::CreateAndPush);
+    lua_pushlightuserdata(L, Kel::LuaConstant::Make(Kel::LuaLibSystem::GetDirectoryTokenBase(), 10));
+    lua_setglobal(L, "VirtualTexturesDirectory");
+    ASSERT_TRUE(game.Run(R"LUA(
+        function eq(want, got, what)
+            if want ~= got then
+                error((what or "value") .. ": wanted " .. tostring(want) .. ", got " .. tostring(got), 2)
             end
-            -- Channels read back as byte x 0.003921569 (a float).
-            function byte(v) return math.floor(v * 255 + 0.5) end
-            function errorOf(f, ...)
-                local ok, message = pcall(f, ...)
-                return not ok and message or nil
-            end
-        )LUA"));
-    }
-
-    lua_State* L() { return d.Runtime().L(); }
-
-    // An image file in the game's folder made by ImageMagick.
-    void Image(const std::string& name, const std::string& convertArgs)
-    {
-        ASSERT_TRUE(BitmapTest::HaveConvert()) << "ImageMagick's convert is needed";
-        ASSERT_TRUE(BitmapTest::RunShell("convert " + convertArgs + " '" + d.Path() + "/" + name + "'"));
-    }
-
-    Pixels Frame()
-    {
-        d.Invalidate();
-        d.RunFrames();
-        return d.ReadPixels();
-    }
-
-    HeadlessGame d;
-};
-
-// The log lines written while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        Kel_LogSetSink(kKel_LogSinkStandardOutput);
-        ::testing::internal::CaptureStdout();
-    }
-    std::string Take() { return ::testing::internal::GetCapturedStdout(); }
-};
+        end
+        -- Channels read back as byte x 0.003921569 (a float).
+        function byte(v) return math.floor(v * 255 + 0.5) end
+        function errorOf(f, ...)
+            local ok, message = pcall(f, ...)
+            return not ok and message or nil
+        end
+    )LUA"));
+}
 
 } // namespace PaintTest
 
-#endif // KEL_TESTS_DPAINT_PAINT_FIXTURE_H
+#endif
