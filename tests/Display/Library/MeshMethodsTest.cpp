@@ -1,7 +1,7 @@
 // The methods a game edits a mesh with after creating it, through the
 // mesh path's proxy: single vertices and texture coordinates, and whole
 // updates from tables or buffers.
-#include "PathsFixture.h"
+#include "PathHelpers.h"
 
 #include "Display/DisplayObject.h"
 #include "Display/MeshTesselator.h"
@@ -12,22 +12,21 @@
 #include <vector>
 
 using namespace KelPaths;
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
 
 namespace {
 
 typedef std::vector<double> Numbers;
 
-class MeshMethodsTest : public PathsTest
+class MeshMethodsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        PathsTest::SetUp();
-        if (IsSkipped())
-        {
-            return;
-        }
-        ASSERT_EQ("", Run(R"(
+        KEL_REQUIRE_HEADLESS_GAME(d);
+        InstallPathHelpers(d);
+        ASSERT_EQ("", d.Try(R"(
             m = testMesh(50, 50, { mode = 'indexed', vertices = { 0, 0, 10, 0, 10, 20, 0, 20 },
                                    indices = { 1, 2, 3, 1, 3, 4 }, uvs = { 0, 0, 1, 0, 1, 1, 0, 1 } })
             p = pathOf(m)
@@ -39,17 +38,20 @@ protected:
     // The results of a Lua call, as numbers.
     Numbers Results(const std::string& call)
     {
-        EXPECT_EQ("", Run("r = list(" + call + ")"));
+        EXPECT_EQ("", d.Try("r = list(" + call + ")"));
         Numbers out;
-        const int n = int(Number("r.n"));
+        const int n = int(d.Number("r.n"));
         for (int i = 1; i <= n; ++i)
         {
-            out.push_back(Number("r[" + std::to_string(i) + "]"));
+            out.push_back(d.Number("r[" + std::to_string(i) + "]"));
         }
         return out;
     }
 
-    Kel::MeshTesselator& Mesh() { return static_cast<Kel::MeshTesselator&>(*Path("m")->GetTesselator()); }
+    Kel::MeshTesselator& Mesh() { return static_cast<Kel::MeshTesselator&>(*PathOf(d, "m")->GetTesselator()); }
+
+    // A game on a 100 x 100 display whose content units are its pixels.
+    HeadlessGame d{100, 100, PixelContent(100, 100)};
 };
 
 TEST_F(MeshMethodsTest, VerticesReadAndWriteInTheGamesCoordinates)
@@ -58,34 +60,34 @@ TEST_F(MeshMethodsTest, VerticesReadAndWriteInTheGamesCoordinates)
     EXPECT_EQ(Numbers({ 5, 10 }), Results("p:getVertexOffset()"));
     EXPECT_EQ(Numbers({ 0 }), Results("p:getLowestIndex()"));
 
-    ASSERT_EQ("", Run("p:setVertex(3, 30, 40)"));
+    ASSERT_EQ("", d.Try("p:setVertex(3, 30, 40)"));
     EXPECT_EQ(Numbers({ 30, 40 }), Results("p:getVertex(3)"));
     EXPECT_EQ(Kel::Point(25, 30), Mesh().GetMesh()[2]) << "stored less the offset";
-    EXPECT_TRUE(Shape("m")->IsDirty(Kel::DisplayObject::kGeometryFlag | Kel::DisplayObject::kTransformFlag));
-    EXPECT_TRUE(Path("m")->IsDirty(Kel::ClosedPath::kFillTesselate));
+    EXPECT_TRUE(ShapeOf(d, "m")->IsDirty(Kel::DisplayObject::kGeometryFlag | Kel::DisplayObject::kTransformFlag));
+    EXPECT_TRUE(PathOf(d, "m")->IsDirty(Kel::ClosedPath::kFillTesselate));
 
     // An unchanged vertex changes nothing.
     d.RunFrames();
-    ASSERT_EQ("", Run("p:setVertex(3, 30, 40)"));
-    EXPECT_FALSE(Shape("m")->IsDirty(Kel::DisplayObject::kGeometryFlag));
+    ASSERT_EQ("", d.Try("p:setVertex(3, 30, 40)"));
+    EXPECT_FALSE(ShapeOf(d, "m")->IsDirty(Kel::DisplayObject::kGeometryFlag));
 }
 
 TEST_F(MeshMethodsTest, ZValuesAreReadAndWrittenWhenThePathHasThem)
 {
-    Kel::Array<float>* z = Path("m")->GetFillCache().FindOrCreateFloatArray(Kel::VertexCache::ZValuesKey, true);
+    Kel::Array<float>* z = PathOf(d, "m")->GetFillCache().FindOrCreateFloatArray(Kel::VertexCache::ZValuesKey, true);
     z->PadToSize(4, 0.f);
     EXPECT_EQ(Numbers({ 10, 20, 0 }), Results("p:getVertex(3)"));
-    ASSERT_EQ("", Run("p:setVertex(3, 10, 20, 7)"));
+    ASSERT_EQ("", d.Try("p:setVertex(3, 10, 20, 7)"));
     EXPECT_EQ(Numbers({ 10, 20, 7 }), Results("p:getVertex(3)"));
-    EXPECT_TRUE(Shape("m")->IsDirty(Kel::DisplayObject::kGeometryFlag)) << "z alone is a change";
+    EXPECT_TRUE(ShapeOf(d, "m")->IsDirty(Kel::DisplayObject::kGeometryFlag)) << "z alone is a change";
 }
 
 TEST_F(MeshMethodsTest, TextureCoordinates)
 {
     EXPECT_EQ(Numbers({ 1, 1 }), Results("p:getUV(3)"));
-    ASSERT_EQ("", Run("p:setUV(3, .5, .25)"));
+    ASSERT_EQ("", d.Try("p:setUV(3, .5, .25)"));
     EXPECT_EQ(Numbers({ .5, .25 }), Results("p:getUV(3)"));
-    EXPECT_TRUE(Path("m")->IsDirty(Kel::ClosedPath::kFillTexture));
+    EXPECT_TRUE(PathOf(d, "m")->IsDirty(Kel::ClosedPath::kFillTexture));
 }
 
 TEST_F(MeshMethodsTest, IndexOutOfBounds)
@@ -98,7 +100,7 @@ TEST_F(MeshMethodsTest, IndexOutOfBounds)
     };
     for (const auto& c : kErrors)
     {
-        const std::string error = Run(c[0]);
+        const std::string error = d.Try(c[0]);
         EXPECT_NE(std::string::npos, error.find(c[1])) << c[0] << ": " << error;
     }
     const char* const kWarnings[][2] = {
@@ -108,17 +110,17 @@ TEST_F(MeshMethodsTest, IndexOutOfBounds)
     };
     for (const auto& c : kWarnings)
     {
-        const std::string log = Logged(c[0]);
+        const std::string log = d.Logged(c[0]);
         EXPECT_NE(std::string::npos, log.find("WARNING: ")) << log;
         EXPECT_NE(std::string::npos, log.find(c[1])) << c[0] << ": " << log;
-        EXPECT_EQ(0, Number("r.n")) << "no results";
+        EXPECT_EQ(0, d.Number("r.n")) << "no results";
     }
     EXPECT_EQ(Numbers({ 10, 20 }), Results("p:getVertex(3)")) << "nothing moved";
 }
 
 TEST_F(MeshMethodsTest, UpdateFromTables)
 {
-    ASSERT_EQ("", Run(R"(
+    ASSERT_EQ("", d.Try(R"(
         p:update({ vertices = { 0, 0, 20, 0, 20, 40, 0, 40 }, indices = { 1, 3, 2, 1, 4, 3 },
                    uvs = { 1, 1, 0, 1 } })
     )"));
@@ -129,7 +131,7 @@ TEST_F(MeshMethodsTest, UpdateFromTables)
     EXPECT_EQ(Numbers({ 1, 1 }), Results("p:getUV(1)"));
     EXPECT_EQ(Numbers({ 0, 1 }), Results("p:getUV(2)"));
     EXPECT_EQ(Numbers({ 1, 1 }), Results("p:getUV(3)")) << "coordinates past the table stay";
-    EXPECT_TRUE(Path("m")->IsDirty(Kel::ClosedPath::kFillIndicesRegenerate | Kel::ClosedPath::kFillTesselate
+    EXPECT_TRUE(PathOf(d, "m")->IsDirty(Kel::ClosedPath::kFillIndicesRegenerate | Kel::ClosedPath::kFillTesselate
                                    | Kel::ClosedPath::kFillTexture));
     Kel::Rect bounds;
     Mesh().GetSelfBounds(bounds);
@@ -150,7 +152,7 @@ TEST_F(MeshMethodsTest, UpdateSizeMismatchesWarnAndSkipOnlyThatPart)
     };
     for (const auto& c : kCases)
     {
-        const std::string log = Logged(c.update);
+        const std::string log = d.Logged(c.update);
         EXPECT_NE(std::string::npos, log.find(c.warning)) << c.update << "\n" << log;
     }
     EXPECT_EQ(Numbers({ 20, 40 }), Results("p:getVertex(3)")) << "the first update still applied its vertices";
@@ -161,7 +163,7 @@ TEST_F(MeshMethodsTest, UpdateSizeMismatchesWarnAndSkipOnlyThatPart)
 
 TEST_F(MeshMethodsTest, UpdateFromBuffers)
 {
-    ASSERT_EQ("", Run(R"(
+    ASSERT_EQ("", d.Try(R"(
         p:update({ vertices = floats(0, 0, 40, 0, 40, 40, 0, 40), indices = shorts(3, 2, 1),
                    uvs = { buffer = floats(.5, .5), stride = 0, count = 2 },
                    fillVertexColors = colors(0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffffff) })
@@ -173,18 +175,18 @@ TEST_F(MeshMethodsTest, UpdateFromBuffers)
         << "the buffer replaces the first indices";
     EXPECT_EQ(Numbers({ .5, .5 }), Results("p:getUV(2)"));
     EXPECT_EQ(Numbers({ 1, 1 }), Results("p:getUV(3)"));
-    const Kel::Color* colors = Path("m")->GetWriteableFillVertexColors();
+    const Kel::Color* colors = PathOf(d, "m")->GetWriteableFillVertexColors();
     ASSERT_NE(nullptr, colors);
     EXPECT_EQ(0xff00ff00u, colors[1]);
-    EXPECT_TRUE(Shape("m")->IsDirty(Kel::DisplayObject::kColorFlag)) << "new colours are drawn";
+    EXPECT_TRUE(ShapeOf(d, "m")->IsDirty(Kel::DisplayObject::kColorFlag)) << "new colours are drawn";
 
     // Part of the vertices from a buffer: the others keep their place.
-    ASSERT_EQ("", Run("p:update({ vertices = { buffer = floats(-40, -40), count = 1 } })"));
+    ASSERT_EQ("", d.Try("p:update({ vertices = { buffer = floats(-40, -40), count = 1 } })"));
     EXPECT_EQ(Numbers({ -40, -40 }), Results("p:getVertex(1)"));
     EXPECT_EQ(Numbers({ 40, 40 }), Results("p:getVertex(3)"));
 
     // lowestIndex says where the given vertex data starts.
-    ASSERT_EQ("", Run("p:update({ lowestIndex = 2, vertices = floats(9, 9, 9, 9, 1, 2, 3, 4) })"));
+    ASSERT_EQ("", d.Try("p:update({ lowestIndex = 2, vertices = floats(9, 9, 9, 9, 1, 2, 3, 4) })"));
     EXPECT_EQ(Numbers({ 1, 2 }), Results("p:getVertex(1)"));
     EXPECT_EQ(Numbers({ 3, 4 }), Results("p:getVertex(2)"));
 }
@@ -206,7 +208,7 @@ TEST_F(MeshMethodsTest, RefusedUpdatesChangeNothing)
     };
     for (const auto& c : kCases)
     {
-        const std::string error = Run(c[0]);
+        const std::string error = d.Try(c[0]);
         EXPECT_NE(std::string::npos, error.find("bad argument #1 to 'update'")) << c[0] << ": " << error;
         EXPECT_NE(std::string::npos, error.find(c[1])) << c[0] << ": " << error;
         EXPECT_EQ(Numbers({ 10, 20 }), Results("p:getVertex(3)")) << c[0];
@@ -217,7 +219,7 @@ TEST_F(MeshMethodsTest, RefusedUpdatesChangeNothing)
 
 TEST_F(MeshMethodsTest, NarrowedUpdateMovesTheLowestIndex)
 {
-    ASSERT_EQ("", Run("p:update({ indices = { 2, 3, 4, 2, 3, 4 }, narrowIndexedRanges = true })"));
+    ASSERT_EQ("", d.Try("p:update({ indices = { 2, 3, 4, 2, 3, 4 }, narrowIndexedRanges = true })"));
     EXPECT_EQ(Numbers({ 1 }), Results("p:getLowestIndex()"));
     const Kel::ArrayIndex& indices = Mesh().GetIndices();
     EXPECT_EQ(std::vector<int>({ 0, 1, 2, 0, 1, 2 }), std::vector<int>(indices.ReadAccess(), indices.ReadAccess() + 6));

@@ -1,7 +1,7 @@
 // The polygon and mesh readers as the display constructors use them, run on
 // the game's Lua state: Lua tables, memory buffers with their layouts, and
 // the input they refuse.
-#include "PathsFixture.h"
+#include "PathHelpers.h"
 
 #include "Display/MeshTesselator.h"
 #include "Display/ShapeAdapterMesh.h"
@@ -18,16 +18,24 @@ extern "C" {
 }
 
 using namespace KelPaths;
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
 using Kel::Geometry;
 
 namespace {
 
-class MeshReaderTest : public PathsTest
+class MeshReaderTest : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        KEL_REQUIRE_HEADLESS_GAME(d);
+        InstallPathHelpers(d);
+    }
+
     Kel::MeshTesselator& Mesh(const std::string& global)
     {
-        Kel::ShapePath* path = Path(global);
+        Kel::ShapePath* path = PathOf(d, global);
         EXPECT_NE(nullptr, path) << global;
         return static_cast<Kel::MeshTesselator&>(*path->GetTesselator());
     }
@@ -62,6 +70,9 @@ protected:
         }
         return out;
     }
+
+    // A game on a 100 x 100 display whose content units are its pixels.
+    HeadlessGame d{100, 100, PixelContent(100, 100)};
 };
 
 typedef std::vector<float> Floats;
@@ -69,23 +80,23 @@ typedef std::vector<int> Ints;
 
 TEST_F(MeshReaderTest, PolygonContourIsCentredAndIgnoresAnIncompletePoint)
 {
-    ASSERT_EQ("", Run("p = testPolygon(0, 0, { 0, 0, 100, 0, 100, 100, 7 })"));
-    const Kel::ArrayPoint& contour = static_cast<Kel::TesselatorPolygon*>(Path("p")->GetTesselator())->GetContour();
+    ASSERT_EQ("", d.Try("p = testPolygon(0, 0, { 0, 0, 100, 0, 100, 100, 7 })"));
+    const Kel::ArrayPoint& contour = static_cast<Kel::TesselatorPolygon*>(PathOf(d, "p")->GetTesselator())->GetContour();
     ASSERT_EQ(3, contour.Length());
     EXPECT_EQ(Kel::Point(-50, -50), contour[0]);
     EXPECT_EQ(Kel::Point(50, -50), contour[1]);
     EXPECT_EQ(Kel::Point(50, 50), contour[2]);
 
-    ASSERT_EQ("", Run("q = testPolygon(0, 0, { 0, 0, 'x', 0, 10, 10 })"));
-    const Kel::ArrayPoint& q = static_cast<Kel::TesselatorPolygon*>(Path("q")->GetTesselator())->GetContour();
+    ASSERT_EQ("", d.Try("q = testPolygon(0, 0, { 0, 0, 'x', 0, 10, 10 })"));
+    const Kel::ArrayPoint& q = static_cast<Kel::TesselatorPolygon*>(PathOf(d, "q")->GetTesselator())->GetContour();
     ASSERT_EQ(3, q.Length());
     EXPECT_EQ(Kel::Point(-5, -5), q[1]) << "a non-number reads as 0";
 
-    ASSERT_EQ("", Run("none = testPolygon(0, 0, 'not a table')"));
-    EXPECT_EQ("nil", String("none"));
+    ASSERT_EQ("", d.Try("none = testPolygon(0, 0, 'not a table')"));
+    EXPECT_EQ("nil", d.Eval("none"));
 
     // With z values every third element is skipped.
-    lua_State* L = this->L();
+    lua_State* L = d.L();
     Kel::TesselatorPolygon polygon(d.Runtime().GetAllocator());
     luaL_dostring(L, "return { 0, 0, 9, 20, 0, 9, 20, 40, 9 }");
     EXPECT_TRUE(Kel::ShapeAdapterPolygon::InitializeContour(L, -1, polygon, true));
@@ -107,7 +118,7 @@ TEST_F(MeshReaderTest, ModesByName)
         { "{ mode = 3 }", Geometry::kTriangles },
         { "'indexed'", Geometry::kTriangles },
     };
-    lua_State* L = this->L();
+    lua_State* L = d.L();
     for (const auto& c : kCases)
     {
         luaL_dostring(L, (std::string("return ") + c.options).c_str());
@@ -118,7 +129,7 @@ TEST_F(MeshReaderTest, ModesByName)
 
 TEST_F(MeshReaderTest, TablesOfIndicesVerticesAndUVs)
 {
-    ASSERT_EQ("", Run(R"(
+    ASSERT_EQ("", d.Try(R"(
         quad = { 0, 0, 10, 0, 10, 20, 0, 20 }
         one = testMesh(0, 0, { mode = 'indexed', vertices = quad, indices = { 1, 2, 3 } })
         zero = testMesh(0, 0, { mode = 'indexed', vertices = quad, indices = { 1, 2, 3 }, zeroBasedIndices = true })
@@ -136,7 +147,7 @@ TEST_F(MeshReaderTest, TablesOfIndicesVerticesAndUVs)
 
 TEST_F(MeshReaderTest, NarrowedRangesReadOnlyTheIndexedVertices)
 {
-    ASSERT_EQ("", Run(R"(
+    ASSERT_EQ("", d.Try(R"(
         local v = {}
         for i = 0, 12 do v[#v + 1] = i; v[#v + 1] = 100 + i end
         m = testMesh(0, 0, { mode = 'indexed', vertices = v, indices = { 10, 11, 12 },
@@ -149,20 +160,20 @@ TEST_F(MeshReaderTest, NarrowedRangesReadOnlyTheIndexedVertices)
 
 TEST_F(MeshReaderTest, FewerThanThreeVerticesIsLoggedAndRefused)
 {
-    const std::string log = Logged("m = testMesh(0, 0, { vertices = { 0, 0, 10, 0, 10 } })");
+    const std::string log = d.Logged("m = testMesh(0, 0, { vertices = { 0, 0, 10, 0, 10 } })");
     EXPECT_NE(std::string::npos, log.find("ERROR: "));
     EXPECT_NE(std::string::npos,
               log.find("display.newMesh() at least 3 pairs of (x;y) coordinates must be provided in 'vertices' parameter"))
         << log;
-    EXPECT_EQ("nil", String("m"));
+    EXPECT_EQ("nil", d.Eval("m"));
     // A pair with a non-number is skipped.
-    Logged("m = testMesh(0, 0, { vertices = { 0, 0, 10, 'x', 10, 20 } })");
-    EXPECT_EQ("nil", String("m"));
+    d.Logged("m = testMesh(0, 0, { vertices = { 0, 0, 10, 'x', 10, 20 } })");
+    EXPECT_EQ("nil", d.Eval("m"));
 }
 
 TEST_F(MeshReaderTest, BuffersInEveryLayout)
 {
-    ASSERT_EQ("", Run(R"(
+    ASSERT_EQ("", d.Try(R"(
         tri = floats(0, 0, 10, 0, 10, 20)
         direct = testMesh(0, 0, { vertices = tri })
         packed = testMesh(0, 0, { vertices = { buffer = tri, stride = 8 } })
@@ -194,18 +205,18 @@ TEST_F(MeshReaderTest, BufferWarningsReadNothing)
         { "{ buffer = tri, stride = 0, count = 3, offset = 20 }", "Buffer not large enough to supply (repeated) value" },
         { "''", "Buffer not large enough to supply any values" },
     };
-    ASSERT_EQ("", Run("tri = floats(0, 0, 10, 0, 10, 20)"));
+    ASSERT_EQ("", d.Try("tri = floats(0, 0, 10, 0, 10, 20)"));
     for (const auto& c : kCases)
     {
-        const std::string log = Logged(std::string("m = testMesh(0, 0, { vertices = ") + c.vertices + " })");
+        const std::string log = d.Logged(std::string("m = testMesh(0, 0, { vertices = ") + c.vertices + " })");
         EXPECT_NE(std::string::npos, log.find(std::string("WARNING: ")));
         EXPECT_NE(std::string::npos, log.find(c.warning)) << c.vertices << "\n" << log;
         EXPECT_EQ(std::string::npos, log.find("Buffer not large", log.find(c.warning) + 1)) << "only the first problem";
-        EXPECT_EQ("nil", String("m")) << "no vertices were read";
+        EXPECT_EQ("nil", d.Eval("m")) << "no vertices were read";
     }
     // No memory object: the table is read as a table.
-    Logged("m = testMesh(0, 0, { vertices = { buffer = 5 } })");
-    EXPECT_EQ("nil", String("m"));
+    d.Logged("m = testMesh(0, 0, { vertices = { buffer = 5 } })");
+    EXPECT_EQ("nil", d.Eval("m"));
 }
 
 TEST_F(MeshReaderTest, BufferDescriptionsThatReachOutsideAreArgumentErrors)
@@ -219,21 +230,21 @@ TEST_F(MeshReaderTest, BufferDescriptionsThatReachOutsideAreArgumentErrors)
         { "{ buffer = tri, offset = 0/0 }", "buffer `offset` is too large" },
         { "{ buffer = tri, stride = 2^60 }", "buffer `stride` is too large" },
     };
-    ASSERT_EQ("", Run("tri = floats(0, 0, 10, 0, 10, 20)"));
+    ASSERT_EQ("", d.Try("tri = floats(0, 0, 10, 0, 10, 20)"));
     for (const auto& c : kCases)
     {
-        const std::string error = Run(std::string("m = testMesh(0, 0, { vertices = ") + c.vertices + " })");
+        const std::string error = d.Try(std::string("m = testMesh(0, 0, { vertices = ") + c.vertices + " })");
         EXPECT_NE(std::string::npos, error.find("bad argument #3 to 'testMesh'")) << c.vertices << ": " << error;
         EXPECT_NE(std::string::npos, error.find(c.error)) << c.vertices << ": " << error;
     }
 
     // A stride that puts the first narrowed vertex far beyond the buffer.
-    const std::string log = Logged(R"(
+    const std::string log = d.Logged(R"(
         m = testMesh(0, 0, { mode = 'indexed', indices = { 3, 4, 5 }, narrowIndexedRanges = true,
                              vertices = { buffer = tri, stride = 2^46 } })
     )");
     EXPECT_NE(std::string::npos, log.find("Buffer not large enough to supply any values")) << log;
-    EXPECT_EQ("nil", String("m"));
+    EXPECT_EQ("nil", d.Eval("m"));
 }
 
 TEST_F(MeshReaderTest, IndicesThatNameNoVertexAreArgumentErrors)
@@ -245,11 +256,11 @@ TEST_F(MeshReaderTest, IndicesThatNameNoVertexAreArgumentErrors)
         { "{ mode = 'indexed', vertices = tri, indices = shorts(0, 1, 3) }", "`indices`[3] is out of range" },
         { "{ mode = 'indexed', vertices = quad, indices = { 2, 3, 5 }, narrowIndexedRanges = true }", "`indices`[3] is out of range (the mesh has 3 vertices)" },
     };
-    ASSERT_EQ("", Run("tri = floats(0, 0, 10, 0, 10, 20); quad = floats(0, 0, 10, 0, 10, 20, 0, 20)"));
+    ASSERT_EQ("", d.Try("tri = floats(0, 0, 10, 0, 10, 20); quad = floats(0, 0, 10, 0, 10, 20, 0, 20)"));
     for (const auto& c : kCases)
     {
         testing::internal::CaptureStdout();
-        const std::string error = Run(std::string("m = testMesh(0, 0, ") + c.options + ")");
+        const std::string error = d.Try(std::string("m = testMesh(0, 0, ") + c.options + ")");
         testing::internal::GetCapturedStdout();
         EXPECT_NE(std::string::npos, error.find("bad argument #3 to 'testMesh'")) << c.options << ": " << error;
         EXPECT_NE(std::string::npos, error.find(c.error)) << c.options << ": " << error;

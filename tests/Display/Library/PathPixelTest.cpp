@@ -1,9 +1,11 @@
 // What the display draws for shapes built and edited through the path
 // readers and adapters: a polygon, indexed meshes textured by an image or
 // coloured per vertex, and a rectangle whose corner was pulled.
-#include "PathsFixture.h"
+#include "PathHelpers.h"
 
 using namespace KelPaths;
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
 using Kel::Test::Color;
 using Kel::Test::Pixels;
 
@@ -12,11 +14,25 @@ namespace {
 const Color kBlack(0, 0, 0, 255);
 const Color kWhite(255, 255, 255, 255);
 
-TEST_F(PathsTest, PolygonDrawsItsContourWhereItWasPlaced)
+// A game on a 100 x 100 display whose content units are its pixels, with
+// the path helpers.
+class PathPixels : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KEL_REQUIRE_HEADLESS_GAME(d);
+        InstallPathHelpers(d);
+    }
+
+    HeadlessGame d{100, 100, PixelContent(100, 100)};
+};
+
+TEST_F(PathPixels, PolygonDrawsItsContourWhereItWasPlaced)
 {
     // A right triangle of side 40 centred on (50, 50): corners (30, 30),
     // (70, 30), (70, 70).
-    ASSERT_EQ("", Run("testPolygon(50, 50, { 0, 0, 40, 0, 40, 40 })"));
+    ASSERT_EQ("", d.Try("testPolygon(50, 50, { 0, 0, 40, 0, 40, 40 })"));
     d.RunFrames();
     const Pixels px = d.ReadPixels();
     EXPECT_EQ(kWhite, px.At(65, 35)) << "inside, near the right angle";
@@ -26,12 +42,12 @@ TEST_F(PathsTest, PolygonDrawsItsContourWhereItWasPlaced)
     EXPECT_EQ(kBlack, px.At(50, 25)) << "above it";
 }
 
-TEST_F(PathsTest, IndexedMeshWithAnImageShowsEachTexelWhereItsUVsPutIt)
+TEST_F(PathPixels, IndexedMeshWithAnImageShowsEachTexelWhereItsUVsPutIt)
 {
     // A 40 x 40 quad from (30, 30) to (70, 70); the uvs turn the image
     // upside down. The 2 x 2 image is filtered, so texels blend a little
     // away from their centres.
-    ASSERT_EQ("", Run(R"(
+    ASSERT_EQ("", d.Try(R"(
         testMesh(50, 50, { mode = 'indexed', image = true,
                            vertices = { 0, 0, 40, 0, 40, 40, 0, 40 },
                            uvs = { 0, 1, 1, 1, 1, 0, 0, 0 },
@@ -47,9 +63,9 @@ TEST_F(PathsTest, IndexedMeshWithAnImageShowsEachTexelWhereItsUVsPutIt)
     EXPECT_EQ(kBlack, px.At(75, 50));
 }
 
-TEST_F(PathsTest, MeshFromBuffersColouredPerVertexAndMovedByUpdate)
+TEST_F(PathPixels, MeshFromBuffersColouredPerVertexAndMovedByUpdate)
 {
-    ASSERT_EQ("", Run(R"(
+    ASSERT_EQ("", d.Try(R"(
         m = testMesh(50, 50, { mode = 'indexed', vertices = floats(0, 0, 40, 0, 40, 40, 0, 40),
                                indices = shorts(0, 1, 2, 0, 2, 3) })
     )"));
@@ -58,14 +74,14 @@ TEST_F(PathsTest, MeshFromBuffersColouredPerVertexAndMovedByUpdate)
 
     // Every vertex green (red is the lowest byte), then the quad made twice
     // as wide through new vertices (re-centred on the object's position).
-    ASSERT_EQ("", Run(R"(
+    ASSERT_EQ("", d.Try(R"(
         p = pathOf(m)
         p:update({ fillVertexColors = colors(0xff00ff00, 0xff00ff00, 0xff00ff00, 0xff00ff00) })
     )"));
     d.RunFrames();
     EXPECT_EQ(Color(0, 255, 0, 255), d.ReadPixels().At(50, 50)) << "colours alone redraw";
 
-    ASSERT_EQ("", Run("p:update({ vertices = floats(20, 0, 100, 0, 100, 40, 20, 40) })"));
+    ASSERT_EQ("", d.Try("p:update({ vertices = floats(20, 0, 100, 0, 100, 40, 20, 40) })"));
     d.RunFrames();
     const Pixels px = d.ReadPixels();
     EXPECT_EQ(Color(0, 255, 0, 255), px.At(15, 50));
@@ -74,17 +90,17 @@ TEST_F(PathsTest, MeshFromBuffersColouredPerVertexAndMovedByUpdate)
     EXPECT_EQ(kBlack, px.At(50, 75));
 }
 
-TEST_F(PathsTest, PulledRectCornerReshapesTheRectInPlace)
+TEST_F(PathPixels, PulledRectCornerReshapesTheRectInPlace)
 {
     // 40 x 40 from (30, 30) to (70, 70).
-    ASSERT_EQ("", Run("r = display.newRect(50, 50, 40, 40); fill(r, 255, 0, 0); p = pathOf(r)"));
+    ASSERT_EQ("", d.Try("r = display.newRect(50, 50, 40, 40); fill(r, 255, 0, 0); p = pathOf(r)"));
     d.RunFrames();
     const Color kRed(255, 0, 0, 255);
     EXPECT_EQ(kBlack, d.ReadPixels().At(85, 68));
 
     // The bottom-right corner 30 further right: the right edge now runs
     // from (70, 30) to (100, 70).
-    ASSERT_EQ("", Run("p.x3 = 30"));
+    ASSERT_EQ("", d.Try("p.x3 = 30"));
     d.RunFrames();
     const Pixels px = d.ReadPixels();
     EXPECT_EQ(kRed, px.At(85, 68)) << "inside the pulled corner";
@@ -93,13 +109,13 @@ TEST_F(PathsTest, PulledRectCornerReshapesTheRectInPlace)
     EXPECT_EQ(kBlack, px.At(25, 50)) << "the left edge stayed";
 }
 
-TEST_F(PathsTest, CircleRadiusAndRoundedRectSizeRedraw)
+TEST_F(PathPixels, CircleRadiusAndRoundedRectSizeRedraw)
 {
-    ASSERT_EQ("", Run("c = display.newCircle(25, 50, 5); cp = pathOf(c); rr = testRoundedRect(75, 50, 10, 10, 2)"));
+    ASSERT_EQ("", d.Try("c = display.newCircle(25, 50, 5); cp = pathOf(c); rr = testRoundedRect(75, 50, 10, 10, 2)"));
     d.RunFrames();
     EXPECT_EQ(kBlack, d.ReadPixels().At(25, 62));
     EXPECT_EQ(kBlack, d.ReadPixels().At(75, 62));
-    ASSERT_EQ("", Run("cp.radius = 15; pathOf(rr).height = 30"));
+    ASSERT_EQ("", d.Try("cp.radius = 15; pathOf(rr).height = 30"));
     d.RunFrames();
     const Pixels px = d.ReadPixels();
     EXPECT_EQ(kWhite, px.At(25, 62));

@@ -1,4 +1,4 @@
-#include "PathsFixture.h"
+#include "PathHelpers.h"
 
 #include "Display/BitmapPaint.h"
 #include "Display/BufferBitmap.h"
@@ -13,7 +13,6 @@
 #include "Display/StageObject.h"
 #include "Display/TesselatorPolygon.h"
 #include "Display/TextureFactory.h"
-#include "Log.h"
 #include "LuaContext.h"
 #include "LuaProxy.h"
 #include "Runtime.h"
@@ -72,7 +71,7 @@ Kel::Paint* Image(lua_State* L)
     return new Kel::BitmapPaint(display.GetTextureFactory().FindOrCreateFromPlatformBitmap(bitmap, false));
 }
 
-int PathOf(lua_State* L)
+int PathOfShape(lua_State* L)
 {
     Kel::ShapeObject* shape = ShapeAt(L, 1);
     if (!shape)
@@ -166,20 +165,10 @@ int Pack(lua_State* L)
 
 } // namespace
 
-PathsTest::PathsTest()
-:   d(100, 100, "content = { width = 100, height = 100 }")
+void InstallPathHelpers(Kel::Test::HeadlessGame& game)
 {
-}
-
-void PathsTest::SetUp()
-{
-    if (!d.IsValid())
-    {
-        GTEST_SKIP() << d.Error();
-    }
-    Kel_LogSetSink(kKel_LogSinkStandardOutput);
-    lua_State* L = d.Runtime().L();
-    lua_register(L, "pathOfShape", PathOf);
+    lua_State* L = game.L();
+    lua_register(L, "pathOfShape", PathOfShape);
     // Games reach the path through object.path.
     luaL_dostring(L, "function pathOf(object) return object.path end");
     lua_register(L, "testPolygon", TestPolygon);
@@ -191,81 +180,18 @@ void PathsTest::SetUp()
     lua_register(L, "colors", Pack<uint32_t>);
 }
 
-lua_State* PathsTest::L() const
+Kel::ShapeObject* ShapeOf(Kel::Test::HeadlessGame& game, const std::string& global)
 {
-    return d.Runtime().L();
-}
-
-std::string PathsTest::Run(const std::string& chunk)
-{
-    lua_State* L = this->L();
-    const int top = lua_gettop(L);
-    std::string error;
-    if (0 != luaL_loadstring(L, chunk.c_str()) || 0 != lua_pcall(L, 0, 0, 0))
-    {
-        const char* message = lua_tostring(L, -1);
-        error = message ? message : "(error without a message)";
-    }
-    lua_settop(L, top);
-    return error;
-}
-
-std::string PathsTest::Logged(const std::string& chunk)
-{
-    testing::internal::CaptureStdout();
-    const std::string error = Run(chunk);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ("", error) << chunk;
-    return out;
-}
-
-double PathsTest::Number(const std::string& expression)
-{
-    lua_State* L = this->L();
-    const std::string chunk = "return " + expression;
-    double value = -12345;
-    if (0 == luaL_loadstring(L, chunk.c_str()) && 0 == lua_pcall(L, 0, 1, 0))
-    {
-        EXPECT_TRUE(lua_isnumber(L, -1)) << expression << " is " << luaL_typename(L, -1);
-        value = lua_tonumber(L, -1);
-    }
-    else
-    {
-        ADD_FAILURE() << lua_tostring(L, -1);
-    }
-    lua_pop(L, 1);
-    return value;
-}
-
-std::string PathsTest::String(const std::string& expression)
-{
-    lua_State* L = this->L();
-    const std::string chunk = "return tostring(" + expression + ")";
-    std::string value = "(error)";
-    if (0 == luaL_loadstring(L, chunk.c_str()) && 0 == lua_pcall(L, 0, 1, 0))
-    {
-        value = lua_tostring(L, -1);
-    }
-    else
-    {
-        ADD_FAILURE() << lua_tostring(L, -1);
-    }
-    lua_pop(L, 1);
-    return value;
-}
-
-Kel::ShapeObject* PathsTest::Shape(const std::string& global)
-{
-    lua_State* L = this->L();
+    lua_State* L = game.L();
     lua_getglobal(L, global.c_str());
     Kel::ShapeObject* shape = ShapeAt(L, -1);
     lua_pop(L, 1);
     return shape;
 }
 
-Kel::ShapePath* PathsTest::Path(const std::string& global)
+Kel::ShapePath* PathOf(Kel::Test::HeadlessGame& game, const std::string& global)
 {
-    Kel::ShapeObject* shape = Shape(global);
+    Kel::ShapeObject* shape = ShapeOf(game, global);
     return shape ? static_cast<Kel::ShapePath*>(&shape->GetPath()) : nullptr;
 }
 

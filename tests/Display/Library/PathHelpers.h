@@ -1,4 +1,4 @@
-// A headless game whose Lua state has a few helpers for path tests:
+// Lua helpers of the path tests, given to a headless game:
 //
 //   pathOf(object)                  object.path
 //   pathOfShape(object)             the shape's path proxy, pushed from C++
@@ -11,15 +11,10 @@
 //   floats(...), shorts(...), colors(...)
 //                                   strings holding the packed values (memory
 //                                   objects: every Lua string is one)
-//
-// Run() runs Lua and answers the error message ("" on success); Logged()
-// runs Lua and answers what it logged.
-#ifndef KEL_TESTS_DPATHS_PATHS_FIXTURE_H
-#define KEL_TESTS_DPATHS_PATHS_FIXTURE_H
+#ifndef KEL_TESTS_DISPLAY_LIBRARY_PATH_HELPERS_H
+#define KEL_TESTS_DISPLAY_LIBRARY_PATH_HELPERS_H
 
 #include "tests/Support/HeadlessGame.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -38,27 +33,12 @@ extern const Kel::Test::Color kImageTopRight;
 extern const Kel::Test::Color kImageBottomLeft;
 extern const Kel::Test::Color kImageBottomRight;
 
-class PathsTest : public ::testing::Test
-{
-protected:
-    PathsTest();
+// Gives the game's Lua state the helpers above.
+void InstallPathHelpers(Kel::Test::HeadlessGame& game);
 
-    void SetUp() override;
-
-    lua_State* L() const;
-    // Runs the chunk; "" on success, else the error message.
-    std::string Run(const std::string& chunk);
-    // Runs the chunk (which must succeed) and answers its log lines.
-    std::string Logged(const std::string& chunk);
-    // The number a global Lua expression gives.
-    double Number(const std::string& expression);
-    std::string String(const std::string& expression);
-    // The shape behind the global Lua variable.
-    Kel::ShapeObject* Shape(const std::string& global);
-    Kel::ShapePath* Path(const std::string& global);
-
-    Kel::Test::HeadlessGame d;
-};
+// The shape behind a global Lua variable, and its path.
+Kel::ShapeObject* ShapeOf(Kel::Test::HeadlessGame& game, const std::string& global);
+Kel::ShapePath* PathOf(Kel::Test::HeadlessGame& game, const std::string& global);
 
 } // namespace KelPaths
 
