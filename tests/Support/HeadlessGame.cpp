@@ -149,6 +149,11 @@ std::string LogCapture::Take()
     return fImpl->capture.Finish();
 }
 
+std::ostream& operator<<(std::ostream& out, const LuaCase& c)
+{
+    return out << c.chunk;
+}
+
 std::string PixelContent(int width, int height, const std::string& more)
 {
     return "content = { width = " + std::to_string(width) + ", height = " + std::to_string(height)
@@ -474,9 +479,14 @@ std::string HeadlessGame::Logged(const std::string& chunk)
     return logged;
 }
 
-std::string HeadlessGame::Results(const std::string& chunk)
+std::string HeadlessGame::Results(const std::string& chunk, std::string* log)
 {
     lua_State* L = this->L();
+    if (!L)
+    {
+        return "error: no Lua state";
+    }
+    std::unique_ptr<LogCapture> capture(log ? new LogCapture : nullptr);
     const int top = lua_gettop(L);
     std::string out;
     if (0 != Execute(L, chunk, kChunkName, LUA_MULTRET))
@@ -499,12 +509,21 @@ std::string HeadlessGame::Results(const std::string& chunk)
         }
     }
     lua_settop(L, top);
+    if (log)
+    {
+        *log = capture->Take();
+    }
     return out;
 }
 
 std::string HeadlessGame::Eval(const std::string& expression)
 {
     lua_State* L = this->L();
+    if (!L)
+    {
+        ADD_FAILURE() << "no Lua state";
+        return "";
+    }
     const int top = lua_gettop(L);
     std::string result;
     if (0 == Execute(L, "return tostring(" + expression + ")", kChunkName, 1))
@@ -522,6 +541,11 @@ std::string HeadlessGame::Eval(const std::string& expression)
 double HeadlessGame::Number(const std::string& expression)
 {
     lua_State* L = this->L();
+    if (!L)
+    {
+        ADD_FAILURE() << "no Lua state";
+        return NAN;
+    }
     const int top = lua_gettop(L);
     double value = NAN;
     if (0 == Execute(L, "return " + expression, kChunkName, 1))
@@ -549,6 +573,12 @@ void HeadlessGame::ExpectAll(const std::string& setup, const std::vector<std::st
 Outcome HeadlessGame::TryExpression(const std::string& expression)
 {
     lua_State* L = this->L();
+    if (!L)
+    {
+        Outcome none;
+        none.error = "no Lua state";
+        return none;
+    }
     const int top = lua_gettop(L);
     Outcome outcome;
     const std::string chunk = "return " + expression;

@@ -146,6 +146,15 @@ inline bool Contains(const std::string& text, const std::string& part)
 // Whether logged holds a warning line carrying text.
 ::testing::AssertionResult Warned(const std::string& logged, const std::string& text);
 
+// One Lua chunk and what HeadlessGame::Results answers for it.
+struct LuaCase
+{
+    const char* chunk;
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const LuaCase& c);
+
 // Steps of the launch and of the runtime's life, in the order they came.
 using Record = std::vector<std::string>;
 
@@ -261,8 +270,9 @@ public:
     // Runs a chunk, which must succeed; what it logged.
     std::string Logged(const std::string& chunk);
     // Runs a chunk; its results passed through tostring and joined by
-    // spaces, or "error: " and the message.
-    std::string Results(const std::string& chunk);
+    // spaces, or "error: " and the message. With log, what it logged goes
+    // there.
+    std::string Results(const std::string& chunk, std::string* log = nullptr);
     // The value of a Lua expression as text ("nil" for nil); a Lua error
     // fails the test.
     std::string Eval(const std::string& expression);

@@ -1,38 +1,55 @@
 // What a game reads and writes on any display object: every key of the
 // shared property table, its read-only keys and messages, the geometric and
 // introspection keys, the methods, and where the last change came from.
-#include "TablesFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
 #include "Display/StageObject.h"
 #include "LuaProxy.h"
+#include "Runtime.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
 
 #include <cstring>
 
-using namespace KelTables;
+using Kel::Test::HeadlessGame;
+using Kel::Test::LuaCase;
+using Kel::Test::PixelContent;
 
 namespace {
 
-class DisplayObjectTable : public TablesTest {};
+// A game on a 320 x 480 display whose content units are its pixels.
+class DisplayObjectTable : public ::testing::Test
+{
+protected:
+    void SetUp() override { KEL_REQUIRE_HEADLESS_GAME(d); }
+
+    HeadlessGame d{320, 480, PixelContent(320, 480)};
+};
 
 // Every case runs after these two lines, so its own first line is line 3.
 const char kPrologue[] =
     "local r = display.newRect(100, 100, 40, 20)\n"
     "local g = display.newGroup()\n";
 
-void RunCases(const Case* cases, size_t count)
+void RunCases(HeadlessGame& d, const LuaCase* cases, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
         SCOPED_TRACE(cases[i].chunk);
-        EXPECT_EQ(cases[i].expected, TablesTest::Eval(std::string(kPrologue) + cases[i].chunk));
+        EXPECT_EQ(cases[i].expected, d.Results(std::string(kPrologue) + cases[i].chunk));
     }
 }
 
 TEST_F(DisplayObjectTable, KeysReadAndWrittenAsAGameSeesThem)
 {
-    const Case cases[] = {
+    const LuaCase cases[] = {
         // alpha: a byte, truncated and limited
         { "r.alpha = 1.5 return r.alpha", "1" },
         { "r.alpha = -0.2 return r.alpha", "0" },
@@ -89,12 +106,12 @@ TEST_F(DisplayObjectTable, KeysReadAndWrittenAsAGameSeesThem)
         // methods come back as the same closure every time
         { "return r.translate == r.translate, r.translate == g.translate, type(r.removeSelf)", "true true function" },
     };
-    RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+    RunCases(d, cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 TEST_F(DisplayObjectTable, MethodsMoveScaleRotateAndConvertCoordinates)
 {
-    const Case cases[] = {
+    const LuaCase cases[] = {
         { "r:translate(5, -5) return r.x, r.y", "105 95" },
         { "r:scale(2, 3) r:scale(2, 1) return r.xScale, r.yScale", "4 3" },
         { "r.rotation = 10 r:rotate(20) return r.rotation", "30" },
@@ -122,27 +139,27 @@ TEST_F(DisplayObjectTable, MethodsMoveScaleRotateAndConvertCoordinates)
           "error: test.lua:3: ERROR: object:setReferencePoint() is only available in graphicsCompatibility 1.0 mode. "
           "Use anchor points instead." },
     };
-    RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+    RunCases(d, cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 TEST_F(DisplayObjectTable, AnchorsRefuseNonNumbersEvenNumericStrings)
 {
     EXPECT_EQ("error: test.lua:3: ERROR: o.anchorX can only be set to a number.\n",
-              Eval(std::string(kPrologue) + "r.anchorX = '0.5'"));
+              d.Results(std::string(kPrologue) + "r.anchorX = '0.5'"));
     EXPECT_EQ("error: test.lua:3: ERROR: o.anchorY can only be set to a number.\n",
-              Eval(std::string(kPrologue) + "r.anchorY = {}"));
-    EXPECT_EQ("0.25 0.5", Eval(std::string(kPrologue)
+              d.Results(std::string(kPrologue) + "r.anchorY = {}"));
+    EXPECT_EQ("0.25 0.5", d.Results(std::string(kPrologue)
                                + "r.anchorX = 0.25 pcall(function() r.anchorX = true end) return r.anchorX, r.anchorY"));
 }
 
 TEST_F(DisplayObjectTable, AnchorsAreLimitedOnlyWhileTheDefaultSaysSo)
 {
-    Kel::DisplayDefaults& defaults = D().Display().GetDefaults();
+    Kel::DisplayDefaults& defaults = d.Display().GetDefaults();
     const bool was = defaults.isAnchorClamped;
     defaults.isAnchorClamped = false;
-    EXPECT_EQ("2 -0.5", Eval(std::string(kPrologue) + "r.anchorX = 2 r.anchorY = -0.5 return r.anchorX, r.anchorY"));
+    EXPECT_EQ("2 -0.5", d.Results(std::string(kPrologue) + "r.anchorX = 2 r.anchorY = -0.5 return r.anchorX, r.anchorY"));
     defaults.isAnchorClamped = true;
-    EXPECT_EQ("1 0", Eval(std::string(kPrologue) + "r.anchorX = 2 r.anchorY = -0.5 return r.anchorX, r.anchorY"));
+    EXPECT_EQ("1 0", d.Results(std::string(kPrologue) + "r.anchorX = 2 r.anchorY = -0.5 return r.anchorX, r.anchorY"));
     defaults.isAnchorClamped = was;
 }
 
@@ -152,11 +169,11 @@ TEST_F(DisplayObjectTable, ReferencePointsInGraphicsCompatibilityMode)
     // writing them goes through the anchor offset. The reference-point
     // constants come from the display library; without them every value
     // means the centre.
-    const bool haveConstants = "userdata" == Eval("return type(display.TopLeftReferencePoint)");
-    lua_State* L = TablesTest::L();
+    const bool haveConstants = "userdata" == d.Results("return type(display.TopLeftReferencePoint)");
+    lua_State* L = d.L();
     // Switch one object into compatibility mode from C++: the display
     // default applies only to objects made afterwards.
-    EXPECT_EQ("true", Eval("legacy = display.newRect(100, 100, 40, 20) return true"));
+    EXPECT_EQ("true", d.Results("legacy = display.newRect(100, 100, 40, 20) return true"));
     lua_getglobal(L, "legacy");
     Kel::DisplayObject* legacy = static_cast<Kel::DisplayObject*>(Kel::LuaProxy::GetProxyableObject(L, -1));
     lua_pop(L, 1);
@@ -164,7 +181,7 @@ TEST_F(DisplayObjectTable, ReferencePointsInGraphicsCompatibilityMode)
     legacy->SetV1Compatibility(true);
     if (haveConstants)
     {
-        EXPECT_EQ("80 90 10 30 0", Eval(
+        EXPECT_EQ("80 90 10 30 0", d.Results(
             "legacy:setReferencePoint(display.TopLeftReferencePoint)\n"
             "local x1, y1 = legacy.x, legacy.y\n"
             "legacy.x = 10\n"
@@ -173,25 +190,25 @@ TEST_F(DisplayObjectTable, ReferencePointsInGraphicsCompatibilityMode)
             "return x1, y1, x2, legacy.x, legacy.anchorX - 0.5"));
     }
     // Anything that is no reference-point constant is the centre.
-    EXPECT_EQ("0.5 0.5", Eval(
+    EXPECT_EQ("0.5 0.5", d.Results(
         "legacy:setReferencePoint('top')\n"
         "return legacy.anchorX, legacy.anchorY"));
     // A group's reference point moves its children: anchorChildren follows.
-    Eval("legacyGroup = display.newGroup()");
+    d.Results("legacyGroup = display.newGroup()");
     lua_getglobal(L, "legacyGroup");
     static_cast<Kel::DisplayObject*>(Kel::LuaProxy::GetProxyableObject(L, -1))->SetV1Compatibility(true);
     lua_pop(L, 1);
-    EXPECT_EQ("true false", Eval(
+    EXPECT_EQ("true false", d.Results(
         "legacyGroup:setReferencePoint('centre')\n"
         "local on = legacyGroup.anchorChildren\n"
         "legacyGroup:setReferencePoint(nil)\n"
         "return on, legacyGroup.anchorChildren"));
-    Eval("legacy = nil legacyGroup = nil");
+    d.Results("legacy = nil legacyGroup = nil");
 }
 
 TEST_F(DisplayObjectTable, PropertiesDumpListsGeometryThenTheTableKeys)
 {
-    const std::string rect = Eval(std::string(kPrologue) + "r.alpha = 0.5 return r._properties");
+    const std::string rect = d.Results(std::string(kPrologue) + "r.alpha = 0.5 return r._properties");
     // The shape's own keys may come first; the display object's part is the
     // geometry and then its own keys.
     EXPECT_NE(std::string::npos, rect.find("\"xScale\": 1, \"yScale\": 1, \"rotation\": 0, \"width\": 40, "
@@ -205,20 +222,20 @@ TEST_F(DisplayObjectTable, PropertiesDumpListsGeometryThenTheTableKeys)
         EXPECT_EQ(std::string::npos, rect.find(hidden)) << hidden << " in " << rect;
     }
     EXPECT_EQ(std::string::npos, rect.find(", ,")) << rect;
-    EXPECT_EQ("nil", Eval(std::string(kPrologue) + "return r._Properties"));
+    EXPECT_EQ("nil", d.Results(std::string(kPrologue) + "return r._Properties"));
 }
 
 TEST_F(DisplayObjectTable, RemoveSelfReturnsTheTableOnceAndRootsStayPut)
 {
-    EXPECT_EQ("true nil nil 0", Eval(std::string(kPrologue)
+    EXPECT_EQ("true nil nil 0", d.Results(std::string(kPrologue)
         + "local t = r:removeSelf() return t == r, r.parent, r.stage, display.getCurrentStage().numChildren - 1"));
     // Removing again before the collection: the object is out of the tree.
-    EXPECT_NE(std::string::npos, Eval(std::string(kPrologue) + "r:removeSelf() r:removeSelf()")
+    EXPECT_NE(std::string::npos, d.Results(std::string(kPrologue) + "r:removeSelf() r:removeSelf()")
         .find("ERROR: attempt to remove an object that's already been removed from the stage"));
     // The stage is a root: removeSelf answers nothing and changes nothing.
-    EXPECT_EQ("0 true", Eval("local s = display.getCurrentStage() return select('#', s:removeSelf()), s.stage == s"));
+    EXPECT_EQ("0 true", d.Results("local s = display.getCurrentStage() return select('#', s:removeSelf()), s.stage == s"));
     // Once collected, the former proxy is a plain table.
-    EXPECT_EQ("nil nil nil", Eval(std::string(kPrologue)
+    EXPECT_EQ("nil nil nil", d.Results(std::string(kPrologue)
         + "r:removeSelf() collectgarbage('collect') return r.removeSelf, r.x, getmetatable(r)"));
 }
 

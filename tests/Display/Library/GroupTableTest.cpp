@@ -1,18 +1,35 @@
 // Groups and the stage from Lua: children by number, insert and remove in
 // all their forms with their messages, anchorChildren, touch focus.
-#include "TablesFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/ContainerObject.h"
 #include "Display/Display.h"
 #include "Display/LuaLibDisplay.h"
 #include "Display/StageObject.h"
 #include "LuaProxy.h"
+#include "Runtime.h"
 
-using namespace KelTables;
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+using Kel::Test::HeadlessGame;
+using Kel::Test::LuaCase;
+using Kel::Test::PixelContent;
 
 namespace {
 
-class GroupTable : public TablesTest {};
+// A game on a 320 x 480 display whose content units are its pixels.
+class GroupTable : public ::testing::Test
+{
+protected:
+    void SetUp() override { KEL_REQUIRE_HEADLESS_GAME(d); }
+
+    HeadlessGame d{320, 480, PixelContent(320, 480)};
+};
 
 // Every case runs after these lines: g holds a and b; c is on the stage.
 const char kPrologue[] =
@@ -22,18 +39,18 @@ const char kPrologue[] =
     "local c = display.newRect(0, 0, 10, 10)\n"
     "g:insert(a) g:insert(b)\n";
 
-void RunCases(const Case* cases, size_t count)
+void RunCases(HeadlessGame& d, const LuaCase* cases, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
         SCOPED_TRACE(cases[i].chunk);
-        EXPECT_EQ(cases[i].expected, TablesTest::Eval(std::string(kPrologue) + cases[i].chunk));
+        EXPECT_EQ(cases[i].expected, d.Results(std::string(kPrologue) + cases[i].chunk));
     }
 }
 
 TEST_F(GroupTable, ChildrenByNumberAndTheGroupKeys)
 {
-    const Case cases[] = {
+    const LuaCase cases[] = {
         { "return g[1] == a, g[2] == b, g.numChildren", "true true 2" },
         { "return g[0], g[-1], g[3], g['1'], g[1.5] == a", "nil nil nil nil true" },
         { "return g.insert == g.insert, type(g.remove), g.translate == a.translate", "true function true" },
@@ -44,12 +61,12 @@ TEST_F(GroupTable, ChildrenByNumberAndTheGroupKeys)
         { "g.x = 5 return g.x, a.x, g.alpha", "5 0 1" },
         { "return g._type, g[1]._type, g.parent == display.getCurrentStage()", "GroupObject ShapeObject true" },
     };
-    RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+    RunCases(d, cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 TEST_F(GroupTable, InsertFormsAndTheirErrors)
 {
-    const Case cases[] = {
+    const LuaCase cases[] = {
         // append, 1-based index, moves within the group and between groups
         { "g:insert(c) return g[3] == c, c.parent == g, g.numChildren", "true true 3" },
         { "g:insert(1, c) return g[1] == c, g[2] == a, g[3] == b", "true true true" },
@@ -77,21 +94,21 @@ TEST_F(GroupTable, InsertFormsAndTheirErrors)
         // a group method given something that is no group does nothing
         { "g.insert(a, c) return c.parent == display.getCurrentStage(), g.remove(a, 1)", "true" },
     };
-    RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+    RunCases(d, cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 TEST_F(GroupTable, InsertWarnsAboutIndexesOutOfRangeAndRootsButGoesOn)
 {
     std::string log;
-    EXPECT_EQ("true 3", EvalLogged(std::string(kPrologue) + "g:insert(5, c) return g[3] == c, g.numChildren", log));
+    EXPECT_EQ("true 3", d.Results(std::string(kPrologue) + "g:insert(5, c) return g[3] == c, g.numChildren", &log));
     EXPECT_NE(std::string::npos, log.find("WARNING: ")) << log;
     EXPECT_NE(std::string::npos, log.find("group index 5 out of range (should be 1 to 2)")) << log;
 
-    EXPECT_EQ("true", EvalLogged(std::string(kPrologue) + "g:insert(-1, c) return g[3] == c", log));
+    EXPECT_EQ("true", d.Results(std::string(kPrologue) + "g:insert(-1, c) return g[3] == c", &log));
     EXPECT_NE(std::string::npos, log.find("group index -1 out of range (should be 1 to 2)")) << log;
 
-    EXPECT_EQ("2 true", EvalLogged(std::string(kPrologue)
-        + "local s = display.getCurrentStage() g:insert(s) return g.numChildren, s.stage == s", log));
+    EXPECT_EQ("2 true", d.Results(std::string(kPrologue)
+        + "local s = display.getCurrentStage() g:insert(s) return g.numChildren, s.stage == s", &log));
     EXPECT_NE(std::string::npos,
               log.find("Insertion failed: display objects that are owned by offscreen resources cannot be inserted into groups"))
         << log;
@@ -99,7 +116,7 @@ TEST_F(GroupTable, InsertWarnsAboutIndexesOutOfRangeAndRootsButGoesOn)
 
 TEST_F(GroupTable, RemoveByChildOrIndex)
 {
-    const Case cases[] = {
+    const LuaCase cases[] = {
         { "local t = g:remove(a) return t == a, g.numChildren, g[1] == b, a.parent", "true 1 true nil" },
         { "local t = g:remove(2) return t == b, g.numChildren", "true 1" },
         { "return g:remove(c), g.numChildren", "nil 2" },
@@ -116,72 +133,72 @@ TEST_F(GroupTable, RemoveByChildOrIndex)
         { "g:removeSelf() c.parent:insert(g) return g:remove(1) == a, g.parent == display.getCurrentStage()",
           "true true" },
     };
-    RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+    RunCases(d, cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 TEST_F(GroupTable, ContainersAnswerAsGroups)
 {
     // display.newContainer when the library has it, else the same steps
     // from C++.
-    if ("true" != Eval("local ok, c = pcall(display.newContainer, 40, 30) box = ok and c or nil return ok"))
+    if ("true" != d.Results("local ok, c = pcall(display.newContainer, 40, 30) box = ok and c or nil return ok"))
     {
-        lua_State* L = TablesTest::L();
-        auto* container = new Kel::ContainerObject(D().Runtime().GetAllocator(), nullptr, 40, 30);
-        container->Initialize(D().Display());
-        Kel::LuaLibDisplay::InsertAndPushObject(L, D().Display(), container, nullptr);
+        lua_State* L = d.L();
+        auto* container = new Kel::ContainerObject(d.Runtime().GetAllocator(), nullptr, 40, 30);
+        container->Initialize(d.Display());
+        Kel::LuaLibDisplay::InsertAndPushObject(L, d.Display(), container, nullptr);
         lua_setglobal(L, "box");
     }
-    EXPECT_EQ("ContainerObject true 1 true nil", Eval(
+    EXPECT_EQ("ContainerObject true 1 true nil", d.Results(
         "local r = display.newRect(0, 0, 4, 4)\n"
         "box:insert(r)\n"
         "local first = box[1] == r\n"
         "local n = box.numChildren\n"
         "return box._type, first, n, box:remove(1) == r, box[1]"));
-    Eval("box = nil");
+    d.Results("box = nil");
 }
 
 TEST_F(GroupTable, StageFocusFollowsSetFocusAndRemoval)
 {
-    Kel::StageObject& stage = D().Stage();
-    lua_State* L = TablesTest::L();
-    Eval("focusObject = display.newRect(0, 0, 10, 10)");
+    Kel::StageObject& stage = d.Stage();
+    lua_State* L = d.L();
+    d.Results("focusObject = display.newRect(0, 0, 10, 10)");
     lua_getglobal(L, "focusObject");
     Kel::MLuaProxyable* object = Kel::LuaProxy::GetProxyableObject(L, -1);
     lua_pop(L, 1);
     ASSERT_NE(nullptr, object);
 
-    EXPECT_EQ("0", Eval("return select('#', display.getCurrentStage():setFocus(focusObject))"));
+    EXPECT_EQ("0", d.Results("return select('#', display.getCurrentStage():setFocus(focusObject))"));
     EXPECT_EQ(object, static_cast<Kel::MLuaProxyable*>(stage.GetFocus()));
-    Eval("display.getCurrentStage():setFocus(nil)");
+    d.Results("display.getCurrentStage():setFocus(nil)");
     EXPECT_EQ(nullptr, stage.GetFocus());
-    Eval("display.getCurrentStage():setFocus(focusObject)");
-    Eval("display.getCurrentStage():setFocus({})");
+    d.Results("display.getCurrentStage():setFocus(focusObject)");
+    d.Results("display.getCurrentStage():setFocus({})");
     EXPECT_EQ(nullptr, stage.GetFocus()) << "a plain table focuses nothing";
 
     // With a touch id but no multitouch: the one focus, cleared by a null id.
     lua_pushlightuserdata(L, &stage);
     lua_setglobal(L, "touchId");
-    Eval("display.getCurrentStage():setFocus(focusObject, touchId)");
+    d.Results("display.getCurrentStage():setFocus(focusObject, touchId)");
     EXPECT_EQ(object, static_cast<Kel::MLuaProxyable*>(stage.GetFocus()));
-    Eval("display.getCurrentStage():setFocus(focusObject, nil)");
+    d.Results("display.getCurrentStage():setFocus(focusObject, nil)");
     EXPECT_EQ(nullptr, stage.GetFocus());
 
     // Removing the focused object clears the focus.
-    Eval("display.getCurrentStage():setFocus(focusObject)");
-    Eval("focusObject:removeSelf() focusObject = nil touchId = nil");
+    d.Results("display.getCurrentStage():setFocus(focusObject)");
+    d.Results("focusObject:removeSelf() focusObject = nil touchId = nil");
     EXPECT_EQ(nullptr, stage.GetFocus());
 
     // setFocus is the stage's alone.
-    EXPECT_EQ("nil", Eval("return display.newGroup().setFocus"));
+    EXPECT_EQ("nil", d.Results("return display.newGroup().setFocus"));
 }
 
 TEST_F(GroupTable, PropertiesDumpsWrapTheirParentsDump)
 {
-    const std::string group = Eval(std::string(kPrologue) + "return g._properties");
+    const std::string group = d.Results(std::string(kPrologue) + "return g._properties");
     EXPECT_EQ(0u, group.find("{ \"numChildren\": 2, \"anchorChildren\": \"false\", \"xScale\": 1")) << group;
     EXPECT_EQ(group.size() - 2, group.rfind(" }")) << group;
 
-    const std::string stage = Eval("return display.getCurrentStage()._properties");
+    const std::string stage = d.Results("return display.getCurrentStage()._properties");
     EXPECT_EQ(0u, stage.find("{ , { \"numChildren\"")) << "setFocus dumps nothing, the group's part follows: " << stage;
 }
 

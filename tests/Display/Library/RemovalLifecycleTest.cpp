@@ -2,23 +2,40 @@
 // whole; left alone they are finalized ("finalize" listeners run) and their
 // proxy tables become garbage. And the writes a game makes every frame do not
 // allocate, yet "_lastChange" still says where they came from.
-#include "TablesFixture.h"
+#include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
 #include "Display/DisplayObject.h"
 #include "Display/Scene.h"
 #include "Display/StageObject.h"
 #include "LuaProxy.h"
+#include "Runtime.h"
 
-using namespace KelTables;
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+using Kel::Test::HeadlessGame;
+using Kel::Test::LuaCase;
+using Kel::Test::PixelContent;
 
 namespace {
 
-class RemovalLifecycle : public TablesTest {};
+// A game on a 320 x 480 display whose content units are its pixels.
+class RemovalLifecycle : public ::testing::Test
+{
+protected:
+    void SetUp() override { KEL_REQUIRE_HEADLESS_GAME(d); }
+
+    HeadlessGame d{320, 480, PixelContent(320, 480)};
+};
 
 TEST_F(RemovalLifecycle, RemovedAndReinsertedInOneFrameKeepsItsFields)
 {
-    ASSERT_EQ("true", Eval(
+    ASSERT_EQ("true", d.Results(
         "weak = setmetatable({}, { __mode = 'v' })\n"
         "keeper = display.newGroup()\n"
         "local r = display.newRect(10, 10, 4, 4)\n"
@@ -32,20 +49,20 @@ TEST_F(RemovalLifecycle, RemovedAndReinsertedInOneFrameKeepsItsFields)
     // Frames pass, the orphans are collected, Lua collects.
     for (int i = 0; i < 40; ++i)
     {
-        D().RunFrames();
+        d.RunFrames();
     }
-    EXPECT_EQ("nil 0", Eval("collectgarbage('collect') return finalized, display.getCurrentStage().numChildren - 1"));
-    EXPECT_EQ("kept 42 true 1 true", Eval(
+    EXPECT_EQ("nil 0", d.Results("collectgarbage('collect') return finalized, display.getCurrentStage().numChildren - 1"));
+    EXPECT_EQ("kept 42 true 1 true", d.Results(
         "local r = weak.r\n"
         "r.x = 3\n"
         "return r.tag, r.score, r.parent == keeper, keeper.numChildren, r._lastChange == 'test.lua:2: '"));
-    EXPECT_EQ(0u, D().Display().GetScene().GetOrphanage()->NumChildren());
-    Eval("keeper:removeSelf() collectgarbage('collect') keeper = nil weak = nil finalized = nil");
+    EXPECT_EQ(0u, d.Display().GetScene().GetOrphanage()->NumChildren());
+    d.Results("keeper:removeSelf() collectgarbage('collect') keeper = nil weak = nil finalized = nil");
 }
 
 TEST_F(RemovalLifecycle, RemovedObjectsAreFinalizedAndTheirTablesCollected)
 {
-    ASSERT_EQ("0", Eval(
+    ASSERT_EQ("0", d.Results(
         "weak = setmetatable({}, { __mode = 'v' })\n"
         "local g = display.newGroup()\n"
         "local r = display.newRect(10, 10, 4, 4)\n"
@@ -56,37 +73,37 @@ TEST_F(RemovalLifecycle, RemovedObjectsAreFinalizedAndTheirTablesCollected)
         "return display.getCurrentStage().numChildren"));
     // The object waits in the orphanage until the collection; Lua still
     // holds the tables there.
-    Kel::Scene& scene = D().Display().GetScene();
+    Kel::Scene& scene = d.Display().GetScene();
     EXPECT_EQ(1, scene.GetOrphanage()->NumChildren());
-    EXPECT_EQ("table table nil", Eval("collectgarbage('collectlua') return type(weak.r), type(weak.g), finalized"));
+    EXPECT_EQ("table table nil", d.Results("collectgarbage('collectlua') return type(weak.r), type(weak.g), finalized"));
 
     // collectgarbage() (as "collect") collects Lua, then the orphans
     // (finalize runs); the next collection takes the tables no one holds
     // any more.
-    EXPECT_EQ("finalize", Eval("collectgarbage() return finalized"));
+    EXPECT_EQ("finalize", d.Results("collectgarbage() return finalized"));
     EXPECT_EQ(0, scene.GetOrphanage()->NumChildren());
-    EXPECT_EQ("nil nil", Eval("collectgarbage() return weak.r, weak.g"));
-    Eval("weak = nil finalized = nil");
+    EXPECT_EQ("nil nil", d.Results("collectgarbage() return weak.r, weak.g"));
+    d.Results("weak = nil finalized = nil");
 }
 
 TEST_F(RemovalLifecycle, ListenerBitsFollowTheListeners)
 {
-    lua_State* L = TablesTest::L();
-    Eval("listened = display.newRect(0, 0, 4, 4)");
+    lua_State* L = d.L();
+    d.Results("listened = display.newRect(0, 0, 4, 4)");
     lua_getglobal(L, "listened");
     Kel::DisplayObject* object = static_cast<Kel::DisplayObject*>(Kel::LuaProxy::GetProxyableObject(L, -1));
     lua_pop(L, 1);
     ASSERT_NE(nullptr, object);
-    Eval("local f = function() end\n"
+    d.Results("local f = function() end\n"
          "listened:addEventListener('touch', f)\n"
          "listened:addEventListener('tap', f)\n"
          "listened:addEventListener('somethingElse', f)\n"
          "listened:removeEventListener('touch', f)");
     EXPECT_EQ(Kel::DisplayObject::kTapListener, object->GetListenerBits());
-    Eval("listened._setHasListener(listened, 'finalize', true) listened:_setHasListener('mouse', 1)");
+    d.Results("listened._setHasListener(listened, 'finalize', true) listened:_setHasListener('mouse', 1)");
     EXPECT_EQ(Kel::DisplayObject::kTapListener | Kel::DisplayObject::kFinalizeListener
               | Kel::DisplayObject::kMouseListener, object->GetListenerBits());
-    Eval("listened = nil");
+    d.Results("listened = nil");
 }
 
 // Counts the Lua state's allocations (new blocks and growth) between two
@@ -120,8 +137,8 @@ private:
 
 TEST_F(RemovalLifecycle, PerFrameWritesAllocateNothingAndStillReportTheirLine)
 {
-    lua_State* L = TablesTest::L();
-    ASSERT_EQ("true", Eval(
+    lua_State* L = d.L();
+    ASSERT_EQ("true", d.Results(
         "movers = {}\n"
         "for i = 1, 50 do movers[i] = display.newRect(i, i, 4, 4) end\n"
         "function moveAll(frame)\n"
@@ -149,17 +166,17 @@ TEST_F(RemovalLifecycle, PerFrameWritesAllocateNothingAndStillReportTheirLine)
     counter.Stop();
     EXPECT_EQ(0, counter.Allocations());
 
-    EXPECT_EQ("test.lua:8:  21 1 11", Eval("local o = movers[10] return o._lastChange, o.x, o.y, o.rotation"));
+    EXPECT_EQ("test.lua:8:  21 1 11", d.Results("local o = movers[10] return o._lastChange, o.x, o.y, o.rotation"));
     // A write from another chunk is reported with that chunk's name.
     const char other[] = "\n\nmovers[10].alpha = 0.5";
     ASSERT_EQ(0, luaL_loadbuffer(L, other, sizeof(other) - 1, "@other.lua"));
     ASSERT_EQ(0, lua_pcall(L, 0, 0, 0));
-    EXPECT_EQ("other.lua:3: ", Eval("return movers[10]._lastChange"));
+    EXPECT_EQ("other.lua:3: ", d.Results("return movers[10]._lastChange"));
     // A write where Lua knows no line keeps the last record.
-    EXPECT_EQ("other.lua:3:  5", Eval("local set = getmetatable(movers[10]).__newindex\n"
+    EXPECT_EQ("other.lua:3:  5", d.Results("local set = getmetatable(movers[10]).__newindex\n"
                                       "pcall(set, movers[10], 'x', 5)\n"
                                       "return movers[10]._lastChange, movers[10].x"));
-    Eval("for i = 1, #movers do movers[i]:removeSelf() end movers = nil moveAll = nil");
+    d.Results("for i = 1, #movers do movers[i]:removeSelf() end movers = nil moveAll = nil");
 }
 
 } // namespace
