@@ -2,7 +2,7 @@
 // without borders, sheet content sizes, frame lists with trimmed frames,
 // the older sprite-sheet records, option errors, and the paint that shows
 // one frame.
-#include "LuaSheetFixture.h"
+#include "SheetReader.h"
 
 #include "Display/ImageSheetPaint.h"
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace KelTest;
+using Kel::Test::HeadlessGame;
 using Kel::ImageFrame;
 using Kel::ImageSheet;
 using Kel::ImageSheetPaint;
@@ -49,10 +50,11 @@ TEST(ImageSheet, GridFramesFillRowsLeftToRightAndSkipTheirBorders)
     };
     for (const Case& c : cases)
     {
-        LuaSheetFixture f;
+        HeadlessGame f;
+        StartSheetGame(f);
         const std::string size = std::to_string(c.texture);
-        ASSERT_EQ("", f.Run("sheet = newSheet(" + size + ", " + size + ", {" + c.options + "})"));
-        ImageSheet::Ref sheet = f.Global();
+        ASSERT_EQ("", f.Try("sheet = newSheet(" + size + ", " + size + ", {" + c.options + "})"));
+        ImageSheet::Ref sheet = SheetOf(f);
         ASSERT_TRUE(sheet.NotNull());
         EXPECT_EQ(c.origins, Origins(*sheet.Get())) << c.options;
         const ImageFrame* last = sheet->GetFrame(sheet->GetNumFrames() - 1);
@@ -92,21 +94,23 @@ TEST(ImageSheet, OptionErrorsAreLuaErrorsAndReturnNoSheet)
     };
     for (const Case& c : cases)
     {
-        LuaSheetFixture f;
+        HeadlessGame f;
+        StartSheetGame(f);
         const std::string size = std::to_string(c.texture);
-        const std::string error = f.Run("sheet = newSheet(" + size + ", " + size + ", {" + c.options + "})");
+        const std::string error = f.Try("sheet = newSheet(" + size + ", " + size + ", {" + c.options + "})");
         EXPECT_NE(std::string::npos, error.find(c.message)) << c.options << "\n" << error;
-        EXPECT_FALSE(f.Global().NotNull());
-        EXPECT_EQ(0, lua_gettop(f.L));
+        EXPECT_FALSE(SheetOf(f).NotNull());
+        EXPECT_EQ(0, lua_gettop(f.L()));
     }
 }
 
 TEST(ImageSheet, SheetContentSizeScalesFramesToTexturePixels)
 {
-    LuaSheetFixture f;
-    ASSERT_EQ("", f.Run("sheet = newSheet(64, 64, { numFrames = 2, width = 16, height = 16,"
+    HeadlessGame f;
+    StartSheetGame(f);
+    ASSERT_EQ("", f.Try("sheet = newSheet(64, 64, { numFrames = 2, width = 16, height = 16,"
                         " sheetContentWidth = 32, sheetContentHeight = 32 })"));
-    ImageSheet::Ref sheet = f.Global();
+    ImageSheet::Ref sheet = SheetOf(f);
     ASSERT_EQ(2, sheet->GetNumFrames());
     const ImageFrame* second = sheet->GetFrame(1);
     EXPECT_EQ(16, second->GetX());
@@ -118,14 +122,15 @@ TEST(ImageSheet, SheetContentSizeScalesFramesToTexturePixels)
 
 TEST(ImageSheet, FrameListsRecordTrimOffsetsRoundingHalvesDown)
 {
-    LuaSheetFixture f;
-    ASSERT_EQ("", f.Run(R"(sheet = newSheet(64, 64, { frames = {
+    HeadlessGame f;
+    StartSheetGame(f);
+    ASSERT_EQ("", f.Try(R"(sheet = newSheet(64, 64, { frames = {
         { x = 0, y = 0, width = 10, height = 10, sourceX = 3, sourceY = 0, sourceWidth = 14, sourceHeight = 10 },
         { x = 10, y = 0, width = 10, height = 10, sourceX = 0, sourceY = 0, sourceWidth = 11, sourceHeight = 10 },
         { x = 20, y = 0, width = 10, height = 10, sourceX = 2, sourceY = 2, sourceWidth = 14, sourceHeight = 14 },
         { x = 30, y = 4, width = 12, height = 6 },
     } }))"));
-    ImageSheet::Ref sheet = f.Global();
+    ImageSheet::Ref sheet = SheetOf(f);
     ASSERT_EQ(4, sheet->GetNumFrames());
     struct Expect { float dx, dy; int sw; bool trimmed; };
     const Expect expected[] = {
@@ -147,15 +152,16 @@ TEST(ImageSheet, FrameListsRecordTrimOffsetsRoundingHalvesDown)
 
 TEST(ImageSheet, LegacyRecordsCarryMissingFieldsOverFromThePreviousElement)
 {
-    LuaSheetFixture f;
-    ASSERT_EQ("", f.Run(R"(sheet = newSheet(128, 128, { spriteSheetFrames = {
+    HeadlessGame f;
+    StartSheetGame(f);
+    ASSERT_EQ("", f.Try(R"(sheet = newSheet(128, 128, { spriteSheetFrames = {
         { textureRect = { x = 4, y = 8, width = 20, height = 30 },
           spriteColorRect = { x = 2, y = 1 }, spriteSourceSize = { width = 24, height = 32 },
           spriteTrimmed = true },
         { textureRect = { x = 40 }, spriteTrimmed = false },
         { textureRect = { y = 50.9 }, spriteTrimmed = true, textureRotated = true },
     } }))"));
-    ImageSheet::Ref sheet = f.Global();
+    ImageSheet::Ref sheet = SheetOf(f);
     ASSERT_EQ(3, sheet->GetNumFrames());
     using Row = std::tuple<int, int, int, int, bool>;
     std::vector<Row> rows;
@@ -173,11 +179,12 @@ TEST(ImageSheet, LegacyRecordsCarryMissingFieldsOverFromThePreviousElement)
 
 TEST(ImageSheet, InsetSamplingKeepsHalfATexelInsideTheFrame)
 {
-    LuaSheetFixture f;
-    f.defaults.isImageSheetSampledInsideFrame = true;
-    f.defaults.isImageSheetFrameTrimCorrected = true;
-    ASSERT_EQ("", f.Run("sheet = newSheet(64, 32, { numFrames = 1, width = 64, height = 32 })"));
-    ImageSheet::Ref sheet = f.Global();
+    HeadlessGame f;
+    StartSheetGame(f);
+    f.Display().GetDefaults().isImageSheetSampledInsideFrame = true;
+    f.Display().GetDefaults().isImageSheetFrameTrimCorrected = true;
+    ASSERT_EQ("", f.Try("sheet = newSheet(64, 32, { numFrames = 1, width = 64, height = 32 })"));
+    ImageSheet::Ref sheet = SheetOf(f);
     const Kel::Rect& uv = sheet->GetFrame(0)->GetTextureRect();
     EXPECT_FLOAT_EQ(0.5f / 64, uv.xMin);
     EXPECT_FLOAT_EQ(1 - 0.5f / 64, uv.xMax);
@@ -187,31 +194,34 @@ TEST(ImageSheet, InsetSamplingKeepsHalfATexelInsideTheFrame)
 
 TEST(ImageSheet, OptionsWithoutFramesGiveAnEmptySheet)
 {
-    LuaSheetFixture f;
-    ASSERT_EQ("", f.Run("sheet = newSheet(64, 64, { width = 10 })"));
-    EXPECT_EQ(0, f.Global()->GetNumFrames());
+    HeadlessGame f;
+    StartSheetGame(f);
+    ASSERT_EQ("", f.Try("sheet = newSheet(64, 64, { width = 10 })"));
+    EXPECT_EQ(0, SheetOf(f)->GetNumFrames());
 }
 
 TEST(ImageSheet, LastReferenceDeletesTheSheet)
 {
-    LuaSheetFixture f;
-    ASSERT_EQ("", f.Run("sheet = newSheet(64, 64, { numFrames = 4, width = 32, height = 32 })"));
-    ImageSheet::Ref sheet = f.Global();
+    HeadlessGame f;
+    StartSheetGame(f);
+    ASSERT_EQ("", f.Try("sheet = newSheet(64, 64, { numFrames = 4, width = 32, height = 32 })"));
+    ImageSheet::Ref sheet = SheetOf(f);
     EXPECT_EQ(2, sheet.UseCount());
     {
         std::unique_ptr<ImageSheetPaint> paint(ImageSheetPaint::NewBitmap(sheet, 1));
         EXPECT_EQ(3, sheet.UseCount());
     }
     EXPECT_EQ(2, sheet.UseCount());
-    ASSERT_EQ("", f.Run("sheet = nil; collectgarbage(); collectgarbage()"));
+    ASSERT_EQ("", f.Try("sheet = nil; collectgarbage(); collectgarbage()"));
     EXPECT_EQ(1, sheet.UseCount()) << "the userdata's reference went with it";
 }
 
 TEST(ImageSheetPaint, BitmapFramesAreClampedAndOutOfRangeFramesSelectNothing)
 {
-    LuaSheetFixture f;
-    ASSERT_EQ("", f.Run("sheet = newSheet(64, 64, { numFrames = 3, width = 32, height = 32 })"));
-    ImageSheet::Ref sheet = f.Global();
+    HeadlessGame f;
+    StartSheetGame(f);
+    ASSERT_EQ("", f.Try("sheet = newSheet(64, 64, { numFrames = 3, width = 32, height = 32 })"));
+    ImageSheet::Ref sheet = SheetOf(f);
     struct Case { int32_t asked; int32_t selected; };
     for (const Case& c : { Case{ 7, 2 }, Case{ -4, 0 }, Case{ 1, 1 } })
     {
@@ -223,7 +233,7 @@ TEST(ImageSheetPaint, BitmapFramesAreClampedAndOutOfRangeFramesSelectNothing)
 
     std::unique_ptr<ImageSheetPaint> paint(ImageSheetPaint::New(sheet));
     EXPECT_EQ(-1, paint->GetFrame());
-    Kel::Array<Kel::Point> uv(f.allocator);
+    Kel::Array<Kel::Point> uv(f.Runtime().GetAllocator());
     uv.Append(Kel::Point(0, 0));
     uv.Append(Kel::Point(1, 1));
     paint->UpdateTextureCoords(uv);
@@ -236,7 +246,7 @@ TEST(ImageSheetPaint, BitmapFramesAreClampedAndOutOfRangeFramesSelectNothing)
     EXPECT_EQ(Kel::Point(0, 0.5f), uv[0]);
     EXPECT_EQ(Kel::Point(0.5f, 1), uv[1]);
 
-    const ImageSheet::Ref empty(new ImageSheet(f.allocator, {}, 8, 8));
+    const ImageSheet::Ref empty(new ImageSheet(f.Runtime().GetAllocator(), {}, 8, 8));
     std::unique_ptr<ImageSheetPaint> none(ImageSheetPaint::NewBitmap(empty, 3));
     EXPECT_EQ(0, none->GetFrame());
     EXPECT_EQ(nullptr, none->GetFrameData()) << "frame 0 of a sheet without frames is no frame";

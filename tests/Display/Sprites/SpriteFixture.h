@@ -1,11 +1,11 @@
 // A sprite over an eight-frame sheet (frames 10 wide and 10 + index tall, so
-// the shown frame can be read from the sprite's height too), a player, and a
-// Lua face whose dispatchEvent appends each sprite event's phase to the
-// global list `events`.
-#ifndef KEL_TESTS_SPRITES_SPRITE_FIXTURE_H
-#define KEL_TESTS_SPRITES_SPRITE_FIXTURE_H
+// the shown frame can be read from the sprite's height too), a player of its
+// own, and a Lua face whose dispatchEvent appends each sprite event's phase
+// to the global list `events`; all in a started headless game.
+#ifndef KEL_TESTS_DISPLAY_SPRITES_SPRITE_FIXTURE_H
+#define KEL_TESTS_DISPLAY_SPRITES_SPRITE_FIXTURE_H
 
-#include "LuaSheetFixture.h"
+#include "SheetReader.h"
 
 #include "Display/ImageSheetPaint.h"
 #include "Display/SpriteObject.h"
@@ -18,26 +18,29 @@
 namespace KelTest
 {
 
-struct SpriteFixture : LuaSheetFixture
+struct SpriteFixture
 {
     SpriteFixture()
-    :   player(allocator)
+    :   allocator(game.Runtime().GetAllocator()),
+        player(allocator)
     {
+        StartSheetGame(game);
+        L = game.L();
         std::string frames;
         for (int i = 0; i < 8; ++i)
         {
             frames += "{ x = " + std::to_string(10 * i) + ", y = 0, width = 10, height = "
                     + std::to_string(10 + i) + " },";
         }
-        Run("events = {}; sheet = newSheet(128, 32, { frames = {" + frames + "} })");
-        sheet = Global();
+        game.Run("events = {}; sheet = newSheet(128, 32, { frames = {" + frames + "} })");
+        sheet = SheetOf(game);
     }
 
     // A sprite with a Lua face listening for sprite events and the
     // sequences given as Lua table constructors.
     Kel::SpriteObject* NewSprite(const std::vector<std::string>& sequences, bool listen = true)
     {
-        Run("face = { dispatchEvent = function(self, e) events[#events + 1] = e.phase end }");
+        game.Run("face = { dispatchEvent = function(self, e) events[#events + 1] = e.phase end }");
         lua_getglobal(L, "face");
         Kel::SpriteObject* sprite = Kel::SpriteObject::Create(allocator, sheet, &player, nullptr, L);
         sprite->SetListenerBits(Kel::DisplayObject::kSpriteListener, listen);
@@ -50,7 +53,7 @@ struct SpriteFixture : LuaSheetFixture
 
     Kel::SpriteObjectSequence* NewSequence(const std::string& table)
     {
-        Run("seq = " + table);
+        game.Run("seq = " + table);
         lua_getglobal(L, "seq");
         Kel::SpriteObjectSequence* sequence = Kel::SpriteObjectSequence::Create(allocator, L, -1);
         lua_pop(L, 1);
@@ -69,7 +72,7 @@ struct SpriteFixture : LuaSheetFixture
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
-        Run("events = {}");
+        game.Run("events = {}");
         return joined;
     }
 
@@ -78,6 +81,9 @@ struct SpriteFixture : LuaSheetFixture
         return sprite.GetFill()->GetFrame();
     }
 
+    Kel::Test::HeadlessGame game;
+    Kel_Allocator* allocator;
+    lua_State* L = nullptr;
     Kel::SpritePlayer player;
     Kel::ImageSheet::Ref sheet;
 };

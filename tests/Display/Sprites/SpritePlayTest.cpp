@@ -406,8 +406,8 @@ TEST(SpritePlayer, ListenersThatDestroySpritesDoNotMakeTheRunReadThem)
         gSprites.push_back(f.NewSprite({ "{ start = 1, count = 3 }" }));
     }
     // The second sprite's first event destroys itself and the third.
-    f.Run("face = { dispatchEvent = function(self, e) events[#events + 1] = 'x' .. e.phase;"
-          " destroySprite(1); destroySprite(2) end }");
+    f.game.Run("face = { dispatchEvent = function(self, e) events[#events + 1] = 'x' .. e.phase;"
+               " destroySprite(1); destroySprite(2) end }");
     delete gSprites[1];
     lua_getglobal(f.L, "face");
     gSprites[1] = new SpriteObject(f.allocator, f.sheet, &f.player, f.L);

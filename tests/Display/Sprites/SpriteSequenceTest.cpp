@@ -74,7 +74,7 @@ TEST(SpriteSequence, TablesWithoutFramesGiveNoSequence)
 TEST(SpriteSequence, ASequenceSheetGetsItsOwnPaintAndTheSpriteShowsIt)
 {
     SpriteFixture f;
-    ASSERT_EQ("", f.Run("other = newSheet(64, 64, { numFrames = 4, width = 32, height = 32 })"));
+    ASSERT_EQ("", f.game.Try("other = newSheet(64, 64, { numFrames = 4, width = 32, height = 32 })"));
     std::unique_ptr<Kel::SpriteObject> sprite(f.NewSprite({ "{ name = 'a', frames = { 4, 3 }, sheet = other }",
                                                             "{ name = 'b', start = 2, count = 2 }" }));
     EXPECT_TRUE(sprite->IsSpriteFlag(Kel::SpriteObject::kUsesSequenceSheets));
