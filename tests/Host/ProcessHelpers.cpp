@@ -14,39 +14,6 @@
 
 namespace KelTest {
 
-RunResult RunZolvin(const std::string& arguments)
-{
-    RunResult result;
-    const std::string command = std::string(KEL_ZOLVIN) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-    {
-        return result;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    {
-        result.output.append(buffer, n);
-    }
-    const int raw = pclose(pipe);
-    if (WIFEXITED(raw))
-    {
-        result.status = WEXITSTATUS(raw);
-    }
-    return result;
-}
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    {
-        ++count;
-    }
-    return count;
-}
-
 Background::Background(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 :   fPid(-1),
     fStatus(-1)

@@ -4,20 +4,17 @@
 #ifndef KEL_TESTS_HOST_PROCESS_HELPERS_H
 #define KEL_TESTS_HOST_PROCESS_HELPERS_H
 
+#include "tests/Support/RunZolvin.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace KelTest {
 
-struct RunResult
-{
-    int status = -1; // exit status, or -1 when the process did not exit
-    std::string output;
-};
-
-// zolvin with the arguments; standard output and error together.
-RunResult RunZolvin(const std::string& arguments);
+using Kel::Test::RunResult;
+using Kel::Test::RunZolvin;
+using Kel::Test::Count;
 
 class Background
 {
@@ -44,7 +41,6 @@ private:
     int fStatus;
 };
 
-size_t Count(const std::string& text, const std::string& what);
 
 } // namespace KelTest
 

@@ -8,22 +8,13 @@
 #include <string>
 
 using namespace KelTest;
+using Kel::Test::Count;
 
 namespace {
 
 bool Has(const std::string& output, const std::string& text)
 {
     return std::string::npos != output.find(text);
-}
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    {
-        ++count;
-    }
-    return count;
 }
 
 } // namespace
@@ -87,7 +78,7 @@ TEST(PluginGame, ACPluginLoadsFromTheBundleAndKeepsWorkingAfterAFullCollection)
             end
         end )
     )");
-    const PlayerResult r = RunPlayer(game.Path(), 4);
+    const Kel::Test::RunResult r = RunPlayer(game.Path(), 4);
     EXPECT_EQ(0, r.status) << r.output;
     const std::string& out = r.output;
     EXPECT_TRUE(Has(out, "sample plugin: opening plugin.sample")) << out;
@@ -132,7 +123,7 @@ TEST(PluginGame, ACppLibraryIsDeletedOnceWhenTheStateClosesAndItsExceptionsStayI
         collectgarbage( "collect" )
         print( "after collection", library.hello() )
     )");
-    const PlayerResult r = RunPlayer(game.Path(), 2);
+    const Kel::Test::RunResult r = RunPlayer(game.Path(), 2);
     EXPECT_EQ(0, r.status) << r.output;
     const std::string& out = r.output;
     EXPECT_TRUE(Has(out, "hello\thello from plugin.library 3")) << out;
@@ -183,7 +174,7 @@ TEST(PluginGame, LoadersFindLinkedOpenersYieldToPreloadAndReportMissingPluginsEx
         local maps = io.open( "/proc/self/maps" ):read( "*a" )
         print( "loaded from a subfolder", maps:find( "Zolvin_sub", 1, true ) ~= nil )
     )");
-    const PlayerResult r = RunPlayer(game.Path(), 1);
+    const Kel::Test::RunResult r = RunPlayer(game.Path(), 1);
     EXPECT_EQ(0, r.status) << r.output;
     const std::string& out = r.output;
     const std::string dir = game.Path();
@@ -244,7 +235,7 @@ TEST(PluginGame, BuiltInProviderLibrariesOpenWithStubsAndReportMissingProviders)
         print( "analytics.init", pcall( analytics.init, "key" ) )
         print( "same provider", ads:setCurrentProvider( nil ) )
     )");
-    const PlayerResult r = RunPlayer(game.Path(), 1);
+    const Kel::Test::RunResult r = RunPlayer(game.Path(), 1);
     EXPECT_EQ(0, r.status) << r.output;
     const std::string& out = r.output;
     EXPECT_TRUE(Has(out, "library\tads\tcom.zolvinworks\ttrue\ttrue\tfalse\tnil")) << out;

@@ -2,9 +2,7 @@
 
 #include "Log.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 extern "C" {
 #include "lualib.h"
@@ -118,28 +116,9 @@ void PluginGame::AddPlugin(const std::string& builtFile, const std::string& name
     std::filesystem::copy_file(builtFile, target, std::filesystem::copy_options::overwrite_existing);
 }
 
-PlayerResult RunPlayer(const std::string& game, int frames)
+Kel::Test::RunResult RunPlayer(const std::string& game, int frames)
 {
-    PlayerResult result;
-    const std::string command = std::string(KEL_ZOLVIN) + " --headless --frames " + std::to_string(frames)
-        + " '" + game + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-    {
-        return result;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    {
-        result.output.append(buffer, n);
-    }
-    const int raw = pclose(pipe);
-    if (WIFEXITED(raw))
-    {
-        result.status = WEXITSTATUS(raw);
-    }
-    return result;
+    return Kel::Test::RunZolvin("--headless --frames " + std::to_string(frames) + " '" + game + "'");
 }
 
 } // namespace KelTest

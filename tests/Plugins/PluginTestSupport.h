@@ -4,7 +4,8 @@
 #ifndef KEL_TESTS_PLUGIN_TEST_SUPPORT_H
 #define KEL_TESTS_PLUGIN_TEST_SUPPORT_H
 
-#include "tests/Support/HeadlessGame.h"
+#include "tests/Support/GameFolder.h"
+#include "tests/Support/RunZolvin.h"
 #include "ZolvinPlugin.h"
 
 #include <gtest/gtest.h>
@@ -61,15 +62,9 @@ private:
     Kel::Test::GameFolder fGame;
 };
 
-struct PlayerResult
-{
-    int status = -1; // exit status, or -1 when the process did not exit
-    std::string output;
-};
-
 // Runs the zolvin player on the game, headless, for the frames given;
 // standard output and error together.
-PlayerResult RunPlayer(const std::string& game, int frames);
+Kel::Test::RunResult RunPlayer(const std::string& game, int frames);
 
 } // namespace KelTest
 

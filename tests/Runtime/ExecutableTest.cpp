@@ -1,6 +1,7 @@
 // The zolvin executable run as a player runs it: exit status and what the
 // game prints.
-#include "tests/Support/HeadlessGame.h"
+#include "tests/Support/GameFolder.h"
+#include "tests/Support/RunZolvin.h"
 
 #include <gtest/gtest.h>
 
@@ -12,49 +13,9 @@ using namespace Kel::Test;
 
 namespace {
 
-struct Result
-{
-    int status = -1; // exit status, or -1 when the process did not exit
-    std::string output;
-};
-
-// Runs zolvin with the arguments; standard output and error together.
-Result RunZolvin(const std::string& arguments)
-{
-    Result result;
-    const std::string command = std::string(KEL_ZOLVIN) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-    {
-        return result;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    {
-        result.output.append(buffer, n);
-    }
-    const int raw = pclose(pipe);
-    if (WIFEXITED(raw))
-    {
-        result.status = WEXITSTATUS(raw);
-    }
-    return result;
-}
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    {
-        ++count;
-    }
-    return count;
-}
-
 TEST(Zolvin, RunsTheHelloExampleForTheFramesAskedAndSaysGoodbye)
 {
-    const Result r = RunZolvin("--headless --frames 121 " KEL_SOURCE_DIR "/examples/hello");
+    const RunResult r = RunZolvin("--headless --frames 121 " KEL_SOURCE_DIR "/examples/hello");
     EXPECT_EQ(0, r.status) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("Hello from Zolvin!")) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("The game has started.")) << r.output;
@@ -73,8 +34,8 @@ TEST(Zolvin, SteppedRunsAreReproducible)
             if e.type == "applicationExit" then print( table.concat( t, " " ) ) end
         end )
     )");
-    const Result a = RunZolvin("--frames 40 " + game.Path());
-    const Result b = RunZolvin("--headless --frames 40 " + game.Path());
+    const RunResult a = RunZolvin("--frames 40 " + game.Path());
+    const RunResult b = RunZolvin("--headless --frames 40 " + game.Path());
     EXPECT_EQ(0, a.status) << a.output;
     EXPECT_NE(std::string::npos, a.output.find("0@0 1@33.333 2@66.666")) << a.output;
     EXPECT_EQ(a.output, b.output);
@@ -90,7 +51,7 @@ TEST(Zolvin, ExitOnErrorEndsTheProcessWithAFailureStatus)
             if e.frame == 2 then error( "boom" ) end
         end )
     )");
-    const Result r = RunZolvin("--headless --frames 10 " + game.Path());
+    const RunResult r = RunZolvin("--headless --frames 10 " + game.Path());
     EXPECT_NE(0, r.status) << r.output;
     EXPECT_NE(-1, r.status) << "the process exits rather than crashing: " << r.output;
     EXPECT_NE(std::string::npos, r.output.find("boom")) << r.output;
@@ -106,7 +67,7 @@ TEST(Zolvin, WithoutExitOnErrorALuaErrorIsReportedAndTheGameGoesOn)
             if e.frame == 4 then print( "still running" ) end
         end )
     )");
-    const Result r = RunZolvin("--headless --frames 10 " + game.Path());
+    const RunResult r = RunZolvin("--headless --frames 10 " + game.Path());
     EXPECT_EQ(0, r.status) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("boom")) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("still running")) << r.output;
@@ -137,7 +98,7 @@ TEST(Zolvin, GamesThatCannotLoadFailAndBadArgumentsAreRefused)
     };
     for (const Case& c : cases)
     {
-        const Result r = RunZolvin(c.arguments);
+        const RunResult r = RunZolvin(c.arguments);
         EXPECT_EQ(c.status, r.status) << c.arguments << "\n" << r.output;
         EXPECT_NE(std::string::npos, r.output.find(c.output)) << c.arguments << "\n" << r.output;
     }

@@ -5,6 +5,7 @@
 // linear curve, and their end against the exact target.
 #include "tests/Lua/ProxyTestObject.h"
 #include "tests/Support/HeadlessGame.h"
+#include "tests/Support/RunZolvin.h"
 
 #include <gtest/gtest.h>
 
@@ -229,19 +230,10 @@ TEST(TimersInAGame, RunInTheZolvinPlayer)
             if e.type == "applicationExit" then print("timer fired " .. fired .. " times") end
         end)
     )");
-    const std::string command = std::string(KEL_ZOLVIN) + " --headless --frames 40 " + folder.Path() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    {
-        output.append(buffer, n);
-    }
-    EXPECT_EQ(0, pclose(pipe)) << output;
-    EXPECT_NE(std::string::npos, output.find("tween ended at x=100\n")) << output;
-    EXPECT_NE(std::string::npos, output.find("timer fired 3 times")) << output;
+    const RunResult run = RunZolvin("--headless --frames 40 " + folder.Path());
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("tween ended at x=100\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("timer fired 3 times")) << run.output;
 }
 
 } // namespace
