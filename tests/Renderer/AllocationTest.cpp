@@ -1,7 +1,7 @@
 // Recording is the engine's hottest path: once the pools, arrays and stream
 // have grown to a frame's size, a frame must allocate nothing. Every heap
 // allocation of this test binary is counted (operator new ends in malloc).
-#include "RendererFixture.h"
+#include "NullRendererFixture.h"
 
 #include "Rect.h"
 
@@ -45,7 +45,7 @@ using namespace Kel;
 namespace KelTest {
 namespace {
 
-class AllocationTest : public RendererFixture
+class AllocationTest : public NullRendererFixture
 {
 };
 

@@ -1,6 +1,6 @@
 // How inserts become draw calls: joining strips, what breaks a batch,
 // wireframe, geometry stored on the GPU, and the draw limit.
-#include "RendererFixture.h"
+#include "NullRendererFixture.h"
 
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Geometry.h"
@@ -19,7 +19,7 @@ using namespace Kel;
 namespace KelTest {
 namespace {
 
-class BatchingTest : public RendererFixture
+class BatchingTest : public NullRendererFixture
 {
 protected:
     Texture* texture = NewTexture();

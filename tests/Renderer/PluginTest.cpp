@@ -1,6 +1,6 @@
 // Plugin custom commands, state blocks, program-bound callbacks and vertex
 // writers, with the checked handles their callbacks receive.
-#include "RendererFixture.h"
+#include "NullRendererFixture.h"
 
 #include "Renderer/ShaderResource.h"
 
@@ -53,7 +53,7 @@ void OnExecute(ZolvinHandle commandBuffer, const uint8_t* payload, unsigned int 
     sKeptHandle = commandBuffer;
 }
 
-class PluginTest : public RendererFixture
+class PluginTest : public NullRendererFixture
 {
 protected:
     PluginTest()

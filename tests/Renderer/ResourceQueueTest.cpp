@@ -1,6 +1,6 @@
 // The renderer's resource queues, its registry of live GPU objects and the
 // check of a stream's pointers before replay.
-#include "RendererFixture.h"
+#include "NullRendererFixture.h"
 
 #include "Renderer/FrameBufferObject.h"
 #include "Renderer/GPUResourceRegistry.h"
@@ -15,7 +15,7 @@ using namespace Kel;
 namespace KelTest {
 namespace {
 
-class ResourceQueueTest : public RendererFixture
+class ResourceQueueTest : public NullRendererFixture
 {
 };
 

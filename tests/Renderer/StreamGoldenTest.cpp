@@ -1,5 +1,5 @@
 // Golden op sequences of small frames, decoded with the independent decoder.
-#include "RendererFixture.h"
+#include "NullRendererFixture.h"
 
 #include "Renderer/FrameBufferObject.h"
 #include "Renderer/GPUResource.h"
@@ -26,7 +26,7 @@ Texts_t Join(Texts_t a, const Texts_t& b)
     return a;
 }
 
-class StreamGoldenTest : public RendererFixture
+class StreamGoldenTest : public NullRendererFixture
 {
 };
 

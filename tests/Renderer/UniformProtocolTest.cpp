@@ -1,5 +1,5 @@
 // Which uniform values reach which program, and when.
-#include "RendererFixture.h"
+#include "NullRendererFixture.h"
 
 #include "Renderer/ShaderResource.h"
 #include "Renderer/TimeTransform.h"
@@ -13,7 +13,7 @@ using namespace Kel;
 namespace KelTest {
 namespace {
 
-class UniformProtocolTest : public RendererFixture
+class UniformProtocolTest : public NullRendererFixture
 {
 protected:
     // (program GPU half, slot) -> values written, in order.

@@ -1,7 +1,7 @@
 // A null-backend renderer with the resources a few small frames need, and
 // helpers to run frames and decode what they recorded.
-#ifndef KEL_TESTS_RENDERERFIXTURE_H
-#define KEL_TESTS_RENDERERFIXTURE_H
+#ifndef KEL_TESTS_RENDERER_NULL_RENDERER_FIXTURE_H
+#define KEL_TESTS_RENDERER_NULL_RENDERER_FIXTURE_H
 
 #include "StreamDecoder.h"
 
@@ -21,7 +21,7 @@
 
 namespace KelTest {
 
-class RendererFixture : public ::testing::Test
+class NullRendererFixture : public ::testing::Test
 {
 protected:
     // Declared first: CPU resources hand their GPU halves to it when they die.
