@@ -2,8 +2,8 @@
 // (optionally with a splash image and an Info.plist), and a launched
 // application (application delegate, host view, runtime) running off
 // screen on the kit's stepped clock, with the input road the window uses.
-#ifndef KEL_TESTS_HOST_FIXTURE_H
-#define KEL_TESTS_HOST_FIXTURE_H
+#ifndef KEL_TESTS_HOST_HOST_FIXTURE_H
+#define KEL_TESTS_HOST_HOST_FIXTURE_H
 
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/kit/KitEventScript.h"

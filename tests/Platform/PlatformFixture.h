@@ -1,8 +1,8 @@
 // What the platform tests share: a temporary folder tree holding a game
 // (the bundle) and the user's data folder (XDG_DATA_HOME points into it
 // while the fixture lives), and helpers to read and write real files.
-#ifndef KEL_TESTS_PLATFORM_FIXTURE_H
-#define KEL_TESTS_PLATFORM_FIXTURE_H
+#ifndef KEL_TESTS_PLATFORM_PLATFORM_FIXTURE_H
+#define KEL_TESTS_PLATFORM_PLATFORM_FIXTURE_H
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // What the plugin interface's tests share: a bare Lua state with the class
 // modules, the engine log captured as text, and games with a plugins folder
 // run through the zolvin player.
-#ifndef KEL_TESTS_PLUGIN_TEST_SUPPORT_H
-#define KEL_TESTS_PLUGIN_TEST_SUPPORT_H
+#ifndef KEL_TESTS_PLUGINS_PLUGIN_TEST_SUPPORT_H
+#define KEL_TESTS_PLUGINS_PLUGIN_TEST_SUPPORT_H
 
 #include "tests/Support/GameFolder.h"
 #include "tests/Support/RunZolvin.h"

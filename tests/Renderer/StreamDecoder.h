@@ -1,8 +1,8 @@
 // A decoder of the renderer's command stream written from the opcode table
 // alone (not from the recorder), so the tests check the recorded bytes
 // against the format that native plugins and the GL replay rely on.
-#ifndef KEL_TESTS_STREAMDECODER_H
-#define KEL_TESTS_STREAMDECODER_H
+#ifndef KEL_TESTS_RENDERER_STREAM_DECODER_H
+#define KEL_TESTS_RENDERER_STREAM_DECODER_H
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Helpers shared by the bitmap tests: a scratch folder per test, running
 // ImageMagick (the independent encoder and reference decoder), and reading
 // its raw pixel output.
-#ifndef KEL_TESTS_BITMAPTESTSUPPORT_H
-#define KEL_TESTS_BITMAPTESTSUPPORT_H
+#ifndef KEL_TESTS_SUPPORT_BITMAP_TEST_SUPPORT_H
+#define KEL_TESTS_SUPPORT_BITMAP_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 
@@ -112,4 +112,4 @@ inline bool HaveConvert()
 
 } // namespace BitmapTest
 
-#endif // KEL_TESTS_BITMAPTESTSUPPORT_H
+#endif

@@ -1,7 +1,7 @@
 // Redirects file descriptor 1 into a temporary file for the lifetime of the
 // object, so tests can read exactly what was written to standard output.
-#ifndef KEL_TESTS_CAPTURESTDOUT_H
-#define KEL_TESTS_CAPTURESTDOUT_H
+#ifndef KEL_TESTS_SUPPORT_CAPTURE_STDOUT_H
+#define KEL_TESTS_SUPPORT_CAPTURE_STDOUT_H
 
 #include <cstdio>
 #include <string>

@@ -2,8 +2,8 @@
 // factory assembles them (shell text immediately followed by kernel text,
 // the ES precision header in front, "#define TEX_COORD_Z 1" first for the
 // texture-coordinate-Z variant), and custom vertex formats.
-#ifndef KEL_TESTS_GLTESTPROGRAMS_H
-#define KEL_TESTS_GLTESTPROGRAMS_H
+#ifndef KEL_TESTS_SUPPORT_GL_TEST_PROGRAMS_H
+#define KEL_TESTS_SUPPORT_GL_TEST_PROGRAMS_H
 
 #include "EmbeddedChunks.h"
 #include "Renderer/FormatExtensionList.h"

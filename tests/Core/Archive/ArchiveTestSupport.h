@@ -1,7 +1,7 @@
 // Helpers shared by the archive tests: scratch folders, whole-file reads and
 // writes, and archives assembled byte by byte from the file layout.
-#ifndef KEL_ARCHIVE_TEST_SUPPORT_H
-#define KEL_ARCHIVE_TEST_SUPPORT_H
+#ifndef KEL_TESTS_CORE_ARCHIVE_ARCHIVE_TEST_SUPPORT_H
+#define KEL_TESTS_CORE_ARCHIVE_ARCHIVE_TEST_SUPPORT_H
 
 #include "FileUtils.h"
 

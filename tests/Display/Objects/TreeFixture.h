@@ -1,7 +1,7 @@
 // Shared pieces of the display-object tests: a leaf made of triangles in its
 // own coordinates, and a stage over a 320 x 480 screen.
-#ifndef KEL_TESTS_DOBJ_TREE_FIXTURE_H
-#define KEL_TESTS_DOBJ_TREE_FIXTURE_H
+#ifndef KEL_TESTS_DISPLAY_OBJECTS_TREE_FIXTURE_H
+#define KEL_TESTS_DISPLAY_OBJECTS_TREE_FIXTURE_H
 
 #include "Allocator.h"
 #include "Display/DisplayObject.h"

@@ -4,8 +4,8 @@
 // inverse of its object's world matrix. Figures are composited in order over
 // opaque black with normal blending; pixels whose neighbourhood straddles
 // an edge of any figure are left out of the comparison.
-#ifndef KEL_TESTS_SHAPES_SHAPE_REFERENCE_H
-#define KEL_TESTS_SHAPES_SHAPE_REFERENCE_H
+#ifndef KEL_TESTS_DISPLAY_PATHS_SHAPE_REFERENCE_H
+#define KEL_TESTS_DISPLAY_PATHS_SHAPE_REFERENCE_H
 
 #include "Display/DisplayObject.h"
 #include "Matrix.h"

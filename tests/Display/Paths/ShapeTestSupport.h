@@ -1,8 +1,8 @@
 // Helpers shared by the shape tests: paints of any kind that count their
 // deaths, an observer whose dirty bits can be cleared and read, and colour
 // helpers.
-#ifndef KEL_TESTS_SHAPES_SHAPE_TEST_SUPPORT_H
-#define KEL_TESTS_SHAPES_SHAPE_TEST_SUPPORT_H
+#ifndef KEL_TESTS_DISPLAY_PATHS_SHAPE_TEST_SUPPORT_H
+#define KEL_TESTS_DISPLAY_PATHS_SHAPE_TEST_SUPPORT_H
 
 #include "Display/DisplayObject.h"
 #include "Display/Paint.h"

@@ -1,7 +1,7 @@
 // Geometry helpers shared by the tesselator tests, computed independently of
 // the engine's code.
-#ifndef KEL_TESTS_TESSELATOR_TEST_SUPPORT_H
-#define KEL_TESTS_TESSELATOR_TEST_SUPPORT_H
+#ifndef KEL_TESTS_DISPLAY_PATHS_TESSELATOR_TEST_SUPPORT_H
+#define KEL_TESTS_DISPLAY_PATHS_TESSELATOR_TEST_SUPPORT_H
 
 #include "Display/Tesselator.h"
 

@@ -1,8 +1,8 @@
 // A display object for render tests: a solid rectangle of w x h centred on
 // its origin, drawn through the renderer as one triangle strip of the
 // default program, its corners put through the world matrix when prepared.
-#ifndef KEL_TESTS_DRENDER_QUAD_OBJECT_H
-#define KEL_TESTS_DRENDER_QUAD_OBJECT_H
+#ifndef KEL_TESTS_DISPLAY_SCENE_QUAD_OBJECT_H
+#define KEL_TESTS_DISPLAY_SCENE_QUAD_OBJECT_H
 
 #include "tests/Support/HeadlessGame.h"
 

@@ -1,8 +1,8 @@
 // What the texture tests share: a headless game whose folder holds the
 // test's images (made by ImageMagick), its display's texture factory, and
 // bitmaps that report when they are read and deleted.
-#ifndef KEL_TESTS_TEXTURETESTSUPPORT_H
-#define KEL_TESTS_TEXTURETESTSUPPORT_H
+#ifndef KEL_TESTS_DISPLAY_TEXTURES_TEXTURE_TEST_SUPPORT_H
+#define KEL_TESTS_DISPLAY_TEXTURES_TEXTURE_TEST_SUPPORT_H
 
 #include "tests/Support/BitmapTestSupport.h"
 #include "tests/Support/HeadlessGame.h"
@@ -80,4 +80,4 @@ public:
 
 } // namespace TextureTest
 
-#endif // KEL_TESTS_TEXTURETESTSUPPORT_H
+#endif

@@ -1,6 +1,6 @@
 // Test fixture for the built-in Lua libraries: a fresh LuaTestState per test.
-#ifndef KEL_TEST_LUA_LIBS_TEST_H
-#define KEL_TEST_LUA_LIBS_TEST_H
+#ifndef KEL_TESTS_LUA_MODULES_LUA_LIBS_TEST_H
+#define KEL_TESTS_LUA_MODULES_LUA_LIBS_TEST_H
 
 #include "tests/Support/LuaTestState.h"
 

@@ -1,8 +1,8 @@
 // A shader factory with a game Lua state beside it: effect definitions are
 // written as Lua table constructors and handed over as graphics.defineEffect
 // does; the factory's log is captured per call.
-#ifndef KEL_TESTS_SHADERFIXTURE_H
-#define KEL_TESTS_SHADERFIXTURE_H
+#ifndef KEL_TESTS_RENDERER_EFFECTS_SHADER_FIXTURE_H
+#define KEL_TESTS_RENDERER_EFFECTS_SHADER_FIXTURE_H
 
 #include "tests/Support/CaptureStdout.h"
 

@@ -2,8 +2,8 @@
 // tests run it: whatever the bytes, every name and every resource the reader
 // hands out must lie inside them. Every byte handed out is read, so that the
 // address sanitizer sees any read past the input.
-#ifndef KEL_ARCHIVE_FUZZ_CHECK_H
-#define KEL_ARCHIVE_FUZZ_CHECK_H
+#ifndef KEL_TESTS_CORE_ARCHIVE_FUZZ_ARCHIVE_FUZZ_CHECK_H
+#define KEL_TESTS_CORE_ARCHIVE_FUZZ_ARCHIVE_FUZZ_CHECK_H
 
 #include "Archive.h"
 

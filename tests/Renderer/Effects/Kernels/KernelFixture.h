@@ -9,8 +9,8 @@
 // one after another, each node's output read back into a texture that the
 // next node samples, the way the multi-pass drawing of graphs composes
 // them.
-#ifndef KEL_TESTS_KERNELFIXTURE_H
-#define KEL_TESTS_KERNELFIXTURE_H
+#ifndef KEL_TESTS_RENDERER_EFFECTS_KERNELS_KERNEL_FIXTURE_H
+#define KEL_TESTS_RENDERER_EFFECTS_KERNELS_KERNEL_FIXTURE_H
 
 #include "tests/Renderer/GL/Replay/GLRenderFixture.h"
 
@@ -359,4 +359,4 @@ protected:
 
 } // namespace KelTest
 
-#endif // KEL_TESTS_KERNELFIXTURE_H
+#endif
