@@ -23,6 +23,8 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+using HostDelegates = HostTest;
+
 Strings sCalls;
 
 // Adds the launch argument fromPlugin = 42 and records what it is told.
@@ -93,7 +95,7 @@ std::string RunLua(lua_State* L, const char* code)
 
 } // anonymous namespace
 
-TEST_F(HostTest, PluginDelegatesGetTheLifeCycleAndAddLaunchArguments)
+TEST_F(HostDelegates, PluginDelegatesGetTheLifeCycleAndAddLaunchArguments)
 {
     Kel::ZolvinDelegate::Register("RecordingDelegate", []() { return new RecordingDelegate(); });
     Kel::ZolvinDelegate::Register("NumberKeyDelegate", []() { return new NumberKeyDelegate(); });
@@ -146,7 +148,7 @@ TEST(HostRuntimeDelegate, TheConfigurationGetsADefaultIdentifierUnlessItSetsOne)
     }
 }
 
-TEST_F(HostTest, TheZolvinViewChannelReachesTheHostApplication)
+TEST_F(HostDelegates, TheZolvinViewChannelReachesTheHostApplication)
 {
     GameFolder game;
     CopyRecorder(game);

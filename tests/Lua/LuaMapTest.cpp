@@ -56,11 +56,11 @@ std::string Show(const LuaValue* v)
     }
 }
 
-class Snapshots : public ::testing::Test
+class LuaMapSnapshots : public ::testing::Test
 {
 protected:
-    Snapshots() : L(luaL_newstate()) { luaL_openlibs(L); }
-    ~Snapshots() { lua_close(L); }
+    LuaMapSnapshots() : L(luaL_newstate()) { luaL_openlibs(L); }
+    ~LuaMapSnapshots() { lua_close(L); }
 
     // Snapshot of the table an expression makes; the stack must come back
     // as it was.
@@ -78,7 +78,7 @@ protected:
     lua_State* L;
 };
 
-TEST_F(Snapshots, KeysBecomeTextAndOnlyPlainValuesAreCopied)
+TEST_F(LuaMapSnapshots, KeysBecomeTextAndOnlyPlainValuesAreCopied)
 {
     const struct { const char* table; const char* snapshot; } cases[] = {
         { "{ 1, 2, x = true }", "{1=1 2=2 x=true}" },
@@ -96,7 +96,7 @@ TEST_F(Snapshots, KeysBecomeTextAndOnlyPlainValuesAreCopied)
     }
 }
 
-TEST_F(Snapshots, TheCopyIsIndependentOfTheTableAndOfLaterLookups)
+TEST_F(LuaMapSnapshots, TheCopyIsIndependentOfTheTableAndOfLaterLookups)
 {
     ASSERT_EQ(0, luaL_dostring(L, "t = { speed = 3, colour = { 1, 0, 0 } }"));
     lua_getglobal(L, "t");
@@ -112,7 +112,7 @@ TEST_F(Snapshots, TheCopyIsIndependentOfTheTableAndOfLaterLookups)
     EXPECT_EQ(Show(&map), Show(cloneWithNull.get()));
 }
 
-TEST_F(Snapshots, ATableThatContainsItselfIsRefusedWithAnError)
+TEST_F(LuaMapSnapshots, ATableThatContainsItselfIsRefusedWithAnError)
 {
     const struct { const char* build; const char* error; const char* kept; } cases[] = {
         { "local t = { a = 1 }; t.self = t; return t",
@@ -136,7 +136,7 @@ TEST_F(Snapshots, ATableThatContainsItselfIsRefusedWithAnError)
     EXPECT_EQ("{a={1=1} b={1=1}}", Show(shared.get()));
 }
 
-TEST_F(Snapshots, NestingAndSizeAreBounded)
+TEST_F(LuaMapSnapshots, NestingAndSizeAreBounded)
 {
     std::unique_ptr<LuaMap> deep = Snap("(function() local t = {} for i = 1, 100000 do t = { t } end return t end)()");
     ASSERT_NE(nullptr, deep->GetError());

@@ -1,6 +1,6 @@
 // Every easing curve against its formula computed here, independently of the
 // Lua module, at times from start to end and for several start/change pairs.
-#include "LuaLibsTest.h"
+#include "LuaModuleTest.h"
 
 #include <cmath>
 #include <functional>
@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace {
+
+using Easing = LuaModuleTest;
 
 using Opt = std::optional<double>;
 // (t, d, b, c, first extra, second extra)
@@ -207,7 +209,7 @@ double CallLua(lua_State* L, const std::string& name, double t, double d, double
     return result;
 }
 
-TEST_F(LuaLibsTest, EasingEveryCurveMatchesItsFormula)
+TEST_F(Easing, EveryCurveMatchesItsFormula)
 {
     ASSERT_LUA("easing = require 'easing'");
     const std::map<std::string, Curve> reference = Reference();
@@ -266,7 +268,7 @@ TEST_F(LuaLibsTest, EasingEveryCurveMatchesItsFormula)
     EXPECT_GT(checked, 2000);
 }
 
-TEST_F(LuaLibsTest, EasingStartAndEndValues)
+TEST_F(Easing, StartAndEndValues)
 {
     ASSERT_LUA("easing = require 'easing'");
     // End value as a fraction of the change; all others end at b + c.

@@ -1,5 +1,5 @@
 // The json module over the embedded dkjson, as a game uses it.
-#include "LuaLibsTest.h"
+#include "LuaModuleTest.h"
 
 #include <fstream>
 #include <regex>
@@ -7,12 +7,15 @@
 
 namespace {
 
-class JsonTest : public LuaLibsTest
+// A fresh state: json has not been required yet.
+using JsonLoading = LuaModuleTest;
+
+class JsonTest : public LuaModuleTest
 {
 protected:
     void SetUp() override
     {
-        LuaLibsTest::SetUp();
+        LuaModuleTest::SetUp();
         lua_pushstring(lua.L, KEL_TEST_DATA "/json/");
         lua_setglobal(lua.L, "DATA");
         ASSERT_LUA(R"lua(
@@ -121,7 +124,7 @@ TEST_F(JsonTest, VersionIsTheEmbeddedDkjsonsWithSuffix)
     lua_pop(lua.L, 2);
 }
 
-TEST_F(LuaLibsTest, JsonNeedsNoLpeg)
+TEST_F(JsonLoading, NeedsNoLpeg)
 {
     ASSERT_LUA(R"lua(
         package.loaded.lpeg = nil

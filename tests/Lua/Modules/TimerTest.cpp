@@ -1,12 +1,14 @@
 // The timer library as a game uses it: performWithDelay, pause, resume and
 // cancel, driven by enterFrame events of the test clock.
-#include "LuaLibsTest.h"
+#include "LuaModuleTest.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
+
+using Timer = LuaModuleTest;
 
 using Firings = std::vector<std::pair<double, int>>; // (frame time, count)
 
@@ -59,7 +61,7 @@ Firings Logged(Kel::Test::LuaTestState& lua, const char* id)
     return out;
 }
 
-class TimerModelTest : public LuaLibsTest, public ::testing::WithParamInterface<bool>
+class TimerModelTest : public LuaModuleTest, public ::testing::WithParamInterface<bool>
 {
 };
 
@@ -117,7 +119,7 @@ TEST_P(TimerModelTest, FiringsMatchThePlannedTimes)
 
 INSTANTIATE_TEST_SUITE_P(InFrameIterations, TimerModelTest, ::testing::Bool());
 
-TEST_F(LuaLibsTest, TimerLateFrameCatchesUpOncePerFrameOrWithinTheFrame)
+TEST_F(Timer, LateFrameCatchesUpOncePerFrameOrWithinTheFrame)
 {
     // Planned for 1100, 1200, ...; the first frame comes at 1450.
     ASSERT_LUA(R"lua(
@@ -142,7 +144,7 @@ TEST_F(LuaLibsTest, TimerLateFrameCatchesUpOncePerFrameOrWithinTheFrame)
     )lua");
 }
 
-TEST_F(LuaLibsTest, TimerOrderWithinAFrame)
+TEST_F(Timer, OrderWithinAFrame)
 {
     ASSERT_LUA(R"lua(
         local timer = require 'timer'
@@ -157,7 +159,7 @@ TEST_F(LuaLibsTest, TimerOrderWithinAFrame)
     )lua");
 }
 
-TEST_F(LuaLibsTest, TimerListenersAndLifetime)
+TEST_F(Timer, ListenersAndLifetime)
 {
     ASSERT_LUA(R"lua(
         local timer = require 'timer'
@@ -179,7 +181,7 @@ TEST_F(LuaLibsTest, TimerListenersAndLifetime)
     )lua");
 }
 
-TEST_F(LuaLibsTest, TimerCancelPauseResumeReturnValues)
+TEST_F(Timer, CancelPauseResumeReturnValues)
 {
     ASSERT_LUA(R"lua(
         local timer = require 'timer'
@@ -219,7 +221,7 @@ TEST_F(LuaLibsTest, TimerCancelPauseResumeReturnValues)
     )lua");
 }
 
-TEST_F(LuaLibsTest, TimerInvalidIdsRaiseInTheCaller)
+TEST_F(Timer, InvalidIdsRaiseInTheCaller)
 {
     ASSERT_LUA(R"lua(
         local timer = require 'timer'
@@ -236,7 +238,7 @@ TEST_F(LuaLibsTest, TimerInvalidIdsRaiseInTheCaller)
     )lua");
 }
 
-TEST_F(LuaLibsTest, TimerTagsAndAll)
+TEST_F(Timer, TagsAndAll)
 {
     ASSERT_LUA(R"lua(
         local timer = require 'timer'
@@ -274,7 +276,7 @@ TEST_F(LuaLibsTest, TimerTagsAndAll)
 
 // Timers that would otherwise hang the frame, get lost or stay stuck in
 // the paused list.
-TEST_F(LuaLibsTest, TimerRobustness)
+TEST_F(Timer, Robustness)
 {
     ASSERT_LUA(R"lua(
         timer = require 'timer'

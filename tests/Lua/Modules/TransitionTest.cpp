@@ -1,15 +1,18 @@
 // The transition libraries as a game uses them, on plain tables, driven by
 // enterFrame events of the test clock.
-#include "LuaLibsTest.h"
+#include "LuaModuleTest.h"
 
 namespace {
 
-class TransitionTest : public LuaLibsTest
+// The first transition library, in a fresh state.
+using TransitionV1 = LuaModuleTest;
+
+class TransitionTest : public LuaModuleTest
 {
 protected:
     void SetUp() override
     {
-        LuaLibsTest::SetUp();
+        LuaModuleTest::SetUp();
         ASSERT_LUA("transition = require 'transition'  easing = require 'easing'  fixture.setTime(0)\n"
                    "function listening() return Runtime:hasEventListener('enterFrame', transition) end");
     }
@@ -476,7 +479,7 @@ TEST_F(TransitionTest, SuspendedTimeDoesNotCount)
     )lua");
 }
 
-TEST_F(LuaLibsTest, FirstTransitionLibraryIsPreloadedUnderItsOwnName)
+TEST_F(TransitionV1, IsPreloadedUnderItsOwnName)
 {
     ASSERT_LUA(R"lua(
         expectError("module 'transition_v1' not found", require, 'transition_v1')

@@ -10,6 +10,9 @@ using namespace Kel;
 
 namespace {
 
+// The capability probe on the GL test context.
+using GLCapabilitiesProbe = GLTest;
+
 TEST(GLCapabilities, FeatureListsNameTheSwitches)
 {
     struct Case { const char* list; unsigned mask; bool warns; };
@@ -35,7 +38,7 @@ TEST(GLCapabilities, FeatureListsNameTheSwitches)
     Kel_LogSetSink(sink);
 }
 
-TEST_F(GLTest, ProbeMatchesTheExtensionStringAndForcingTurnsFeaturesOff)
+TEST_F(GLCapabilitiesProbe, ProbeMatchesTheExtensionStringAndForcingTurnsFeaturesOff)
 {
     GLCapabilities::Forget();
     GLCapabilities::SetForcedOff(0);
@@ -90,7 +93,7 @@ TEST_F(GLTest, ProbeMatchesTheExtensionStringAndForcingTurnsFeaturesOff)
     EXPECT_TRUE(GLCapabilities::Has(GLCapabilities::kFragmentHighp));
 }
 
-TEST_F(GLTest, EnvironmentForcesFeaturesOffAtTheProbe)
+TEST_F(GLCapabilitiesProbe, EnvironmentForcesFeaturesOffAtTheProbe)
 {
     setenv("ZOLVIN_GL_DISABLE", "highp, vao", 1);
     GLCapabilities::Forget();

@@ -6,6 +6,9 @@
 
 namespace {
 
+// The GL test context's target: cleared, drawn into and resized.
+using GLHeadlessContextTarget = GLTest;
+
 GLuint Compile(GLenum stage, const char* source)
 {
     GLuint shader = glCreateShader(stage);
@@ -22,7 +25,7 @@ GLuint Compile(GLenum stage, const char* source)
     return shader;
 }
 
-TEST_F(GLTest, ClearColourReadsBackExactly)
+TEST_F(GLHeadlessContextTarget, ClearColourReadsBackExactly)
 {
     struct Case { float r, g, b, a; std::uint32_t expected; };
     const Case cases[] = {
@@ -48,7 +51,7 @@ TEST_F(GLTest, ClearColourReadsBackExactly)
 // A hand-written GLSL ES 1.00 program: the triangle covers the lower left
 // half of the target (below the diagonal from the top left to the bottom
 // right), and the image rows come back top first.
-TEST_F(GLTest, HandWrittenProgramDrawsATriangle)
+TEST_F(GLHeadlessContextTarget, HandWrittenProgramDrawsATriangle)
 {
     const char* vs =
         "attribute vec2 a_Position;\n"
@@ -104,7 +107,7 @@ TEST_F(GLTest, HandWrittenProgramDrawsATriangle)
     glDeleteProgram(program);
 }
 
-TEST_F(GLTest, TargetIsAnEs2ContextThatResizes)
+TEST_F(GLHeadlessContextTarget, TargetIsAnEs2ContextThatResizes)
 {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     ASSERT_NE(nullptr, version);

@@ -53,10 +53,10 @@ void OnExecute(ZolvinHandle commandBuffer, const uint8_t* payload, unsigned int 
     sKeptHandle = commandBuffer;
 }
 
-class PluginTest : public NullRendererFixture
+class RendererPluginHooks : public NullRendererFixture
 {
 protected:
-    PluginTest()
+    RendererPluginHooks()
     {
         sBlockCalls.clear();
         sExecuted.clear();
@@ -95,7 +95,7 @@ protected:
     Program* program = NewProgram();
 };
 
-TEST_F(PluginTest, StateBlocksStartFromTheirDefaults)
+TEST_F(RendererPluginHooks, StateBlocksStartFromTheirDefaults)
 {
     const uint8_t defaults[3] = {7, 8, 9};
     EXPECT_EQ(1, AddBlock(4, nullptr, 1));
@@ -110,7 +110,7 @@ TEST_F(PluginTest, StateBlocksStartFromTheirDefaults)
     EXPECT_FALSE(renderer.GetStateBlockInfo(2, bytes, size, false));
 }
 
-TEST_F(PluginTest, WrittenBlocksAreCommittedAtTheNextDrawInOrder)
+TEST_F(RendererPluginHooks, WrittenBlocksAreCommittedAtTheNextDrawInOrder)
 {
     uint16_t a = AddBlock(2, nullptr, 1);
     uint16_t b = AddBlock(1, nullptr, 2);
@@ -152,7 +152,7 @@ TEST_F(PluginTest, WrittenBlocksAreCommittedAtTheNextDrawInOrder)
     EXPECT_TRUE(sBlockCalls.empty());
 }
 
-TEST_F(PluginTest, BytesWrittenAfterTheLastDrawDoNotLeakIntoTheNextFrame)
+TEST_F(RendererPluginHooks, BytesWrittenAfterTheLastDrawDoNotLeakIntoTheNextFrame)
 {
     uint16_t block = AddBlock(1, nullptr, 1);
     Begin();
@@ -166,7 +166,7 @@ TEST_F(PluginTest, BytesWrittenAfterTheLastDrawDoNotLeakIntoTheNextFrame)
     EXPECT_TRUE(sBlockCalls.empty());
 }
 
-TEST_F(PluginTest, CommandsIssuedByABlockCallbackPrecedeTheDraw)
+TEST_F(RendererPluginHooks, CommandsIssuedByABlockCallbackPrecedeTheDraw)
 {
     ZolvinCommand command = {&OnExecute, nullptr};
     sIssueOnChange = renderer.AddCustomCommand(command);
@@ -185,7 +185,7 @@ TEST_F(PluginTest, CommandsIssuedByABlockCallbackPrecedeTheDraw)
     EXPECT_EQ(nullptr, HandleScope::Resolve(sKeptHandle, CommandBufferHandleType()));
 }
 
-TEST_F(PluginTest, CommandsAreKnownToBothBuffers)
+TEST_F(RendererPluginHooks, CommandsAreKnownToBothBuffers)
 {
     EXPECT_FALSE(renderer.IssueCustomCommand(0, "x", 1)); // nothing registered
     ZolvinCommand command = {&OnExecute, nullptr};
@@ -223,7 +223,7 @@ void OnProgramBound(ZolvinHandle rendererHandle, void* userData)
     }
 }
 
-TEST_F(PluginTest, ProgramBoundCallbackRunsAtEachNewBindAndItsBlocksApplyToTheDraw)
+TEST_F(RendererPluginHooks, ProgramBoundCallbackRunsAtEachNewBindAndItsBlocksApplyToTheDraw)
 {
     sProgramBoundCalls = 0;
     sBlockToWrite = AddBlock(1, nullptr, 9);
@@ -262,7 +262,7 @@ void WriteX(void* destination, const void* source, const GeometryWriter::Layout*
     }
 }
 
-TEST_F(PluginTest, GeometryWritersReplaceComponentsWithinTheirScope)
+TEST_F(RendererPluginHooks, GeometryWritersReplaceComponentsWithinTheirScope)
 {
     float x = 99.f;
     GeometryWriter writer = {&x, &WriteX, GeometryWriter::kX, 0, 0, 1, 1};
@@ -296,7 +296,7 @@ TEST_F(PluginTest, GeometryWritersReplaceComponentsWithinTheirScope)
     }
 }
 
-TEST_F(PluginTest, HandlesResolveOnlyInTheirScopeAndType)
+TEST_F(RendererPluginHooks, HandlesResolveOnlyInTheirScopeAndType)
 {
     int object = 0;
     HandleScope::Handle kept = 0;

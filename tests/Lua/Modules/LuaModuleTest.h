@@ -1,12 +1,12 @@
 // Test fixture for the built-in Lua libraries: a fresh LuaTestState per test.
-#ifndef KEL_TESTS_LUA_MODULES_LUA_LIBS_TEST_H
-#define KEL_TESTS_LUA_MODULES_LUA_LIBS_TEST_H
+#ifndef KEL_TESTS_LUA_MODULES_LUA_MODULE_TEST_H
+#define KEL_TESTS_LUA_MODULES_LUA_MODULE_TEST_H
 
 #include "tests/Support/LuaTestState.h"
 
 #include <gtest/gtest.h>
 
-class LuaLibsTest : public ::testing::Test
+class LuaModuleTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_EQ("", lua.error) << "the Lua test environment failed to load"; }

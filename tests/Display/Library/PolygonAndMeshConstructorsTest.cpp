@@ -8,7 +8,7 @@ using Kel::Test::PixelContent;
 
 namespace {
 
-class LibraryConstructorTest : public ::testing::Test
+class PolygonAndMeshConstructors : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -26,7 +26,7 @@ protected:
     HeadlessGame d{100, 100, PixelContent(100, 100)};
 };
 
-TEST_F(LibraryConstructorTest, PolygonAndMeshFromTables)
+TEST_F(PolygonAndMeshConstructors, PolygonAndMeshFromTables)
 {
     ASSERT_EQ("", d.Try(R"(
         poly = display.newPolygon(50, 50, { 0, 0, 100, 0, 100, 100, 7 })
@@ -39,7 +39,7 @@ TEST_F(LibraryConstructorTest, PolygonAndMeshFromTables)
     EXPECT_EQ(5, d.Number("mesh.path:getVertexOffset()"));
 }
 
-TEST_F(LibraryConstructorTest, MeshFromBuffers)
+TEST_F(PolygonAndMeshConstructors, MeshFromBuffers)
 {
     ASSERT_EQ("", d.Try(R"(
         mesh = display.newMesh({ vertices = floats(0, 0, 10, 0, 10, 20), uvs = { buffer = floats(.5, .5), stride = 0, count = 3 } })
@@ -48,7 +48,7 @@ TEST_F(LibraryConstructorTest, MeshFromBuffers)
     EXPECT_EQ(0.5, d.Number("mesh.path:getUV(3)"));
 }
 
-TEST_F(LibraryConstructorTest, RefusedMeshes)
+TEST_F(PolygonAndMeshConstructors, RefusedMeshes)
 {
     const std::string log = d.Logged("mesh = display.newMesh({ vertices = { 0, 0, 10, 0 } })");
     EXPECT_NE(std::string::npos,
