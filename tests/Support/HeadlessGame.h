@@ -13,16 +13,16 @@
 // A game launched at once on a display of the given pixel size, drawing
 // into an off-screen surface on a headless GL context:
 //
-//     Kel::Test::HeadlessGame g(640, 1136,
-//         "content = { width = 320, height = 480, scale = 'letterbox' }");
+//     Kel::Test::HeadlessGame g(64, 64, Kel::Test::PixelContent(64, 64));
 //     KEL_REQUIRE_HEADLESS_GAME(g);           // skips the test without EGL
-//     g.Run("display.newRect(0, 0, 100, 100):setFillColor(1, 0, 0)");
+//     g.Run("display.newRect(16, 16, 20, 20):setFillColor(1, 0, 0)");
 //     Kel::Test::Pixels px = g.Redraw();      // row 0 is the top of the screen
-//     EXPECT_EQ(Kel::Test::Color(255, 0, 0, 255), px.At(10, 20));
+//     EXPECT_EQ(Kel::Test::kRed, px.At(16, 16));
 //
 // There the third argument is the body of the game's `application` table
-// in config.lua (so it reads `content = { ... }`); an optional fourth is
-// the text of main.lua. The game lives in its GameFolder: a temporary
+// in config.lua (so it reads `content = { ... }`; PixelContent makes one
+// whose content units are the display's pixels); an optional fourth is the
+// text of main.lua. The game lives in its GameFolder: a temporary
 // folder deleted with the fixture, unless the test names a folder of its
 // own.
 //
@@ -228,12 +228,13 @@ public:
     HeadlessGame(const HeadlessGame&) = delete;
     HeadlessGame& operator=(const HeadlessGame&) = delete;
 
+    // What runs once the engine's Lua libraries are open, before the game's
+    // chunks; a Lua error in the chunk fails the test.
+    void OnLuaLibrariesOpen(std::function<void(lua_State*)> hook) { fLuaLibrariesOpen = std::move(hook); }
+    void OnLuaLibrariesOpen(const std::string& chunk);
     // Launch: LoadApplication with the parameters, then the run loop, whose
     // first frame runs at once. Start does both; when the game does not
     // load it fails the test and answers false.
-    void OnLuaLibrariesOpen(std::function<void(lua_State*)> hook) { fLuaLibrariesOpen = std::move(hook); }
-    // The same with a Lua chunk (a Lua error in it fails the test).
-    void OnLuaLibrariesOpen(const std::string& chunk);
     int Load(const Kel::Runtime::LoadParameters& parameters = Kel::Runtime::LoadParameters());
     bool Start();
     // False when no GL context could be made or the game failed to launch
