@@ -1,11 +1,11 @@
 #include "Lua.h"
 
 #include "LuaContext.h"
+#include "LuaInterrupt.h"
 #include "MCriticalSection.h"
 #include "Log.h"
 #include "String.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,29 +22,14 @@ const char Lua::kCriticalSectionKey[] = "critical section";
 const char Lua::kGlobalContextKey[] = "ZolvinGlobalContext";
 
 // ----------------------------------------------------------------------------
-// Process-wide state: the custom error handler and the state that an
-// interrupt (Ctrl-C) stops. Main thread only, like everything that touches Lua.
+// Process-wide state: the custom error handler. Main thread only, like
+// everything that touches Lua.
 
 static lua_CFunction sErrorHandler = nullptr;
-static lua_State* sInterruptedState = nullptr;
-
-static void InterruptHook(lua_State* L, lua_Debug*)
-{
-    lua_sethook(L, nullptr, 0, 0);
-    luaL_error(L, "interrupted!");
-}
 
 bool Lua::InterruptRunningScript()
 {
-    // Only a hook is set here (async-signal-safe): the next Lua instruction
-    // of the running call raises "interrupted!" inside its protected call.
-    lua_State* L = sInterruptedState;
-    if (!L)
-    {
-        return false;
-    }
-    lua_sethook(L, InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
-    return true;
+    return LuaInterrupt::Request();
 }
 
 static void PushCriticalSection(lua_State* L)
@@ -103,6 +88,7 @@ lua_State* Lua::New(bool openLibraries)
     if (L && openLibraries)
     {
         luaL_openlibs(L);
+        LuaInterrupt::InstallCoroutineEntries(L);
     }
     return L;
 }
@@ -454,12 +440,9 @@ int Lua::DoCall(lua_State* L, int nargs, int nresults)
     lua_insert(L, base);
 
     // No signal dispositions are touched per call (two system calls each
-    // time, and it would steal Ctrl-C from the host): the host's own SIGINT
-    // handler calls InterruptRunningScript, which finds the call here.
-    lua_State* previousState = sInterruptedState;
-    sInterruptedState = L;
-    int status = lua_pcall(L, nargs, nresults, base);
-    sInterruptedState = previousState;
+    // time, and it would steal Ctrl-C from the host): the host's own handler
+    // calls InterruptRunningScript, which finds the call through its scope.
+    int status = LuaInterrupt::ProtectedCall(L, nargs, nresults, base);
     lua_remove(L, base);
 
     if (status != 0)
@@ -500,7 +483,7 @@ int Lua::DoFile(lua_State* L, const char* path, int nargs, bool discardResults, 
     {
         errorText->Set("");
         lua_insert(L, -(nargs + 1));
-        status = lua_pcall(L, nargs, 0, 0);
+        status = LuaInterrupt::ProtectedCall(L, nargs, 0, 0);
     }
     if (status != 0)
     {

@@ -90,9 +90,10 @@ public:
 
     // Calls and chunks
     static int DoCall(lua_State* L, int nargs, int nresults);
-    // Makes the innermost running DoCall raise "interrupted!" at its next
-    // instruction; answers false when no call is running. Safe to call from
-    // a signal handler.
+    // Makes the running Lua code (in any protected call or coroutine the
+    // engine entered) raise "interrupted!" at its next call or instruction;
+    // answers false when no Lua code runs. Safe to call from a signal
+    // handler (LuaInterrupt::Request).
     static bool InterruptRunningScript();
     static int DoBuffer(lua_State* L, lua_CFunction loader, PushArguments pushArguments);
     static int DoFile(lua_State* L, const char* path, int nargs, bool discardResults, String* errorText = nullptr);

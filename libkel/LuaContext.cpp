@@ -3,6 +3,7 @@
 #include "DeferredExit.h"
 #include "EmbeddedChunks.h"
 #include "Log.h"
+#include "LuaInterrupt.h"
 #include "LuaProxy.h"
 #include "LuaProxyConstant.h"
 #include "LuaUserdataProxy.h"
@@ -341,6 +342,7 @@ void LuaContext::OpenLibraries(Runtime* runtime)
 {
     lua_State* L = fL;
     luaL_openlibs(L);
+    LuaInterrupt::InstallCoroutineEntries(L);
 
     lua_pushcfunction(L, OpenBaseLibrary);
     lua_pushstring(L, "zolvinbaselib");
@@ -469,7 +471,7 @@ int LuaContext::DoCall(lua_State* L, int nargs, int nresults)
     int base = lua_gettop(L) - nargs;
     PushTracebackHandler(L);
     lua_insert(L, base);
-    int status = lua_pcall(L, nargs, nresults, base);
+    int status = LuaInterrupt::ProtectedCall(L, nargs, nresults, base);
     lua_remove(L, base);
     if (status != 0)
     {

@@ -131,8 +131,10 @@ EmitterObject::EmitterObject(Kel_Allocator* allocator, lua_State* L)
 
 EmitterObject::~EmitterObject()
 {
-    SetScene(nullptr);
+    // Storage first, while the scene is still known: the geometry goes to
+    // its release queue like every other object's.
     ReleaseStorage();
+    SetScene(nullptr);
 }
 
 void EmitterObject::ReleaseStorage()

@@ -8,6 +8,7 @@
 #include "Renderer/RenderData.h"
 #include "Display/TextureResource.h"
 #include "Renderer/Renderer.h"
+#include "Renderer/TextureBitmap.h"
 
 namespace Kel
 {
@@ -80,7 +81,9 @@ Paint::Paint(const SharedPtr<TextureResource>& texture, Color color)
     fEffect(nullptr),
     fProxy(nullptr),
     fObserver(nullptr),
-    fResource(texture)
+    fResource(texture),
+    fPicture(nullptr),
+    fColorPicture(false)
 {
 }
 
@@ -91,6 +94,21 @@ Paint::~Paint()
         sServices.deleteShader(fEffect);
     }
     fEffect = nullptr;
+    if (fPicture)
+    {
+        // The frame being drawn may still sample it: the scene releases it
+        // after the frame.
+        StageObject* stage = fObserver ? fObserver->GetStage() : nullptr;
+        if (Scene* scene = stage ? stage->GetScene() : nullptr)
+        {
+            scene->QueueRelease(fPicture);
+        }
+        else
+        {
+            delete fPicture;
+        }
+        fPicture = nullptr;
+    }
     if (fProxy)
     {
         // Without an observer there is no scene to hand the proxy to: it is
@@ -128,6 +146,16 @@ void Paint::UpdatePaint(RenderData& data)
         ClearDirtyBits(kBlendFlag);
     }
     data.fFillTexture0 = GetTexture();
+    if (kColor == fKind)
+    {
+        // Composite kernels read the second texture too: a colour paint's
+        // colour is both of its pictures, never another object's leftover.
+        data.fFillTexture1 = fColorPicture ? fPicture : nullptr;
+        if (fColorPicture)
+        {
+            data.fFillTexture0 = fPicture;
+        }
+    }
     if (IsDirty(kEffectUniformFlag))
     {
         Uniform* uniforms[4] = { nullptr, nullptr, nullptr, nullptr };
@@ -285,6 +313,19 @@ void Paint::SetEffect(Shader* effect)
     {
         sServices.adoptShader(*effect, this);
     }
+
+    const bool wasPicture = fColorPicture;
+    fColorPicture = kColor == fKind && effect && sServices.readsPaintTextures
+        && sServices.readsPaintTextures(*effect);
+    if (fColorPicture && !fPicture)
+    {
+        fPicture = new TextureBitmap(nullptr, 1, 1, Texture::kRGBA, Texture::kNearest);
+    }
+    if (fColorPicture != wasPicture && fObserver)
+    {
+        // The colour moves between the vertices and the picture.
+        fObserver->Invalidate(DisplayObject::kColorFlag);
+    }
 }
 
 Shader* Paint::GetShader(const Display* display) const
@@ -327,6 +368,26 @@ void Paint::DrawShader(Shader* shader, Renderer& renderer, const RenderData& dat
 void Paint::UpdateColor(RenderData& data, uint8_t alpha)
 {
     RGBA c = RGBA::Unpack(fColor);
+    if (fColorPicture)
+    {
+        // The picture holds the colour as an image texel would: with its
+        // own alpha, and without the object's, which the vertices carry
+        // as they do for an image paint.
+        if (fPremultiplied)
+        {
+            c.PremultiplyAlpha();
+        }
+        uint8_t* texel = fPicture->WriteAccess();
+        if (texel && (texel[0] != c.r || texel[1] != c.g || texel[2] != c.b || texel[3] != c.a))
+        {
+            texel[0] = c.r;
+            texel[1] = c.g;
+            texel[2] = c.b;
+            texel[3] = c.a;
+            fPicture->Invalidate();
+        }
+        c = RGBA::Unpack(ColorWhite());
+    }
     c.ModulateAlpha(alpha);
     if (fPremultiplied)
     {

@@ -36,6 +36,7 @@ class Program;
 class Renderer;
 class Shader;
 class Texture;
+class TextureBitmap;
 class TextureResource;
 class Transform;
 class Uniform;
@@ -84,6 +85,8 @@ public:
         void (*copyVertexData)(const Shader& shader, float out[4]);
         // The four user uniforms (null where empty); false without a record.
         bool (*userUniforms)(const Shader& shader, Uniform* out[4]);
+        // Whether the shader samples the paint's textures.
+        bool (*readsPaintTextures)(const Shader& shader);
 
         // What a draw without any shader uses.
         Program* fallbackProgram;
@@ -158,7 +161,8 @@ public:
     bool IsTextured() const { return fKind >= kBitmap && fKind <= kCamera; }
 
     // Colours the used vertices of the data's geometry with this paint's
-    // colour times alpha (premultiplied), scaling per-vertex colours.
+    // colour times alpha (premultiplied), scaling per-vertex colours. When
+    // the colour is the effect's picture the vertices carry the alpha only.
     void UpdateColor(RenderData& data, uint8_t alpha);
 
     DisplayObject* GetObserver() const { return fObserver; }
@@ -197,6 +201,14 @@ private:
     LuaUserdataProxy* fProxy;
     DisplayObject* fObserver;
     SharedPtr<TextureResource> fResource;
+    // A colour paint whose effect samples the paint's textures hands the
+    // effect its colour as a 1 x 1 picture in both fill textures, as an
+    // image paint hands over its image, so that the kernel works on the
+    // colour rather than on white; the vertices then carry only the alpha.
+    // The picture is made the first time it is needed and kept until the
+    // paint dies, so that render data never points at a released texture.
+    TextureBitmap* fPicture;
+    bool fColorPicture;
 };
 
 } // namespace Kel

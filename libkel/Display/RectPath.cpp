@@ -21,6 +21,18 @@ RectPath::RectPath(Kel_Allocator* allocator, TesselatorRect* tesselator)
     SetGeometryWriter(this);
     GetFillGeometry()->Resize(4, false);
     GetStrokeGeometry()->Resize(10, false);
+    // A colour stroke never writes texture coordinates, yet an effect on it
+    // reads them: they start defined, as in storage the writer grows.
+    Geometry* const geometries[] = {GetFillGeometry(), GetStrokeGeometry()};
+    for (Geometry* geometry : geometries)
+    {
+        Geometry::Vertex* fresh = geometry->GetVertexData();
+        for (uint32_t i = 0; fresh && i < geometry->GetVerticesAllocated(); ++i)
+        {
+            fresh[i].Zero();
+            fresh[i].q = 1.f;
+        }
+    }
     SetOwnership(kIsRectPath, true);
 }
 

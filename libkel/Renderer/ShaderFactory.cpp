@@ -16,6 +16,7 @@
 #include "Lua.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -70,6 +71,51 @@ int DeletePrototype(lua_State* L)
     delete *box;
     *box = nullptr;
     return 0;
+}
+
+// Whether fragment kernel text names one of the paint's samplers outside
+// its comments. Effects that never sample them (generators, kernels that
+// only scale the tint) do not take a colour paint's colour as a picture.
+bool SamplesPaintTextures(const char* text)
+{
+    static const char* const kSamplers[] = {"u_FillSampler0", "u_FillSampler1", "ZolvinSampler0",
+                                            "ZolvinSampler1"};
+    auto isWord = [](char c) { return '_' == c || isalnum((unsigned char)c); };
+    const char* p = text ? text : "";
+    while (*p)
+    {
+        if ('/' == p[0] && '/' == p[1])
+        {
+            p = strchr(p, '\n');
+            p = p ? p : "";
+        }
+        else if ('/' == p[0] && '*' == p[1])
+        {
+            const char* end = strstr(p + 2, "*/");
+            p = end ? end + 2 : "";
+        }
+        else if (isWord(*p))
+        {
+            const char* start = p;
+            while (isWord(*p))
+            {
+                ++p;
+            }
+            const size_t length = (size_t)(p - start);
+            for (const char* sampler : kSamplers)
+            {
+                if (strlen(sampler) == length && 0 == strncmp(start, sampler, length))
+                {
+                    return true;
+                }
+            }
+        }
+        else
+        {
+            ++p;
+        }
+    }
+    return false;
 }
 
 bool ReadTexts(lua_State* L, const char* chunkName, std::string& vertex, std::string& fragment)
@@ -466,6 +512,7 @@ Shader* ShaderFactory::BuildPrototype(ShaderCategory category, const char* name,
     lua_getfield(fL, definition, "isTimeDependent");
     resource->SetUsesTime(lua_toboolean(fL, -1));
     lua_pop(fL, 1);
+    resource->SetReadsPaintTextures(SamplesPaintTextures(kernelFragment));
 
     FillResource(resource, definition);
 

@@ -3,6 +3,7 @@
 #include "Renderer/Shader.h"
 #include "Renderer/ShaderData.h"
 #include "Renderer/ShaderFactory.h"
+#include "Renderer/ShaderResource.h"
 
 #include "Display/Display.h"
 #include "Display/Paint.h"
@@ -81,6 +82,18 @@ bool UserUniforms(const Shader& shader, Uniform* out[4])
     return true;
 }
 
+// A graph's passes draw the paint's textures; a single kernel does when
+// its text samples them.
+bool ReadsPaintTextures(const Shader& shader)
+{
+    if (shader.HasInputs())
+    {
+        return true;
+    }
+    const ShaderResource* resource = shader.GetResource().Get();
+    return resource && resource->ReadsPaintTextures();
+}
+
 } // namespace
 
 void ShaderPaintServices::Install()
@@ -94,6 +107,7 @@ void ShaderPaintServices::Install()
     services.parameterStorage = &ParameterStorage;
     services.copyVertexData = &CopyVertexData;
     services.userUniforms = &UserUniforms;
+    services.readsPaintTextures = &ReadsPaintTextures;
     Paint::SetServices(services);
 }
 

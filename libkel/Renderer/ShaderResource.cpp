@@ -23,7 +23,8 @@ ShaderResource::ShaderResource(Program* program, ShaderCategory category, const 
       fShellTransform(nullptr),
       fTimeTransform(nullptr),
       fUsesUniforms(false),
-      fUsesTime(false)
+      fUsesTime(false),
+      fReadsPaintTextures(true)
 {
     SetProgram(kDefault, program);
 }

@@ -149,6 +149,12 @@ public:
     void SetUsesUniforms(bool value) { fUsesUniforms = value; }
     bool UsesTime() const { return fUsesTime; }
     void SetUsesTime(bool value) { fUsesTime = value; }
+    // Whether the fragment kernel samples the paint's textures. A colour
+    // paint hands its colour to such an effect as a picture; an effect that
+    // never samples them (a generator, a tint-only kernel) sees the colour
+    // as the tint instead. True unless the factory found otherwise.
+    bool ReadsPaintTextures() const { return fReadsPaintTextures; }
+    void SetReadsPaintTextures(bool value) { fReadsPaintTextures = value; }
 
 private:
     Program* fPrograms[kNumProgramMods];
@@ -165,6 +171,7 @@ private:
     TimeTransform* fTimeTransform;
     bool fUsesUniforms;
     bool fUsesTime;
+    bool fReadsPaintTextures;
 };
 
 } // namespace Kel

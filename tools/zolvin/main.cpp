@@ -11,9 +11,12 @@
 // With --frames N the game runs N frames on a stepped clock (each redraw
 // advances the clock by exactly one frame period, however long it took)
 // and the program exits; without it the game runs in real time until the
-// window is closed or the process gets SIGTERM or SIGINT. Frames during
-// which the game is suspended (while the splash shows, while the window is
-// minimised or has lost the focus) do not count.
+// window is closed. Either way SIGTERM or SIGINT ends the game: Lua code
+// running at the time raises "interrupted!" (so a game that never returns
+// ends too), the game hears applicationExit; a second signal ends the
+// process at once. Frames during which the game is suspended (while the
+// splash shows, while the window is minimised or has lost the focus) do not
+// count.
 //
 // --screenshot saves the last picture shown (the game with anything drawn
 // over it) as a PNG. --size sets the screen in pixels (default: the content
@@ -24,7 +27,9 @@
 // game in the folder, no archive, a main chunk that is missing or does not
 // compile) or an input script or screenshot fails; 2 for bad command-line
 // arguments. A Lua error with exitOnError set in config.lua tears the game
-// down (it hears applicationExit) and ends the process with status 1.
+// down (it hears applicationExit) and ends the process with status 1; so
+// does a signal that had to interrupt the game's Lua code. A second signal
+// ends the process with status 128 + the signal's number.
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/AppleKeyServices.h"
 #include "platform/ios/AppViewController.h"
@@ -40,7 +45,7 @@
 #include "platform/ios/kit/KitScreen.h"
 
 #include "Log.h"
-#include "Lua.h"
+#include "LuaInterrupt.h"
 #include "Runtime.h"
 
 extern "C" {
@@ -415,6 +420,11 @@ int main(int argc, char** argv)
     if (windowed)
     {
         SDL_Quit();
+    }
+    if (0 == status && Kel::LuaInterrupt::HasInterrupted())
+    {
+        fprintf(stderr, "zolvin: the game's Lua code was interrupted\n");
+        status = 1;
     }
     return status;
 }

@@ -3,12 +3,16 @@
 #include "platform/ios/kit/KitApplicationDelegate.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
-#include "Lua.h"
+#include "LuaInterrupt.h"
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Kel {
 
@@ -20,22 +24,36 @@ const char KitApplication::kWillTerminateNotification[] = "UIApplicationWillTerm
 
 namespace {
 
-volatile sig_atomic_t sTerminationRequested = 0;
+// The first termination signal received (0: none yet).
+volatile sig_atomic_t sTerminationSignal = 0;
+// The thread that runs the game (0 until the handlers are installed).
+volatile pid_t sMainThread = 0;
 
+// Only async-signal-safe calls: flags, raw system calls, lua_sethook.
 void OnTerminationSignal(int signal)
 {
-    // A second interrupt ends the process at once (a game that hangs).
-    if (SIGINT == signal && sTerminationRequested)
+    const int savedErrno = errno;
+    const pid_t self = (pid_t)syscall(SYS_gettid);
+    if (sMainThread && self != sMainThread)
     {
-        ::signal(signal, SIG_DFL);
-        raise(signal);
-        return;
+        // Any thread of the process may take it (the GL driver's, the
+        // mixer's); the Lua states belong to the main thread.
+        syscall(SYS_tgkill, getpid(), sMainThread, signal);
     }
-    sTerminationRequested = 1;
-    // A script that never returns would keep the run loop from ever seeing
-    // the request.
-    Lua::InterruptRunningScript();
-    KitRunLoop::Main().Stop();
+    else if (sTerminationSignal)
+    {
+        // A second signal: the game hangs even in its teardown.
+        _exit(128 + signal);
+    }
+    else
+    {
+        sTerminationSignal = signal;
+        // A script that never returns would keep the run loop from ever
+        // seeing the request.
+        LuaInterrupt::Request();
+        KitRunLoop::Main().Stop();
+    }
+    errno = savedErrno;
 }
 
 } // anonymous namespace
@@ -60,7 +78,8 @@ void KitApplication::Reset()
     fState = kNotRunning;
     fObservers.clear();
     fSignalSource = 0;
-    sTerminationRequested = 0;
+    sTerminationSignal = 0;
+    LuaInterrupt::Reset();
 }
 
 void KitApplication::AddObserver(const void* owner, const char* name, std::function<void()> f)
@@ -202,7 +221,7 @@ void KitApplication::Terminate()
 
 void KitApplication::HandlePendingSignals()
 {
-    if (sTerminationRequested && kTerminated != fState)
+    if (sTerminationSignal && kTerminated != fState)
     {
         Terminate();
     }
@@ -210,6 +229,7 @@ void KitApplication::HandlePendingSignals()
 
 void KitApplication::InstallSignalHandlers()
 {
+    sMainThread = (pid_t)syscall(SYS_gettid);
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_handler = OnTerminationSignal;

@@ -8,14 +8,16 @@
 //   - the window is minimised (or hidden): it resigns active if it was and
 //     enters the background; restored: it enters the foreground and
 //     becomes active;
-//   - SIGTERM, SIGINT (a second one ends the process at once) or closing
-//     the window: it terminates, and the run loop stops.
+//   - SIGTERM, SIGINT or closing the window: it terminates, and the run
+//     loop stops. A signal also interrupts the Lua code that runs at the
+//     time (LuaInterrupt), so that a game that never returns still ends; a
+//     second signal ends the process at once, with status 128 + signal.
 // Each change calls the delegate first and then posts the notification of
 // the same name to the observers (the host view watches resign-active and
 // become-active this way).
 //
 // Main thread only; the signal handlers only set a flag that a run-loop
-// source turns into the termination.
+// source turns into the termination, and arm the Lua interrupt.
 #ifndef KEL_PLATFORM_IOS_KIT_KITAPPLICATION_H
 #define KEL_PLATFORM_IOS_KIT_KITAPPLICATION_H
 
@@ -68,7 +70,8 @@ public:
     // Tells the delegate, then stops the main run loop. Once only.
     void Terminate();
 
-    // SIGTERM and SIGINT terminate through the main run loop.
+    // SIGTERM and SIGINT terminate through the main run loop. Called on the
+    // thread that runs the game.
     void InstallSignalHandlers();
     // A window event (focus, minimise, restore, close) or SDL's quit. True
     // when the event was one of them.
