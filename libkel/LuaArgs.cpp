@@ -20,6 +20,7 @@ constexpr LuaArgs::NumberRule LuaArgs::kReal;
 constexpr LuaArgs::NumberRule LuaArgs::kSize;
 constexpr LuaArgs::NumberRule LuaArgs::kLevel;
 constexpr LuaArgs::NumberRule LuaArgs::kFinite;
+constexpr LuaArgs::NumberRule LuaArgs::kAnyNumber;
 
 namespace {
 

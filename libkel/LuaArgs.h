@@ -77,6 +77,9 @@ public:
     static constexpr NumberRule kLevel = { 0, 1, true };
     // Any finite number.
     static constexpr NumberRule kFinite = { -DBL_MAX, DBL_MAX, false };
+    // Any number but NaN, infinities included (sizes that are clamped to a
+    // limit later).
+    static constexpr NumberRule kAnyNumber = { -HUGE_VAL, HUGE_VAL, false };
 
     // Integers: a fraction is refused where the value is an index or a
     // count, and truncated toward zero where the behaviour says so.
@@ -184,6 +187,14 @@ public:
     static DisplayObject* ToDisplayObject(lua_State* L, int index, Problem& problem);
     // The index of the string at index in names, -1 for any other value.
     static int ToOption(lua_State* L, int index, const char* const names[]);
+    // The number the value at index reads as (a numeric string converts),
+    // fallback for a value that is no number and for NaN: the coercion of
+    // the readers whose values "read as 0" (the elements of colour arrays).
+    static lua_Number NumberOr(lua_State* L, int index, lua_Number fallback)
+    {
+        lua_Number v = fallback;
+        return kFine == ToNumber(L, index, kAnyNumber, v) ? v : fallback;
+    }
 
     // Property writes (warn, never raise) -----------------------------------
 

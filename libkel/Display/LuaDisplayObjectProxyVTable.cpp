@@ -805,8 +805,9 @@ bool LuaDisplayObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
         {
             // Anchors have always raised for anything but a number; NaN is
             // no number either.
-            const lua_Number given = lua_tonumber(L, valueIndex);
-            if (LUA_TNUMBER != lua_type(L, valueIndex) || given != given)
+            lua_Number given;
+            if (LUA_TNUMBER != lua_type(L, valueIndex)
+                || LuaArgs::kFine != LuaArgs::ToNumber(L, valueIndex, LuaArgs::kAnyNumber, given))
             {
                 LuaArgs::Raise(L, kWriteAnchorX == index ? "ERROR: o.anchorX can only be set to a number.\n"
                                                          : "ERROR: o.anchorY can only be set to a number.\n");

@@ -154,9 +154,10 @@ uint32_t LuaDrawableProperties::CheckVertexIndex(lua_State* L, int arg, uint32_t
     {
         LuaArgs::CheckNumber(L, arg); // the type error
     }
-    const lua_Number index = lua_tonumber(L, arg);
     // Compared as a number so that huge, fractional-overflow and NaN values
-    // are refused rather than wrapped into range by an integer conversion.
+    // (read as 0) are refused rather than wrapped into range by an integer
+    // conversion; the report names the value given.
+    const lua_Number index = LuaArgs::NumberOr(L, arg, 0);
     if (!(index >= 1 && index < (lua_Number)count + 1))
     {
         char value[64];

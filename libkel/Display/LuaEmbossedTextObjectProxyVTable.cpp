@@ -80,7 +80,7 @@ uint8_t Channel(lua_State* L, int table, const char* field, bool isBytes)
     uint8_t byte = 255;
     if (lua_type(L, -1) == LUA_TNUMBER)
     {
-        const lua_Number v = lua_tonumber(L, -1);
+        const lua_Number v = LuaArgs::NumberOr(L, -1, 0);
         // NaN reads as 0 rather than reaching a conversion.
         if (isBytes)
         {

@@ -43,6 +43,8 @@ const char* const kKeys[] = {
 };
 static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
+const char kInsertIntoItself[] = "ERROR: attempt to insert display object into itself";
+
 const StringHash& Hash()
 {
     static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 1, __FILE__, __LINE__);
@@ -164,7 +166,7 @@ int LuaGroupObjectProxyVTable::Insert(lua_State* L, GroupObject* group)
     DisplayObject* child = LuaArgs::CheckDisplayObject(L, childIndex);
     if (child == group)
     {
-        LuaArgs::Raise(L, "ERROR: attempt to insert display object into itself");
+        LuaArgs::Raise(L, "%s", kInsertIntoItself);
     }
     if (child->IsRoot())
     {
@@ -177,7 +179,7 @@ int LuaGroupObjectProxyVTable::Insert(lua_State* L, GroupObject* group)
     {
         if (a == child)
         {
-            LuaArgs::Raise(L, "ERROR: attempt to insert display object into itself");
+            LuaArgs::Raise(L, "%s", kInsertIntoItself);
         }
     }
 
@@ -261,7 +263,7 @@ int LuaGroupObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& ob
         // group[n]: only a Lua number key reaches here without text.
         if (LUA_TNUMBER == lua_type(L, 2))
         {
-            const lua_Number n = lua_tonumber(L, 2);
+            const lua_Number n = LuaArgs::NumberOr(L, 2, 0); // NaN is no child
             if (n >= 1 && n <= lua_Number(group.NumChildren()))
             {
                 LuaDisplayObjectProxyVTable::PushObject(L, *group.ChildAt(int(n) - 1));

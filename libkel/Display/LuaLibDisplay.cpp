@@ -188,7 +188,7 @@ void WarnIfEmptyImage(lua_State* L, const Paint& paint, const char* filename)
     const PlatformBitmap* bitmap = paint.GetBitmap();
     if (bitmap && 0 == bitmap->NumBytes())
     {
-        LuaArgs::Warning(L, "file '%s' does not contain a valid image", filename);
+        LuaLibDisplay::WarnEmptyImage(L, filename);
     }
 }
 
@@ -636,6 +636,11 @@ void LuaLibDisplay::PushStage(lua_State* L, Display* display)
         stage->InitProxy(L);
     }
     stage->PushProxy(L);
+}
+
+void LuaLibDisplay::WarnEmptyImage(lua_State* L, const char* filename)
+{
+    LuaArgs::Warning(L, "file '%s' does not contain a valid image", filename);
 }
 
 void* LuaLibDisplay::TakeObjectFactory(Display& display)

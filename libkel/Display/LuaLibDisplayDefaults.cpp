@@ -84,7 +84,7 @@ uint8_t Channel(lua_State* L, int index, bool isBytes, bool strict)
         const lua_Number v = LuaArgs::CheckNumber(L, index, isBytes ? LuaArgs::kFinite : LuaArgs::kLevel);
         return isBytes ? ByteOf(v) : FloatChannel(v);
     }
-    const lua_Number v = lua_tonumber(L, index);
+    const lua_Number v = LuaArgs::NumberOr(L, index, 0);
     return isBytes ? ByteOf(v) : FloatChannel(v);
 }
 
@@ -291,7 +291,7 @@ Paint* NewImagePaint(lua_State* L, int index, Display& display)
             PlatformBitmap* bitmap = bitmapPaint->GetBitmap();
             if (bitmap && !bitmap->GetBits(display.GetRuntime().GetAllocator()))
             {
-                LuaArgs::Warning(L, "file '%s' does not contain a valid image", filename);
+                LuaLibDisplay::WarnEmptyImage(L, filename);
             }
         }
         paint = bitmapPaint;
@@ -326,7 +326,7 @@ Paint* NewImagePaint(lua_State* L, int index, Display& display)
 Paint* NewGradientPaint(lua_State* L, int index, Display& display)
 {
     GetField(L, index, "graphicsCompatibility");
-    const bool isBytes = 1 == lua_tonumber(L, -1);
+    const bool isBytes = 1 == LuaArgs::NumberOr(L, -1, 0);
     lua_pop(L, 1);
 
     Color color1 = kOpaqueBlack.Pack();

@@ -112,9 +112,9 @@ int WindowPixelSize(int contentSize, float originOffset, float contentScale)
     return contentScale > 0.0f ? (int)std::lround((contentSize + 2.0f * originOffset) / contentScale) : contentSize;
 }
 
-// Any number but NaN: the texture sizes are clamped to what a texture holds
-// later, so infinities and huge values are sizes too.
-constexpr LuaArgs::NumberRule kAnyNumber = { -HUGE_VAL, HUGE_VAL, false };
+// Any number but NaN is a texture size: sizes are clamped to what a
+// texture holds later, infinities and huge values included.
+constexpr const LuaArgs::NumberRule& kAnyNumber = LuaArgs::kAnyNumber;
 
 // The number field key of the table, fallback when it is no number (a
 // numeric string included) or NaN.

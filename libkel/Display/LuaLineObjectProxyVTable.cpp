@@ -152,7 +152,7 @@ int append(lua_State* L)
     }
     for (int i = 2; i + 1 <= top; i += 2)
     {
-        line->Append(Point(Real(lua_tonumber(L, i)), Real(lua_tonumber(L, i + 1))));
+        line->Append(Point(LuaArgs::CheckReal(L, i), LuaArgs::CheckReal(L, i + 1)));
     }
     OpenPath& path = line->GetPath();
     Geometry* geometry = path.GetStrokeGeometry();

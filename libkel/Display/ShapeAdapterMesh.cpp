@@ -93,8 +93,8 @@ void Invalidate(ShapePath& path, uint16_t pathBits, uint16_t objectBits)
     LuaArgs::Raise(L, "%s", message);
 }
 
-// Any number: the buffer fields judge NaN and infinities themselves.
-constexpr LuaArgs::NumberRule kAnyNumber = { -HUGE_VAL, HUGE_VAL, false };
+// The buffer fields judge infinities themselves.
+constexpr const LuaArgs::NumberRule& kAnyNumber = LuaArgs::kAnyNumber;
 
 // A byte-count field of a buffer table: absent (or not a number) as 0 with
 // present false; negative or unrepresentable values (NaN, infinities) are

@@ -73,6 +73,8 @@ enum Key
 const char* const kKeys[] = {"getAttributeDetails", "instances", "setAttributeValue"};
 static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
+const char kNoAttribute[] = "No attribute named %s.";
+
 int GetAttributeDetails(lua_State* L)
 {
     const Target t = TargetOf(LuaUserdataProxy::ToProxy(L, 1));
@@ -87,7 +89,7 @@ int GetAttributeDetails(lua_State* L)
     const FormatExtensionList::Attribute* attribute = index >= 0 ? t.list->GetAttribute(index) : nullptr;
     if (!attribute)
     {
-        LuaArgs::Warning(L, "No attribute named %s.", name);
+        LuaArgs::Warning(L, kNoAttribute, name);
         lua_pushnil(L);
         return 1;
     }
@@ -159,7 +161,7 @@ int SetAttributeValue(lua_State* L)
         attributeIndex >= 0 ? t.list->GetAttribute(attributeIndex) : nullptr;
     if (!attribute)
     {
-        LuaArgs::Warning(L, "No attribute named %s.", name);
+        LuaArgs::Warning(L, kNoAttribute, name);
         return 0;
     }
 
