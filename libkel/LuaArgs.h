@@ -32,6 +32,12 @@
 // - A removed object (a proxy table whose object is gone): its methods do
 //   nothing and return nothing; an argument that must be a live display
 //   object raises "display object was removed".
+// - Where a library documents its own answer to a bad argument (an error
+//   line, a warning, a value it ignores), that answer stays, naming the
+//   value; a colour channel given as nil reads as 0. The contents of a
+//   table argument keep their readers' coercions (NumberOr: a colour
+//   array's elements that are no number read as 0), except that a vertex
+//   table's NaN, infinities and numbers a Real cannot hold are refused.
 //
 // Every check leaves the stack as it found it, except that a string check
 // of a number converts it in place, as Lua's own does. The checks allocate
