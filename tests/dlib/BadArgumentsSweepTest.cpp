@@ -12,6 +12,7 @@
 #include "dlib/DisplayLibFixture.h"
 
 #include <array>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -207,7 +208,6 @@ const char kListener[] =
     "ERROR: display.colorSample() requires a function, or an object able to respond to colorSample";
 const Kind kColorSampleListener = { Arg(kListener), Arg(kListener), Arg(kListener), Arg(kListener), Arg(kListener),
                                     Arg(kListener), Arg(kListener), Arg(kListener), Ok, Arg(kListener) };
-const char kStatusBar[] = ".  Expected a status bar mode";
 const Kind kStatusBarMode = {
     Warn("display.setStatusBar() parameter is a nil.  Expected a status bar mode"),
     Warn("display.setStatusBar() parameter is a number"), Warn("display.setStatusBar() parameter is a number"),
@@ -221,7 +221,6 @@ const Kind kDefaultKeyGet = { Ok, Ok, Ok, Ok, Ok, Ok, Raise("ERROR: display.getD
                               Ok, Ok, Ok };
 const Kind kDefaultKeySet = { Ok, Ok, Ok, Ok, Ok, Ok, Raise("ERROR: display.setDefault() given invalid key (abc)"),
                               Ok, Ok, Ok };
-const char kMeshOptions[] = "display.newMesh() bad argument #1: table expected but got ";
 const Kind kMeshOptionsArgument = {
     Line("display.newMesh() bad argument #1: table expected but got nil"),
     Line("display.newMesh() bad argument #1: table expected but got number"),
@@ -345,7 +344,6 @@ const Kind kImageSheetOptions = { Arg(kSheetOptions), Arg(kSheetOptions), Arg(kS
 const Kind kOutlineFrame = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf),
                              Arg("frame 2147483647 is past the sheet's 4 frames"), Ok, Arg(kNumberString),
                              Arg(kNumberTable), Arg(kNumberFunction), Arg(kNumberTable) };
-const char kProfileEntry[] = "Profile entry expected to be function or table listener, got ";
 const Kind kProfileListener = { Line("Profile entry expected to be function or table listener, got nil"),
                                 Line("Profile entry expected to be function or table listener, got number"),
                                 Line("Profile entry expected to be function or table listener, got number"),
@@ -743,6 +741,12 @@ public:
         {
             return;
         }
+        // The files display.save writes (named after bad values too) go to
+        // the game's own folder, which goes with the game.
+        const char* data = getenv("XDG_DATA_HOME");
+        fOldDataHome = data ? data : "";
+        fHadDataHome = nullptr != data;
+        setenv("XDG_DATA_HOME", g.d.Folder().c_str(), 1);
         g.WritePNG("sweep.png", 16, 4, 200, 100, 50);
         const std::string made = g.Do(
             "sheet = graphics.newImageSheet('sweep.png', { width = 4, height = 4, numFrames = 4 })\n"
@@ -751,7 +755,17 @@ public:
         EXPECT_EQ("", made);
     }
 
-    bool Valid() const { return g.d.IsValid(); }
+    ~Sweep()
+    {
+        if (fHadDataHome)
+        {
+            setenv("XDG_DATA_HOME", fOldDataHome.c_str(), 1);
+        }
+        else
+        {
+            unsetenv("XDG_DATA_HOME");
+        }
+    }
 
     // Runs one line of Lua as the chunk "sweep.lua"; answers its error ("" for
     // none) and keeps what it logged.
@@ -840,6 +854,8 @@ public:
 
 private:
     int fCases = 0;
+    std::string fOldDataHome;
+    bool fHadDataHome = false;
 };
 
 std::string CallOf(const Function& f, int replaced, BadValue bad)
