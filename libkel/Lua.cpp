@@ -1,5 +1,6 @@
 #include "Lua.h"
 
+#include "LuaArgs.h"
 #include "LuaContext.h"
 #include "LuaInterrupt.h"
 #include "MCriticalSection.h"
@@ -908,21 +909,11 @@ void Lua::PushCachedFunction(lua_State* L, lua_CFunction f)
 
 void Lua::Warning(lua_State* L, const char* format, ...)
 {
-    char message[1024];
+    // The bindings' one warning: "WARNING: ", the position, the message.
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(message, sizeof(message), format, arguments);
+    LuaArgs::LogV(L, "WARNING: ", format, arguments);
     va_end(arguments);
-    if (L)
-    {
-        luaL_where(L, 1);
-        Kel_Log("Warning: %s%s", lua_tostring(L, -1), message);
-        lua_pop(L, 1);
-    }
-    else
-    {
-        Kel_Log("%s", message);
-    }
 }
 
 } // namespace Kel

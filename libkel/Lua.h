@@ -7,6 +7,10 @@
 // error handler; the few that raise Lua errors (malformed events, bad
 // userdata) say so. Called from native code outside any protected call they
 // log the error instead, since raising it there would end the process.
+//
+// The checks of a game's values and the three reports of the bindings
+// (raised errors, "ERROR: " lines, "WARNING: " lines) are LuaArgs, beside
+// this class.
 #ifndef KEL_LUA_H
 #define KEL_LUA_H
 
@@ -135,6 +139,8 @@ public:
     static void SetNumberField(lua_State* L, const char* key, size_t keyLength, float value);
 
     static void AddZolvinViewListener(lua_State* L, lua_CFunction listener, void* host);
+    // The bindings' warning (LuaArgs::Warning): "WARNING: ", the calling
+    // script's position, the message.
     static void Warning(lua_State* L, const char* format, ...);
     // Pushes one closure per C function and Lua state, made on first use,
     // so that methods read from a property compare equal and allocate once.

@@ -1,5 +1,6 @@
 #include "LuaProxy.h"
 
+#include "LuaArgs.h"
 #include "LuaProxyVTable.h"
 #include "MLuaProxyable.h"
 
@@ -28,6 +29,8 @@ int Absolute(lua_State* L, int index)
 // lookup costs less than interning the texts again each time.
 const char kProxyFieldKey = 0;
 const char kMetatableKey = 0;
+// Registry slot of the weak-keyed set of former proxy tables.
+const char kRemovedKey = 0;
 
 void PushRegistrySlot(lua_State* L, const char* key)
 {
@@ -65,6 +68,26 @@ LuaProxy* ProxyOfTable(lua_State* L, int table)
     }
     lua_pop(L, 1);
     return result;
+}
+
+// Pushes the set of former proxy tables; nil when none was made and create
+// is false.
+void PushRemovedSet(lua_State* L, bool create)
+{
+    PushRegistrySlot(L, &kRemovedKey);
+    if (!create || lua_istable(L, -1))
+    {
+        return;
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, const_cast<char*>(&kRemovedKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 } // namespace
@@ -162,6 +185,13 @@ void LuaProxy::Invalidate(lua_State* L)
         lua_rawset(L, -4);
         lua_pushnil(L);
         lua_setmetatable(L, -3);
+        // Remembered weakly, so that a report can tell the game's later use
+        // of the table from a plain table's.
+        PushRemovedSet(L, true);
+        lua_pushvalue(L, -3);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
     }
     if (fObject)
     {
@@ -191,10 +221,29 @@ LuaProxy* LuaProxy::GetProxy(lua_State* L, int index)
     index = Absolute(L, index);
     if (!lua_istable(L, index))
     {
-        luaL_error(L, "ERROR: table expected. If this is a function call, you might have used '.' instead of ':'");
-        return nullptr;
+        LuaArgs::Raise(L, "ERROR: table expected. If this is a function call, you might have used '.' instead of ':'");
     }
     return ProxyOfTable(L, index);
+}
+
+bool LuaProxy::IsRemoved(lua_State* L, int index)
+{
+    index = Absolute(L, index);
+    if (!lua_istable(L, index))
+    {
+        return false;
+    }
+    PushRemovedSet(L, false);
+    bool removed = false;
+    if (lua_istable(L, -1))
+    {
+        lua_pushvalue(L, index);
+        lua_rawget(L, -2);
+        removed = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return removed;
 }
 
 MLuaProxyable* LuaProxy::GetProxyableObject(lua_State* L, int index)
@@ -244,7 +293,7 @@ int LuaProxy::ProxyIndex(lua_State* L)
     const char* key = (lua_type(L, 2) == LUA_TSTRING) ? lua_tostring(L, 2) : nullptr;
     if (lua_isnil(L, 2))
     {
-        return luaL_error(L, "ERROR: nil key supplied for property lookup.");
+        LuaArgs::Raise(L, "ERROR: nil key supplied for property lookup.");
     }
 
     int n = proxy->fVTable ? proxy->fVTable->ValueForKey(L, *object, key, false) : 0;
@@ -266,6 +315,7 @@ int LuaProxy::ProxyIndex(lua_State* L)
     }
     lua_pushvalue(L, 2);
     lua_gettable(L, -2);
+    lua_remove(L, -2); // the class: only the value is the result
     return 1;
 }
 
@@ -289,7 +339,8 @@ int LuaProxy::ProxyNewIndex(lua_State* L)
     {
         return 0;
     }
-    lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
     lua_rawset(L, 1);
     return 0;
 }
@@ -324,17 +375,15 @@ int LuaProxy::ProxyRegister(lua_State* L)
     lua_getfield(L, registered, name);
     const bool ours = lua_toboolean(L, -1);
     lua_pop(L, 2);
-    if (!free && !ours)
+    if (free || ours)
     {
-        lua_pushboolean(L, 0);
-        return 1;
+        lua_pushboolean(L, 1);
+        lua_setfield(L, registered, name);
+        lua_pushvalue(L, 2);
+        lua_setfield(L, LUA_REGISTRYINDEX, name);
     }
-
-    lua_pushboolean(L, 1);
-    lua_setfield(L, registered, name);
-    lua_pushvalue(L, 2);
-    lua_setfield(L, LUA_REGISTRYINDEX, name);
-    lua_pushboolean(L, 1);
+    lua_pop(L, 1); // the set of registered names
+    lua_pushboolean(L, free || ours);
     return 1;
 }
 

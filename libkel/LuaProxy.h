@@ -65,6 +65,10 @@ public:
     // null for a table without a proxy. The stack is left as it was.
     static LuaProxy* GetProxy(lua_State* L, int index);
     static MLuaProxyable* GetProxyableObject(lua_State* L, int index);
+    // Whether the value at index is a table that was a proxy table until
+    // its object went (Invalidate): a plain table now, but one a report can
+    // call a removed object. The state remembers such tables weakly.
+    static bool IsRemoved(lua_State* L, int index);
 
     // Registers the "Proxy" metatable (its finalizer).
     static void Initialize(lua_State* L);

@@ -2,6 +2,7 @@
 
 #include "AbsoluteTime.h"
 #include "Log.h"
+#include "LuaArgs.h"
 
 #include <utility>
 
@@ -353,7 +354,11 @@ int AllocateProfile(lua_State* L)
 
 int BeginProfile(lua_State* L)
 {
-    const lua_Number n = LUA_TNUMBER == lua_type(L, 1) ? lua_tonumber(L, 1) : 0;
+    lua_Number n = 0;
+    if (LUA_TNUMBER == lua_type(L, 1))
+    {
+        LuaArgs::ToNumber(L, 1, LuaArgs::kFinite, n);
+    }
     const int index = (n >= 1 && n <= 0xffff) ? int(n) : 0; // marker ids are 16-bit
     Profiling::Profile* profile = SetOf(L)->Begin(index);
     if (!profile)
@@ -381,14 +386,7 @@ int AddProfileEntry(lua_State* L)
     }
     else
     {
-        lua_Debug ar;
-        const char* where = "";
-        if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
-        {
-            where = lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
-        }
-        Kel_Log("ERROR: %sProfile entry expected to be function or table listener, got %s\n",
-                where, lua_typename(L, type));
+        LuaArgs::ErrorLine(L, "Profile entry expected to be function or table listener, got %s\n", lua_typename(L, type));
     }
     return 0;
 }
@@ -421,13 +419,13 @@ void Profiling::RegisterLuaFunctions(lua_State* L, Profiling* set)
 {
     static const luaL_Reg kFunctions[] =
     {
-        { "_initProfiling", InitProfiling },
-        { "_allocateProfile", AllocateProfile },
-        { "_beginProfile", BeginProfile },
-        { "_addProfileEntry", AddProfileEntry },
-        { "_endProfile", EndProfile },
-        { "getTimings", GetTimings },
-        { "getSums", GetSums },
+        { "_initProfiling", KEL_LUA_CHECKED(InitProfiling) },
+        { "_allocateProfile", KEL_LUA_CHECKED(AllocateProfile) },
+        { "_beginProfile", KEL_LUA_CHECKED(BeginProfile) },
+        { "_addProfileEntry", KEL_LUA_CHECKED(AddProfileEntry) },
+        { "_endProfile", KEL_LUA_CHECKED(EndProfile) },
+        { "getTimings", KEL_LUA_CHECKED(GetTimings) },
+        { "getSums", KEL_LUA_CHECKED(GetSums) },
         { nullptr, nullptr }
     };
     for (const luaL_Reg* f = kFunctions; f->name; ++f)

@@ -1,6 +1,7 @@
 #include "Display/GradientPaintAdapter.h"
 
 #include "Display/GradientPaint.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "StringHash.h"
 
@@ -14,8 +15,23 @@ namespace Kel {
 
 namespace {
 
-// Channels 0..3 of color1, then 4..7 of color2.
+// The keys, in list order: channels 0..3 of color1, then 4..7 of color2.
+enum Key
+{
+    kR1 = 0,
+    kG1,
+    kB1,
+    kA1,
+    kR2,
+    kG2,
+    kB2,
+    kA2,
+
+    kKeyCount
+};
+
 const char* const kKeys[] = { "r1", "g1", "b1", "a1", "r2", "g2", "b2", "a2" };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 uint8_t& Channel(RGBA& c, int channel)
 {
@@ -56,23 +72,25 @@ const GradientPaintAdapter& GradientPaintAdapter::Constant()
 
 int GradientPaintAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     const GradientPaint* paint = GradientOf(proxy);
     if (!paint)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     const int index = GradientPaintAdapter::GetHash(L)->Lookup(key);
     if (index < 0)
     {
-        return Super::Constant().ValueForKey(proxy, L, key);
+        return KEL_LUA_RESULTS(Super::Constant().ValueForKey(proxy, L, key));
     }
-    RGBA c = RGBA::Unpack(index < 4 ? paint->GetColor1() : paint->GetColor2());
+    RGBA c = RGBA::Unpack(index < kR2 ? paint->GetColor1() : paint->GetColor2());
     lua_pushnumber(L, float(Channel(c, index % 4)) * 0.003921569f);
-    return 1;
+    return KEL_LUA_RESULTS(1);
 }
 
 bool GradientPaintAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     GradientPaint* paint = GradientOf(proxy);
     if (!paint)
     {
@@ -83,9 +101,15 @@ bool GradientPaintAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L,
     {
         return Super::Constant().SetValueForKey(proxy, L, key, valueIndex);
     }
-    RGBA c = RGBA::Unpack(index < 4 ? paint->GetColor1() : paint->GetColor2());
-    Channel(c, index % 4) = WrappedByte(lua_tonumber(L, valueIndex));
-    if (index < 4)
+    // Any finite number: its byte wraps rather than being limited.
+    lua_Number v;
+    if (!LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kFinite, v))
+    {
+        return true;
+    }
+    RGBA c = RGBA::Unpack(index < kR2 ? paint->GetColor1() : paint->GetColor2());
+    Channel(c, index % 4) = WrappedByte(v);
+    if (index < kR2)
     {
         paint->SetColor1(c.Pack());
     }
@@ -98,7 +122,7 @@ bool GradientPaintAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L,
 
 const StringHash* GradientPaintAdapter::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 0, 2, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 2, __FILE__, __LINE__);
     return &sHash;
 }
 

@@ -1,8 +1,11 @@
 #include "Display/ImageSheetPaintAdapter.h"
 
 #include "Display/ImageSheetPaint.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "StringHash.h"
+
+#include <cmath>
 
 extern "C" {
 #include "lua.h"
@@ -12,7 +15,16 @@ namespace Kel {
 
 namespace {
 
+// The keys, in list order.
+enum Key
+{
+    kFrame = 0,
+
+    kKeyCount
+};
+
 const char* const kKeys[] = { "frame" };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 ImageSheetPaint* SheetPaintOf(const LuaUserdataProxy& proxy)
 {
@@ -30,37 +42,44 @@ const ImageSheetPaintAdapter& ImageSheetPaintAdapter::Constant()
 
 int ImageSheetPaintAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     const ImageSheetPaint* paint = SheetPaintOf(proxy);
     if (!paint)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
-    if (ImageSheetPaintAdapter::GetHash(L)->Lookup(key) < 0)
+    if (kFrame != ImageSheetPaintAdapter::GetHash(L)->Lookup(key))
     {
-        return Super::Constant().ValueForKey(proxy, L, key);
+        return KEL_LUA_RESULTS(Super::Constant().ValueForKey(proxy, L, key));
     }
     lua_pushinteger(L, paint->GetFrame() + 1);
-    return 1;
+    return KEL_LUA_RESULTS(1);
 }
 
 bool ImageSheetPaintAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     ImageSheetPaint* paint = SheetPaintOf(proxy);
     if (!paint)
     {
         return false;
     }
-    if (ImageSheetPaintAdapter::GetHash(L)->Lookup(key) < 0)
+    if (kFrame != ImageSheetPaintAdapter::GetHash(L)->Lookup(key))
     {
         return Super::Constant().SetValueForKey(proxy, L, key, valueIndex);
     }
-    if (lua_type(L, valueIndex) != LUA_TNUMBER)
+    // Only a number (not even a numeric string) picks a frame: its integer,
+    // brought into the sheet's frames.
+    lua_Number v = 0;
+    const LuaArgs::Problem problem = LUA_TNUMBER == lua_type(L, valueIndex)
+        ? LuaArgs::ToNumber(L, valueIndex, LuaArgs::kFinite, v) : LuaArgs::kWrongType;
+    if (LuaArgs::kFine != problem)
     {
-        return false;
+        LuaArgs::WarnProperty(L, valueIndex, key, problem, "number");
+        return true;
     }
-    const lua_Integer i = lua_tointeger(L, valueIndex);
-    lua_Integer frame = (i > 1 ? i : 1) - 1;
-    const lua_Integer last = paint->GetNumFrames() - 1;
+    const lua_Number last = lua_Number(paint->GetNumFrames() - 1);
+    lua_Number frame = std::trunc(v) > 1 ? std::trunc(v) - 1 : 0;
     if (frame > last)
     {
         frame = last;
@@ -72,7 +91,7 @@ bool ImageSheetPaintAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* 
 
 const StringHash* ImageSheetPaintAdapter::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 1, 1, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 1, 1, __FILE__, __LINE__);
     return &sHash;
 }
 

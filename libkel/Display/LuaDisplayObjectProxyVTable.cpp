@@ -9,6 +9,7 @@
 #include "Display/StageObject.h"
 #include "FilePath.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaConstant.h"
 #include "LuaContext.h"
 #include "LuaProxy.h"
@@ -34,64 +35,129 @@ namespace {
 
 enum { kPairBufferSize = 10240 };
 
-const char* const kReadKeys[] = {
-    "translate",            // 0
-    "scale",                // 1
-    "rotate",               // 2
-    "getParent",            // 3
-    "setReferencePoint",    // 4
-    "removeSelf",           // 5
-    "localToContent",       // 6
-    "contentToLocal",       // 7
-    "stageBounds#",         // 8
-    "stageWidth#",          // 9
-    "stageHeight#",         // 10
-    "numChildren#",         // 11
-    "length#",              // 12
-    "isVisible",            // 13
-    "isHitTestable",        // 14
-    "alpha",                // 15
-    "parent",               // 16
-    "stage",                // 17
-    "x",                    // 18
-    "y",                    // 19
-    "anchorX",              // 20
-    "anchorY",              // 21
-    "contentBounds",        // 22
-    "contentWidth",         // 23
-    "contentHeight",        // 24
-    "toFront",              // 25
-    "toBack",               // 26
-    "setMask",              // 27
-    "maskX",                // 28
-    "maskY",                // 29
-    "maskScaleX",           // 30
-    "maskScaleY",           // 31
-    "maskRotation",         // 32
-    "isHitTestMasked",      // 33
-    "_setHasListener",      // 34
+// The read keys, in list order.
+enum ReadKey
+{
+    kReadTranslate = 0,
+    kReadScale,
+    kReadRotate,
+    kReadGetParent,
+    kReadSetReferencePoint,
+    kReadRemoveSelf,
+    kReadLocalToContent,
+    kReadContentToLocal,
+    kReadStageBounds,
+    kReadStageWidth,
+    kReadStageHeight,
+    kReadNumChildren,
+    kReadLength,
+    kReadIsVisible,
+    kReadIsHitTestable,
+    kReadAlpha,
+    kReadParent,
+    kReadStage,
+    kReadX,
+    kReadY,
+    kReadAnchorX,
+    kReadAnchorY,
+    kReadContentBounds,
+    kReadContentWidth,
+    kReadContentHeight,
+    kReadToFront,
+    kReadToBack,
+    kReadSetMask,
+    kReadMaskX,
+    kReadMaskY,
+    kReadMaskScaleX,
+    kReadMaskScaleY,
+    kReadMaskRotation,
+    kReadIsHitTestMasked,
+    kReadSetHasListener,
+
+    kReadKeyCount
 };
-const int kReadKeyCount = int(sizeof(kReadKeys) / sizeof(kReadKeys[0]));
+
+const char* const kReadKeys[] = {
+    "translate",
+    "scale",
+    "rotate",
+    "getParent",
+    "setReferencePoint",
+    "removeSelf",
+    "localToContent",
+    "contentToLocal",
+    "stageBounds#",
+    "stageWidth#",
+    "stageHeight#",
+    "numChildren#",
+    "length#",
+    "isVisible",
+    "isHitTestable",
+    "alpha",
+    "parent",
+    "stage",
+    "x",
+    "y",
+    "anchorX",
+    "anchorY",
+    "contentBounds",
+    "contentWidth",
+    "contentHeight",
+    "toFront",
+    "toBack",
+    "setMask",
+    "maskX",
+    "maskY",
+    "maskScaleX",
+    "maskScaleY",
+    "maskRotation",
+    "isHitTestMasked",
+    "_setHasListener",
+};
+static_assert(sizeof(kReadKeys) / sizeof(kReadKeys[0]) == kReadKeyCount, "one read key per enumerator");
+
+// The write keys, in list order.
+enum WriteKey
+{
+    kWriteIsVisible = 0,
+    kWriteIsHitTestable,
+    kWriteAlpha,
+    kWriteParent,
+    kWriteStage,
+    kWriteX,
+    kWriteY,
+    kWriteAnchorX,
+    kWriteAnchorY,
+    kWriteStageBounds,
+    kWriteMaskX,
+    kWriteMaskY,
+    kWriteMaskScaleX,
+    kWriteMaskScaleY,
+    kWriteMaskRotation,
+    kWriteIsHitTestMasked,
+
+    kWriteKeyCount
+};
 
 const char* const kWriteKeys[] = {
-    "isVisible",            // 0
-    "isHitTestable",        // 1
-    "alpha",                // 2
-    "parent",               // 3
-    "stage",                // 4
-    "x",                    // 5
-    "y",                    // 6
-    "anchorX",              // 7
-    "anchorY",              // 8
-    "stageBounds",          // 9
-    "maskX",                // 10
-    "maskY",                // 11
-    "maskScaleX",           // 12
-    "maskScaleY",           // 13
-    "maskRotation",         // 14
-    "isHitTestMasked",      // 15
+    "isVisible",
+    "isHitTestable",
+    "alpha",
+    "parent",
+    "stage",
+    "x",
+    "y",
+    "anchorX",
+    "anchorY",
+    "stageBounds",
+    "maskX",
+    "maskY",
+    "maskScaleX",
+    "maskScaleY",
+    "maskRotation",
+    "isHitTestMasked",
 };
-const int kWriteKeyCount = int(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]));
+static_assert(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]) == kWriteKeyCount, "one write key per enumerator");
 
 const StringHash& ReadHash()
 {
@@ -214,14 +280,17 @@ int ReferencePointIndex(lua_State* L, int index)
 }
 
 // Methods ------------------------------------------------------------------
+//
+// Each finds its object through argument 1 and does nothing on a proxy
+// whose object is gone; its own arguments are checked after that.
 
 int translate(lua_State* L)
 {
     DisplayObject* o = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
     if (o)
     {
-        const Real dx = Real(luaL_checknumber(L, 2));
-        const Real dy = Real(luaL_checknumber(L, 3));
+        const Real dx = LuaArgs::CheckReal(L, 2);
+        const Real dy = LuaArgs::CheckReal(L, 3);
         o->Translate(dx, dy);
     }
     return 0;
@@ -232,8 +301,8 @@ int scale(lua_State* L)
     DisplayObject* o = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
     if (o)
     {
-        const Real sx = Real(luaL_checknumber(L, 2));
-        const Real sy = Real(luaL_checknumber(L, 3));
+        const Real sx = LuaArgs::CheckReal(L, 2);
+        const Real sy = LuaArgs::CheckReal(L, 3);
         o->Scale(sx, sy, false);
     }
     return 0;
@@ -244,7 +313,7 @@ int rotate(lua_State* L)
     DisplayObject* o = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
     if (o)
     {
-        o->Rotate(Real(luaL_checknumber(L, 2)));
+        o->Rotate(LuaArgs::CheckReal(L, 2));
     }
     return 0;
 }
@@ -277,7 +346,7 @@ int setReferencePoint(lua_State* L)
     }
     if (!o->IsProperty(DisplayObject::kIsV1Compatibility))
     {
-        return luaL_error(L, "ERROR: object:setReferencePoint() is only available in graphicsCompatibility 1.0 mode. Use anchor points instead.");
+        LuaArgs::Raise(L, "ERROR: object:setReferencePoint() is only available in graphicsCompatibility 1.0 mode. Use anchor points instead.");
     }
     const bool reset = lua_isnil(L, 2) && !lua_isnone(L, 2);
     if (reset)
@@ -318,8 +387,8 @@ int localToContent(lua_State* L)
     {
         return 0;
     }
-    const Real x = Real(luaL_checknumber(L, 2));
-    const Real y = Real(luaL_checknumber(L, 3));
+    const Real x = LuaArgs::CheckReal(L, 2);
+    const Real y = LuaArgs::CheckReal(L, 3);
     const Point p = o->LocalToContent(Point(x, y));
     lua_pushnumber(L, p.x);
     lua_pushnumber(L, p.y);
@@ -331,12 +400,17 @@ int contentToLocal(lua_State* L)
     DisplayObject* o = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
     if (!o)
     {
-        // The coordinates come back as given.
+        // The coordinates come back as given: the two values on top.
         const int top = lua_gettop(L);
-        return top < 2 ? top : 2;
+        const int n = top < 2 ? top : 2;
+        for (int i = top - n + 1; i <= top; ++i)
+        {
+            lua_pushvalue(L, i);
+        }
+        return n;
     }
-    const Real x = Real(lua_tonumber(L, 2));
-    const Real y = Real(lua_tonumber(L, 3));
+    const Real x = LuaArgs::CheckReal(L, 2);
+    const Real y = LuaArgs::CheckReal(L, 3);
     const Point p = o->ContentToLocal(Point(x, y));
     lua_pushnumber(L, p.x);
     lua_pushnumber(L, p.y);
@@ -365,6 +439,7 @@ int toBack(lua_State* L)
     return 0;
 }
 
+// setMask(path): a mask file path (graphics.newMask); nil removes the mask.
 int setMask(lua_State* L)
 {
     DisplayObject* o = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
@@ -383,6 +458,10 @@ int setMask(lua_State* L)
             mask = BitmapMask::Create(*runtime, path->GetFileName(), path->GetBaseDirectory());
         }
     }
+    else if (!lua_isnoneornil(L, 2))
+    {
+        LuaArgs::TypeError(L, 2, FilePath::kMetatableName);
+    }
     o->SetMask(LuaContext::GetAllocator(L), mask);
     return 0;
 }
@@ -397,7 +476,7 @@ int _setHasListener(lua_State* L)
     const uint8_t mask = DisplayObject::ListenerMaskForName(lua_tostring(L, 2));
     if (mask)
     {
-        o->SetListenerBits(mask, lua_toboolean(L, 3));
+        o->SetListenerBits(mask, LuaArgs::Truth(L, 3));
     }
     return 0;
 }
@@ -451,6 +530,56 @@ int PushProperties(const LuaProxyVTable& table, lua_State* L, const MLuaProxyabl
     lua_pushfstring(L, "%s, %s", geometric.GetString() ? geometric.GetString() : "",
                     own.GetString() ? own.GetString() : "");
     return 1;
+}
+
+// The keys outside the read list: the geometric keys, then "_properties",
+// "_type", "_defined" and "_lastChange"; 0 for any other.
+int ValueForOtherKey(const LuaProxyVTable& table, lua_State* L, const MLuaProxyable& object, const char* key)
+{
+    DisplayObject& o = ToObject(object);
+    const int kind = DisplayObject::GeometricPropertyForKey(key);
+    if (kind < DisplayObject::kNumGeometricProperties)
+    {
+        lua_pushnumber(L, o.GetGeometricProperty(kind));
+        return 1;
+    }
+    if (0 == std::strcmp(key, "_properties"))
+    {
+        return PushProperties(table, L, object);
+    }
+    if (0 == std::strcmp(key, "_type") || 0 == std::strcmp(key, "_defined"))
+    {
+        const char* text = ('t' == key[1]) ? o.GetClassName() : o.GetCreationLocation();
+        if (text)
+        {
+            lua_pushstring(L, text);
+        }
+        else
+        {
+            lua_pushnil(L);
+        }
+        return 1;
+    }
+    if (0 == std::strcmp(key, "_lastChange"))
+    {
+        if (o.GetLastChangeChunk())
+        {
+            lua_pushfstring(L, "%s:%d: ", o.GetLastChangeChunk(), o.GetLastChangeLine());
+        }
+        else
+        {
+            lua_pushnil(L);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+// Methods come back as one cached closure each, so that reading a method
+// twice gives the same function.
+void PushMethod(lua_State* L, lua_CFunction method)
+{
+    Lua::PushCachedFunction(L, method);
 }
 
 } // namespace
@@ -520,47 +649,48 @@ int LuaDisplayObjectProxyVTable::WrapProperties(const LuaProxyVTable& table, lua
 
 int LuaDisplayObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     DisplayObject& o = ToObject(object);
     const int index = ReadHash().Lookup(key);
     switch (index)
     {
-        case 0: Lua::PushCachedFunction(L, translate); return 1;
-        case 1: Lua::PushCachedFunction(L, scale); return 1;
-        case 2: Lua::PushCachedFunction(L, rotate); return 1;
-        case 3: Lua::PushCachedFunction(L, getParent); return 1;
-        case 4: Lua::PushCachedFunction(L, setReferencePoint); return 1;
-        case 5: Lua::PushCachedFunction(L, removeSelf); return 1;
-        case 6: Lua::PushCachedFunction(L, localToContent); return 1;
-        case 7: Lua::PushCachedFunction(L, contentToLocal); return 1;
-        case 8:
-        case 22:
+        case kReadTranslate: PushMethod(L, KEL_LUA_CHECKED(translate)); break;
+        case kReadScale: PushMethod(L, KEL_LUA_CHECKED(scale)); break;
+        case kReadRotate: PushMethod(L, KEL_LUA_CHECKED(rotate)); break;
+        case kReadGetParent: PushMethod(L, KEL_LUA_CHECKED(getParent)); break;
+        case kReadSetReferencePoint: PushMethod(L, KEL_LUA_CHECKED(setReferencePoint)); break;
+        case kReadRemoveSelf: PushMethod(L, KEL_LUA_CHECKED(removeSelf)); break;
+        case kReadLocalToContent: PushMethod(L, KEL_LUA_CHECKED(localToContent)); break;
+        case kReadContentToLocal: PushMethod(L, KEL_LUA_CHECKED(contentToLocal)); break;
+        case kReadStageBounds:
+        case kReadContentBounds:
             PushBounds(L, o.GetStageBounds());
-            return 1;
-        case 9:
-        case 23:
+            break;
+        case kReadStageWidth:
+        case kReadContentWidth:
             PushExtent(L, o.GetStageBounds(), true);
-            return 1;
-        case 10:
-        case 24:
+            break;
+        case kReadStageHeight:
+        case kReadContentHeight:
             PushExtent(L, o.GetStageBounds(), false);
-            return 1;
-        case 11:
+            break;
+        case kReadNumChildren:
             lua_pushnil(L);
-            return 1;
-        case 12:
+            break;
+        case kReadLength:
         {
             const GroupObject* group = o.AsGroupObject();
             lua_pushinteger(L, group ? group->NumChildren() : 0);
-            return 1;
+            break;
         }
-        case 13: lua_pushboolean(L, o.IsProperty(DisplayObject::kIsVisible)); return 1;
-        case 14: lua_pushboolean(L, o.IsProperty(DisplayObject::kIsHitTestable)); return 1;
-        case 15: lua_pushnumber(L, o.GetAlpha() / 255.0); return 1;
-        case 16:
+        case kReadIsVisible: lua_pushboolean(L, o.IsProperty(DisplayObject::kIsVisible)); break;
+        case kReadIsHitTestable: lua_pushboolean(L, o.IsProperty(DisplayObject::kIsHitTestable)); break;
+        case kReadAlpha: lua_pushnumber(L, o.GetAlpha() / 255.0); break;
+        case kReadParent:
         {
             const StageObject* stage = o.GetStage();
             GroupObject* parent = o.GetParent();
@@ -572,9 +702,9 @@ int LuaDisplayObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& 
             {
                 LuaDisplayObjectProxyVTable::PushObject(L, *parent);
             }
-            return 1;
+            break;
         }
-        case 17:
+        case kReadStage:
         {
             StageObject* stage = o.GetStage();
             if (stage && stage->IsOnscreen())
@@ -585,12 +715,12 @@ int LuaDisplayObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& 
             {
                 lua_pushnil(L);
             }
-            return 1;
+            break;
         }
-        case 18:
-        case 19:
+        case kReadX:
+        case kReadY:
         {
-            const bool isX = (18 == index);
+            const bool isX = (kReadX == index);
             Real v = o.GetTransform().GetProperty(isX ? DisplayObject::kOriginX : DisplayObject::kOriginY);
             if (UsesReferencePoint(o))
             {
@@ -598,68 +728,33 @@ int LuaDisplayObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& 
                 v -= isX ? offset.x : offset.y;
             }
             lua_pushnumber(L, v);
-            return 1;
-        }
-        case 20: lua_pushnumber(L, o.GetAnchorX()); return 1;
-        case 21: lua_pushnumber(L, o.GetAnchorY()); return 1;
-        case 25: Lua::PushCachedFunction(L, toFront); return 1;
-        case 26: Lua::PushCachedFunction(L, toBack); return 1;
-        case 27: Lua::PushCachedFunction(L, setMask); return 1;
-        case 28:
-        case 29:
-        case 30:
-        case 31:
-        case 32:
-            lua_pushnumber(L, o.GetMaskGeometricProperty(index - 28));
-            return 1;
-        case 33:
-            lua_pushboolean(L, o.GetMask() && o.IsProperty(DisplayObject::kIsHitTestMasked));
-            return 1;
-        case 34: Lua::PushCachedFunction(L, _setHasListener); return 1;
-        default:
             break;
-    }
-
-    const int kind = DisplayObject::GeometricPropertyForKey(key);
-    if (kind < DisplayObject::kNumGeometricProperties)
-    {
-        lua_pushnumber(L, o.GetGeometricProperty(kind));
-        return 1;
-    }
-    if (0 == std::strcmp(key, "_properties"))
-    {
-        return PushProperties(*this, L, object);
-    }
-    if (0 == std::strcmp(key, "_type") || 0 == std::strcmp(key, "_defined"))
-    {
-        const char* text = ('t' == key[1]) ? o.GetClassName() : o.GetCreationLocation();
-        if (text)
-        {
-            lua_pushstring(L, text);
         }
-        else
-        {
-            lua_pushnil(L);
-        }
-        return 1;
+        case kReadAnchorX: lua_pushnumber(L, o.GetAnchorX()); break;
+        case kReadAnchorY: lua_pushnumber(L, o.GetAnchorY()); break;
+        case kReadToFront: PushMethod(L, KEL_LUA_CHECKED(toFront)); break;
+        case kReadToBack: PushMethod(L, KEL_LUA_CHECKED(toBack)); break;
+        case kReadSetMask: PushMethod(L, KEL_LUA_CHECKED(setMask)); break;
+        case kReadMaskX:
+        case kReadMaskY:
+        case kReadMaskScaleX:
+        case kReadMaskScaleY:
+        case kReadMaskRotation:
+            lua_pushnumber(L, o.GetMaskGeometricProperty(index - kReadMaskX));
+            break;
+        case kReadIsHitTestMasked:
+            lua_pushboolean(L, o.GetMask() && o.IsProperty(DisplayObject::kIsHitTestMasked));
+            break;
+        case kReadSetHasListener: PushMethod(L, KEL_LUA_CHECKED(_setHasListener)); break;
+        default:
+            return KEL_LUA_RESULTS(ValueForOtherKey(*this, L, object, key));
     }
-    if (0 == std::strcmp(key, "_lastChange"))
-    {
-        if (o.GetLastChangeChunk())
-        {
-            lua_pushfstring(L, "%s:%d: ", o.GetLastChangeChunk(), o.GetLastChangeLine());
-        }
-        else
-        {
-            lua_pushnil(L);
-        }
-        return 1;
-    }
-    return 0;
+    return KEL_LUA_RESULTS(1);
 }
 
 bool LuaDisplayObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
         return false;
@@ -668,77 +763,100 @@ bool LuaDisplayObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
     const int index = WriteHash().Lookup(key);
     switch (index)
     {
-        case 0:
-            o.SetVisible(lua_toboolean(L, valueIndex));
+        case kWriteIsVisible:
+            o.SetVisible(LuaArgs::Truth(L, valueIndex));
             break;
-        case 1:
-            o.SetProperty(DisplayObject::kIsHitTestable, lua_toboolean(L, valueIndex));
+        case kWriteIsHitTestable:
+            o.SetProperty(DisplayObject::kIsHitTestable, LuaArgs::Truth(L, valueIndex));
             break;
-        case 2:
+        case kWriteAlpha:
         {
-            // Truncated toward zero, then limited (NaN gives 0).
-            const double scaled = std::trunc(double(lua_tonumber(L, valueIndex)) * 255.0);
-            const uint8_t alpha = scaled > 255.0 ? 255 : (scaled > 0.0 ? uint8_t(scaled) : 0);
-            o.SetAlpha(alpha);
+            // A level: limited to 0..1, then v x 255 truncated toward zero.
+            lua_Number v;
+            if (!LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kLevel, v))
+            {
+                return true;
+            }
+            o.SetAlpha(uint8_t(std::trunc(double(v) * 255.0)));
             break;
         }
-        case 3:
-        case 4:
-        case 9:
+        case kWriteParent:
+        case kWriteStage:
+        case kWriteStageBounds:
             break; // read-only
-        case 5:
-        case 6:
+        case kWriteX:
+        case kWriteY:
         {
-            Real v = Real(lua_tonumber(L, valueIndex));
+            Real v;
+            if (!LuaArgs::PropertyReal(L, valueIndex, key, v))
+            {
+                return true;
+            }
             if (UsesReferencePoint(o))
             {
                 const Point offset = o.GetAnchorOffset();
-                v += (5 == index) ? offset.x : offset.y;
+                v += (kWriteX == index) ? offset.x : offset.y;
             }
-            o.SetGeometricProperty(5 == index ? DisplayObject::kOriginX : DisplayObject::kOriginY, v);
+            o.SetGeometricProperty(kWriteX == index ? DisplayObject::kOriginX : DisplayObject::kOriginY, v);
             break;
         }
-        case 7:
-        case 8:
+        case kWriteAnchorX:
+        case kWriteAnchorY:
         {
-            if (LUA_TNUMBER != lua_type(L, valueIndex))
+            // Anchors have always raised for anything but a number; NaN is
+            // no number either.
+            lua_Number given;
+            if (LUA_TNUMBER != lua_type(L, valueIndex)
+                || LuaArgs::kFine != LuaArgs::ToNumber(L, valueIndex, LuaArgs::kAnyNumber, given))
             {
-                luaL_error(L, 7 == index ? "ERROR: o.anchorX can only be set to a number.\n"
-                                         : "ERROR: o.anchorY can only be set to a number.\n");
+                LuaArgs::Raise(L, kWriteAnchorX == index ? "ERROR: o.anchorX can only be set to a number.\n"
+                                                         : "ERROR: o.anchorY can only be set to a number.\n");
+            }
+            const DisplayDefaults* defaults = DefaultsOf(L, o);
+            const bool clamped = defaults && defaults->isAnchorClamped;
+            lua_Number v;
+            if (!LuaArgs::PropertyNumber(L, valueIndex, key, clamped ? LuaArgs::kLevel : LuaArgs::kReal, v))
+            {
                 return true;
             }
-            Real v = Real(lua_tonumber(L, valueIndex));
-            const DisplayDefaults* defaults = DefaultsOf(L, o);
-            if (defaults && defaults->isAnchorClamped)
+            if (kWriteAnchorX == index)
             {
-                v = v < 0 ? Real(0) : (v > 1 ? Real(1) : v);
-            }
-            if (7 == index)
-            {
-                o.SetAnchorX(v);
+                o.SetAnchorX(Real(v));
             }
             else
             {
-                o.SetAnchorY(v);
+                o.SetAnchorY(Real(v));
             }
             break;
         }
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-            o.SetMaskGeometricProperty(index - 10, Real(lua_tonumber(L, valueIndex)));
+        case kWriteMaskX:
+        case kWriteMaskY:
+        case kWriteMaskScaleX:
+        case kWriteMaskScaleY:
+        case kWriteMaskRotation:
+        {
+            Real v;
+            if (!LuaArgs::PropertyReal(L, valueIndex, key, v))
+            {
+                return true;
+            }
+            o.SetMaskGeometricProperty(index - kWriteMaskX, v);
             break;
-        case 15:
-            o.SetHitTestMasked(lua_toboolean(L, valueIndex));
+        }
+        case kWriteIsHitTestMasked:
+            o.SetHitTestMasked(LuaArgs::Truth(L, valueIndex));
             break;
         default:
         {
             const int kind = DisplayObject::GeometricPropertyForKey(key);
             if (kind < DisplayObject::kNumGeometricProperties)
             {
-                o.SetGeometricProperty(kind, Real(lua_tonumber(L, valueIndex)));
+                Real v;
+                if (!LuaArgs::PropertyReal(L, valueIndex, key, v))
+                {
+                    return true;
+                }
+                o.SetGeometricProperty(kind, v);
             }
             else if (!lua_isnumber(L, 2))
             {

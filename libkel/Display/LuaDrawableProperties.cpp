@@ -6,6 +6,7 @@
 #include "Display/Paint.h"
 #include "Display/StageObject.h"
 #include "Display/VertexExtensionAdapter.h"
+#include "LuaArgs.h"
 #include "LuaContext.h"
 #include "LuaProxyVTable.h"
 #include "Renderer/FormatExtensionList.h"
@@ -13,7 +14,6 @@
 #include "Renderer/ShaderFactory.h"
 #include "Runtime.h"
 #include "String.h"
-#include "ZolvinPlugin.h"
 
 #include <cstring>
 
@@ -47,6 +47,48 @@ Paint* LuaDrawableProperties::NewColorPaint(lua_State* L, int index, const Displ
     return LuaLibDisplay::NewColorPaint(L, index, UsesByteColors(object));
 }
 
+bool LuaDrawableProperties::ReadPaint(lua_State* L, int valueIndex, const char* key, Paint*& paint)
+{
+    paint = nullptr;
+    switch (lua_type(L, valueIndex))
+    {
+        case LUA_TNUMBER:
+        {
+            lua_Number gray;
+            if (!LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kLevel, gray))
+            {
+                return false;
+            }
+            break;
+        }
+        case LUA_TNIL:
+        case LUA_TTABLE:
+            break;
+        default:
+            LuaArgs::WarnProperty(L, valueIndex, key, LuaArgs::kWrongType, "paint");
+            return false;
+    }
+    paint = LuaLibDisplay::NewPaint(L, valueIndex);
+    return true;
+}
+
+Paint* LuaDrawableProperties::CheckPaint(lua_State* L, int arg)
+{
+    switch (lua_type(L, arg))
+    {
+        case LUA_TNUMBER:
+            LuaArgs::CheckNumber(L, arg, LuaArgs::kLevel);
+            break;
+        case LUA_TNIL:
+        case LUA_TNONE:
+        case LUA_TTABLE:
+            break;
+        default:
+            LuaArgs::TypeError(L, arg, "paint");
+    }
+    return LuaLibDisplay::NewPaint(L, arg);
+}
+
 int LuaDrawableProperties::PushPaint(lua_State* L, Paint* paint)
 {
     if (paint)
@@ -60,17 +102,22 @@ int LuaDrawableProperties::PushPaint(lua_State* L, Paint* paint)
     return 1;
 }
 
-void LuaDrawableProperties::AttachExtension(lua_State* L, DisplayObject& object, bool fill, int valueIndex,
-                                            uint32_t vertexCount, const char* alreadyWarning, const char* kind)
+void LuaDrawableProperties::AttachExtension(lua_State* L, DisplayObject& object, const char* key, bool fill,
+                                            int valueIndex, uint32_t vertexCount, const char* alreadyWarning,
+                                            const char* kind)
 {
-    const char* name = lua_tostring(L, valueIndex);
+    const char* name = nullptr;
+    if (!LuaArgs::PropertyString(L, valueIndex, key, name))
+    {
+        return;
+    }
     Display* display = DisplayOf(L, object);
     ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
     const SharedPtr<FormatExtensionList> list =
         factory && name ? factory->FindVertexExtension(name) : SharedPtr<FormatExtensionList>();
     if (list.IsNull())
     {
-        ZolvinLuaWarning(L, "Unable to find attribute `%s`", name ? name : "nil");
+        LuaArgs::Warning(L, "Unable to find attribute `%s`", name);
         return;
     }
     Geometry* geometry = GetFillOrStrokeGeometry(object, fill);
@@ -80,7 +127,7 @@ void LuaDrawableProperties::AttachExtension(lua_State* L, DisplayObject& object,
     }
     if (geometry->GetExtensionList())
     {
-        ZolvinLuaWarning(L, alreadyWarning, kind);
+        LuaArgs::Warning(L, alreadyWarning, kind);
         return;
     }
     Geometry::ExtensionBlock* block = geometry->EnsureExtension();
@@ -103,14 +150,19 @@ int LuaDrawableProperties::PushExtendedData(lua_State* L, DisplayObject& object,
 
 uint32_t LuaDrawableProperties::CheckVertexIndex(lua_State* L, int arg, uint32_t count)
 {
-    const lua_Number index = luaL_checknumber(L, arg);
+    if (!lua_isnumber(L, arg))
+    {
+        LuaArgs::CheckNumber(L, arg); // the type error
+    }
     // Compared as a number so that huge, fractional-overflow and NaN values
-    // are refused rather than wrapped into range by an integer conversion.
+    // (read as 0) are refused rather than wrapped into range by an integer
+    // conversion; the report names the value given.
+    const lua_Number index = LuaArgs::NumberOr(L, arg, 0);
     if (!(index >= 1 && index < (lua_Number)count + 1))
     {
-        const char* message = lua_pushfstring(L, "vertex index %f is outside 1..%d", index, (int)count);
-        luaL_argerror(L, arg, message);
-        return 0;
+        char value[64];
+        LuaArgs::ValueText(L, arg, false, value, sizeof(value));
+        LuaArgs::ArgError(L, arg, "vertex index %s is outside 1..%d", value, (int)count);
     }
     return (uint32_t)index - 1;
 }

@@ -33,14 +33,24 @@ public:
     // A plain colour paint coloured by the arguments from index on.
     static Paint* NewColorPaint(lua_State* L, int index, const DisplayObject& object);
 
+    // The paint written to key (fill, stroke): a colour number or a paint
+    // table (LuaLibDisplay::NewPaint), null for nil and for a table that
+    // names no paint, which removes the paint. Any other value is refused
+    // with a warning (false): the object keeps its paint.
+    static bool ReadPaint(lua_State* L, int valueIndex, const char* key, Paint*& paint);
+    // The same for the paint argument arg of a method: a value that is no
+    // paint raises the argument error.
+    static Paint* CheckPaint(lua_State* L, int arg);
+
     // Pushes the paint's userdata (nil without a paint); answers 1.
     static int PushPaint(lua_State* L, Paint* paint);
 
-    // Attaches the vertex extension named by the value at valueIndex to the
-    // object's fill or stroke geometry. An unknown name or a geometry that
-    // already has an extension is refused with a warning; in the second case
-    // the warning is alreadyWarning, formatted with kind.
-    static void AttachExtension(lua_State* L, DisplayObject& object, bool fill, int valueIndex,
+    // Attaches the vertex extension named by the value at valueIndex (the
+    // write of key) to the object's fill or stroke geometry. A value that is
+    // no name, an unknown name or a geometry that already has an extension
+    // is refused with a warning; in the last case the warning is
+    // alreadyWarning, formatted with kind.
+    static void AttachExtension(lua_State* L, DisplayObject& object, const char* key, bool fill, int valueIndex,
                                 uint32_t vertexCount, const char* alreadyWarning, const char* kind);
 
     // Pushes the extended-data userdata of the geometry's extension block

@@ -4,12 +4,14 @@
 #include "Display/EmbossedTextObject.h"
 #include "Display/LuaDrawableProperties.h"
 #include "Display/LuaTextObjectProxyVTable.h"
+#include "LuaArgs.h"
 #include "LuaProxy.h"
 #include "Renderer/RGBA.h"
 #include "String.h"
 #include "StringHash.h"
 
 #include <algorithm>
+#include <cmath>
 
 extern "C" {
 #include "lua.h"
@@ -26,6 +28,8 @@ enum ReadKey
     kReadSetEmbossColor,
     kReadSetTextColor,
     kReadSetFillColor,
+
+    kReadKeyCount
 };
 
 const char* const kReadKeys[] = {
@@ -35,8 +39,7 @@ const char* const kReadKeys[] = {
     "setTextColor",
     "setFillColor",
 };
-
-const int kReadKeyCount = (int)(sizeof(kReadKeys) / sizeof(kReadKeys[0]));
+static_assert(sizeof(kReadKeys) / sizeof(kReadKeys[0]) == kReadKeyCount, "one read key per enumerator");
 
 const StringHash& ReadHash()
 {
@@ -53,7 +56,7 @@ int setText(lua_State* L)
 {
     if (EmbossedTextObject* text = ToEmbossed(L))
     {
-        text->SetText(lua_tostring(L, 2));
+        text->SetText(LuaArgs::CheckString(L, 2));
     }
     return 0;
 }
@@ -64,7 +67,8 @@ int setSize(lua_State* L)
     Display* display = text ? LuaDrawableProperties::DisplayOf(L, *text) : nullptr;
     if (display)
     {
-        text->SetSize((Real)(lua_tonumber(L, 2) / display->GetContentScaleX()));
+        const lua_Number size = LuaArgs::CheckNumber(L, 2, LuaArgs::kSize);
+        text->SetSize((Real)(size / display->GetContentScaleX()));
     }
     return 0;
 }
@@ -76,14 +80,15 @@ uint8_t Channel(lua_State* L, int table, const char* field, bool isBytes)
     uint8_t byte = 255;
     if (lua_type(L, -1) == LUA_TNUMBER)
     {
-        const lua_Number v = lua_tonumber(L, -1);
+        const lua_Number v = LuaArgs::NumberOr(L, -1, 0);
+        // NaN reads as 0 rather than reaching a conversion.
         if (isBytes)
         {
-            byte = (uint8_t)std::min<lua_Integer>(std::max<lua_Integer>(lua_tointeger(L, -1), 0), 255);
+            const lua_Number whole = std::trunc(v);
+            byte = whole >= 255 ? 255 : (whole >= 0 ? (uint8_t)whole : 0);
         }
         else
         {
-            // NaN reads as 0 rather than reaching the conversion.
             const lua_Number clamped = v >= 0 ? std::min<lua_Number>(v, 1) : 0;
             byte = (uint8_t)(clamped * 255 + 0.5);
         }
@@ -120,8 +125,9 @@ int setEmbossColor(lua_State* L)
     const RGBA white = {255, 255, 255, 255};
     Color highlight = white.Pack();
     Color shadow = white.Pack();
-    if (lua_istable(L, 2))
+    if (!lua_isnoneornil(L, 2))
     {
+        LuaArgs::CheckTable(L, 2);
         const bool isBytes = LuaDrawableProperties::UsesByteColors(*text);
         ReadEmbossColor(L, 2, "highlight", isBytes, highlight);
         ReadEmbossColor(L, 2, "shadow", isBytes, shadow);
@@ -141,21 +147,22 @@ const LuaEmbossedTextObjectProxyVTable& LuaEmbossedTextObjectProxyVTable::Consta
 
 int LuaEmbossedTextObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     switch (ReadHash().Lookup(key))
     {
         case kReadSetText:
-            lua_pushcfunction(L, setText);
-            return 1;
+            lua_pushcfunction(L, KEL_LUA_CHECKED(setText));
+            return KEL_LUA_RESULTS(1);
         case kReadSetSize:
-            lua_pushcfunction(L, setSize);
-            return 1;
+            lua_pushcfunction(L, KEL_LUA_CHECKED(setSize));
+            return KEL_LUA_RESULTS(1);
         case kReadSetEmbossColor:
-            lua_pushcfunction(L, setEmbossColor);
-            return 1;
+            lua_pushcfunction(L, KEL_LUA_CHECKED(setEmbossColor));
+            return KEL_LUA_RESULTS(1);
         case kReadSetTextColor:
         case kReadSetFillColor:
             // A script that colours the text takes back custom emboss
@@ -167,7 +174,7 @@ int LuaEmbossedTextObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxya
                 text.UseDefaultHighlightColor();
                 text.UseDefaultShadowColor();
             }
-            return Parent().ValueForKey(L, object, key, dumping);
+            return KEL_LUA_RESULTS(Parent().ValueForKey(L, object, key, dumping));
         default:
             break;
     }
@@ -179,13 +186,14 @@ int LuaEmbossedTextObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxya
                                               own, inherited);
         lua_pushfstring(L, "{ %s%s%s }", own.IsEmpty() ? "" : own.GetString(), own.IsEmpty() ? "" : ", ",
                         inherited.IsEmpty() ? "" : inherited.GetString());
-        return 1;
+        return KEL_LUA_RESULTS(1);
     }
-    return Parent().ValueForKey(L, object, key, dumping);
+    return KEL_LUA_RESULTS(Parent().ValueForKey(L, object, key, dumping));
 }
 
 bool LuaEmbossedTextObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     return Parent().SetValueForKey(L, object, key, valueIndex);
 }
 

@@ -5,10 +5,10 @@
 #include "Display/LuaDisplayObjectProxyVTable.h"
 #include "Display/LuaDrawableProperties.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaProxy.h"
 #include "String.h"
 #include "StringHash.h"
-#include "ZolvinPlugin.h"
 
 extern "C" {
 #include "lua.h"
@@ -18,8 +18,69 @@ namespace Kel {
 
 namespace {
 
-// One list for reads and writes. Keys 1 to 46 are the emitter's float
-// parameters in the order of EmitterObject::GetParameterField.
+// One list for reads and writes, in list order. The keys from gravityx to
+// duration are the emitter's float parameters in the order of
+// EmitterObject::GetParameterField.
+enum Key
+{
+    kAbsolutePosition = 0,
+    kGravityX,
+    kGravityY,
+    kStartColorRed,
+    kStartColorGreen,
+    kStartColorBlue,
+    kStartColorAlpha,
+    kStartColorVarianceRed,
+    kStartColorVarianceGreen,
+    kStartColorVarianceBlue,
+    kStartColorVarianceAlpha,
+    kFinishColorRed,
+    kFinishColorGreen,
+    kFinishColorBlue,
+    kFinishColorAlpha,
+    kFinishColorVarianceRed,
+    kFinishColorVarianceGreen,
+    kFinishColorVarianceBlue,
+    kFinishColorVarianceAlpha,
+    kStartParticleSize,
+    kStartParticleSizeVariance,
+    kFinishParticleSize,
+    kFinishParticleSizeVariance,
+    kMaxRadius,
+    kMaxRadiusVariance,
+    kMinRadius,
+    kMinRadiusVariance,
+    kRotatePerSecond,
+    kRotatePerSecondVariance,
+    kRotationStart,
+    kRotationStartVariance,
+    kRotationEnd,
+    kRotationEndVariance,
+    kSpeed,
+    kSpeedVariance,
+    kEmissionRate,
+    kRadialAcceleration,
+    kRadialAccelVariance,
+    kTangentialAcceleration,
+    kTangentialAccelVariance,
+    kSourcePositionVarianceX,
+    kSourcePositionVarianceY,
+    kAngle,
+    kAngleVariance,
+    kParticleLifespan,
+    kParticleLifespanVariance,
+    kDuration,
+    kMaxParticles,
+    kStart,
+    kStop,
+    kPause,
+    kState,
+
+    kKeyCount,
+    kFirstParameter = kGravityX,
+    kLastParameter = kDuration,
+};
+
 const char* const kKeys[] = {
     "absolutePosition",
     "gravityx",
@@ -75,21 +136,6 @@ const char* const kKeys[] = {
     "state",
 };
 
-enum Key
-{
-    kAbsolutePosition = 0,
-    kFirstParameter = 1,
-    kEmissionRate = 35,
-    kParticleLifespan = 44,
-    kLastParameter = 46,
-    kMaxParticles = 47,
-    kStart,
-    kStop,
-    kPause,
-    kState,
-    kKeyCount
-};
-
 static_assert(kKeyCount == (int)(sizeof(kKeys) / sizeof(kKeys[0])), "one enumerator per key");
 static_assert(kLastParameter - kFirstParameter + 1 == EmitterObject::kParameterCount, "one key per parameter");
 
@@ -131,17 +177,6 @@ int pause(lua_State* L)
     return 0;
 }
 
-// The group behind a display group's proxy table at index, else null.
-GroupObject* ToGroup(lua_State* L, int index)
-{
-    if (!lua_istable(L, index) || !LuaProxy::IsProxy(L, index))
-    {
-        return nullptr;
-    }
-    MLuaProxyable* object = LuaProxy::GetProxyableObject(L, index);
-    return object ? static_cast<DisplayObject*>(object)->AsGroupObject() : nullptr;
-}
-
 } // namespace
 
 const LuaEmitterObjectProxyVTable& LuaEmitterObjectProxyVTable::Constant()
@@ -152,9 +187,10 @@ const LuaEmitterObjectProxyVTable& LuaEmitterObjectProxyVTable::Constant()
 
 int LuaEmitterObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     EmitterObject& emitter = const_cast<EmitterObject&>(
         static_cast<const EmitterObject&>(static_cast<const DisplayObject&>(object)));
@@ -162,7 +198,7 @@ int LuaEmitterObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& 
     if (index >= kFirstParameter && index <= kLastParameter)
     {
         lua_pushnumber(L, *emitter.GetParameterField(index - kFirstParameter));
-        return 1;
+        return KEL_LUA_RESULTS(1);
     }
     switch (index)
     {
@@ -182,22 +218,22 @@ int LuaEmitterObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& 
                     lua_pushboolean(L, 0);
                     break;
             }
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kMaxParticles:
             lua_pushinteger(L, (lua_Integer)emitter.GetMaxParticles());
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kStart:
-            Lua::PushCachedFunction(L, start);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(start));
+            return KEL_LUA_RESULTS(1);
         case kStop:
-            Lua::PushCachedFunction(L, stop);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(stop));
+            return KEL_LUA_RESULTS(1);
         case kPause:
-            Lua::PushCachedFunction(L, pause);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(pause));
+            return KEL_LUA_RESULTS(1);
         case kState:
             lua_pushstring(L, EmitterObject::StringForState(emitter.GetState()));
-            return 1;
+            return KEL_LUA_RESULTS(1);
         default:
             break;
     }
@@ -205,13 +241,15 @@ int LuaEmitterObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& 
     const int n = Parent().ValueForKey(L, object, key, dumping);
     if (1 == n && LuaDrawableProperties::IsPropertiesKey(key))
     {
-        return LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }");
+        return KEL_LUA_RESULTS(
+            LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }"));
     }
-    return n;
+    return KEL_LUA_RESULTS(n);
 }
 
 bool LuaEmitterObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
         return false;
@@ -220,7 +258,11 @@ bool LuaEmitterObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
     const int index = Hash().Lookup(key);
     if (index >= kFirstParameter && index <= kLastParameter)
     {
-        const float value = (float)lua_tonumber(L, valueIndex);
+        Real value;
+        if (!LuaArgs::PropertyReal(L, valueIndex, key, value))
+        {
+            return true;
+        }
         if (kEmissionRate == index)
         {
             emitter.SetEmissionRate(value);
@@ -238,21 +280,33 @@ bool LuaEmitterObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
     switch (index)
     {
         case kAbsolutePosition:
-            if (GroupObject* group = ToGroup(L, valueIndex))
+        {
+            // A group's proxy selects that group's space; any other value
+            // its truth (true: where each particle was born).
+            LuaArgs::Problem problem = LuaArgs::kWrongType;
+            DisplayObject* object = lua_istable(L, valueIndex) ? LuaArgs::ToDisplayObject(L, valueIndex, problem)
+                                                               : nullptr;
+            if (LuaArgs::kRemoved == problem)
+            {
+                LuaArgs::WarnProperty(L, valueIndex, key, problem, "group");
+                return true;
+            }
+            if (GroupObject* group = object ? object->AsGroupObject() : nullptr)
             {
                 emitter.SetAbsolutePosition(EmitterObject::kGroupSpace, group);
                 if (!emitter.ValidateAbsolutePosition())
                 {
-                    ZolvinLuaWarning(L, "if '%s' of Emitter Object is set to group object, it has to be one of it's parents",
+                    LuaArgs::Warning(L, "if '%s' of Emitter Object is set to group object, it has to be one of it's parents",
                                      key);
                 }
             }
             else
             {
-                emitter.SetAbsolutePosition(lua_toboolean(L, valueIndex) ? EmitterObject::kBirthTransform
-                                                                         : EmitterObject::kFollowEmitter);
+                emitter.SetAbsolutePosition(LuaArgs::Truth(L, valueIndex) ? EmitterObject::kBirthTransform
+                                                                          : EmitterObject::kFollowEmitter);
             }
             return true;
+        }
         case kMaxParticles: // the particle buffer is sized once, at creation
         case kStart:
         case kStop:

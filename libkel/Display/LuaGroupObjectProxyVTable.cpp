@@ -6,11 +6,11 @@
 #include "Display/Scene.h"
 #include "Display/StageObject.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaContext.h"
 #include "LuaProxy.h"
 #include "Runtime.h"
 #include "StringHash.h"
-#include "ZolvinPlugin.h"
 
 extern "C" {
 #include "lua.h"
@@ -24,13 +24,26 @@ namespace Kel {
 
 namespace {
 
-const char* const kKeys[] = {
-    "insert",           // 0
-    "remove",           // 1
-    "numChildren",      // 2
-    "anchorChildren",   // 3
+// The keys, in list order.
+enum Key
+{
+    kInsert = 0,
+    kRemove,
+    kNumChildren,
+    kAnchorChildren,
+
+    kKeyCount
 };
-const int kKeyCount = int(sizeof(kKeys) / sizeof(kKeys[0]));
+
+const char* const kKeys[] = {
+    "insert",
+    "remove",
+    "numChildren",
+    "anchorChildren",
+};
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
+
+const char kInsertIntoItself[] = "ERROR: attempt to insert display object into itself";
 
 const StringHash& Hash()
 {
@@ -75,6 +88,9 @@ int insert(lua_State* L)
     return 0;
 }
 
+// remove(child) or remove(index): a table that is no child (no proxy, or
+// not in this group) and an index without a child give nil; a child that
+// was removed already, or a value that is neither, is refused.
 int remove(lua_State* L)
 {
     GroupObject* group = GroupAt(L, 1);
@@ -85,13 +101,23 @@ int remove(lua_State* L)
     int index = -1;
     if (lua_istable(L, 2))
     {
-        const DisplayObject* child = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 2);
+        LuaArgs::Problem problem;
+        const DisplayObject* child = LuaArgs::ToDisplayObject(L, 2, problem);
+        if (LuaArgs::kRemoved == problem)
+        {
+            LuaArgs::CheckDisplayObject(L, 2);
+        }
         index = child ? group->Find(child) : -1;
+    }
+    else if (lua_isnumber(L, 2))
+    {
+        // Converted to integer toward zero, as the index always was.
+        const lua_Integer n = LuaArgs::CheckInteger(L, 2, INT_MIN + 1, INT_MAX, LuaArgs::kTruncateFraction);
+        index = int(n) - 1;
     }
     else
     {
-        const lua_Integer n = lua_tointeger(L, 2);
-        index = (n > INT_MAX || n < INT_MIN + 1) ? -1 : int(n) - 1;
+        LuaArgs::TypeError(L, 2, "number or display object");
     }
     if (0 == LuaGroupObjectProxyVTable::Remove(L, group, index))
     {
@@ -115,30 +141,36 @@ int LuaGroupObjectProxyVTable::Insert(lua_State* L, GroupObject* group)
         return 0;
     }
     // insert(child [, resetTransform]) appends; insert(index, child
-    // [, resetTransform]) puts the child at the 1-based index.
-    const lua_Integer i = lua_tointeger(L, 2);
+    // [, resetTransform]) puts the child at the 1-based index, the number
+    // taken toward zero. An index of 0 is no index.
+    lua_Integer i = 0;
+    if (lua_isnumber(L, 2))
+    {
+        i = LuaArgs::CheckInteger(L, 2, lua_Integer(INT_MIN) + 1, INT_MAX, LuaArgs::kTruncateFraction);
+    }
     int position = group->NumChildren();
     int childIndex = 2;
     if (0 != i)
     {
-        position = (i > INT_MAX) ? INT_MAX : (i < INT_MIN + 1 ? INT_MIN : int(i - 1));
+        position = int(i - 1);
         childIndex = 3;
     }
-    const bool resetTransform = lua_toboolean(L, childIndex + 1);
+    const bool resetTransform = LuaArgs::Truth(L, childIndex + 1);
 
-    DisplayObject* child = LuaDisplayObjectProxyVTable::GetDisplayObject(L, childIndex);
-    if (!child)
+    if (!lua_istable(L, childIndex))
     {
-        // A plain table, or the table of an object already collected.
-        return luaL_typerror(L, childIndex, "display object");
+        // What is no table is refused as a proxy is: "table expected".
+        LuaProxy::GetProxy(L, childIndex);
     }
+    // A plain table, or the table of an object already removed, is refused.
+    DisplayObject* child = LuaArgs::CheckDisplayObject(L, childIndex);
     if (child == group)
     {
-        return luaL_error(L, "ERROR: attempt to insert display object into itself");
+        LuaArgs::Raise(L, "%s", kInsertIntoItself);
     }
     if (child->IsRoot())
     {
-        ZolvinLuaWarning(L, "Insertion failed: display objects that are owned by offscreen resources cannot be inserted into groups");
+        LuaArgs::Warning(L, "Insertion failed: display objects that are owned by offscreen resources cannot be inserted into groups");
         return 0;
     }
     // Putting a group into its own descendant would cut both out of the tree
@@ -147,7 +179,7 @@ int LuaGroupObjectProxyVTable::Insert(lua_State* L, GroupObject* group)
     {
         if (a == child)
         {
-            return luaL_error(L, "ERROR: attempt to insert display object into itself");
+            LuaArgs::Raise(L, "%s", kInsertIntoItself);
         }
     }
 
@@ -156,7 +188,7 @@ int LuaGroupObjectProxyVTable::Insert(lua_State* L, GroupObject* group)
     if (position < 0 || position > count)
     {
         // The group appends it.
-        ZolvinLuaWarning(L, "group index %d out of range (should be 1 to %d)", position + 1, count);
+        LuaArgs::Warning(L, "group index %d out of range (should be 1 to %d)", position + 1, count);
     }
     group->Insert(position, child, resetTransform);
 
@@ -188,7 +220,7 @@ int LuaGroupObjectProxyVTable::Remove(lua_State* L, GroupObject* group, int inde
     Scene* scene = SceneOf(L, stage);
     if (!stage || IsHoldingStage(scene, stage))
     {
-        return luaL_error(L, "ERROR: attempt to remove an object that's already been removed from the stage or whose parent/ancestor group has already been removed");
+        LuaArgs::Raise(L, "ERROR: attempt to remove an object that's already been removed from the stage or whose parent/ancestor group has already been removed");
     }
 
     DisplayObject* child = group->Release(index);
@@ -224,42 +256,47 @@ int LuaGroupObjectProxyVTable::Remove(lua_State* L, GroupObject* group, int inde
 
 int LuaGroupObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
+    KEL_LUA_ENTRY(L);
     GroupObject& group = ToGroup(object);
     if (!key)
     {
         // group[n]: only a Lua number key reaches here without text.
         if (LUA_TNUMBER == lua_type(L, 2))
         {
-            const lua_Number n = lua_tonumber(L, 2);
+            const lua_Number n = LuaArgs::NumberOr(L, 2, 0); // NaN is no child
             if (n >= 1 && n <= lua_Number(group.NumChildren()))
             {
                 LuaDisplayObjectProxyVTable::PushObject(L, *group.ChildAt(int(n) - 1));
-                return 1;
+                return KEL_LUA_RESULTS(1);
             }
         }
-        return Parent().ValueForKey(L, object, key, dumping);
+        return KEL_LUA_RESULTS(Parent().ValueForKey(L, object, key, dumping));
     }
     switch (Hash().Lookup(key))
     {
-        case 0: Lua::PushCachedFunction(L, insert); return 1;
-        case 1: Lua::PushCachedFunction(L, remove); return 1;
-        case 2: lua_pushinteger(L, group.NumChildren()); return 1;
-        case 3: lua_pushboolean(L, group.IsProperty(DisplayObject::kIsAnchorChildren)); return 1;
+        case kInsert: Lua::PushCachedFunction(L, KEL_LUA_CHECKED(insert)); return KEL_LUA_RESULTS(1);
+        case kRemove: Lua::PushCachedFunction(L, KEL_LUA_CHECKED(remove)); return KEL_LUA_RESULTS(1);
+        case kNumChildren: lua_pushinteger(L, group.NumChildren()); return KEL_LUA_RESULTS(1);
+        case kAnchorChildren:
+            lua_pushboolean(L, group.IsProperty(DisplayObject::kIsAnchorChildren));
+            return KEL_LUA_RESULTS(1);
         default: break;
     }
     const int n = Parent().ValueForKey(L, object, key, dumping);
     if (1 == n && 0 == std::strcmp(key, "_properties"))
     {
-        return LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }");
+        return KEL_LUA_RESULTS(
+            LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }"));
     }
-    return n;
+    return KEL_LUA_RESULTS(n);
 }
 
 bool LuaGroupObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
-    if (key && 3 == Hash().Lookup(key))
+    KEL_LUA_ENTRY(L);
+    if (key && kAnchorChildren == Hash().Lookup(key))
     {
-        ToGroup(object).SetAnchorChildren(lua_toboolean(L, valueIndex));
+        ToGroup(object).SetAnchorChildren(LuaArgs::Truth(L, valueIndex));
         return true;
     }
     return Parent().SetValueForKey(L, object, key, valueIndex);

@@ -7,9 +7,10 @@
 // object, insert it and push its proxy (InsertAndPushObject), and only then
 // position and paint it, so that the anchor defaults are in place first.
 //
-// Three kinds of report stay apart: raised Lua errors for misuse that cannot
-// go on, error lines (ZolvinLuaError; the call returns nothing) and warnings
-// (ZolvinLuaWarning; the call goes on).
+// Three kinds of report stay apart (LuaArgs): raised Lua errors for misuse
+// that cannot go on, error lines (the call returns nothing) and warnings
+// (the call goes on). Numbers are read by LuaArgs's rules: positions are
+// finite and fit a Real, sizes are not negative either.
 #include "Display/LuaLibDisplay.h"
 
 #include "Display/BitmapPaint.h"
@@ -42,6 +43,7 @@
 #include "Display/TextureFactory.h"
 #include "Display/TextureResource.h"
 #include "Display/VertexCache.h"
+#include "LuaArgs.h"
 #include "LuaConstant.h"
 #include "LuaContext.h"
 #include "LuaProxy.h"
@@ -49,12 +51,16 @@
 #include "Platform/MPlatform.h"
 #include "Point.h"
 #include "Profiling.h"
+#include "Renderer/Renderer.h"
 #include "Runtime.h"
 #include "String.h"
 #include "StringHash.h"
 #include "Stub/StubPlatformLuaLibraries.h"
 #include "ZolvinPlugin.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -97,26 +103,8 @@ Creator TakeCreator(Display& display)
 // (plain tables, tables of other engine objects, dead objects).
 DisplayObject* ToDisplayObject(lua_State* L, int index)
 {
-    if (!lua_istable(L, index))
-    {
-        return nullptr;
-    }
-    LuaProxy* proxy = LuaProxy::GetProxy(L, index);
-    if (!proxy || !proxy->GetObject())
-    {
-        return nullptr;
-    }
-    const LuaProxyVTable* displayTable = &LuaDisplayObjectProxyVTable::Constant();
-    for (const LuaProxyVTable* table = proxy->GetVTable(); table; )
-    {
-        if (table == displayTable)
-        {
-            return static_cast<DisplayObject*>(proxy->GetObject());
-        }
-        const LuaProxyVTable* parent = &table->Parent();
-        table = (parent == table) ? nullptr : parent;
-    }
-    return nullptr;
+    LuaArgs::Problem problem;
+    return LuaArgs::ToDisplayObject(L, index, problem);
 }
 
 Paint* NewDefaultColorPaint(Display& display, const RGBA& color)
@@ -149,21 +137,21 @@ bool IsV1(const Display& display)
     return display.GetDefaults().isV1Compatibility;
 }
 
-// The z values of a vertex table of (x, y, z) triples: every third number.
-void ReadZValues(lua_State* L, int index, ShapePath& path)
+// The z values of a vertex table of (x, y, z) triples: every third number
+// (a value that is no number is 0). The table is at stack index table:
+// argument arg, or the field name of it.
+void ReadZValues(lua_State* L, int table, int arg, const char* name, ShapePath& path)
 {
     Array<float>* zValues = path.GetFillCache().FindOrCreateFloatArray(VertexCache::ZValuesKey, true);
-    if (!zValues || !lua_istable(L, index))
+    if (!zValues || !lua_istable(L, table))
     {
         return;
     }
     zValues->Empty();
-    const int count = int(lua_objlen(L, index)) / 3;
+    const int count = int(lua_objlen(L, table)) / 3;
     for (int i = 1; i <= count; ++i)
     {
-        lua_rawgeti(L, index, i * 3);
-        zValues->Append(float(lua_tonumber(L, -1)));
-        lua_pop(L, 1);
+        zValues->Append(float(LuaArgs::ElementNumber(L, table, i * 3, arg, name, 0)));
     }
 }
 
@@ -181,14 +169,15 @@ int ReadBaseDirectory(lua_State* L, int& index)
     return directory;
 }
 
-// x, y at index when both are numbers (index moves past them).
+// x, y at index when both are numbers (index moves past them); then they
+// are a position, and a position is finite.
 Point ReadOptionalPosition(lua_State* L, int& index)
 {
     Point p;
     if (LUA_TNUMBER == lua_type(L, index) && LUA_TNUMBER == lua_type(L, index + 1))
     {
-        p.x = Real(lua_tonumber(L, index));
-        p.y = Real(lua_tonumber(L, index + 1));
+        p.x = LuaArgs::CheckReal(L, index);
+        p.y = LuaArgs::CheckReal(L, index + 1);
         index += 2;
     }
     return p;
@@ -199,21 +188,32 @@ void WarnIfEmptyImage(lua_State* L, const Paint& paint, const char* filename)
     const PlatformBitmap* bitmap = paint.GetBitmap();
     if (bitmap && 0 == bitmap->NumBytes())
     {
-        ZolvinLuaWarning(L, "file '%s' does not contain a valid image", filename);
+        LuaLibDisplay::WarnEmptyImage(L, filename);
     }
 }
 
-// The frame index of the sheet forms of newImage and newImageRect.
+// The frame index of the sheet forms of newImage and newImageRect: the
+// number taken toward zero; not positive, the first frame.
 int32_t ReadFrameIndex(lua_State* L, int index)
 {
-    int32_t frameIndex = int32_t(lua_tointeger(L, index));
+    int32_t frameIndex = int32_t(LuaArgs::CheckInteger(L, index, INT32_MIN, INT32_MAX, LuaArgs::kTruncateFraction));
     if (frameIndex <= 0)
     {
-        ZolvinLuaWarning(L, "display.newImage( imageGroup, frameIndex ) given an invalid frameIndex (%d). Defaulting to 1",
+        LuaArgs::Warning(L, "display.newImage( imageGroup, frameIndex ) given an invalid frameIndex (%d). Defaulting to 1",
                          int(frameIndex));
         frameIndex = 1;
     }
     return frameIndex;
+}
+
+// The largest content size whose pixels a texture holds: snapshots are
+// drawn into one.
+lua_Number MaxTextureContentSize(const Display& display)
+{
+    const Renderer* renderer = display.GetRenderer();
+    const int32_t pixels = renderer && renderer->GetMaxTextureSize() > 0 ? renderer->GetMaxTextureSize() : 16384;
+    const Real scale = std::min(display.GetContentScaleX(), display.GetContentScaleY());
+    return lua_Number(pixels) * (scale > 0 ? scale : 1);
 }
 
 // The size of an image paint: its bitmap upright, else its texture.
@@ -370,36 +370,36 @@ int LuaLibDisplay::Open(lua_State* L)
 
     static const ZolvinLuaFunction kFunctions[] =
     {
-        { "newCircle", newCircle },
-        { "newPolygon", newPolygon },
-        { "newRect", newRect },
-        { "newRoundedRect", newRoundedRect },
-        { "newLine", newLine },
-        { "newImage", newImage },
-        { "newImageRect", newImageRect },
-        { "newEmitter", newEmitter },
-        { "newText", newText },
-        { "newEmbossedText", newEmbossedText },
-        { "newGroup", newGroup },
-        { "newContainer", newContainer },
-        { "_newContainer", _newContainer },
-        { "newSnapshot", newSnapshot },
-        { "newSprite", newSprite },
-        { "newMesh", newMesh },
-        { "getDefault", getDefault },
-        { "setDefault", setDefault },
-        { "getCurrentStage", getCurrentStage },
-        { "_collectOrphans", _collectOrphans },
-        { "setStatusBar", setStatusBar },
-        { "capture", capture },
-        { "captureBounds", captureBounds },
-        { "captureScreen", captureScreen },
-        { "save", save },
-        { "colorSample", colorSample },
-        { "setDrawMode", setDrawMode },
-        { "getSafeAreaInsets", getSafeAreaInsets },
-        { "enableStatistics", enableStatistics },
-        { "getStatistics", getStatistics },
+        { "newCircle", KEL_LUA_CHECKED(newCircle) },
+        { "newPolygon", KEL_LUA_CHECKED(newPolygon) },
+        { "newRect", KEL_LUA_CHECKED(newRect) },
+        { "newRoundedRect", KEL_LUA_CHECKED(newRoundedRect) },
+        { "newLine", KEL_LUA_CHECKED(newLine) },
+        { "newImage", KEL_LUA_CHECKED(newImage) },
+        { "newImageRect", KEL_LUA_CHECKED(newImageRect) },
+        { "newEmitter", KEL_LUA_CHECKED(newEmitter) },
+        { "newText", KEL_LUA_CHECKED(newText) },
+        { "newEmbossedText", KEL_LUA_CHECKED(newEmbossedText) },
+        { "newGroup", KEL_LUA_CHECKED(newGroup) },
+        { "newContainer", KEL_LUA_CHECKED(newContainer) },
+        { "_newContainer", KEL_LUA_CHECKED(_newContainer) },
+        { "newSnapshot", KEL_LUA_CHECKED(newSnapshot) },
+        { "newSprite", KEL_LUA_CHECKED(newSprite) },
+        { "newMesh", KEL_LUA_CHECKED(newMesh) },
+        { "getDefault", KEL_LUA_CHECKED(getDefault) },
+        { "setDefault", KEL_LUA_CHECKED(setDefault) },
+        { "getCurrentStage", KEL_LUA_CHECKED(getCurrentStage) },
+        { "_collectOrphans", KEL_LUA_CHECKED(_collectOrphans) },
+        { "setStatusBar", KEL_LUA_CHECKED(setStatusBar) },
+        { "capture", KEL_LUA_CHECKED(capture) },
+        { "captureBounds", KEL_LUA_CHECKED(captureBounds) },
+        { "captureScreen", KEL_LUA_CHECKED(captureScreen) },
+        { "save", KEL_LUA_CHECKED(save) },
+        { "colorSample", KEL_LUA_CHECKED(colorSample) },
+        { "setDrawMode", KEL_LUA_CHECKED(setDrawMode) },
+        { "getSafeAreaInsets", KEL_LUA_CHECKED(getSafeAreaInsets) },
+        { "enableStatistics", KEL_LUA_CHECKED(enableStatistics) },
+        { "getStatistics", KEL_LUA_CHECKED(getStatistics) },
         { nullptr, nullptr }
     };
     if (display)
@@ -424,7 +424,7 @@ int LuaLibDisplay::Open(lua_State* L)
     }
 
     lua_pushlightuserdata(L, box);
-    lua_pushcclosure(L, ValueForKey, 1);
+    lua_pushcclosure(L, KEL_LUA_CHECKED(ValueForKey), 1);
     ZolvinLibrarySetExtension(L, -2);
 
     for (const ConstantField& field : kStatusBarFields)
@@ -463,13 +463,13 @@ int LuaLibDisplay::ValueForKey(lua_State* L)
     switch (index)
     {
         case kStageWidth:
-            ZolvinLuaWarning(L, "display.stageWidth has been deprecated. Use display.contentWidth instead");
+            LuaArgs::Warning(L, "display.stageWidth has been deprecated. Use display.contentWidth instead");
             [[fallthrough]];
         case kContentWidth:
             lua_pushinteger(L, display->GetContentWidth());
             break;
         case kStageHeight:
-            ZolvinLuaWarning(L, "display.stageHeight has been deprecated. Use display.contentHeight instead");
+            LuaArgs::Warning(L, "display.stageHeight has been deprecated. Use display.contentHeight instead");
             [[fallthrough]];
         case kContentHeight:
             lua_pushinteger(L, display->GetContentHeight());
@@ -569,7 +569,13 @@ Display* LuaLibDisplay::ToDisplay(lua_State* L)
 
 GroupObject* LuaLibDisplay::GetParent(lua_State* L, int& index)
 {
-    DisplayObject* object = ToDisplayObject(L, index);
+    LuaArgs::Problem problem;
+    DisplayObject* object = LuaArgs::ToDisplayObject(L, index, problem);
+    if (LuaArgs::kRemoved == problem)
+    {
+        // A parent that was removed: the game still means it as one.
+        LuaArgs::CheckDisplayObject(L, index);
+    }
     GroupObject* group = object ? object->AsGroupObject() : nullptr;
     if (group)
     {
@@ -632,6 +638,11 @@ void LuaLibDisplay::PushStage(lua_State* L, Display* display)
     stage->PushProxy(L);
 }
 
+void LuaLibDisplay::WarnEmptyImage(lua_State* L, const char* filename)
+{
+    LuaArgs::Warning(L, "file '%s' does not contain a valid image", filename);
+}
+
 void* LuaLibDisplay::TakeObjectFactory(Display& display)
 {
     return display.TakeObjectFactory();
@@ -670,9 +681,9 @@ int LuaLibDisplay::newCircle(lua_State* L)
     ShapeCreator creator = TakeCreator<ShapeCreator>(display);
     int index = 1;
     GroupObject* parent = GetParent(L, index);
-    Real x = Real(luaL_checknumber(L, index));
-    Real y = Real(luaL_checknumber(L, index + 1));
-    Real radius = Real(luaL_checknumber(L, index + 2));
+    Real x = LuaArgs::CheckReal(L, index);
+    Real y = LuaArgs::CheckReal(L, index + 1);
+    Real radius = LuaArgs::CheckReal(L, index + 2, LuaArgs::kSize);
 
     Kel_Allocator* allocator = LuaContext::GetAllocator(L);
     ShapeObject* object = NewShape(creator, allocator, ShapePath::NewCircle(allocator, radius));
@@ -691,26 +702,28 @@ int LuaLibDisplay::newPolygon(lua_State* L)
     ShapeCreator creator = TakeCreator<ShapeCreator>(display);
     int index = 1;
     GroupObject* parent = GetParent(L, index);
-    Real x = Real(luaL_checknumber(L, index));
-    Real y = Real(luaL_checknumber(L, index + 1));
+    Real x = LuaArgs::CheckReal(L, index);
+    Real y = LuaArgs::CheckReal(L, index + 1);
     const int verticesIndex = index + 2;
     if (!lua_istable(L, verticesIndex))
     {
-        return luaL_argerror(L, verticesIndex, "ERROR: display.newPolygon() expected an array of vertices");
+        LuaArgs::ArgError(L, verticesIndex, "ERROR: display.newPolygon() expected an array of vertices");
     }
-    const bool hasZ = lua_toboolean(L, verticesIndex + 1);
+    const bool hasZ = LuaArgs::Truth(L, verticesIndex + 1);
 
+    // The readers raise for a bad vertex: the path is held until it is
+    // handed over.
     Kel_Allocator* allocator = LuaContext::GetAllocator(L);
-    ShapePath* path = ShapePath::NewPolygon(allocator);
+    std::unique_ptr<ShapePath> path(ShapePath::NewPolygon(allocator));
     TesselatorPolygon& tesselator = *static_cast<TesselatorPolygon*>(path->GetTesselator());
     ShapeAdapterPolygon::InitializeContour(L, verticesIndex, tesselator, hasZ);
     if (hasZ)
     {
         tesselator.SetIndexMap(path->GetFillCache().FindOrCreateIndexArray(VertexCache::PolygonIndexMapKey, true));
-        ReadZValues(L, verticesIndex, *path);
+        ReadZValues(L, verticesIndex, verticesIndex, "vertices", *path);
     }
 
-    ShapeObject* object = NewShape(creator, allocator, path);
+    ShapeObject* object = NewShape(creator, allocator, path.release());
     const int result = InsertAndPushObject(L, display, object, parent);
     if (result)
     {
@@ -718,7 +731,7 @@ int LuaLibDisplay::newPolygon(lua_State* L)
         object->Translate(x, y);
         if (IsV1(display))
         {
-            ZolvinLuaWarning(L, "display.newPolygon() is only supported in graphics 2.0. Your mileage may vary in graphicsCompatibility 1.0 mode");
+            LuaArgs::Warning(L, "display.newPolygon() is only supported in graphics 2.0. Your mileage may vary in graphicsCompatibility 1.0 mode");
         }
     }
     return result;
@@ -730,10 +743,10 @@ int LuaLibDisplay::newRect(lua_State* L)
     RectCreator creator = TakeCreator<RectCreator>(display);
     int index = 1;
     GroupObject* parent = GetParent(L, index);
-    Real x = Real(luaL_checknumber(L, index));
-    Real y = Real(luaL_checknumber(L, index + 1));
-    Real w = Real(luaL_checknumber(L, index + 2));
-    Real h = Real(luaL_checknumber(L, index + 3));
+    Real x = LuaArgs::CheckReal(L, index);
+    Real y = LuaArgs::CheckReal(L, index + 1);
+    Real w = LuaArgs::CheckReal(L, index + 2, LuaArgs::kSize);
+    Real h = LuaArgs::CheckReal(L, index + 3, LuaArgs::kSize);
 
     RectObject* object = NewRect(creator, LuaContext::GetAllocator(L), w, h);
     const int result = InsertAndPushObject(L, display, object, parent);
@@ -751,11 +764,11 @@ int LuaLibDisplay::newRoundedRect(lua_State* L)
     ShapeCreator creator = TakeCreator<ShapeCreator>(display);
     int index = 1;
     GroupObject* parent = GetParent(L, index);
-    Real x = Real(luaL_checknumber(L, index));
-    Real y = Real(luaL_checknumber(L, index + 1));
-    Real w = Real(luaL_checknumber(L, index + 2));
-    Real h = Real(luaL_checknumber(L, index + 3));
-    Real r = Real(luaL_checknumber(L, index + 4));
+    Real x = LuaArgs::CheckReal(L, index);
+    Real y = LuaArgs::CheckReal(L, index + 1);
+    Real w = LuaArgs::CheckReal(L, index + 2, LuaArgs::kSize);
+    Real h = LuaArgs::CheckReal(L, index + 3, LuaArgs::kSize);
+    Real r = LuaArgs::CheckReal(L, index + 4, LuaArgs::kSize);
 
     Kel_Allocator* allocator = LuaContext::GetAllocator(L);
     ShapeObject* object = NewShape(creator, allocator, ShapePath::NewRoundedRect(allocator, w, h, r));
@@ -777,16 +790,16 @@ int LuaLibDisplay::newLine(lua_State* L)
     const int n = lua_gettop(L) - index + 1;
     if (n & 1)
     {
-        return luaL_error(L, "ERROR: display.newLine() requires an even number of vertices (got %d)", n);
+        LuaArgs::Raise(L, "ERROR: display.newLine() requires an even number of vertices (got %d)", n);
     }
     if (n < 4)
     {
-        return luaL_error(L, "ERROR: display.newLine() requires at least 4 vertices (got %d)", n);
+        LuaArgs::Raise(L, "ERROR: display.newLine() requires at least 4 vertices (got %d)", n);
     }
     std::vector<Real> coordinates(size_t(n), Real(0));
     for (int i = 0; i < n; ++i)
     {
-        coordinates[size_t(i)] = Real(luaL_checknumber(L, index + i));
+        coordinates[size_t(i)] = LuaArgs::CheckReal(L, index + i);
     }
 
     Kel_Allocator* allocator = LuaContext::GetAllocator(L);
@@ -815,12 +828,13 @@ int LuaLibDisplay::newMesh(lua_State* L)
     Display& display = *ToDisplay(L);
     ShapeCreator creator = TakeCreator<ShapeCreator>(display);
     int index = 1;
-    GroupObject* parent = LuaProxy::IsProxy(L, index) ? GetParent(L, index) : nullptr;
+    const bool parentGiven = LuaProxy::IsProxy(L, index) || LuaProxy::IsRemoved(L, index);
+    GroupObject* parent = parentGiven ? GetParent(L, index) : nullptr;
     Point position = ReadOptionalPosition(L, index);
     if (!lua_istable(L, index))
     {
-        ZolvinLuaError(L, "display.newMesh() bad argument #%d: table expected but got %s",
-                       index, luaL_typename(L, index));
+        LuaArgs::ErrorLine(L, "display.newMesh() bad argument #%d: table expected but got %s",
+                           index, luaL_typename(L, index));
         return 0;
     }
     const int options = index;
@@ -828,24 +842,19 @@ int LuaLibDisplay::newMesh(lua_State* L)
     lua_getfield(L, options, "parent");
     if (lua_istable(L, -1))
     {
-        int parentIndex = lua_gettop(L);
-        parent = GetParent(L, parentIndex);
+        LuaArgs::Problem problem;
+        DisplayObject* object = LuaArgs::ToDisplayObject(L, -1, problem);
+        if (LuaArgs::kRemoved == problem)
+        {
+            LuaArgs::ArgError(L, options, "field 'parent': display object was removed");
+        }
+        parent = object ? object->AsGroupObject() : nullptr;
     }
     lua_pop(L, 1);
-    lua_getfield(L, options, "x");
-    if (LUA_TNUMBER == lua_type(L, -1))
-    {
-        position.x = Real(lua_tonumber(L, -1));
-    }
-    lua_pop(L, 1);
-    lua_getfield(L, options, "y");
-    if (LUA_TNUMBER == lua_type(L, -1))
-    {
-        position.y = Real(lua_tonumber(L, -1));
-    }
-    lua_pop(L, 1);
+    position.x = Real(LuaArgs::OptNumberField(L, options, "x", position.x));
+    position.y = Real(LuaArgs::OptNumberField(L, options, "y", position.y));
     lua_getfield(L, options, "hasZ");
-    const bool hasZ = lua_toboolean(L, -1);
+    const bool hasZ = LuaArgs::Truth(L, -1);
     lua_pop(L, 1);
 
     Kel_Allocator* allocator = LuaContext::GetAllocator(L);
@@ -858,7 +867,7 @@ int LuaLibDisplay::newMesh(lua_State* L)
     if (hasZ)
     {
         lua_getfield(L, options, "vertices");
-        ReadZValues(L, lua_gettop(L), *path);
+        ReadZValues(L, lua_gettop(L), options, "vertices", *path);
         lua_pop(L, 1);
     }
     if (Geometry::kIndexedTriangles == mode)
@@ -874,7 +883,7 @@ int LuaLibDisplay::newMesh(lua_State* L)
         object->Translate(position.x, position.y);
         if (IsV1(display))
         {
-            ZolvinLuaWarning(L, "display.newMesh() is only supported in graphics 2.0");
+            LuaArgs::Warning(L, "display.newMesh() is only supported in graphics 2.0");
         }
     }
     return result;
@@ -891,7 +900,7 @@ int LuaLibDisplay::newEmitter(lua_State* L)
     if (!object || !object->Initialize(L, display))
     {
         object.reset();
-        return luaL_error(L, "ERROR: invalid EmitterObject");
+        LuaArgs::Raise(L, "ERROR: invalid EmitterObject");
     }
     return InsertAndPushObject(L, display, object.release(), nullptr);
 }
@@ -945,7 +954,7 @@ int LuaLibDisplay::newGroup(lua_State* L)
         }
         else
         {
-            ZolvinLuaWarning(L, "display.newGroup() argument #%d not added to group because its parent differs from the first argument's original parent", k);
+            LuaArgs::Warning(L, "display.newGroup() argument #%d not added to group because its parent differs from the first argument's original parent", k);
         }
     }
     group->Translate(gx, gy);
@@ -957,7 +966,7 @@ int LuaLibDisplay::newContainer(lua_State* L)
     Display& display = *ToDisplay(L);
     if (IsV1(display))
     {
-        ZolvinLuaWarning(L, "display.newContainer() is only supported in graphics 2.0. Your mileage may vary in graphicsCompatibility 1.0 mode");
+        LuaArgs::Warning(L, "display.newContainer() is only supported in graphics 2.0. Your mileage may vary in graphicsCompatibility 1.0 mode");
     }
     return _newContainer(L);
 }
@@ -968,8 +977,8 @@ int LuaLibDisplay::_newContainer(lua_State* L)
     ContainerCreator creator = TakeCreator<ContainerCreator>(display);
     int index = 1;
     GroupObject* parent = GetParent(L, index);
-    Real w = Real(luaL_checknumber(L, index));
-    Real h = Real(luaL_checknumber(L, index + 1));
+    Real w = LuaArgs::CheckReal(L, index, LuaArgs::kSize);
+    Real h = LuaArgs::CheckReal(L, index + 1, LuaArgs::kSize);
 
     Kel_Allocator* allocator = LuaContext::GetAllocator(L);
     ContainerObject* object = creator ? creator(allocator, nullptr, w, h)
@@ -987,15 +996,18 @@ int LuaLibDisplay::newSnapshot(lua_State* L)
     SnapshotCreator creator = TakeCreator<SnapshotCreator>(display);
     int index = 1;
     GroupObject* parent = GetParent(L, index);
-    Real w = Real(luaL_checknumber(L, index));
-    Real h = Real(luaL_checknumber(L, index + 1));
+    // Drawn into a texture of its size: what no texture holds is refused
+    // before anything is allocated.
+    const LuaArgs::NumberRule size = { 0, MaxTextureContentSize(display), false };
+    Real w = LuaArgs::CheckReal(L, index, size);
+    Real h = LuaArgs::CheckReal(L, index + 1, size);
 
     Kel_Allocator* allocator = LuaContext::GetAllocator(L);
     SnapshotObject* object = creator ? creator(allocator, display, w, h)
                                      : new SnapshotObject(allocator, display, w, h);
     if (IsV1(display))
     {
-        ZolvinLuaWarning(L, "display.newSnapshot() is only supported in graphics 2.0. Your mileage may vary in graphicsCompatibility 1.0 mode");
+        LuaArgs::Warning(L, "display.newSnapshot() is only supported in graphics 2.0. Your mileage may vary in graphicsCompatibility 1.0 mode");
     }
     const int result = InsertAndPushObject(L, display, object, parent);
     if (result)
@@ -1009,6 +1021,13 @@ int LuaLibDisplay::newSnapshot(lua_State* L)
 }
 
 // Images ---------------------------------------------------------------
+
+namespace {
+
+const char kImageRectSourceExpected[] =
+    "display.newImageRect() bad argument #%d: filename or image sheet expected, but got %s";
+
+} // namespace
 
 int LuaLibDisplay::newImage(lua_State* L)
 {
@@ -1031,12 +1050,15 @@ int LuaLibDisplay::newImage(lua_State* L)
             flags = TextureFactory::kFullResolutionFlag;
         }
         Paint* paint = BitmapPaint::NewBitmap(display.GetRuntime(), filename, baseDir, flags);
+        if (paint)
+        {
+            WarnIfEmptyImage(L, *paint, filename);
+        }
+        lua_pop(L, 1);
         if (!paint)
         {
             return 0;
         }
-        WarnIfEmptyImage(L, *paint, filename);
-        lua_pop(L, 1);
         return PushImage(L, &position, paint, display, parent, creator) ? 1 : 0;
     }
 
@@ -1053,7 +1075,7 @@ int LuaLibDisplay::newImage(lua_State* L)
         const int32_t frameCount = (*sheet)->GetNumFrames();
         if (frameIndex > frameCount)
         {
-            ZolvinLuaWarning(L, "display.newImage( imageGroup, frameIndex ) given an invalid frameIndex (%d). Defaulting to max frame",
+            LuaArgs::Warning(L, "display.newImage( imageGroup, frameIndex ) given an invalid frameIndex (%d). Defaulting to max frame",
                              int(frameIndex));
             frameIndex = frameCount;
         }
@@ -1075,8 +1097,8 @@ int LuaLibDisplay::newImage(lua_State* L)
         return 1;
     }
 
-    ZolvinLuaError(L, "display.newImage() bad argument #%d: filename or image sheet expected, but got %s",
-                   index, luaL_typename(L, index));
+    LuaArgs::ErrorLine(L, "display.newImage() bad argument #%d: filename or image sheet expected, but got %s",
+                       index, luaL_typename(L, index));
     return 0;
 }
 
@@ -1089,8 +1111,7 @@ int LuaLibDisplay::newImageRect(lua_State* L)
     const int type = lua_type(L, index);
     if (LUA_TSTRING != type && LUA_TUSERDATA != type)
     {
-        ZolvinLuaError(L, "display.newImageRect() bad argument #%d: filename or image sheet expected, but got %s",
-                       index, luaL_typename(L, index));
+        LuaArgs::ErrorLine(L, kImageRectSourceExpected, index, luaL_typename(L, index));
         return 0;
     }
 
@@ -1109,26 +1130,33 @@ int LuaLibDisplay::newImageRect(lua_State* L)
         sheet = ImageSheet::TestUserdata(L, index);
         if (!sheet)
         {
-            ZolvinLuaError(L, "display.newImageRect() bad argument #%d: filename or image sheet expected, but got %s",
-                           index, luaL_typename(L, index));
+            LuaArgs::ErrorLine(L, kImageRectSourceExpected, index, luaL_typename(L, index));
             return 0;
         }
         frameIndex = ReadFrameIndex(L, index + 1);
         index += 2;
     }
 
+    // Both sizes are numbers, finite and not negative; the report names the
+    // first that is not: its type, or the number itself.
     static const char* const kSizeNames[] = { "width", "height" };
+    Real size[2];
     for (int i = 0; i < 2; ++i)
     {
-        if (LUA_TNUMBER != lua_type(L, index + i))
+        lua_Number v = 0;
+        const bool number = LUA_TNUMBER == lua_type(L, index + i);
+        if (!number || LuaArgs::kFine != LuaArgs::ToNumber(L, index + i, LuaArgs::kSize, v))
         {
-            ZolvinLuaError(L, "display.newImageRect() bad argument #%d: %s expected, but got %s",
-                           index + i, kSizeNames[i], luaL_typename(L, index + i));
+            char got[64];
+            LuaArgs::ValueText(L, index + i, false, got, sizeof(got));
+            LuaArgs::ErrorLine(L, "display.newImageRect() bad argument #%d: %s expected, but got %s",
+                               index + i, kSizeNames[i], got);
             return 0;
         }
+        size[i] = Real(v);
     }
-    const Real w = Real(lua_tonumber(L, index));
-    const Real h = Real(lua_tonumber(L, index + 1));
+    const Real w = size[0];
+    const Real h = size[1];
 
     Paint* paint = nullptr;
     if (filename)
@@ -1163,24 +1191,33 @@ int LuaLibDisplay::newImageRect(lua_State* L)
 namespace {
 
 // Reads the number field key of the options table; a present value of
-// another type is ignored with a warning.
-void ReadNumberOption(lua_State* L, int options, const char* key, Real& value)
+// another type, or a number rule refuses (NaN, a negative size), is ignored
+// with a warning.
+void ReadNumberOption(lua_State* L, int options, const char* key, Real& value,
+                      const LuaArgs::NumberRule& rule = LuaArgs::kReal)
 {
     lua_getfield(L, options, key);
-    if (LUA_TNUMBER == lua_type(L, -1))
+    lua_Number v = 0;
+    if (LUA_TNUMBER == lua_type(L, -1) && LuaArgs::kFine == LuaArgs::ToNumber(L, -1, rule, v))
     {
-        value = Real(lua_tonumber(L, -1));
+        value = Real(v);
     }
     else if (!lua_isnil(L, -1))
     {
-        ZolvinLuaWarning(L, "display.newText() ignoring invalid '%s' parameter (expected number but got %s)",
-                         key, luaL_typename(L, -1));
+        // The type of a value that is no number; a number itself.
+        char got[64];
+        LuaArgs::ValueText(L, -1, false, got, sizeof(got));
+        LuaArgs::Warning(L, "display.newText() ignoring invalid '%s' parameter (expected number but got %s)", key,
+                         LUA_TNUMBER == lua_type(L, -1) ? got : luaL_typename(L, -1));
     }
     lua_pop(L, 1);
 }
 
 int NewTextObject(lua_State* L, bool isEmbossed)
 {
+    // The options' alignment and font stay on the stack while the object is
+    // made; only the object's proxy is left at the end.
+    const int base = lua_gettop(L);
     Display& display = *LuaLibDisplay::ToDisplay(L);
     LuaLibDisplay::TextCreator creator = TakeCreator<LuaLibDisplay::TextCreator>(display);
     const MPlatform& platform = display.GetRuntime().GetPlatform();
@@ -1192,6 +1229,11 @@ int NewTextObject(lua_State* L, bool isEmbossed)
     bool hasText = false;
     int fontIndex = 0; // 0: no font value
 
+    if (LuaProxy::IsRemoved(L, 1))
+    {
+        // A parent that was removed: no options table.
+        LuaArgs::CheckDisplayObject(L, 1);
+    }
     if (lua_istable(L, 1) && !LuaProxy::IsProxy(L, 1))
     {
         const int options = lua_gettop(L);
@@ -1205,7 +1247,7 @@ int NewTextObject(lua_State* L, bool isEmbossed)
             }
             else if (!lua_isnil(L, -1))
             {
-                ZolvinLuaWarning(L, "display.newText() ignoring invalid 'parent' parameter (expected table but got %s)",
+                LuaArgs::Warning(L, "display.newText() ignoring invalid 'parent' parameter (expected table but got %s)",
                                  luaL_typename(L, -1));
             }
             lua_pop(L, 1);
@@ -1214,8 +1256,8 @@ int NewTextObject(lua_State* L, bool isEmbossed)
             const int textType = lua_type(L, -1);
             if (LUA_TSTRING != textType && LUA_TNUMBER != textType)
             {
-                return luaL_error(L, "ERROR: display.newText() %s 'text' parameter (expected string but got %s)",
-                                  LUA_TNIL == textType ? "missing" : "invalid", luaL_typename(L, -1));
+                LuaArgs::Raise(L, "ERROR: display.newText() %s 'text' parameter (expected string but got %s)",
+                               LUA_TNIL == textType ? "missing" : "invalid", luaL_typename(L, -1));
             }
             text = lua_tostring(L, -1);
             hasText = true;
@@ -1223,9 +1265,9 @@ int NewTextObject(lua_State* L, bool isEmbossed)
 
             ReadNumberOption(L, options, "x", x);
             ReadNumberOption(L, options, "y", y);
-            ReadNumberOption(L, options, "width", width);
-            ReadNumberOption(L, options, "height", height);
-            ReadNumberOption(L, options, "fontSize", fontSize);
+            ReadNumberOption(L, options, "width", width, LuaArgs::kSize);
+            ReadNumberOption(L, options, "height", height, LuaArgs::kSize);
+            ReadNumberOption(L, options, "fontSize", fontSize, LuaArgs::kSize);
 
             lua_getfield(L, options, "align");
             if (LUA_TSTRING == lua_type(L, -1))
@@ -1235,7 +1277,7 @@ int NewTextObject(lua_State* L, bool isEmbossed)
             }
             else if (!lua_isnil(L, -1))
             {
-                ZolvinLuaWarning(L, "display.newText() ignoring invalid 'align' parameter (expected string but got %s)",
+                LuaArgs::Warning(L, "display.newText() ignoring invalid 'align' parameter (expected string but got %s)",
                                  luaL_typename(L, -1));
             }
 
@@ -1247,26 +1289,26 @@ int NewTextObject(lua_State* L, bool isEmbossed)
     {
         int index = 1;
         parent = LuaLibDisplay::GetParent(L, index);
-        text = luaL_checkstring(L, index);
+        text = LuaArgs::CheckString(L, index);
         hasText = true;
-        x = Real(luaL_checknumber(L, index + 1));
-        y = Real(luaL_checknumber(L, index + 2));
+        x = LuaArgs::CheckReal(L, index + 1);
+        y = LuaArgs::CheckReal(L, index + 2);
         index += 3;
         if (LUA_TNUMBER == lua_type(L, index))
         {
             if (LUA_TNUMBER != lua_type(L, index + 1))
             {
-                return luaL_error(L, "ERROR: display.newText() bad argument #%d (expected height to be number but got %s instead)",
-                                  index + 1, luaL_typename(L, index + 1));
+                LuaArgs::Raise(L, "ERROR: display.newText() bad argument #%d (expected height to be number but got %s instead)",
+                               index + 1, luaL_typename(L, index + 1));
             }
-            width = Real(lua_tonumber(L, index));
-            height = Real(lua_tonumber(L, index + 1));
+            width = LuaArgs::CheckReal(L, index, LuaArgs::kSize);
+            height = LuaArgs::CheckReal(L, index + 1, LuaArgs::kSize);
             index += 2;
         }
         fontIndex = index;
         if (LUA_TNUMBER == lua_type(L, index + 1))
         {
-            fontSize = Real(lua_tonumber(L, index + 1));
+            fontSize = LuaArgs::CheckReal(L, index + 1, LuaArgs::kSize);
         }
     }
 
@@ -1299,8 +1341,11 @@ int NewTextObject(lua_State* L, bool isEmbossed)
     }
     if (!LuaLibDisplay::InsertAndPushObject(L, display, object, parent))
     {
+        lua_settop(L, base);
         return 0;
     }
+    lua_insert(L, base + 1);
+    lua_settop(L, base + 1);
 
     Rect bounds;
     object->GetSelfBounds(bounds);
@@ -1344,13 +1389,13 @@ int LuaLibDisplay::newSprite(lua_State* L)
     const ImageSheet::Ref* sheet = ImageSheet::TestUserdata(L, index);
     if (!sheet)
     {
-        ZolvinLuaError(L, "display.newSprite() requires argument #%d to be an imageSheet", index);
+        LuaArgs::ErrorLine(L, "display.newSprite() requires argument #%d to be an imageSheet", index);
         return 0;
     }
     const int sequences = index + 1;
     if (!lua_istable(L, sequences))
     {
-        ZolvinLuaError(L, "display.newSprite() requires argument #%d to a table containing sequence data", sequences);
+        LuaArgs::ErrorLine(L, "display.newSprite() requires argument #%d to a table containing sequence data", sequences);
         return 0;
     }
 
@@ -1359,7 +1404,7 @@ int LuaLibDisplay::newSprite(lua_State* L)
                                    : SpriteObject::Create(allocator, *sheet, &display.GetSpritePlayer(), &display);
     if (!sprite)
     {
-        ZolvinLuaError(L, "display.newSprite() failed. Returning 'nil'");
+        LuaArgs::ErrorLine(L, "display.newSprite() failed. Returning 'nil'");
         return 0;
     }
     if (!InsertAndPushObject(L, display, sprite, parent))

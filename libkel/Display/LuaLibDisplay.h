@@ -109,6 +109,9 @@ public:
     static DisplayObject* PushImage(lua_State* L, const Point* topLeft, Paint* paint, Display& display,
                                     GroupObject* parent, RectCreator creator);
 
+    // The warning of an image file whose bitmap holds no pixels.
+    static void WarnEmptyImage(lua_State* L, const char* filename);
+
     // Colours ----------------------------------------------------------
 
     // The colour of the values from index on: gray; gray, alpha; r, g, b;

@@ -22,6 +22,7 @@
 #include "Display/TextureResource.h"
 #include "Events/ColorSampleEvent.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaConstant.h"
 #include "LuaContext.h"
 #include "LuaProxy.h"
@@ -31,7 +32,6 @@
 #include "Runtime.h"
 #include "String.h"
 #include "Stub/StubPlatformLuaLibraries.h"
-#include "ZolvinPlugin.h"
 
 #include <cstring>
 #include <utility>
@@ -68,16 +68,21 @@ bool IsV1(const Display& display)
     return display.GetDefaults().isV1Compatibility;
 }
 
-// The display object behind argument 1, or null (with the warning for nil).
-// A value that is not a table raises the proxy's error.
+// The display object behind argument 1, or null (with the warning for nil,
+// silently for a table that is no proxy). A value that is not a table
+// raises the proxy's error; a removed display object raises as removed.
 DisplayObject* ObjectArgument(lua_State* L, const char* function)
 {
     if (lua_isnoneornil(L, 1))
     {
-        ZolvinLuaWarning(L, "%s first parameter was nil. Expected a display object", function);
+        LuaArgs::Warning(L, "%s first parameter was nil. Expected a display object", function);
         return nullptr;
     }
     LuaProxy* proxy = LuaProxy::GetProxy(L, 1);
+    if (LuaProxy::IsRemoved(L, 1) || (proxy && !proxy->GetObject()))
+    {
+        LuaArgs::CheckDisplayObject(L, 1);
+    }
     return proxy ? static_cast<DisplayObject*>(proxy->GetObject()) : nullptr;
 }
 
@@ -211,7 +216,7 @@ int LuaLibDisplay::setStatusBar(lua_State* L)
     }
     else
     {
-        ZolvinLuaWarning(L, "display.setStatusBar() parameter is a %s.  Expected a status bar mode",
+        LuaArgs::Warning(L, "display.setStatusBar() parameter is a %s.  Expected a status bar mode",
                          luaL_typename(L, 1));
     }
     return 0;
@@ -252,7 +257,7 @@ int LuaLibDisplay::capture(lua_State* L)
     display.Render();
     if (!paint)
     {
-        ZolvinLuaError(L, "display.capture() unable to capture screen. The platform or device might not be supported");
+        LuaArgs::ErrorLine(L, "display.capture() unable to capture screen. The platform or device might not be supported");
         return 0;
     }
     if (saveToPhotoLibrary)
@@ -282,24 +287,26 @@ int LuaLibDisplay::captureBounds(lua_State* L)
     Display& display = *ToDisplay(L);
     if (lua_isnone(L, 1))
     {
-        return luaL_error(L, "display.captureBounds() expects a bounds table");
+        LuaArgs::Raise(L, "display.captureBounds() expects a bounds table");
     }
     if (!lua_istable(L, 1))
     {
-        return luaL_error(L, "ERROR: display.captureBounds() given an invalid argument. Was expecting a bounds table but got a %s",
-                          luaL_typename(L, 1));
+        LuaArgs::Raise(L, "ERROR: display.captureBounds() given an invalid argument. Was expecting a bounds table but got a %s",
+                       luaL_typename(L, 1));
     }
+    // Each entry a number (not a numeric string), and a position: finite.
     static const char* const kKeys[] = { "xMin", "yMin", "xMax", "yMax" };
     Real values[4];
     for (int i = 0; i < 4; ++i)
     {
         lua_getfield(L, 1, kKeys[i]);
-        if (LUA_TNUMBER != lua_type(L, -1))
+        lua_Number v = 0;
+        if (LUA_TNUMBER != lua_type(L, -1) || LuaArgs::kFine != LuaArgs::ToNumber(L, -1, LuaArgs::kReal, v))
         {
-            return luaL_error(L, "ERROR: display.captureBounds() given a bounds table with an invalid or missing '%s' entry",
-                              kKeys[i]);
+            LuaArgs::Raise(L, "ERROR: display.captureBounds() given a bounds table with an invalid or missing '%s' entry",
+                           kKeys[i]);
         }
-        values[i] = Real(lua_tonumber(L, -1));
+        values[i] = Real(v);
         lua_pop(L, 1);
     }
     Rect bounds(values[0], values[1], values[2], values[3]);
@@ -317,7 +324,7 @@ int LuaLibDisplay::captureBounds(lua_State* L)
     BitmapPaint* paint = bounds.NotEmpty() ? display.CaptureBounds(bounds, saveToPhotoLibrary, false) : nullptr;
     if (!paint)
     {
-        ZolvinLuaError(L, "display.CaptureBounds() unable to capture screen bounds. The platform or device might not be supported");
+        LuaArgs::ErrorLine(L, "display.CaptureBounds() unable to capture screen bounds. The platform or device might not be supported");
         return 0;
     }
     if (saveToPhotoLibrary)
@@ -346,12 +353,12 @@ int LuaLibDisplay::captureScreen(lua_State* L)
     BitmapPaint* paint = display.CaptureScreen(saveToPhotoLibrary, false);
     if (!paint)
     {
-        ZolvinLuaError(L, "display.captureScreen() unable to capture screen. The platform or device might not be supported");
+        LuaArgs::ErrorLine(L, "display.captureScreen() unable to capture screen. The platform or device might not be supported");
         return 0;
     }
     if (saveToPhotoLibrary && !PlatformOf(display).AddBitmapToPhotoLibrary(paint->GetBitmap()))
     {
-        ZolvinLuaWarning(L, "display.captureScreen() unable to capture screen");
+        LuaArgs::Warning(L, "display.captureScreen() unable to capture screen");
     }
 
     Real tw, th;
@@ -379,6 +386,8 @@ int LuaLibDisplay::captureScreen(lua_State* L)
 
 int LuaLibDisplay::save(lua_State* L)
 {
+    // The options' file name stays on the stack while it is used.
+    const int base = lua_gettop(L);
     Display& display = *ToDisplay(L);
     DisplayObject* object = ObjectArgument(L, "display.save()");
     if (!object)
@@ -397,8 +406,7 @@ int LuaLibDisplay::save(lua_State* L)
         lua_getfield(L, 2, "filename");
         if (!lua_isstring(L, -1))
         {
-            return luaL_argerror(L, 2, lua_pushfstring(L, "string expected for 'filename', got %s",
-                                                       luaL_typename(L, -1)));
+            LuaArgs::ArgError(L, 2, "string expected for 'filename', got %s", luaL_typename(L, -1));
         }
         filename = lua_tostring(L, -1); // stays on the stack, alive
         lua_getfield(L, 2, "baseDir");
@@ -413,22 +421,23 @@ int LuaLibDisplay::save(lua_State* L)
         }
         lua_pop(L, 1);
         lua_getfield(L, 2, "jpegQuality");
-        if (LUA_TNUMBER == lua_type(L, -1))
+        // A level, clamped to 0..1; NaN keeps the best quality.
+        lua_Number quality = 1;
+        if (LUA_TNUMBER == lua_type(L, -1) && LuaArgs::kFine == LuaArgs::ToNumber(L, -1, LuaArgs::kLevel, quality))
         {
-            const lua_Number q = lua_tonumber(L, -1);
-            jpegQuality = q < 0 ? 0.0f : q > 1 ? 1.0f : q == q ? float(q) : 1.0f;
+            jpegQuality = float(quality);
         }
         lua_pop(L, 1);
     }
     else
     {
-        filename = luaL_checkstring(L, 2);
+        filename = LuaArgs::CheckString(L, 2);
         directory = WritableDirectoryAt(L, 3);
     }
     if (!IsContainedFileName(filename))
     {
-        return luaL_error(L, "display.save() file name '%s' must name a file inside its base directory (a relative name without '..')",
-                          filename);
+        LuaArgs::Raise(L, "display.save() file name '%s' must name a file inside its base directory (a relative name without '..')",
+                       filename);
     }
 
     const bool isPNG = Kel_StringEndsWithNoCase(filename, ".png");
@@ -436,7 +445,8 @@ int LuaLibDisplay::save(lua_State* L)
     BitmapPaint* paint = display.CaptureSave(object, cropToScreen, isPNG, hasBackground ? &backgroundRGBA : nullptr);
     if (!paint)
     {
-        ZolvinLuaError(L, "display.save() unable to capture screen. The platform or device might not be supported");
+        LuaArgs::ErrorLine(L, "display.save() unable to capture screen. The platform or device might not be supported");
+        lua_settop(L, base);
         return 0;
     }
     const MPlatform& platform = PlatformOf(display);
@@ -445,26 +455,26 @@ int LuaLibDisplay::save(lua_State* L)
     // The platform logs why a file could not be written.
     if (path.IsEmpty())
     {
-        ZolvinLuaError(L, "display.save() has no folder to write '%s' into", filename);
+        LuaArgs::ErrorLine(L, "display.save() has no folder to write '%s' into", filename);
     }
     else
     {
         platform.SaveBitmap(paint->GetBitmap(), path.GetString(), jpegQuality);
     }
     delete paint;
+    lua_settop(L, base);
     return 0;
 }
 
 int LuaLibDisplay::colorSample(lua_State* L)
 {
     Display& display = *ToDisplay(L);
-    const float x = float(lua_tonumber(L, 1));
-    const float y = float(lua_tonumber(L, 2));
+    const float x = LuaArgs::CheckReal(L, 1);
+    const float y = LuaArgs::CheckReal(L, 2);
     if (!Lua::IsListener(L, 3, ColorSampleEvent::kName))
     {
-        const char* message = lua_pushfstring(L, "ERROR: display.colorSample() requires a function, or an object able to respond to %s",
-                                              ColorSampleEvent::kName);
-        return luaL_argerror(L, 3, message);
+        LuaArgs::ArgError(L, 3, "ERROR: display.colorSample() requires a function, or an object able to respond to %s",
+                          ColorSampleEvent::kName);
     }
     LuaContext* context = LuaContext::GetContext(L);
     if (!context)
@@ -515,7 +525,7 @@ int LuaLibDisplay::enableStatistics(lua_State* L)
     Display* display = ToDisplay(L);
     if (Renderer* renderer = display ? display->GetRenderer() : nullptr)
     {
-        renderer->SetStatisticsEnabled(lua_toboolean(L, 1));
+        renderer->SetStatisticsEnabled(LuaArgs::Truth(L, 1));
     }
     return 0;
 }

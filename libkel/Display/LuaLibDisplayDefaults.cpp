@@ -24,6 +24,7 @@
 #include "Display/TextureResourceExternal.h"
 #include "Display/TextureResourceExternalAdapter.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaConstant.h"
 #include "LuaContext.h"
 #include "Platform/MPlatform.h"
@@ -39,6 +40,8 @@ extern "C" {
 #include "lauxlib.h"
 }
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace Kel {
@@ -59,9 +62,58 @@ uint8_t FloatChannel(lua_Number v)
     return uint8_t(f * 255.0f);
 }
 
-uint8_t ByteChannel(lua_State* L, int index)
+// The integer value modulo 256 (-1 is 255); what no integer holds is 0.
+uint8_t ByteOf(lua_Number v)
 {
-    return uint8_t(lua_tointeger(L, index));
+    if (!std::isfinite(v))
+    {
+        return 0;
+    }
+    const lua_Number wrapped = std::fmod(std::trunc(v), 256.0);
+    return uint8_t(int(wrapped) & 0xFF);
+}
+
+// One channel of a colour. The arguments of a call (strict) must be
+// numbers: NaN, and values that are no number, raise the argument error;
+// nil in a slot reads as 0, and levels out of range are clamped. The values
+// of a colour array read as 0 when they are no number.
+uint8_t Channel(lua_State* L, int index, bool isBytes, bool strict)
+{
+    if (strict && !lua_isnil(L, index))
+    {
+        const lua_Number v = LuaArgs::CheckNumber(L, index, isBytes ? LuaArgs::kFinite : LuaArgs::kLevel);
+        return isBytes ? ByteOf(v) : FloatChannel(v);
+    }
+    const lua_Number v = LuaArgs::NumberOr(L, index, 0);
+    return isBytes ? ByteOf(v) : FloatChannel(v);
+}
+
+// The colour of the values from index on: gray; gray, alpha; r, g, b;
+// r, g, b, a.
+Color ReadColor(lua_State* L, int index, bool isBytes, bool strict)
+{
+    index = Lua::Normalize(L, index);
+    RGBA c = { 0, 0, 0, 255 };
+    const int n = lua_gettop(L) - index;
+    if (n >= 2)
+    {
+        c.r = Channel(L, index, isBytes, strict);
+        c.g = Channel(L, index + 1, isBytes, strict);
+        c.b = Channel(L, index + 2, isBytes, strict);
+        if (n >= 3)
+        {
+            c.a = Channel(L, index + 3, isBytes, strict);
+        }
+    }
+    else
+    {
+        c.r = c.g = c.b = Channel(L, index, isBytes, strict);
+        if (n >= 1)
+        {
+            c.a = Channel(L, index + 1, isBytes, strict);
+        }
+    }
+    return c.Pack();
 }
 
 // The display that paints are made for. Paints are read from property
@@ -195,12 +247,15 @@ RGBA* ColorDefault(DisplayDefaults& d, int key)
     }
 }
 
-// A stencil clear value as the GPU gets it: the low 32 bits, unsigned,
-// through a single-precision float. Values that round up past the
+// A stencil clear value as the GPU gets it: the integer's low 32 bits,
+// unsigned, through a single-precision float. Values that round up past the
 // largest unsigned saturate instead of overflowing the conversion.
 int32_t StencilValue(lua_State* L, int index)
 {
-    const uint32_t low = uint32_t(lua_tointeger(L, index));
+    // Integers a double holds exactly.
+    const lua_Integer kLimit = lua_Integer(1) << 53;
+    const lua_Integer value = LuaArgs::CheckInteger(L, index, -kLimit, kLimit, LuaArgs::kTruncateFraction);
+    const uint32_t low = uint32_t(uint64_t(value));
     const float f = float(low);
     const uint32_t stored = f >= 4294967296.0f ? 0xFFFFFFFFu : uint32_t(f);
     return int32_t(stored);
@@ -236,7 +291,7 @@ Paint* NewImagePaint(lua_State* L, int index, Display& display)
             PlatformBitmap* bitmap = bitmapPaint->GetBitmap();
             if (bitmap && !bitmap->GetBits(display.GetRuntime().GetAllocator()))
             {
-                ZolvinLuaWarning(L, "file '%s' does not contain a valid image", filename);
+                LuaLibDisplay::WarnEmptyImage(L, filename);
             }
         }
         paint = bitmapPaint;
@@ -249,12 +304,16 @@ Paint* NewImagePaint(lua_State* L, int index, Display& display)
         const ImageSheet::Ref* sheet = ImageSheet::TestUserdata(L, -1);
         if (sheet && sheet->NotNull())
         {
+            // The frame's integer; what is no number, or no integer of
+            // frame size, is no frame (the first).
             GetField(L, index, "frame");
-            int frame = int(lua_tointeger(L, -1));
+            lua_Integer frameNumber = 0;
+            LuaArgs::ToInteger(L, -1, INT_MIN, INT_MAX, LuaArgs::kTruncateFraction, frameNumber);
+            int frame = int(frameNumber);
             lua_pop(L, 1);
             if (frame <= 0)
             {
-                ZolvinLuaWarning(L, "image paint given an invalid frameIndex (%d). Defaulting to 1", frame);
+                LuaArgs::Warning(L, "image paint given an invalid frameIndex (%d). Defaulting to 1", frame);
                 frame = 1;
             }
             paint = ImageSheetPaint::NewBitmap(*sheet, frame - 1);
@@ -267,7 +326,7 @@ Paint* NewImagePaint(lua_State* L, int index, Display& display)
 Paint* NewGradientPaint(lua_State* L, int index, Display& display)
 {
     GetField(L, index, "graphicsCompatibility");
-    const bool isBytes = 1 == lua_tointeger(L, -1);
+    const bool isBytes = 1 == LuaArgs::NumberOr(L, -1, 0);
     lua_pop(L, 1);
 
     Color color1 = kOpaqueBlack.Pack();
@@ -294,7 +353,10 @@ Paint* NewGradientPaint(lua_State* L, int index, Display& display)
     }
     else if (lua_type(L, -1) == LUA_TNUMBER)
     {
-        angle = Real(lua_tonumber(L, -1));
+        // An angle no Real holds turns the gradient nowhere.
+        lua_Number degrees = 0;
+        LuaArgs::ToNumber(L, -1, LuaArgs::kReal, degrees);
+        angle = Real(degrees);
     }
     lua_pop(L, 1);
 
@@ -384,59 +446,17 @@ Paint* ReadPaint(lua_State* L, int index, int depth)
 
 Color LuaLibDisplay::ToColor(lua_State* L, int index, bool isBytes)
 {
-    return isBytes ? ToColorBytes(L, index) : ToColorFloat(L, index);
+    return ReadColor(L, index, isBytes, true);
 }
 
 Color LuaLibDisplay::ToColorBytes(lua_State* L, int index)
 {
-    index = Lua::Normalize(L, index);
-    RGBA c = kOpaqueBlack;
-    const int n = lua_gettop(L) - index;
-    if (n >= 2)
-    {
-        c.r = ByteChannel(L, index);
-        c.g = ByteChannel(L, index + 1);
-        c.b = ByteChannel(L, index + 2);
-        if (n >= 3)
-        {
-            c.a = ByteChannel(L, index + 3);
-        }
-    }
-    else
-    {
-        c.r = c.g = c.b = ByteChannel(L, index);
-        if (n >= 1)
-        {
-            c.a = ByteChannel(L, index + 1);
-        }
-    }
-    return c.Pack();
+    return ReadColor(L, index, true, true);
 }
 
 Color LuaLibDisplay::ToColorFloat(lua_State* L, int index)
 {
-    index = Lua::Normalize(L, index);
-    RGBA c = kOpaqueBlack;
-    const int n = lua_gettop(L) - index;
-    if (n >= 2)
-    {
-        c.r = FloatChannel(lua_tonumber(L, index));
-        c.g = FloatChannel(lua_tonumber(L, index + 1));
-        c.b = FloatChannel(lua_tonumber(L, index + 2));
-        if (n >= 3)
-        {
-            c.a = FloatChannel(lua_tonumber(L, index + 3));
-        }
-    }
-    else
-    {
-        c.r = c.g = c.b = FloatChannel(lua_tonumber(L, index));
-        if (n >= 1)
-        {
-            c.a = FloatChannel(lua_tonumber(L, index + 1));
-        }
-    }
-    return c.Pack();
+    return ReadColor(L, index, false, true);
 }
 
 void LuaLibDisplay::ArrayToColor(lua_State* L, int index, Color& color, bool isBytes)
@@ -456,7 +476,7 @@ void LuaLibDisplay::ArrayToColor(lua_State* L, int index, Color& color, bool isB
     {
         lua_rawgeti(L, index, i);
     }
-    color = ToColor(L, -count, isBytes);
+    color = ReadColor(L, -count, isBytes, false);
     lua_pop(L, count);
 }
 
@@ -516,13 +536,14 @@ void LuaLibDisplay::InstallAdapters()
 
 int LuaLibDisplay::getDefault(lua_State* L)
 {
+    // A key that is no string is ignored, as it always was.
     Display* display = ToDisplay(L);
     if (!display || lua_type(L, 1) != LUA_TSTRING)
     {
         return 0;
     }
-    DisplayDefaults& d = display->GetDefaults();
     const char* key = lua_tostring(L, 1);
+    DisplayDefaults& d = display->GetDefaults();
     const int k = LookupDefaultKey(key);
     if (RGBA* color = ColorDefault(d, k))
     {
@@ -581,26 +602,27 @@ int LuaLibDisplay::getDefault(lua_State* L)
         default:
             // Write-only keys (emitterMapping, preloadTextures, cameraSource)
             // are unknown to reads.
-            return luaL_error(L, "ERROR: display.getDefault() given invalid key (%s)", key);
+            LuaArgs::Raise(L, "ERROR: display.getDefault() given invalid key (%s)", key);
     }
 }
 
 int LuaLibDisplay::setDefault(lua_State* L)
 {
+    // A key that is no string is ignored, as it always was.
     Display* display = ToDisplay(L);
     if (!display || lua_type(L, 1) != LUA_TSTRING)
     {
         return 0;
     }
-    DisplayDefaults& d = display->GetDefaults();
     const char* key = lua_tostring(L, 1);
+    DisplayDefaults& d = display->GetDefaults();
     const int k = LookupDefaultKey(key);
-    // Every colour key reads its value with the same rule, from argument 2.
-    const Color color = ToColor(L, 2, d.isV1Compatibility);
 
     if (RGBA* target = ColorDefault(d, k))
     {
-        *target = RGBA::Unpack(color);
+        // Every colour key reads its value with the same rule, from
+        // argument 2.
+        *target = RGBA::Unpack(ToColor(L, 2, d.isV1Compatibility));
         if (kBackground == k)
         {
             display->Invalidate();
@@ -609,39 +631,38 @@ int LuaLibDisplay::setDefault(lua_State* L)
     }
     if (bool* flag = BooleanDefault(d, k))
     {
-        *flag = lua_toboolean(L, 2);
+        *flag = LuaArgs::Truth(L, 2);
         return 0;
     }
     switch (k)
     {
         case kAnchorX:
-            d.SetAnchorX(Real(lua_tonumber(L, 2)));
+            d.SetAnchorX(LuaArgs::CheckReal(L, 2));
             break;
         case kAnchorY:
-            d.SetAnchorY(Real(lua_tonumber(L, 2)));
+            d.SetAnchorY(LuaArgs::CheckReal(L, 2));
             break;
         case kMagTextureFilter:
-            d.magTextureFilter = uint8_t(RenderTypes::TextureFilterForString(lua_tostring(L, 2)));
+            d.magTextureFilter = uint8_t(RenderTypes::TextureFilterForString(LuaArgs::CheckString(L, 2)));
             break;
         case kMinTextureFilter:
-            d.minTextureFilter = uint8_t(RenderTypes::TextureFilterForString(lua_tostring(L, 2)));
+            d.minTextureFilter = uint8_t(RenderTypes::TextureFilterForString(LuaArgs::CheckString(L, 2)));
             break;
         case kTextureWrapX:
-            d.textureWrapX = uint8_t(RenderTypes::TextureWrapForString(lua_tostring(L, 2)));
+            d.textureWrapX = uint8_t(RenderTypes::TextureWrapForString(LuaArgs::CheckString(L, 2)));
             break;
         case kTextureWrapY:
-            d.textureWrapY = uint8_t(RenderTypes::TextureWrapForString(lua_tostring(L, 2)));
+            d.textureWrapY = uint8_t(RenderTypes::TextureWrapForString(LuaArgs::CheckString(L, 2)));
             break;
         case kEmitterMapping:
-            d.emitterMapping = uint8_t(EmitterObject::MappingForString(lua_tostring(L, 2), EmitterObject::kLegacy));
+            d.emitterMapping = uint8_t(EmitterObject::MappingForString(LuaArgs::CheckString(L, 2), EmitterObject::kLegacy));
             break;
         case kPreloadTextures:
-            d.preloadTextures = lua_toboolean(L, 2);
+            d.preloadTextures = LuaArgs::Truth(L, 2);
             break;
         case kCameraSource:
         {
-            const char* source = lua_tostring(L, 2);
-            const bool front = source && 0 == strcmp(source, "front");
+            const bool front = 0 == strcmp(LuaArgs::CheckString(L, 2), "front");
             display->GetTextureFactory().SetVideoSource(front ? kCameraFront : kCameraBack);
             break;
         }
@@ -672,7 +693,8 @@ int LuaLibDisplay::setDefault(lua_State* L)
         case kDepthClearValue:
         case kDepthComponentClearValue:
         {
-            const lua_Number v = lua_tonumber(L, 2);
+            // Out of 0..1 the value is ignored.
+            const lua_Number v = LuaArgs::CheckNumber(L, 2, LuaArgs::kFinite);
             if (v >= 0 && v <= 1)
             {
                 (kDepthClearValue == k ? d.depthClearValue : d.depthComponentClearValue) = float(v);
@@ -688,7 +710,7 @@ int LuaLibDisplay::setDefault(lua_State* L)
         default:
             // Read-only keys (graphicsCompatibility, isByteColorRange,
             // emitterScaling) are unknown to writes.
-            return luaL_error(L, "ERROR: display.setDefault() given invalid key (%s)", key);
+            LuaArgs::Raise(L, "ERROR: display.setDefault() given invalid key (%s)", key);
     }
     return 0;
 }

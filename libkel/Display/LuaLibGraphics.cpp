@@ -12,6 +12,7 @@
 #include "Display/TextureResource.h"
 #include "FilePath.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaConstant.h"
 #include "LuaContext.h"
 #include "Platform/MPlatform.h"
@@ -111,20 +112,68 @@ int WindowPixelSize(int contentSize, float originOffset, float contentScale)
     return contentScale > 0.0f ? (int)std::lround((contentSize + 2.0f * originOffset) / contentScale) : contentSize;
 }
 
+// Any number but NaN is a texture size: sizes are clamped to what a
+// texture holds later, infinities and huge values included.
+constexpr const LuaArgs::NumberRule& kAnyNumber = LuaArgs::kAnyNumber;
+
+// The number field key of the table, fallback when it is no number (a
+// numeric string included) or NaN.
 Real NumberField(lua_State* L, int table, const char* key, Real fallback)
 {
     lua_getfield(L, table, key);
-    const Real value = lua_type(L, -1) == LUA_TNUMBER ? (Real)lua_tonumber(L, -1) : fallback;
+    lua_Number value = fallback;
+    if (lua_type(L, -1) != LUA_TNUMBER || LuaArgs::kFine != LuaArgs::ToNumber(L, -1, kAnyNumber, value))
+    {
+        value = fallback;
+    }
     lua_pop(L, 1);
-    return value;
+    return Real(value);
 }
 
 int IntegerField(lua_State* L, int table, const char* key, int fallback)
 {
     lua_getfield(L, table, key);
-    const int value = lua_type(L, -1) == LUA_TNUMBER ? ClampToInt(lua_tonumber(L, -1), fallback) : fallback;
+    lua_Number value = fallback;
+    if (lua_type(L, -1) != LUA_TNUMBER || LuaArgs::kFine != LuaArgs::ToNumber(L, -1, kAnyNumber, value))
+    {
+        value = fallback;
+    }
     lua_pop(L, 1);
-    return value;
+    return ClampToInt(value, fallback);
+}
+
+// Whether argument 1 is a definition table with a string `name`; otherwise
+// a warning naming what is wrong (the define functions answer false).
+bool IsDefinition(lua_State* L, const char* function)
+{
+    char problem[128];
+    if (!lua_istable(L, 1))
+    {
+        LuaArgs::Describe(L, 1, LuaArgs::kWrongType, "table", nullptr, false, problem, sizeof(problem));
+        LuaArgs::Warning(L, "%s definition: %s", function, problem);
+        return false;
+    }
+    lua_getfield(L, 1, "name");
+    const bool named = LUA_TSTRING == lua_type(L, -1);
+    if (!named)
+    {
+        LuaArgs::Describe(L, -1, LuaArgs::kWrongType, "string", nullptr, false, problem, sizeof(problem));
+        LuaArgs::Warning(L, "%s definition field 'name': %s", function, problem);
+    }
+    lua_pop(L, 1);
+    return named;
+}
+
+// A count field of a vertex attribute: fallback when absent (or no number),
+// -1 (refused by every count) when NaN or infinite, else taken toward zero.
+int AttributeCount(lua_State* L, int table, const char* key, int fallback)
+{
+    lua_getfield(L, table, key);
+    lua_Number value = fallback;
+    const bool number = LUA_TNUMBER == lua_type(L, -1);
+    const bool finite = !number || LuaArgs::kFine == LuaArgs::ToNumber(L, -1, LuaArgs::kFinite, value);
+    lua_pop(L, 1);
+    return finite ? ClampToInt(value, fallback) : -1;
 }
 
 // Pushes the proxy of a retained texture (1), or nothing (0).
@@ -206,18 +255,18 @@ int LuaLibGraphics::Open(lua_State* L)
     DisplayBox* box = new DisplayBox{display};
 
     static const ZolvinLuaFunction kFunctions[] = {
-        {"newMask", newMask},
-        {"newGradient", newGradient},
-        {"newImageSheet", newImageSheet},
-        {"defineEffect", defineEffect},
-        {"defineShellTransform", defineShellTransform},
-        {"defineVertexExtension", defineVertexExtension},
-        {"listEffects", listEffects},
-        {"newOutline", newOutline},
-        {"newTexture", newTexture},
-        {"releaseTextures", releaseTextures},
-        {"undefineEffect", undefineEffect},
-        {"getFontMetrics", getFontMetrics},
+        {"newMask", KEL_LUA_CHECKED(newMask)},
+        {"newGradient", KEL_LUA_CHECKED(newGradient)},
+        {"newImageSheet", KEL_LUA_CHECKED(newImageSheet)},
+        {"defineEffect", KEL_LUA_CHECKED(defineEffect)},
+        {"defineShellTransform", KEL_LUA_CHECKED(defineShellTransform)},
+        {"defineVertexExtension", KEL_LUA_CHECKED(defineVertexExtension)},
+        {"listEffects", KEL_LUA_CHECKED(listEffects)},
+        {"newOutline", KEL_LUA_CHECKED(newOutline)},
+        {"newTexture", KEL_LUA_CHECKED(newTexture)},
+        {"releaseTextures", KEL_LUA_CHECKED(releaseTextures)},
+        {"undefineEffect", KEL_LUA_CHECKED(undefineEffect)},
+        {"getFontMetrics", KEL_LUA_CHECKED(getFontMetrics)},
         {nullptr, nullptr},
     };
     ZolvinLibraryNew(L, "graphics", "com.zolvinworks", 1, 1, kFunctions, box);
@@ -248,18 +297,22 @@ int LuaLibGraphics::newMask(lua_State* L)
     {
         return 0;
     }
-    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 1); // a number becomes a name on the copy only
     const char* name = lua_tostring(L, -1);
     const int baseDir = lua_type(L, 2) == LUA_TLIGHTUSERDATA ? ToDirectoryOrDefault(L, 2) : MPlatform::kResourceDir;
     FilePath::NewUserdata(L, name, baseDir);
+    lua_remove(L, -2);
     return 1;
 }
 
 int LuaLibGraphics::newGradient(lua_State* L)
 {
-    luaL_checktype(L, 1, LUA_TTABLE);
-    luaL_checktype(L, 2, LUA_TTABLE);
-    luaL_checktype(L, 3, LUA_TSTRING);
+    LuaArgs::CheckTable(L, 1);
+    LuaArgs::CheckTable(L, 2);
+    if (LUA_TSTRING != lua_type(L, 3))
+    {
+        LuaArgs::TypeError(L, 3, "string");
+    }
     lua_createtable(L, 0, 5);
     lua_pushvalue(L, 1);
     lua_setfield(L, -2, "color1");
@@ -289,7 +342,7 @@ int LuaLibGraphics::newImageSheet(lua_State* L)
 int LuaLibGraphics::newOutline(lua_State* L)
 {
     Display* display = ToDisplay(L);
-    const float coarseness = std::max(1.0f, (float)luaL_checknumber(L, 1));
+    const float coarseness = std::max(1.0f, LuaArgs::CheckReal(L, 1));
     if (!display)
     {
         return 0;
@@ -323,11 +376,10 @@ int LuaLibGraphics::newOutline(lua_State* L)
         }
         // A frame past the sheet is the game's error, like any bad
         // argument; reading past the frame list would crash.
-        const int frameIndex = std::max(1, ClampToInt(lua_tonumber(L, 3)));
+        const int frameIndex = std::max(1, ClampToInt(LuaArgs::CheckNumber(L, 3, LuaArgs::kFinite)));
         if (frameIndex > sheet->GetNumFrames())
         {
-            return luaL_argerror(L, 3, lua_pushfstring(L, "frame %d is past the sheet's %d frames", frameIndex,
-                                                       (int)sheet->GetNumFrames()));
+            LuaArgs::ArgError(L, 3, "frame %d is past the sheet's %d frames", frameIndex, (int)sheet->GetNumFrames());
         }
         const ImageFrame* frame = sheet->GetFrame(frameIndex - 1);
         const TextureResource* texture = sheet->GetTexture().Get();
@@ -399,7 +451,7 @@ int LuaLibGraphics::newTexture(lua_State* L)
     Display* display = ToDisplay(L);
     if (!lua_istable(L, 1))
     {
-        ZolvinLuaError(L, "display.newTexture() requires a table\n");
+        LuaArgs::ErrorLine(L, "display.newTexture() requires a table\n");
         return 0;
     }
     lua_getfield(L, 1, "type");
@@ -407,7 +459,7 @@ int LuaLibGraphics::newTexture(lua_State* L)
     lua_pop(L, 1); // the table keeps the string alive
     if (!type)
     {
-        ZolvinLuaError(L, "display.newTexture() requires type field in parameters table\n");
+        LuaArgs::ErrorLine(L, "display.newTexture() requires type field in parameters table\n");
         return 0;
     }
     const bool isImage = 0 == strcmp(type, "image");
@@ -416,7 +468,7 @@ int LuaLibGraphics::newTexture(lua_State* L)
     const bool isCapture = 0 == strcmp(type, "capture");
     if (!isImage && !isCanvas && !isMaskCanvas && !isCapture)
     {
-        ZolvinLuaError(L, "display.newTexture() unrecognized type\n");
+        LuaArgs::ErrorLine(L, "display.newTexture() unrecognized type\n");
         return 0;
     }
     if (!display)
@@ -436,7 +488,7 @@ int LuaLibGraphics::newTexture(lua_State* L)
         lua_getfield(L, 1, "filename");
         if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER)
         {
-            return luaL_error(L, "bad 'filename' to 'newTexture' (string expected, got %s)", luaL_typename(L, -1));
+            LuaArgs::Raise(L, "bad 'filename' to 'newTexture' (string expected, got %s)", luaL_typename(L, -1));
         }
         const char* filename = lua_tostring(L, -1); // converts the copy on the stack only
         TextureFactory::Reference texture =
@@ -465,7 +517,7 @@ int LuaLibGraphics::newTexture(lua_State* L)
     }
     if (!(width > 0) || !(height > 0))
     {
-        ZolvinLuaError(L, "display.newTexture() requires valid width and height\n");
+        LuaArgs::ErrorLine(L, "display.newTexture() requires valid width and height\n");
         return 0;
     }
 
@@ -554,17 +606,17 @@ int LuaLibGraphics::getFontMetrics(lua_State* L)
         return 0;
     }
     const MPlatform& platform = display->GetRuntime().GetPlatform();
-    const float size = lua_type(L, 2) == LUA_TNUMBER ? (float)lua_tonumber(L, 2) : 0.0f;
+    const float size = float(LuaArgs::OptNumber(L, 2, 0, LuaArgs::kSize));
     std::unique_ptr<PlatformFont> font(LuaLibNative::CreateFont(L, platform, 1, size));
     if (!font)
     {
         font.reset(platform.CreateFont(MPlatform::kSystemFont, size));
         if (!font)
         {
-            ZolvinLuaLog(L, "ERROR: Unable to retrieve font for metrics!\n");
+            LuaArgs::ErrorLine(L, "Unable to retrieve font for metrics!\n");
             return 0;
         }
-        ZolvinLuaLog(L, "WARNING: Using default system font for metrics!\n");
+        LuaArgs::Warning(L, "Using default system font for metrics!\n");
     }
 
     // Content units to pixels: the platform measures pixel-sized fonts.
@@ -579,7 +631,7 @@ int LuaLibGraphics::getFontMetrics(lua_State* L)
     const FontMetricsMap metrics = platform.GetFontMetrics(*font);
     if (metrics.empty())
     {
-        ZolvinLuaLog(L, "WARNING: Unable to retrieve font metrics!\n");
+        LuaArgs::Warning(L, "Unable to retrieve font metrics!\n");
         return 0;
     }
     const float contentScaleY = display->GetContentScaleY();
@@ -615,7 +667,8 @@ int LuaLibGraphics::listEffects(lua_State* L)
 {
     Display* display = ToDisplay(L);
     ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
-    const ShaderCategory category = ShaderCategoryForString(lua_tostring(L, 1));
+    // A name it does not know is the default category.
+    const ShaderCategory category = ShaderCategoryForString(LuaArgs::OptString(L, 1, nullptr));
     if (!factory)
     {
         lua_newtable(L);
@@ -629,17 +682,12 @@ int LuaLibGraphics::defineShellTransform(lua_State* L)
 {
     Display* display = ToDisplay(L);
     ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
-    if (!lua_istable(L, 1))
+    if (!IsDefinition(L, "graphics.defineShellTransform()") || !factory)
     {
         lua_pushboolean(L, 0);
         return 1;
     }
     lua_getfield(L, 1, "name");
-    if (lua_type(L, -1) != LUA_TSTRING || !factory)
-    {
-        lua_pushboolean(L, 0);
-        return 1;
-    }
     const int nameIndex = lua_gettop(L);
     const char* name = lua_tostring(L, nameIndex);
 
@@ -661,30 +709,27 @@ int LuaLibGraphics::defineShellTransform(lua_State* L)
 
 int LuaLibGraphics::defineVertexExtension(lua_State* L)
 {
+    const int base = lua_gettop(L);
     Display* display = ToDisplay(L);
     ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
     Renderer* renderer = display ? display->GetRenderer() : nullptr;
-    if (!lua_istable(L, 1))
+    if (!IsDefinition(L, "graphics.defineVertexExtension()") || !factory || !renderer)
     {
         lua_pushboolean(L, 0);
         return 1;
     }
     lua_getfield(L, 1, "name");
-    if (lua_type(L, -1) != LUA_TSTRING || !factory || !renderer)
-    {
-        lua_pushboolean(L, 0);
-        return 1;
-    }
     const char* name = lua_tostring(L, -1); // stays on the stack while used
 
     VertexAttributeSupport support = {};
     renderer->GetVertexAttributes(support);
     const bool hasInstanceID = nullptr != support.suffix;
     lua_getfield(L, 1, "instanceByID");
-    const bool instanceByID = lua_toboolean(L, -1);
+    const bool instanceByID = LuaArgs::Truth(L, -1);
     lua_pop(L, 1);
     if (instanceByID && !hasInstanceID)
     {
+        lua_settop(L, base);
         lua_pushboolean(L, 0);
         return 1;
     }
@@ -705,6 +750,7 @@ int LuaLibGraphics::defineVertexExtension(lua_State* L)
     }
     if (0 == count)
     {
+        lua_settop(L, base);
         lua_pushboolean(L, 0);
         return 1;
     }
@@ -721,25 +767,28 @@ int LuaLibGraphics::defineVertexExtension(lua_State* L)
         const int attribute = lua_gettop(L);
         if (!lua_istable(L, attribute))
         {
-            return luaL_error(L, "bad vertex attribute %d in graphics.defineVertexExtension() (table expected, got %s)",
-                              k, luaL_typename(L, attribute));
+            LuaArgs::Raise(L, "bad vertex attribute %d in graphics.defineVertexExtension() (table expected, got %s)",
+                           k, luaL_typename(L, attribute));
         }
         lua_getfield(L, attribute, "name");
         if (lua_type(L, -1) != LUA_TSTRING)
         {
-            return luaL_error(L, "bad 'name' of vertex attribute %d in graphics.defineVertexExtension() "
-                                 "(string expected, got %s)", k, luaL_typename(L, -1));
+            LuaArgs::Raise(L, "bad 'name' of vertex attribute %d in graphics.defineVertexExtension() "
+                              "(string expected, got %s)", k, luaL_typename(L, -1));
         }
         const char* attributeName = lua_tostring(L, -1);
         lua_getfield(L, attribute, "type");
-        const int typeIndex = luaL_checkoption(L, lua_gettop(L), nullptr, kTypes);
+        char what[64];
+        snprintf(what, sizeof(what), "vertex attribute %d 'type'", k);
+        const int typeIndex = LuaArgs::CheckOptionOf(L, lua_gettop(L), 1, what, nullptr, kTypes);
         lua_getfield(L, attribute, "normalized");
-        const bool normalized = lua_toboolean(L, -1);
+        const bool normalized = LuaArgs::Truth(L, -1);
         lua_getfield(L, attribute, "instanced");
-        const bool instanced = lua_toboolean(L, -1);
-        const int componentCount = IntegerField(L, attribute, "componentCount", 1);
-        const int instancesToReplicate = IntegerField(L, attribute, "instancesToReplicate", 0);
-        const int windowSize = IntegerField(L, attribute, "windowSize", 0);
+        const bool instanced = LuaArgs::Truth(L, -1);
+        // A count that is NaN or infinite is as wrong as one out of range.
+        const int componentCount = AttributeCount(L, attribute, "componentCount", 1);
+        const int instancesToReplicate = AttributeCount(L, attribute, "instancesToReplicate", 0);
+        const int windowSize = AttributeCount(L, attribute, "windowSize", 0);
         lua_settop(L, attribute - 1);
 
         if (componentCount < 1 || componentCount > 4 || instancesToReplicate < 0 || windowSize < 0 ||
@@ -779,6 +828,7 @@ int LuaLibGraphics::defineVertexExtension(lua_State* L)
                                            attributes};
         registered = 0 != ZolvinGeometryRegisterVertexExtension(L, name, &extension);
     }
+    lua_settop(L, base);
     lua_pushboolean(L, registered);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "Display/LuaLibDisplay.h"
 #include "Display/OpenPath.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaProxy.h"
 #include "Renderer/Geometry.h"
 #include "String.h"
@@ -20,38 +21,75 @@ namespace Kel {
 
 namespace {
 
+// The read keys, in list order.
+enum ReadKey
+{
+    kReadSetColor = 0,
+    kReadSetStrokeColor,
+    kReadSetStroke,
+    kReadAppend,
+    kReadBlendMode,
+    kReadWidth,
+    kReadStrokeWidth,
+    kReadStroke,
+    kReadAnchorSegments,
+    kReadSetStrokeVertexColor,
+    kReadStrokeVertexCount,
+    kReadExtendedData,
+
+    kReadKeyCount
+};
+
 const char* const kReadKeys[] = {
-    "setColor#",            // 0
-    "setStrokeColor",       // 1
-    "setStroke",            // 2
-    "append",               // 3
-    "blendMode",            // 4
-    "width#",               // 5
-    "strokeWidth",          // 6
-    "stroke",               // 7
-    "anchorSegments",       // 8
-    "setStrokeVertexColor", // 9
-    "strokeVertexCount",    // 10
-    "extendedData",         // 11
+    "setColor#",
+    "setStrokeColor",
+    "setStroke",
+    "append",
+    "blendMode",
+    "width#",
+    "strokeWidth",
+    "stroke",
+    "anchorSegments",
+    "setStrokeVertexColor",
+    "strokeVertexCount",
+    "extendedData",
+};
+static_assert(sizeof(kReadKeys) / sizeof(kReadKeys[0]) == kReadKeyCount, "one read key per enumerator");
+
+// The write keys, in list order.
+enum WriteKey
+{
+    kWriteSetColor = 0,
+    kWriteSetStrokeColor,
+    kWriteSetStroke,
+    kWriteAppend,
+    kWriteBlendMode,
+    kWriteWidth,
+    kWriteStrokeWidth,
+    kWriteStroke,
+    kWriteAnchorSegments,
+    kWriteStrokeVertexCount,
+    kWriteSetStrokeVertexColor,
+    kWriteStrokeExtension,
+
+    kWriteKeyCount
 };
 
 const char* const kWriteKeys[] = {
-    "setColor",             // 0
-    "setStrokeColor",       // 1
-    "setStroke",            // 2
-    "append",               // 3
-    "blendMode",            // 4
-    "width",                // 5
-    "strokeWidth",          // 6
-    "stroke",               // 7
-    "anchorSegments",       // 8
-    "strokeVertexCount",    // 9
-    "setStrokeVertexColor", // 10
-    "strokeExtension",      // 11
+    "setColor",
+    "setStrokeColor",
+    "setStroke",
+    "append",
+    "blendMode",
+    "width",
+    "strokeWidth",
+    "stroke",
+    "anchorSegments",
+    "strokeVertexCount",
+    "setStrokeVertexColor",
+    "strokeExtension",
 };
-
-const int kReadKeyCount = (int)(sizeof(kReadKeys) / sizeof(kReadKeys[0]));
-const int kWriteKeyCount = (int)(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]));
+static_assert(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]) == kWriteKeyCount, "one write key per enumerator");
 
 const StringHash& ReadHash()
 {
@@ -92,7 +130,7 @@ int setStroke(lua_State* L)
 {
     if (LineObject* line = ToLine(L))
     {
-        line->SetStroke(LuaLibDisplay::NewPaint(L, 2));
+        line->SetStroke(LuaDrawableProperties::CheckPaint(L, 2));
     }
     return 0;
 }
@@ -104,12 +142,17 @@ int append(lua_State* L)
     {
         return 0;
     }
+    // Every coordinate is checked before the first point is added, so a
+    // refused call leaves the line as it was.
     const int top = lua_gettop(L);
     for (int i = 2; i + 1 <= top; i += 2)
     {
-        const Real x = (Real)luaL_checknumber(L, i);
-        const Real y = (Real)luaL_checknumber(L, i + 1);
-        line->Append(Point(x, y));
+        LuaArgs::CheckReal(L, i);
+        LuaArgs::CheckReal(L, i + 1);
+    }
+    for (int i = 2; i + 1 <= top; i += 2)
+    {
+        line->Append(Point(LuaArgs::CheckReal(L, i), LuaArgs::CheckReal(L, i + 1)));
     }
     OpenPath& path = line->GetPath();
     Geometry* geometry = path.GetStrokeGeometry();
@@ -153,43 +196,44 @@ const LuaLineObjectProxyVTable& LuaLineObjectProxyVTable::Constant()
 
 int LuaLineObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     const LineObject& line = static_cast<const LineObject&>(static_cast<const DisplayObject&>(object));
     switch (ReadHash().Lookup(key))
     {
-        case 0:
-        case 1:
-            Lua::PushCachedFunction(L, setStrokeColor);
-            return 1;
-        case 2:
-            Lua::PushCachedFunction(L, setStroke);
-            return 1;
-        case 3:
-            Lua::PushCachedFunction(L, append);
-            return 1;
-        case 4:
+        case kReadSetColor:
+        case kReadSetStrokeColor:
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(setStrokeColor));
+            return KEL_LUA_RESULTS(1);
+        case kReadSetStroke:
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(setStroke));
+            return KEL_LUA_RESULTS(1);
+        case kReadAppend:
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(append));
+            return KEL_LUA_RESULTS(1);
+        case kReadBlendMode:
             lua_pushstring(L, RenderTypes::StringForBlendType(line.GetBlend()));
-            return 1;
-        case 5:
-        case 6:
+            return KEL_LUA_RESULTS(1);
+        case kReadWidth:
+        case kReadStrokeWidth:
             lua_pushnumber(L, line.GetPath().GetStrokeWidth());
-            return 1;
-        case 7:
-            return LuaDrawableProperties::PushPaint(L, line.GetStroke());
-        case 8:
+            return KEL_LUA_RESULTS(1);
+        case kReadStroke:
+            return KEL_LUA_RESULTS(LuaDrawableProperties::PushPaint(L, line.GetStroke()));
+        case kReadAnchorSegments:
             lua_pushboolean(L, line.ShouldOffsetWithAnchor());
-            return 1;
-        case 9:
-            Lua::PushCachedFunction(L, setStrokeVertexColor);
-            return 1;
-        case 10:
+            return KEL_LUA_RESULTS(1);
+        case kReadSetStrokeVertexColor:
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(setStrokeVertexColor));
+            return KEL_LUA_RESULTS(1);
+        case kReadStrokeVertexCount:
             lua_pushinteger(L, (lua_Integer)line.GetPath().GetStrokeVertexCount());
-            return 1;
-        case 11:
-            return LuaDrawableProperties::PushExtendedData(L, const_cast<LineObject&>(line), false);
+            return KEL_LUA_RESULTS(1);
+        case kReadExtendedData:
+            return KEL_LUA_RESULTS(LuaDrawableProperties::PushExtendedData(L, const_cast<LineObject&>(line), false));
         default:
             break;
     }
@@ -197,13 +241,15 @@ int LuaLineObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& obj
     const int n = Parent().ValueForKey(L, object, key, dumping);
     if (1 == n && LuaDrawableProperties::IsPropertiesKey(key))
     {
-        return LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kReadKeys, kReadKeyCount, "{ %s, %s }");
+        return KEL_LUA_RESULTS(LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kReadKeys,
+                                                                          kReadKeyCount, "{ %s, %s }"));
     }
-    return n;
+    return KEL_LUA_RESULTS(n);
 }
 
 bool LuaLineObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
         return false;
@@ -211,28 +257,46 @@ bool LuaLineObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& objec
     LineObject& line = static_cast<LineObject&>(static_cast<DisplayObject&>(object));
     switch (WriteHash().Lookup(key))
     {
-        case 0:  // methods and counts are read-only
-        case 1:
-        case 2:
-        case 3:
-        case 9:
-        case 10:
+        case kWriteSetColor: // methods and counts are read-only
+        case kWriteSetStrokeColor:
+        case kWriteSetStroke:
+        case kWriteAppend:
+        case kWriteStrokeVertexCount:
+        case kWriteSetStrokeVertexColor:
             return true;
-        case 4:
-            line.SetBlend(RenderTypes::BlendTypeForString(lua_tostring(L, valueIndex)));
+        case kWriteBlendMode:
+        {
+            const char* name = nullptr;
+            if (LuaArgs::PropertyName(L, valueIndex, key, name))
+            {
+                line.SetBlend(RenderTypes::BlendTypeForString(name));
+            }
             return true;
-        case 5:
-        case 6:
-            line.SetStrokeWidth((Real)lua_tonumber(L, valueIndex));
+        }
+        case kWriteWidth:
+        case kWriteStrokeWidth:
+        {
+            lua_Number width;
+            if (LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kSize, width))
+            {
+                line.SetStrokeWidth(Real(width));
+            }
             return true;
-        case 7:
-            line.SetStroke(LuaLibDisplay::NewPaint(L, valueIndex));
+        }
+        case kWriteStroke:
+        {
+            Paint* paint = nullptr;
+            if (LuaDrawableProperties::ReadPaint(L, valueIndex, key, paint))
+            {
+                line.SetStroke(paint);
+            }
             return true;
-        case 8:
-            line.SetAnchorSegments(0 != lua_toboolean(L, valueIndex));
+        }
+        case kWriteAnchorSegments:
+            line.SetAnchorSegments(LuaArgs::Truth(L, valueIndex));
             return true;
-        case 11:
-            LuaDrawableProperties::AttachExtension(L, line, false, valueIndex,
+        case kWriteStrokeExtension:
+            LuaDrawableProperties::AttachExtension(L, line, key, false, valueIndex,
                                                    line.GetPath().GetStrokeVertexCount(),
                                                    "Line object already has a %s extension.\n", "stroke");
             return true;

@@ -10,11 +10,13 @@
 #include "Display/ShapePath.h"
 #include "Display/TextureFactory.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaProxy.h"
 #include "String.h"
 #include "StringHash.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 extern "C" {
@@ -42,6 +44,8 @@ enum ReadKey
     kReadStrokeVertexCount,
     kReadFillExtendedData,
     kReadStrokeExtendedData,
+
+    kReadKeyCount
 };
 
 const char* const kReadKeys[] = {
@@ -60,6 +64,7 @@ const char* const kReadKeys[] = {
     "fillExtendedData",
     "strokeExtendedData",
 };
+static_assert(sizeof(kReadKeys) / sizeof(kReadKeys[0]) == kReadKeyCount, "one read key per enumerator");
 
 enum WriteKey
 {
@@ -70,6 +75,8 @@ enum WriteKey
     kWriteInnerStrokeWidth,
     kWriteFillExtension,
     kWriteStrokeExtension,
+
+    kWriteKeyCount
 };
 
 const char* const kWriteKeys[] = {
@@ -81,9 +88,7 @@ const char* const kWriteKeys[] = {
     "fillExtension",
     "strokeExtension",
 };
-
-const int kReadKeyCount = (int)(sizeof(kReadKeys) / sizeof(kReadKeys[0]));
-const int kWriteKeyCount = (int)(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]));
+static_assert(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]) == kWriteKeyCount, "one write key per enumerator");
 
 const StringHash& ReadHash()
 {
@@ -119,7 +124,7 @@ int setFillColor(lua_State* L)
     if (lua_istable(L, 2))
     {
         // A gradient table: the paint reader turns it into a gradient paint.
-        shape->SetFill(LuaLibDisplay::NewPaint(L, 2));
+        shape->SetFill(LuaDrawableProperties::CheckPaint(L, 2));
     }
     else if (shape->GetFill())
     {
@@ -234,9 +239,10 @@ const LuaShapeObjectProxyVTable& LuaShapeObjectProxyVTable::Constant()
 
 int LuaShapeObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     const ShapeObject& shape = static_cast<const ShapeObject&>(static_cast<const DisplayObject&>(object));
     ShapeObject& mutableShape = const_cast<ShapeObject&>(shape);
@@ -244,40 +250,40 @@ int LuaShapeObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& ob
     {
         case kReadPath:
             shape.GetPath().PushProxy(L);
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReadFill:
-            return LuaDrawableProperties::PushPaint(L, shape.GetFill());
+            return KEL_LUA_RESULTS(LuaDrawableProperties::PushPaint(L, shape.GetFill()));
         case kReadStroke:
-            return LuaDrawableProperties::PushPaint(L, shape.GetStroke());
+            return KEL_LUA_RESULTS(LuaDrawableProperties::PushPaint(L, shape.GetStroke()));
         case kReadBlendMode:
             lua_pushstring(L, RenderTypes::StringForBlendType(shape.GetBlend()));
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReadSetFillColor:
-            Lua::PushCachedFunction(L, setFillColor);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(setFillColor));
+            return KEL_LUA_RESULTS(1);
         case kReadSetStrokeColor:
-            Lua::PushCachedFunction(L, setStrokeColor);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(setStrokeColor));
+            return KEL_LUA_RESULTS(1);
         case kReadStrokeWidth:
             lua_pushinteger(L, (lua_Integer)shape.GetStrokeWidth());
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReadInnerStrokeWidth:
             lua_pushinteger(L, (lua_Integer)shape.GetInnerStrokeWidth());
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReadSetFillVertexColor:
-            Lua::PushCachedFunction(L, setFillVertexColor);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(setFillVertexColor));
+            return KEL_LUA_RESULTS(1);
         case kReadFillVertexCount:
-            return PushVertexCount(L, shape, true);
+            return KEL_LUA_RESULTS(PushVertexCount(L, shape, true));
         case kReadSetStrokeVertexColor:
-            Lua::PushCachedFunction(L, setStrokeVertexColor);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(setStrokeVertexColor));
+            return KEL_LUA_RESULTS(1);
         case kReadStrokeVertexCount:
-            return PushVertexCount(L, shape, false);
+            return KEL_LUA_RESULTS(PushVertexCount(L, shape, false));
         case kReadFillExtendedData:
-            return LuaDrawableProperties::PushExtendedData(L, mutableShape, true);
+            return KEL_LUA_RESULTS(LuaDrawableProperties::PushExtendedData(L, mutableShape, true));
         case kReadStrokeExtendedData:
-            return LuaDrawableProperties::PushExtendedData(L, mutableShape, false);
+            return KEL_LUA_RESULTS(LuaDrawableProperties::PushExtendedData(L, mutableShape, false));
         default:
             break;
     }
@@ -292,35 +298,59 @@ int LuaShapeObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& ob
         const bool outermost = name && (0 == strcmp(name, "ShapeObject") || 0 == strcmp(name, "ImageObject"));
         lua_pushfstring(L, "%s%s, %s%s", outermost ? "{ " : "", own.IsEmpty() ? "" : own.GetString(),
                         inherited.IsEmpty() ? "" : inherited.GetString(), outermost ? " }" : "");
-        return 1;
+        return KEL_LUA_RESULTS(1);
     }
-    return Parent().ValueForKey(L, object, key, dumping);
+    return KEL_LUA_RESULTS(Parent().ValueForKey(L, object, key, dumping));
 }
 
 bool LuaShapeObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
         return false;
     }
     ShapeObject& shape = static_cast<ShapeObject&>(static_cast<DisplayObject&>(object));
-    switch (WriteHash().Lookup(key))
+    const int index = WriteHash().Lookup(key);
+    switch (index)
     {
         case kWriteFill:
-            shape.SetFill(LuaLibDisplay::NewPaint(L, valueIndex));
-            return true;
         case kWriteStroke:
-            shape.SetStroke(LuaLibDisplay::NewPaint(L, valueIndex));
+        {
+            Paint* paint = nullptr;
+            if (LuaDrawableProperties::ReadPaint(L, valueIndex, key, paint))
+            {
+                if (kWriteFill == index)
+                {
+                    shape.SetFill(paint);
+                }
+                else
+                {
+                    shape.SetStroke(paint);
+                }
+            }
             return true;
+        }
         case kWriteBlendMode:
-            shape.SetBlend(RenderTypes::BlendTypeForString(lua_tostring(L, valueIndex)));
+        {
+            const char* name = nullptr;
+            if (LuaArgs::PropertyName(L, valueIndex, key, name))
+            {
+                shape.SetBlend(RenderTypes::BlendTypeForString(name));
+            }
             return true;
+        }
         case kWriteStrokeWidth:
         {
             // The width is split between the two byte-sized halves: 5 gives
             // 2 inside and 3 outside. A negative width is no stroke rather
             // than a wrapped-around wide one.
-            const lua_Integer w = std::max<lua_Integer>(lua_tointeger(L, valueIndex), 0);
+            lua_Integer w;
+            if (!LuaArgs::PropertyInteger(L, valueIndex, key, INT_MIN, INT_MAX, LuaArgs::kTruncateFraction, w))
+            {
+                return true;
+            }
+            w = std::max<lua_Integer>(w, 0);
             const lua_Integer inner = (w >> 1) & 127;
             const lua_Integer outer = (w - inner) & 255;
             shape.SetInnerStrokeWidth((Real)inner);
@@ -329,16 +359,23 @@ bool LuaShapeObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& obje
             return true;
         }
         case kWriteInnerStrokeWidth:
-            shape.SetInnerStrokeWidth((Real)(std::max<lua_Integer>(lua_tointeger(L, valueIndex), 0) & 255));
+        {
+            lua_Integer w;
+            if (!LuaArgs::PropertyInteger(L, valueIndex, key, INT_MIN, INT_MAX, LuaArgs::kTruncateFraction, w))
+            {
+                return true;
+            }
+            shape.SetInnerStrokeWidth((Real)(std::max<lua_Integer>(w, 0) & 255));
             EnsureDefaultStroke(L, shape);
             return true;
+        }
         case kWriteFillExtension:
         case kWriteStrokeExtension:
         {
-            const bool fill = kWriteFillExtension == WriteHash().Lookup(key);
+            const bool fill = kWriteFillExtension == index;
             const ShapePath* path = VerticesOf(shape);
             const uint32_t count = path ? (fill ? path->GetFillVertexCount() : path->GetStrokeVertexCount()) : 0;
-            LuaDrawableProperties::AttachExtension(L, shape, fill, valueIndex, count,
+            LuaDrawableProperties::AttachExtension(L, shape, key, fill, valueIndex, count,
                                                    "Shape object already has a %s extension.\n",
                                                    fill ? "fill" : "stroke");
             return true;

@@ -6,9 +6,9 @@
 #include "Display/LuaShapeObjectProxyVTable.h"
 #include "Display/SnapshotObject.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "Renderer/RenderTypes.h"
 #include "StringHash.h"
-#include "ZolvinPlugin.h"
 
 extern "C" {
 #include "lua.h"
@@ -20,17 +20,32 @@ namespace Kel {
 
 namespace {
 
-const char* const kKeys[] = {
-    "group",            // 0
-    "invalidate",       // 1
-    "textureFilter",    // 2
-    "textureWrapX",     // 3
-    "textureWrapY",     // 4
-    "clearColor",       // 5
-    "canvas",           // 6
-    "canvasMode",       // 7
+// One list for reads and writes, in list order.
+enum Key
+{
+    kGroup = 0,
+    kInvalidate,
+    kTextureFilter,
+    kTextureWrapX,
+    kTextureWrapY,
+    kClearColor,
+    kCanvas,
+    kCanvasMode,
+
+    kKeyCount
 };
-const int kKeyCount = int(sizeof(kKeys) / sizeof(kKeys[0]));
+
+const char* const kKeys[] = {
+    "group",
+    "invalidate",
+    "textureFilter",
+    "textureWrapX",
+    "textureWrapY",
+    "clearColor",
+    "canvas",
+    "canvasMode",
+};
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 const StringHash& Hash()
 {
@@ -55,13 +70,14 @@ void PushGroup(lua_State* L, GroupObject& group)
 }
 
 // snapshot:invalidate([mode]): "canvas" paints the canvas group over the
-// texture at the next frame; anything else renders the main group anew.
+// texture at the next frame; any other name, or none, renders the main
+// group anew.
 int invalidate(lua_State* L)
 {
     DisplayObject* object = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
     if (object && &object->ProxyVTable() == &LuaSnapshotObjectProxyVTable::Constant())
     {
-        const char* mode = (LUA_TSTRING == lua_type(L, 2)) ? lua_tostring(L, 2) : nullptr;
+        const char* mode = LuaArgs::OptString(L, 2, nullptr);
         static_cast<SnapshotObject*>(object)->SetDirty(SnapshotObject::InvalidateFlagForString(mode));
     }
     return 0;
@@ -77,79 +93,103 @@ const LuaSnapshotObjectProxyVTable& LuaSnapshotObjectProxyVTable::Constant()
 
 int LuaSnapshotObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
+    KEL_LUA_ENTRY(L);
     SnapshotObject& snapshot = ToSnapshot(object);
     switch (key ? Hash().Lookup(key) : -1)
     {
-        case 0:
+        case kGroup:
             PushGroup(L, snapshot.GetGroup());
-            return 1;
-        case 1:
-            Lua::PushCachedFunction(L, invalidate);
-            return 1;
-        case 2:
+            return KEL_LUA_RESULTS(1);
+        case kInvalidate:
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(invalidate));
+            return KEL_LUA_RESULTS(1);
+        case kTextureFilter:
             lua_pushstring(L, RenderTypes::StringForTextureFilter(RenderTypes::Convert(snapshot.GetTextureFilter())));
-            return 1;
-        case 3:
+            return KEL_LUA_RESULTS(1);
+        case kTextureWrapX:
             lua_pushstring(L, RenderTypes::StringForTextureWrap(RenderTypes::Convert(snapshot.GetTextureWrapX())));
-            return 1;
-        case 4:
+            return KEL_LUA_RESULTS(1);
+        case kTextureWrapY:
             lua_pushstring(L, RenderTypes::StringForTextureWrap(RenderTypes::Convert(snapshot.GetTextureWrapY())));
-            return 1;
-        case 5:
-            return LuaLibDisplay::PushColorResult(L, snapshot.GetClearColor(), false);
-        case 6:
+            return KEL_LUA_RESULTS(1);
+        case kClearColor:
+            return KEL_LUA_RESULTS(LuaLibDisplay::PushColorResult(L, snapshot.GetClearColor(), false));
+        case kCanvas:
             PushGroup(L, snapshot.GetCanvas());
-            return 1;
-        case 7:
+            return KEL_LUA_RESULTS(1);
+        case kCanvasMode:
             lua_pushstring(L, SnapshotObject::StringForCanvasMode(snapshot.GetCanvasMode()));
-            return 1;
+            return KEL_LUA_RESULTS(1);
         default:
             break;
     }
     const int n = Parent().ValueForKey(L, object, key, dumping);
     if (1 == n && key && 0 == std::strcmp(key, "_properties"))
     {
-        return LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }");
+        return KEL_LUA_RESULTS(
+            LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }"));
     }
-    return n;
+    return KEL_LUA_RESULTS(n);
 }
 
 bool LuaSnapshotObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     SnapshotObject& snapshot = ToSnapshot(object);
     const int index = key ? Hash().Lookup(key) : -1;
+    const char* name = nullptr;
     switch (index)
     {
-        case 0:
-        case 1:
-        case 6:
-            ZolvinLuaWarning(L, "the '%s' property of snapshot objects is read-only", key);
+        case kGroup:
+        case kInvalidate:
+        case kCanvas:
+            LuaArgs::Warning(L, "the '%s' property of snapshot objects is read-only", key);
             return true;
-        case 2:
-            snapshot.SetTextureFilter(RenderTypes::Convert(RenderTypes::TextureFilterForString(lua_tostring(L, valueIndex))));
+        case kTextureFilter:
+            if (LuaArgs::PropertyName(L, valueIndex, key, name))
+            {
+                snapshot.SetTextureFilter(RenderTypes::Convert(RenderTypes::TextureFilterForString(name)));
+            }
             return true;
-        case 3:
-            snapshot.SetTextureWrapX(RenderTypes::Convert(RenderTypes::TextureWrapForString(lua_tostring(L, valueIndex))));
+        case kTextureWrapX:
+        case kTextureWrapY:
+            if (LuaArgs::PropertyName(L, valueIndex, key, name))
+            {
+                const Texture::Wrap wrap = RenderTypes::Convert(RenderTypes::TextureWrapForString(name));
+                if (kTextureWrapX == index)
+                {
+                    snapshot.SetTextureWrapX(wrap);
+                }
+                else
+                {
+                    snapshot.SetTextureWrapY(wrap);
+                }
+            }
             return true;
-        case 4:
-            snapshot.SetTextureWrapY(RenderTypes::Convert(RenderTypes::TextureWrapForString(lua_tostring(L, valueIndex))));
-            return true;
-        case 5:
+        case kClearColor:
         {
+            // A colour array; anything else is transparent black, and a
+            // value other than nil is said.
             Color color = ColorZero();
             if (lua_istable(L, valueIndex))
             {
                 LuaLibDisplay::ArrayToColor(L, valueIndex, color, false);
             }
+            else if (!lua_isnil(L, valueIndex))
+            {
+                char problem[128];
+                LuaArgs::Describe(L, valueIndex, LuaArgs::kWrongType, "table", nullptr, true, problem, sizeof(problem));
+                LuaArgs::Warning(L, "property '%s' is no colour array (%s): transparent black", key, problem);
+            }
             snapshot.SetClearColor(color);
             return true;
         }
-        case 7:
-        {
-            const char* mode = (LUA_TSTRING == lua_type(L, valueIndex)) ? lua_tostring(L, valueIndex) : nullptr;
-            snapshot.SetCanvasMode(SnapshotObject::CanvasModeForString(mode));
+        case kCanvasMode:
+            if (LuaArgs::PropertyName(L, valueIndex, key, name))
+            {
+                snapshot.SetCanvasMode(SnapshotObject::CanvasModeForString(name));
+            }
             return true;
-        }
         default:
             return Parent().SetValueForKey(L, object, key, valueIndex);
     }

@@ -5,10 +5,11 @@
 #include "Display/LuaShapeObjectProxyVTable.h"
 #include "Display/SpriteObject.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaProxy.h"
 #include "String.h"
 #include "StringHash.h"
-#include "ZolvinPlugin.h"
+#include <climits>
 
 extern "C" {
 #include "lua.h"
@@ -32,6 +33,8 @@ enum ReadKey
     kReadSetSequence,
     kReadSetFrame,
     kReadUseFrameForAnchors,
+
+    kReadKeyCount
 };
 
 const char* const kReadKeys[] = {
@@ -46,6 +49,7 @@ const char* const kReadKeys[] = {
     "setFrame",
     "useFrameForAnchors",
 };
+static_assert(sizeof(kReadKeys) / sizeof(kReadKeys[0]) == kReadKeyCount, "one read key per enumerator");
 
 enum WriteKey
 {
@@ -54,6 +58,8 @@ enum WriteKey
     kWriteNumFrames,
     kWriteIsPlaying,
     kWriteSequence,
+
+    kWriteKeyCount
 };
 
 const char* const kWriteKeys[] = {
@@ -63,9 +69,7 @@ const char* const kWriteKeys[] = {
     "isPlaying",
     "sequence",
 };
-
-const int kReadKeyCount = (int)(sizeof(kReadKeys) / sizeof(kReadKeys[0]));
-const int kWriteKeyCount = (int)(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]));
+static_assert(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]) == kWriteKeyCount, "one write key per enumerator");
 
 const StringHash& ReadHash()
 {
@@ -88,15 +92,16 @@ SpriteObject* ToSprite(lua_State* L)
 // (method names the method in the warning).
 lua_Integer ValidFrameIndex(lua_State* L, int arg, int32_t count, const char* method)
 {
-    lua_Integer i = lua_tointeger(L, arg);
+    // Taken toward zero as an integer; what no integer holds is refused.
+    lua_Integer i = LuaArgs::CheckInteger(L, arg, INT_MIN, INT_MAX, LuaArgs::kTruncateFraction);
     if (i < 1)
     {
-        ZolvinLuaWarning(L, "sprite:%s() given invalid index (%d). Using index of 1 instead", method, (int)i);
+        LuaArgs::Warning(L, "sprite:%s() given invalid index (%d). Using index of 1 instead", method, (int)i);
         i = 1;
     }
     else if (i > count)
     {
-        ZolvinLuaWarning(L, "sprite:%s() given invalid index (%d). Using index of %d instead", method, (int)i,
+        LuaArgs::Warning(L, "sprite:%s() given invalid index (%d). Using index of %d instead", method, (int)i,
                          (int)count);
         i = count;
     }
@@ -125,7 +130,8 @@ int setSequence(lua_State* L)
 {
     if (SpriteObject* sprite = ToSprite(L))
     {
-        sprite->SetSequence(lua_tostring(L, 2));
+        // No name restarts the current sequence.
+        sprite->SetSequence(LuaArgs::OptString(L, 2, nullptr));
     }
     return 0;
 }
@@ -162,25 +168,26 @@ const LuaSpriteObjectProxyVTable& LuaSpriteObjectProxyVTable::Constant()
 
 int LuaSpriteObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     const SpriteObject& sprite = static_cast<const SpriteObject&>(static_cast<const DisplayObject&>(object));
     switch (ReadHash().Lookup(key))
     {
         case kReadTimeScale:
             lua_pushnumber(L, sprite.GetTimeScale());
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReadFrame:
             lua_pushinteger(L, (lua_Integer)sprite.GetFrame() + 1);
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReadNumFrames:
             lua_pushinteger(L, (lua_Integer)sprite.GetNumFrames());
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReadIsPlaying:
             lua_pushboolean(L, sprite.IsPlaying());
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReadSequence:
             if (const char* name = sprite.GetSequenceName())
             {
@@ -190,22 +197,22 @@ int LuaSpriteObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& o
             {
                 lua_pushnil(L);
             }
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReadPlay:
-            Lua::PushCachedFunction(L, play);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(play));
+            return KEL_LUA_RESULTS(1);
         case kReadPause:
-            Lua::PushCachedFunction(L, pause);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(pause));
+            return KEL_LUA_RESULTS(1);
         case kReadSetSequence:
-            Lua::PushCachedFunction(L, setSequence);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(setSequence));
+            return KEL_LUA_RESULTS(1);
         case kReadSetFrame:
-            Lua::PushCachedFunction(L, setFrame);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(setFrame));
+            return KEL_LUA_RESULTS(1);
         case kReadUseFrameForAnchors:
-            Lua::PushCachedFunction(L, useFrameForAnchors);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(useFrameForAnchors));
+            return KEL_LUA_RESULTS(1);
         default:
             break;
     }
@@ -213,13 +220,15 @@ int LuaSpriteObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& o
     const int n = Parent().ValueForKey(L, object, key, dumping);
     if (1 == n && LuaDrawableProperties::IsPropertiesKey(key))
     {
-        return LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kReadKeys, kReadKeyCount, "{ %s, %s }");
+        return KEL_LUA_RESULTS(LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kReadKeys,
+                                                                          kReadKeyCount, "{ %s, %s }"));
     }
-    return n;
+    return KEL_LUA_RESULTS(n);
 }
 
 bool LuaSpriteObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
         return false;
@@ -229,10 +238,14 @@ bool LuaSpriteObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& obj
     {
         case kWriteTimeScale:
         {
-            Real scale = (Real)lua_tonumber(L, valueIndex);
+            Real scale;
+            if (!LuaArgs::PropertyReal(L, valueIndex, key, scale))
+            {
+                return true;
+            }
             if (scale < kMinimumTimeScale)
             {
-                ZolvinLuaWarning(L, "sprite.timeScale must be >= %g. Using %g", (double)kMinimumTimeScale,
+                LuaArgs::Warning(L, "sprite.timeScale must be >= %g. Using %g", (double)kMinimumTimeScale,
                                  (double)kMinimumTimeScale);
                 scale = kMinimumTimeScale;
             }

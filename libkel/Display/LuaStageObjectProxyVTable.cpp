@@ -4,12 +4,14 @@
 #include "Display/LuaGroupObjectProxyVTable.h"
 #include "Display/StageObject.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaContext.h"
 #include "Platform/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
 #include "StringHash.h"
 
 extern "C" {
+#include "lauxlib.h"
 #include "lua.h"
 }
 
@@ -19,10 +21,18 @@ namespace Kel {
 
 namespace {
 
-const char* const kKeys[] = {
-    "setFocus",     // 0
+// The keys, in list order.
+enum Key
+{
+    kSetFocus = 0,
+
+    kKeyCount
 };
-const int kKeyCount = int(sizeof(kKeys) / sizeof(kKeys[0]));
+
+const char* const kKeys[] = {
+    "setFocus",
+};
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 const StringHash& Hash()
 {
@@ -32,7 +42,9 @@ const StringHash& Hash()
 
 // stage:setFocus(object [, touchId]): without a touch id the stage's one
 // focus object; with one, that touch's focus when the device reports
-// multitouch, else the one focus again (cleared for a null id).
+// multitouch, else the one focus again (cleared for a null id). nil, or a
+// table that is no display object, clears the focus; a removed object, or
+// a value that is neither, is refused.
 int setFocus(lua_State* L)
 {
     DisplayObject* self = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
@@ -43,10 +55,19 @@ int setFocus(lua_State* L)
     StageObject* stage = static_cast<StageObject*>(self);
     if (!lua_istable(L, 2))
     {
+        if (!lua_isnoneornil(L, 2))
+        {
+            LuaArgs::TypeError(L, 2, "display object or nil");
+        }
         stage->SetFocus(nullptr);
         return 0;
     }
-    DisplayObject* object = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 2);
+    LuaArgs::Problem problem;
+    DisplayObject* object = LuaArgs::ToDisplayObject(L, 2, problem);
+    if (LuaArgs::kRemoved == problem)
+    {
+        LuaArgs::CheckDisplayObject(L, 2);
+    }
     if (lua_isnone(L, 3))
     {
         stage->SetFocus(object);
@@ -75,21 +96,24 @@ const LuaStageObjectProxyVTable& LuaStageObjectProxyVTable::Constant()
 
 int LuaStageObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
-    if (key && 0 == Hash().Lookup(key))
+    KEL_LUA_ENTRY(L);
+    if (key && kSetFocus == Hash().Lookup(key))
     {
-        Lua::PushCachedFunction(L, setFocus);
-        return 1;
+        Lua::PushCachedFunction(L, KEL_LUA_CHECKED(setFocus));
+        return KEL_LUA_RESULTS(1);
     }
     const int n = Parent().ValueForKey(L, object, key, dumping);
     if (1 == n && key && 0 == std::strcmp(key, "_properties"))
     {
-        return LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }");
+        return KEL_LUA_RESULTS(
+            LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }"));
     }
-    return n;
+    return KEL_LUA_RESULTS(n);
 }
 
 bool LuaStageObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     return Parent().SetValueForKey(L, object, key, valueIndex);
 }
 

@@ -3,6 +3,7 @@
 #include "Display/LuaDrawableProperties.h"
 #include "Display/LuaShapeObjectProxyVTable.h"
 #include "Display/TextObject.h"
+#include "LuaArgs.h"
 #include "String.h"
 #include "StringHash.h"
 
@@ -23,6 +24,8 @@ enum ReadKey
     kReadSetMask,
     kReadSetTextColor,
     kReadBaselineOffset,
+
+    kReadKeyCount
 };
 
 const char* const kReadKeys[] = {
@@ -32,20 +35,21 @@ const char* const kReadKeys[] = {
     "setTextColor#",
     "baselineOffset",
 };
+static_assert(sizeof(kReadKeys) / sizeof(kReadKeys[0]) == kReadKeyCount, "one read key per enumerator");
 
 enum WriteKey
 {
     kWriteText = 0,
     kWriteSize,
+
+    kWriteKeyCount
 };
 
 const char* const kWriteKeys[] = {
     "text",
     "size",
 };
-
-const int kReadKeyCount = (int)(sizeof(kReadKeys) / sizeof(kReadKeys[0]));
-const int kWriteKeyCount = (int)(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]));
+static_assert(sizeof(kWriteKeys) / sizeof(kWriteKeys[0]) == kWriteKeyCount, "one write key per enumerator");
 
 const StringHash& ReadHash()
 {
@@ -69,28 +73,29 @@ const LuaTextObjectProxyVTable& LuaTextObjectProxyVTable::Constant()
 
 int LuaTextObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     const TextObject& text = static_cast<const TextObject&>(static_cast<const DisplayObject&>(object));
     switch (ReadHash().Lookup(key))
     {
         case kReadText:
             lua_pushstring(L, text.GetText() ? text.GetText() : "");
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReadSize:
             lua_pushnumber(L, text.GetSize());
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReadSetMask:
             // The text's mask is its rendered glyphs: the display object's
             // setMask must not reach it, so the read goes on to the class.
-            return 0;
+            return KEL_LUA_RESULTS(0);
         case kReadSetTextColor:
-            return Parent().ValueForKey(L, object, "setFillColor", dumping);
+            return KEL_LUA_RESULTS(Parent().ValueForKey(L, object, "setFillColor", dumping));
         case kReadBaselineOffset:
             lua_pushnumber(L, text.GetBaselineOffset());
-            return 1;
+            return KEL_LUA_RESULTS(1);
         default:
             break;
     }
@@ -104,13 +109,14 @@ int LuaTextObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& obj
         const bool outermost = name && 0 == strcmp(name, "TextObject");
         lua_pushfstring(L, "%s%s, %s%s", outermost ? "{ " : "", own.IsEmpty() ? "" : own.GetString(),
                         inherited.IsEmpty() ? "" : inherited.GetString(), outermost ? " }" : "");
-        return 1;
+        return KEL_LUA_RESULTS(1);
     }
-    return Parent().ValueForKey(L, object, key, dumping);
+    return KEL_LUA_RESULTS(Parent().ValueForKey(L, object, key, dumping));
 }
 
 bool LuaTextObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key)
     {
         return false;
@@ -119,11 +125,23 @@ bool LuaTextObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& objec
     switch (WriteHash().Lookup(key))
     {
         case kWriteText:
-            text.SetText(lua_tostring(L, valueIndex));
+        {
+            const char* value = nullptr;
+            if (LuaArgs::PropertyString(L, valueIndex, key, value))
+            {
+                text.SetText(value);
+            }
             return true;
+        }
         case kWriteSize:
-            text.SetSize((Real)lua_tonumber(L, valueIndex));
+        {
+            lua_Number size;
+            if (LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kSize, size))
+            {
+                text.SetSize(Real(size));
+            }
             return true;
+        }
         default:
             return Parent().SetValueForKey(L, object, key, valueIndex);
     }

@@ -5,6 +5,7 @@
 #include "Display/Paint.h"
 #include "Display/ShapeObject.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaContext.h"
 #include "LuaUserdataProxy.h"
 #include "Renderer/BlendMode.h"
@@ -23,6 +24,7 @@ namespace Kel {
 
 namespace {
 
+// The keys, in list order.
 enum Key
 {
     kR = 0,
@@ -32,9 +34,12 @@ enum Key
     kEffect,
     kBlendMode,
     kBlendEquation,
+
+    kKeyCount
 };
 
 const char* const kKeys[] = { "r", "g", "b", "a", "effect", "blendMode", "blendEquation" };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 uint8_t* Channel(RGBA& c, int key)
 {
@@ -58,10 +63,19 @@ const Geometry* GeometryOf(const Paint& paint, const DisplayObject& observer)
     return observer.GetFillOrStrokeGeometry(false);
 }
 
-void SetEffect(Paint& paint, lua_State* L, int valueIndex)
+void SetEffect(Paint& paint, lua_State* L, const char* key, int valueIndex)
 {
+    // An effect name; nil, and any value that names no effect, removes the
+    // effect. A value that is no name at all is also said.
+    const int type = lua_type(L, valueIndex);
+    if (LUA_TSTRING != type && LUA_TNIL != type)
+    {
+        char problem[128];
+        LuaArgs::Describe(L, valueIndex, LuaArgs::kWrongType, "string", nullptr, true, problem, sizeof(problem));
+        LuaArgs::Warning(L, "property '%s' is no effect name (%s): the effect is removed", key, problem);
+    }
     DisplayObject* observer = paint.GetObserver();
-    if (!observer || lua_type(L, valueIndex) != LUA_TSTRING)
+    if (!observer || LUA_TSTRING != type)
     {
         paint.SetEffect(nullptr);
         return;
@@ -125,10 +139,11 @@ Paint* PaintAdapter::PaintOf(const LuaUserdataProxy& proxy)
 
 int PaintAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     const Paint* paint = PaintOf(proxy);
     if (!paint)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     const int index = GetHash(L)->Lookup(key);
     switch (index)
@@ -140,33 +155,34 @@ int PaintAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const
         {
             RGBA c = RGBA::Unpack(paint->GetColor());
             lua_pushnumber(L, float(*Channel(c, index)) * 0.003921569f);
-            return 1;
+            return KEL_LUA_RESULTS(1);
         }
         case kEffect:
         {
             const Shader* effect = paint->GetEffect();
             if (!effect)
             {
-                return 0;
+                return KEL_LUA_RESULTS(0);
             }
             const int top = lua_gettop(L);
             effect->PushProxy(L);
-            return lua_gettop(L) - top;
+            return KEL_LUA_RESULTS(lua_gettop(L) - top);
         }
         case kBlendMode:
             lua_pushstring(L, RenderTypes::StringForBlendType(paint->GetBlend()));
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kBlendEquation:
             lua_pushstring(L, RenderTypes::StringForBlendEquation(
                                   RenderTypes::BlendEquation(paint->GetBlendEquation())));
-            return 1;
+            return KEL_LUA_RESULTS(1);
         default:
-            return 0;
+            return KEL_LUA_RESULTS(0);
     }
 }
 
 bool PaintAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     Paint* paint = PaintOf(proxy);
     if (!paint)
     {
@@ -181,15 +197,19 @@ bool PaintAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const c
         case kB:
         case kA:
         {
-            const lua_Number v = lua_tonumber(L, valueIndex);
-            const float limited = v > 0 ? (v < 1 ? float(v) : 1.0f) : 0.0f;
+            // A level: limited to 0..1, then x 255 truncated.
+            lua_Number v;
+            if (!LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kLevel, v))
+            {
+                return true;
+            }
             RGBA c = RGBA::Unpack(paint->GetColor());
-            *Channel(c, index) = uint8_t(limited * 255.0f);
+            *Channel(c, index) = uint8_t(float(v) * 255.0f);
             paint->SetColor(c.Pack());
             return true;
         }
         case kEffect:
-            SetEffect(*paint, L, valueIndex);
+            SetEffect(*paint, L, key, valueIndex);
             return true;
         case kBlendMode:
             if (lua_type(L, valueIndex) == LUA_TSTRING)
@@ -200,10 +220,20 @@ bool PaintAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const c
             {
                 SetBlendFactors(*paint, L, valueIndex);
             }
+            else
+            {
+                LuaArgs::WarnProperty(L, valueIndex, key, LuaArgs::kWrongType, "string or table");
+            }
             return true;
         case kBlendEquation:
-            paint->SetBlendEquation(uint8_t(RenderTypes::BlendEquationForString(lua_tostring(L, valueIndex))));
+        {
+            const char* name = nullptr;
+            if (LuaArgs::PropertyName(L, valueIndex, key, name))
+            {
+                paint->SetBlendEquation(uint8_t(RenderTypes::BlendEquationForString(name)));
+            }
             return true;
+        }
         default:
             return false;
     }
@@ -219,7 +249,7 @@ void PaintAdapter::WillFinalize(LuaUserdataProxy& proxy) const
 
 const StringHash* PaintAdapter::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 0, 1, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 1, __FILE__, __LINE__);
     return &sHash;
 }
 

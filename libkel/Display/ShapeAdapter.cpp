@@ -1,6 +1,7 @@
 #include "Display/ShapeAdapter.h"
 
 #include "Display/ShapePath.h"
+#include "LuaStackGuard.h"
 #include "LuaUserdataProxy.h"
 #include "Rect.h"
 
@@ -42,6 +43,12 @@ ShapePath* ShapeAdapter::ToPath(lua_State* L, int index)
 }
 
 int ShapeAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
+{
+    KEL_LUA_ENTRY(L);
+    return KEL_LUA_RESULTS(BaseValueForKey(proxy, L, key));
+}
+
+int ShapeAdapter::BaseValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
     if (!key)
     {
@@ -96,8 +103,10 @@ int ShapeAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const
     return 1;
 }
 
-bool ShapeAdapter::SetValueForKey(LuaUserdataProxy&, lua_State*, const char*, int) const
+bool ShapeAdapter::SetValueForKey(LuaUserdataProxy&, lua_State* L, const char*, int) const
 {
+    // type, textureBounds and textureVertices are read-only.
+    KEL_LUA_ENTRY(L);
     return false;
 }
 

@@ -48,6 +48,8 @@ protected:
     ~ShapeAdapter() = default;
 
 private:
+    int BaseValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const;
+
     const char* fTypeName;
 };
 

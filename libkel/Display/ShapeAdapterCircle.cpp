@@ -3,6 +3,7 @@
 #include "Display/DisplayObject.h"
 #include "Display/ShapePath.h"
 #include "Display/TesselatorCircle.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "StringHash.h"
 
@@ -14,12 +15,16 @@ namespace Kel {
 
 namespace {
 
+// The keys, in list order.
 enum Key
 {
     kRadius = 0,
+
+    kKeyCount
 };
 
 const char* const kKeys[] = { "radius" };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 TesselatorCircle* CircleOf(const LuaUserdataProxy& proxy)
 {
@@ -47,36 +52,40 @@ ShapeAdapterCircle::ShapeAdapterCircle()
 
 const StringHash* ShapeAdapterCircle::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 0, 0, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 0, __FILE__, __LINE__);
     return &sHash;
 }
 
 int ShapeAdapterCircle::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     const int index = key ? GetHash(L)->Lookup(key) : -1;
     if (index < 0)
     {
-        return ShapeAdapter::ValueForKey(proxy, L, key);
+        return KEL_LUA_RESULTS(ShapeAdapter::ValueForKey(proxy, L, key));
     }
     TesselatorCircle* circle = CircleOf(proxy);
     if (!circle)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     lua_pushnumber(L, circle->GetRadius());
-    return 1;
+    return KEL_LUA_RESULTS(1);
 }
 
 bool ShapeAdapterCircle::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key || kRadius != GetHash(L)->Lookup(key))
     {
         return false;
     }
-    if (TesselatorCircle* circle = CircleOf(proxy))
+    TesselatorCircle* circle = CircleOf(proxy);
+    lua_Number radius;
+    if (circle && LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kSize, radius))
     {
         ShapePath* path = GetPath(proxy);
-        circle->SetRadius(Real(lua_tonumber(L, valueIndex)));
+        circle->SetRadius(Real(radius));
         path->Invalidate(ClosedPath::kFillTesselate | ClosedPath::kStrokeTesselate);
         if (DisplayObject* observer = path->GetObserver())
         {

@@ -5,6 +5,7 @@
 #include "Display/ShapePath.h"
 #include "Display/VertexCache.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "Rect.h"
 #include "StringHash.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 extern "C" {
@@ -41,6 +43,7 @@ const char* const kKeys[] =
 {
     "setVertex", "getVertex", "setUV", "getUV", "getVertexOffset", "update", "getLowestIndex"
 };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kGetLowestIndex + 1, "one key per enumerator");
 
 // Changes smaller than this are no changes.
 const float kEpsilon = 1.1920929e-7f;
@@ -85,25 +88,29 @@ void Invalidate(ShapePath& path, uint16_t pathBits, uint16_t objectBits)
 {
     if (argIndex > 0)
     {
-        luaL_argerror(L, argIndex, message);
+        LuaArgs::ArgError(L, argIndex, "%s", message);
     }
-    luaL_error(L, "%s", message);
-    for (;;) {} // luaL_error does not return
+    LuaArgs::Raise(L, "%s", message);
 }
 
+// The buffer fields judge infinities themselves.
+constexpr const LuaArgs::NumberRule& kAnyNumber = LuaArgs::kAnyNumber;
+
 // A byte-count field of a buffer table: absent (or not a number) as 0 with
-// present false; negative or unrepresentable values are refused.
+// present false; negative or unrepresentable values (NaN, infinities) are
+// refused.
 size_t BufferField(lua_State* L, const char* name, int argIndex, bool& present)
 {
     lua_getfield(L, -1, name);
     present = LUA_TNUMBER == lua_type(L, -1);
-    const double value = present ? lua_tonumber(L, -1) : 0.0;
+    lua_Number value = 0;
+    const bool finite = !present || LuaArgs::kFine == LuaArgs::ToNumber(L, -1, kAnyNumber, value);
     lua_pop(L, 1);
-    if (value < 0)
+    if (finite && value < 0)
     {
         Refuse(L, argIndex, lua_pushfstring(L, "buffer `%s` must not be negative", name));
     }
-    if (!(value <= kMaxBufferNumber))
+    if (!finite || !(value <= kMaxBufferNumber))
     {
         Refuse(L, argIndex, lua_pushfstring(L, "buffer `%s` is too large", name));
     }
@@ -158,26 +165,54 @@ T ValueAt(const uint8_t* bytes, size_t i, size_t stride)
     return value;
 }
 
-// Element i of the table at tableIndex must be a number (update reads with
-// checks).
+// Element i of the table at tableIndex must be a number a Real holds
+// (update reads with checks).
 void CheckElement(lua_State* L, int tableIndex, int i, const char* field, int argIndex)
 {
     lua_rawgeti(L, tableIndex, i);
-    const bool number = lua_isnumber(L, -1);
-    if (!number)
+    lua_Number value;
+    const LuaArgs::Problem problem = LuaArgs::ToNumber(L, -1, LuaArgs::kReal, value);
+    if (LuaArgs::kWrongType == problem)
     {
         const char* type = luaL_typename(L, -1);
         Refuse(L, argIndex, lua_pushfstring(L, "number expected in `%s`[%d], got %s", field, i, type));
     }
+    if (LuaArgs::kFine != problem)
+    {
+        char text[128];
+        LuaArgs::Describe(L, -1, problem, "number", &LuaArgs::kReal, false, text, sizeof(text));
+        Refuse(L, argIndex, lua_pushfstring(L, "`%s`[%d]: %s", field, i, text));
+    }
     lua_pop(L, 1);
 }
 
+// An element CheckElement accepted.
 lua_Number NumberAt(lua_State* L, int tableIndex, int i)
 {
     lua_rawgeti(L, tableIndex, i);
-    const lua_Number value = lua_tonumber(L, -1);
+    lua_Number value = 0;
+    LuaArgs::ToNumber(L, -1, LuaArgs::kReal, value);
     lua_pop(L, 1);
     return value;
+}
+
+// A vertex or texture coordinate pair of a table given to newMesh: elements
+// at and at + 1. A pair with a value that is no number is skipped (false);
+// NaN and numbers no Real holds are refused.
+bool PairAt(lua_State* L, int tableIndex, int at, int argIndex, const char* field, Point& p)
+{
+    lua_rawgeti(L, tableIndex, at);
+    lua_rawgeti(L, tableIndex, at + 1);
+    const bool numbers = lua_isnumber(L, -2) && lua_isnumber(L, -1);
+    lua_pop(L, 2);
+    if (!numbers)
+    {
+        return false;
+    }
+    CheckElement(L, tableIndex, at, field, argIndex);
+    CheckElement(L, tableIndex, at + 1, field, argIndex);
+    p = Point(Real(NumberAt(L, tableIndex, at)), Real(NumberAt(L, tableIndex, at + 1)));
+    return true;
 }
 
 [[noreturn]] void RefuseIndex(lua_State* L, int argIndex, int position, int vertexCount)
@@ -221,7 +256,11 @@ struct FieldSource
 // index (and non-integral huge numbers) come out as -1.
 lua_Integer IndexNumber(lua_State* L, int index, int base)
 {
-    const lua_Number n = lua_tonumber(L, index);
+    lua_Number n = 0;
+    if (LuaArgs::kFine != LuaArgs::ToNumber(L, index, LuaArgs::kFinite, n))
+    {
+        return -1;
+    }
     if (!(n > -65537.0 && n < 131072.0))
     {
         return -1;
@@ -232,6 +271,18 @@ lua_Integer IndexNumber(lua_State* L, int index, int base)
 bool Differs(float a, float b)
 {
     return std::fabs(a - b) >= kEpsilon;
+}
+
+// The 1-based index of a vertex or texture coordinate: an integer (taken
+// toward zero, as Lua's integer check does) from 1 to count.
+lua_Integer CheckIndex(lua_State* L, int arg, int32_t count)
+{
+    const lua_Integer index = LuaArgs::CheckInteger(L, arg, INT32_MIN, INT32_MAX, LuaArgs::kTruncateFraction);
+    if (index < 1 || index > count)
+    {
+        LuaArgs::ArgError(L, arg, "index is out of bounds");
+    }
+    return index;
 }
 
 } // namespace
@@ -258,17 +309,21 @@ const StringHash* ShapeAdapterMesh::GetHash(lua_State*) const
 
 int ShapeAdapterMesh::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
+    // In key order.
     static const lua_CFunction kMethods[] =
     {
-        setVertex, getVertex, setUV, getUV, getVertexOffset, update, getLowestIndex
+        KEL_LUA_CHECKED(setVertex), KEL_LUA_CHECKED(getVertex), KEL_LUA_CHECKED(setUV), KEL_LUA_CHECKED(getUV),
+        KEL_LUA_CHECKED(getVertexOffset), KEL_LUA_CHECKED(update), KEL_LUA_CHECKED(getLowestIndex)
     };
+    static_assert(sizeof(kMethods) / sizeof(kMethods[0]) == sizeof(kKeys) / sizeof(kKeys[0]), "one method per key");
     const int index = key ? GetHash(L)->Lookup(key) : -1;
     if (index < 0)
     {
-        return ShapeAdapter::ValueForKey(proxy, L, key);
+        return KEL_LUA_RESULTS(ShapeAdapter::ValueForKey(proxy, L, key));
     }
     Lua::PushCachedFunction(L, kMethods[index]);
-    return 1;
+    return KEL_LUA_RESULTS(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -360,7 +415,7 @@ const uint8_t* ShapeAdapterMesh::GetBufferValues(lua_State* L, size_t elementSiz
     }
     if (problem)
     {
-        ZolvinLuaWarning(L, "%s", problem);
+        LuaArgs::Warning(L, "%s", problem);
         return nullptr;
     }
 
@@ -407,7 +462,7 @@ const uint8_t* ShapeAdapterMesh::GetBufferValues(lua_State* L, size_t elementSiz
     if (problem)
     {
         count = 0;
-        ZolvinLuaWarning(L, "%s", problem);
+        LuaArgs::Warning(L, "%s", problem);
         return nullptr;
     }
     return bytes + start;
@@ -504,16 +559,14 @@ bool ShapeAdapterMesh::InitializeMesh(lua_State* L, int index, MeshTesselator& t
     {
         const int e = hasZ ? 3 : 2;
         const size_t n = 0 != limit ? limit : size_t(lua_objlen(L, -1)) / e;
+        const int table = lua_gettop(L);
         for (size_t i = 0; i < n; ++i)
         {
-            const int at = int(e * (first + i));
-            lua_rawgeti(L, -1, at + 1);
-            lua_rawgeti(L, -2, at + 2);
-            if (lua_isnumber(L, -2) && lua_isnumber(L, -1))
+            Point p;
+            if (PairAt(L, table, int(e * (first + i)) + 1, index, "vertices", p))
             {
-                mesh.Append(Point(Real(lua_tonumber(L, -2)), Real(lua_tonumber(L, -1))));
+                mesh.Append(p);
             }
-            lua_pop(L, 2);
         }
     }
     lua_pop(L, 1);
@@ -536,16 +589,14 @@ bool ShapeAdapterMesh::InitializeMesh(lua_State* L, int index, MeshTesselator& t
         const size_t n = 0 != limit ? limit : size_t(lua_objlen(L, -1)) / 2;
         if (n == size_t(mesh.Length()))
         {
+            const int table = lua_gettop(L);
             for (size_t i = 0; i < n; ++i)
             {
-                const int at = int(2 * (first + i));
-                lua_rawgeti(L, -1, at + 1);
-                lua_rawgeti(L, -2, at + 2);
-                if (lua_isnumber(L, -2) && lua_isnumber(L, -1))
+                Point p;
+                if (PairAt(L, table, int(2 * (first + i)) + 1, index, "uvs", p))
                 {
-                    uv.Append(Point(Real(lua_tonumber(L, -2)), Real(lua_tonumber(L, -1))));
+                    uv.Append(p);
                 }
-                lua_pop(L, 2);
             }
         }
     }
@@ -553,7 +604,7 @@ bool ShapeAdapterMesh::InitializeMesh(lua_State* L, int index, MeshTesselator& t
 
     if (mesh.Length() < 3)
     {
-        ZolvinLuaError(L, "display.newMesh() at least 3 pairs of (x;y) coordinates must be provided in 'vertices' parameter");
+        LuaArgs::ErrorLine(L, "display.newMesh() at least 3 pairs of (x;y) coordinates must be provided in 'vertices' parameter");
         return false;
     }
 
@@ -592,17 +643,16 @@ int ShapeAdapterMesh::setVertex(lua_State* L)
         return 0;
     }
     ArrayPoint& mesh = t.mesh->GetMesh();
-    const lua_Integer index = luaL_checkinteger(L, 2);
-    luaL_argcheck(L, index >= 1 && index <= mesh.Length(), 2, "index is out of bounds");
-    const Real x = Real(luaL_checknumber(L, 3));
-    const Real y = Real(luaL_checknumber(L, 4));
+    const lua_Integer index = CheckIndex(L, 2, mesh.Length());
+    const Real x = LuaArgs::CheckReal(L, 3);
+    const Real y = LuaArgs::CheckReal(L, 4);
     const int32_t i = int32_t(index - 1);
 
     bool zChanged = false;
     Array<float>* z = t.path->GetFillCache().FindFloatArray(VertexCache::ZValuesKey);
     if (z && LUA_TNUMBER == lua_type(L, 5) && i < z->Length())
     {
-        const float value = float(lua_tonumber(L, 5));
+        const float value = LuaArgs::CheckReal(L, 5);
         if (Differs(value, (*z)[i]))
         {
             (*z)[i] = value;
@@ -631,10 +681,10 @@ int ShapeAdapterMesh::getVertex(lua_State* L)
         return 0;
     }
     const ArrayPoint& mesh = t.mesh->GetMesh();
-    const lua_Integer index = luaL_checkinteger(L, 2);
+    const lua_Integer index = LuaArgs::CheckInteger(L, 2, INT32_MIN, INT32_MAX, LuaArgs::kTruncateFraction);
     if (index < 1 || index > mesh.Length())
     {
-        ZolvinLuaWarning(L, "mesh:getVertex() index is out of bounds");
+        LuaArgs::Warning(L, "mesh:getVertex() index is out of bounds");
         return 0;
     }
     const int32_t i = int32_t(index - 1);
@@ -657,10 +707,9 @@ int ShapeAdapterMesh::setUV(lua_State* L)
         return 0;
     }
     ArrayPoint& uv = t.mesh->GetUV();
-    const lua_Integer index = luaL_checkinteger(L, 2);
-    luaL_argcheck(L, index >= 1 && index <= uv.Length(), 2, "index is out of bounds");
-    const Real u = Real(luaL_checknumber(L, 3));
-    const Real v = Real(luaL_checknumber(L, 4));
+    const lua_Integer index = CheckIndex(L, 2, uv.Length());
+    const Real u = LuaArgs::CheckReal(L, 3);
+    const Real v = LuaArgs::CheckReal(L, 4);
     Point& old = uv[int32_t(index - 1)];
     if (Differs(u, old.x) || Differs(v, old.y))
     {
@@ -678,10 +727,10 @@ int ShapeAdapterMesh::getUV(lua_State* L)
         return 0;
     }
     const ArrayPoint& uv = t.mesh->GetUV();
-    const lua_Integer index = luaL_checkinteger(L, 2);
+    const lua_Integer index = LuaArgs::CheckInteger(L, 2, INT32_MIN, INT32_MAX, LuaArgs::kTruncateFraction);
     if (index < 1 || index > uv.Length())
     {
-        ZolvinLuaWarning(L, "mesh:getUV() index is out of bounds");
+        LuaArgs::Warning(L, "mesh:getUV() index is out of bounds");
         return 0;
     }
     const Point& p = uv[int32_t(index - 1)];
@@ -724,9 +773,10 @@ int ShapeAdapterMesh::update(lua_State* L)
     {
         return 0;
     }
-    luaL_checktype(L, 2, LUA_TTABLE);
+    LuaArgs::CheckTable(L, 2);
     const int kArg = 2;
-    lua_settop(L, 2);
+    // The fields go on top of what the call was given, in this order.
+    const int base = lua_gettop(L);
     MeshTesselator& tesselator = *t.mesh;
     ShapePath& path = *t.path;
 
@@ -751,7 +801,7 @@ int ShapeAdapterMesh::update(lua_State* L)
     const int32_t indexCount = indices.Length();
 
     // Indices: numbers, within 16 bits, and naming a vertex once narrowed.
-    const int indicesSlot = 3;
+    const int indicesSlot = base + 1;
     lua_getfield(L, kArg, "indices");
     FieldSource ix;
     ix.bytes = GetBufferValues(L, sizeof(Geometry::Index), 0, ix.count, ix.stride, size_t(indexCount), kArg);
@@ -759,7 +809,7 @@ int ShapeAdapterMesh::update(lua_State* L)
     {
         if (int(lua_objlen(L, indicesSlot)) != indexCount)
         {
-            ZolvinLuaWarning(L, "Indices not updated: the amount of Indices in the mesh is not equal to the amount in the table");
+            LuaArgs::Warning(L, "Indices not updated: the amount of Indices in the mesh is not equal to the amount in the table");
         }
         else
         {
@@ -813,7 +863,7 @@ int ShapeAdapterMesh::update(lua_State* L)
     }
 
     // Vertices.
-    const int verticesSlot = 4;
+    const int verticesSlot = base + 2;
     lua_getfield(L, kArg, "vertices");
     FieldSource vx;
     vx.bytes = GetBufferValues(L, sizeof(Point), first, vx.count, vx.stride, size_t(vertexCount), kArg);
@@ -821,7 +871,7 @@ int ShapeAdapterMesh::update(lua_State* L)
     {
         if (int(lua_objlen(L, verticesSlot)) / 2 != vertexCount)
         {
-            ZolvinLuaWarning(L, "Vertices not updated: the amount of vertices in the mesh is not equal to the amount in the table");
+            LuaArgs::Warning(L, "Vertices not updated: the amount of vertices in the mesh is not equal to the amount in the table");
         }
         else
         {
@@ -835,7 +885,7 @@ int ShapeAdapterMesh::update(lua_State* L)
     }
 
     // Texture coordinates.
-    const int uvsSlot = 5;
+    const int uvsSlot = base + 3;
     lua_getfield(L, kArg, "uvs");
     FieldSource tx;
     tx.bytes = GetBufferValues(L, sizeof(Point), first, tx.count, tx.stride, size_t(vertexCount), kArg);
@@ -848,7 +898,7 @@ int ShapeAdapterMesh::update(lua_State* L)
         const int pairs = int(lua_objlen(L, uvsSlot)) / 2;
         if (pairs > uv.Length())
         {
-            ZolvinLuaWarning(L, "UVS not updated: the amount of UVS in the mesh is less than the amount in the table");
+            LuaArgs::Warning(L, "UVS not updated: the amount of UVS in the mesh is less than the amount in the table");
         }
         else
         {
@@ -937,7 +987,7 @@ int ShapeAdapterMesh::update(lua_State* L)
             objectBits |= DisplayObject::kColorFlag;
         }
     }
-    lua_settop(L, 2);
+    lua_settop(L, base);
 
     if (pathBits & (kGeometryBits | ClosedPath::kFillIndicesRegenerate))
     {

@@ -1,6 +1,7 @@
 #include "Display/ShapeAdapterPolygon.h"
 
 #include "Display/TesselatorPolygon.h"
+#include "LuaArgs.h"
 #include "Rect.h"
 #include "StringHash.h"
 
@@ -12,7 +13,7 @@ namespace Kel {
 
 namespace {
 
-// One empty key: the hash needs a list, and "" is never looked up.
+// No keys of its own. The hash needs a list, and "" is never looked up.
 const char* const kKeys[] = { "" };
 
 } // namespace
@@ -52,11 +53,11 @@ bool ShapeAdapterPolygon::InitializeContour(lua_State* L, int index, TesselatorP
     Rect bounds;
     for (int i = 0; i < count; ++i)
     {
-        lua_rawgeti(L, index, stride * i + 1);
-        lua_rawgeti(L, index, stride * i + 2);
-        // Non-numbers read as 0, as Lua's own conversion gives them.
-        const Point p(Real(lua_tonumber(L, -2)), Real(lua_tonumber(L, -1)));
-        lua_pop(L, 2);
+        // Values that are no number read as 0, as Lua's own conversion
+        // gives them; NaN and numbers no Real holds are refused.
+        const Real x = Real(LuaArgs::ElementNumber(L, index, stride * i + 1, index, "vertices", 0));
+        const Real y = Real(LuaArgs::ElementNumber(L, index, stride * i + 2, index, "vertices", 0));
+        const Point p(x, y);
         contour.Append(p);
         bounds.UnionPoint(p);
     }

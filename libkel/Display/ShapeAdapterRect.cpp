@@ -3,6 +3,7 @@
 #include "Display/DisplayObject.h"
 #include "Display/ShapePath.h"
 #include "Display/TesselatorRect.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "StringHash.h"
 
@@ -20,9 +21,12 @@ enum Key
     kX1 = 0, kY1, kX2, kY2, kX3, kY3, kX4, kY4,
     kWidth,
     kHeight,
+
+    kKeyCount
 };
 
 const char* const kKeys[] = { "x1", "y1", "x2", "y2", "x3", "y3", "x4", "y4", "width", "height" };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 TesselatorRect* RectOf(const LuaUserdataProxy& proxy)
 {
@@ -50,21 +54,22 @@ ShapeAdapterRect::ShapeAdapterRect()
 
 const StringHash* ShapeAdapterRect::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 0, 2, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 2, __FILE__, __LINE__);
     return &sHash;
 }
 
 int ShapeAdapterRect::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     const int index = key ? GetHash(L)->Lookup(key) : -1;
     if (index < 0)
     {
-        return ShapeAdapter::ValueForKey(proxy, L, key);
+        return KEL_LUA_RESULTS(ShapeAdapter::ValueForKey(proxy, L, key));
     }
     TesselatorRect* rect = RectOf(proxy);
     if (!rect)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     switch (index)
     {
@@ -78,11 +83,12 @@ int ShapeAdapterRect::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, c
             lua_pushnumber(L, rect->GetOffset(index));
             break;
     }
-    return 1;
+    return KEL_LUA_RESULTS(1);
 }
 
 bool ShapeAdapterRect::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     const int index = key ? GetHash(L)->Lookup(key) : -1;
     if (index < 0)
     {
@@ -93,7 +99,14 @@ bool ShapeAdapterRect::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, con
     {
         return true;
     }
-    const Real value = Real(lua_tonumber(L, valueIndex));
+    // Sizes are not negative; corner offsets are positions.
+    lua_Number number;
+    const bool isSize = kWidth == index || kHeight == index;
+    if (!LuaArgs::PropertyNumber(L, valueIndex, key, isSize ? LuaArgs::kSize : LuaArgs::kReal, number))
+    {
+        return true;
+    }
+    const Real value = Real(number);
     uint16_t pathBits = ClosedPath::kFillTesselate | ClosedPath::kStrokeTesselate;
     uint16_t objectBits = DisplayObject::kGeometryFlag | DisplayObject::kStageBoundsFlag;
     switch (index)

@@ -3,6 +3,7 @@
 #include "Display/DisplayObject.h"
 #include "Display/ShapePath.h"
 #include "Display/TesselatorRoundedRect.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "StringHash.h"
 
@@ -16,14 +17,18 @@ namespace Kel {
 
 namespace {
 
+// The keys, in list order.
 enum Key
 {
     kWidth = 0,
     kHeight,
     kRadius,
+
+    kKeyCount
 };
 
 const char* const kKeys[] = { "width", "height", "radius" };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 TesselatorRoundedRect* RoundedRectOf(const LuaUserdataProxy& proxy)
 {
@@ -51,21 +56,22 @@ ShapeAdapterRoundedRect::ShapeAdapterRoundedRect()
 
 const StringHash* ShapeAdapterRoundedRect::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 0, 1, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 1, __FILE__, __LINE__);
     return &sHash;
 }
 
 int ShapeAdapterRoundedRect::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     const int index = key ? GetHash(L)->Lookup(key) : -1;
     if (index < 0)
     {
-        return ShapeAdapter::ValueForKey(proxy, L, key);
+        return KEL_LUA_RESULTS(ShapeAdapter::ValueForKey(proxy, L, key));
     }
     TesselatorRoundedRect* rect = RoundedRectOf(proxy);
     if (!rect)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     switch (index)
     {
@@ -79,22 +85,24 @@ int ShapeAdapterRoundedRect::ValueForKey(const LuaUserdataProxy& proxy, lua_Stat
             lua_pushnumber(L, rect->GetRadius());
             break;
     }
-    return 1;
+    return KEL_LUA_RESULTS(1);
 }
 
 bool ShapeAdapterRoundedRect::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     const int index = key ? GetHash(L)->Lookup(key) : -1;
     if (index < 0)
     {
         return false;
     }
     TesselatorRoundedRect* rect = RoundedRectOf(proxy);
-    if (!rect)
+    lua_Number number;
+    if (!rect || !LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kSize, number))
     {
         return true;
     }
-    const Real value = Real(lua_tonumber(L, valueIndex));
+    const Real value = Real(number);
     switch (index)
     {
         case kWidth:

@@ -3,6 +3,7 @@
 #include "Display/TextureFactory.h"
 #include "Display/TextureResource.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaConstant.h"
 #include "LuaUserdataProxy.h"
 #include "StringHash.h"
@@ -16,15 +17,19 @@ namespace Kel {
 
 namespace {
 
+// The keys, in list order.
 enum Key
 {
     kFilename = 0,
     kBaseDir,
     kType,
     kReleaseSelf,
+
+    kKeyCount
 };
 
 const char* const kKeys[] = { "filename", "baseDir", "type", "releaseSelf" };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 const char* NameForType(int type)
 {
@@ -71,39 +76,42 @@ TextureResource* TextureResourceAdapter::ToResource(lua_State* L, int index)
 
 int TextureResourceAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     const TextureResource* resource = ResourceOf(proxy);
     if (!resource)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     switch (TextureResourceAdapter::GetHash(L)->Lookup(key))
     {
         case kFilename:
             if (!resource->GetName())
             {
-                return 0;
+                return KEL_LUA_RESULTS(0);
             }
             lua_pushstring(L, resource->GetName());
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kBaseDir:
             // With filename it names this texture to display.newImage and
             // image paints.
             lua_pushlightuserdata(L, LuaConstant::Make(LuaLibSystem::GetDirectoryTokenBase(),
                                                        TextureFactory::kVirtualTexturesDirectory));
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kType:
             lua_pushstring(L, NameForType(resource->GetType()));
-            return 1;
+            return KEL_LUA_RESULTS(1);
         case kReleaseSelf:
-            Lua::PushCachedFunction(L, ReleaseSelf);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(ReleaseSelf));
+            return KEL_LUA_RESULTS(1);
         default:
-            return 0;
+            return KEL_LUA_RESULTS(0);
     }
 }
 
-bool TextureResourceAdapter::SetValueForKey(LuaUserdataProxy&, lua_State*, const char*, int) const
+bool TextureResourceAdapter::SetValueForKey(LuaUserdataProxy&, lua_State* L, const char*, int) const
 {
+    // Every texture property is read-only; the canvas adapter takes its own.
+    KEL_LUA_ENTRY(L);
     return false;
 }
 
@@ -117,7 +125,7 @@ void TextureResourceAdapter::WillFinalize(LuaUserdataProxy& proxy) const
 
 const StringHash* TextureResourceAdapter::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 0, 1, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 1, __FILE__, __LINE__);
     return &sHash;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Display/TextureResourceBitmap.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "Renderer/RenderTypes.h"
 #include "StringHash.h"
@@ -14,14 +15,18 @@ namespace Kel {
 
 namespace {
 
+// The keys, in list order.
 enum Key
 {
     kPreload = 0,
     kWrapX,
     kWrapY,
+
+    kKeyCount
 };
 
 const char* const kKeys[] = { "preload", "wrapX", "wrapY" };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 // texture:preload()
 int Preload(lua_State* L)
@@ -44,34 +49,35 @@ const TextureResourceBitmapAdapter& TextureResourceBitmapAdapter::Constant()
 
 int TextureResourceBitmapAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     const TextureResource* resource = ResourceOf(proxy);
     if (!resource)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     const int index = TextureResourceBitmapAdapter::GetHash(L)->Lookup(key);
     if (kPreload == index)
     {
-        Lua::PushCachedFunction(L, Preload);
-        return 1;
+        Lua::PushCachedFunction(L, KEL_LUA_CHECKED(Preload));
+        return KEL_LUA_RESULTS(1);
     }
     if (kWrapX == index || kWrapY == index)
     {
         const Texture* texture = resource->GetTexture();
         if (!texture)
         {
-            return 0;
+            return KEL_LUA_RESULTS(0);
         }
         const Texture::Wrap wrap = kWrapX == index ? texture->GetWrapX() : texture->GetWrapY();
         lua_pushstring(L, RenderTypes::StringForTextureWrap(RenderTypes::Convert(wrap)));
-        return 1;
+        return KEL_LUA_RESULTS(1);
     }
-    return Super::Constant().ValueForKey(proxy, L, key);
+    return KEL_LUA_RESULTS(Super::Constant().ValueForKey(proxy, L, key));
 }
 
 const StringHash* TextureResourceBitmapAdapter::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 1, 1, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 1, 1, __FILE__, __LINE__);
     return &sHash;
 }
 

@@ -5,6 +5,7 @@
 #include "Display/LuaLibDisplay.h"
 #include "Display/TextureResourceCanvas.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaProxy.h"
 #include "LuaUserdataProxy.h"
 #include "StringHash.h"
@@ -19,6 +20,7 @@ namespace Kel {
 
 namespace {
 
+// The keys, in list order.
 enum Key
 {
     kWidth = 0,
@@ -31,10 +33,13 @@ enum Key
     kCache,
     kAnchorX,
     kAnchorY,
+
+    kKeyCount
 };
 
 const char* const kKeys[] = { "width", "height", "pixelWidth", "pixelHeight", "setBackground",
                               "draw", "invalidate", "cache", "anchorX", "anchorY" };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 // Only canvas textures answer these methods, so the resource is a canvas.
 TextureResourceCanvas* CanvasAt(lua_State* L, int index)
@@ -90,6 +95,13 @@ int Invalidate(lua_State* L)
     {
         cache = clear = 0 == strcmp(lua_tostring(L, 2), "cache");
     }
+    else if (!lua_isnoneornil(L, 2))
+    {
+        // Taken as no argument, as it always was; the game hears of it.
+        char problem[128];
+        LuaArgs::Describe(L, 2, LuaArgs::kWrongType, "string or table", nullptr, false, problem, sizeof(problem));
+        LuaArgs::Warning(L, "texture:invalidate() ignores its argument: %s", problem);
+    }
     canvas->Invalidate(cache, clear);
     return 0;
 }
@@ -113,29 +125,32 @@ const TextureResourceCanvasAdapter& TextureResourceCanvasAdapter::Constant()
 
 int TextureResourceCanvasAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     TextureResourceCanvas* canvas = static_cast<TextureResourceCanvas*>(ResourceOf(proxy));
     if (!canvas)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     switch (TextureResourceCanvasAdapter::GetHash(L)->Lookup(key))
     {
-        case kWidth: lua_pushnumber(L, canvas->GetContentWidth()); return 1;
-        case kHeight: lua_pushnumber(L, canvas->GetContentHeight()); return 1;
-        case kPixelWidth: lua_pushinteger(L, canvas->GetPixelWidth()); return 1;
-        case kPixelHeight: lua_pushinteger(L, canvas->GetPixelHeight()); return 1;
-        case kAnchorX: lua_pushnumber(L, canvas->GetAnchorX()); return 1;
-        case kAnchorY: lua_pushnumber(L, canvas->GetAnchorY()); return 1;
-        case kSetBackground: Lua::PushCachedFunction(L, SetBackground); return 1;
-        case kDraw: Lua::PushCachedFunction(L, Draw); return 1;
-        case kInvalidate: Lua::PushCachedFunction(L, Invalidate); return 1;
-        case kCache: PushGroup(L, canvas->GetCacheGroup()); return 1;
-        default: return Super::Constant().ValueForKey(proxy, L, key);
+        case kWidth: lua_pushnumber(L, canvas->GetContentWidth()); break;
+        case kHeight: lua_pushnumber(L, canvas->GetContentHeight()); break;
+        case kPixelWidth: lua_pushinteger(L, canvas->GetPixelWidth()); break;
+        case kPixelHeight: lua_pushinteger(L, canvas->GetPixelHeight()); break;
+        case kAnchorX: lua_pushnumber(L, canvas->GetAnchorX()); break;
+        case kAnchorY: lua_pushnumber(L, canvas->GetAnchorY()); break;
+        case kSetBackground: Lua::PushCachedFunction(L, KEL_LUA_CHECKED(SetBackground)); break;
+        case kDraw: Lua::PushCachedFunction(L, KEL_LUA_CHECKED(Draw)); break;
+        case kInvalidate: Lua::PushCachedFunction(L, KEL_LUA_CHECKED(Invalidate)); break;
+        case kCache: PushGroup(L, canvas->GetCacheGroup()); break;
+        default: return KEL_LUA_RESULTS(Super::Constant().ValueForKey(proxy, L, key));
     }
+    return KEL_LUA_RESULTS(1);
 }
 
 bool TextureResourceCanvasAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     TextureResourceCanvas* canvas = static_cast<TextureResourceCanvas*>(ResourceOf(proxy));
     if (!canvas)
     {
@@ -146,24 +161,30 @@ bool TextureResourceCanvasAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_S
     {
         return Super::Constant().SetValueForKey(proxy, L, key, valueIndex);
     }
-    if (lua_type(L, valueIndex) != LUA_TNUMBER)
+    // Only numbers (not numeric strings): sizes not negative, anchors any
+    // position.
+    const LuaArgs::NumberRule& rule = (kWidth == index || kHeight == index) ? LuaArgs::kSize : LuaArgs::kReal;
+    lua_Number value = 0;
+    const LuaArgs::Problem problem = LUA_TNUMBER == lua_type(L, valueIndex)
+        ? LuaArgs::ToNumber(L, valueIndex, rule, value) : LuaArgs::kWrongType;
+    if (LuaArgs::kFine != problem)
     {
+        LuaArgs::WarnProperty(L, valueIndex, key, problem, "number", &rule);
         return false;
     }
-    const Real value = Real(lua_tonumber(L, valueIndex));
     switch (index)
     {
-        case kWidth: canvas->SetContentWidth(value); break;
-        case kHeight: canvas->SetContentHeight(value); break;
-        case kAnchorX: canvas->SetAnchorX(value); break;
-        default: canvas->SetAnchorY(value); break;
+        case kWidth: canvas->SetContentWidth(Real(value)); break;
+        case kHeight: canvas->SetContentHeight(Real(value)); break;
+        case kAnchorX: canvas->SetAnchorX(Real(value)); break;
+        default: canvas->SetAnchorY(Real(value)); break;
     }
     return true;
 }
 
 const StringHash* TextureResourceCanvasAdapter::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 0, 1, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 1, __FILE__, __LINE__);
     return &sHash;
 }
 

@@ -7,6 +7,7 @@
 #include "Display/TextureFactory.h"
 #include "Display/TextureResourceCapture.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "Runtime.h"
 #include "StringHash.h"
@@ -19,6 +20,7 @@ namespace Kel {
 
 namespace {
 
+// The keys, in list order.
 enum Key
 {
     kWidth = 0,
@@ -26,9 +28,12 @@ enum Key
     kPixelWidth,
     kPixelHeight,
     kNewCaptureEvent,
+
+    kKeyCount
 };
 
 const char* const kKeys[] = { "width", "height", "pixelWidth", "pixelHeight", "newCaptureEvent" };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 // texture:newCaptureEvent([parent,] x, y): a marker object that copies the
 // screen under it into the texture each time it is drawn.
@@ -43,8 +48,8 @@ int NewCaptureEvent(lua_State* L)
     }
     int index = 2;
     GroupObject* parent = LuaLibDisplay::GetParent(L, index);
-    Real x = Real(lua_tonumber(L, index));
-    Real y = Real(lua_tonumber(L, index + 1));
+    Real x = LuaArgs::CheckReal(L, index);
+    Real y = LuaArgs::CheckReal(L, index + 1);
 
     Display& display = capture->GetFactory().GetDisplay();
     CaptureEventObject* object = new CaptureEventObject(display.GetRuntime().GetAllocator(), capture->GetSelf());
@@ -68,25 +73,27 @@ const TextureResourceCaptureAdapter& TextureResourceCaptureAdapter::Constant()
 
 int TextureResourceCaptureAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     const TextureResourceCapture* capture = static_cast<const TextureResourceCapture*>(ResourceOf(proxy));
     if (!capture)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     switch (TextureResourceCaptureAdapter::GetHash(L)->Lookup(key))
     {
-        case kWidth: lua_pushnumber(L, capture->GetContentWidth()); return 1;
-        case kHeight: lua_pushnumber(L, capture->GetContentHeight()); return 1;
-        case kPixelWidth: lua_pushinteger(L, capture->GetPixelWidth()); return 1;
-        case kPixelHeight: lua_pushinteger(L, capture->GetPixelHeight()); return 1;
-        case kNewCaptureEvent: Lua::PushCachedFunction(L, NewCaptureEvent); return 1;
-        default: return Super::Constant().ValueForKey(proxy, L, key);
+        case kWidth: lua_pushnumber(L, capture->GetContentWidth()); break;
+        case kHeight: lua_pushnumber(L, capture->GetContentHeight()); break;
+        case kPixelWidth: lua_pushinteger(L, capture->GetPixelWidth()); break;
+        case kPixelHeight: lua_pushinteger(L, capture->GetPixelHeight()); break;
+        case kNewCaptureEvent: Lua::PushCachedFunction(L, KEL_LUA_CHECKED(NewCaptureEvent)); break;
+        default: return KEL_LUA_RESULTS(Super::Constant().ValueForKey(proxy, L, key));
     }
+    return KEL_LUA_RESULTS(1);
 }
 
 const StringHash* TextureResourceCaptureAdapter::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 2, 1, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 2, 1, __FILE__, __LINE__);
     return &sHash;
 }
 

@@ -4,6 +4,7 @@
 #include "Display/TextureFactory.h"
 #include "Display/TextureResourceExternal.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "StringHash.h"
 
@@ -15,14 +16,18 @@ namespace Kel {
 
 namespace {
 
+// The keys, in list order.
 enum Key
 {
     kWidth = 0,
     kHeight,
     kInvalidate,
+
+    kKeyCount
 };
 
 const char* const kKeys[] = { "width", "height", "invalidate" };
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
 // texture:invalidate(): the plugin's pixels are uploaded again and the
 // scene redraws with them at the next frame.
@@ -62,38 +67,41 @@ void* TextureResourceExternalAdapter::GetUserData(lua_State* L)
 
 int TextureResourceExternalAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     const TextureResourceExternal* resource = static_cast<const TextureResourceExternal*>(ResourceOf(proxy));
     if (!resource)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     const int index = TextureResourceExternalAdapter::GetHash(L)->Lookup(key);
     if (kInvalidate == index)
     {
-        Lua::PushCachedFunction(L, Invalidate);
-        return 1;
+        Lua::PushCachedFunction(L, KEL_LUA_CHECKED(Invalidate));
+        return KEL_LUA_RESULTS(1);
     }
     if (kWidth == index || kHeight == index)
     {
         if (const PlatformBitmap* bitmap = resource->GetBitmap())
         {
             lua_pushnumber(L, kWidth == index ? bitmap->Width() : bitmap->Height());
-            return 1;
+            return KEL_LUA_RESULTS(1);
         }
-        return resource->GetField(L, key);
+        return KEL_LUA_RESULTS(resource->GetField(L, key));
     }
     const int n = Super::Constant().ValueForKey(proxy, L, key);
-    return n > 0 ? n : resource->GetField(L, key);
+    return KEL_LUA_RESULTS(n > 0 ? n : resource->GetField(L, key));
 }
 
-bool TextureResourceExternalAdapter::SetValueForKey(LuaUserdataProxy&, lua_State*, const char*, int) const
+bool TextureResourceExternalAdapter::SetValueForKey(LuaUserdataProxy&, lua_State* L, const char*, int) const
 {
+    // The plugin's pixels are its own: every property is read-only.
+    KEL_LUA_ENTRY(L);
     return false;
 }
 
 const StringHash* TextureResourceExternalAdapter::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 1, 1, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 1, 1, __FILE__, __LINE__);
     return &sHash;
 }
 

@@ -2,12 +2,13 @@
 
 #include "Display/DisplayObject.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Geometry.h"
 #include "StringHash.h"
-#include "ZolvinPlugin.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -59,22 +60,28 @@ Target TargetOf(const LuaUserdataProxy* proxy)
     return t;
 }
 
+// The keys, in list order.
 enum Key
 {
     kGetAttributeDetails = 0,
     kInstances,
     kSetAttributeValue,
+
+    kKeyCount
 };
 
 const char* const kKeys[] = {"getAttributeDetails", "instances", "setAttributeValue"};
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
+
+const char kNoAttribute[] = "No attribute named %s.";
 
 int GetAttributeDetails(lua_State* L)
 {
     const Target t = TargetOf(LuaUserdataProxy::ToProxy(L, 1));
-    const char* name = lua_tostring(L, 2);
+    const char* name = LuaArgs::CheckString(L, 2);
     if (!t.list)
     {
-        ZolvinLuaWarning(L, "No extension bound.");
+        LuaArgs::Warning(L, "No extension bound.");
         lua_pushnil(L);
         return 1;
     }
@@ -82,7 +89,7 @@ int GetAttributeDetails(lua_State* L)
     const FormatExtensionList::Attribute* attribute = index >= 0 ? t.list->GetAttribute(index) : nullptr;
     if (!attribute)
     {
-        ZolvinLuaWarning(L, "No attribute named %s.", name ? name : "(nil)");
+        LuaArgs::Warning(L, kNoAttribute, name);
         lua_pushnil(L);
         return 1;
     }
@@ -101,20 +108,24 @@ int GetAttributeDetails(lua_State* L)
     return 1;
 }
 
-// Writes the attribute's components from the Lua values at 4, 5 and 6;
-// missing values are 0. Byte attributes keep each value as an integer byte.
-void WriteValues(lua_State* L, const FormatExtensionList::Attribute& attribute, uint8_t* out)
+// Reads the attribute's components from the Lua values at 4, 5 and 6 into
+// values; missing values are 0, and what is there must be a number a Real
+// holds.
+void ReadValues(lua_State* L, const FormatExtensionList::Attribute& attribute, float values[4])
 {
     const uint32_t components = attribute.GetComponentCount();
-    float values[4] = {0, 0, 0, 0};
     for (uint32_t i = 0; i < components && i < 3; ++i)
     {
         const int at = 4 + (int)i;
-        if (0 == i || !lua_isnoneornil(L, at))
-        {
-            values[i] = (float)lua_tonumber(L, at);
-        }
+        values[i] = lua_isnoneornil(L, at) ? 0.0f : LuaArgs::CheckReal(L, at);
     }
+}
+
+// Writes values into the attribute's bytes. Byte attributes keep each value
+// as an integer byte.
+void WriteValues(const FormatExtensionList::Attribute& attribute, const float values[4], uint8_t* out)
+{
+    const uint32_t components = attribute.GetComponentCount();
     if (attribute.IsFloat())
     {
         memcpy(out, values, components * sizeof(float));
@@ -123,7 +134,9 @@ void WriteValues(lua_State* L, const FormatExtensionList::Attribute& attribute, 
     {
         for (uint32_t i = 0; i < components; ++i)
         {
-            out[i] = (uint8_t)(int)values[i];
+            // Wrapped as an integer's low byte; the value fits a float, not
+            // always an int.
+            out[i] = uint8_t(int64_t(std::fmod(std::trunc(double(values[i])), 256.0)) & 0xFF);
         }
     }
 }
@@ -133,22 +146,22 @@ int SetAttributeValue(lua_State* L)
     const Target t = TargetOf(LuaUserdataProxy::ToProxy(L, 1));
     if (!t.list)
     {
-        ZolvinLuaWarning(L, "No extension bound.");
+        LuaArgs::Warning(L, "No extension bound.");
         return 0;
     }
-    const lua_Integer index = lua_tointeger(L, 2);
+    const lua_Integer index = LuaArgs::CheckInteger(L, 2, INT32_MIN, INT32_MAX, LuaArgs::kTruncateFraction);
     if (index < 1)
     {
-        ZolvinLuaWarning(L, "Index is non-positive");
+        LuaArgs::Warning(L, "Index is non-positive");
         return 0;
     }
-    const char* name = lua_tostring(L, 3);
+    const char* name = LuaArgs::CheckString(L, 3);
     const int32_t attributeIndex = name ? t.list->FindName(name) : -1;
     const FormatExtensionList::Attribute* attribute =
         attributeIndex >= 0 ? t.list->GetAttribute(attributeIndex) : nullptr;
     if (!attribute)
     {
-        ZolvinLuaWarning(L, "No attribute named %s.", name ? name : "(nil)");
+        LuaArgs::Warning(L, kNoAttribute, name);
         return 0;
     }
 
@@ -165,7 +178,7 @@ int SetAttributeValue(lua_State* L)
         if (!bytes || group->GetDataSize(t.block->GetInstanceCount(), *attribute) < position + size
             || (uint64_t)bytes->Length() < position + size)
         {
-            ZolvinLuaWarning(L, "Index is out of bounds");
+            LuaArgs::Warning(L, "Index is out of bounds");
             return 0;
         }
         destination = bytes->WriteAccess() + position;
@@ -180,13 +193,15 @@ int SetAttributeValue(lua_State* L)
         Array<Geometry::Vertex>& data = t.block->GetVertexData();
         if ((uint64_t)data.Length() * slot < position + size)
         {
-            ZolvinLuaWarning(L, "Index %i is out of bounds.", (int)index);
+            LuaArgs::Warning(L, "Index %i is out of bounds.", (int)index);
             return 0;
         }
         destination = reinterpret_cast<uint8_t*>(data.WriteAccess()) + position;
     }
+    float values[4] = {0, 0, 0, 0};
+    ReadValues(L, *attribute, values);
     uint8_t staged[16];
-    WriteValues(L, *attribute, staged);
+    WriteValues(*attribute, values, staged);
     memcpy(destination, staged, (size_t)size);
     t.object->Invalidate(DisplayObject::kGeometryFlag);
     return 0;
@@ -198,15 +213,21 @@ bool SetInstances(lua_State* L, const Target& t, int valueIndex)
     // binds one: there is still nothing to assign.
     if (!t.block || !t.list)
     {
-        ZolvinLuaWarning(L, "Unable to assign instances without extension.");
+        LuaArgs::Warning(L, "Unable to assign instances without extension.");
         return false;
     }
-    const lua_Integer n = lua_tointeger(L, valueIndex);
+    // A count: its integer, taken toward zero; what no count holds is
+    // refused.
+    lua_Integer n = 0;
+    if (!LuaArgs::PropertyInteger(L, valueIndex, "instances", INT32_MIN, UINT32_MAX, LuaArgs::kTruncateFraction, n))
+    {
+        return false;
+    }
     if (t.block->HasInstanceData())
     {
         if (n < 0)
         {
-            ZolvinLuaWarning(L, "Negative instance count");
+            LuaArgs::Warning(L, "Negative instance count");
             return false;
         }
         t.block->SetInstanceCount((uint32_t)n);
@@ -224,7 +245,7 @@ bool SetInstances(lua_State* L, const Target& t, int valueIndex)
                 * it.GetGroup()->GetVertexCount((uint32_t)n, *first);
             if (wanted > (uint64_t)INT32_MAX)
             {
-                ZolvinLuaWarning(L, "Instance count %lld is too large", (long long)n);
+                LuaArgs::Warning(L, "Instance count %lld is too large", (long long)n);
                 continue;
             }
             bytes->PadToSize((int32_t)wanted, 0);
@@ -236,13 +257,13 @@ bool SetInstances(lua_State* L, const Target& t, int valueIndex)
     {
         if (n < 0)
         {
-            ZolvinLuaWarning(L, "Negative instance count");
+            LuaArgs::Warning(L, "Negative instance count");
             return false;
         }
         t.block->SetInstanceCount((uint32_t)n);
         return true;
     }
-    ZolvinLuaWarning(L, "Extension has no instance-rate members.");
+    LuaArgs::Warning(L, "Extension has no instance-rate members.");
     return false;
 }
 
@@ -279,29 +300,31 @@ void VertexExtensionAdapter::PushExtension(lua_State* L, DisplayObject& object, 
 
 int VertexExtensionAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     switch (key ? GetHash(L)->Lookup(key) : -1)
     {
         case kGetAttributeDetails:
-            Lua::PushCachedFunction(L, GetAttributeDetails);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(GetAttributeDetails));
+            return KEL_LUA_RESULTS(1);
         case kSetAttributeValue:
-            Lua::PushCachedFunction(L, SetAttributeValue);
-            return 1;
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(SetAttributeValue));
+            return KEL_LUA_RESULTS(1);
         case kInstances:
         {
             const Target t = TargetOf(&proxy);
             const bool instanced = Geometry::UsesInstancing(t.block, t.list);
             lua_pushinteger(L, instanced ? (lua_Integer)t.block->GetInstanceCount() : 0);
-            return 1;
+            return KEL_LUA_RESULTS(1);
         }
         default:
-            return 0;
+            return KEL_LUA_RESULTS(0);
     }
 }
 
 bool VertexExtensionAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const char* key,
                                             int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     if (!key || kInstances != GetHash(L)->Lookup(key))
     {
         return false;
@@ -320,7 +343,7 @@ void VertexExtensionAdapter::WillFinalize(LuaUserdataProxy& proxy) const
 
 const StringHash* VertexExtensionAdapter::GetHash(lua_State*) const
 {
-    static const StringHash sHash(nullptr, kKeys, sizeof(kKeys) / sizeof(kKeys[0]), 0, 0, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 0, __FILE__, __LINE__);
     return &sHash;
 }
 

@@ -17,11 +17,12 @@ const ShaderCompositeAdapter& ShaderCompositeAdapter::Constant()
 
 int ShaderCompositeAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     ShaderComposite* composite = static_cast<ShaderComposite*>(proxy.GetObject());
     Shader* node = composite ? composite->FindNode(key) : nullptr;
     if (!node)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     // Nodes without parameters (the paint inputs) push nothing: nil.
     int top = lua_gettop(L);
@@ -42,11 +43,13 @@ int ShaderCompositeAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State
             node->SetRoot(composite);
         }
     }
-    return lua_gettop(L) - top;
+    return KEL_LUA_RESULTS(lua_gettop(L) - top);
 }
 
-bool ShaderCompositeAdapter::SetValueForKey(LuaUserdataProxy&, lua_State*, const char*, int) const
+bool ShaderCompositeAdapter::SetValueForKey(LuaUserdataProxy&, lua_State* L, const char*, int) const
 {
+    // The nodes are read, never replaced.
+    KEL_LUA_ENTRY(L);
     return false;
 }
 

@@ -2,11 +2,14 @@
 
 #include "Renderer/ShaderData.h"
 #include "Renderer/ShaderResource.h"
+#include "Renderer/Uniform.h"
 
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "StringHash.h"
-#include "ZolvinPlugin.h"
+
+#include <cstdio>
 
 namespace Kel {
 
@@ -17,7 +20,39 @@ namespace {
 void WarnCallbackError(lua_State* L, const char* which, int pushed)
 {
     const char* text = (pushed > 0 && lua_type(L, -1) == LUA_TSTRING) ? lua_tostring(L, -1) : nullptr;
-    ZolvinLuaWarning(L, "Error in '%s'%s%s\n", which, text ? ": " : "", text ? text : "");
+    LuaArgs::Warning(L, "Error in '%s'%s%s\n", which, text ? ": " : "", text ? text : "");
+}
+
+// A uniform's value as it is written: a number a Real holds, or, for a
+// uniform of several values, a table whose elements are (elements that are
+// no number read as 0). Otherwise one warning, and false: the parameter
+// keeps its value.
+bool IsUniformValue(lua_State* L, int valueIndex, const char* key, uint32_t count)
+{
+    if (!lua_istable(L, valueIndex) || count < 2)
+    {
+        lua_Number v;
+        return LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kReal, v);
+    }
+    const int length = int(lua_objlen(L, valueIndex));
+    for (int i = 1; i <= length; ++i)
+    {
+        lua_rawgeti(L, valueIndex, i);
+        lua_Number v;
+        const LuaArgs::Problem problem = LuaArgs::ToNumber(L, -1, LuaArgs::kReal, v);
+        if (LuaArgs::kFine != problem && LuaArgs::kWrongType != problem)
+        {
+            char text[128];
+            LuaArgs::Describe(L, -1, problem, "number", &LuaArgs::kReal, true, text, sizeof(text));
+            lua_pop(L, 1);
+            char element[160];
+            snprintf(element, sizeof(element), "element %d: %s", i, text);
+            LuaArgs::WarnProperty(L, key, element);
+            return false;
+        }
+        lua_pop(L, 1);
+    }
+    return true;
 }
 
 ShaderData* DataOf(const LuaUserdataProxy& proxy)
@@ -35,16 +70,17 @@ const ShaderDataAdapter& ShaderDataAdapter::Constant()
 
 int ShaderDataAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const
 {
+    KEL_LUA_ENTRY(L);
     ShaderData* data = DataOf(proxy);
     SharedPtr<ShaderResource> resource = data ? data->GetResource().Lock() : SharedPtr<ShaderResource>();
     if (!resource)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     int slot = resource->GetDataIndex(key);
     if (slot < 0)
     {
-        return 0;
+        return KEL_LUA_RESULTS(0);
     }
     if (slot >= ShaderData::kNumSlots)
     {
@@ -52,7 +88,7 @@ int ShaderDataAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, 
             resource->GetDataTypeCallback<ShaderResource::GetDataCallback>(ShaderResource::kGetDataCallbackOffset);
         if (!get)
         {
-            return 0;
+            return KEL_LUA_RESULTS(0);
         }
         int top = lua_gettop(L);
         int error = 0;
@@ -61,20 +97,33 @@ int ShaderDataAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, 
         {
             WarnCallbackError(L, "getData()", pushed);
             lua_settop(L, top);
-            return 0;
+            return KEL_LUA_RESULTS(0);
         }
-        return pushed;
+        // The results are the pushed values on top; a callback that left
+        // values below them, or said more than it pushed, is evened out so
+        // that the stack holds exactly its results.
+        pushed = pushed > 0 ? pushed : 0;
+        for (int extra = lua_gettop(L) - top - pushed; extra > 0; --extra)
+        {
+            lua_remove(L, top + 1);
+        }
+        while (lua_gettop(L) < top + pushed)
+        {
+            lua_pushnil(L);
+        }
+        return KEL_LUA_RESULTS(pushed);
     }
     if (resource->UsesUniforms())
     {
-        return data->PushUniform(L, slot);
+        return KEL_LUA_RESULTS(data->PushUniform(L, slot));
     }
     lua_pushnumber(L, data->GetVertexData(slot));
-    return 1;
+    return KEL_LUA_RESULTS(1);
 }
 
 bool ShaderDataAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const char* key, int valueIndex) const
 {
+    KEL_LUA_ENTRY(L);
     ShaderData* data = DataOf(proxy);
     SharedPtr<ShaderResource> resource = data ? data->GetResource().Lock() : SharedPtr<ShaderResource>();
     if (!resource)
@@ -114,6 +163,11 @@ bool ShaderDataAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, co
     }
     if (resource->UsesUniforms())
     {
+        const Uniform::DataType type = resource->GetUniformData(key).second;
+        if (!IsUniformValue(L, valueIndex, key, Uniform::GetNumValues(type)))
+        {
+            return true;
+        }
         if (!data->GetUniform(slot))
         {
             data->InitializeUniform(nullptr, slot,
@@ -123,7 +177,11 @@ bool ShaderDataAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, co
     }
     else
     {
-        data->SetVertexData(slot, (float)lua_tonumber(L, valueIndex));
+        Real value;
+        if (LuaArgs::PropertyReal(L, valueIndex, key, value))
+        {
+            data->SetVertexData(slot, value);
+        }
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Renderer/Uniform.h"
 
 #include "Log.h"
+#include "LuaArgs.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -23,28 +24,6 @@ const double kTwoPi = 6.283185307179586;
 const char kModulo[] = "modulo";
 const char kPingpong[] = "pingpong";
 const char kSine[] = "sine";
-
-// One log line: "WARNING: ", the calling Lua position, the message.
-void Warn(lua_State* L, const char* format, ...)
-{
-    char message[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(message, sizeof(message), format, args);
-    va_end(args);
-
-    const char* where = "";
-    if (L)
-    {
-        luaL_where(L, 1);
-        where = lua_tostring(L, -1);
-    }
-    Kel_Log("WARNING: %s%s\n", where ? where : "", message);
-    if (L)
-    {
-        lua_pop(L, 1);
-    }
-}
 
 } // anonymous namespace
 
@@ -95,7 +74,7 @@ const char* TimeTransform::FindFunc(lua_State* L, int index, const char* context
         }
         else
         {
-            Warn(L, "%s ignoring unknown %s time transform", context, name);
+            LuaArgs::Warning(L, "%s ignoring unknown %s time transform", context, name);
         }
     }
     lua_pop(L, 1);
@@ -109,11 +88,12 @@ void TimeTransform::ReadParameter(lua_State* L, int index, float& out, const cha
     lua_getfield(L, index, fieldName);
     if (lua_isnumber(L, -1))
     {
-        out = (float)lua_tonumber(L, -1);
+        // NaN goes on to the function's own range check, which refuses it.
+        out = (float)LuaArgs::NumberOr(L, -1, NAN);
     }
     else if (!lua_isnil(L, -1))
     {
-        Warn(
+        LuaArgs::Warning(
             L,
             "%s ignoring invalid '%s' parameter for %s time transform (expected number but got %s)",
             context, fieldName, funcName, luaL_typename(L, -1));
@@ -144,7 +124,7 @@ void TimeTransform::SetFunc(TimeTransform& transform, lua_State* L, int index, c
         ReadParameter(L, index, range, funcName, "range", context);
         if (!(range > 0.f))
         {
-            Warn(L,
+            LuaArgs::Warning(L,
                  "%s ignoring invalid '%s' parameter for %s time transform (must be positive "
                  "number)",
                  context, "range", funcName);
@@ -162,7 +142,7 @@ void TimeTransform::SetFunc(TimeTransform& transform, lua_State* L, int index, c
         ReadParameter(L, index, period, funcName, "period", context);
         if (!(period > 0.f))
         {
-            Warn(L,
+            LuaArgs::Warning(L,
                  "%s ignoring invalid '%s' parameter for %s time transform (must be positive "
                  "number)",
                  context, "period", funcName);

@@ -1,6 +1,7 @@
 #include "Stub/StubPlatformLuaLibraries.h"
 
 #include "LuaContext.h"
+#include "LuaStackGuard.h"
 #include "LuaConstant.h"
 #include "LuaProxy.h"
 #include "Platform/MPlatform.h"
@@ -36,7 +37,8 @@ static int HasEventSource(lua_State* L)
 
 static int GetInfo(lua_State* L)
 {
-    const char* key = lua_tostring(L, 1);
+    // A key that is no string asks for nothing.
+    const char* key = LUA_TSTRING == lua_type(L, 1) ? lua_tostring(L, 1) : nullptr;
     if (key && 0 == strcmp(key, "environment"))
     {
         lua_pushstring(L, "device");
@@ -56,14 +58,14 @@ int LuaLibSystem::Open(lua_State* L)
 {
     static const luaL_Reg kFunctions[] =
     {
-        { "getTimer", GetTimer },
-        { "beginListener", BeginOrEndListener },
-        { "endListener", BeginOrEndListener },
-        { "hasEventSource", HasEventSource },
-        { "getInfo", GetInfo },
-        { "__proxyindex", LuaProxy::ProxyIndex },
-        { "__proxynewindex", LuaProxy::ProxyNewIndex },
-        { "__proxyregister", LuaProxy::ProxyRegister },
+        { "getTimer", KEL_LUA_CHECKED(GetTimer) },
+        { "beginListener", KEL_LUA_CHECKED(BeginOrEndListener) },
+        { "endListener", KEL_LUA_CHECKED(BeginOrEndListener) },
+        { "hasEventSource", KEL_LUA_CHECKED(HasEventSource) },
+        { "getInfo", KEL_LUA_CHECKED(GetInfo) },
+        { "__proxyindex", KEL_LUA_CHECKED(LuaProxy::ProxyIndex) },
+        { "__proxynewindex", KEL_LUA_CHECKED(LuaProxy::ProxyNewIndex) },
+        { "__proxyregister", KEL_LUA_CHECKED(LuaProxy::ProxyRegister) },
         { nullptr, nullptr }
     };
     luaL_register(L, "system", kFunctions);

@@ -4,6 +4,7 @@
 
 #include "Log.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaContext.h"
 #include "Platform/MPlatform.h"
 #include "String.h"
@@ -109,7 +110,7 @@ bool IOSLoader::GetPluginsFolder(lua_State* L, char* buffer, unsigned long size)
 int IOSLoader::SymbolLoader(lua_State* L)
 {
     size_t length = 0;
-    const char* name = luaL_checklstring(L, 1, &length);
+    const char* name = Kel::LuaArgs::CheckString(L, 1, &length);
     if (!IsValidModuleName(name, length))
     {
         return 0; // the plugin loader says why
@@ -130,7 +131,7 @@ int IOSLoader::SymbolLoader(lua_State* L)
 int IOSLoader::FrameworkSymbolLoader(lua_State* L)
 {
     size_t length = 0;
-    const char* name = luaL_checklstring(L, 1, &length);
+    const char* name = Kel::LuaArgs::CheckString(L, 1, &length);
     if (!IsValidModuleName(name, length))
     {
         // Nothing is looked up: such a name could reach outside the folder.

@@ -9,6 +9,7 @@
 
 #include "Log.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "PluginEntry.h"
 
 #include <cstring>
@@ -198,7 +199,7 @@ int LuaLibrary::OpenWrapper(lua_State* L)
     }
     if (failed)
     {
-        return luaL_error(L, "a native library failed to open (its exception is in the log)");
+        Kel::LuaArgs::Raise(L, "a native library failed to open (its exception is in the log)");
     }
     return result;
 }

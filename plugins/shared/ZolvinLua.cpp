@@ -1,10 +1,12 @@
 // The ZolvinLua functions of the plugin interface: each is a guarded entry
 // over the engine's Lua host (Kel::Lua), so plugins and the engine share one
-// behaviour. Only the log functions and the property rendering live here.
+// behaviour. The log functions are the bindings' own reports (Kel::LuaArgs);
+// only the property rendering lives here.
 #include "ZolvinPlugin.h"
 
 #include "Log.h"
 #include "Lua.h"
+#include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "PluginEntry.h"
 
@@ -212,37 +214,7 @@ int ZolvinLuaDoFile(lua_State* L, const char* path, int nargs, int clear)
 
 void ZolvinLuaLogPrefixV(lua_State* L, const char* prefix, const char* format, va_list arguments)
 {
-    PluginEntryVoid(__func__, [&] {
-        std::string message;
-        if (format)
-        {
-            va_list copy;
-            va_copy(copy, arguments);
-            char small[512];
-            int length = vsnprintf(small, sizeof(small), format, copy);
-            va_end(copy);
-            if (length >= static_cast<int>(sizeof(small)))
-            {
-                message.resize(static_cast<size_t>(length) + 1);
-                vsnprintf(&message[0], message.size(), format, arguments);
-                message.resize(static_cast<size_t>(length));
-            }
-            else if (length > 0)
-            {
-                message.assign(small, static_cast<size_t>(length));
-            }
-        }
-        std::string where;
-        if (L)
-        {
-            luaL_where(L, 1);
-            const char* text = lua_tostring(L, -1);
-            where = text ? text : "";
-            lua_pop(L, 1);
-        }
-        // Prefix and position are data, never read as format directives.
-        Kel_Log("%s%s%s", prefix ? prefix : "", where.c_str(), message.c_str());
-    });
+    PluginEntryVoid(__func__, [&] { Kel::LuaArgs::LogV(L, prefix, format, arguments); });
 }
 
 void ZolvinLuaLogPrefix(lua_State* L, const char* prefix, const char* format, ...)
@@ -266,11 +238,13 @@ void ZolvinLuaLog(lua_State* L, const char* format, ...)
     va_end(arguments);
 }
 
+// The same two reports as the engine's own bindings (Kel::LuaArgs::Warning
+// and ErrorLine): one prefix, one position format.
 void ZolvinLuaWarning(lua_State* L, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    ZolvinLuaLogPrefixV(L, "WARNING: ", format, arguments);
+    PluginEntryVoid(__func__, [&] { Kel::LuaArgs::LogV(L, "WARNING: ", format, arguments); });
     va_end(arguments);
 }
 
@@ -278,7 +252,7 @@ void ZolvinLuaError(lua_State* L, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    ZolvinLuaLogPrefixV(L, "ERROR: ", format, arguments);
+    PluginEntryVoid(__func__, [&] { Kel::LuaArgs::LogV(L, "ERROR: ", format, arguments); });
     va_end(arguments);
 }
 

@@ -54,7 +54,7 @@ TEST_F(DisplayObjectTable, KeysReadAndWrittenAsAGameSeesThem)
         { "r.alpha = 1.5 return r.alpha", "1" },
         { "r.alpha = -0.2 return r.alpha", "0" },
         { "r.alpha = 0.5 return r.alpha == 127 / 255", "true" },
-        { "r.alpha = 'junk' return r.alpha", "0" },
+        { "r.alpha = 'junk' return r.alpha", "1" }, // refused with a warning: the alpha stays
         // flags
         { "r.isVisible = false return r.isVisible", "false" },
         { "r.isVisible = 0 return r.isVisible", "true" },
@@ -117,7 +117,9 @@ TEST_F(DisplayObjectTable, MethodsMoveScaleRotateAndConvertCoordinates)
         { "r.rotation = 10 r:rotate(20) return r.rotation", "30" },
         { "return r:localToContent(1, 2)", "101 102" },
         { "return r:contentToLocal(101, 102)", "1 2" },
-        { "return r:contentToLocal('101', nil)", "1 -100" },
+        { "return r:contentToLocal('101', 102)", "1 2" },
+        { "return r:contentToLocal('101', nil)",
+          "error: test.lua:3: bad argument #2 to 'contentToLocal' (number expected, got nil)" },
         { "local stage = display.getCurrentStage() local s = display.newRect(0, 0, 1, 1) s:toBack()\n"
           "return stage[1] == s, stage[stage.numChildren] == g", "true true" },
         { "local stage = display.getCurrentStage() display.newRect(0, 0, 1, 1) r:toFront()\n"

@@ -51,7 +51,7 @@ TEST_F(PaintAdapterTest, ColourChannelsBlendModesAndEquations)
         f.r = -1; eq(0, f.r)
         f.g = 2; eq(1, f.g)
         f.b = 0.5; eq(127, byte(f.b))
-        f.a = "x"; eq(0, f.a, "not a number reads as 0")
+        f.a = "x"; eq(1, f.a, "not a number: refused, the channel stays")
         f.a = 1
         eq(nil, f.bogus)
         f.bogus = 3; eq(nil, f.bogus, "unknown keys are dropped")
