@@ -683,7 +683,9 @@ int LuaLibDisplay::newCircle(lua_State* L)
     GroupObject* parent = GetParent(L, index);
     Real x = LuaArgs::CheckReal(L, index);
     Real y = LuaArgs::CheckReal(L, index + 1);
-    Real radius = LuaArgs::CheckReal(L, index + 2, LuaArgs::kSize);
+    // A negative size or radius draws the shape of its magnitude, as it always
+    // has: games that compute a size can go below zero.
+    Real radius = LuaArgs::CheckReal(L, index + 2);
 
     Kel_Allocator* allocator = LuaContext::GetAllocator(L);
     ShapeObject* object = NewShape(creator, allocator, ShapePath::NewCircle(allocator, radius));
@@ -745,8 +747,8 @@ int LuaLibDisplay::newRect(lua_State* L)
     GroupObject* parent = GetParent(L, index);
     Real x = LuaArgs::CheckReal(L, index);
     Real y = LuaArgs::CheckReal(L, index + 1);
-    Real w = LuaArgs::CheckReal(L, index + 2, LuaArgs::kSize);
-    Real h = LuaArgs::CheckReal(L, index + 3, LuaArgs::kSize);
+    Real w = LuaArgs::CheckReal(L, index + 2);
+    Real h = LuaArgs::CheckReal(L, index + 3);
 
     RectObject* object = NewRect(creator, LuaContext::GetAllocator(L), w, h);
     const int result = InsertAndPushObject(L, display, object, parent);
@@ -766,9 +768,9 @@ int LuaLibDisplay::newRoundedRect(lua_State* L)
     GroupObject* parent = GetParent(L, index);
     Real x = LuaArgs::CheckReal(L, index);
     Real y = LuaArgs::CheckReal(L, index + 1);
-    Real w = LuaArgs::CheckReal(L, index + 2, LuaArgs::kSize);
-    Real h = LuaArgs::CheckReal(L, index + 3, LuaArgs::kSize);
-    Real r = LuaArgs::CheckReal(L, index + 4, LuaArgs::kSize);
+    Real w = LuaArgs::CheckReal(L, index + 2);
+    Real h = LuaArgs::CheckReal(L, index + 3);
+    Real r = LuaArgs::CheckReal(L, index + 4);
 
     Kel_Allocator* allocator = LuaContext::GetAllocator(L);
     ShapeObject* object = NewShape(creator, allocator, ShapePath::NewRoundedRect(allocator, w, h, r));

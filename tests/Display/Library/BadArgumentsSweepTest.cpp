@@ -9,15 +9,27 @@
 // refused call, and for a refused property write leaving the object as it
 // was. The cases come from lists: the functions with their valid arguments
 // and what each argument takes, the properties with what they take.
-#include "dlib/DisplayLibFixture.h"
+#include "tests/Support/HeadlessGame.h"
+
+#include "Display/Display.h"
+#include "Display/StageObject.h"
+#include "Log.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
 
 #include <array>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
-using KelTest::Contains;
-using KelTest::DisplayLibGame;
+using Kel::Test::Contains;
+using Kel::Test::HeadlessGame;
+using Kel::Test::PixelContent;
 
 namespace {
 
@@ -101,6 +113,10 @@ const Kind kFont = { OkLogged, OkLogged, OkLogged, OkLogged, OkLogged, OkLogged,
 const Kind kSize = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kSizeHuge),
                      Arg(kSizeNegative), Arg(kNumberString), Arg(kNumberTable), Arg(kNumberFunction),
                      Arg(kNumberTable) };
+// The size or radius of a shape: a negative one draws the same shape as its
+// magnitude, as it always has.
+const Kind kShapeSize = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kRealHuge),
+                          Ok, Arg(kNumberString), Arg(kNumberTable), Arg(kNumberFunction), Arg(kNumberTable) };
 // A size, optional: only a number is taken as one.
 const Kind kOptionalSize = { Ok, Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kSizeHuge),
                              Arg(kSizeNegative), Ok, Ok, Ok, Ok };
@@ -496,13 +512,13 @@ const std::vector<Function>& Functions()
 {
     static const std::vector<Function> kFunctions = {
         // display: shapes, lines, meshes, groups, containers, snapshots, emitters
-        { "newCircle", "", "display.newCircle", { { "10", &kCoordinateAfterParent }, { "10", &kCoordinate }, { "4", &kSize } } },
+        { "newCircle", "", "display.newCircle", { { "10", &kCoordinateAfterParent }, { "10", &kCoordinate }, { "4", &kShapeSize } } },
         { "newPolygon", "", "display.newPolygon", { { "10", &kCoordinateAfterParent }, { "10", &kCoordinate },
               { "{ 0, 0, 8, 0, 0, 8 }", &kVertices }, { "false", &kTruth } } },
-        { "newRect", "", "display.newRect", { { "10", &kCoordinateAfterParent }, { "10", &kCoordinate }, { "4", &kSize },
-              { "4", &kSize } } },
+        { "newRect", "", "display.newRect", { { "10", &kCoordinateAfterParent }, { "10", &kCoordinate }, { "4", &kShapeSize },
+              { "4", &kShapeSize } } },
         { "newRoundedRect", "", "display.newRoundedRect", { { "10", &kCoordinateAfterParent }, { "10", &kCoordinate },
-              { "8", &kSize }, { "8", &kSize }, { "2", &kSize } } },
+              { "8", &kShapeSize }, { "8", &kShapeSize }, { "2", &kShapeSize } } },
         { "newLine", "", "display.newLine", { { "0", &kCoordinateAfterParent }, { "0", &kCoordinate }, { "10", &kCoordinate },
               { "10", &kCoordinate } } },
         { "newMesh", "", "display.newMesh", { { "{ vertices = { 0, 0, 8, 0, 0, 8 } }", &kMeshOptionsArgument } } },
@@ -735,9 +751,9 @@ bool Logged(const std::string& log, const char* prefix, const std::string& text,
 class Sweep
 {
 public:
-    Sweep() : g(false, 64, 64)
+    Sweep() : g(64, 64, PixelContent(64, 64))
     {
-        if (!g.d.IsValid())
+        if (!g.IsValid())
         {
             return;
         }
@@ -746,9 +762,9 @@ public:
         const char* data = getenv("XDG_DATA_HOME");
         fOldDataHome = data ? data : "";
         fHadDataHome = nullptr != data;
-        setenv("XDG_DATA_HOME", g.d.Folder().c_str(), 1);
-        g.WritePNG("sweep.png", 16, 4, 200, 100, 50);
-        const std::string made = g.Do(
+        setenv("XDG_DATA_HOME", g.Path().c_str(), 1);
+        g.WritePNG("sweep.png", 16, 4, 0xC86432FFu);
+        const std::string made = g.Try(
             "sheet = graphics.newImageSheet('sweep.png', { width = 4, height = 4, numFrames = 4 })\n"
             "graphics.defineVertexExtension({ name = 'sweep', { name = 'a', type = 'float', instanced = true } })\n"
             "removed = display.newRect(0, 0, 4, 4) removed:removeSelf() collectgarbage()");
@@ -771,7 +787,7 @@ public:
     // none) and keeps what it logged.
     std::string Run(const std::string& line)
     {
-        lua_State* L = g.L;
+        lua_State* L = g.L();
         Kel_LogSetSink(kKel_LogSinkStandardOutput);
         testing::internal::CaptureStdout();
         const int top = lua_gettop(L);
@@ -787,7 +803,7 @@ public:
         return error;
     }
 
-    int StageChildren() { return g.d.Display().GetStage()->NumChildren(); }
+    int StageChildren() { return g.Display().GetStage()->NumChildren(); }
 
     // Takes away what a case left on the stage.
     void Clear()
@@ -849,7 +865,7 @@ public:
         }
     }
 
-    DisplayLibGame g;
+    HeadlessGame g;
     std::string log;
 
 private:
@@ -873,7 +889,7 @@ std::string CallOf(const Function& f, int replaced, BadValue bad)
 TEST(BadArgumentsSweep, EveryFunctionAnswersEveryBadArgumentClearly)
 {
     Sweep sweep;
-    KEL_REQUIRE_HEADLESS_DISPLAY(sweep.g.d);
+    KEL_REQUIRE_HEADLESS_GAME(sweep.g);
     for (const Function& f : Functions())
     {
         // The valid call works, and the cases below differ from it in one
@@ -905,7 +921,7 @@ TEST(BadArgumentsSweep, EveryFunctionAnswersEveryBadArgumentClearly)
 TEST(BadArgumentsSweep, EveryPropertyRefusesBadValuesAndKeepsItsValue)
 {
     Sweep sweep;
-    KEL_REQUIRE_HEADLESS_DISPLAY(sweep.g.d);
+    KEL_REQUIRE_HEADLESS_GAME(sweep.g);
     // The property's values (a table read anew each time counts by its
     // type) and the whole object's property dump.
     const char kState[] = "local v = { o['%s'] } local d = o._properties "
@@ -930,10 +946,10 @@ TEST(BadArgumentsSweep, EveryPropertyRefusesBadValuesAndKeepsItsValue)
                 char after[512];
                 snprintf(after, sizeof(after), kState, p.key, "sweepAfter");
                 ASSERT_EQ("", sweep.Run(after));
-                lua_getglobal(sweep.g.L, "sweepBefore");
-                lua_getglobal(sweep.g.L, "sweepAfter");
-                EXPECT_STREQ(lua_tostring(sweep.g.L, -2), lua_tostring(sweep.g.L, -1)) << write << "\n" << logged;
-                lua_pop(sweep.g.L, 2);
+                lua_getglobal(sweep.g.L(), "sweepBefore");
+                lua_getglobal(sweep.g.L(), "sweepAfter");
+                EXPECT_STREQ(lua_tostring(sweep.g.L(), -2), lua_tostring(sweep.g.L(), -1)) << write << "\n" << logged;
+                lua_pop(sweep.g.L(), 2);
             }
             sweep.Clear();
         }
