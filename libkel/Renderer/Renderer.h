@@ -34,7 +34,7 @@
 #include "Renderer/GeometryWriter.h"
 #include "Renderer/GPUResourceRegistry.h"
 #include "Renderer/RenderData.h"
-#include "Renderer/ZolvinRendererTypes.h"
+#include "ZolvinRendererTypes.h"
 
 #include "Array.h"
 #include "Rect.h"

@@ -1,7 +1,7 @@
 #include "Renderer/ShaderResource.h"
 
 #include "Renderer/Program.h"
-#include "Renderer/ShaderData.h"
+#include "Renderer/Effects/ShaderData.h"
 #include "Renderer/TimeTransform.h"
 
 #include <cstdlib>

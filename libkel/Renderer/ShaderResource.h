@@ -17,7 +17,7 @@
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/ShaderTypes.h"
 #include "Renderer/Uniform.h"
-#include "Renderer/ZolvinShellTransform.h"
+#include "ZolvinShellTransform.h"
 #include "SharedPtr.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "Display/ShellTransformSet.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/ShaderFactory.h"
+#include "Renderer/Effects/ShaderFactory.h"
 #include "Renderer/ShaderResource.h"
 
 #include <gtest/gtest.h>

@@ -5,15 +5,15 @@
 
 #include "EmbeddedChunks.h"
 #include "Renderer/Program.h"
-#include "Renderer/ShaderComposite.h"
-#include "Renderer/ShaderData.h"
-#include "Renderer/ShaderInput.h"
+#include "Renderer/Effects/ShaderComposite.h"
+#include "Renderer/Effects/ShaderData.h"
+#include "Renderer/Effects/ShaderInput.h"
 #include "Renderer/ShaderName.h"
-#include "Renderer/ShaderProxy.h"
+#include "Renderer/Effects/ShaderProxy.h"
 #include "Renderer/ShaderResource.h"
 #include "Renderer/TimeTransform.h"
-#include "Renderer/ZolvinShellTransform.h"
-#include "Renderer/ZolvinVertexExtension.h"
+#include "ZolvinShellTransform.h"
+#include "ZolvinVertexExtension.h"
 
 #include <algorithm>
 #include <cstring>

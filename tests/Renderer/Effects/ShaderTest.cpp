@@ -6,8 +6,8 @@
 #include "Renderer/Geometry.h"
 #include "Renderer/Null/NullRenderer.h"
 #include "Renderer/RenderData.h"
-#include "Renderer/ShaderComposite.h"
-#include "Renderer/ShaderData.h"
+#include "Renderer/Effects/ShaderComposite.h"
+#include "Renderer/Effects/ShaderData.h"
 #include "Renderer/ShaderResource.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "Renderer/ShaderData.h"
+#include "Renderer/Effects/ShaderData.h"
 
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderDataAdapter.h"
+#include "Renderer/Effects/Shader.h"
+#include "Renderer/Effects/ShaderDataAdapter.h"
 #include "Renderer/ShaderResource.h"
 
 #include "Display/DisplayObject.h"

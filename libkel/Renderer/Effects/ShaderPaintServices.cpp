@@ -1,8 +1,8 @@
-#include "Renderer/ShaderPaintServices.h"
+#include "Renderer/Effects/ShaderPaintServices.h"
 
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderData.h"
-#include "Renderer/ShaderFactory.h"
+#include "Renderer/Effects/Shader.h"
+#include "Renderer/Effects/ShaderData.h"
+#include "Renderer/Effects/ShaderFactory.h"
 #include "Renderer/ShaderResource.h"
 
 #include "Display/Display.h"

@@ -1,11 +1,11 @@
-#include "Renderer/ShaderComposite.h"
+#include "Renderer/Effects/ShaderComposite.h"
 
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/ShaderCompositeAdapter.h"
-#include "Renderer/ShaderData.h"
-#include "Renderer/ShaderProxy.h"
+#include "Renderer/Effects/ShaderCompositeAdapter.h"
+#include "Renderer/Effects/ShaderData.h"
+#include "Renderer/Effects/ShaderProxy.h"
 #include "Renderer/Texture.h"
 
 #include "Display/Paint.h"

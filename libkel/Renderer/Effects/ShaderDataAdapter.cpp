@@ -1,6 +1,6 @@
-#include "Renderer/ShaderDataAdapter.h"
+#include "Renderer/Effects/ShaderDataAdapter.h"
 
-#include "Renderer/ShaderData.h"
+#include "Renderer/Effects/ShaderData.h"
 #include "Renderer/ShaderResource.h"
 #include "Renderer/Uniform.h"
 

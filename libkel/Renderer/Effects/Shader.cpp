@@ -1,4 +1,4 @@
-#include "Renderer/Shader.h"
+#include "Renderer/Effects/Shader.h"
 
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/FrameBufferObject.h"
@@ -6,7 +6,7 @@
 #include "Renderer/MatrixHelpers.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/ShaderData.h"
+#include "Renderer/Effects/ShaderData.h"
 #include "Renderer/TextureVolatile.h"
 
 #include "Display/DisplayObject.h"

@@ -1,4 +1,4 @@
-#include "Renderer/ShaderInput.h"
+#include "Renderer/Effects/ShaderInput.h"
 
 #include "Renderer/RenderData.h"
 

@@ -1,4 +1,4 @@
-#include "Renderer/ShaderProxy.h"
+#include "Renderer/Effects/ShaderProxy.h"
 
 #include "Log.h"
 

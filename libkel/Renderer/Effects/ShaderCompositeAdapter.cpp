@@ -1,7 +1,7 @@
-#include "Renderer/ShaderCompositeAdapter.h"
+#include "Renderer/Effects/ShaderCompositeAdapter.h"
 
-#include "Renderer/ShaderComposite.h"
-#include "Renderer/ShaderData.h"
+#include "Renderer/Effects/ShaderComposite.h"
+#include "Renderer/Effects/ShaderData.h"
 
 #include "LuaUserdataProxy.h"
 #include "Lua.h"

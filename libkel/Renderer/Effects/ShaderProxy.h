@@ -5,7 +5,7 @@
 #ifndef KEL_RENDERER_SHADERPROXY_H
 #define KEL_RENDERER_SHADERPROXY_H
 
-#include "Renderer/Shader.h"
+#include "Renderer/Effects/Shader.h"
 
 namespace Kel {
 

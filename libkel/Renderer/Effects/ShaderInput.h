@@ -5,7 +5,7 @@
 #ifndef KEL_RENDERER_SHADERINPUT_H
 #define KEL_RENDERER_SHADERINPUT_H
 
-#include "Renderer/Shader.h"
+#include "Renderer/Effects/Shader.h"
 
 #include <string>
 

@@ -12,7 +12,7 @@
 #ifndef KEL_RENDERER_SHADERCOMPOSITE_H
 #define KEL_RENDERER_SHADERCOMPOSITE_H
 
-#include "Renderer/Shader.h"
+#include "Renderer/Effects/Shader.h"
 
 #include <map>
 #include <string>
