@@ -83,8 +83,8 @@ void Shader::Prepare(RenderData& data, int width, int height, ShaderResource::Pr
     }
     data.fProgram = fResource->GetProgram(mod);
 
-    ShaderResource::PrepareCallback prepare =
-        fResource->GetDataTypeCallback<ShaderResource::PrepareCallback>(ShaderResource::kPrepareCallbackOffset);
+    const ZolvinEffectDataType* record = fResource->GetDataType();
+    ShaderResource::PrepareCallback prepare = record ? record->prepare : nullptr;
     if (prepare)
     {
         HandleScope scope;
@@ -108,10 +108,9 @@ void Shader::Draw(Renderer& renderer, const RenderData& data, const GeometryWrit
     bool skip = false;
     if (fResource && !wasInDraw)
     {
-        before = fResource->GetDataTypeCallback<ShaderResource::DrawCallback>(
-            ShaderResource::kBeforeDrawCallbackOffset);
-        after = fResource->GetDataTypeCallback<ShaderResource::DrawCallback>(
-            ShaderResource::kAfterDrawCallbackOffset);
+        const ZolvinEffectDataType* record = fResource->GetDataType();
+        before = record ? record->beforeDraw : nullptr;
+        after = record ? record->afterDraw : nullptr;
         skip = fResource->GetSkipFlag();
     }
 
@@ -261,9 +260,7 @@ void Shader::PushProxy(lua_State* L) const
 void Shader::DetachProxy()
 {
     ShaderResource::DetachCallback detach =
-        fResource ? fResource->GetDataTypeCallback<ShaderResource::DetachCallback>(
-                        ShaderResource::kDetachCallbackOffset)
-                  : nullptr;
+        fResource && fResource->GetDataType() ? fResource->GetDataType()->detach : nullptr;
     if (detach)
     {
         HandleScope scope;

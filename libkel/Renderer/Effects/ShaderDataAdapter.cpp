@@ -85,7 +85,7 @@ int ShaderDataAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, 
     if (slot >= ShaderData::kNumSlots)
     {
         ShaderResource::GetDataCallback get =
-            resource->GetDataTypeCallback<ShaderResource::GetDataCallback>(ShaderResource::kGetDataCallbackOffset);
+            resource->GetDataType() ? resource->GetDataType()->getData : nullptr;
         if (!get)
         {
             return KEL_LUA_RESULTS(0);
@@ -139,7 +139,7 @@ bool ShaderDataAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, co
     if (slot >= ShaderData::kNumSlots)
     {
         ShaderResource::SetDataCallback set =
-            resource->GetDataTypeCallback<ShaderResource::SetDataCallback>(ShaderResource::kSetDataCallbackOffset);
+            resource->GetDataType() ? resource->GetDataType()->setData : nullptr;
         if (!set)
         {
             return false;

@@ -1203,13 +1203,13 @@ bool ShaderFactory::RegisterDataType(const char* name, const void* record)
     }
     uint64_t size = 0;
     memcpy(&size, record, sizeof(size));
-    if (size != ShaderResource::kDataTypeCallbacksSize)
+    if (size != sizeof(ZolvinEffectDataType))
     {
         Kel_Log("ERROR: Data Type - invalid binary version for callback structure; size value isn't valid\n");
         return false;
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(record);
-    fDataTypes[name] = std::vector<uint8_t>(bytes, bytes + ShaderResource::kDataTypeCallbacksSize);
+    fDataTypes[name] = std::vector<uint8_t>(bytes, bytes + sizeof(ZolvinEffectDataType));
     return true;
 }
 
