@@ -146,6 +146,11 @@ public:
     virtual void EndFrame();
     virtual void RenderHook() {}
 
+    // Binds the GPU half of a frame buffer object that has been drawn into
+    // as the one that pixels are read back from; false when it has none or
+    // it is incomplete. A backend without read-back answers false.
+    virtual bool BindForReadBack(const FrameBufferObject* fbo) { return false; }
+
     // The GPU half for a CPU resource, made by the backend; null for kinds
     // that have none (uniforms).
     virtual GPUResource* Create(const CPUResource* resource) = 0;
