@@ -1164,8 +1164,20 @@ int StreamStep(int32_t i, int& errors)
             }
         }
         bool queuedIt = false;
+        bool restart = false;
         if (bytes > 0)
         {
+            // A stopped source (an underrun, or a stall longer than the
+            // ring) counts every buffer it holds as played: they go back to
+            // the free buffers before the new one is queued, so that
+            // playing again starts on new data and repeats nothing.
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+            if (AL_STOPPED == state)
+            {
+                alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+                UnqueueToFree(data, source, queued);
+                restart = true;
+            }
             alGetError();
             QueueOnSource(data, source, target);
             const ALenum error = alGetError();
@@ -1198,17 +1210,8 @@ int StreamStep(int32_t i, int& errors)
             ++data->num_buffers_in_use;
         }
         ++queuedThisPass;
-
-        // An underrun stopped the source: what it played goes back to the
-        // free buffers and it starts again on what was just queued.
-        alGetSourcei(source, AL_SOURCE_STATE, &state);
-        if (AL_STOPPED == state)
+        if (restart)
         {
-            alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-            if (processed > 0)
-            {
-                UnqueueToFree(data, source, processed);
-            }
             alSourcePlay(source);
         }
     }

@@ -92,6 +92,7 @@ int Open(Sound_Sample* sample, const char*)
         SoundDecoder_SetError("Out of memory");
         return 0;
     }
+    state->origin = SoundStream_Seek(internal->stream, 0, SEEK_CUR);
     state->file = sf_open_virtual(&gIO, SFM_READ, &state->info, internal->stream);
     if (!state->file || state->info.channels < 1 || state->info.samplerate < 1)
     {
@@ -165,13 +166,39 @@ int SeekFrame(Sound_Sample* sample, sf_count_t frame)
     return sf_seek(state->file, frame, SEEK_SET) >= 0 ? 1 : 0;
 }
 
+// Opening the file again from its first byte gives exactly the samples of
+// the first pass; seeking compressed files (MP3) to 0 may not.
 int Rewind(Sound_Sample* sample)
 {
-    return SeekFrame(sample, 0);
+    Sound_SampleInternal* internal = SoundDecoder_Internal(sample);
+    SndFileState* state = static_cast<SndFileState*>(internal->decoder_private);
+    SF_INFO info{};
+    if (SoundStream_Seek(internal->stream, state->origin, SEEK_SET) < 0)
+    {
+        return 0;
+    }
+    SNDFILE* file = sf_open_virtual(&gIO, SFM_READ, &info, internal->stream);
+    if (!file || info.channels != state->info.channels)
+    {
+        if (file)
+        {
+            sf_close(file);
+        }
+        return 0;
+    }
+    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    sf_close(state->file);
+    state->file = file;
+    state->info = info;
+    return 1;
 }
 
 int Seek(Sound_Sample* sample, uint32_t ms)
 {
+    if (!Rewind(sample))
+    {
+        return 0;
+    }
     const sf_count_t frame = static_cast<sf_count_t>(ms) * sample->actual.rate / 1000;
     return SeekFrame(sample, frame);
 }
