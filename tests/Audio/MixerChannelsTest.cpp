@@ -57,7 +57,7 @@ TEST_F(MixerChannels, AutomaticChoiceSkipsReservedChannels)
     EXPECT_EQ(-1, ALmixer_PlayChannelTimed(-1, data, 0, -1));
     EXPECT_STREQ("No channels available for playing", ALmixer_GetError());
     EXPECT_EQ(0u, ALmixer_GetSource(-1));
-    EXPECT_EQ(-1, ALmixer_PlayChannelTimed(3, data, 0, -1) - 4); // 3 plays
+    EXPECT_EQ(3, ALmixer_PlayChannelTimed(3, data, 0, -1)); // asked for by number
     EXPECT_EQ(-1, ALmixer_PlayChannelTimed(3, data, 0, -1));
     EXPECT_STREQ("Requested channel (3) is in use", ALmixer_GetError());
 }
