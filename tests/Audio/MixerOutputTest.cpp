@@ -22,6 +22,7 @@ namespace {
 struct PlayerRun
 {
     int silent = -1;
+    long fadedMs = -1;
     long completedMs = -1;
     int finished = -1;
     std::string output;
@@ -36,8 +37,8 @@ PlayerRun RunPlayer(const std::string& environment, const std::string& arguments
     const size_t at = run.output.find("silent ");
     if (at != std::string::npos)
     {
-        sscanf(run.output.c_str() + at, "silent %d played-ms %*d completed-ms %ld finished %d", &run.silent,
-               &run.completedMs, &run.finished);
+        sscanf(run.output.c_str() + at, "silent %d faded-ms %ld completed-ms %ld finished %d", &run.silent,
+               &run.fadedMs, &run.completedMs, &run.finished);
     }
     return run;
 }
@@ -53,6 +54,7 @@ TEST(MixerOutput, WithoutAnyDeviceASoundCompletesOnTime)
     EXPECT_NE(std::string::npos, run.output.find("WARNING: No audio output device: sound is silent"));
     EXPECT_EQ(1, run.finished);
     EXPECT_NEAR(300, run.completedMs, 30) << run.output;
+    EXPECT_EQ(-1, run.fadedMs);
 }
 
 TEST(MixerOutput, TheWaveWriterHearsAToneFadeOutOnTime)
@@ -61,11 +63,18 @@ TEST(MixerOutput, TheWaveWriterHearsAToneFadeOutOnTime)
     const std::string tone = folder.Tone("tone.wav", 2.0, 440.0, 0.9);
     const std::string written = folder.Path("heard.wav");
     const std::string conf = folder.Path("alsoft.conf");
+    // Small periods: a gain change is heard within 6 ms of being made.
     std::ofstream(conf) << "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\nfrequency = 44100\n"
+                        << "period_size = 256\nperiods = 2\n"
                         << "[wave]\nfile = " << written << "\n";
     const PlayerRun run = RunPlayer("ALSOFT_CONF='" + conf + "'", "'" + tone + "' --fade-out-at 500 --fade-ms 500");
     ASSERT_EQ(0, run.silent) << run.output;
     EXPECT_EQ(0, run.finished);
+    // The fade is asked for 500 ms after play; a loaded machine may wake the
+    // player late, so the mixer's timing is measured from when it was asked.
+    ASSERT_GE(run.fadedMs, 500) << run.output;
+    EXPECT_LT(run.fadedMs, 600) << run.output;
+    const double fadeAt = static_cast<double>(run.fadedMs);
 
     // What was heard, as sox reads it.
     const std::string raw = folder.Path("heard.raw");
@@ -92,16 +101,17 @@ TEST(MixerOutput, TheWaveWriterHearsAToneFadeOutOnTime)
 
     const double full = 0.9 / std::sqrt(2.0);
     EXPECT_NEAR(full, Rms(heard, at(50), at(450) - at(50)), 0.03 * full);
-    // A linear fall from 0.5 s to 1.0 s; real time, so within 30 ms.
-    for (double ms = 560; ms <= 940; ms += 60)
+    // A linear fall over 500 ms; real time, so within 30 ms.
+    for (double ms = fadeAt + 60; ms <= fadeAt + 440; ms += 60)
     {
         const double measured = Rms(heard, at(ms - 10), at(ms + 10) - at(ms - 10)) / full;
-        const double early = 1.0 - (ms + 30 - 500) / 500.0;
-        const double late = 1.0 - (ms - 30 - 500) / 500.0;
+        const double early = std::min(1.0, 1.0 - (ms + 30 - fadeAt) / 500.0);
+        const double late = std::min(1.0, 1.0 - (ms - 30 - fadeAt) / 500.0);
         EXPECT_GE(measured, early - 0.03) << ms << " ms";
         EXPECT_LE(measured, late + 0.03) << ms << " ms";
     }
-    EXPECT_NEAR(1000.0, (last - onset) * 1000.0 / rate, 30.0);
+    // Silence from the fade's end: 1.0 s after play on time.
+    EXPECT_NEAR(fadeAt + 500.0, (last - onset) * 1000.0 / rate, 30.0);
 
     const std::string stat = CommandOutput("sox '" + written + "' -n trim " + std::to_string(onset / rate) + " 0.4 stat");
     const size_t f = stat.find("Rough   frequency:");

@@ -5,8 +5,9 @@
 //
 //   kel_audio_player FILE [--stream] [--fade-out-at MS --fade-ms MS]
 //
-// Prints "silent S played-ms P completed-ms C finished F" (ms on the
-// monotonic clock from just before play).
+// Prints "silent S faded-ms A completed-ms C finished F" (ms on the
+// monotonic clock from just before play; A is when the fade-out was
+// asked for, -1 without one).
 #include "Audio/mixer/ALmixer.h"
 #include "Audio/mixer/ALmixerTesting.h"
 
@@ -77,9 +78,12 @@ int main(int argc, char** argv)
         ALmixer_Quit();
         return 1;
     }
+    long fadedMs = -1;
     if (fadeAt >= 0)
     {
         std::this_thread::sleep_until(gStart + std::chrono::milliseconds(fadeAt));
+        fadedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - gStart).count());
         ALmixer_FadeOutChannel(-1, static_cast<uint32_t>(fadeMs));
     }
     const auto deadline = gStart + std::chrono::seconds(30);
@@ -89,8 +93,8 @@ int main(int argc, char** argv)
     }
     // Let the output take the end of the sound before the device closes.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    printf("silent %d played-ms 0 completed-ms %ld finished %d\n", ALmixerTest_IsSilentOutput() ? 1 : 0,
-           gCompletedMs.load(), gFinished.load());
+    printf("silent %d faded-ms %ld completed-ms %ld finished %d\n", ALmixerTest_IsSilentOutput() ? 1 : 0,
+           fadedMs, gCompletedMs.load(), gFinished.load());
     ALmixer_FreeData(data);
     ALmixer_Quit();
     return gFinished < 0 ? 1 : 0;
