@@ -117,15 +117,17 @@ const char* const kWriteKeys[kWriteKeyCount] = {
     "gravityScale",
 };
 
-const StringHash& ReadHash(lua_State* L)
+// Made once per process, on the process allocator: a runtime's allocator
+// may go before the process does.
+const StringHash& ReadHash()
 {
-    static const StringHash sHash(LuaContext::GetAllocator(L), kReadKeys, kReadKeyCount, 0, 1, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kReadKeys, kReadKeyCount, 0, 1, __FILE__, __LINE__);
     return sHash;
 }
 
-const StringHash& WriteHash(lua_State* L)
+const StringHash& WriteHash()
 {
-    static const StringHash sHash(LuaContext::GetAllocator(L), kWriteKeys, kWriteKeyCount, 0, 1, __FILE__, __LINE__);
+    static const StringHash sHash(nullptr, kWriteKeys, kWriteKeyCount, 0, 1, __FILE__, __LINE__);
     return sHash;
 }
 
@@ -456,7 +458,7 @@ int DisplayObjectExtensions::ValueForKey(lua_State* L, const MLuaProxyable&, con
     {
         return KEL_LUA_RESULTS(0);
     }
-    const int index = ReadHash(L).Lookup(key);
+    const int index = ReadHash().Lookup(key);
     if (index < 0)
     {
         if (0 == std::strcmp(key, "_properties"))
@@ -514,7 +516,7 @@ bool DisplayObjectExtensions::SetValueForKey(lua_State* L, MLuaProxyable&, const
     {
         return false;
     }
-    const int index = WriteHash(L).Lookup(key);
+    const int index = WriteHash().Lookup(key);
     if (index < 0)
     {
         return false;
