@@ -233,6 +233,48 @@ void ReadFixture(lua_State* L, int index, FixtureArgs& f)
 // ---------------------------------------------------------------------------
 // The build pass: no Lua runs here.
 
+// Box2D recomputes a body's mass from its fixtures (newest first) whenever
+// a fixture joins a dynamic body and whenever a body turns dynamic, and
+// asserts that the rotational inertia left about the centre of mass is
+// positive; otherwise its inverse is infinite and the body's velocities turn
+// to NaN. A shape tiny for its distance from the body's origin loses its
+// inertia to rounding, and an enormous one overflows. This is that
+// computation, step for step, with the shape added, whatever the body's
+// type now (it may turn dynamic later).
+bool MassStaysSound(b2Body* body, const b2Shape& shape, float density)
+{
+    b2MassData data;
+    shape.ComputeMass(&data, density);
+    float mass = data.mass;
+    b2Vec2 center = data.mass * data.center;
+    float inertia = data.I;
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+    {
+        if (0.0f == f->GetDensity())
+        {
+            continue;
+        }
+        f->GetMassData(&data);
+        mass += data.mass;
+        center += data.mass * data.center;
+        inertia += data.I;
+    }
+    if (!std::isfinite(mass) || !std::isfinite(inertia) || !center.IsValid())
+    {
+        return false;
+    }
+    if (mass > 0.0f)
+    {
+        center *= 1.0f / mass;
+    }
+    if (inertia > 0.0f)
+    {
+        inertia -= mass * b2Dot(center, center);
+        return inertia > 0.0f && std::isfinite(inertia);
+    }
+    return true;
+}
+
 class BodyBuilder
 {
 public:
@@ -244,18 +286,27 @@ public:
     void Add(const FixtureArgs& f);
 
 private:
-    static void AddFixture(b2Body* body, const b2FixtureDef& def, int& index)
+    static bool AddFixture(b2Body* body, const b2FixtureDef& def, int& index)
     {
+        if (!MassStaysSound(body, *def.shape, def.density))
+        {
+            return false;
+        }
         b2FixtureDef copy = def;
         copy.userData.pointer = uintptr_t(index);
         body->CreateFixture(&copy);
         ++index;
+        return true;
     }
 
-    void AddShape(b2FixtureDef& def, const b2Shape& shape)
+    void AddShape(b2FixtureDef& def, const b2Shape& shape, const char* what)
     {
         def.shape = &shape;
-        AddFixture(fBody, def, fIndex);
+        if (!AddFixture(fBody, def, fIndex))
+        {
+            LuaArgs::ErrorLine(fL, "physics.addBody() of a \"%s\" whose mass Box2D cannot take (too small for its "
+                                   "distance from the body's origin, or too large) has been rejected.\n", what);
+        }
         def.shape = nullptr;
     }
 
@@ -384,7 +435,7 @@ void BodyBuilder::AddCircle(b2FixtureDef& def, float radius, const b2Vec2& cente
     b2CircleShape circle;
     circle.m_radius = radius < 0.0f ? kNegativeRadius : radius;
     circle.m_p = center;
-    AddShape(def, circle);
+    AddShape(def, circle, "circle");
 }
 
 void BodyBuilder::AddBox(b2FixtureDef& def, lua_Number halfWidth, lua_Number halfHeight, const b2Vec2& center,
@@ -403,7 +454,7 @@ void BodyBuilder::AddBox(b2FixtureDef& def, lua_Number halfWidth, lua_Number hal
     }
     b2PolygonShape box;
     box.SetAsBox(hx, hy, center, angle);
-    AddShape(def, box);
+    AddShape(def, box, "box");
 }
 
 void BodyBuilder::AddPolygon(b2FixtureDef& def, const FixtureArgs& f)
@@ -438,7 +489,7 @@ void BodyBuilder::AddPolygon(b2FixtureDef& def, const FixtureArgs& f)
         LuaArgs::ErrorLine(fL, "physics.addBody() of a \"shape\" with no area, or nearly no area, has been rejected.\n");
         return;
     }
-    AddShape(def, polygon);
+    AddShape(def, polygon, "shape");
 }
 
 // Box2D needs neighbours farther apart than its linear slop (a loop's last
@@ -487,7 +538,7 @@ void BodyBuilder::AddChain(b2FixtureDef& def, std::vector<b2Vec2>& points, bool 
         // collide as plain corners, from both sides.
         chain.CreateChain(points.data(), count, points[1], points[size_t(count - 2)]);
     }
-    AddShape(def, chain);
+    AddShape(def, chain, loop ? "loop" : "chain");
 }
 
 void BodyBuilder::AddOutline(b2FixtureDef& def, const FixtureArgs& f)

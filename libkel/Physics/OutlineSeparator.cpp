@@ -339,8 +339,7 @@ bool OutlineSeparator::AddToBody(b2Body* body, b2FixtureDef& def, int& index, Fi
                 continue;
             }
             def.shape = &shape;
-            addFixture(body, def, index);
-            added = true;
+            added = addFixture(body, def, index) || added;
         }
     }
     def.shape = nullptr;

@@ -35,8 +35,8 @@ public:
     };
 
     // Adds a fixture made from def to body with index as its user data,
-    // then increments index.
-    typedef void (*FixtureCallback)(b2Body* body, const b2FixtureDef& def, int& index);
+    // then increments index; answers whether it added one.
+    typedef bool (*FixtureCallback)(b2Body* body, const b2FixtureDef& def, int& index);
 
     // An empty outline is valid; one or two points have the wrong winding.
     static int Validate(const Polygon& points);
@@ -52,9 +52,10 @@ public:
 
     // Decomposes the outline and adds one polygon fixture per valid polygon
     // of its pieces, each point mapped to ((x + origin.x) * factor.x,
-    // (y + origin.y) * factor.y). Pieces of fewer than 3 points and
-    // polygons that Box2D finds degenerate are skipped. Answers whether a
-    // fixture was added; def's shape is none afterwards.
+    // (y + origin.y) * factor.y). Pieces of fewer than 3 points, polygons
+    // that Box2D finds degenerate and those the callback refuses are
+    // skipped. Answers whether a fixture was added; def's shape is none
+    // afterwards.
     static bool AddToBody(b2Body* body, b2FixtureDef& def, int& index, FixtureCallback addFixture,
                           const Polygon& points, const b2Vec2& origin, const b2Vec2& factor);
 

@@ -210,11 +210,25 @@ TEST_F(PhysicsBodies, NumbersBox2DCannotTakeAreRefused)
           "dynamic", "physics.addBody() of a \"shape\" requires finite numbers" },
         { "o = display.newRect(0, 0, 10, 10) return physics.addBody(o, { chain = { 0, 0, 1e39, 0 } })",
           "dynamic", "physics.addBody() of a \"chain\" requires finite numbers" },
+        // Shapes that lose their rotational inertia to rounding, so far from
+        // the body's origin for their size, or that weigh more than a float
+        // holds: Box2D would divide by 0 (and asserts), a static body too
+        // once it turns dynamic.
+        { "o = display.newRect(0, 0, 10, 10) return physics.addBody(o, 'static', { circle = { radius = 0.0001, x = 3000, y = 3000 } }, { radius = 5 })",
+          "static; #1 circle r0.1667 at 0 0 d0.01 f0 b0",
+          "physics.addBody() of a \"circle\" whose mass Box2D cannot take (too small for its distance from the body's origin, or too large) has been rejected." },
+        { "o = display.newRect(0, 0, 10, 10) return physics.addBody(o, { shape = { 30000, 30000, 30002, 30000, 30000, 30002 }, density = 1 })",
+          "dynamic", "physics.addBody() of a \"shape\" whose mass Box2D cannot take" },
+        { "o = display.newRect(0, 0, 3000, 3000) return physics.addBody(o, { density = 3e38 })",
+          "dynamic", "physics.addBody() of a \"box\" whose mass Box2D cannot take" },
     };
     for (const BodyCase& c : cases)
     {
         Expect(c);
     }
+    g.Run("o = display.newRect(0, 0, 10, 10) physics.addBody(o, 'static', { radius = 5 }) o.bodyType = 'dynamic'");
+    EXPECT_GT(g.Body("o")->GetInertia(), 0.0f);
+
     // A position that is not finite in metres: no body at all.
     const int before = g.BodyCount();
     std::string log;

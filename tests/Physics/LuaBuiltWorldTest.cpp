@@ -78,11 +78,12 @@ public:
         return def;
     }
 
-    static void AddFixture(b2Body* body, const b2FixtureDef& def, int& index)
+    static bool AddFixture(b2Body* body, const b2FixtureDef& def, int& index)
     {
         b2FixtureDef copy = def;
         copy.userData.pointer = uintptr_t(index++);
         body->CreateFixture(&copy);
+        return true;
     }
 
     void Add(b2Body* body, b2FixtureDef def, const b2Shape& shape)
