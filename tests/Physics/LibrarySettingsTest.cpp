@@ -19,22 +19,9 @@ using Kel::Test::PhysicsGame;
 
 namespace {
 
-// The tunables belong to the process: each test leaves them as it found
-// them.
 class PhysicsSettings : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        b2_velocityThreshold = fVelocityThreshold;
-        b2_timeToSleep = fTimeToSleep;
-        b2_maxSubSteps = fMaxSubSteps;
-        b2_linearSleepTolerance = fLinear;
-        b2_linearSleepToleranceSquared = fLinearSquared;
-        b2_angularSleepTolerance = fAngular;
-        b2_angularSleepToleranceSquared = fAngularSquared;
-    }
-
     // Runs each chunk: its results, and either no error or warning line at
     // all (log "") or a line holding log.
     struct Case
@@ -56,14 +43,6 @@ protected:
             EXPECT_FALSE(Contains(log, "ERROR") || Contains(log, "WARNING")) << c.chunk << "\nlogged: " << log;
         }
     }
-
-    const float fVelocityThreshold = b2_velocityThreshold;
-    const float fTimeToSleep = b2_timeToSleep;
-    const int32 fMaxSubSteps = b2_maxSubSteps;
-    const float fLinear = b2_linearSleepTolerance;
-    const float fLinearSquared = b2_linearSleepToleranceSquared;
-    const float fAngular = b2_angularSleepTolerance;
-    const float fAngularSquared = b2_angularSleepToleranceSquared;
 };
 
 TEST_F(PhysicsSettings, GuardsAndSettingsAnswerAsDocumented)
