@@ -3,6 +3,7 @@
 #include "Display/Display.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
+#include "Physics/LuaPhysicsContact.h"
 #include "Physics/ParticleSolverVersion.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
@@ -591,6 +592,7 @@ int LuaLibPhysics::Open(lua_State* L)
         { "getTimeScale", KEL_LUA_CHECKED(getTimeScale) },
         { nullptr, nullptr },
     };
+    LuaPhysicsContact::Initialize(L);
     luaL_register(L, "physics", kFunctions);
     lua_pushstring(L, EngineVersion());
     lua_setfield(L, -2, "engineVersion");

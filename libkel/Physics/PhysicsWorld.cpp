@@ -2,6 +2,7 @@
 
 #include "Display/DisplayObject.h"
 #include "Physics/MPhysicsParticleSystem.h"
+#include "Physics/PhysicsContactListener.h"
 #include "Physics/PhysicsDestructionListener.h"
 #include "UserdataWrapper.h"
 
@@ -26,6 +27,7 @@ const char kGroundBodyMarker = 0;
 PhysicsWorld::PhysicsWorld(Kel_Allocator* allocator)
 :   fAllocator(allocator),
     fDestructionListener(nullptr),
+    fContactListener(nullptr),
     fProperties(0),
     fWorld(nullptr),
     fPixelsPerMeter(30.0f),
@@ -78,7 +80,7 @@ bool PhysicsWorld::IsLocked() const
     return fLockCount > 0 || (fWorld && fWorld->IsLocked());
 }
 
-void PhysicsWorld::StartWorld(Runtime&, bool noSleep)
+void PhysicsWorld::StartWorld(Runtime& runtime, bool noSleep)
 {
     if (fWorld)
     {
@@ -96,6 +98,8 @@ void PhysicsWorld::StartWorld(Runtime&, bool noSleep)
     fWorld = new b2World(b2Vec2(0.0f, 9.8f));
     fDestructionListener = new PhysicsDestructionListener();
     fWorld->SetDestructionListener(fDestructionListener);
+    fContactListener = new PhysicsContactListener(runtime);
+    fWorld->SetContactListener(fContactListener);
     fWorld->SetAllowSleeping(!noSleep);
 
     b2BodyDef ground;
@@ -139,6 +143,8 @@ void PhysicsWorld::StopWorld()
 
     delete fDestructionListener;
     fDestructionListener = nullptr;
+    delete fContactListener;
+    fContactListener = nullptr;
 }
 
 void PhysicsWorld::ClearContactListener()
@@ -147,6 +153,8 @@ void PhysicsWorld::ClearContactListener()
     {
         fWorld->SetContactListener(nullptr);
     }
+    delete fContactListener;
+    fContactListener = nullptr;
 }
 
 void PhysicsWorld::SetTimeStep(float seconds)

@@ -32,6 +32,7 @@ namespace Kel {
 
 class DisplayObject;
 class MPhysicsParticleSystem;
+class PhysicsContactListener;
 class PhysicsDestructionListener;
 class Runtime;
 
@@ -122,6 +123,8 @@ public:
     b2World* GetWorld() const { return fWorld; }
     b2Body* GetGroundBody() const { return fGroundBody; }
     PhysicsDestructionListener* GetDestructionListener() const { return fDestructionListener; }
+    // Null while stopped, and once detached for teardown.
+    PhysicsContactListener* GetContactListener() const { return fContactListener; }
     Kel_Allocator* GetAllocator() const { return fAllocator; }
 
     // Particle systems are stepped after every engine step of more than 0 s
@@ -149,6 +152,7 @@ private:
 
     Kel_Allocator* fAllocator;
     PhysicsDestructionListener* fDestructionListener;
+    PhysicsContactListener* fContactListener;
     uint32_t fProperties;
     b2World* fWorld;
     float fPixelsPerMeter;
