@@ -420,7 +420,7 @@ void DisplayObjectExtensions::SetBody(b2Body* body, b2World* world)
     }
     if (fBody && world)
     {
-        world->DestroyBody(fBody);
+        fWorld.DestroyBody(fBody);
     }
     fBody = body;
 }

@@ -4,6 +4,7 @@
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "Physics/LuaPhysicsContact.h"
+#include "Physics/LuaPhysicsJoint.h"
 #include "Physics/ParticleSolverVersion.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
@@ -540,13 +541,7 @@ int LuaLibPhysics::getTimeScale(lua_State* L)
 }
 
 // ---------------------------------------------------------------------------
-// Joints and particle systems arrive with their own parts of the library.
-
-int LuaLibPhysics::newJoint(lua_State* L)
-{
-    LuaArgs::ErrorLine(L, "physics.newJoint() is not available in this build\n");
-    return 0;
-}
+// Particle systems arrive with their own part of the library.
 
 int LuaLibPhysics::newParticleSystem(lua_State* L)
 {
@@ -593,6 +588,7 @@ int LuaLibPhysics::Open(lua_State* L)
         { nullptr, nullptr },
     };
     LuaPhysicsContact::Initialize(L);
+    LuaPhysicsJoint::Initialize(L);
     luaL_register(L, "physics", kFunctions);
     lua_pushstring(L, EngineVersion());
     lua_setfield(L, -2, "engineVersion");

@@ -10,8 +10,7 @@ namespace Kel {
 class PhysicsDestructionListener : public b2DestructionListener
 {
 public:
-    // Clears the Lua wrapper's link to the joint (unless the joint was
-    // already marked finalized).
+    // The joint's Lua object goes stale and its record goes.
     void SayGoodbye(b2Joint* joint) override;
     void SayGoodbye(b2Fixture* fixture) override;
 };

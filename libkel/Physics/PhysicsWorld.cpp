@@ -1,12 +1,13 @@
 #include "Physics/PhysicsWorld.h"
 
 #include "Display/DisplayObject.h"
+#include "Physics/LuaPhysicsJoint.h"
 #include "Physics/MPhysicsParticleSystem.h"
 #include "Physics/PhysicsContactListener.h"
 #include "Physics/PhysicsDestructionListener.h"
-#include "UserdataWrapper.h"
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_gear_joint.h>
 #include <box2d/b2_joint.h>
 #include <box2d/b2_world.h>
 
@@ -136,6 +137,13 @@ void PhysicsWorld::StopWorld()
         body = next;
     }
 
+    // The world deletes its joints without a word: their Lua objects must
+    // not reach them afterwards.
+    for (b2Joint* joint = fWorld->GetJointList(); joint; joint = joint->GetNext())
+    {
+        LuaPhysicsJoint::Forget(joint);
+    }
+
     DeleteParticleSystems();
     delete fWorld;
     fWorld = nullptr;
@@ -230,6 +238,7 @@ void PhysicsWorld::StepWorld(double elapsedMS)
 
 void PhysicsWorld::Step(float seconds)
 {
+    ApplySprings();
     fWorld->Step(seconds, fVelocityIterations, fPositionIterations);
     ++fStepCount;
     if (seconds > 0.0f)
@@ -251,7 +260,8 @@ void PhysicsWorld::WriteBack()
         if (0 == data)
         {
             // Its display object let go of it (removed, or its body removed).
-            fWorld->DestroyBody(body);
+            // Only joints go with it: the next body stays.
+            DestroyBody(body);
         }
         else if (GetGroundBodyMarker() != data)
         {
@@ -276,15 +286,104 @@ void PhysicsWorld::WriteBack()
 
 void PhysicsWorld::DestroyFinalizedJoints()
 {
-    const uintptr_t finalized = reinterpret_cast<uintptr_t>(UserdataWrapper::GetFinalizedValue());
-    for (b2Joint* joint = fWorld->GetJointList(); joint;)
+    // Destroying a joint destroys the gears over it, which may be anywhere
+    // in the list: look again from the start after each.
+    for (bool again = true; again;)
     {
-        b2Joint* next = joint->GetNext();
-        if (finalized == joint->GetUserData().pointer)
+        again = false;
+        for (b2Joint* joint = fWorld->GetJointList(); joint; joint = joint->GetNext())
         {
-            fWorld->DestroyJoint(joint);
+            if (LuaPhysicsJoint::IsFinalized(joint))
+            {
+                DestroyJoint(joint);
+                again = true;
+                break;
+            }
         }
-        joint = next;
+    }
+}
+
+void PhysicsWorld::DestroyGearsOf(b2Joint* joint)
+{
+    for (bool again = true; again;)
+    {
+        again = false;
+        for (b2Joint* j = fWorld->GetJointList(); j; j = j->GetNext())
+        {
+            if (e_gearJoint == j->GetType())
+            {
+                b2GearJoint* gear = static_cast<b2GearJoint*>(j);
+                if (gear->GetJoint1() == joint || gear->GetJoint2() == joint)
+                {
+                    DestroyJoint(gear);
+                    again = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void PhysicsWorld::DestroyJoint(b2Joint* joint)
+{
+    if (!fWorld || !joint)
+    {
+        return;
+    }
+    DestroyGearsOf(joint);
+    LuaPhysicsJoint::Forget(joint);
+    fWorld->DestroyJoint(joint);
+}
+
+void PhysicsWorld::DestroyBody(b2Body* body)
+{
+    if (!fWorld || !body)
+    {
+        return;
+    }
+    // The body's joints go with it (the destruction listener forgets them);
+    // the gears over those joints must go first.
+    for (bool again = true; again;)
+    {
+        again = false;
+        for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
+        {
+            if (e_gearJoint == edge->joint->GetType())
+            {
+                continue;
+            }
+            for (b2Joint* j = fWorld->GetJointList(); j; j = j->GetNext())
+            {
+                if (e_gearJoint == j->GetType())
+                {
+                    b2GearJoint* gear = static_cast<b2GearJoint*>(j);
+                    if (gear->GetJoint1() == edge->joint || gear->GetJoint2() == edge->joint)
+                    {
+                        DestroyJoint(gear);
+                        again = true;
+                        break;
+                    }
+                }
+            }
+            if (again)
+            {
+                break;
+            }
+        }
+    }
+    fWorld->DestroyBody(body);
+}
+
+void PhysicsWorld::ApplySprings()
+{
+    // Stiffness and damping follow the bodies' masses, which a game may
+    // change at any time (mass, body type, fixtures).
+    if (fWorld->GetJointCount() > 0)
+    {
+        for (b2Joint* joint = fWorld->GetJointList(); joint; joint = joint->GetNext())
+        {
+            LuaPhysicsJoint::ApplySpring(joint);
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 
 struct Kel_Allocator;
 class b2Body;
+class b2Joint;
 class b2World;
 
 namespace Kel {
@@ -127,6 +128,13 @@ public:
     PhysicsContactListener* GetContactListener() const { return fContactListener; }
     Kel_Allocator* GetAllocator() const { return fAllocator; }
 
+    // Every joint and body the owner destroys goes through these: gears
+    // hold raw pointers to the joints they join and to those joints' first
+    // bodies, with no joint edge to them, so the gears over a joint go
+    // first. Not while the engine world is inside its step.
+    void DestroyJoint(b2Joint* joint);
+    void DestroyBody(b2Body* body);
+
     // Particle systems are stepped after every engine step of more than 0 s
     // and deleted before the engine world. Add takes ownership; Remove
     // hands it back (false when the system is not on the list).
@@ -148,6 +156,8 @@ private:
     void Step(float seconds);
     void WriteBack();
     void DestroyFinalizedJoints();
+    void DestroyGearsOf(b2Joint* joint);
+    void ApplySprings();
     void DeleteParticleSystems();
 
     Kel_Allocator* fAllocator;
