@@ -1,10 +1,13 @@
 #include "Physics/PhysicsWorld.h"
 
+#include "Display/Display.h"
 #include "Display/DisplayObject.h"
 #include "Physics/LuaPhysicsJoint.h"
 #include "Physics/MPhysicsParticleSystem.h"
 #include "Physics/PhysicsContactListener.h"
+#include "Physics/PhysicsDebugDraw.h"
 #include "Physics/PhysicsDestructionListener.h"
+#include "Runtime.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_gear_joint.h>
@@ -29,6 +32,8 @@ PhysicsWorld::PhysicsWorld(Kel_Allocator* allocator)
 :   fAllocator(allocator),
     fDestructionListener(nullptr),
     fContactListener(nullptr),
+    fDebugDraw(nullptr),
+    fDisplay(nullptr),
     fProperties(0),
     fWorld(nullptr),
     fPixelsPerMeter(30.0f),
@@ -101,6 +106,9 @@ void PhysicsWorld::StartWorld(Runtime& runtime, bool noSleep)
     fWorld->SetDestructionListener(fDestructionListener);
     fContactListener = new PhysicsContactListener(runtime);
     fWorld->SetContactListener(fContactListener);
+    fDisplay = &runtime.GetDisplay();
+    fDisplay->SetDebugDrawer(this);
+    fDebugDraw = new PhysicsDebugDraw(*fDisplay);
     fWorld->SetAllowSleeping(!noSleep);
 
     b2BodyDef ground;
@@ -153,6 +161,8 @@ void PhysicsWorld::StopWorld()
     fDestructionListener = nullptr;
     delete fContactListener;
     fContactListener = nullptr;
+    delete fDebugDraw;
+    fDebugDraw = nullptr;
 }
 
 void PhysicsWorld::ClearContactListener()
@@ -163,6 +173,22 @@ void PhysicsWorld::ClearContactListener()
     }
     delete fContactListener;
     fContactListener = nullptr;
+    // Its shader belongs with the display.
+    delete fDebugDraw;
+    fDebugDraw = nullptr;
+    if (fDisplay)
+    {
+        fDisplay->SetDebugDrawer(nullptr);
+        fDisplay = nullptr;
+    }
+}
+
+void PhysicsWorld::DebugDraw(Renderer& renderer)
+{
+    if (fWorld && fDebugDraw)
+    {
+        fDebugDraw->DrawWorld(*this, &renderer);
+    }
 }
 
 void PhysicsWorld::SetTimeStep(float seconds)

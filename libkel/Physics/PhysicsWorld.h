@@ -21,6 +21,8 @@
 #ifndef KEL_PHYSICS_PHYSICS_WORLD_H
 #define KEL_PHYSICS_PHYSICS_WORLD_H
 
+#include "Display/MDebugDrawer.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -31,13 +33,16 @@ class b2World;
 
 namespace Kel {
 
+class Display;
 class DisplayObject;
 class MPhysicsParticleSystem;
+class PhysicsDebugDraw;
 class PhysicsContactListener;
 class PhysicsDestructionListener;
+class Renderer;
 class Runtime;
 
-class PhysicsWorld
+class PhysicsWorld : public MDebugDrawer
 {
 public:
     enum Property : uint32_t
@@ -64,7 +69,7 @@ public:
     };
 
     explicit PhysicsWorld(Kel_Allocator* allocator);
-    ~PhysicsWorld();
+    ~PhysicsWorld() override;
 
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -76,9 +81,14 @@ public:
     // Every display object loses its body, then the engine world goes with
     // its bodies, joints and particle systems. Settings stay.
     void StopWorld();
-    // Detaches the contact listener from the engine world (teardown, before
-    // the display goes).
+    // Detaches the contact listener from the engine world and the debug
+    // drawing from the display (teardown, before the display goes).
     void ClearContactListener();
+
+    // The display's debug drawer: the world's debug drawing, in the draw
+    // modes "hybrid" and "debug", while there is an engine world.
+    void DebugDraw(Renderer& renderer) override;
+    PhysicsDebugDraw* GetDebugDraw() const { return fDebugDraw; }
 
     // 1 / frames per second, set when the run loop begins.
     void SetFrameInterval(float seconds) { fFrameInterval = seconds; }
@@ -163,6 +173,8 @@ private:
     Kel_Allocator* fAllocator;
     PhysicsDestructionListener* fDestructionListener;
     PhysicsContactListener* fContactListener;
+    PhysicsDebugDraw* fDebugDraw;
+    Display* fDisplay; // set by StartWorld, cleared before the display goes
     uint32_t fProperties;
     b2World* fWorld;
     float fPixelsPerMeter;
