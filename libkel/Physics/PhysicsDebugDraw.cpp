@@ -232,7 +232,9 @@ void PhysicsDebugDraw::DrawJoint(b2Joint* joint)
         p1 = joint->GetAnchorA();
         p2 = joint->GetAnchorB();
     }
-    switch (joint->GetType())
+    // A rope is a Box2D distance joint, drawn as ropes always were.
+    const b2JointType type = LuaPhysicsJoint::kRope == LuaPhysicsJoint::KindOf(joint) ? e_unknownJoint : joint->GetType();
+    switch (type)
     {
         case e_distanceJoint:
             DrawSegment(p1, p2, kJoint);

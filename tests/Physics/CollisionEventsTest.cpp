@@ -6,6 +6,8 @@
 // world lock around structural changes from listeners.
 #include "tests/Physics/PhysicsGame.h"
 
+#include "Physics/ParticleRecords.h"
+#include "Physics/PhysicsContactListener.h"
 #include "Physics/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +286,31 @@ TEST(CollisionEvents, AListenerOnADisplayObjectAloneIsEnough)
     g.RunFrames(60);
     EXPECT_LE(1.0, g.Number("n"));
     EXPECT_TRUE(g.Owner().IsProperty(Kel::PhysicsWorld::kCollisionListener));
+}
+
+TEST(CollisionEvents, ParticleContactsReachLuaOnlyWhileSomebodyListens)
+{
+    PhysicsGame g(60, "physics.start()\n"
+                      "rock = display.newRect(100, 100, 20, 20) physics.addBody(rock, 'static')\n"
+                      "log = {}\n");
+    Kel::DisplayObject* rock = g.Object("rock");
+    ASSERT_NE(nullptr, rock);
+    const Kel::ParticleData particles[] = { { 1.0f, 2.0f, { 255, 0, 51, 255 }, nullptr } };
+    const Kel::ParticleSystem system = { nullptr, particles, 1 };
+    const Kel::ParticleFixture fixture = { rock, 1 };
+    const Kel::ParticleBodyContact contact = { &fixture, 0, 0.0f, 1.0f };
+    Kel::PhysicsContactListener* listener = g.Owner().GetContactListener();
+    ASSERT_NE(nullptr, listener);
+
+    listener->BeginParticleContact(system, contact);
+    EXPECT_EQ("0", g.Eval("#log"));
+    g.Run("Runtime:addEventListener('particleCollision', function(e)\n"
+          "  log[#log + 1] = string.format('%s %s %g,%g %s %s %g %g', e.phase, tostring(e.object == rock), e.x, e.y,\n"
+          "                                tostring(e.normalX), tostring(e.normalY), e.r, e.b)\n"
+          "end)");
+    listener->BeginParticleContact(system, contact);
+    listener->EndParticleContact(fixture, system, 0);
+    EXPECT_EQ("began true 30,60 0 1 1 0.2|ended true 30,60 nil nil 1 0.2", g.Eval("table.concat(log, '|')"));
 }
 
 } // namespace

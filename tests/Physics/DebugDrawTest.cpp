@@ -160,6 +160,17 @@ TEST(PhysicsDebugDraw, AChainAndATouchJointGiveTheirPrimitives)
         EXPECT_FLOAT_EQ(3.0f, joints.pointSizes[i]);
     }
 
+    // A rope shows three segments: from each body to its anchor, and between.
+    g.Run("touch:removeSelf() other = display.newRect(200, 260, 20, 20) physics.addBody(other)\n"
+          "physics.newJoint('rope', box, other, 0, 0, 0, 0)");
+    g.RunFrames(1);
+    CountingDraw rope(g.Display());
+    rope.SetFlags(b2Draw::e_jointBit);
+    rope.DrawWorld(g.Owner(), nullptr);
+    EXPECT_EQ(3u, rope.segments.size());
+    g.Run("other:removeSelf()");
+    g.RunFrames(1);
+
     // The world's own flags: a box and the chain, one cross each; the
     // ground body and a released body are not drawn.
     g.Run("gone = display.newRect(50, 50, 10, 10) physics.addBody(gone) physics.removeBody(gone)");
