@@ -15,4 +15,12 @@ void PhysicsDestructionListener::SayGoodbye(b2Fixture*)
 {
 }
 
+void PhysicsDestructionListener::SayGoodbyeToParticleGroup(MPhysicsParticleSystem&, int)
+{
+}
+
+void PhysicsDestructionListener::SayGoodbyeToParticle(MPhysicsParticleSystem&, int)
+{
+}
+
 } // namespace Kel
