@@ -16,6 +16,7 @@
 #include "Log.h"
 #include "MFrameUpdater.h"
 #include "Platform/PlatformSurface.h"
+#include "Renderer/GL/GLCommandBuffer.h"
 #include "Renderer/GL/GLFrameBufferObject.h"
 #include "Renderer/GL/GLRenderer.h"
 #include "Renderer/FrameBufferObject.h"
@@ -129,6 +130,49 @@ RenderingStream::Alignment AlignmentFor(const char* name, const char* low, const
 }
 
 } // namespace
+
+const char* Display::GetGlString(const char* name) const
+{
+    return fRenderer ? GLCommandBuffer::GetGlString(name) : "";
+}
+
+bool Display::GetGpuSupportsHighPrecisionFragmentShaders() const
+{
+    return fRenderer && GLCommandBuffer::GetGpuSupportsHighPrecisionFragmentShaders();
+}
+
+int32_t Display::GetMaxUniformVectorsCount() const
+{
+    return fRenderer ? GLCommandBuffer::GetMaxUniformVectorsCount() : 0;
+}
+
+int32_t Display::GetMaxVertexTextureUnits() const
+{
+    return fRenderer ? GLCommandBuffer::GetMaxVertexTextureUnits() : 0;
+}
+
+int32_t Display::GetMaxTextureSize() const
+{
+    return fRenderer ? fRenderer->GetMaxTextureSize() : 0;
+}
+
+bool Display::HasFramebufferBlit(bool* canScale) const
+{
+    if (canScale)
+    {
+        *canScale = false;
+    }
+    return fRenderer && fRenderer->HasFramebufferBlit(canScale);
+}
+
+void Display::GetVertexAttributes(VertexAttributeSupport& support) const
+{
+    support = VertexAttributeSupport();
+    if (fRenderer)
+    {
+        fRenderer->GetVertexAttributes(support);
+    }
+}
 
 bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, const char*, void*)
 {
