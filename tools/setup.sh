@@ -17,6 +17,7 @@ packages=(
   libopenal-dev libsndfile1-dev
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
   libcurl4-openssl-dev libplist-dev libsqlite3-dev libssl-dev
+  openssl locales
   xvfb xdotool imagemagick libx11-dev
 )
 
