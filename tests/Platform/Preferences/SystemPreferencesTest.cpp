@@ -11,6 +11,7 @@
 #include "Platform/LuaLibSystem.h"
 #include "Platform/PreferenceCollection.h"
 #include "platform/ios/IPhoneAppPlatform.h"
+#include "platform/ios/kit/KitUserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -307,4 +308,23 @@ TEST(SystemPreferences, LocaleFactsAreReadOnlyTexts)
                   KelTest::Reports(log));
     }
     saved ? setenv("LC_ALL", keep.c_str(), 1) : unsetenv("LC_ALL");
+}
+
+TEST(SystemPreferences, AStoreThatCannotBeOpenedAnswersFalseAndNil)
+{
+    TempTree tree;
+    tree.Write("game/main.lua", "");
+    HeadlessGame g(tree.Game());
+    ASSERT_TRUE(g.Start());
+    // The store's file name is taken by a folder.
+    tree.Write(Kel::KitUserDefaults::PathForBundle(g.Platform().GetBundle()) + "/taken", "");
+
+    std::string log;
+    EXPECT_EQ("false", g.Results("return system.setPreferences('app', { a = 1 })", &log));
+    EXPECT_EQ("ERROR: system.setPreferences() - Failed to save preferences to storage.\n", KelTest::Reports(log));
+    EXPECT_EQ("nil", g.Results("return system.getPreference('app', 'a')", &log));
+    EXPECT_EQ("ERROR: system.getPreference() - Failed to access preference storage: unable to open database file.\n",
+              KelTest::Reports(log));
+    EXPECT_EQ("false", g.Results("return system.deletePreferences('app', { 'a' })", &log));
+    EXPECT_EQ("ERROR: system.deletePreferences() - Failed to delete preferences from storage.\n", KelTest::Reports(log));
 }
