@@ -16,16 +16,15 @@
 #include "Log.h"
 #include "MFrameUpdater.h"
 #include "Platform/PlatformSurface.h"
-#include "Renderer/GL/GLCommandBuffer.h"
-#include "Renderer/GL/GLFrameBufferObject.h"
-#include "Renderer/GL/GLRenderer.h"
+#include "Renderer/Backends/RendererFactory.h"
+#include "Renderer/Renderer.h"
 #include "Renderer/FrameBufferObject.h"
 #include "Renderer/MatrixHelpers.h"
 #include "Renderer/RenderTypes.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/ProgramHeader.h"
-#include "Renderer/ShaderFactory.h"
-#include "Renderer/ShaderPaintServices.h"
+#include "Renderer/Effects/ShaderFactory.h"
+#include "Renderer/Effects/ShaderPaintServices.h"
 #include "Platform/MPlatform.h"
 #include "Runtime.h"
 #include "String.h"
@@ -133,22 +132,22 @@ RenderingStream::Alignment AlignmentFor(const char* name, const char* low, const
 
 const char* Display::GetGlString(const char* name) const
 {
-    return fRenderer ? GLCommandBuffer::GetGlString(name) : "";
+    return fRenderer ? fRenderer->GetDeviceString(name) : "";
 }
 
 bool Display::GetGpuSupportsHighPrecisionFragmentShaders() const
 {
-    return fRenderer && GLCommandBuffer::GetGpuSupportsHighPrecisionFragmentShaders();
+    return fRenderer && fRenderer->GetSupportsHighPrecisionFragmentShaders();
 }
 
 int32_t Display::GetMaxUniformVectorsCount() const
 {
-    return fRenderer ? GLCommandBuffer::GetMaxUniformVectorsCount() : 0;
+    return fRenderer ? fRenderer->GetMaxUniformVectorsCount() : 0;
 }
 
 int32_t Display::GetMaxVertexTextureUnits() const
 {
-    return fRenderer ? GLCommandBuffer::GetMaxVertexTextureUnits() : 0;
+    return fRenderer ? fRenderer->GetMaxVertexTextureUnits() : 0;
 }
 
 int32_t Display::GetMaxTextureSize() const
@@ -174,7 +173,7 @@ void Display::GetVertexAttributes(VertexAttributeSupport& support) const
     }
 }
 
-bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, const char*, void*)
+bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, const char* backend, void*)
 {
     if (fInitialized)
     {
@@ -185,7 +184,7 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
     if (fTarget)
     {
         fTarget->SetCurrent();
-        fRenderer = new GLRenderer(fOwner.GetAllocator());
+        fRenderer = RendererFactory::New(fOwner.GetAllocator(), backend);
         fRenderer->Initialize();
         fRenderer->SetCPUResourceObserver(new CPUResourceSet());
         ShaderPaintServices::Install();
@@ -873,10 +872,8 @@ BitmapPaint* Display::Capture(DisplayObject* object, const Rect* bounds, bool sa
     if (readBack)
     {
         bool read = false;
-        GLFrameBufferObject* target = static_cast<GLFrameBufferObject*>(fbo->GetGPUResource());
-        if (target && target->IsComplete())
+        if (renderer.BindForReadBack(fbo))
         {
-            target->Bind(false);
             read = fStream->CaptureFrameBuffer(*bitmap, 0, 0, width, height);
         }
         if (!read)

@@ -12,10 +12,10 @@
 #include "Platform/LuaLibSystemProxyVTable.h"
 #include "Platform/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
+#include "Physics/PhysicsWorld.h"
 #include "Renderer/CommandBuffer.h"
 #include "Runtime.h"
 #include "String.h"
-#include "Stub/StubPhysicsServices.h"
 
 #include <cfloat>
 #include <climits>
@@ -71,10 +71,10 @@ unsigned PhysicsBit(int eventType)
 {
     switch (eventType)
     {
-        case MPlatformDevice::kCollisionEvent: return 0x2;
-        case MPlatformDevice::kPreCollisionEvent: return 0x4;
-        case MPlatformDevice::kPostCollisionEvent: return 0x8;
-        case MPlatformDevice::kParticleCollisionEvent: return 0x10;
+        case MPlatformDevice::kCollisionEvent: return PhysicsWorld::kCollisionListener;
+        case MPlatformDevice::kPreCollisionEvent: return PhysicsWorld::kPreCollisionListener;
+        case MPlatformDevice::kPostCollisionEvent: return PhysicsWorld::kPostCollisionListener;
+        case MPlatformDevice::kParticleCollisionEvent: return PhysicsWorld::kParticleCollisionListener;
         default: return 0;
     }
 }

@@ -34,7 +34,7 @@
 #include "Renderer/GeometryWriter.h"
 #include "Renderer/GPUResourceRegistry.h"
 #include "Renderer/RenderData.h"
-#include "Renderer/ZolvinRendererTypes.h"
+#include "ZolvinRendererTypes.h"
 
 #include "Array.h"
 #include "Rect.h"
@@ -146,6 +146,11 @@ public:
     virtual void EndFrame();
     virtual void RenderHook() {}
 
+    // Binds the GPU half of a frame buffer object that has been drawn into
+    // as the one that pixels are read back from; false when it has none or
+    // it is incomplete. A backend without read-back answers false.
+    virtual bool BindForReadBack(const FrameBufferObject* fbo) { return false; }
+
     // The GPU half for a CPU resource, made by the backend; null for kinds
     // that have none (uniforms).
     virtual GPUResource* Create(const CPUResource* resource) = 0;
@@ -235,6 +240,12 @@ public:
 
     int32_t GetMaxTextureSize() const;
     void GetVertexAttributes(VertexAttributeSupport& support) const;
+    // What the device tells of its graphics (system.getInfo): see
+    // CommandBuffer's queries of the same names.
+    const char* GetDeviceString(const char* name) const;
+    bool GetSupportsHighPrecisionFragmentShaders() const;
+    int32_t GetMaxUniformVectorsCount() const;
+    int32_t GetMaxVertexTextureUnits() const;
 
 public:
     // One draw. The second form is for a draw with an effect's shader data:

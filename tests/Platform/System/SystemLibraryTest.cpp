@@ -7,7 +7,7 @@
 
 #include "Platform/LuaLibSystem.h"
 #include "Runtime.h"
-#include "Stub/StubPhysicsServices.h"
+#include "Physics/PhysicsWorld.h"
 #include "platform/ios/IPhoneDeviceServices.h"
 #include "platform/ios/kit/KitFileManager.h"
 
@@ -176,12 +176,12 @@ TEST(SystemLibrary, EventSourcesSwitchTheDeviceOrThePhysicsWorld)
     SystemGame g;
     Kel::PhysicsWorld& world = g->Runtime().GetPhysicsWorld();
     g->Run("system.beginListener('collision')");
-    EXPECT_TRUE(world.IsProperty(0x2));
+    EXPECT_TRUE(world.IsProperty(Kel::PhysicsWorld::kCollisionListener));
     EXPECT_FALSE(g.Device().DoesNotify(MPlatformDevice::kCollisionEvent)) << "the device is not asked";
     g->Run("Runtime:addEventListener('postCollision', function() end)");
-    EXPECT_TRUE(world.IsProperty(0x8));
+    EXPECT_TRUE(world.IsProperty(Kel::PhysicsWorld::kPostCollisionListener));
     g->Run("system.endListener('collision')");
-    EXPECT_FALSE(world.IsProperty(0x2));
+    EXPECT_FALSE(world.IsProperty(Kel::PhysicsWorld::kCollisionListener));
 
     g->Run("system.beginListener('ignored', 'multitouch')"); // the name is the last argument
     EXPECT_TRUE(g.Device().DoesNotify(MPlatformDevice::kMultitouchEvent));
