@@ -3,6 +3,7 @@
 #include "AbsoluteTime.h"
 #include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
+#include "Display/MDebugDrawer.h"
 #include "Display/StageObject.h"
 #include "Display/TextureFactory.h"
 #include "LuaUserdataProxy.h"
@@ -49,7 +50,11 @@ Scene::~Scene()
 
 bool Scene::IsValid() const
 {
-    return 1 == fIsValid && Display::kForceRender != fDisplay.GetDrawMode() && fUpdatables.empty();
+    // The debug drawing changes without the tree changing (a body falls
+    // asleep): those modes draw every frame.
+    const Display::DrawMode mode = fDisplay.GetDrawMode();
+    return 1 == fIsValid && Display::kForceRender != mode && Display::kHybrid != mode && Display::kDebug != mode
+        && fUpdatables.empty();
 }
 
 namespace
@@ -142,6 +147,11 @@ void Scene::DrawFrame(Renderer& renderer, PlatformSurface& surface, Profiling::S
         renderer.SetWireframeEnabled(false);
     }
     fCurrentStage->DidDraw(renderer);
+    MDebugDrawer* debugDrawer = fDisplay.GetDebugDrawer();
+    if (debugDrawer && (Display::kHybrid == mode || Display::kDebug == mode))
+    {
+        debugDrawer->DebugDraw(renderer);
+    }
 
     fOverlay->UpdateTransform(identity);
     fOverlay->Prepare(&fDisplay);
