@@ -42,6 +42,8 @@ extern "C" {
 }
 #endif
 
+#include "ZolvinValue.h"
+
 #ifdef __cplusplus
 #define ZOLVIN_EXTERN_C extern "C"
 #else
@@ -145,6 +147,29 @@ ZOLVIN_API void ZolvinLuaError(lua_State* L, const char* format, ...) ZOLVIN_PRI
 /* Writes the value at index as one "key": value entry at buffer + position
 ** (room bytes left there); answers the characters written, 0 for none. */
 ZOLVIN_API int ZolvinLuaPropertyToJSON(lua_State* L, int index, const char* key, char* buffer, size_t room, int position);
+
+/* ========================================================================
+** Values (ZolvinValue.h) to and from Lua
+** ===================================================================== */
+
+/* The value at index as a new value the caller releases; null for nil,
+** functions, userdata and threads. */
+ZOLVIN_API ZolvinValue ZolvinLuaToValue(lua_State* L, int index);
+/* A new dictionary of the table at index, which must be absolute (1 or
+** more) and hold a table; null otherwise. */
+ZOLVIN_API ZolvinValue ZolvinLuaCreateDictionary(lua_State* L, int index);
+/* Pushes the value and returns 1, or pushes nothing and returns 0 (null,
+** data, images, and nesting that had to be cut). */
+ZOLVIN_API int ZolvinLuaPushValue(lua_State* L, ZolvinValue value);
+/* Pushes a new image display object showing the image value, on the
+** current stage; 1, or 0 with nothing pushed for another value or a state
+** that runs no game. */
+ZOLVIN_API int ZolvinLuaPushImage(lua_State* L, ZolvinValue image);
+/* Key-value coding on a dictionary value: pushes its value for the string
+** key (1) or nothing (0); sets the converted value at index for the key
+** (1), or changes nothing when it converts to nothing (0). */
+ZOLVIN_API int ZolvinLuaPushValueForKey(lua_State* L, ZolvinValue object, const char* key);
+ZOLVIN_API int ZolvinLuaSetValueForKey(lua_State* L, ZolvinValue object, int index, const char* key);
 
 /* ========================================================================
 ** Libraries, providers, event keys, logging and version
