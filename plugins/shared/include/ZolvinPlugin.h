@@ -409,6 +409,33 @@ ZOLVIN_API void ZolvinCreatePerspectiveMatrix(float fovYRadians, float aspect, f
 /* Answers its argument: a call the compiler cannot remove. */
 ZOLVIN_API uintptr_t ZolvinVerify(uintptr_t value);
 
+/* ========================================================================
+** Display objects behind handles
+**
+** Inside a callback that received display-object handles, a plugin walks
+** and acts on the display tree. Results that are objects come back as
+** handles too: open a slot in the callback's handle scope first, then let
+** GetParent or GetChild fill it; the filled handle dies with the callback's
+** other handles. Every bad handle (0, stale, foreign, of the wrong type)
+** is answered with 0. A group's handle passes where a display object's is
+** expected, not the other way round.
+** ===================================================================== */
+
+/* The next frame renders again; nothing of the object is marked dirty. */
+ZOLVIN_API int ZolvinObjectInvalidate(ZolvinHandle object);
+/* An open slot in the innermost live handle scope; 0 outside every callback
+** or when the scope's eight slots are used. */
+ZOLVIN_API ZolvinHandle ZolvinObjectGetAvailableSlot(void);
+/* Fills the slot with the object's parent group (nothing for a root such as
+** the stage, or an object in no group: the slot then resolves to nothing). */
+ZOLVIN_API int ZolvinObjectGetParent(ZolvinHandle object, ZolvinHandle slot);
+/* Fills the slot with the group's child at index (from 0). */
+ZOLVIN_API int ZolvinGroupObjectGetChild(ZolvinHandle group, int index, ZolvinHandle slot);
+ZOLVIN_API int ZolvinGroupObjectGetNumChildren(ZolvinHandle group);
+/* Hands the three values to the object's message callback; objects without
+** one ignore them (1 all the same). */
+ZOLVIN_API int ZolvinObjectSendMessage(ZolvinHandle object, uintptr_t a, uintptr_t b, uintptr_t c);
+
 /* ------------------------------------------------------------------------
 ** Layout checks: a plugin and the player must agree on every record. */
 #define ZOLVIN_WORD sizeof(void*)
