@@ -1,10 +1,18 @@
 #include "ZolvinLuaObjC.h"
 
+#include "Display/PlatformBitmap.h"
+#include "LuaContext.h"
 #include "MKeyValueCoding.h"
+#include "Platform/LuaLibSystem.h"
+#include "Platform/MPlatform.h"
+#include "Runtime.h"
 #include "ZolvinValueRecord.h"
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <iconv.h>
 #include <string>
 
@@ -96,6 +104,90 @@ bool MacRomanToUTF8(const char* s, size_t n, std::string& out)
     return true;
 }
 
+// An image value of the decoded file: its pixels as the bitmap holds them,
+// turned to R G B A (unpremultiplied) unless one channel or three.
+ZolvinValue ImageOfFile(lua_State* L, const char* path)
+{
+    Kel::Runtime* runtime = Kel::LuaContext::GetRuntime(L);
+    if (!runtime)
+    {
+        return nullptr;
+    }
+    std::unique_ptr<Kel::PlatformBitmap> bitmap(runtime->GetPlatform().CreateBitmap(path, false));
+    const uint8_t* bits = bitmap ? bitmap->GetBits(runtime->GetAllocator()) : nullptr;
+    if (!bits)
+    {
+        return nullptr;
+    }
+    const uint32_t width = bitmap->Width(), height = bitmap->Height();
+    const Kel::PlatformBitmap::Format format = bitmap->GetFormat();
+    if (Kel::PlatformBitmap::kMask == format)
+    {
+        return ZolvinValueNewImage(width, height, ZOLVIN_IMAGE_ALPHA, bits);
+    }
+    if (Kel::PlatformBitmap::kRGB == format)
+    {
+        return ZolvinValueNewImage(width, height, ZOLVIN_IMAGE_RGB, bits);
+    }
+    int a = -1, r = -1, g = -1, b = -1;
+    if (!Kel::PlatformBitmap::GetChannelIndices(format, &a, &r, &g, &b) || a < 0 || r < 0 || g < 0 || b < 0)
+    {
+        return nullptr;
+    }
+    const bool premultiplied = bitmap->IsProperty(Kel::PlatformBitmap::kIsPremultiplied);
+    std::string rgba((size_t)width * height * 4, '\0');
+    for (size_t i = 0; i < (size_t)width * height; i++)
+    {
+        const uint8_t* p = bits + i * 4;
+        const unsigned alpha = p[a];
+        const int channels[3] = { r, g, b };
+        for (int c = 0; c < 3; c++)
+        {
+            unsigned v = p[channels[c]];
+            if (premultiplied && alpha > 0 && alpha < 255)
+            {
+                v = (v * 255 + alpha / 2) / alpha;
+                v = v > 255 ? 255 : v;
+            }
+            rgba[i * 4 + c] = (char)v;
+        }
+        rgba[i * 4 + 3] = (char)alpha;
+    }
+    return ZolvinValueNewImage(width, height, ZOLVIN_IMAGE_RGBA, rgba.data());
+}
+
+// A table naming a file ({filename, baseDir [, type]}, as
+// system.pathForTable takes it) becomes the file: an image for the type
+// "image", else its bytes. False when the table names no file; then value
+// is null. A file that cannot be read gives true and null.
+bool FileOfTable(lua_State* L, int index, ZolvinValue& value)
+{
+    value = nullptr;
+    bool isImage = false;
+    if (0 == Kel::LuaLibSystem::PathForTable(L, index, isImage))
+    {
+        return false;
+    }
+    const char* path = lua_tostring(L, -1);
+    if (path && isImage)
+    {
+        value = ImageOfFile(L, path);
+    }
+    else if (path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in)
+        {
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            const std::string data = bytes.str();
+            value = in.bad() ? nullptr : ZolvinValueNewData(data.data(), data.size());
+        }
+    }
+    lua_pop(L, 1);
+    return true;
+}
+
 } // namespace
 
 ZolvinValue ZolvinLuaObjC::ToString(lua_State* L, int index)
@@ -140,7 +232,11 @@ ZolvinValue ZolvinLuaObjC::ToValue(lua_State* L, int index, Path& path)
         case LUA_TBOOLEAN: return ZolvinValueNewBoolean(lua_toboolean(L, index));
         case LUA_TNUMBER: return ZolvinValueNewNumber(lua_tonumber(L, index));
         case LUA_TSTRING: return ToString(L, index);
-        case LUA_TTABLE: return ToDictionary(L, index, path);
+        case LUA_TTABLE:
+        {
+            ZolvinValue file = nullptr;
+            return FileOfTable(L, index, file) ? file : ToDictionary(L, index, path);
+        }
         default: return nullptr;
     }
 }

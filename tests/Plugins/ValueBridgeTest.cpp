@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -233,5 +235,59 @@ TEST(ValueBridgeGame, APushedImageDrawsItsPixels)
         EXPECT_EQ(e.r, c.r) << e.x << "," << e.y;
         EXPECT_EQ(e.g, c.g) << e.x << "," << e.y;
         EXPECT_EQ(e.b, c.b) << e.x << "," << e.y;
+    }
+}
+
+namespace {
+
+// describe(v): what the value converts to, as text.
+int Describe(lua_State* S)
+{
+    ZolvinValue v = ZolvinLuaToValue(S, 1);
+    char text[128] = "nil";
+    size_t length = 0;
+    uint32_t w = 0, h = 0;
+    int format = 0;
+    if (const void* bytes = ZolvinValueGetData(v, &length))
+    {
+        snprintf(text, sizeof text, "data %zu %s", length, memcmp(bytes, "ab\0cd", 5) ? "other" : "same");
+    }
+    else if (const uint8_t* p = static_cast<const uint8_t*>(ZolvinValueGetImage(v, &w, &h, &format)))
+    {
+        snprintf(text, sizeof text, "image %ux%u format %d first %02x%02x%02x%02x", w, h, format, p[0], p[1],
+                 p[2], p[3]);
+    }
+    else if (v)
+    {
+        snprintf(text, sizeof text, "kind %d", (int)ZolvinValueGetKind(v));
+    }
+    ZolvinValueRelease(v);
+    lua_pushstring(S, text);
+    return 1;
+}
+
+} // namespace
+
+TEST(ValueBridgeGame, TablesNamingFilesBecomeTheirBytesOrTheirImage)
+{
+    Kel::Test::HeadlessGame game(32, 32, "content = { width = 32, height = 32 }");
+    ASSERT_TRUE(game.IsValid()) << game.Error();
+    game.Write("notes.bin", std::string("ab\0cd", 5));
+    game.WritePNG("dot.png", 3, 2, 0x112233ff);
+    lua_register(game.L(), "describe", Describe);
+    const struct { const char* table; const char* expected; } cases[] = {
+        { "{ filename = 'notes.bin', baseDir = system.ResourceDirectory }", "data 5 same" },
+        { "{ filename = 'dot.png', baseDir = system.ResourceDirectory, type = 'image' }",
+          "image 3x2 format 3 first 112233ff" },
+        { "{ filename = 'dot.png', baseDir = system.ResourceDirectory }", "data" },
+        { "{ filename = 'missing.bin', baseDir = system.ResourceDirectory }", "nil" },
+        { "{ filename = 'missing.png', baseDir = system.ResourceDirectory, type = 'image' }", "nil" },
+        // Without a directory constant the table is a plain dictionary.
+        { "{ filename = 'notes.bin', baseDir = 'resources' }", "kind 6" },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string got = game.Results("return describe( " + std::string(c.table) + " )");
+        EXPECT_EQ(0u, got.find(c.expected)) << c.table << ": " << got;
     }
 }
