@@ -8,7 +8,12 @@
 #include "Display/DisplayObject.h"
 #include "Display/GroupObject.h"
 #include "HandleScope.h"
+#include "MethodStream.h"
 #include "PluginEntry.h"
+
+extern "C" {
+#include "lauxlib.h"
+}
 
 using Kel::HandleScope;
 using Kel::PluginEntry;
@@ -92,5 +97,16 @@ int ZolvinObjectSendMessage(ZolvinHandle object, uintptr_t a, uintptr_t b, uintp
         }
         o->SendMessage(a, b, c);
         return 1;
+    });
+}
+
+int ZolvinObjectsBuildMethodStream(lua_State* L, const ZolvinObjectParamsHeader* list)
+{
+    return PluginEntry(__func__, -1, [&]() -> int {
+        if (!L || !Kel::MethodStream::Build(L, list))
+        {
+            return -1;
+        }
+        return luaL_ref(L, LUA_REGISTRYINDEX);
     });
 }

@@ -42,6 +42,7 @@ extern "C" {
 }
 #endif
 
+#include "ZolvinObjects.h"
 #include "ZolvinRendererTypes.h"
 #include "ZolvinTextureSource.h"
 #include "ZolvinValue.h"
@@ -420,6 +421,13 @@ ZOLVIN_API uintptr_t ZolvinVerify(uintptr_t value);
 ** is answered with 0. A group's handle passes where a display object's is
 ** expected, not the other way round.
 ** ===================================================================== */
+
+/* Packs a method list (ZolvinObjects.h) into a stream that many plugin
+** objects may share: a registry reference to it (release it with
+** luaL_unref), or -1 with an "ERROR: " log line for a null or empty list,
+** an unknown or repeated id, or a list that loops or holds more than
+** ZOLVIN_OBJECTS_MAX_NODES nodes. */
+ZOLVIN_API int ZolvinObjectsBuildMethodStream(lua_State* L, const ZolvinObjectParamsHeader* list);
 
 /* The next frame renders again; nothing of the object is marked dirty. */
 ZOLVIN_API int ZolvinObjectInvalidate(ZolvinHandle object);
