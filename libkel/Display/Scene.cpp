@@ -1,11 +1,14 @@
 #include "Display/Scene.h"
 
+#include "HandleScope.h"
+
 #include "AbsoluteTime.h"
 #include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
 #include "Display/MDebugDrawer.h"
 #include "Display/StageObject.h"
 #include "Display/TextureFactory.h"
+#include "HandleScope.h"
 #include "LuaUserdataProxy.h"
 #include "Matrix.h"
 #include "Platform/PlatformSurface.h"
@@ -217,7 +220,7 @@ void Scene::Collect(lua_State* L)
         fReleaseQueueB->Empty();
         std::swap(fReleaseQueueA, fReleaseQueueB);
     }
-    if (0 == (fFrameCounter & 31))
+    if (0 == (fFrameCounter & 31) || fOrphansPending)
     {
         CollectOrphans(L);
         if (L)
@@ -283,6 +286,16 @@ void Scene::CollectOrphans(lua_State* L)
     {
         return;
     }
+    // A plugin callback is running with handles to objects that Lua (a
+    // collection run from the callback) could orphan: deleting them now
+    // would leave the caller with freed objects. The next collection after
+    // the callback does it.
+    if (HandleScope::Innermost())
+    {
+        fOrphansPending = true;
+        return;
+    }
+    fOrphansPending = false;
     fCollecting = true;
     GroupObject::CollectOrphans(L, fCurrentStage, *fOrphanage);
     fCollecting = false;
