@@ -182,7 +182,7 @@ void LineObject::Prepare(const Display* display)
                 h = (int)(bounds.yMax - bounds.yMin);
             }
             fStrokeShader = stroke->GetShader(display);
-            Paint::PrepareShader(fStrokeShader, fStrokeData, w, h, false);
+            Paint::PrepareShader(*this, fStrokeShader, fStrokeData, w, h, false);
         }
         ClearDirtyBits(kProgramFlag);
     }

@@ -259,12 +259,12 @@ void ShapeObject::Prepare(const Display* display)
         if (Paint* fill = fPath->GetFill())
         {
             fFillShader = fill->GetShader(display);
-            Paint::PrepareShader(fFillShader, fFillData, w, h, q);
+            Paint::PrepareShader(*this, fFillShader, fFillData, w, h, q);
         }
         if (Paint* stroke = fPath->GetStroke())
         {
             fStrokeShader = stroke->GetShader(display);
-            Paint::PrepareShader(fStrokeShader, fStrokeData, w, h, q);
+            Paint::PrepareShader(*this, fStrokeShader, fStrokeData, w, h, q);
         }
         ClearDirtyBits(kProgramFlag);
     }
