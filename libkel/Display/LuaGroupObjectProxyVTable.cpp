@@ -251,6 +251,8 @@ int LuaGroupObjectProxyVTable::Remove(lua_State* L, GroupObject* group, int inde
         ? scene->GetHitTestOrphanage() : scene->GetOrphanage();
     holding->Insert(-1, child, false);
     child->WillMoveOffscreen();
+    // A body lets go of its object at once; the physics step destroys it.
+    child->RemoveExtensions();
     return 1;
 }
 
