@@ -93,7 +93,8 @@ Paint::Paint(const SharedPtr<TextureResource>& texture, Color color)
     fObserver(nullptr),
     fResource(texture),
     fPicture(nullptr),
-    fColorPicture(false)
+    fColorPicture(false),
+    fEffectReadsTextures(false)
 {
 }
 
@@ -155,6 +156,12 @@ void Paint::UpdatePaint(RenderData& data)
         {
             data.fFillTexture0 = fPicture;
         }
+    }
+    else
+    {
+        // A paint of two pictures (CompositePaint) writes its second after
+        // this; one of one picture gives its effect that picture twice.
+        data.fFillTexture1 = fEffectReadsTextures ? data.fFillTexture0 : nullptr;
     }
     if (IsDirty(kEffectUniformFlag))
     {
@@ -313,7 +320,8 @@ void Paint::SetEffect(Shader* effect)
     }
 
     const bool wasPicture = fColorPicture;
-    fColorPicture = kColor == fKind && effect && ShaderPaintServices::ReadsPaintTextures(*effect);
+    fEffectReadsTextures = effect && ShaderPaintServices::ReadsPaintTextures(*effect);
+    fColorPicture = kColor == fKind && fEffectReadsTextures;
     if (fColorPicture && !fPicture)
     {
         fPicture = new TextureBitmap(nullptr, 1, 1, Texture::kRGBA, Texture::kNearest);
@@ -350,6 +358,11 @@ void Paint::PrepareShader(const DisplayObject& object, Shader* shader, RenderDat
     {
         data.fProgram = ServicesFor(&object).fallbackProgram;
     }
+}
+
+bool Paint::DrawsFromPasses(const Shader* shader)
+{
+    return shader && shader->HasInputs();
 }
 
 void Paint::DrawShader(Shader* shader, Renderer& renderer, const RenderData& data)

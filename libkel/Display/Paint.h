@@ -159,6 +159,10 @@ public:
     // an effect, the fallback program of the object's display.
     static void PrepareShader(const DisplayObject& object, Shader* shader, RenderData& data, int width,
                               int height, bool usesTextureQ);
+    // Whether the effect draws from passes over the paint's textures (a
+    // graph): UpdatePaint writes the paint's own textures over the passes,
+    // so the effect is prepared again after it.
+    static bool DrawsFromPasses(const Shader* shader);
     // The effect's draw, or the data straight into the renderer.
     static void DrawShader(Shader* shader, Renderer& renderer, const RenderData& data);
 
@@ -190,6 +194,10 @@ private:
     // paint dies, so that render data never points at a released texture.
     TextureBitmap* fPicture;
     bool fColorPicture;
+    // The effect samples the paint's textures: a paint of one image hands
+    // it that image in both fill textures, so that a composite kernel never
+    // reads what another draw left bound in the second texture unit.
+    bool fEffectReadsTextures;
 };
 
 } // namespace Kel
