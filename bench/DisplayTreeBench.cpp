@@ -89,7 +89,6 @@ public:
         fEffect.reset();
         fWhite.reset();
         fRenderer.reset();
-        Paint::SetServices(fSavedServices);
         Kel_AllocatorRelease(fAllocator);
     }
 
@@ -119,16 +118,14 @@ public:
         fWhite.reset(new TextureBitmap(nullptr, 1, 1, Texture::kRGBA, Texture::kNearest));
         memset(fWhite->WriteAccess(), 0xff, 4);
 
-        // Shapes without effects draw with the default program and a white
-        // texture.
-        fSavedServices = Paint::GetServices();
-        Paint::Services services = fSavedServices;
-        services.fallbackProgram = program;
-        services.fallbackTexture = fWhite.get();
-        Paint::SetServices(services);
-
         fStage = new StageObject(fAllocator, nullptr, nullptr);
         fStage->SetScreenContentBounds(Rect(0, 0, kWidth, kHeight));
+        // Shapes without effects draw with the default program and a white
+        // texture.
+        Paint::Services services = {};
+        services.fallbackProgram = program;
+        services.fallbackTexture = fWhite.get();
+        fStage->SetPaintServices(services);
         for (int i = 0; i < fCount; i++)
         {
             RectObject* rect = RectObject::NewRect(fAllocator, 6, 4);
@@ -178,7 +175,6 @@ private:
     std::unique_ptr<GLRenderer> fRenderer;
     std::unique_ptr<ShaderResource> fEffect;
     std::unique_ptr<TextureBitmap> fWhite;
-    Paint::Services fSavedServices = Paint::Services();
     StageObject* fStage = nullptr;
     std::vector<RectObject*> fRects;
     int fTick = 0;

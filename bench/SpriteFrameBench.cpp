@@ -32,15 +32,14 @@ public:
         fSheetTexture(fAllocator, 256, 256, Texture::kRGBA, Texture::kLinear),
         fProgram(fAllocator),
         fPlayer(fAllocator),
-        fStage(new StageObject(fAllocator, nullptr, nullptr)),
-        fSaved(Paint::GetServices())
+        fStage(new StageObject(fAllocator, nullptr, nullptr))
     {
         // Without a texture system the sheet's paint draws through the
         // fallback texture: that stands for the sheet's one texture here.
-        Paint::Services services = fSaved;
+        Paint::Services services = {};
         services.fallbackProgram = &fProgram;
         services.fallbackTexture = &fSheetTexture;
-        Paint::SetServices(services);
+        fStage->SetPaintServices(services);
 
         fStage->SetContentSize(1024, 1024);
         fStage->SetScreenContentBounds(Rect(0, 0, 1024, 1024));
@@ -69,7 +68,6 @@ public:
     ~SheetSpriteFrame()
     {
         delete fStage; // the sprites hand their geometry back while the renderer lives
-        Paint::SetServices(fSaved);
     }
 
     void Frame()
@@ -98,7 +96,6 @@ private:
     Program fProgram;
     SpritePlayer fPlayer;
     StageObject* fStage;
-    Paint::Services fSaved;
     uint64_t fClock = 1000;
 };
 

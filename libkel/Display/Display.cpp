@@ -6,10 +6,12 @@
 #include "Display/CPUResourceSet.h"
 #include "Display/DisplayDefaults.h"
 #include "Display/GPUStream.h"
+#include "Display/Paint.h"
 #include "Display/Scene.h"
 #include "Display/SpritePlayer.h"
 #include "Display/StageObject.h"
 #include "Display/TextureFactory.h"
+#include "Display/TextureResource.h"
 #include "EmbeddedChunks.h"
 #include "Events/EnterFrameEvent.h"
 #include "Events/LateUpdateEvent.h"
@@ -44,6 +46,30 @@ extern "C" {
 namespace Kel
 {
 
+namespace
+{
+
+Texture* TextureOf(const TextureResource& resource)
+{
+    return resource.GetTexture();
+}
+
+// Null until the renderer is made with its shader factory.
+Shader* DefaultShaderOf(const Display& display, const Paint& paint)
+{
+    return ShaderPaintServices::DefaultShader(display.GetShaderFactory(), paint.IsTextured());
+}
+
+PaintServices MakePaintServices()
+{
+    PaintServices services = {};
+    services.textureOf = &TextureOf;
+    services.defaultShader = &DefaultShaderOf;
+    return services;
+}
+
+} // namespace
+
 Display::Display(Runtime& owner)
 :   fOwner(owner),
     fDefaults(new DisplayDefaults()),
@@ -56,6 +82,7 @@ Display::Display(Runtime& owner)
     fSpritePlayer(new SpritePlayer(owner.GetAllocator())),
     fTextureFactory(new TextureFactory(*this)),
     fShaderFactory(nullptr),
+    fPaintServices(MakePaintServices()),
     fStream(new GPUStream(owner.GetAllocator())),
     fTarget(nullptr),
     fImageSuffixRef(LUA_NOREF),
@@ -188,7 +215,6 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
         fRenderer = RendererFactory::New(fOwner.GetAllocator(), backend);
         fRenderer->Initialize();
         fRenderer->SetCPUResourceObserver(new CPUResourceSet());
-        ShaderPaintServices::Install();
         fShaderFactory = new ShaderFactory(fOwner.GetAllocator(), ProgramHeader(), "glBackend",
                                            fDefaults->isShaderCompilerVerbose);
         VertexAttributeSupport support = {};

@@ -15,6 +15,7 @@
 #ifndef KEL_DISPLAY_DISPLAY_H
 #define KEL_DISPLAY_DISPLAY_H
 
+#include "Display/PaintServices.h"
 #include "Profiling.h"
 #include "Rect.h"
 #include "Renderer/RGBA.h"
@@ -142,6 +143,12 @@ public:
     TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
     // Made with the renderer; null before.
     ShaderFactory* GetShaderFactory() const { return fShaderFactory; }
+    // What the paints drawn on this display reach through it: filled when
+    // the display is made (the resources' textures, the shader factory's
+    // default effects). A test drawing without an effect system gives it
+    // its own fallbacks.
+    const PaintServices& GetPaintServices() const { return fPaintServices; }
+    void SetPaintServices(const PaintServices& services) { fPaintServices = services; }
     StageObject* GetStage() const;
     StageObject* GetOrphanage() const;
     StageObject* GetHitTestOrphanage() const;
@@ -244,6 +251,7 @@ private:
     SpritePlayer* fSpritePlayer;
     TextureFactory* fTextureFactory;
     ShaderFactory* fShaderFactory;
+    PaintServices fPaintServices;
     GPUStream* fStream;
     PlatformSurface* fTarget;
     int fImageSuffixRef;

@@ -778,7 +778,7 @@ void EmitterObject::Prepare(const Display* display)
         Advance(display ? display->GetDeltaTime() : 0.0f);
     }
     DisplayObject::Prepare(display);
-    Paint::PrepareShader(fShader, fRenderData, 1, 1, false);
+    Paint::PrepareShader(*this, fShader, fRenderData, 1, 1, false);
     ClearDirtyBits(kGeometryFlag | kPaintFlag | kColorFlag | kProgramFlag | kMiscFlag);
 }
 

@@ -146,6 +146,7 @@ void LineObject::Prepare(const Display* display)
         return;
     }
     Paint* stroke = fPath->GetStroke();
+    bool reprepare = false;
     if (IsDirty(kPaintFlag))
     {
         if (stroke)
@@ -153,6 +154,9 @@ void LineObject::Prepare(const Display* display)
             stroke->UpdatePaint(fStrokeData);
         }
         ClearDirtyBits(kPaintFlag);
+        // With the program dirty the shader is fetched again anyway (the
+        // old one may be gone).
+        reprepare = !IsDirty(kProgramFlag) && Paint::DrawsFromPasses(fStrokeShader);
     }
     if (IsDirty(kGeometryFlag))
     {
@@ -168,7 +172,7 @@ void LineObject::Prepare(const Display* display)
         ClearDirtyBits(kColorFlag);
     }
     ClearDirtyBits(kMiscFlag);
-    if (IsDirty(kProgramFlag))
+    if (IsDirty(kProgramFlag) || reprepare)
     {
         if (stroke)
         {
@@ -182,7 +186,7 @@ void LineObject::Prepare(const Display* display)
                 h = (int)(bounds.yMax - bounds.yMin);
             }
             fStrokeShader = stroke->GetShader(display);
-            Paint::PrepareShader(fStrokeShader, fStrokeData, w, h, false);
+            Paint::PrepareShader(*this, fStrokeShader, fStrokeData, w, h, false);
         }
         ClearDirtyBits(kProgramFlag);
     }

@@ -1,22 +1,30 @@
 #include "Display/Paint.h"
 
+#include "Display/Display.h"
 #include "Display/DisplayObject.h"
 #include "Display/Scene.h"
 #include "Display/StageObject.h"
+#include "Display/TextureResource.h"
 #include "LuaUserdataProxy.h"
+#include "Renderer/Effects/Shader.h"
+#include "Renderer/Effects/ShaderPaintServices.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
-#include "Display/TextureResource.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/TextureBitmap.h"
 
 namespace Kel
 {
 
+// An effect's changes are the paint's own dirty bits for them.
+static_assert(int(MShaderObserver::kVertexDataChanged) == int(Paint::kEffectVertexFlag), "vertex data bit");
+static_assert(int(MShaderObserver::kUniformDataChanged) == int(Paint::kEffectUniformFlag), "uniform data bit");
+
 namespace
 {
 
-Paint::Services sServices = {};
+// What an object on no stage gets: nothing, so that the paint does without.
+const Paint::Services kNoServices = {};
 const MLuaUserdataAdapter* sColorAdapter = nullptr;
 
 // Observer bits raised by a paint bit; a combination raises none.
@@ -32,16 +40,18 @@ uint16_t ObserverBitsFor(uint8_t paintBits)
     }
 }
 
-} // namespace
-
-void Paint::SetServices(const Services& services)
+Scene* SceneOf(const DisplayObject* object)
 {
-    sServices = services;
+    StageObject* stage = object ? object->GetStage() : nullptr;
+    return stage ? stage->GetScene() : nullptr;
 }
 
-const Paint::Services& Paint::GetServices()
+} // namespace
+
+const Paint::Services& Paint::ServicesFor(const DisplayObject* object)
 {
-    return sServices;
+    const StageObject* stage = object ? object->GetStage() : nullptr;
+    return stage ? stage->GetPaintServices() : kNoServices;
 }
 
 void Paint::SetColorAdapter(const MLuaUserdataAdapter* adapter)
@@ -83,30 +93,22 @@ Paint::Paint(const SharedPtr<TextureResource>& texture, Color color)
     fObserver(nullptr),
     fResource(texture),
     fPicture(nullptr),
-    fColorPicture(false)
+    fColorPicture(false),
+    fEffectReadsTextures(false)
 {
 }
 
 Paint::~Paint()
 {
-    if (fEffect && sServices.deleteShader)
-    {
-        sServices.deleteShader(fEffect);
-    }
+    // The effect hands what it releases to this paint (QueueRelease), while
+    // the observer is still known.
+    delete fEffect;
     fEffect = nullptr;
     if (fPicture)
     {
         // The frame being drawn may still sample it: the scene releases it
         // after the frame.
-        StageObject* stage = fObserver ? fObserver->GetStage() : nullptr;
-        if (Scene* scene = stage ? stage->GetScene() : nullptr)
-        {
-            scene->QueueRelease(fPicture);
-        }
-        else
-        {
-            delete fPicture;
-        }
+        QueueRelease(fPicture);
         fPicture = nullptr;
     }
     if (fProxy)
@@ -125,8 +127,7 @@ void Paint::ReleaseProxy(DisplayObject* observer, LuaUserdataProxy* proxy)
         return;
     }
     proxy->Detach();
-    StageObject* stage = observer ? observer->GetStage() : nullptr;
-    if (Scene* scene = stage ? stage->GetScene() : nullptr)
+    if (Scene* scene = SceneOf(observer))
     {
         // The scene drops Lua's reference at its next collection, so that
         // Lua may collect the userdata.
@@ -156,10 +157,16 @@ void Paint::UpdatePaint(RenderData& data)
             data.fFillTexture0 = fPicture;
         }
     }
+    else
+    {
+        // A paint of two pictures (CompositePaint) writes its second after
+        // this; one of one picture gives its effect that picture twice.
+        data.fFillTexture1 = fEffectReadsTextures ? data.fFillTexture0 : nullptr;
+    }
     if (IsDirty(kEffectUniformFlag))
     {
         Uniform* uniforms[4] = { nullptr, nullptr, nullptr, nullptr };
-        if (!(fEffect && sServices.userUniforms && sServices.userUniforms(*fEffect, uniforms)))
+        if (!(fEffect && ShaderPaintServices::UserUniforms(*fEffect, uniforms)))
         {
             uniforms[0] = uniforms[1] = uniforms[2] = uniforms[3] = nullptr;
         }
@@ -173,11 +180,12 @@ void Paint::UpdatePaint(RenderData& data)
 
 Texture* Paint::GetTexture() const
 {
+    const Services& services = ServicesFor(fObserver);
     if (const TextureResource* resource = fResource.Get())
     {
-        return sServices.textureOf ? sServices.textureOf(*resource) : resource->GetTexture();
+        return services.textureOf ? services.textureOf(*resource) : resource->GetTexture();
     }
-    return sServices.fallbackTexture;
+    return services.fallbackTexture;
 }
 
 void Paint::Translate(Real, Real)
@@ -287,15 +295,15 @@ void Paint::SetEffect(Shader* effect)
     {
         return;
     }
-    if (effect && sServices.parameterStorage)
+    if (effect)
     {
-        const int storage = sServices.parameterStorage(*effect);
+        const int storage = ShaderPaintServices::ParameterStorage(*effect);
         if (storage >= 0)
         {
             Invalidate(storage > 0 ? kEffectUniformFlag : kEffectVertexFlag);
         }
     }
-    if (fEffect && sServices.parameterStorage && sServices.parameterStorage(*fEffect) > 0)
+    if (fEffect && ShaderPaintServices::ParameterStorage(*fEffect) > 0)
     {
         // The old effect's uniforms must leave the render data.
         Invalidate(kEffectUniformFlag);
@@ -304,19 +312,16 @@ void Paint::SetEffect(Shader* effect)
     {
         fObserver->Invalidate(DisplayObject::kProgramFlag | DisplayObject::kPaintFlag);
     }
-    if (fEffect && sServices.deleteShader)
-    {
-        sServices.deleteShader(fEffect);
-    }
+    delete fEffect;
     fEffect = effect;
-    if (effect && sServices.adoptShader)
+    if (effect)
     {
-        sServices.adoptShader(*effect, this);
+        effect->SetPaint(this);
     }
 
     const bool wasPicture = fColorPicture;
-    fColorPicture = kColor == fKind && effect && sServices.readsPaintTextures
-        && sServices.readsPaintTextures(*effect);
+    fEffectReadsTextures = effect && ShaderPaintServices::ReadsPaintTextures(*effect);
+    fColorPicture = kColor == fKind && fEffectReadsTextures;
     if (fColorPicture && !fPicture)
     {
         fPicture = new TextureBitmap(nullptr, 1, 1, Texture::kRGBA, Texture::kNearest);
@@ -334,32 +339,75 @@ Shader* Paint::GetShader(const Display* display) const
     {
         return fEffect;
     }
-    return sServices.defaultShader ? sServices.defaultShader(display, *this) : nullptr;
+    if (!display)
+    {
+        return nullptr;
+    }
+    const Services& services = display->GetPaintServices();
+    return services.defaultShader ? services.defaultShader(*display, *this) : nullptr;
 }
 
-void Paint::PrepareShader(Shader* shader, RenderData& data, int width, int height,
-                          bool usesTextureQ)
+void Paint::PrepareShader(const DisplayObject& object, Shader* shader, RenderData& data, int width,
+                          int height, bool usesTextureQ)
 {
-    if (shader && sServices.prepareShader)
+    if (shader)
     {
-        sServices.prepareShader(*shader, data, width, height, usesTextureQ);
+        ShaderPaintServices::Prepare(*shader, data, width, height, usesTextureQ);
     }
     else
     {
-        data.fProgram = sServices.fallbackProgram;
+        data.fProgram = ServicesFor(&object).fallbackProgram;
     }
+}
+
+bool Paint::DrawsFromPasses(const Shader* shader)
+{
+    return shader && shader->HasInputs();
 }
 
 void Paint::DrawShader(Shader* shader, Renderer& renderer, const RenderData& data)
 {
-    if (shader && sServices.drawShader)
+    if (shader)
     {
-        sServices.drawShader(*shader, renderer, data);
+        shader->Draw(renderer, data);
     }
     else
     {
         renderer.Insert(&data);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The effect's observer
+
+void Paint::ShaderDidChange(uint8_t changes)
+{
+    Invalidate(changes);
+}
+
+void Paint::ShaderNeedsDisplay()
+{
+    if (fObserver)
+    {
+        fObserver->InvalidateDisplay();
+    }
+}
+
+void Paint::QueueRelease(CPUResource* resource)
+{
+    if (Scene* scene = SceneOf(fObserver))
+    {
+        scene->QueueRelease(resource);
+    }
+    else
+    {
+        delete resource;
+    }
+}
+
+void Paint::QueueReleaseProxy(LuaUserdataProxy* proxy)
+{
+    ReleaseProxy(fObserver, proxy);
 }
 
 // ---------------------------------------------------------------------------
@@ -396,10 +444,10 @@ void Paint::UpdateColor(RenderData& data, uint8_t alpha)
     const Color packed = c.Pack();
 
     float user[4] = { 0, 0, 0, 0 };
-    const bool writeUser = fEffect && IsDirty(kEffectVertexFlag) && sServices.copyVertexData;
+    const bool writeUser = fEffect && IsDirty(kEffectVertexFlag);
     if (writeUser)
     {
-        sServices.copyVertexData(*fEffect, user);
+        ShaderPaintServices::CopyVertexData(*fEffect, user);
     }
 
     Geometry* geometry = data.fGeometry;

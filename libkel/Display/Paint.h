@@ -7,16 +7,20 @@
 // object prepares itself, writes its state into the object's render data and
 // colours the object's vertices.
 //
-// Effects live in a system of their own. Paints reach it through one table
-// of hooks (Services) that it installs, so that a paint without an effect
-// system still draws: with the fallback program and the fallback texture of
-// the table.
+// A paint owns its effect and is the effect's observer (MShaderObserver):
+// parameter changes raise its dirty bits, and what the effect releases goes
+// to its object's scene. What belongs to the display (the renderer texture
+// of a resource, the default effects, the fallbacks of a tree drawn without
+// an effect system) the paint reaches through its display's services
+// (Paint::Services).
 #ifndef KEL_DISPLAY_PAINT_H
 #define KEL_DISPLAY_PAINT_H
 
+#include "Display/PaintServices.h"
 #include "Display/Tesselator.h"
 #include "Real.h"
 #include "Renderer/BlendMode.h"
+#include "Renderer/Effects/MShaderObserver.h"
 #include "Renderer/RGBA.h"
 #include "SharedPtr.h"
 
@@ -27,22 +31,21 @@ struct lua_State;
 namespace Kel
 {
 
+class CPUResource;
 class Display;
 class DisplayObject;
 class LuaUserdataProxy;
 class MLuaUserdataAdapter;
 class PlatformBitmap;
-class Program;
 class Renderer;
 class Shader;
 class Texture;
 class TextureBitmap;
 class TextureResource;
 class Transform;
-class Uniform;
 struct RenderData;
 
-class Paint
+class Paint : public MShaderObserver
 {
 public:
     enum Kind : uint8_t
@@ -63,40 +66,12 @@ public:
         kTextureTransformFlag = 0x10,
     };
 
-    // The entry points of the effect and texture systems. Any hook may be
-    // null; the paint then does without.
-    struct Services
-    {
-        // The renderer texture of a texture resource (by default the
-        // resource's own).
-        Texture* (*textureOf)(const TextureResource& resource);
-        // The shared default effect for a paint that has none of its own.
-        Shader* (*defaultShader)(const Display* display, const Paint& paint);
-        // Picks the program of the shader for the render data.
-        void (*prepareShader)(Shader& shader, RenderData& data, int width, int height,
-                              bool usesTextureQ);
-        void (*drawShader)(Shader& shader, Renderer& renderer, const RenderData& data);
-        void (*deleteShader)(Shader* shader);
-        // Links the shader to the paint that owns it.
-        void (*adoptShader)(Shader& shader, Paint* paint);
-        // -1 when the shader has no parameter record, 0 when it keeps its
-        // parameters per vertex, 1 when it keeps them in uniforms.
-        int (*parameterStorage)(const Shader& shader);
-        void (*copyVertexData)(const Shader& shader, float out[4]);
-        // The four user uniforms (null where empty); false without a record.
-        bool (*userUniforms)(const Shader& shader, Uniform* out[4]);
-        // Whether the shader samples the paint's textures.
-        bool (*readsPaintTextures)(const Shader& shader);
+    // The display's table (Display::GetPaintServices).
+    using Services = PaintServices;
 
-        // What a draw without any shader uses.
-        Program* fallbackProgram;
-        // What a paint without a texture resource draws through (1 x 1 white).
-        Texture* fallbackTexture;
-    };
-
-    // The table starts empty; the given one is copied.
-    static void SetServices(const Services& services);
-    static const Services& GetServices();
+    // The services of the display the object is drawn on, through its
+    // stage; an empty table for an object on no stage.
+    static const Services& ServicesFor(const DisplayObject* object);
 
     static Paint* NewColor(const SharedPtr<TextureResource>& texture, Color color);
     static Paint* NewColorBytes(const SharedPtr<TextureResource>& texture, uint8_t r, uint8_t g,
@@ -153,8 +128,8 @@ public:
     // The paint owns its effect; the old one is deleted.
     void SetEffect(Shader* effect);
     Shader* GetEffect() const { return fEffect; }
-    // The paint's own effect, else the default one for its kind; null when
-    // no effect system is installed.
+    // The paint's own effect, else the display's default one for its kind;
+    // null without a display or an effect system.
     Shader* GetShader(const Display* display) const;
 
     Kind GetKind() const { return Kind(fKind); }
@@ -180,12 +155,22 @@ public:
     // proxy is only detached. Lua code still holding it sees an inert value.
     static void ReleaseProxy(DisplayObject* observer, LuaUserdataProxy* proxy);
 
-    // Where a paint with neither effect nor texture system draws: the
-    // effect's preparation, or the fallback program.
-    static void PrepareShader(Shader* shader, RenderData& data, int width, int height,
-                              bool usesTextureQ);
+    // The effect's preparation for the object's render data, or, without
+    // an effect, the fallback program of the object's display.
+    static void PrepareShader(const DisplayObject& object, Shader* shader, RenderData& data, int width,
+                              int height, bool usesTextureQ);
+    // Whether the effect draws from passes over the paint's textures (a
+    // graph): UpdatePaint writes the paint's own textures over the passes,
+    // so the effect is prepared again after it.
+    static bool DrawsFromPasses(const Shader* shader);
     // The effect's draw, or the data straight into the renderer.
     static void DrawShader(Shader* shader, Renderer& renderer, const RenderData& data);
+
+    // MShaderObserver: the effect's changes and releases.
+    void ShaderDidChange(uint8_t changes) override;
+    void ShaderNeedsDisplay() override;
+    void QueueRelease(CPUResource* resource) override;
+    void QueueReleaseProxy(LuaUserdataProxy* proxy) override;
 
 protected:
     void SetKind(Kind kind) { fKind = kind; }
@@ -209,6 +194,10 @@ private:
     // paint dies, so that render data never points at a released texture.
     TextureBitmap* fPicture;
     bool fColorPicture;
+    // The effect samples the paint's textures: a paint of one image hands
+    // it that image in both fill textures, so that a composite kernel never
+    // reads what another draw left bound in the second texture unit.
+    bool fEffectReadsTextures;
 };
 
 } // namespace Kel

@@ -226,10 +226,15 @@ void ShapeObject::Prepare(const Display* display)
         return;
     }
     fPath->SetStrokeData(&fStrokeData);
+    bool reprepare = false;
     if (IsDirty(kPaintFlag))
     {
         fPath->UpdatePaint(fFillData);
         ClearDirtyBits(kPaintFlag);
+        // With the program dirty the shaders are fetched again anyway (the
+        // old ones may be gone).
+        reprepare = !IsDirty(kProgramFlag)
+            && (Paint::DrawsFromPasses(fFillShader) || Paint::DrawsFromPasses(fStrokeShader));
     }
     if (IsDirty(kGeometryFlag))
     {
@@ -244,7 +249,7 @@ void ShapeObject::Prepare(const Display* display)
     ClearDirtyBits(kMiscFlag);
     fPath->SetStrokeData(nullptr);
 
-    if (IsDirty(kProgramFlag))
+    if (IsDirty(kProgramFlag) || reprepare)
     {
         Rect bounds;
         fPath->GetSelfBounds(bounds);
@@ -259,12 +264,12 @@ void ShapeObject::Prepare(const Display* display)
         if (Paint* fill = fPath->GetFill())
         {
             fFillShader = fill->GetShader(display);
-            Paint::PrepareShader(fFillShader, fFillData, w, h, q);
+            Paint::PrepareShader(*this, fFillShader, fFillData, w, h, q);
         }
         if (Paint* stroke = fPath->GetStroke())
         {
             fStrokeShader = stroke->GetShader(display);
-            Paint::PrepareShader(fStrokeShader, fStrokeData, w, h, q);
+            Paint::PrepareShader(*this, fStrokeShader, fStrokeData, w, h, q);
         }
         ClearDirtyBits(kProgramFlag);
     }

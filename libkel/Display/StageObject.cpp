@@ -16,6 +16,7 @@ StageObject::StageObject(Kel_Allocator* allocator, Scene* scene, const Display* 
     fFocusList(allocator),
     fCullOverride(nullptr),
     fScreenContentBounds(),
+    fPaintServices(),
     fContentWidth(0),
     fContentHeight(0),
     fInvalid(true)
@@ -23,6 +24,11 @@ StageObject::StageObject(Kel_Allocator* allocator, Scene* scene, const Display* 
     SetStageLink(this);
     SetProperty(kIsRenderedOffScreen, true);
     SetClassName("StageObject");
+}
+
+const PaintServices& StageObject::GetPaintServices() const
+{
+    return fDisplay ? fDisplay->GetPaintServices() : fPaintServices;
 }
 
 bool StageObject::IsOnscreen() const

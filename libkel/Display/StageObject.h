@@ -6,6 +6,7 @@
 
 #include "Array.h"
 #include "Display/GroupObject.h"
+#include "Display/PaintServices.h"
 
 namespace Kel
 {
@@ -49,6 +50,10 @@ public:
     void SetContentSize(Real width, Real height);
     void SetScreenContentBounds(const Rect& bounds) { fScreenContentBounds = bounds; }
     void SetCullBoundsOverride(const Rect* bounds) { fCullOverride = bounds; }
+    // The paint services of the stage's display; a stage without a display
+    // keeps its own (empty until set).
+    const PaintServices& GetPaintServices() const;
+    void SetPaintServices(const PaintServices& services) { fPaintServices = services; }
     const Rect& GetCullBounds() const;
 
     DisplayObject* GetFocus() const { return fFocus; }
@@ -70,6 +75,7 @@ private:
     Array<DisplayObject*> fFocusList;
     const Rect* fCullOverride;
     Rect fScreenContentBounds;
+    PaintServices fPaintServices;
     Real fContentWidth;
     Real fContentHeight;
     bool fInvalid;

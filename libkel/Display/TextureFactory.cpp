@@ -3,7 +3,6 @@
 #include "Display/BufferBitmap.h"
 #include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
-#include "Display/Paint.h"
 #include "Display/Scene.h"
 #include "Display/TextureResourceBitmap.h"
 #include "Display/TextureResourceCanvas.h"
@@ -24,15 +23,6 @@
 
 namespace Kel {
 
-namespace {
-
-Texture* TextureOf(const TextureResource& resource)
-{
-    return resource.GetTexture();
-}
-
-} // anonymous namespace
-
 TextureFactory::TextureFactory(Display& display)
     : fRetained(),
       fUpdateQueue(),
@@ -46,13 +36,6 @@ TextureFactory::TextureFactory(Display& display)
       fVideoSource(kCameraBack),
       fTextureMemory(0)
 {
-    // Paints reach the renderer texture of their resource through this hook.
-    Paint::Services services = Paint::GetServices();
-    if (!services.textureOf)
-    {
-        services.textureOf = &TextureOf;
-        Paint::SetServices(services);
-    }
 }
 
 TextureFactory::~TextureFactory()

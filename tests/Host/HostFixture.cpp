@@ -54,7 +54,8 @@ void HostTest::Launch(const std::string& folder, double secondsBeforeLaunch)
     fView = fDelegate->GetView();
     ASSERT_NE(nullptr, fView);
     ASSERT_NE(nullptr, fView->GetRuntime());
-    fInput.reset(new Kel::KitInput(fView));
+    app.StartEvents(fView, false);
+    fInput = &app.GetInput();
 }
 
 void HostTest::Shutdown()
@@ -66,8 +67,9 @@ void HostTest::Shutdown()
     Kel::KitApplication& app = Kel::KitApplication::Shared();
     app.Terminate();
     app.SetDelegate(nullptr);
+    app.StopEvents();
     fScript.reset();
-    fInput.reset();
+    fInput = nullptr;
     delete fDelegate;
     fDelegate = nullptr;
     fView = nullptr;
@@ -139,7 +141,7 @@ void HostTest::Replay(const std::string& text)
     std::string error;
     auto keys = [](const std::string& name) { return Kel::AppleKeyServices::GetKeyForName(name.c_str()); };
     ASSERT_TRUE(fScript->Parse(text, keys, error)) << error;
-    fScript->Start(*fInput, Kel::KitApplication::Shared());
+    fScript->Start(Kel::KitApplication::Shared());
 }
 
 uint32_t HostTest::ScreenPixel(int x, int y)

@@ -55,7 +55,8 @@ protected:
 
     Kel::AppDelegate* fDelegate = nullptr;
     Kel::ZolvinView* fView = nullptr;
-    std::unique_ptr<Kel::KitInput> fInput;
+    // The application's own input, as the window's and replayed input use.
+    Kel::KitInput* fInput = nullptr;
     std::unique_ptr<Kel::KitEventScript> fScript;
     double fLaunchTime = 0.0;
 };

@@ -3,6 +3,7 @@
 #include "HostFixture.h"
 
 #include "platform/ios/ZolvinView.h"
+#include "platform/ios/kit/KitApplication.h"
 
 #include "Display/Display.h"
 #include "Display/DisplayObject.h"
@@ -68,6 +69,33 @@ TEST_F(InputTest, ADoubleClickCountsTwoTapsAndWithATapDelayReportsOnlyTheSecond)
     RunFor(0.5);
     EXPECT_EQ((Strings{ "tap 2 at 102,201" }), EventsStartingWith("tap"));
     EXPECT_EQ(4u, EventsStartingWith("touch").size());
+}
+
+// The application owns the input: replayed and direct input go to the view
+// it serves, and to nothing once it stopped serving it (the finger still
+// down is dropped, not reported).
+TEST_F(InputTest, TheApplicationsInputReachesOnlyTheViewItServes)
+{
+    Kel::KitApplication& app = Kel::KitApplication::Shared();
+    ASSERT_EQ(&app.GetInput(), fInput);
+    Replay("0.1 down 1 50 60\n");
+    RunFor(0.3);
+    const Strings down{ "touch began 50,60 from 50,60 id 1" };
+    EXPECT_EQ(down, Touches());
+
+    app.StopEvents();
+    EXPECT_EQ(0u, fInput->ActiveTouchCount());
+    fInput->PointerDown(2, 10, 10);
+    fInput->PointerUp(2, 10, 10);
+    RunFor(0.3);
+    EXPECT_EQ(down, Touches()) << "no view is served";
+
+    app.StartEvents(fView, false);
+    Replay("0.1 click 100 200\n");
+    RunFor(0.5);
+    EXPECT_EQ((Strings{ down[0], "touch began 100,200 from 100,200 id 2", "touch ended 100,200 from 100,200 id 2",
+                        "tap 1 at 100,200" }),
+              Touches());
 }
 
 TEST_F(InputTest, TapsFarApartOrTooLateCountOneEach)

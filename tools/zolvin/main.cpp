@@ -40,7 +40,6 @@
 #include "platform/ios/kit/KitEventScript.h"
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitGLView.h"
-#include "platform/ios/kit/KitInput.h"
 #include "platform/ios/kit/KitRunLoop.h"
 #include "platform/ios/kit/KitScreen.h"
 
@@ -53,8 +52,6 @@ extern "C" {
 #include "lua.h"
 #include "lualib.h"
 }
-
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -351,25 +348,11 @@ int main(int argc, char** argv)
     }
     else if (!runtime->HasLaunchFailed())
     {
-        Kel::KitInput input(view);
         Kel::KitRunLoop& loop = Kel::KitRunLoop::Main();
-        unsigned long windowSource = 0;
-        if (windowed)
-        {
-            windowSource = loop.AddSource([&]() {
-                SDL_Event e;
-                while (SDL_PollEvent(&e))
-                {
-                    if (!app.HandleSDLEvent(e))
-                    {
-                        input.HandleSDLEvent(e, view->BoundsWidth(), view->BoundsHeight(), 1.f);
-                    }
-                }
-            });
-        }
+        app.StartEvents(view, windowed);
         if (options.events)
         {
-            script.Start(input, app);
+            script.Start(app);
         }
         const long frames = options.frames;
         view->SetAfterFrame([&]() {
@@ -384,10 +367,7 @@ int main(int argc, char** argv)
             loop.Run();
         }
         app.HandlePendingSignals();
-        if (windowSource)
-        {
-            loop.RemoveSource(windowSource);
-        }
+        app.StopEvents();
         view->SetAfterFrame(nullptr);
         runtime = view->GetRuntime();
         if (runtime && runtime->HasLaunchFailed())
@@ -419,7 +399,7 @@ int main(int argc, char** argv)
     Kel::KitRunLoop::Main().Reset();
     if (windowed)
     {
-        SDL_Quit();
+        Kel::KitGLContext::ShutDownWindowSystem();
     }
     if (0 == status && Kel::LuaInterrupt::HasInterrupted())
     {

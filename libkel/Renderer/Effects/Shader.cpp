@@ -6,11 +6,10 @@
 #include "Renderer/MatrixHelpers.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Renderer.h"
+#include "Renderer/Effects/MShaderObserver.h"
 #include "Renderer/Effects/ShaderData.h"
 #include "Renderer/TextureVolatile.h"
 
-#include "Display/DisplayObject.h"
-#include "Display/Paint.h"
 #include "HandleScope.h"
 #include "Log.h"
 
@@ -51,17 +50,17 @@ Shader::Shader()
 }
 
 // The renderer may still draw from this frame's pass target, so the target
-// goes through the display object's release queue like the uniforms.
+// goes through the paint's release queue like the uniforms.
 Shader::~Shader()
 {
-    DisplayObject* object = GetDisplayObject();
+    MShaderObserver* paint = GetPaint();
     if (fData)
     {
-        fData->QueueRelease(object);
+        fData->QueueRelease(paint);
     }
-    ShaderData::Release(object, fFrameBuffer);
+    ShaderData::Release(paint, fFrameBuffer);
     fFrameBuffer = nullptr;
-    ShaderData::Release(object, fTexture);
+    ShaderData::Release(paint, fTexture);
     fTexture = nullptr;
     delete fPassRenderData;
     fPassRenderData = nullptr;
@@ -285,7 +284,7 @@ bool Shader::IsCompatible(const Geometry& geometry) const
     return FormatExtensionList::Compatible(effect, geometry.GetExtensionList());
 }
 
-Paint* Shader::GetPaint() const
+MShaderObserver* Shader::GetPaint() const
 {
     for (const Shader* shader = this; shader; shader = shader->fRoot)
     {
@@ -301,29 +300,19 @@ Paint* Shader::GetPaint() const
     return nullptr;
 }
 
-DisplayObject* Shader::GetDisplayObject() const
+void Shader::InvalidatePaint(uint8_t changes) const
 {
-    Paint* paint = GetPaint();
-    return paint ? paint->GetObserver() : nullptr;
-}
-
-void Shader::InvalidatePaint(uint8_t paintBits, uint16_t objectBits) const
-{
-    if (Paint* paint = GetPaint())
+    if (MShaderObserver* paint = GetPaint())
     {
-        paint->Invalidate(paintBits);
-    }
-    if (DisplayObject* object = GetDisplayObject())
-    {
-        object->Invalidate(objectBits);
+        paint->ShaderDidChange(changes);
     }
 }
 
 void Shader::InvalidateDisplay() const
 {
-    if (DisplayObject* object = GetDisplayObject())
+    if (MShaderObserver* paint = GetPaint())
     {
-        object->InvalidateDisplay();
+        paint->ShaderNeedsDisplay();
     }
 }
 

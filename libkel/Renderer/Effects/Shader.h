@@ -13,8 +13,9 @@
 // own volatile texture, which the next node samples.
 //
 // A shader inside a graph has no paint of its own: its root (the graph's
-// output node) leads to the paint, whose display object is invalidated and
-// receives the resources to release.
+// output node) leads to the paint. The paint is the shader's observer
+// (Kel::MShaderObserver): it hears the parameter changes and takes the
+// resources to release.
 #ifndef KEL_RENDERER_SHADER_H
 #define KEL_RENDERER_SHADER_H
 
@@ -29,10 +30,9 @@ struct lua_State;
 
 namespace Kel {
 
-class DisplayObject;
 class FrameBufferObject;
 class Geometry;
-class Paint;
+class MShaderObserver;
 class Renderer;
 class ShaderData;
 class Texture;
@@ -94,17 +94,16 @@ public:
     ShaderCategory GetCategory() const { return fCategory; }
 
     // Set by the paint when the shader becomes its effect.
-    void SetPaint(Paint* paint) { fPaint = paint; }
+    void SetPaint(MShaderObserver* paint) { fPaint = paint; }
     // The paint along the root chain: this shader's, else its root's...
-    Paint* GetPaint() const;
-    // The display object drawn with that paint, or null.
-    DisplayObject* GetDisplayObject() const;
+    MShaderObserver* GetPaint() const;
 
     void SetRoot(Shader* root) { fRoot = root; }
     Shader* GetRoot() const { return fRoot; }
 
-    // Parameter changes reach the paint (its dirty bits) and its object.
-    void InvalidatePaint(uint8_t paintBits, uint16_t objectBits) const;
+    // Parameter changes reach the paint (its dirty bits) and its object:
+    // the bits of MShaderObserver::Change.
+    void InvalidatePaint(uint8_t changes) const;
     void InvalidateDisplay() const;
 
     bool IsPassPending() const { return fPassPending; }
@@ -120,7 +119,7 @@ protected:
     Kel_Allocator* fAllocator;
     ShaderData* fData;
     ShaderCategory fCategory;
-    Paint* fPaint;
+    MShaderObserver* fPaint;
     FrameBufferObject* fFrameBuffer;
     TextureVolatile* fTexture;
     Shader* fRoot;

@@ -3,12 +3,12 @@
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Renderer.h"
+#include "Renderer/Effects/MShaderObserver.h"
 #include "Renderer/Effects/ShaderCompositeAdapter.h"
 #include "Renderer/Effects/ShaderData.h"
 #include "Renderer/Effects/ShaderProxy.h"
 #include "Renderer/Texture.h"
 
-#include "Display/Paint.h"
 #include "Log.h"
 #include "LuaUserdataProxy.h"
 
@@ -25,8 +25,8 @@ ShaderComposite::ShaderComposite(Kel_Allocator* allocator, const SharedPtr<Shade
 
 ShaderComposite::~ShaderComposite()
 {
-    DisplayObject* object = GetDisplayObject();
-    ShaderData::Release(object, fQuad);
+    MShaderObserver* paint = GetPaint();
+    ShaderData::Release(paint, fQuad);
     fQuad = nullptr;
     fNodes.clear();
     if (fProxy)
@@ -34,7 +34,14 @@ ShaderComposite::~ShaderComposite()
         // Lua may still hold the userdata: it stays, inert, until collected.
         LuaUserdataProxy* proxy = fProxy;
         fProxy = nullptr;
-        Paint::ReleaseProxy(object, proxy);
+        if (paint)
+        {
+            paint->QueueReleaseProxy(proxy);
+        }
+        else
+        {
+            proxy->Detach();
+        }
     }
     fInput1 = SharedPtr<Shader>();
     fInput0 = SharedPtr<Shader>();

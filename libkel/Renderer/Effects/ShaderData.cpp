@@ -1,13 +1,11 @@
 #include "Renderer/Effects/ShaderData.h"
 
+#include "Renderer/CPUResource.h"
+#include "Renderer/Effects/MShaderObserver.h"
 #include "Renderer/Effects/Shader.h"
 #include "Renderer/Effects/ShaderDataAdapter.h"
 #include "Renderer/ShaderResource.h"
 
-#include "Display/DisplayObject.h"
-#include "Display/Paint.h"
-#include "Display/Scene.h"
-#include "Display/StageObject.h"
 #include "LuaUserdataProxy.h"
 
 extern "C" {
@@ -21,14 +19,6 @@ namespace Kel {
 
 namespace {
 
-// Paint bits: 4 per-vertex data changed, 8 uniform data changed. Display
-// object bits: 2 paint, 4 colour (the vertex pass writes the user floats).
-enum
-{
-    kPaintVertexDataBit = 4,
-    kPaintUniformDataBit = 8,
-};
-
 int ClampSlot(int index)
 {
     return index < 0 ? 0 : (index > ShaderData::kNumSlots - 1 ? ShaderData::kNumSlots - 1 : index);
@@ -36,17 +26,15 @@ int ClampSlot(int index)
 
 } // namespace
 
-void ShaderData::Release(DisplayObject* object, CPUResource* resource)
+void ShaderData::Release(MShaderObserver* paint, CPUResource* resource)
 {
     if (!resource)
     {
         return;
     }
-    StageObject* stage = object ? object->GetStage() : nullptr;
-    Scene* scene = stage ? stage->GetScene() : nullptr;
-    if (scene)
+    if (paint)
     {
-        scene->QueueRelease(resource);
+        paint->QueueRelease(resource);
     }
     else
     {
@@ -129,7 +117,7 @@ Uniform* ShaderData::InitializeUniform(Kel_Allocator* allocator, int slot, Unifo
         result = new Uniform(allocator, type);
         fUniforms[slot] = result;
     }
-    InvalidatePaint(kPaintUniformDataBit, DisplayObject::kPaintFlag);
+    InvalidatePaint(MShaderObserver::kUniformDataChanged);
     return result;
 }
 
@@ -158,7 +146,7 @@ void ShaderData::SetVertexData(int index, float value)
         return;
     }
     fVertexData[index] = value;
-    InvalidatePaint(kPaintVertexDataBit, DisplayObject::kColorFlag);
+    InvalidatePaint(MShaderObserver::kVertexDataChanged);
 }
 
 int ShaderData::PushUniform(lua_State* L, int slot) const
@@ -252,11 +240,11 @@ void ShaderData::DetachProxy()
     }
 }
 
-void ShaderData::QueueRelease(DisplayObject* object)
+void ShaderData::QueueRelease(MShaderObserver* paint)
 {
     for (Uniform*& uniform : fUniforms)
     {
-        Release(object, uniform);
+        Release(paint, uniform);
         uniform = nullptr;
     }
     if (fProxy)
@@ -264,7 +252,14 @@ void ShaderData::QueueRelease(DisplayObject* object)
         // Lua may keep the userdata: it stays, inert, until collected.
         LuaUserdataProxy* proxy = fProxy;
         fProxy = nullptr;
-        Paint::ReleaseProxy(object, proxy);
+        if (paint)
+        {
+            paint->QueueReleaseProxy(proxy);
+        }
+        else
+        {
+            proxy->Detach();
+        }
     }
 }
 
@@ -276,11 +271,11 @@ void ShaderData::SetOwner(Shader* owner)
     }
 }
 
-void ShaderData::InvalidatePaint(uint8_t paintBits, uint16_t objectBits)
+void ShaderData::InvalidatePaint(uint8_t changes)
 {
     if (fOwner)
     {
-        fOwner->InvalidatePaint(paintBits, objectBits);
+        fOwner->InvalidatePaint(changes);
     }
 }
 

@@ -21,8 +21,8 @@ struct lua_State;
 namespace Kel {
 
 class CPUResource;
-class DisplayObject;
 class LuaUserdataProxy;
+class MShaderObserver;
 class Shader;
 class ShaderResource;
 
@@ -34,9 +34,9 @@ public:
         kNumSlots = 4
     };
 
-    // The display object's scene takes the resource for a delayed delete
-    // (the renderer may still use it this frame); without one it goes now.
-    static void Release(DisplayObject* object, CPUResource* resource);
+    // The paint takes the resource for a delayed delete (the renderer may
+    // still use it this frame); without a paint it goes now.
+    static void Release(MShaderObserver* paint, CPUResource* resource);
 
 public:
     explicit ShaderData(const WeakPtr<ShaderResource>& resource);
@@ -73,8 +73,9 @@ public:
     void DetachProxy();
     LuaUserdataProxy* GetProxy() const { return fProxy; }
 
-    // Hands the uniforms to the display object's release queue.
-    void QueueRelease(DisplayObject* object);
+    // Hands the uniforms and the proxy to the paint's release queues (the
+    // proxy is only detached without a paint).
+    void QueueRelease(MShaderObserver* paint);
 
     const WeakPtr<ShaderResource>& GetResource() const { return fResource; }
     void* GetExtraBlock() const { return fExtraBlock; }
@@ -85,7 +86,7 @@ public:
     Shader* GetOwner() const { return fOwner; }
 
 private:
-    void InvalidatePaint(uint8_t paintBits, uint16_t objectBits);
+    void InvalidatePaint(uint8_t changes);
 
 private:
     LuaUserdataProxy* fProxy;

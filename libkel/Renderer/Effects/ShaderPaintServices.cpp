@@ -5,21 +5,15 @@
 #include "Renderer/Effects/ShaderFactory.h"
 #include "Renderer/ShaderResource.h"
 
-#include "Display/Display.h"
-#include "Display/Paint.h"
-
 namespace Kel {
 
-namespace {
-
-Shader* DefaultShader(const Display* display, const Paint& paint)
+Shader* ShaderPaintServices::DefaultShader(ShaderFactory* factory, bool textured)
 {
-    ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
     if (!factory)
     {
         return nullptr;
     }
-    if (paint.IsTextured())
+    if (textured)
     {
         return factory->GetDefaultShader();
     }
@@ -27,27 +21,12 @@ Shader* DefaultShader(const Display* display, const Paint& paint)
     return color ? color : factory->GetDefaultShader();
 }
 
-void PrepareShader(Shader& shader, RenderData& data, int width, int height, bool usesTextureQ)
+void ShaderPaintServices::Prepare(Shader& shader, RenderData& data, int width, int height, bool usesTextureQ)
 {
     shader.Prepare(data, width, height, usesTextureQ ? ShaderResource::kTexCoordZ : ShaderResource::kDefault);
 }
 
-void DrawShader(Shader& shader, Renderer& renderer, const RenderData& data)
-{
-    shader.Draw(renderer, data);
-}
-
-void DeleteShader(Shader* shader)
-{
-    delete shader;
-}
-
-void AdoptShader(Shader& shader, Paint* paint)
-{
-    shader.SetPaint(paint);
-}
-
-int ParameterStorage(const Shader& shader)
+int ShaderPaintServices::ParameterStorage(const Shader& shader)
 {
     if (!shader.GetData())
     {
@@ -56,7 +35,7 @@ int ParameterStorage(const Shader& shader)
     return shader.UsesUniforms() ? 1 : 0;
 }
 
-void CopyVertexData(const Shader& shader, float out[4])
+void ShaderPaintServices::CopyVertexData(const Shader& shader, float out[4])
 {
     if (const ShaderData* data = shader.GetData())
     {
@@ -68,7 +47,7 @@ void CopyVertexData(const Shader& shader, float out[4])
     }
 }
 
-bool UserUniforms(const Shader& shader, Uniform* out[4])
+bool ShaderPaintServices::UserUniforms(const Shader& shader, Uniform* out[4])
 {
     const ShaderData* data = shader.GetData();
     if (!data)
@@ -84,7 +63,7 @@ bool UserUniforms(const Shader& shader, Uniform* out[4])
 
 // A graph's passes draw the paint's textures; a single kernel does when
 // its text samples them.
-bool ReadsPaintTextures(const Shader& shader)
+bool ShaderPaintServices::ReadsPaintTextures(const Shader& shader)
 {
     if (shader.HasInputs())
     {
@@ -92,23 +71,6 @@ bool ReadsPaintTextures(const Shader& shader)
     }
     const ShaderResource* resource = shader.GetResource().Get();
     return resource && resource->ReadsPaintTextures();
-}
-
-} // namespace
-
-void ShaderPaintServices::Install()
-{
-    Paint::Services services = Paint::GetServices();
-    services.defaultShader = &DefaultShader;
-    services.prepareShader = &PrepareShader;
-    services.drawShader = &DrawShader;
-    services.deleteShader = &DeleteShader;
-    services.adoptShader = &AdoptShader;
-    services.parameterStorage = &ParameterStorage;
-    services.copyVertexData = &CopyVertexData;
-    services.userUniforms = &UserUniforms;
-    services.readsPaintTextures = &ReadsPaintTextures;
-    Paint::SetServices(services);
 }
 
 } // namespace Kel

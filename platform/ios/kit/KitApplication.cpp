@@ -1,6 +1,7 @@
 #include "platform/ios/kit/KitApplication.h"
 
 #include "platform/ios/kit/KitApplicationDelegate.h"
+#include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
 #include "LuaInterrupt.h"
@@ -68,7 +69,10 @@ KitApplication::KitApplication()
 :   fDelegate(nullptr),
     fState(kNotRunning),
     fObservers(),
-    fSignalSource(0)
+    fSignalSource(0),
+    fInput(new KitInput()),
+    fEventView(nullptr),
+    fEventSource(0)
 {
 }
 
@@ -78,6 +82,10 @@ void KitApplication::Reset()
     fState = kNotRunning;
     fObservers.clear();
     fSignalSource = 0;
+    // The main run loop is reset with the application: its sources are gone.
+    fEventSource = 0;
+    fEventView = nullptr;
+    fInput.reset(new KitInput());
     sTerminationSignal = 0;
     LuaInterrupt::Reset();
 }
@@ -265,6 +273,41 @@ bool KitApplication::HandleSDLEvent(const SDL_Event& e)
         default: return false;
     }
     return true;
+}
+
+void KitApplication::StartEvents(KitGLView* view, bool windowed)
+{
+    StopEvents();
+    fEventView = view;
+    fInput->SetResponder(view);
+    if (!windowed)
+    {
+        return;
+    }
+    fEventSource = KitRunLoop::Main().AddSource([this]() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+        {
+            if (!HandleSDLEvent(e) && fEventView)
+            {
+                fInput->HandleSDLEvent(e, fEventView->BoundsWidth(), fEventView->BoundsHeight(), 1.f);
+            }
+        }
+    });
+}
+
+void KitApplication::StopEvents()
+{
+    if (fEventSource)
+    {
+        KitRunLoop::Main().RemoveSource(fEventSource);
+        fEventSource = 0;
+    }
+    // The view may be on its way out: the fingers still down are dropped
+    // without telling it.
+    fEventView = nullptr;
+    fInput->SetResponder(nullptr);
+    fInput->CancelAll();
 }
 
 } // namespace Kel

@@ -16,12 +16,20 @@
 // the same name to the observers (the host view watches resign-active and
 // become-active this way).
 //
+// The application owns the input (KitInput) of its view: with a window,
+// StartEvents adds the window system's event source to the main run loop,
+// which turns window events into the changes above and hands the rest to
+// that input; replayed input (KitEventScript) goes to the same input.
+//
 // Main thread only; the signal handlers only set a flag that a run-loop
 // source turns into the termination, and arm the Lua interrupt.
 #ifndef KEL_PLATFORM_IOS_KIT_KITAPPLICATION_H
 #define KEL_PLATFORM_IOS_KIT_KITAPPLICATION_H
 
+#include "platform/ios/kit/KitInput.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +38,7 @@ union SDL_Event;
 namespace Kel {
 
 class KitApplicationDelegate;
+class KitGLView;
 
 class KitApplication
 {
@@ -77,6 +86,16 @@ public:
     // when the event was one of them.
     bool HandleSDLEvent(const SDL_Event& event);
 
+    // The input of the view: touches and presses reach the view through it.
+    KitInput& GetInput() { return *fInput; }
+    // The view receives the input from now on; windowed, the window's events
+    // are polled on every turn of the main run loop (window events to the
+    // life cycle, the others to the input in the view's points).
+    void StartEvents(KitGLView* view, bool windowed);
+    // The window's events are no longer polled and the view no longer gets
+    // input. Before the view goes.
+    void StopEvents();
+
     // Observers of a notification by name; the owner key removes them.
     void AddObserver(const void* owner, const char* name, std::function<void()> f);
     void RemoveObserver(const void* owner, const char* name = nullptr);
@@ -102,6 +121,10 @@ private:
     State fState;
     std::vector<Observer> fObservers;
     unsigned long fSignalSource;
+    // Made again by Reset: a new run counts no taps of the last one.
+    std::unique_ptr<KitInput> fInput;
+    KitGLView* fEventView;
+    unsigned long fEventSource;
 };
 
 } // namespace Kel

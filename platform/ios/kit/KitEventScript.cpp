@@ -294,6 +294,11 @@ double KitEventScript::Duration() const
     return fEvents.empty() ? 0.0 : fEvents.back().time;
 }
 
+void KitEventScript::Start(KitApplication& application)
+{
+    Start(application.GetInput(), application);
+}
+
 void KitEventScript::Start(KitInput& input, KitApplication& application)
 {
     KitRunLoop& loop = KitRunLoop::Main();

@@ -66,7 +66,10 @@ public:
     // Seconds after the start of the last event.
     double Duration() const;
 
-    // Schedules every event on the main run loop, relative to now.
+    // Schedules every event on the main run loop, relative to now: input to
+    // the application's own input, where the window's input goes too.
+    void Start(KitApplication& application);
+    // The same with input to the given input.
     void Start(KitInput& input, KitApplication& application);
     // Runs one event now.
     void Perform(const Event& event, KitInput& input, KitApplication& application) const;

@@ -39,6 +39,11 @@ bool StartVideo(std::string& error)
 
 } // anonymous namespace
 
+void KitGLContext::ShutDownWindowSystem()
+{
+    SDL_Quit();
+}
+
 KitGLContext::KitGLContext()
 :   fWindow(nullptr),
     fGLContext(nullptr),

@@ -27,6 +27,9 @@ public:
     // True when a window system is reachable (an X11 or Wayland display in
     // the environment and SDL's video starts on it).
     static bool IsDisplayAvailable();
+    // Ends the window system once no window is left (the end of a
+    // windowed run).
+    static void ShutDownWindowSystem();
 
     // Null with error set when the context cannot be made.
     static std::unique_ptr<KitGLContext> CreateWindowed(const char* title, int width, int height,

@@ -49,17 +49,9 @@ protected:
     void SetUp() override
     {
         KEL_REQUIRE_HEADLESS_GAME(d);
-        saved = Kel::Paint::GetServices();
-        Kel::Paint::Services services = saved;
+        Kel::Paint::Services services = d.Display().GetPaintServices();
         services.fallbackProgram = d.DefaultProgram();
-        Kel::Paint::SetServices(services);
-    }
-    void TearDown() override
-    {
-        if (d.IsValid())
-        {
-            Kel::Paint::SetServices(saved);
-        }
+        d.Display().SetPaintServices(services);
     }
 
     // A w x h rectangle of colour c centred at (x, y) in the group.
@@ -83,7 +75,6 @@ protected:
     }
 
     HeadlessGame d;
-    Kel::Paint::Services saved;
 };
 
 TEST_F(SnapshotTest, TheGroupIsRenderedIntoTheTextureUpright)

@@ -67,17 +67,9 @@ protected:
         KEL_REQUIRE_HEADLESS_GAME(d);
         ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is needed";
         // No effect system draws shapes here: they take the default program.
-        saved = Kel::Paint::GetServices();
-        Kel::Paint::Services services = saved;
+        Kel::Paint::Services services = d.Display().GetPaintServices();
         services.fallbackProgram = d.DefaultProgram();
-        Kel::Paint::SetServices(services);
-    }
-    void TearDown() override
-    {
-        if (d.IsValid())
-        {
-            Kel::Paint::SetServices(saved);
-        }
+        d.Display().SetPaintServices(services);
     }
 
     Kel::Runtime& Runtime() { return d.Runtime(); }
@@ -158,7 +150,6 @@ protected:
 
     ScratchFolder folder;
     HeadlessGame d;
-    Kel::Paint::Services saved = {};
 };
 
 } // anonymous namespace

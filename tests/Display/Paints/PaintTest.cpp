@@ -1,6 +1,7 @@
 // Paints: what a paint writes into render data and vertices, which of the
-// observer's dirty bits its changes raise, its effect slot through the
-// effect system's hooks, and its death with and without an observer.
+// observer's dirty bits its changes raise, its effect slot, the services of
+// its object's display, and its death with and without an observer.
+#include "tests/Display/Objects/TreeFixture.h"
 #include "tests/Display/Paths/ShapeTestSupport.h"
 
 #include "LuaUserdataProxy.h"
@@ -8,7 +9,6 @@
 #include "Renderer/RenderData.h"
 #include "Renderer/Effects/Shader.h"
 #include "Renderer/Effects/ShaderData.h"
-#include "Renderer/Effects/ShaderPaintServices.h"
 #include "Renderer/ShaderResource.h"
 #include "Renderer/Texture.h"
 
@@ -28,24 +28,22 @@ using namespace KelTest;
 namespace
 {
 
-// Restores the process-wide hooks after each test.
-class PaintTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { saved = Paint::GetServices(); }
-    void TearDown() override { Paint::SetServices(saved); }
+using PaintTest = ::testing::Test;
 
-    Paint::Services saved;
-};
-
+// The texture of a paint without a resource is the fallback of its object's
+// display (here the stage's own, a stage without a display).
 TEST_F(PaintTest, FirstUpdateWritesBlendThenOnlyTheTexture)
 {
     Paint::Services services = {};
     Texture* white = reinterpret_cast<Texture*>(0x1000);
     services.fallbackTexture = white;
-    Paint::SetServices(services);
+    StageFixture f;
+    f.stage->SetPaintServices(services);
+    ProbeObject* object = new ProbeObject;
+    f.stage->Insert(-1, object, false);
 
     Paint paint;
+    paint.SetObserver(object);
     paint.SetBlend(RenderTypes::kAdd);
     RenderData data;
     paint.UpdatePaint(data);
@@ -57,6 +55,45 @@ TEST_F(PaintTest, FirstUpdateWritesBlendThenOnlyTheTexture)
     paint.UpdatePaint(data);
     EXPECT_EQ(BlendMode(RenderTypes::kMultiply, true), data.fBlendMode) << "blend not rewritten";
     EXPECT_EQ(white, data.fFillTexture0) << "the texture is written every time";
+}
+
+// Two trees side by side (as two displays) keep their own services: setting
+// one's never reaches the other's paints, and a paint of an object on no
+// stage does without.
+TEST_F(PaintTest, EachStageServesOnlyItsOwnPaints)
+{
+    StageFixture a;
+    StageFixture b;
+    Paint::Services forA = {};
+    forA.fallbackTexture = reinterpret_cast<Texture*>(0x1000);
+    a.stage->SetPaintServices(forA);
+    Paint::Services forB = {};
+    forB.fallbackTexture = reinterpret_cast<Texture*>(0x2000);
+    b.stage->SetPaintServices(forB);
+
+    ProbeObject* onA = new ProbeObject;
+    a.stage->Insert(-1, onA, false);
+    ProbeObject* onB = new ProbeObject;
+    b.stage->Insert(-1, onB, false);
+    ProbeObject offStage;
+
+    Paint paintA;
+    paintA.SetObserver(onA);
+    Paint paintB;
+    paintB.SetObserver(onB);
+    Paint paintOff;
+    paintOff.SetObserver(&offStage);
+    Paint paintAlone;
+
+    EXPECT_EQ(forA.fallbackTexture, paintA.GetTexture());
+    EXPECT_EQ(forB.fallbackTexture, paintB.GetTexture());
+    EXPECT_EQ(nullptr, paintOff.GetTexture());
+    EXPECT_EQ(nullptr, paintAlone.GetTexture());
+    EXPECT_EQ(nullptr, paintA.GetShader(nullptr)) << "no display, no default effect";
+
+    // Moving the object to the other tree moves the paint to its services.
+    b.stage->Insert(-1, onA, false);
+    EXPECT_EQ(forB.fallbackTexture, paintA.GetTexture());
 }
 
 TEST_F(PaintTest, ChangesRaiseTheObserversMatchingBits)
@@ -134,7 +171,6 @@ TEST_F(PaintTest, PerVertexEffectRaisesColourThenFillsUserData)
         parameters->SetVertexData(i, float(i + 1));
     }
 
-    ShaderPaintServices::Install();
     ProbeObject object;
     Paint paint;
     paint.SetObserver(&object);

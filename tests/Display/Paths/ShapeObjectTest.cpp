@@ -132,11 +132,10 @@ TEST(ShapeObjectTest, NewFillDropsPaintStateButKeepsGeometryAndMask)
 TEST(ShapeObjectTest, PrepareWritesRenderDataAndClearsEveryRenderBit)
 {
     StageFixture f;
-    Paint::Services saved = Paint::GetServices();
     Paint::Services services = {};
     Program* program = reinterpret_cast<Program*>(0x2000);
     services.fallbackProgram = program;
-    Paint::SetServices(services);
+    f.stage->SetPaintServices(services);
 
     ShapeObject* shape = new ShapeObject(ShapePath::NewRoundedRect(f.allocator, 40, 20, 5));
     f.stage->Insert(-1, shape, false);
@@ -167,7 +166,6 @@ TEST(ShapeObjectTest, PrepareWritesRenderDataAndClearsEveryRenderBit)
     EXPECT_TRUE(shape->HitTest(100, 50));
     EXPECT_TRUE(shape->HitTest(121, 50)) << "the outer stroke hits";
     EXPECT_FALSE(shape->HitTest(123, 50));
-    Paint::SetServices(saved);
 }
 
 TEST(ShapeObjectTest, TransparentFillHitsOnlyWhenHitTestableWhileInvisible)

@@ -50,15 +50,15 @@ protected:
         {
             return;
         }
-        saved = Paint::GetServices();
-        Paint::Services services = {};
-        services.fallbackProgram = DefaultProgram();
-        services.fallbackTexture = White();
-        Paint::SetServices(services);
         allocator = Kel_AllocatorCreate();
         stage = new StageObject(allocator, nullptr, nullptr);
         stage->SetContentSize(kWidth, kHeight);
         stage->SetScreenContentBounds(Kel::Rect(0, 0, kWidth, kHeight));
+        // No effect system: paints draw with the default program and white.
+        Paint::Services services = {};
+        services.fallbackProgram = DefaultProgram();
+        services.fallbackTexture = White();
+        stage->SetPaintServices(services);
     }
 
     void TearDown() override
@@ -67,7 +67,6 @@ protected:
         {
             delete stage;
             Kel_AllocatorRelease(allocator);
-            Paint::SetServices(saved);
         }
         GLRenderTest::TearDown();
     }
@@ -98,7 +97,6 @@ protected:
         return c.compared;
     }
 
-    Paint::Services saved;
     Kel_Allocator* allocator = nullptr;
     StageObject* stage = nullptr;
 };

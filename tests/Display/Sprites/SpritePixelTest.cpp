@@ -35,23 +35,15 @@ const Color kBlue(0, 0, 255, 255);
 const Color kYellow(255, 255, 0, 255);
 const Color kBlack(0, 0, 0, 255);
 
-// Installs the fallback program and texture lookup that paints draw through
-// while no effect system is installed; restores the table afterwards.
-class PaintServices
+// Gives the display the fallback program and texture lookup that paints
+// draw through while no effect system is installed.
+void UseFallbacks(HeadlessGame& d)
 {
-public:
-    explicit PaintServices(HeadlessGame& d) : fSaved(Kel::Paint::GetServices())
-    {
-        Kel::Paint::Services services = fSaved;
-        services.textureOf = [](const Kel::TextureResource& r) { return r.GetTexture(); };
-        services.fallbackProgram = d.DefaultProgram();
-        Kel::Paint::SetServices(services);
-    }
-    ~PaintServices() { Kel::Paint::SetServices(fSaved); }
-
-private:
-    Kel::Paint::Services fSaved;
-};
+    Kel::Paint::Services services = d.Display().GetPaintServices();
+    services.textureOf = [](const Kel::TextureResource& r) { return r.GetTexture(); };
+    services.fallbackProgram = d.DefaultProgram();
+    d.Display().SetPaintServices(services);
+}
 
 // A texture of solid 16-pixel-wide columns in the given colours.
 Kel::SharedPtr<Kel::TextureResource> Strip(HeadlessGame& d, const std::vector<Color>& colours,
@@ -83,7 +75,7 @@ TEST(SpritePixels, APlayingSpriteShowsEachFrameOfTheSheetInTurn)
 {
     HeadlessGame d(320, 480, "content = { width = 320, height = 480 }");
     KEL_REQUIRE_HEADLESS_GAME(d);
-    PaintServices services(d);
+    UseFallbacks(d);
     Kel_Allocator* allocator = d.Runtime().GetAllocator();
     const Kel::ImageSheet::Ref sheet(
         Kel::ImageSheet::NewFromTexture(allocator, Strip(d, { kRed, kGreen, kBlue, kYellow })));
@@ -144,7 +136,7 @@ TEST(SpritePixels, GravityAndRadialEmittersDrawTheirParticles)
 {
     HeadlessGame d(320, 480, "content = { width = 320, height = 480 }");
     KEL_REQUIRE_HEADLESS_GAME(d);
-    PaintServices services(d);
+    UseFallbacks(d);
     const auto white = Strip(d, { Color(255, 255, 255, 255) });
 
     // A still gravity particle at the emitter, and a radial one 50 units to

@@ -68,17 +68,9 @@ protected:
     void SetUp() override
     {
         KEL_REQUIRE_HEADLESS_GAME(d);
-        saved = Kel::Paint::GetServices();
-        Kel::Paint::Services services = saved;
+        Kel::Paint::Services services = d.Display().GetPaintServices();
         services.fallbackProgram = d.DefaultProgram();
-        Kel::Paint::SetServices(services);
-    }
-    void TearDown() override
-    {
-        if (d.IsValid())
-        {
-            Kel::Paint::SetServices(saved);
-        }
+        d.Display().SetPaintServices(services);
     }
 
     Kel::PlatformFont* Font(float size) { return new Kel::AppleUIFont("DejaVuSans", nullptr, size); }
@@ -95,7 +87,6 @@ protected:
     }
 
     HeadlessGame d;
-    Kel::Paint::Services saved;
 };
 
 TEST_F(TextObjectTest, InkLiesInsideTheObjectsBounds)
