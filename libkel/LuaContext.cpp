@@ -13,7 +13,7 @@
 #include "MRuntimeDelegate.h"
 #include "Runtime.h"
 #include "String.h"
-#include "Stub/StubAudioServices.h"
+#include "Audio/LuaLibAudio.h"
 #include "Display/LuaLibDisplay.h"
 #include "Display/LuaLibGraphics.h"
 #include "Physics/LuaLibPhysics.h"
