@@ -241,3 +241,52 @@ TEST(SoundHeard, SoundPausesWhileTheGameIsSuspendedUnlessItPlaysInTheBackground)
         }
     }
 }
+
+// An interruption pauses the sound at once and resumes it a second after
+// its end, while the game's frames go on; a new interruption within that
+// second keeps it paused until a second after its own end; a game in the media-playback
+// category keeps playing when it loses the focus.
+TEST(SoundHeard, InterruptionsAndTheMediaPlaybackCategory)
+{
+    SoundFolder folder;
+    ASSERT_TRUE(folder.Make("mkdir game"));
+    ASSERT_TRUE(folder.Make("sox -n -r 44100 -c 1 -b 16 game/tone.wav synth 2 sine 600 vol 0.5"));
+    std::ofstream(folder.Path("game/main.lua")) << R"(
+frames = 0
+Runtime:addEventListener("enterFrame", function() frames = frames + 1 end)
+audio.play(audio.loadSound("tone.wav"), { onComplete = function() print("completed") end })
+timer.performWithDelay(600, function() print("frames at 0.6", frames) end)
+timer.performWithDelay(1400, function() print("frames at 1.4", frames) end)
+)";
+    Heard heard = RunAndListen(folder, folder.Path("game"), "0.3 interruption begin\n0.6 interruption end\n"
+                                                                 "1.0 interruption begin\n2.0 interruption end\n6 terminate\n");
+    std::string what = Describe(heard);
+    ASSERT_EQ(2u, heard.segments.size()) << what;
+    EXPECT_NEAR(2000, heard.segments[0].Length() + heard.segments[1].Length(), 60) << what;
+    // From the first begin to a second after the last end.
+    const double gap = heard.segments[1].startMs - heard.segments[0].endMs;
+    EXPECT_LE(2600, gap) << what;
+    EXPECT_GE(3000, gap) << what;
+    int before = -1;
+    int after = -1;
+    const size_t at = heard.run.output.find("frames at 0.6\t");
+    const size_t later = heard.run.output.find("frames at 1.4\t");
+    ASSERT_NE(std::string::npos, at) << what;
+    ASSERT_NE(std::string::npos, later) << what;
+    before = atoi(heard.run.output.c_str() + at + 14);
+    after = atoi(heard.run.output.c_str() + later + 14);
+    EXPECT_LT(before + 10, after) << "frames went on while the sound waited: " << what;
+
+    // The media-playback category: the focus goes and comes back, the sound
+    // plays through.
+    std::ofstream(folder.Path("game/main.lua")) << R"(
+audio.setSessionProperty(audio.MixMode, audio.MediaPlaybackMixMode)
+print("category", audio.getSessionProperty(audio.MixMode) == audio.MediaPlaybackMixMode)
+audio.play(audio.loadSound("tone.wav"))
+)";
+    heard = RunAndListen(folder, folder.Path("game"), "0.5 focus lost\n1.5 focus gained\n4 terminate\n");
+    what = Describe(heard);
+    EXPECT_NE(std::string::npos, heard.run.output.find("category\ttrue")) << what;
+    ASSERT_EQ(1u, heard.segments.size()) << what;
+    EXPECT_NEAR(2000, heard.segments[0].Length(), 40) << what;
+}
