@@ -5,9 +5,9 @@
 #include "Audio/PlatformOpenALPlayer.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
+#include "Platform/LuaLibSystem.h"
 #include "Platform/MPlatform.h"
 #include "String.h"
-#include "Stub/StubPlatformLuaLibraries.h"
 
 extern "C" {
 #include "lua.h"
