@@ -14,7 +14,7 @@
 #include "Runtime.h"
 #include "Sqlite/LuaSqlite3.h"
 #include "String.h"
-#include "Stub/StubAudioServices.h"
+#include "Audio/LuaLibAudio.h"
 #include "Display/LuaLibDisplay.h"
 #include "Display/LuaLibGraphics.h"
 #include "Physics/LuaLibPhysics.h"

@@ -12,7 +12,8 @@
 #include "Platform/PlatformTimer.h"
 #include "RuntimeGuard.h"
 #include "Scheduler.h"
-#include "Stub/StubAudioServices.h"
+#include "Audio/PlatformOpenALPlayer.h"
+#include "Platform/ListenerNotifier.h"
 #include "Display/Display.h"
 #include "Physics/PhysicsWorld.h"
 #include "AbsoluteTime.h"
@@ -88,7 +89,7 @@ Runtime::~Runtime()
 
     if (fAudioPlayer)
     {
-        PlatformOpenALPlayer::HaltChannelsWithCallbacks(PlatformOpenALPlayer::SharedInstance(), this);
+        fAudioPlayer->HaltChannelsWithCallbacks(*this);
         PlatformOpenALPlayer::ReleaseSharedInstance();
         fAudioPlayer = nullptr;
     }
@@ -246,9 +247,8 @@ int Runtime::LoadApplication(const LoadParameters& parameters)
         if (0 == (parameters.launchOptions & kNoAudioLaunchOption))
         {
             fAudioPlayer = PlatformOpenALPlayer::RetainSharedInstance();
-            // needs: ListenerNotifier (platform services), which carries the
-            // player's completion events to Lua; the player has no notifier
-            // until it exists.
+            // Carries the completion events of `audio.play` to this state.
+            fAudioPlayer->SetNotifier(new ListenerNotifier(fVMContext->GetStateHandle(), false));
         }
 
         SetProperty(kLaunchOption1Property, 0 != (parameters.launchOptions & kLaunchOption1));
@@ -358,7 +358,8 @@ void Runtime::ReadConfig(lua_State* L)
     lua_pop(L, 1);
 
     lua_getfield(L, -1, "audioPlayFrequency");
-    PlatformOpenALPlayer::SetAudioPlayFrequency((int)lua_tointeger(L, -1));
+    const lua_Integer frequency = lua_tointeger(L, -1);
+    PlatformOpenALPlayer::SetAudioPlayFrequency(frequency > 0 ? (uint32_t)frequency : 0);
     lua_pop(L, 1);
 
     lua_getfield(L, -1, "maxSources");
@@ -477,7 +478,7 @@ void Runtime::Suspend(bool sendEvents)
     const bool keepAudio = 0 != (fSuspendOverrides & kBackgroundAudio);
     if (!keepAudio && player)
     {
-        PlatformOpenALPlayer::SuspendForRuntime(player);
+        player->Suspend();
     }
 
     if (0 == fSuspendState && fTimer)
@@ -530,13 +531,13 @@ void Runtime::Resume(bool sendEvents)
 
     if (PlatformOpenALPlayer* player = PlatformOpenALPlayer::SharedInstance())
     {
-        if (PlatformOpenALPlayer::IsSuspendedForRuntime(player))
+        if (player->IsSuspended())
         {
-            PlatformOpenALPlayer::ResumeForRuntime(player);
+            player->Resume();
         }
-        else if (PlatformOpenALPlayer::IsMixerSuspended(player))
+        else if (player->IsInInterruption())
         {
-            PlatformOpenALPlayer::ResumeMixer(player);
+            player->EndInterruption();
         }
     }
 

@@ -15,6 +15,8 @@
 #include "platform/ios/kit/KitScreen.h"
 
 #include "DeferredExit.h"
+#include "Audio/PlatformAudioSessionManager.h"
+#include "platform/ios/IPhoneAudioSessionManager.h"
 #include "Events/MemoryWarningEvent.h"
 #include "Events/SystemOpenEvent.h"
 #include "Log.h"
@@ -74,6 +76,7 @@ AppDelegate::AppDelegate()
     fLaunchURL()
 {
     DeferredExit::SetHandler(&ExitAfterTeardown);
+    IPhoneAudioSessionManager::Register();
 }
 
 AppDelegate::~AppDelegate()
@@ -289,10 +292,9 @@ void AppDelegate::WillResignActive(KitApplication& app)
         const bool audio = std::find(modes.begin(), modes.end(), "audio") != modes.end();
         const bool location = std::find(modes.begin(), modes.end(), "location") != modes.end();
         const bool voip = std::find(modes.begin(), modes.end(), "voip") != modes.end();
-        // No audio session here: nothing keeps audio up through a locked
-        // screen and nothing interrupts it.
-        const bool screenLock = false;
-        const bool interrupted = false;
+        PlatformAudioSessionManager* session = PlatformAudioSessionManager::SharedInstance();
+        const bool screenLock = session->AllowsAudioDuringScreenLock();
+        const bool interrupted = session->InInterruption();
         if (!interrupted)
         {
             const bool background = fAppEnteredBackground;

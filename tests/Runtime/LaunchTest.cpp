@@ -3,7 +3,7 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "LinuxTimer.h"
-#include "Stub/StubAudioServices.h"
+#include "Audio/PlatformOpenALPlayer.h"
 #include "Display/Display.h"
 #include "Physics/PhysicsWorld.h"
 
@@ -153,7 +153,7 @@ TEST(Launch, LaunchOptionsDecideTheAudioPlayerAndPropertyTwo)
             ASSERT_EQ(Kel::Runtime::kLoadSuccess, h.Load(parameters));
             EXPECT_EQ(c.audio, nullptr != h.Runtime().GetAudioPlayer()) << c.options;
             EXPECT_EQ(c.property2, h.Runtime().IsProperty(Kel::Runtime::kLaunchOption1Property)) << c.options;
-            EXPECT_EQ(22050, Kel::PlatformOpenALPlayer::GetAudioPlayFrequency());
+            EXPECT_EQ(22050u, Kel::PlatformOpenALPlayer::GetAudioPlayFrequency());
             EXPECT_EQ(8, Kel::PlatformOpenALPlayer::GetMaxSources());
             h.Destroy();
         }

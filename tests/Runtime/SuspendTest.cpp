@@ -3,7 +3,7 @@
 
 #include "LinuxTimer.h"
 #include "Scheduler.h"
-#include "Stub/StubAudioServices.h"
+#include "Audio/PlatformOpenALPlayer.h"
 #include "Task.h"
 
 #include <gtest/gtest.h>
@@ -108,22 +108,22 @@ TEST(Suspend, AudioPausesWithTheRuntimeUnlessTheHostKeepsItPlaying)
     ASSERT_NE(nullptr, player);
 
     h.Runtime().Suspend();
-    EXPECT_TRUE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
+    EXPECT_TRUE(player->IsSuspended());
     EXPECT_EQ(1, h.Platform().GetSuspendCount());
     h.Runtime().Resume();
-    EXPECT_FALSE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
+    EXPECT_FALSE(player->IsSuspended());
 
     // Background audio: the override spares the audio and the platform,
     // and lasts for one suspension.
     h.Runtime().SetSuspendOverrideProperty(Kel::Runtime::kBackgroundAudio, true);
     h.Runtime().Suspend();
     EXPECT_TRUE(h.Runtime().IsSuspended());
-    EXPECT_FALSE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
+    EXPECT_FALSE(player->IsSuspended());
     EXPECT_EQ(1, h.Platform().GetSuspendCount());
     h.Runtime().Resume();
     EXPECT_FALSE(h.Runtime().IsSuspendOverrideProperty(Kel::Runtime::kBackgroundAudio));
     h.Runtime().Suspend();
-    EXPECT_TRUE(Kel::PlatformOpenALPlayer::IsSuspendedForRuntime(player));
+    EXPECT_TRUE(player->IsSuspended());
     EXPECT_EQ(2, h.Platform().GetSuspendCount());
 }
 

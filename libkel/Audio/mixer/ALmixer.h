@@ -86,7 +86,9 @@ ALmixer_Data* ALmixer_LoadSample_RAW_RW(SoundStream* stream, const char* extensi
 ALmixer_Data* ALmixer_LoadSampleMode(SoundStream* stream, const char* extension, const Sound_AudioInfo* desired,
                                      uint32_t bufferSize, int decodeMode, uint32_t maxQueueBuffers,
                                      uint32_t startupBuffers, uint32_t buffersPerPass, bool accessData);
-void ALmixer_FreeData(ALmixer_Data* data);
+// True when the data is gone; false when it stays loaded (in use, or the
+// mixer stopped or interrupted).
+bool ALmixer_FreeData(ALmixer_Data* data);
 int32_t ALmixer_GetTotalTime(ALmixer_Data* data);   // -1
 bool ALmixer_IsPredecoded(ALmixer_Data* data);      // false
 int ALmixer_RewindData(ALmixer_Data* data);         // 0

@@ -463,11 +463,11 @@ void Internal_FreeData(ALmixer_Data* data)
     FreeRecord(data);
 }
 
-void ALmixer_FreeData(ALmixer_Data* data)
+bool ALmixer_FreeData(ALmixer_Data* data)
 {
     if (!data || !ALmixer_IsRunning())
     {
-        return;
+        return false;
     }
     // The in-use count is written by the bookkeeping thread: read it, and
     // free, under the mixer lock.
@@ -475,8 +475,9 @@ void ALmixer_FreeData(ALmixer_Data* data)
     if (!ALmixer_IsRunning())
     {
         ALmixer_UnlockMixer();
-        return;
+        return false;
     }
+    bool freed = false;
     if (!alcGetCurrentContext())
     {
         fputs("ALmixer_FreeData: Programmer Error. You cannot delete data when the OpenAL content is currently NULL. "
@@ -489,8 +490,10 @@ void ALmixer_FreeData(ALmixer_Data* data)
     else
     {
         Internal_FreeData(data);
+        freed = true;
     }
     ALmixer_UnlockMixer();
+    return freed;
 }
 
 int32_t ALmixer_GetTotalTime(ALmixer_Data* data)

@@ -28,6 +28,9 @@ DecoderElement gDecoders[] = {
 const int kDecoderCount = sizeof gDecoders / sizeof gDecoders[0] - 1;
 
 bool gInitialized = false;
+// Starts not yet matched by a quit: the mixer and the host's media sounds
+// share the front end, and neither may stop it under the other.
+int gInitCount = 0;
 ErrorPool* gErrorPool = nullptr;
 const Sound_DecoderInfo** gAvailable = nullptr;
 LinkedList* gSamples = nullptr;
@@ -90,6 +93,7 @@ int SoundDecoder_Init()
 {
     if (gInitialized)
     {
+        ++gInitCount;
         return 1;
     }
     if (!gErrorPool)
@@ -117,12 +121,13 @@ int SoundDecoder_Init()
         }
     }
     gInitialized = true;
+    gInitCount = 1;
     return 1;
 }
 
 void SoundDecoder_Quit()
 {
-    if (!gInitialized)
+    if (!gInitialized || --gInitCount > 0)
     {
         return;
     }

@@ -5,7 +5,8 @@
 // so a file with a wrong or missing extension still opens.
 //
 // Not thread safe: the mixer calls it under its mutex, except for loading
-// and freeing, which happen on the thread that owns the data.
+// and freeing, which happen on the thread that owns the data (the main
+// thread, also for the host's media sounds, which decode there too).
 #ifndef KEL_AUDIO_MIXER_SOUND_DECODER_H
 #define KEL_AUDIO_MIXER_SOUND_DECODER_H
 
@@ -81,6 +82,8 @@ struct Sound_Version
     int patch;
 };
 
+// Counted: every successful Init needs its Quit, and the last Quit stops
+// the front end (freeing the samples still open).
 int SoundDecoder_Init();
 void SoundDecoder_Quit();
 bool SoundDecoder_IsInitialized();

@@ -1,5 +1,6 @@
 #include "platform/ios/kit/KitEventScript.h"
 
+#include "platform/ios/kit/KitAudioSession.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitInput.h"
 #include "platform/ios/kit/KitPress.h"
@@ -257,6 +258,13 @@ bool KitEventScript::Parse(const std::string& text, const KeyResolver& keys, std
                 return fail("focus needs lost or gained");
             }
         }
+        else if ("interruption" == e.action)
+        {
+            if (1 != n || ("begin" != e.words[0] && "end" != e.words[0]))
+            {
+                return fail("interruption needs begin or end");
+            }
+        }
         else if ("minimize" == e.action || "restore" == e.action || "memorywarning" == e.action ||
                  "terminate" == e.action || "close" == e.action)
         {
@@ -372,6 +380,10 @@ void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& ap
         {
             application.FocusGained();
         }
+    }
+    else if ("interruption" == e.action)
+    {
+        KitAudioSession::Shared().Interrupt("begin" == w[0]);
     }
     else if ("minimize" == e.action)
     {

@@ -26,6 +26,7 @@
 //   focus lost|gained      the window loses or gets the keyboard focus
 //   minimize | restore     the window is minimised or restored
 //   memorywarning          the system runs short of memory
+//   interruption begin|end the audio session is taken away or given back
 //   terminate              SIGTERM
 //   close                  the window is closed
 //

@@ -1,0 +1,113 @@
+#include "platform/ios/kit/KitAudioSession.h"
+
+#include "platform/ios/kit/KitRunLoop.h"
+
+#include <cstring>
+
+namespace Kel {
+
+namespace {
+
+constexpr uint32_t Code(const char (&id)[5])
+{
+    return (uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) | (uint32_t(uint8_t(id[2])) << 8)
+        | uint32_t(uint8_t(id[3]));
+}
+
+template <typename T>
+std::vector<uint8_t> Bytes(T value)
+{
+    std::vector<uint8_t> bytes(sizeof(T));
+    memcpy(bytes.data(), &value, sizeof(T));
+    return bytes;
+}
+
+} // namespace
+
+KitAudioSession& KitAudioSession::Shared()
+{
+    static KitAudioSession session;
+    return session;
+}
+
+KitAudioSession::KitAudioSession()
+{
+    Reset();
+}
+
+void KitAudioSession::Reset()
+{
+    fActive = false;
+    fListener = nullptr;
+    fUser = nullptr;
+    // The properties the engine reads and writes, at a fresh session's
+    // values: 44.1 kHz hardware, no other program's sound, no ducking.
+    fProperties = {
+        { Code("acat"), Bytes<uint32_t>(Code("solo")) },
+        { Code("cmix"), Bytes<uint32_t>(0) },
+        { Code("othr"), Bytes<uint32_t>(0) },
+        { Code("duck"), Bytes<uint32_t>(0) },
+        { Code("hwsr"), Bytes<double>(44100.0) },
+        { Code("chsr"), Bytes<double>(44100.0) },
+        { Code("chbd"), Bytes<float>(0.0f) },
+        { Code("chov"), Bytes<float>(1.0f) },
+        { Code("cilt"), Bytes<float>(0.0f) },
+        { Code("colt"), Bytes<float>(0.0f) },
+        { Code("iobd"), Bytes<float>(0.005f) },
+    };
+}
+
+KitAudioSession::Status KitAudioSession::Initialize(InterruptionListener listener, void* user)
+{
+    fListener = listener;
+    fUser = user;
+    return kNoError;
+}
+
+KitAudioSession::Status KitAudioSession::SetActive(bool active)
+{
+    fActive = active;
+    return kNoError;
+}
+
+KitAudioSession::Status KitAudioSession::GetProperty(uint32_t id, uint32_t size, void* value) const
+{
+    const auto found = fProperties.find(id);
+    if (found == fProperties.end())
+    {
+        return kUnsupportedProperty;
+    }
+    if (size != found->second.size())
+    {
+        return kBadPropertySize;
+    }
+    memcpy(value, found->second.data(), size);
+    return kNoError;
+}
+
+KitAudioSession::Status KitAudioSession::SetProperty(uint32_t id, uint32_t size, const void* value)
+{
+    auto found = fProperties.find(id);
+    if (found == fProperties.end() || Code("othr") == id)
+    {
+        return kUnsupportedProperty;
+    }
+    if (size != found->second.size())
+    {
+        return kBadPropertySize;
+    }
+    memcpy(found->second.data(), value, size);
+    return kNoError;
+}
+
+void KitAudioSession::Interrupt(bool begin)
+{
+    KitRunLoop::Main().Post([this, begin] {
+        if (fListener)
+        {
+            fListener(fUser, begin ? kBeginInterruption : kEndInterruption);
+        }
+    });
+}
+
+} // namespace Kel
