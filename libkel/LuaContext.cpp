@@ -16,6 +16,7 @@
 #include "Stub/StubAudioServices.h"
 #include "Display/LuaLibDisplay.h"
 #include "Display/LuaLibGraphics.h"
+#include "Native/LuaLibNative.h"
 #include "Physics/LuaLibPhysics.h"
 #include "Stub/StubPlatformLuaLibraries.h"
 #include "IOSLoader.h"

@@ -640,9 +640,10 @@ end
 
 wrapNative( "newVideo", function( ... )
 	local video = savedFunctions.native.newVideo( ... )
-	if video then
-		videos[video] = video
+	if not video then
+		return
 	end
+	videos[video] = video
 	return video
 end )
 
@@ -695,6 +696,10 @@ end
 
 wrapNative( "newTextField", function( ... )
 	local field = savedFunctions.native.newTextField( ... )
+	-- A size that is not positive makes no field: nothing to return.
+	if not field then
+		return
+	end
 	field.isFontSizeScaled = display.getDefault( "isNativeTextFieldFontSizeScaled" )
 	if type( field.resizeFontToFitHeight ) ~= "function" then
 		field.resizeFontToFitHeight = resizeFontToFitHeight
@@ -709,6 +714,9 @@ end )
 
 wrapNative( "newTextBox", function( ... )
 	local box = savedFunctions.native.newTextBox( ... )
+	if not box then
+		return
+	end
 	box.isFontSizeScaled = display.getDefault( "isNativeTextBoxFontSizeScaled" )
 	registerScaled( box )
 	return box
