@@ -56,7 +56,7 @@
 #include "Runtime.h"
 #include "String.h"
 #include "StringHash.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 #include "ZolvinPlugin.h"
 
 #include <algorithm>

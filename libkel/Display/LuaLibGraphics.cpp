@@ -24,7 +24,7 @@
 #include "Renderer/ShaderTypes.h"
 #include "ZolvinVertexExtension.h"
 #include "Runtime.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 #include "ZolvinPlugin.h"
 
 #include <algorithm>

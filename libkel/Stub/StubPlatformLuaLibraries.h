@@ -1,39 +1,13 @@
-// Stand-in for the platform's Lua libraries that the Lua context opens:
-// `system` with what the Lua-side runtime module and the timer code call
-// (getTimer, beginListener, endListener, hasEventSource, getInfo) with the
-// proxy metamethods __proxyindex, __proxynewindex and __proxyregister (the
-// engine's own, from LuaProxy), and an empty `media` table. The
-// physics events' listener bits are the real thing (the physics world's
-// properties); other event sources are recorded but no platform device
-// delivers them. The system directories' constant family and the
-// reading of a file name with its directory (ReadPathArgs) are the engine's
-// own and move to the system library with it. Replaced by the platform services' LuaLibSystem
-// and LuaLibMedia: delete this file and include theirs in its place.
+// Stand-in for the platform's Lua libraries that the Lua context opens: an
+// empty `media` table. Replaced by the platform services' LuaLibMedia:
+// delete this file and include theirs in its place. (`system` is
+// Platform/LuaLibSystem, `native` Native/LuaLibNative.)
 #ifndef KEL_STUB_PLATFORM_LUA_LIBRARIES_H
 #define KEL_STUB_PLATFORM_LUA_LIBRARIES_H
 
 struct lua_State;
 
 namespace Kel {
-
-class MPlatform;
-class PlatformFont;
-class String;
-
-class LuaLibSystem
-{
-public:
-    enum { kDirectoryCount = 12 };
-
-    static int Open(lua_State* L);
-
-    // The base of the light-userdata family of the system directories
-    // (ResourceDirectory is member 0, DocumentsDirectory 1, ...).
-    static const void* GetDirectoryTokenBase();
-    // Reads a file name at index and an optional directory constant after
-    // it, and resolves them with the platform; answers the next index.
-    static int ReadPathArgs(lua_State* L, const MPlatform& platform, int index, String& path);
-};
 
 class LuaLibMedia
 {
