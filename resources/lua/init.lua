@@ -648,7 +648,7 @@ wrapNative( "newVideo", function( ... )
 end )
 
 function native._getProvider( category, name )
-	if not name then
+	if type( name ) ~= "string" then
 		return nil
 	end
 	local ok, provider = pcall( require, "ZolvinProvider.native." .. category .. "." .. name )
@@ -682,16 +682,17 @@ function native.canShowPopup( ... )
 	return r
 end
 
+-- Without a provider the platform answers, with its messages for a bad
+-- argument or a popup it does not have.
 function native.showPopup( ... )
 	local name = ...
-	if platformCanShowPopup( name ) == true then
-		return savedFunctions.native.showPopup( ... )
+	if platformCanShowPopup( name ) ~= true then
+		local provider = native._getProvider( "popup", name )
+		if provider and type( provider.showPopup ) == "function" then
+			return provider.showPopup( ... )
+		end
 	end
-	local provider = native._getProvider( "popup", name )
-	if provider and type( provider.showPopup ) == "function" then
-		return provider.showPopup( ... )
-	end
-	return false
+	return savedFunctions.native.showPopup( ... )
 end
 
 wrapNative( "newTextField", function( ... )

@@ -4,6 +4,7 @@
 #include "HostFixture.h"
 
 #include "tests/Support/HeadlessGame.h"
+#include "tests/Support/RunZolvin.h"
 
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitModalLayer.h"
@@ -179,4 +180,29 @@ white:setFillColor( 1 )
     Replay("0.1 click 20 20\n");
     RunFor(0.3);
     EXPECT_EQ((Strings{ "touch began", "touch ended" }), Events());
+}
+
+TEST(NativeAlertPlayer, TheEventScriptClicksAnAlertAndRequestExitEndsTheGameAsClosingItsWindow)
+{
+    GameFolder game;
+    game.Write("main.lua", R"(
+local frames = 0
+Runtime:addEventListener( "enterFrame", function() frames = frames + 1 end )
+Runtime:addEventListener( "system", function( e )
+    if e.type == "applicationExit" then print( "EXIT after " .. frames .. " frames" ) end
+end )
+native.showAlert( "Quit?", "The game ends", { "Stay", "Quit" }, function( e )
+    print( "ALERT " .. e.action .. " " .. e.index )
+    if e.index == 2 then native.requestExit() end
+end )
+)");
+    game.Write("events.txt", "0.5 alert 2\n");
+    const Kel::Test::RunResult r =
+        Kel::Test::RunZolvin("--headless --frames 600 --events " + game.Path() + "/events.txt " + game.Path());
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("ALERT clicked 2")) << r.output;
+    const size_t exit = r.output.find("EXIT after ");
+    ASSERT_NE(std::string::npos, exit) << r.output;
+    EXPECT_LT(atoi(r.output.c_str() + exit + 11), 100) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("ERROR")) << r.output;
 }
