@@ -251,7 +251,9 @@ int IPhoneAppPlatform::GetNativeProperty(lua_State* L, const char* key) const
 
 bool IPhoneAppPlatform::RequestSystem(lua_State* L, const char* actionName, int optionsIndex) const
 {
-    if (actionName && 0 == strcmp(actionName, "exitApplication"))
+    // Only an application with a view has a window to close; without one
+    // the name is not handled.
+    if (GetView() && actionName && 0 == strcmp(actionName, "exitApplication"))
     {
         KitRunLoop::Main().Post([]() { KitApplication::Shared().Terminate(); });
         return true;

@@ -51,7 +51,8 @@ public:
     void SetNativeProperty(lua_State* L, const char* key, int valueIndex) const override;
     int GetNativeProperty(lua_State* L, const char* key) const override;
     // Also "exitApplication" (native.requestExit): the application ends as
-    // when its window closes, once the Lua call that asked has returned.
+    // when its window closes, once the Lua call that asked has returned
+    // (with a host view only).
     bool RequestSystem(lua_State* L, const char* actionName, int optionsIndex) const override;
 
     // The UI state the host shows.
