@@ -17,6 +17,7 @@
 #include "Audio/LuaLibAudio.h"
 #include "Display/LuaLibDisplay.h"
 #include "Display/LuaLibGraphics.h"
+#include "Native/LuaLibNative.h"
 #include "Physics/LuaLibPhysics.h"
 #include "Platform/LuaLibCrypto.h"
 #include "Platform/LuaLibSystem.h"

@@ -12,6 +12,7 @@
 // (the call goes on). Numbers are read by LuaArgs's rules: positions are
 // finite and fit a Real, sizes are not negative either.
 #include "Display/LuaLibDisplay.h"
+#include "Display/LuaNativeFont.h"
 
 #include "Display/BitmapPaint.h"
 #include "Display/ContainerObject.h"
@@ -56,7 +57,6 @@
 #include "String.h"
 #include "StringHash.h"
 #include "Platform/LuaLibSystem.h"
-#include "Stub/StubPlatformLuaLibraries.h"
 #include "ZolvinPlugin.h"
 
 #include <algorithm>
@@ -1318,12 +1318,12 @@ int NewTextObject(lua_State* L, bool isEmbossed)
     PlatformFont* font = nullptr;
     if (fontIndex > 0)
     {
-        font = LuaLibNative::CreateFont(L, platform, fontIndex, float(fontSize));
+        font = LuaNativeFont::CreateFont(L, platform, fontIndex, float(fontSize));
     }
     else
     {
         lua_pushnil(L);
-        font = LuaLibNative::CreateFont(L, platform, lua_gettop(L), float(fontSize));
+        font = LuaNativeFont::CreateFont(L, platform, lua_gettop(L), float(fontSize));
         lua_pop(L, 1);
     }
 

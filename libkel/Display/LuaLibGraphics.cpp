@@ -1,4 +1,5 @@
 #include "Display/LuaLibGraphics.h"
+#include "Display/LuaNativeFont.h"
 
 #include "Display/BitmapPaint.h"
 #include "Display/Display.h"
@@ -24,7 +25,6 @@
 #include "ZolvinVertexExtension.h"
 #include "Runtime.h"
 #include "Platform/LuaLibSystem.h"
-#include "Stub/StubPlatformLuaLibraries.h"
 #include "ZolvinPlugin.h"
 
 #include <algorithm>
@@ -608,7 +608,7 @@ int LuaLibGraphics::getFontMetrics(lua_State* L)
     }
     const MPlatform& platform = display->GetRuntime().GetPlatform();
     const float size = float(LuaArgs::OptNumber(L, 2, 0, LuaArgs::kSize));
-    std::unique_ptr<PlatformFont> font(LuaLibNative::CreateFont(L, platform, 1, size));
+    std::unique_ptr<PlatformFont> font(LuaNativeFont::CreateFont(L, platform, 1, size));
     if (!font)
     {
         font.reset(platform.CreateFont(MPlatform::kSystemFont, size));

@@ -1,7 +1,10 @@
 #include "platform/ios/IPhoneAppPlatform.h"
 
 #include "ZolvinPlugin.h"
+#include "platform/ios/IPhoneActivityOverlay.h"
 #include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/kit/KitApplication.h"
+#include "platform/ios/kit/KitRunLoop.h"
 
 extern "C" {
 #include "lua.h"
@@ -16,7 +19,7 @@ IPhoneAppPlatform::IPhoneAppPlatform(IPhoneHostView* view, const char* bundlePat
 :   Super(view, bundlePath),
     fStatusBarHidden(false),
     fStatusBarStyle(kStyleDefault),
-    fActivityIndicatorVisible(false),
+    fActivityOverlay(new IPhoneActivityOverlay()),
     fPrefersHomeIndicatorAutoHidden(false),
     fScreenEdgesDeferringSystemGestures(0),
     fTapDelay(0.0),
@@ -87,7 +90,12 @@ int IPhoneAppPlatform::GetStatusBarMode() const
 
 void IPhoneAppPlatform::SetActivityIndicator(bool visible) const
 {
-    fActivityIndicatorVisible = visible;
+    fActivityOverlay->SetVisible(GetView(), visible);
+}
+
+bool IPhoneAppPlatform::IsActivityIndicatorVisible() const
+{
+    return fActivityOverlay->IsVisible();
 }
 
 PlatformWebPopup* IPhoneAppPlatform::GetWebPopup() const
@@ -239,6 +247,18 @@ int IPhoneAppPlatform::GetNativeProperty(lua_State* L, const char* key) const
         return 1;
     }
     return Super::GetNativeProperty(L, key);
+}
+
+bool IPhoneAppPlatform::RequestSystem(lua_State* L, const char* actionName, int optionsIndex) const
+{
+    // Only an application with a view has a window to close; without one
+    // the name is not handled.
+    if (GetView() && actionName && 0 == strcmp(actionName, "exitApplication"))
+    {
+        KitRunLoop::Main().Post([]() { KitApplication::Shared().Terminate(); });
+        return true;
+    }
+    return Super::RequestSystem(L, actionName, optionsIndex);
 }
 
 } // namespace Kel

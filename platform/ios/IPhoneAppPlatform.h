@@ -11,7 +11,11 @@
 
 #include "platform/ios/IPhoneHostedPlatform.h"
 
+#include <memory>
+
 namespace Kel {
+
+class IPhoneActivityOverlay;
 
 class IPhoneAppPlatform : public IPhoneHostedPlatform
 {
@@ -46,18 +50,22 @@ public:
                                   const char* stackTraceback) const override;
     void SetNativeProperty(lua_State* L, const char* key, int valueIndex) const override;
     int GetNativeProperty(lua_State* L, const char* key) const override;
+    // Also "exitApplication" (native.requestExit): the application ends as
+    // when its window closes, once the Lua call that asked has returned
+    // (with a host view only).
+    bool RequestSystem(lua_State* L, const char* actionName, int optionsIndex) const override;
 
     // The UI state the host shows.
     bool IsStatusBarHidden() const { return fStatusBarHidden; }
     int GetStatusBarStyle() const { return fStatusBarStyle; }
-    bool IsActivityIndicatorVisible() const { return fActivityIndicatorVisible; }
+    bool IsActivityIndicatorVisible() const;
     // The last runtime-error alert's text, as shown ("?:0: " removed).
     const std::string& GetLastErrorAlertMessage() const { return fLastErrorAlert; }
 
 private:
     mutable bool fStatusBarHidden;
     mutable int fStatusBarStyle;
-    mutable bool fActivityIndicatorVisible;
+    std::unique_ptr<IPhoneActivityOverlay> fActivityOverlay;
     mutable bool fPrefersHomeIndicatorAutoHidden;
     mutable int fScreenEdgesDeferringSystemGestures;
     mutable double fTapDelay; // used when there is no host view

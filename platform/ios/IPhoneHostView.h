@@ -10,6 +10,7 @@
 
 namespace Kel {
 
+class KitGLView;
 class MCallback;
 class PlatformSurface;
 class PlatformTimer;
@@ -31,6 +32,10 @@ public:
     // Gives the keyboard to a native text object's view (an opaque handle
     // of the host's own native views).
     virtual void FocusNativeView(void* nativeView) { (void)nativeView; }
+
+    // The kit view that alerts, the activity overlay and native views are
+    // laid on (null: nothing can be shown over the game).
+    virtual KitGLView* GetOverlayView() { return nullptr; }
 
     // Multitouch on: every touch reaches the view, not only the first.
     virtual void SetMultipleTouchEnabled(bool enabled) { (void)enabled; }

@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "LuaResource.h"
 #include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/IPhoneNativeAlerts.h"
 #include "platform/ios/kit/KitFileManager.h"
 
 extern "C" {
@@ -22,7 +23,8 @@ namespace Kel {
 IPhonePlatformBase::IPhonePlatformBase(IPhoneHostView* view, const char* bundlePath)
 :   Super(bundlePath),
     fView(view),
-    fIdleTimerDisabled(false)
+    fIdleTimerDisabled(false),
+    fAlerts(new IPhoneNativeAlerts())
 {
 }
 
@@ -168,15 +170,15 @@ void IPhonePlatformBase::GetSafeAreaInsets(float& top, float& left, float& botto
     }
 }
 
-NativeAlertRef IPhonePlatformBase::ShowNativeAlert(const char*, const char*, const char**, unsigned,
-                                                   LuaResource* resource) const
+NativeAlertRef IPhonePlatformBase::ShowNativeAlert(const char* title, const char* message, const char** labels,
+                                                   unsigned numButtons, LuaResource* resource) const
 {
-    delete resource; // ours from the call on; no alert will call it
-    return nullptr;
+    return fAlerts->Show(fView, title, message, labels, numButtons, resource);
 }
 
-void IPhonePlatformBase::CancelNativeAlert(NativeAlertRef, int) const
+void IPhonePlatformBase::CancelNativeAlert(NativeAlertRef alert, int index) const
 {
+    fAlerts->Cancel(alert, index);
 }
 
 PlatformDisplayObject* IPhonePlatformBase::CreateNativeTextBox(const Rect&) const

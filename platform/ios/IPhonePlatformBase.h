@@ -11,9 +11,12 @@
 
 #include "platform/ios/AppleCommonPlatform.h"
 
+#include <memory>
+
 namespace Kel {
 
 class IPhoneHostView;
+class IPhoneNativeAlerts;
 
 class IPhonePlatformBase : public AppleCommonPlatform
 {
@@ -79,6 +82,7 @@ protected:
 private:
     IPhoneHostView* fView;
     mutable bool fIdleTimerDisabled;
+    std::unique_ptr<IPhoneNativeAlerts> fAlerts;
 };
 
 } // namespace Kel

@@ -11,6 +11,7 @@
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitPress.h"
+#include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitRunLoop.h"
 #include "platform/ios/kit/KitTouch.h"
 
@@ -395,7 +396,7 @@ float ZolvinView::GetTouchForce(const KitTouch& touch)
 
 void ZolvinView::TouchesBegan(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty())
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kBegan))
     {
         return;
     }
@@ -422,7 +423,7 @@ void ZolvinView::TouchesBegan(const TouchSet& touches)
 
 void ZolvinView::TouchesMoved(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty())
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kMoved))
     {
         return;
     }
@@ -454,7 +455,7 @@ void ZolvinView::TouchesMoved(const TouchSet& touches)
 
 void ZolvinView::TouchesEnded(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty())
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kEnded))
     {
         return;
     }
@@ -487,7 +488,7 @@ void ZolvinView::TouchesEnded(const TouchSet& touches)
 
 void ZolvinView::TouchesCancelled(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty())
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kCancelled))
     {
         return;
     }
@@ -552,8 +553,30 @@ bool ZolvinView::IsCharacterText(const std::string& text)
     return text.size() > 1 || (1 == text.size() && (unsigned char)text[0] >= 0x20 && (unsigned char)text[0] < 0x7f);
 }
 
+bool ZolvinView::InputTakenByOverlay(const TouchSet& touches, int phase)
+{
+    if (!IsInputSwallowed())
+    {
+        return false;
+    }
+    KitPresenter& presenter = KitPresenter::Shared();
+    const KitTouch& touch = *touches.front();
+    switch (phase)
+    {
+        case KitTouch::kBegan: presenter.TouchBegan(touch.x, touch.y); break;
+        case KitTouch::kEnded: presenter.TouchEnded(touch.x, touch.y); break;
+        case KitTouch::kCancelled: presenter.TouchCancelled(); break;
+        default: break;
+    }
+    return true;
+}
+
 void ZolvinView::PressesBegan(const PressSet& presses)
 {
+    if (IsInputSwallowed())
+    {
+        return;
+    }
     for (const KitPress* press : presses)
     {
         if (press->hasKey)
@@ -575,6 +598,10 @@ void ZolvinView::PressesBegan(const PressSet& presses)
 
 void ZolvinView::PressesEnded(const PressSet& presses)
 {
+    if (IsInputSwallowed())
+    {
+        return;
+    }
     for (const KitPress* press : presses)
     {
         if (press->hasKey)

@@ -129,6 +129,7 @@ public:
     float GetContentScaleFactor() const override { return KitGLView::GetContentScaleFactor(); }
     void GetSafeAreaInsets(float& top, float& left, float& bottom, float& right) const override;
     void DismissKeyboard() override;
+    KitGLView* GetOverlayView() override { return this; }
     void ShowRuntimeErrorAlert(const char* title, const char* message) override;
 
     // Input settings.
@@ -162,6 +163,11 @@ public:
     static bool IsCharacterText(const std::string& text);
 
 private:
+    // While a modal layer or the activity overlay shows, touches go to the
+    // presenter (for the layer's buttons) and keys nowhere: true when the
+    // input was taken so.
+    bool InputTakenByOverlay(const TouchSet& touches, int phase);
+
     void InitCommon();
     void DeallocCommon();
     void AddApplicationObserver();

@@ -640,14 +640,15 @@ end
 
 wrapNative( "newVideo", function( ... )
 	local video = savedFunctions.native.newVideo( ... )
-	if video then
-		videos[video] = video
+	if not video then
+		return
 	end
+	videos[video] = video
 	return video
 end )
 
 function native._getProvider( category, name )
-	if not name then
+	if type( name ) ~= "string" then
 		return nil
 	end
 	local ok, provider = pcall( require, "ZolvinProvider.native." .. category .. "." .. name )
@@ -681,20 +682,25 @@ function native.canShowPopup( ... )
 	return r
 end
 
+-- Without a provider the platform answers, with its messages for a bad
+-- argument or a popup it does not have.
 function native.showPopup( ... )
 	local name = ...
-	if platformCanShowPopup( name ) == true then
-		return savedFunctions.native.showPopup( ... )
+	if platformCanShowPopup( name ) ~= true then
+		local provider = native._getProvider( "popup", name )
+		if provider and type( provider.showPopup ) == "function" then
+			return provider.showPopup( ... )
+		end
 	end
-	local provider = native._getProvider( "popup", name )
-	if provider and type( provider.showPopup ) == "function" then
-		return provider.showPopup( ... )
-	end
-	return false
+	return savedFunctions.native.showPopup( ... )
 end
 
 wrapNative( "newTextField", function( ... )
 	local field = savedFunctions.native.newTextField( ... )
+	-- A size that is not positive makes no field: nothing to return.
+	if not field then
+		return
+	end
 	field.isFontSizeScaled = display.getDefault( "isNativeTextFieldFontSizeScaled" )
 	if type( field.resizeFontToFitHeight ) ~= "function" then
 		field.resizeFontToFitHeight = resizeFontToFitHeight
@@ -709,6 +715,9 @@ end )
 
 wrapNative( "newTextBox", function( ... )
 	local box = savedFunctions.native.newTextBox( ... )
+	if not box then
+		return
+	end
 	box.isFontSizeScaled = display.getDefault( "isNativeTextBoxFontSizeScaled" )
 	registerScaled( box )
 	return box

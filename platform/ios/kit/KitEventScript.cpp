@@ -1,9 +1,11 @@
 #include "platform/ios/kit/KitEventScript.h"
 
+#include "Log.h"
 #include "platform/ios/kit/KitAudioSession.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitInput.h"
 #include "platform/ios/kit/KitPress.h"
+#include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
 #include <algorithm>
@@ -251,6 +253,13 @@ bool KitEventScript::Parse(const std::string& text, const KeyResolver& keys, std
                 return fail("button needs down or up and one of up, down, left, right, select, menu, playPause");
             }
         }
+        else if ("alert" == e.action)
+        {
+            if (1 != n || !ParseNumber(e.words[0], x) || x < 1 || x != std::floor(x) || x > 1000)
+            {
+                return fail("alert needs the number of a button, from 1");
+            }
+        }
         else if ("focus" == e.action)
         {
             if (1 != n || ("lost" != e.words[0] && "gained" != e.words[0]))
@@ -369,6 +378,14 @@ void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& ap
     else if ("button" == e.action)
     {
         input.Button(ButtonType(w[1]), "down" == w[0]);
+    }
+    else if ("alert" == e.action)
+    {
+        const int button = atoi(w[0].c_str());
+        if (!KitPresenter::Shared().ClickButton(button - 1))
+        {
+            Kel_Log("WARNING: event script line %d: no button %d is shown to click\n", e.line, button);
+        }
     }
     else if ("focus" == e.action)
     {

@@ -23,6 +23,8 @@
 //                          nothing).
 //   button down|up NAME    a remote's button: up, down, left, right,
 //                          select, menu, playPause
+//   alert N                clicks button N (from 1) of the alert or other
+//                          modal layer shown at the time
 //   focus lost|gained      the window loses or gets the keyboard focus
 //   minimize | restore     the window is minimised or restored
 //   memorywarning          the system runs short of memory

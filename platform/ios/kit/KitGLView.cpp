@@ -4,6 +4,7 @@
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitOverlay.h"
+#include "platform/ios/kit/KitPresenter.h"
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
@@ -223,6 +224,7 @@ KitGLView::KitGLView(float width, float height, KitGLContext* context)
 
 KitGLView::~KitGLView()
 {
+    KitPresenter::Shared().ViewWillGo(this);
     if (fContext && fContext->MakeCurrent())
     {
         fOverlays.clear();
@@ -407,7 +409,7 @@ void KitGLView::DrawQuad(float x0, float y0, float x1, float y1, unsigned textur
 void KitGLView::DrawOverlay(KitOverlay& overlay, float parentAlpha, double now, float sx, float sy)
 {
     const float alpha = parentAlpha * overlay.GetPresentationAlpha(now);
-    if (alpha <= 0.f)
+    if (alpha <= 0.f || overlay.IsHidden())
     {
         return;
     }
@@ -497,6 +499,18 @@ KitOverlay* KitGLView::AddOverlay(std::unique_ptr<KitOverlay> overlay)
 {
     fOverlays.push_back(std::move(overlay));
     return fOverlays.back().get();
+}
+
+bool KitGLView::IsInputSwallowed() const
+{
+    for (const auto& o : fOverlays)
+    {
+        if (o->SwallowsInput() && !o->IsHidden() && o->GetAlpha() > 0.f)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 void KitGLView::RemoveOverlay(KitOverlay* overlay)

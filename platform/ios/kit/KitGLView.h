@@ -60,6 +60,8 @@ public:
     void RemoveOverlay(KitOverlay* overlay);
     size_t OverlayCount() const { return fOverlays.size(); }
     KitOverlay* OverlayAt(size_t i) const { return fOverlays[i].get(); }
+    // A shown overlay takes touches and keys (see KitOverlay::SwallowsInput).
+    bool IsInputSwallowed() const;
 
     // Keeps a copy of every presented picture (for screenshots of a window,
     // whose buffers are gone after the swap).

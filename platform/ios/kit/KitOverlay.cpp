@@ -18,6 +18,8 @@ KitOverlay::KitOverlay(float x, float y, float width, float height)
     fTexture(0),
     fAlpha(1.f),
     fZPosition(0.f),
+    fHidden(false),
+    fSwallowsInput(false),
     fAnimating(false),
     fFromAlpha(1.f),
     fStart(0.0),

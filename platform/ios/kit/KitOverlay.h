@@ -60,6 +60,16 @@ public:
                       std::function<void(bool)> completion);
     bool IsAnimating() const { return fAnimating; }
 
+    // A hidden view and its subviews are not drawn.
+    void SetHidden(bool hidden) { fHidden = hidden; }
+    bool IsHidden() const { return fHidden; }
+
+    // While it shows, the view takes every touch and key, so that nothing
+    // under it (the game, native views) gets any: modal layers, the
+    // activity overlay.
+    void SetSwallowsInput(bool swallows) { fSwallowsInput = swallows; }
+    bool SwallowsInput() const { return fSwallowsInput; }
+
     void SetZPosition(float z) { fZPosition = z; }
     float GetZPosition() const { return fZPosition; }
 
@@ -81,6 +91,8 @@ private:
     unsigned fTexture;
     float fAlpha;
     float fZPosition;
+    bool fHidden;
+    bool fSwallowsInput;
     // Animation of the alpha.
     bool fAnimating;
     float fFromAlpha;
