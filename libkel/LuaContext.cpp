@@ -74,7 +74,7 @@ void* TakeBlock(AllocationRecord* record, size_t size)
     const size_t c = ClassOf(size);
     if (c > kClassCount)
     {
-        return malloc(size);
+        return malloc(c * kClassStep);
     }
     if (FreeBlock* block = record->freeLists[c - 1])
     {
@@ -141,7 +141,7 @@ void* Allocate(void* ud, void* block, size_t oldSize, size_t newSize)
         }
         return grown;
     }
-    return realloc(block, newSize);
+    return realloc(block, ClassOf(newSize) * kClassStep);
 }
 
 AllocationRecord* GetRecord(lua_State* L)
