@@ -16,7 +16,7 @@
 #include "Stub/StubAudioServices.h"
 #include "Display/LuaLibDisplay.h"
 #include "Display/LuaLibGraphics.h"
-#include "Stub/StubPhysicsServices.h"
+#include "Physics/LuaLibPhysics.h"
 #include "Stub/StubPlatformLuaLibraries.h"
 #include "IOSLoader.h"
 #include "ZolvinLuaLibrary.h"
@@ -323,7 +323,7 @@ int OpenLpeg(lua_State* L)
 
 int LoadPhysics(lua_State* L)
 {
-    lua_pushcfunction(L, StubPhysics_Open);
+    lua_pushcfunction(L, LuaLibPhysics::Open);
     return 0;
 }
 

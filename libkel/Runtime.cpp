@@ -15,7 +15,7 @@
 #include "Scheduler.h"
 #include "Stub/StubAudioServices.h"
 #include "Display/Display.h"
-#include "Stub/StubPhysicsServices.h"
+#include "Physics/PhysicsWorld.h"
 #include "AbsoluteTime.h"
 #include "Events/InternalSystemEvent.h"
 #include "Events/SystemEvent.h"

@@ -27,6 +27,8 @@ public:
     // 0 and pushes nothing once the state has closed.
     int Push() const;
     void* GetObject() const { return fObject; }
+    // The object went before Lua let go of the userdata.
+    void ClearObject() { fObject = nullptr; }
 
     // A mark that physics sets on joints that were finalized or are queued
     // for destruction; nothing is stored in it.

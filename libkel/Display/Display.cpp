@@ -16,15 +16,15 @@
 #include "Log.h"
 #include "MFrameUpdater.h"
 #include "Platform/PlatformSurface.h"
-#include "Renderer/GL/GLFrameBufferObject.h"
-#include "Renderer/GL/GLRenderer.h"
+#include "Renderer/Backends/RendererFactory.h"
+#include "Renderer/Renderer.h"
 #include "Renderer/FrameBufferObject.h"
 #include "Renderer/MatrixHelpers.h"
 #include "Renderer/RenderTypes.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/ProgramHeader.h"
-#include "Renderer/ShaderFactory.h"
-#include "Renderer/ShaderPaintServices.h"
+#include "Renderer/Effects/ShaderFactory.h"
+#include "Renderer/Effects/ShaderPaintServices.h"
 #include "Platform/MPlatform.h"
 #include "Runtime.h"
 #include "String.h"
@@ -130,7 +130,7 @@ RenderingStream::Alignment AlignmentFor(const char* name, const char* low, const
 
 } // namespace
 
-bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, const char*, void*)
+bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, const char* backend, void*)
 {
     if (fInitialized)
     {
@@ -141,7 +141,7 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
     if (fTarget)
     {
         fTarget->SetCurrent();
-        fRenderer = new GLRenderer(fOwner.GetAllocator());
+        fRenderer = RendererFactory::New(fOwner.GetAllocator(), backend);
         fRenderer->Initialize();
         fRenderer->SetCPUResourceObserver(new CPUResourceSet());
         ShaderPaintServices::Install();
@@ -829,10 +829,8 @@ BitmapPaint* Display::Capture(DisplayObject* object, const Rect* bounds, bool sa
     if (readBack)
     {
         bool read = false;
-        GLFrameBufferObject* target = static_cast<GLFrameBufferObject*>(fbo->GetGPUResource());
-        if (target && target->IsComplete())
+        if (renderer.BindForReadBack(fbo))
         {
-            target->Bind(false);
             read = fStream->CaptureFrameBuffer(*bitmap, 0, 0, width, height);
         }
         if (!read)

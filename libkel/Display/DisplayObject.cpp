@@ -6,6 +6,7 @@
 #include "Display/Scene.h"
 #include "Display/StageObject.h"
 #include "Display/LuaDisplayObjectProxyVTable.h"
+#include "Display/MDisplayObjectExtensions.h"
 #include "Events/FinalizeEvent.h"
 #include "LuaContext.h"
 #include "LuaProxy.h"
@@ -49,6 +50,7 @@ DisplayObject::DisplayObject()
     fTransform(),
     fStageBounds(),
     fProxy(nullptr),
+    fExtensions(nullptr),
     fCreationLocation(nullptr),
     fLastChangeChunk(nullptr),
     fL(nullptr),
@@ -96,6 +98,7 @@ DisplayObject::~DisplayObject()
     }
     delete fMask;
     fMask = nullptr;
+    RemoveExtensions();
     DetachProxy();
     std::free(fCreationLocation);
 }
@@ -307,6 +310,12 @@ void DisplayObject::Translate(Real dx, Real dy)
     }
     fTransform.Translate(dx, dy);
     Invalidate(kGeometryFlag | kTransformFlag | kMaskFlag);
+    // The physics step writes bodies into objects with the property set:
+    // only other moves take the body along.
+    if (fExtensions && !IsProperty(kIsPhysicsUpdating))
+    {
+        fExtensions->DidMove(*this, false);
+    }
 }
 
 void DisplayObject::Rotate(Real degrees)
@@ -317,6 +326,10 @@ void DisplayObject::Rotate(Real degrees)
     }
     fTransform.Rotate(degrees);
     Invalidate(kGeometryFlag | kTransformFlag | kStageBoundsFlag);
+    if (fExtensions && !IsProperty(kIsPhysicsUpdating))
+    {
+        fExtensions->DidMove(*this, true);
+    }
 }
 
 void DisplayObject::Scale(Real sx, Real sy, bool isAbsolute)
@@ -925,6 +938,7 @@ void DisplayObject::InitProxy(lua_State* L)
     if (!fProxy && LUA_NOREF == fProxyRef)
     {
         fProxy = new LuaProxy(L, *this, ProxyVTable(), "DisplayObject");
+        fProxy->SetExtensions(fExtensions);
         fL = L;
     }
     luaL_where(L, 1);
@@ -976,6 +990,39 @@ bool DisplayObject::HasProxy() const
     return (fProxy || LUA_NOREF != fProxyRef) && nullptr != fL;
 }
 
+bool DisplayObject::InitializeExtensions(MDisplayObjectExtensions* extensions)
+{
+    if (fExtensions)
+    {
+        if (extensions != fExtensions)
+        {
+            delete extensions;
+        }
+        return true;
+    }
+    fExtensions = extensions;
+    if (fProxy)
+    {
+        fProxy->SetExtensions(fExtensions);
+    }
+    return nullptr != fExtensions;
+}
+
+void DisplayObject::RemoveExtensions()
+{
+    if (!fExtensions)
+    {
+        return;
+    }
+    if (fProxy)
+    {
+        fProxy->SetExtensions(nullptr);
+    }
+    MDisplayObjectExtensions* extensions = fExtensions;
+    fExtensions = nullptr;
+    delete extensions;
+}
+
 void DisplayObject::DetachProxy()
 {
     if (fProxy)
@@ -983,6 +1030,7 @@ void DisplayObject::DetachProxy()
         // The proxy may outlive the object as an empty table: it forgets the
         // object, and its userdata's finalizer deletes it later.
         fProxy->SetObject(nullptr);
+        fProxy->SetExtensions(nullptr);
         fProxy = nullptr;
     }
     else if (HasProxy())

@@ -36,6 +36,7 @@ class Geometry;
 class GroupObject;
 class LuaProxy;
 class LuaProxyVTable;
+class MDisplayObjectExtensions;
 class MEvent;
 class Renderer;
 class StageObject;
@@ -292,6 +293,18 @@ public:
     virtual void AddedToParent(lua_State* L, GroupObject* parent);
     virtual void RemovedFromParent(lua_State* L, GroupObject* parent);
 
+    // Extensions (the physics body) ---------------------------------------
+
+    // Takes ownership of extensions, unless the object has some already
+    // (then they are deleted), and lets the proxy consult them after the
+    // object's own property table on reads and before it on writes. Answers
+    // whether the object has extensions now.
+    bool InitializeExtensions(MDisplayObjectExtensions* extensions);
+    // Deletes the extensions (a body lets go of the object) and unlinks them
+    // from the proxy; nothing without any.
+    void RemoveExtensions();
+    MDisplayObjectExtensions* GetExtensions() const { return fExtensions; }
+
     // Pushes the proxy table (nil without one).
     void PushProxy(lua_State* L) const;
     bool HasProxy() const;
@@ -342,6 +355,7 @@ private:
     mutable Transform fTransform;
     mutable Rect fStageBounds;
     LuaProxy* fProxy;
+    MDisplayObjectExtensions* fExtensions;
     char* fCreationLocation;
     const char* fLastChangeChunk;
     lua_State* fL;

@@ -11,7 +11,7 @@
 #include "LuaProxyVTable.h"
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Geometry.h"
-#include "Renderer/ShaderFactory.h"
+#include "Renderer/Effects/ShaderFactory.h"
 #include "Runtime.h"
 #include "String.h"
 

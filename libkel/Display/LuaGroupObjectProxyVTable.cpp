@@ -255,6 +255,8 @@ int LuaGroupObjectProxyVTable::RemoveChild(lua_State* L, GroupObject* group, Dis
         ? scene->GetHitTestOrphanage() : scene->GetOrphanage();
     holding->Insert(-1, child, false);
     child->WillMoveOffscreen();
+    // A body lets go of its object at once; the physics step destroys it.
+    child->RemoveExtensions();
     return 1;
 }
 

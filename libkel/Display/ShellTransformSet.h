@@ -16,7 +16,7 @@
 #ifndef KEL_DISPLAY_SHELL_TRANSFORM_SET_H
 #define KEL_DISPLAY_SHELL_TRANSFORM_SET_H
 
-#include "Renderer/ZolvinShellTransform.h"
+#include "ZolvinShellTransform.h"
 
 #include <cstdint>
 #include <string>

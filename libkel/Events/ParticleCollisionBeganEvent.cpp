@@ -3,7 +3,8 @@
 #include "Events/ParticleCollisionEndedEvent.h"
 #include "Runtime.h"
 #include "Display/DisplayObject.h"
-#include "Stub/StubPhysicsServices.h"
+#include "Physics/ParticleRecords.h"
+#include "Physics/PhysicsWorld.h"
 
 extern "C" {
 #include "lua.h"

@@ -2,7 +2,8 @@
 
 #include "Runtime.h"
 #include "Display/DisplayObject.h"
-#include "Stub/StubPhysicsServices.h"
+#include "Physics/ParticleRecords.h"
+#include "Physics/PhysicsWorld.h"
 
 extern "C" {
 #include "lua.h"

@@ -19,7 +19,7 @@
 #include "Renderer/Program.h"
 #include "Renderer/RenderTypes.h"
 #include "Renderer/TimeTransform.h"
-#include "Renderer/ZolvinRendererTypes.h"
+#include "ZolvinRendererTypes.h"
 
 #include <cstdint>
 

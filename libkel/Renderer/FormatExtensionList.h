@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "Renderer/ZolvinVertexExtension.h"
+#include "ZolvinVertexExtension.h"
 
 struct Kel_Allocator;
 

@@ -31,12 +31,6 @@ const uint16_t kVertexMask = GeometryWriter::kVertexComponents;
 const uint16_t kExtensionMask = GeometryWriter::kExtension;
 const uint16_t kRestoreMask = 0x7FFF; // flag bits 0-14 hold the mask to restore
 
-// The effect data-type record of a plugin holds at offset 8 the callback
-// (renderer handle, user data) run whenever the effect's program is bound
-// anew.
-typedef void (*ProgramBoundCallback)(ZolvinHandle renderer, void* userData);
-const size_t kProgramBoundCallbackOffset = 8;
-
 void IdentityMatrix(float* m)
 {
     for (int i = 0; i < 16; i++)
@@ -1238,14 +1232,8 @@ void Renderer::BindTexelSize(Texture* texture)
 void Renderer::CallProgramBound(const Program* program, void* pluginEffectData)
 {
     const ShaderResource* resource = program->GetShaderResource();
-    const uint8_t* record =
-        resource ? static_cast<const uint8_t*>(resource->GetDataTypeCallbacks()) : nullptr;
-    if (!record)
-    {
-        return;
-    }
-    ProgramBoundCallback callback = nullptr;
-    memcpy(&callback, record + kProgramBoundCallbackOffset, sizeof(callback));
+    const ZolvinEffectDataType* record = resource ? resource->GetDataType() : nullptr;
+    ZolvinEffectBind callback = record ? record->bind : nullptr;
     if (!callback)
     {
         return;

@@ -34,7 +34,7 @@
 #include "Renderer/GeometryWriter.h"
 #include "Renderer/GPUResourceRegistry.h"
 #include "Renderer/RenderData.h"
-#include "Renderer/ZolvinRendererTypes.h"
+#include "ZolvinRendererTypes.h"
 
 #include "Array.h"
 #include "Rect.h"
@@ -145,6 +145,11 @@ public:
                             float contentScaleY, bool isCapture = false);
     virtual void EndFrame();
     virtual void RenderHook() {}
+
+    // Binds the GPU half of a frame buffer object that has been drawn into
+    // as the one that pixels are read back from; false when it has none or
+    // it is incomplete. A backend without read-back answers false.
+    virtual bool BindForReadBack(const FrameBufferObject* fbo) { return false; }
 
     // The GPU half for a CPU resource, made by the backend; null for kinds
     // that have none (uniforms).

@@ -1,7 +1,6 @@
 #include "Renderer/ShaderResource.h"
 
 #include "Renderer/Program.h"
-#include "Renderer/ShaderData.h"
 #include "Renderer/TimeTransform.h"
 
 #include <cstdlib>
@@ -19,6 +18,7 @@ ShaderResource::ShaderResource(Program* program, ShaderCategory category, const 
       fCategory(category),
       fName(name ? name : ""),
       fDefaultData(nullptr),
+      fDefaultDataDeleter(nullptr),
       fDataTypeCallbacks(nullptr),
       fShellTransform(nullptr),
       fTimeTransform(nullptr),
@@ -36,8 +36,7 @@ ShaderResource::~ShaderResource()
         delete program;
         program = nullptr;
     }
-    delete fDefaultData;
-    fDefaultData = nullptr;
+    AdoptDefaultData(nullptr, nullptr);
     delete fTimeTransform;
     free(fDataTypeCallbacks);
     free(fShellTransform);
@@ -100,8 +99,7 @@ int32_t ShaderResource::GetDataIndex(const char* name) const
     }
     if (fDataTypeCallbacks)
     {
-        DataIndexCallback callback = nullptr;
-        memcpy(&callback, fDataTypeCallbacks + kDataIndexCallbackOffset, sizeof(callback));
+        DataIndexCallback callback = fDataTypeCallbacks->dataIndex;
         if (callback)
         {
             int index = callback(name);
@@ -130,7 +128,7 @@ bool ShaderResource::SetDataTypeCallbacks(const void* record)
     {
         uint64_t size = 0;
         memcpy(&size, record, sizeof(size));
-        if (size != kDataTypeCallbacksSize)
+        if (size != sizeof(ZolvinEffectDataType))
         {
             return false;
         }
@@ -139,8 +137,8 @@ bool ShaderResource::SetDataTypeCallbacks(const void* record)
     fDataTypeCallbacks = nullptr;
     if (record)
     {
-        fDataTypeCallbacks = static_cast<std::uint8_t*>(malloc(kDataTypeCallbacksSize));
-        memcpy(fDataTypeCallbacks, record, kDataTypeCallbacksSize);
+        fDataTypeCallbacks = static_cast<ZolvinEffectDataType*>(malloc(sizeof(ZolvinEffectDataType)));
+        memcpy(fDataTypeCallbacks, record, sizeof(ZolvinEffectDataType));
     }
     return true;
 }
@@ -163,30 +161,24 @@ bool ShaderResource::SetShellTransform(const ZolvinShellTransform* record)
 
 bool ShaderResource::GetSkipFlag() const
 {
-    uint32_t flag = 0;
-    if (fDataTypeCallbacks)
-    {
-        memcpy(&flag, fDataTypeCallbacks + kSkipFlagOffset, sizeof(flag));
-    }
-    return 0 != flag;
+    return fDataTypeCallbacks && 0 != fDataTypeCallbacks->skip;
 }
 
 uint32_t ShaderResource::GetExtraSpace() const
 {
-    uint32_t size = 0;
-    if (fDataTypeCallbacks)
-    {
-        memcpy(&size, fDataTypeCallbacks + kExtraSpaceOffset, sizeof(size));
-    }
-    return size;
+    return fDataTypeCallbacks ? fDataTypeCallbacks->extraSpace : 0;
 }
 
-void ShaderResource::SetDefaultData(ShaderData* data)
+void ShaderResource::AdoptDefaultData(ShaderData* data, void (*deleter)(ShaderData*))
 {
     if (data != fDefaultData)
     {
-        delete fDefaultData;
+        if (fDefaultData && fDefaultDataDeleter)
+        {
+            fDefaultDataDeleter(fDefaultData);
+        }
         fDefaultData = data;
+        fDefaultDataDeleter = deleter;
     }
 }
 

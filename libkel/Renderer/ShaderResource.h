@@ -17,7 +17,8 @@
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/ShaderTypes.h"
 #include "Renderer/Uniform.h"
-#include "Renderer/ZolvinShellTransform.h"
+#include "ZolvinEffectDataType.h"
+#include "ZolvinShellTransform.h"
 #include "SharedPtr.h"
 
 #include <cstdint>
@@ -46,32 +47,14 @@ public:
         kNumProgramMods
     } ProgramMod;
 
-    // The plugin's 96-byte effect data-type record: its size at offset 0,
-    // then the callbacks at these offsets, the skip flag (32-bit) at 32 and
-    // the size of the extra block (32-bit) at 80.
-    enum
-    {
-        kDataTypeCallbacksSize = 96,
-        kShaderBindCallbackOffset = 8,
-        kDetachCallbackOffset = 16,
-        kPrepareCallbackOffset = 24,
-        kSkipFlagOffset = 32,
-        kBeforeDrawCallbackOffset = 40,
-        kAfterDrawCallbackOffset = 48,
-        kDataIndexCallbackOffset = 56,
-        kGetDataCallbackOffset = 64,
-        kSetDataCallbackOffset = 72,
-        kExtraSpaceOffset = 80,
-    };
-    typedef int (*DataIndexCallback)(const char* name);
-    typedef void (*DetachCallback)(uintptr_t shader, void* extra);
-    typedef void (*PrepareCallback)(uintptr_t shader, void* extra, uintptr_t renderData, int width,
-                                    int height, int mod);
-    typedef void (*DrawCallback)(uintptr_t shader, void* extra, uintptr_t renderer,
-                                 uintptr_t renderData);
-    typedef int (*GetDataCallback)(lua_State* L, int index, void* extra, int* error);
-    typedef int (*SetDataCallback)(lua_State* L, int index, int valueIndex, void* extra,
-                                   int* invalidate, int* error);
+    // The plugin's effect data-type record (ZolvinEffectDataType) and its
+    // callbacks.
+    typedef ZolvinEffectDataIndex DataIndexCallback;
+    typedef ZolvinEffectDetach DetachCallback;
+    typedef ZolvinEffectPrepare PrepareCallback;
+    typedef ZolvinEffectDraw DrawCallback;
+    typedef ZolvinEffectGetData GetDataCallback;
+    typedef ZolvinEffectSetData SetDataCallback;
 
     struct EffectDetail
     {
@@ -113,22 +96,20 @@ public:
     // size field is wrong are refused (false) and change nothing.
     bool SetDataTypeCallbacks(const void* record);
     const void* GetDataTypeCallbacks() const { return fDataTypeCallbacks; }
-    // A callback of the data-type record (null without one) and its fields.
-    template <typename T>
-    T GetDataTypeCallback(int offset) const
-    {
-        T callback = nullptr;
-        if (fDataTypeCallbacks)
-        {
-            memcpy(&callback, fDataTypeCallbacks + offset, sizeof(callback));
-        }
-        return callback;
-    }
+    // The record itself, null without one.
+    const ZolvinEffectDataType* GetDataType() const { return fDataTypeCallbacks; }
     bool GetSkipFlag() const;
     uint32_t GetExtraSpace() const;
 
     // Replaces and deletes the previous defaults unless they are the same.
-    void SetDefaultData(ShaderData* data);
+    // The shader data belongs to the effects wing above this floor: the
+    // deleter is made where the caller sees the whole class, and the
+    // resource keeps it with the data.
+    template <typename T>
+    void SetDefaultData(T* data)
+    {
+        AdoptDefaultData(data, [](ShaderData* d) { delete static_cast<T*>(d); });
+    }
     ShaderData* GetDefaultData() const { return fDefaultData; }
     bool SetShellTransform(const ZolvinShellTransform* record);
     const ZolvinShellTransform* GetShellTransform() const { return fShellTransform; }
@@ -162,8 +143,11 @@ private:
     std::string fName;
     std::map<std::string, int32_t> fVertexDataLayout;
     std::map<std::string, UniformDataIndex> fUniformDataLayout;
+    void AdoptDefaultData(ShaderData* data, void (*deleter)(ShaderData*));
+
     ShaderData* fDefaultData;
-    std::uint8_t* fDataTypeCallbacks;
+    void (*fDefaultDataDeleter)(ShaderData*);
+    ZolvinEffectDataType* fDataTypeCallbacks;
     ZolvinShellTransform* fShellTransform;
     SharedPtr<FormatExtensionList> fVertexExtension;
     std::vector<std::string> fDetailNames;

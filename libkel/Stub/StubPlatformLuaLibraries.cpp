@@ -6,6 +6,7 @@
 #include "LuaProxy.h"
 #include "Platform/MPlatform.h"
 #include "Display/Display.h"
+#include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
 
 #include <cstring>
@@ -24,8 +25,36 @@ static int GetTimer(lua_State* L)
     return 1;
 }
 
-static int BeginOrEndListener(lua_State*)
+// The physics events are built only while someone listens for them: the
+// first listener sets the world's bit, the last one to go clears it.
+static void SetPhysicsListener(lua_State* L, bool on)
 {
+    static const struct { const char* name; uint32_t bit; } kEvents[] = {
+        { "collision", PhysicsWorld::kCollisionListener },
+        { "preCollision", PhysicsWorld::kPreCollisionListener },
+        { "postCollision", PhysicsWorld::kPostCollisionListener },
+        { "particleCollision", PhysicsWorld::kParticleCollisionListener },
+    };
+    const char* name = LUA_TSTRING == lua_type(L, 1) ? lua_tostring(L, 1) : nullptr;
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    for (const auto& event : kEvents)
+    {
+        if (name && runtime && 0 == strcmp(name, event.name))
+        {
+            runtime->GetPhysicsWorld().SetProperty(event.bit, on);
+        }
+    }
+}
+
+static int BeginListener(lua_State* L)
+{
+    SetPhysicsListener(L, true);
+    return 0;
+}
+
+static int EndListener(lua_State* L)
+{
+    SetPhysicsListener(L, false);
     return 0;
 }
 
@@ -59,8 +88,8 @@ int LuaLibSystem::Open(lua_State* L)
     static const luaL_Reg kFunctions[] =
     {
         { "getTimer", KEL_LUA_CHECKED(GetTimer) },
-        { "beginListener", KEL_LUA_CHECKED(BeginOrEndListener) },
-        { "endListener", KEL_LUA_CHECKED(BeginOrEndListener) },
+        { "beginListener", KEL_LUA_CHECKED(BeginListener) },
+        { "endListener", KEL_LUA_CHECKED(EndListener) },
         { "hasEventSource", KEL_LUA_CHECKED(HasEventSource) },
         { "getInfo", KEL_LUA_CHECKED(GetInfo) },
         { "__proxyindex", KEL_LUA_CHECKED(LuaProxy::ProxyIndex) },

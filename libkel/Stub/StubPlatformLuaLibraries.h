@@ -2,8 +2,10 @@
 // `system` with what the Lua-side runtime module and the timer code call
 // (getTimer, beginListener, endListener, hasEventSource, getInfo) with the
 // proxy metamethods __proxyindex, __proxynewindex and __proxyregister (the
-// engine's own, from LuaProxy), and empty `native` and `media` tables. Event sources are recorded but no platform
-// device delivers them. The system directories' constant family and the
+// engine's own, from LuaProxy), and empty `native` and `media` tables. The
+// physics events' listener bits are the real thing (the physics world's
+// properties); other event sources are recorded but no platform device
+// delivers them. The system directories' constant family and the
 // reading of a file name with its directory (ReadPathArgs) are the engine's
 // own and move to the system library with it. Replaced by the platform services' LuaLibSystem,
 // LuaLibNative and LuaLibMedia: delete this file and include

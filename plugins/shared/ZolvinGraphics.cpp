@@ -6,9 +6,9 @@
 #include "Display/Display.h"
 #include "Display/TextureResourceExternalAdapter.h"
 #include "LuaContext.h"
-#include "Renderer/ShaderFactory.h"
-#include "Renderer/ZolvinShellTransform.h"
-#include "Renderer/ZolvinVertexExtension.h"
+#include "Renderer/Effects/ShaderFactory.h"
+#include "ZolvinShellTransform.h"
+#include "ZolvinVertexExtension.h"
 #include "Runtime.h"
 
 namespace {

@@ -59,7 +59,8 @@ TEST_P(ShippedGame, RunsCleanlyAndDraws)
 
 INSTANTIATE_TEST_SUITE_P(Games, ShippedGame,
                          testing::Values("examples/playground", "examples/sprites", "examples/effects",
-                                         "bench/games/rects", "bench/games/sprites", "bench/games/text"),
+                                         "examples/physics", "bench/games/rects", "bench/games/sprites",
+                                         "bench/games/text", "bench/games/physics"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              for (char& c : name)

@@ -38,14 +38,14 @@ TEST(LuaContext, BuiltInModulesAreReachedThroughRequire)
         record("R:lpeg " .. tostring(require("lpeg").match(require("lpeg").P("a"), "abc")))
         record("R:timer " .. type(timer) .. " " .. type(require("timer").performWithDelay) .. " " .. type(easing))
         record("R:transition-v1 " .. try("transition-v1") .. " transition_v1 " .. try("transition_v1"))
-        record("R:physics " .. try("physics") .. " " .. tostring(select(2, pcall(function() return require("physics").start() end))):match("physics.start.*$"))
+        record("R:physics " .. try("physics") .. " " .. tostring(require("physics") == physics) .. " " .. physics.engineVersion)
         record("R:print " .. tostring(print == zolvinbaselib.print))
         record("R:stage " .. type(Runtime._stage) .. " " .. tostring(Runtime._G == _G))
         record("R:launch " .. tostring(sendLaunchAnalytics()))
     )");
     h.Start();
     EXPECT_EQ("json [1,2], lpeg 2, timer table function table, transition-v1 table transition_v1 missing, "
-              "physics table physics.start() is not available in this build, print true, stage table true, launch none",
+              "physics table true Box2D 2.4.1 with Zolvin Particles 0.0.0, print true, stage table true, launch none",
               Join(Matching(h.Recorded(), "R:")));
 }
 

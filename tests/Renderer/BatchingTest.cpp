@@ -5,7 +5,7 @@
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/ShaderResource.h"
-#include "Renderer/ZolvinVertexExtension.h"
+#include "ZolvinVertexExtension.h"
 
 #include "Rect.h"
 #include "SharedPtr.h"

@@ -47,7 +47,8 @@
 #include "Runtime.h"
 #include "Display/DisplayObject.h"
 #include "Stub/StubInputDevices.h"
-#include "Stub/StubPhysicsServices.h"
+#include "Physics/ParticleRecords.h"
+#include "Physics/PhysicsWorld.h"
 #include "UserdataWrapper.h"
 
 #include <gtest/gtest.h>

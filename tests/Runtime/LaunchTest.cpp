@@ -5,7 +5,7 @@
 #include "LinuxTimer.h"
 #include "Stub/StubAudioServices.h"
 #include "Display/Display.h"
-#include "Stub/StubPhysicsServices.h"
+#include "Physics/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "Renderer/GPUResource.h"
 #include "Renderer/Program.h"
 #include "Renderer/Uniform.h"
-#include "Renderer/ZolvinShellTransform.h"
+#include "ZolvinShellTransform.h"
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include "Renderer/CPUResource.h"
 #include "Renderer/GL/GLCommandBuffer.h"
 #include "Renderer/GL/GLFrameBufferObject.h"
+#include "Renderer/FrameBufferObject.h"
 #include "Renderer/GL/GLGeometry.h"
 #include "Renderer/GL/GLProgram.h"
 #include "Renderer/GL/GLTexture.h"
@@ -48,6 +49,17 @@ void GLRenderer::SetValidateOnExecute(bool value)
 {
     GetBackBuffer().SetValidateOnExecute(value);
     GetFrontBuffer().SetValidateOnExecute(value);
+}
+
+bool GLRenderer::BindForReadBack(const FrameBufferObject* fbo)
+{
+    GLFrameBufferObject* target = fbo ? static_cast<GLFrameBufferObject*>(fbo->GetGPUResource()) : nullptr;
+    if (!target || !target->IsComplete())
+    {
+        return false;
+    }
+    target->Bind(false);
+    return true;
 }
 
 } // namespace Kel

@@ -29,6 +29,7 @@ public:
     // resource's type (a video texture gets a plain GLTexture: no camera
     // feeds it here); null for uniforms.
     GPUResource* Create(const CPUResource* resource) override;
+    bool BindForReadBack(const FrameBufferObject* fbo) override;
 
 public:
     GLCommandBuffer& GetBackBuffer() const;

@@ -8,7 +8,7 @@
 #include "Display/ShellTransformSet.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/ShaderFactory.h"
+#include "Renderer/Effects/ShaderFactory.h"
 #include "Renderer/ShaderResource.h"
 
 #include <gtest/gtest.h>
@@ -132,16 +132,12 @@ int FailingSet(lua_State* L, int, int, void*, int*, int* error)
 
 TEST_F(GraphicsEffects, PluginDataTypeFailuresWarnAndLeaveTheStackAlone)
 {
-    unsigned char record[Kel::ShaderResource::kDataTypeCallbacksSize] = {};
-    const uint64_t size = sizeof(record);
-    memcpy(record, &size, sizeof(size));
-    Kel::ShaderResource::DataIndexCallback index = &FailingIndex;
-    Kel::ShaderResource::GetDataCallback get = &FailingGet;
-    Kel::ShaderResource::SetDataCallback set = &FailingSet;
-    memcpy(record + Kel::ShaderResource::kDataIndexCallbackOffset, &index, sizeof(index));
-    memcpy(record + Kel::ShaderResource::kGetDataCallbackOffset, &get, sizeof(get));
-    memcpy(record + Kel::ShaderResource::kSetDataCallbackOffset, &set, sizeof(set));
-    ASSERT_TRUE(Factory().RegisterDataType("failing", record));
+    ZolvinEffectDataType record = {};
+    record.size = sizeof(record);
+    record.dataIndex = &FailingIndex;
+    record.getData = &FailingGet;
+    record.setData = &FailingSet;
+    ASSERT_TRUE(Factory().RegisterDataType("failing", &record));
     ASSERT_TRUE(d.Run(R"(
         assert(graphics.defineEffect{ category = 'filter', name = 'plugged', dataType = 'failing',
             fragment = 'P_COLOR vec4 FragmentKernel( P_UV vec2 uv ) { return vec4( 1.0 ); }' })

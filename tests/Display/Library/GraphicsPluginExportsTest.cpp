@@ -4,9 +4,9 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
-#include "Renderer/ShaderFactory.h"
-#include "Renderer/ZolvinShellTransform.h"
-#include "Renderer/ZolvinVertexExtension.h"
+#include "Renderer/Effects/ShaderFactory.h"
+#include "ZolvinShellTransform.h"
+#include "ZolvinVertexExtension.h"
 #include "ZolvinPlugin.h"
 
 #include <gtest/gtest.h>

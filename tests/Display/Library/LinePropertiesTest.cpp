@@ -10,7 +10,7 @@
 #include "Display/OpenPath.h"
 #include "Display/StageObject.h"
 #include "Renderer/Geometry.h"
-#include "Renderer/ShaderFactory.h"
+#include "Renderer/Effects/ShaderFactory.h"
 #include "Runtime.h"
 #include "ZolvinPlugin.h"
 

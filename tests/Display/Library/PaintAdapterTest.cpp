@@ -6,7 +6,7 @@
 
 #include "LuaUserdataProxy.h"
 #include "Renderer/BlendMode.h"
-#include "Renderer/Shader.h"
+#include "Renderer/Effects/Shader.h"
 
 namespace PaintTest
 {

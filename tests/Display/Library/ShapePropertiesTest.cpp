@@ -11,7 +11,7 @@
 #include "Display/ShapeObject.h"
 #include "Display/StageObject.h"
 #include "LuaProxy.h"
-#include "Renderer/ShaderFactory.h"
+#include "Renderer/Effects/ShaderFactory.h"
 #include "Runtime.h"
 #include "ZolvinPlugin.h"
 

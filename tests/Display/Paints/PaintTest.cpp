@@ -6,9 +6,9 @@
 #include "LuaUserdataProxy.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderData.h"
-#include "Renderer/ShaderPaintServices.h"
+#include "Renderer/Effects/Shader.h"
+#include "Renderer/Effects/ShaderData.h"
+#include "Renderer/Effects/ShaderPaintServices.h"
 #include "Renderer/ShaderResource.h"
 #include "Renderer/Texture.h"
 

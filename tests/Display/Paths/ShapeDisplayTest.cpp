@@ -16,8 +16,8 @@
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Geometry.h"
 #include "Display/TextureFactory.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderFactory.h"
+#include "Renderer/Effects/Shader.h"
+#include "Renderer/Effects/ShaderFactory.h"
 #include "Runtime.h"
 
 #include <gtest/gtest.h>

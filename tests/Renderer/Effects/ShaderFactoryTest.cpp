@@ -5,15 +5,15 @@
 
 #include "EmbeddedChunks.h"
 #include "Renderer/Program.h"
-#include "Renderer/ShaderComposite.h"
-#include "Renderer/ShaderData.h"
-#include "Renderer/ShaderInput.h"
+#include "Renderer/Effects/ShaderComposite.h"
+#include "Renderer/Effects/ShaderData.h"
+#include "Renderer/Effects/ShaderInput.h"
 #include "Renderer/ShaderName.h"
-#include "Renderer/ShaderProxy.h"
+#include "Renderer/Effects/ShaderProxy.h"
 #include "Renderer/ShaderResource.h"
 #include "Renderer/TimeTransform.h"
-#include "Renderer/ZolvinShellTransform.h"
-#include "Renderer/ZolvinVertexExtension.h"
+#include "ZolvinShellTransform.h"
+#include "ZolvinVertexExtension.h"
 
 #include <algorithm>
 #include <cstring>
@@ -338,18 +338,15 @@ TEST_F(ShaderFactoryTest, DetailsExtensionsAndTimeTransformsAreReadWhenBuilt)
     EXPECT_EQ(nullptr, still->GetResource()->GetTimeTransform());
 
     // Registered data types are found by name; an unknown name is named.
-    unsigned char record[ShaderResource::kDataTypeCallbacksSize] = {};
-    uint64_t size = sizeof(record);
-    memcpy(record, &size, sizeof(size));
-    uint32_t extra = 12;
-    memcpy(record + ShaderResource::kExtraSpaceOffset, &extra, sizeof(extra));
-    EXPECT_TRUE(factory->RegisterDataType("blob", record));
-    EXPECT_FALSE(factory->RegisterDataType("blob", record)) << "the name is taken";
-    size = 8;
-    memcpy(record, &size, sizeof(size));
+    ZolvinEffectDataType record = {};
+    record.size = sizeof(record);
+    record.extraSpace = 12;
+    EXPECT_TRUE(factory->RegisterDataType("blob", &record));
+    EXPECT_FALSE(factory->RegisterDataType("blob", &record)) << "the name is taken";
+    record.size = 8;
     {
         CaptureStdout capture;
-        EXPECT_FALSE(factory->RegisterDataType("short", record));
+        EXPECT_FALSE(factory->RegisterDataType("short", &record));
         EXPECT_NE(std::string::npos, capture.Finish().find("size value isn't valid"));
     }
     ASSERT_TRUE(Define("{ category = 'filter', name = 'typed', dataType = 'blob' }"));

@@ -10,8 +10,8 @@
 #include "Lua.h"
 #include "LuaUserdataProxy.h"
 #include "Renderer/ProgramHeader.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderFactory.h"
+#include "Renderer/Effects/Shader.h"
+#include "Renderer/Effects/ShaderFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "Display/StageObject.h"
 #include "Lua.h"
 #include "Renderer/RGBA.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderFactory.h"
+#include "Renderer/Effects/Shader.h"
+#include "Renderer/Effects/ShaderFactory.h"
 #include "Runtime.h"
 
 #include <gtest/gtest.h>

@@ -10,11 +10,11 @@
 #include "LuaUserdataProxy.h"
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/RenderData.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderComposite.h"
-#include "Renderer/ShaderData.h"
-#include "Renderer/ShaderFactory.h"
-#include "Renderer/ShaderProxy.h"
+#include "Renderer/Effects/Shader.h"
+#include "Renderer/Effects/ShaderComposite.h"
+#include "Renderer/Effects/ShaderData.h"
+#include "Renderer/Effects/ShaderFactory.h"
+#include "Renderer/Effects/ShaderProxy.h"
 #include "Renderer/TimeTransform.h"
 
 #include <algorithm>

@@ -53,16 +53,13 @@ TEST(ShaderResource, ParametersResolveByLayoutThenPluginIndex)
     EXPECT_EQ(ShaderResource::UniformDataIndex(3, Uniform::kVec4), resource.GetUniformData("color"));
     EXPECT_EQ(-1, resource.GetDataIndex("sigma"));
 
-    unsigned char record[ShaderResource::kDataTypeCallbacksSize] = {};
-    uint64_t size = sizeof(record) - 8;
-    memcpy(record, &size, sizeof(size));
-    EXPECT_FALSE(resource.SetDataTypeCallbacks(record));
-    size = sizeof(record);
-    memcpy(record, &size, sizeof(size));
-    ShaderResource::DataIndexCallback callback = &PluginIndex;
-    memcpy(record + ShaderResource::kDataIndexCallbackOffset, &callback, sizeof(callback));
-    ASSERT_TRUE(resource.SetDataTypeCallbacks(record));
-    memset(record, 0, sizeof(record)); // the resource keeps its own copy
+    ZolvinEffectDataType record = {};
+    record.size = sizeof(record) - 8;
+    EXPECT_FALSE(resource.SetDataTypeCallbacks(&record));
+    record.size = sizeof(record);
+    record.dataIndex = &PluginIndex;
+    ASSERT_TRUE(resource.SetDataTypeCallbacks(&record));
+    record = ZolvinEffectDataType{}; // the resource keeps its own copy
     sPluginIndex = 2;
     EXPECT_EQ(6, resource.GetDataIndex("extra"));
     EXPECT_EQ(6, resource.GetDataIndex(nullptr));

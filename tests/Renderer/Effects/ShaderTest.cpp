@@ -6,8 +6,8 @@
 #include "Renderer/Geometry.h"
 #include "Renderer/Null/NullRenderer.h"
 #include "Renderer/RenderData.h"
-#include "Renderer/ShaderComposite.h"
-#include "Renderer/ShaderData.h"
+#include "Renderer/Effects/ShaderComposite.h"
+#include "Renderer/Effects/ShaderData.h"
 #include "Renderer/ShaderResource.h"
 
 #include <cstring>
@@ -114,20 +114,15 @@ TEST_F(ShaderTest, VertexParametersFromLua)
 
 TEST_F(ShaderTest, PluginDataTypeHooksAroundTheDraw)
 {
-    unsigned char record[ShaderResource::kDataTypeCallbacksSize] = {};
-    uint64_t size = sizeof(record);
-    memcpy(record, &size, sizeof(size));
-    ShaderResource::DrawCallback before = &BeforeDraw, after = &AfterDraw;
-    ShaderResource::PrepareCallback prepare = &Prepare;
-    memcpy(record + ShaderResource::kBeforeDrawCallbackOffset, &before, sizeof(before));
-    memcpy(record + ShaderResource::kAfterDrawCallbackOffset, &after, sizeof(after));
-    memcpy(record + ShaderResource::kPrepareCallbackOffset, &prepare, sizeof(prepare));
-    uint32_t extra = 16;
-    memcpy(record + ShaderResource::kExtraSpaceOffset, &extra, sizeof(extra));
-    ASSERT_TRUE(factory->RegisterDataType("hooks", record));
-    uint32_t skip = 1;
-    memcpy(record + ShaderResource::kSkipFlagOffset, &skip, sizeof(skip));
-    ASSERT_TRUE(factory->RegisterDataType("skipping", record));
+    ZolvinEffectDataType record = {};
+    record.size = sizeof(record);
+    record.beforeDraw = &BeforeDraw;
+    record.afterDraw = &AfterDraw;
+    record.prepare = &Prepare;
+    record.extraSpace = 16;
+    ASSERT_TRUE(factory->RegisterDataType("hooks", &record));
+    record.skip = 1;
+    ASSERT_TRUE(factory->RegisterDataType("skipping", &record));
     ASSERT_TRUE(Define("{ category = 'filter', name = 'hooked', dataType = 'hooks' }"));
     ASSERT_TRUE(Define("{ category = 'filter', name = 'skipped', dataType = 'skipping' }"));
 

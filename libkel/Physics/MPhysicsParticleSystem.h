@@ -1,0 +1,20 @@
+// A particle system as the physics world owner sees it: something it steps
+// after each engine step of the world and deletes before the engine world.
+#ifndef KEL_PHYSICS_M_PHYSICS_PARTICLE_SYSTEM_H
+#define KEL_PHYSICS_M_PHYSICS_PARTICLE_SYSTEM_H
+
+namespace Kel {
+
+class MPhysicsParticleSystem
+{
+public:
+    virtual ~MPhysicsParticleSystem() = default;
+
+    // One step of seconds (greater than 0) after the engine world's step,
+    // while the world owner's lock is held.
+    virtual void Step(float seconds) = 0;
+};
+
+} // namespace Kel
+
+#endif
