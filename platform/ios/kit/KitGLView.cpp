@@ -11,6 +11,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace Kel {
@@ -191,6 +192,7 @@ struct SavedState
 };
 
 bool sKeepPictureByDefault = false;
+double sFirstPresentTime = -1.0;
 
 } // anonymous namespace
 
@@ -491,6 +493,15 @@ void KitGLView::Present()
     saved.Restore();
     fContext->Present();
     ++fPresentCount;
+    if (sFirstPresentTime < 0.0)
+    {
+        sFirstPresentTime = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+}
+
+double KitGLView::GetFirstPresentTime()
+{
+    return sFirstPresentTime;
 }
 
 KitOverlay* KitGLView::AddOverlay(std::unique_ptr<KitOverlay> overlay)

@@ -74,6 +74,10 @@ public:
     bool SaveLastPicture(const char* path, std::string& error);
 
     uint32_t GetPresentCount() const { return fPresentCount; }
+    // When the process's first picture was shown (the end of the first
+    // Present of any view), in seconds of std::chrono::steady_clock; below
+    // 0 before that.
+    static double GetFirstPresentTime();
 
     // Releases the GL objects (with the context current).
     void DeleteDrawable();
