@@ -194,6 +194,33 @@ TEST(WarmFrame, MovingSceneMakesNoHeapAllocationAndTakesNoMemoryFromTheSystem)
 #if !defined(KEL_TEST_COUNTS_ALLOCATIONS)
     GTEST_SKIP() << "the counting allocator is off under sanitizers";
 #else
+    // The software driver's rasterizer threads take a frame's work from a
+    // queue of scenes that the driver adds to (from the heap, for good)
+    // whenever every scene is still being drawn: on a loaded machine the
+    // threads fall behind and the heap grows with no frame of the engine's
+    // asking for more. Drawn in the calling thread, each scene is done
+    // before the next is queued, and the heap shows what the frames
+    // themselves take. The setting is read when the display opens.
+    const char* threads = getenv("LP_NUM_THREADS");
+    const std::string keptThreads = threads ? threads : "";
+    setenv("LP_NUM_THREADS", "0", 1);
+    struct PutBack
+    {
+        const bool had;
+        const std::string value;
+        ~PutBack()
+        {
+            if (had)
+            {
+                setenv("LP_NUM_THREADS", value.c_str(), 1);
+            }
+            else
+            {
+                unsetenv("LP_NUM_THREADS");
+            }
+        }
+    } putBack{threads != nullptr, keptThreads};
+
     HeadlessGame g(160, 240, PixelContent(160, 240));
     KEL_REQUIRE_HEADLESS_GAME(g);
     g.WritePNG("square.png", 16, 16, 0xff8000ff);
