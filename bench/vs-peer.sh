@@ -14,6 +14,10 @@
 # counts "1000 10000 50000", scenes "rects images". Each scene times its own
 # frames and prints "ms/frame: X" (bench/games/SCENE and bench/peer/SCENE).
 # Installs nothing: it says what to install when something is missing.
+#
+# With BEFORE set to another build's zolvin (say, of the main branch), that
+# player runs too, headless and windowed, in the same alternation, and the
+# table gains its two columns: a before/after comparison under the same load.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,6 +27,7 @@ frames=${3:-60}
 counts=${4:-"1000 10000 50000"}
 scenes=${5:-"rects images"}
 player="$build/bin/zolvin"
+before=${BEFORE:-}
 
 missing=()
 command -v love > /dev/null || missing+=(love)
@@ -33,6 +38,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 if [ ! -x "$player" ]; then
 	echo "no player at $player: build first (make build)" >&2
+	exit 1
+fi
+if [ -n "$before" ] && [ ! -x "$before" ]; then
+	echo "BEFORE=$before is not a player" >&2
 	exit 1
 fi
 
@@ -60,6 +69,8 @@ measure() {
 	peer) out=$(BENCH_COUNT=$count DISPLAY=$xdisplay timeout 600 love "$here/peer/$scene" 2>&1) ;;
 	headless) out=$(BENCH_COUNT=$count timeout 600 "$player" --headless --frames $(( frames + 11 )) --size 640x960 "$here/games/$scene" 2>&1) ;;
 	window) out=$(BENCH_COUNT=$count DISPLAY=$xdisplay timeout 600 "$player" --frames $(( frames + 11 )) --size 640x960 "$here/games/$scene" 2>&1) ;;
+	before-headless) out=$(BENCH_COUNT=$count timeout 600 "$before" --headless --frames $(( frames + 11 )) --size 640x960 "$here/games/$scene" 2>&1) ;;
+	before-window) out=$(BENCH_COUNT=$count DISPLAY=$xdisplay timeout 600 "$before" --frames $(( frames + 11 )) --size 640x960 "$here/games/$scene" 2>&1) ;;
 	esac
 	if grep -q "ERROR:" <<< "$out"; then
 		grep -m 3 "ERROR:" <<< "$out" >&2
@@ -77,16 +88,29 @@ ratio() {
 	awk -v a="$1" -v b="$2" 'BEGIN { if (a == "failed" || b == "failed" || b == 0) print "-"; else printf "%.2f", a / b }'
 }
 
-printf '%-7s %7s %10s %10s %10s %9s %9s\n' scene objects "peer ms" "headless" "window" "hl/peer" "win/peer"
+if [ -n "$before" ]; then
+	printf '%-7s %7s %10s %10s %10s %9s %9s %10s %10s\n' scene objects "peer ms" "headless" "window" "hl/peer" "win/peer" "before hl" "before win"
+else
+	printf '%-7s %7s %10s %10s %10s %9s %9s\n' scene objects "peer ms" "headless" "window" "hl/peer" "win/peer"
+fi
 for scene in $scenes; do
 	for count in $counts; do
-		peer="" headless="" window=""
+		peer="" headless="" window="" beforeh="" beforew=""
 		for _ in $(seq "$runs"); do
 			peer+=" $(measure peer "$scene" "$count")"
 			headless+=" $(measure headless "$scene" "$count")"
 			window+=" $(measure window "$scene" "$count")"
+			if [ -n "$before" ]; then
+				beforeh+=" $(measure before-headless "$scene" "$count")"
+				beforew+=" $(measure before-window "$scene" "$count")"
+			fi
 		done
 		p=$(median <<< "$peer") h=$(median <<< "$headless") w=$(median <<< "$window")
-		printf '%-7s %7s %10s %10s %10s %9s %9s\n' "$scene" "$count" "$p" "$h" "$w" "$(ratio "$h" "$p")" "$(ratio "$w" "$p")"
+		if [ -n "$before" ]; then
+			printf '%-7s %7s %10s %10s %10s %9s %9s %10s %10s\n' "$scene" "$count" "$p" "$h" "$w" "$(ratio "$h" "$p")" "$(ratio "$w" "$p")" \
+				"$(median <<< "$beforeh")" "$(median <<< "$beforew")"
+		else
+			printf '%-7s %7s %10s %10s %10s %9s %9s\n' "$scene" "$count" "$p" "$h" "$w" "$(ratio "$h" "$p")" "$(ratio "$w" "$p")"
+		fi
 	done
 done
