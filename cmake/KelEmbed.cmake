@@ -12,6 +12,31 @@
 # A module name may hold dots; its C++ symbols use it with every character
 # that cannot appear in an identifier replaced by an underscore.
 
+# kel_embed_lua_chunks(<target> <name> <source> ...) compiles each source
+# into its C++ getter and loader in the target, without a registry entry:
+# for chunks that only their own code loads (a plugin's Lua half).
+function(kel_embed_lua_chunks target)
+  set(_out_dir "${CMAKE_BINARY_DIR}/embedded")
+  file(MAKE_DIRECTORY "${_out_dir}")
+  set(_pairs ${ARGN})
+  while(_pairs)
+    list(POP_FRONT _pairs name src)
+    string(MAKE_C_IDENTIFIER "${name}" ident)
+    set(_chunk "${_out_dir}/${name}.lu")
+    set(_cpp "${_out_dir}/${name}.cpp")
+    add_custom_command(
+      OUTPUT "${_cpp}"
+      COMMAND zolvin-luac -s -o "${_chunk}" "${src}"
+      COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DIDENT=${ident} -DSOURCE=${src}
+              -DCHUNK=${_chunk} -DOUT=${_cpp}
+              -P "${CMAKE_SOURCE_DIR}/cmake/KelEmbedChunk.cmake"
+      DEPENDS "${src}" zolvin-luac "${CMAKE_SOURCE_DIR}/cmake/KelEmbedChunk.cmake"
+      COMMENT "Embedding Lua module ${name}"
+      VERBATIM)
+    target_sources(${target} PRIVATE "${_cpp}")
+  endwhile()
+endfunction()
+
 function(kel_embed_lua_modules target)
   cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "EXTRA")
   list(LENGTH _arg_EXTRA _extra_count)
@@ -48,24 +73,11 @@ function(kel_embed_lua_modules target)
   list(SORT _names)
 
   set(_out_dir "${CMAKE_BINARY_DIR}/embedded")
-  file(MAKE_DIRECTORY "${_out_dir}")
-  set(_generated "")
+  set(_pairs "")
   foreach(name ${_names})
-    set(src "${_src_${name}}")
-    string(MAKE_C_IDENTIFIER "${name}" ident)
-    set(_chunk "${_out_dir}/${name}.lu")
-    set(_cpp "${_out_dir}/${name}.cpp")
-    add_custom_command(
-      OUTPUT "${_cpp}"
-      COMMAND zolvin-luac -s -o "${_chunk}" "${src}"
-      COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DIDENT=${ident} -DSOURCE=${src}
-              -DCHUNK=${_chunk} -DOUT=${_cpp}
-              -P "${CMAKE_SOURCE_DIR}/cmake/KelEmbedChunk.cmake"
-      DEPENDS "${src}" zolvin-luac "${CMAKE_SOURCE_DIR}/cmake/KelEmbedChunk.cmake"
-      COMMENT "Embedding Lua module ${name}"
-      VERBATIM)
-    list(APPEND _generated "${_cpp}")
+    list(APPEND _pairs "${name}" "${_src_${name}}")
   endforeach()
+  kel_embed_lua_chunks(${target} ${_pairs})
 
   # The registry of every embedded module, in name order.
   set(_reg "${_out_dir}/EmbeddedChunks.cpp")
@@ -82,5 +94,5 @@ function(kel_embed_lua_modules target)
   string(APPEND _text "  { nullptr, nullptr, nullptr }\n};\n\nconst Kel_EmbeddedChunk* Kel_EmbeddedChunks() { return kChunks; }\n")
   file(CONFIGURE OUTPUT "${_reg}.in" CONTENT "${_text}")
   configure_file("${_reg}.in" "${_reg}" COPYONLY)
-  target_sources(${target} PRIVATE ${_generated} "${_reg}")
+  target_sources(${target} PRIVATE "${_reg}")
 endfunction()

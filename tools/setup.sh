@@ -19,6 +19,7 @@ packages=(
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
   libcurl4-openssl-dev libplist-dev libsqlite3-dev libssl-dev
   xvfb xdotool imagemagick libx11-dev
+  unicode-data lua5.3 python3 openssl ca-certificates
 )
 
 missing=()
@@ -69,4 +70,22 @@ fetch_source() { # package dir
 
 fetch_source lua5.1 lua-5.1.5
 fetch_source box2d box2d-2.4.1
+
+# Unicode 7.0's categories, properties and case folding (npm's unicode-7.0.0,
+# only its code-point lists): the utf8 library's tables are made from them
+# by tools/utf8-tables.py, and its tests check the tables against them.
+fetch_unicode7() {
+  local dir="$third/unicode-7.0.0"
+  [ -f "$dir/package.json" ] && return 0
+  command -v npm >/dev/null || DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm >/dev/null
+  local tmp
+  tmp=$(mktemp -d)
+  (cd "$tmp" && npm pack --silent unicode-7.0.0@0.7.5 >/dev/null)
+  mkdir -p "$dir"
+  tar -xzf "$tmp"/unicode-7.0.0-0.7.5.tgz -C "$dir" --strip-components=1 --wildcards \
+    'package/package.json' 'package/General_Category/*/code-points.js' \
+    'package/Binary_Property/*/code-points.js' 'package/Case_Folding/*/code-points.js'
+  rm -rf "$tmp"
+}
+fetch_unicode7
 echo "setup: done"

@@ -1,5 +1,6 @@
 // Kel::LibraryPreloadRuntimeDelegate: preloads the file-system and socket
-// libraries' C cores, so that require finds them without a file.
+// libraries (LuaSocket's C cores and its modules written in Lua), so that
+// require finds them without a file.
 #ifndef KEL_PLATFORM_IOS_LIBRARYPRELOADRUNTIMEDELEGATE_H
 #define KEL_PLATFORM_IOS_LIBRARYPRELOADRUNTIMEDELEGATE_H
 
@@ -12,7 +13,9 @@ class LibraryPreloadRuntimeDelegate : public MRuntimeDelegate
 public:
     void DidInitializeLuaLibraries(Runtime& runtime) override;
 
-    // package.preload gets "lfs", "socket.core" and "mime.core".
+    // package.preload gets "lfs", "socket.core", "socket", "socket.ftp",
+    // "socket.headers", "socket.http", "socket.mbox", "socket.smtp",
+    // "socket.tp", "socket.url", "mime.core", "mime" and "ltn12".
     static void PreloadLibraries(lua_State* L);
 };
 

@@ -49,6 +49,26 @@ TEST(PhysicsStepping, FreeFallFollowsTheClosedFormAt60Fps)
     }
 }
 
+TEST(PhysicsStepping, ADynamicBodyOfMasslessEdgesFallsAsOneKilogram)
+{
+    PhysicsGame g(60);
+    g.Run("physics.start()\n"
+          "rope = display.newRect(100, 50, 1, 1)\n"
+          "physics.addBody(rope, { chain = { -20, 0, 0, 10, 20, 0 } })\n"
+          "box = display.newRect(200, 50, 20, 20)\n"
+          "physics.addBody(box)");
+    EXPECT_NEAR(1.0, g.Number("rope.mass"), 1e-6);
+    g.RunFrames(30);
+    // Gravity moves a body whatever it weighs: the chain falls with the box.
+    EXPECT_GT(g.Number("rope.y"), 60.0);
+    EXPECT_NEAR(g.Number("box.y"), g.Number("rope.y"), 0.01);
+    g.Run("rope:applyLinearImpulse(2, 0, rope.x, rope.y)");
+    g.RunFrames(1);
+    g.Run("vx = rope:getLinearVelocity()");
+    // 2 N·s on 1 kg: 2 m/s, 60 content units a second at 30 per metre.
+    EXPECT_NEAR(60.0, g.Number("vx"), 0.5);
+}
+
 TEST(PhysicsStepping, ABallWithBounceHalfReboundsToAQuarterOfItsDrop)
 {
     PhysicsGame g(60);

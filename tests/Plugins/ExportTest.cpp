@@ -68,12 +68,19 @@ TEST(Exports, ThePlayerExportsTheHeadersFunctionsAndNothingOfTheEngineBesides)
     std::set<std::string> exportedInterface;
     for (const std::string& name : exported)
     {
-        if (StartsWith(name, "Zolvin"))
+        // The loaders of the linked plugins' Lua halves are exported by
+        // name, beside the interface the header declares.
+        if (StartsWith(name, "Zolvin") && !StartsWith(name, "ZolvinPluginLuaLoad_"))
         {
             exportedInterface.insert(name);
         }
     }
     EXPECT_EQ(declared, exportedInterface);
+    for (const char* loader : { "ZolvinPluginLuaLoad_plugin_luasec_ssl", "ZolvinPluginLuaLoad_plugin_luasec_https",
+                                "ZolvinPluginLuaLoad_plugin_luasec_options" })
+    {
+        EXPECT_EQ(1u, exported.count(loader)) << loader;
+    }
 
     for (const char* opener : { "luaopen_ads", "luaopen_analytics", "luaopen_gameNetwork", "luaopen_base" })
     {

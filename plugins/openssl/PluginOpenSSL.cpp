@@ -1,0 +1,154 @@
+// The openers of the cryptography and TLS libraries. `require
+// "plugin.openssl"` gives the "openssl" table with its `bn` module, opens
+// LuaSec's native modules under the plugin_luasec_ names and makes the
+// preload entries of LuaSec's Lua modules, which are embedded with their
+// require names rewritten: after it, `require "plugin_luasec_https"` works.
+#include "OpenSSLPlugin.h"
+
+#include "ZolvinPlugin.h"
+
+#include <openssl/crypto.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+int luaopen_ssl_core(lua_State* L);
+int luaopen_ssl_context(lua_State* L);
+int luaopen_ssl_x509(lua_State* L);
+int luaopen_ssl_config(lua_State* L);
+}
+
+// The embedded chunks of LuaSec's Lua modules.
+int Kel_ChunkLoad_plugin_luasec_ssl(lua_State* L);
+int Kel_ChunkLoad_plugin_luasec_https(lua_State* L);
+int Kel_ChunkLoad_plugin_luasec_options(lua_State* L);
+
+namespace Kel {
+namespace OpenSSL {
+
+namespace {
+
+char sConfigFile[kConfigNameSize];
+
+// Copies text into out, cut to size - 1 characters and terminated.
+void CopyCut(char* out, size_t size, const char* text)
+{
+    if (0 == size)
+    {
+        return;
+    }
+    const size_t n = strlen(text);
+    const size_t kept = n < size - 1 ? n : size - 1;
+    memcpy(out, text, kept);
+    out[kept] = '\0';
+}
+
+// Opens a native module under name, as Lua's own registration would, and
+// leaves its table on the stack.
+void OpenNative(lua_State* L, const char* name, lua_CFunction opener)
+{
+    lua_pushcfunction(L, opener);
+    lua_pushstring(L, name);
+    lua_call(L, 1, 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+void DefaultConfigName(char* out, size_t size)
+{
+    const char* name = getenv("OPENSSL_CONF");
+    if (!name)
+    {
+        name = getenv("SSLEAY_CONF");
+    }
+    if (name)
+    {
+        CopyCut(out, size, name);
+        return;
+    }
+    char area[kConfigNameSize];
+    snprintf(area, sizeof area, "%s/openssl.cnf", X509_get_default_cert_area());
+    CopyCut(out, size, area);
+}
+
+const char* DefaultConfigFile()
+{
+    return sConfigFile;
+}
+
+} // namespace OpenSSL
+} // namespace Kel
+
+ZOLVIN_API int ZolvinPluginLuaLoad_plugin_luasec_ssl(lua_State* L)
+{
+    return Kel_ChunkLoad_plugin_luasec_ssl(L);
+}
+
+ZOLVIN_API int ZolvinPluginLuaLoad_plugin_luasec_https(lua_State* L)
+{
+    return Kel_ChunkLoad_plugin_luasec_https(L);
+}
+
+ZOLVIN_API int ZolvinPluginLuaLoad_plugin_luasec_options(lua_State* L)
+{
+    return Kel_ChunkLoad_plugin_luasec_options(L);
+}
+
+namespace {
+
+// ZolvinLuaOpenModule's loaders: a chunk that does not load raises its
+// message.
+template <int (*kLoad)(lua_State*)>
+int LoadOrRaise(lua_State* L)
+{
+    if (0 != kLoad(L))
+    {
+        return lua_error(L);
+    }
+    return 1;
+}
+
+} // namespace
+
+ZOLVIN_API int luaopen_plugin_luasec_ssl(lua_State* L)
+{
+    return ZolvinLuaOpenModule(L, LoadOrRaise<ZolvinPluginLuaLoad_plugin_luasec_ssl>);
+}
+
+ZOLVIN_API int luaopen_plugin_luasec_https(lua_State* L)
+{
+    return ZolvinLuaOpenModule(L, LoadOrRaise<ZolvinPluginLuaLoad_plugin_luasec_https>);
+}
+
+ZOLVIN_API int luaopen_plugin_openssl(lua_State* L)
+{
+    using namespace Kel::OpenSSL;
+    // OpenSSL 3 initialises itself (algorithms, error strings); the
+    // default configuration file name is taken as lua-openssl takes it.
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+    DefaultConfigName(sConfigFile, sizeof sConfigFile);
+
+    OpenLibrary(L);
+    OpenBigNum(L);
+    lua_setfield(L, -2, "bn");
+
+    const int top = lua_gettop(L);
+    OpenNative(L, "plugin_luasec_ssl.core", luaopen_ssl_core);
+    OpenNative(L, "plugin_luasec_ssl.context", luaopen_ssl_context);
+    OpenNative(L, "plugin_luasec_ssl.x509", luaopen_ssl_x509);
+    // LuaSec 1.2's ssl module also asks for its configuration module.
+    OpenNative(L, "plugin_luasec_ssl.config", luaopen_ssl_config);
+    ZolvinLuaRegisterModuleLoader(L, "plugin_luasec_ssl", luaopen_plugin_luasec_ssl, 0);
+    ZolvinLuaRegisterModuleLoader(L, "plugin_luasec_https", luaopen_plugin_luasec_https, 0);
+    lua_settop(L, top);
+    return 1;
+}
