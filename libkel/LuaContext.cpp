@@ -12,11 +12,14 @@
 #include "Platform/PlatformData.h"
 #include "MRuntimeDelegate.h"
 #include "Runtime.h"
+#include "Sqlite/LuaSqlite3.h"
 #include "String.h"
 #include "Stub/StubAudioServices.h"
 #include "Display/LuaLibDisplay.h"
 #include "Display/LuaLibGraphics.h"
 #include "Physics/LuaLibPhysics.h"
+#include "Platform/LuaLibCrypto.h"
+#include "Platform/LuaLibSystem.h"
 #include "Stub/StubPlatformLuaLibraries.h"
 #include "IOSLoader.h"
 #include "ZolvinLuaLibrary.h"
@@ -332,6 +335,28 @@ int OpenPhysics(lua_State* L)
     return Lua::OpenModule(L, LoadPhysics);
 }
 
+int LoadCrypto(lua_State* L)
+{
+    lua_pushcfunction(L, LuaLibCrypto::Open);
+    return 0;
+}
+
+int OpenCrypto(lua_State* L)
+{
+    return Lua::OpenModule(L, LoadCrypto);
+}
+
+int LoadSqlite3(lua_State* L)
+{
+    lua_pushcfunction(L, LuaSqlite3::Open);
+    return 0;
+}
+
+int OpenSqlite3(lua_State* L)
+{
+    return Lua::OpenModule(L, LoadSqlite3);
+}
+
 // Built-in modules: the name `require` uses and the embedded chunk it loads.
 // Modules whose chunk is not part of this build get no preload entry, so
 // that `require` reports them as not found.
@@ -376,6 +401,8 @@ const struct { const char* module; const char* chunk; } kEmbeddedModules[] =
 void RegisterPreloads(lua_State* L)
 {
     Lua::RegisterModuleLoader(L, "lpeg", OpenLpeg, 0);
+    Lua::RegisterModuleLoader(L, "crypto", OpenCrypto, 0);
+    Lua::RegisterModuleLoader(L, "sqlite3", OpenSqlite3, 0);
     Lua::RegisterModuleLoader(L, "physics", OpenPhysics, 0);
     for (const auto& m : kEmbeddedModules)
     {

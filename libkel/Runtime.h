@@ -143,6 +143,9 @@ public:
     uint64_t GetElapsedTime() const;
     double GetElapsedMS() const;
 
+    // The graphics backend's name ("glBackend").
+    const char* GetBackend() const { return fBackend; }
+
     // Every platform event enters the engine here.
     void DispatchEvent(const MEvent& event);
     void DispatchSystemEvent(SystemEventType type);

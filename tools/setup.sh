@@ -18,6 +18,7 @@ packages=(
   sox libsox-fmt-all ffmpeg
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
   libcurl4-openssl-dev libplist-dev libsqlite3-dev libssl-dev
+  openssl locales
   xvfb xdotool imagemagick libx11-dev
   unicode-data lua5.3 python3 openssl ca-certificates
 )

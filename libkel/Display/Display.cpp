@@ -130,6 +130,49 @@ RenderingStream::Alignment AlignmentFor(const char* name, const char* low, const
 
 } // namespace
 
+const char* Display::GetGlString(const char* name) const
+{
+    return fRenderer ? fRenderer->GetDeviceString(name) : "";
+}
+
+bool Display::GetGpuSupportsHighPrecisionFragmentShaders() const
+{
+    return fRenderer && fRenderer->GetSupportsHighPrecisionFragmentShaders();
+}
+
+int32_t Display::GetMaxUniformVectorsCount() const
+{
+    return fRenderer ? fRenderer->GetMaxUniformVectorsCount() : 0;
+}
+
+int32_t Display::GetMaxVertexTextureUnits() const
+{
+    return fRenderer ? fRenderer->GetMaxVertexTextureUnits() : 0;
+}
+
+int32_t Display::GetMaxTextureSize() const
+{
+    return fRenderer ? fRenderer->GetMaxTextureSize() : 0;
+}
+
+bool Display::HasFramebufferBlit(bool* canScale) const
+{
+    if (canScale)
+    {
+        *canScale = false;
+    }
+    return fRenderer && fRenderer->HasFramebufferBlit(canScale);
+}
+
+void Display::GetVertexAttributes(VertexAttributeSupport& support) const
+{
+    support = VertexAttributeSupport();
+    if (fRenderer)
+    {
+        fRenderer->GetVertexAttributes(support);
+    }
+}
+
 bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, const char* backend, void*)
 {
     if (fInitialized)

@@ -35,6 +35,7 @@ class MFrameUpdater;
 class PlatformSurface;
 class Renderer;
 class Runtime;
+struct VertexAttributeSupport;
 class Scene;
 class String;
 class SpritePlayer;
@@ -91,6 +92,16 @@ public:
 
     // The renderer, null before Initialize or without a target surface.
     Renderer* GetRenderer() const { return fRenderer; }
+
+    // The renderer's capabilities, as system.getInfo reports them. Without
+    // a renderer (no surface yet): "", false, 0 and no attributes.
+    const char* GetGlString(const char* name) const;
+    bool GetGpuSupportsHighPrecisionFragmentShaders() const;
+    int32_t GetMaxUniformVectorsCount() const;
+    int32_t GetMaxVertexTextureUnits() const;
+    int32_t GetMaxTextureSize() const;
+    bool HasFramebufferBlit(bool* canScale) const;
+    void GetVertexAttributes(VertexAttributeSupport& support) const;
     PlatformSurface* GetTargetSurface() const { return fTarget; }
     DisplayDefaults& GetDefaults() const { return *fDefaults; }
     void SetWireframeEnabled(bool enabled);

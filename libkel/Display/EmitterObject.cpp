@@ -10,7 +10,7 @@
 #include "Display/TextureResource.h"
 #include "Display/PlatformBitmap.h"
 #include "LuaConstant.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 #include "Lua.h"
 
 extern "C" {

@@ -8,7 +8,7 @@
 #include "LuaContext.h"
 #include "Renderer/Texture.h"
 #include "Runtime.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 #include "Display/SpriteObject.h"
 #include "Lua.h"
 #include "ValidityCell.h"

@@ -55,6 +55,7 @@
 #include "Runtime.h"
 #include "String.h"
 #include "StringHash.h"
+#include "Platform/LuaLibSystem.h"
 #include "Stub/StubPlatformLuaLibraries.h"
 #include "ZolvinPlugin.h"
 

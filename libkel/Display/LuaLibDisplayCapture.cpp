@@ -31,7 +31,7 @@
 #include "Renderer/Renderer.h"
 #include "Runtime.h"
 #include "String.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 
 #include <cstring>
 #include <utility>

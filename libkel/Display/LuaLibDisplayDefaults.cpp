@@ -31,7 +31,7 @@
 #include "Renderer/RenderTypes.h"
 #include "Renderer/TimeTransform.h"
 #include "Runtime.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 #include "StringHash.h"
 #include "ZolvinPlugin.h"
 

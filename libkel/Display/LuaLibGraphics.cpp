@@ -23,6 +23,7 @@
 #include "Renderer/ShaderTypes.h"
 #include "ZolvinVertexExtension.h"
 #include "Runtime.h"
+#include "Platform/LuaLibSystem.h"
 #include "Stub/StubPlatformLuaLibraries.h"
 #include "ZolvinPlugin.h"
 

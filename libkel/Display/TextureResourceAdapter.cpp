@@ -7,7 +7,7 @@
 #include "LuaConstant.h"
 #include "LuaUserdataProxy.h"
 #include "StringHash.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 
 extern "C" {
 #include "lua.h"

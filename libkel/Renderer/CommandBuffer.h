@@ -96,6 +96,15 @@ public:
 public:
     virtual bool HasFramebufferBlit(bool* canScale) const = 0;
     virtual void GetVertexAttributes(VertexAttributeSupport& support) const = 0;
+    // The device's own answers, for what a game may ask of its graphics: a
+    // named implementation string ("GL_VENDOR", ...; "" for an unknown name
+    // or a backend without one), high-precision fragment shaders, uniform
+    // vectors and texture units. A backend without a device answers "",
+    // false and 0.
+    virtual const char* GetDeviceString(const char* name) const { return ""; }
+    virtual bool GetDeviceHighPrecisionFragmentShaders() const { return false; }
+    virtual int32_t GetDeviceMaxUniformVectors() const { return 0; }
+    virtual int32_t GetDeviceMaxTextureUnits() const { return 0; }
 
     virtual void Initialize() = 0;
     virtual void Denitialize() = 0;

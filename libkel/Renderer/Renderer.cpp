@@ -732,6 +732,26 @@ void Renderer::GetVertexAttributes(VertexAttributeSupport& support) const
     fBackCommandBuffer->GetVertexAttributes(support);
 }
 
+const char* Renderer::GetDeviceString(const char* name) const
+{
+    return fBackCommandBuffer->GetDeviceString(name);
+}
+
+bool Renderer::GetSupportsHighPrecisionFragmentShaders() const
+{
+    return fBackCommandBuffer->GetDeviceHighPrecisionFragmentShaders();
+}
+
+int32_t Renderer::GetMaxUniformVectorsCount() const
+{
+    return fBackCommandBuffer->GetDeviceMaxUniformVectors();
+}
+
+int32_t Renderer::GetMaxVertexTextureUnits() const
+{
+    return fBackCommandBuffer->GetDeviceMaxTextureUnits();
+}
+
 void Renderer::IssueCaptures(Texture* fillTexture)
 {
     CommandBuffer* buffer = fBackCommandBuffer;

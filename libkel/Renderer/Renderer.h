@@ -240,6 +240,12 @@ public:
 
     int32_t GetMaxTextureSize() const;
     void GetVertexAttributes(VertexAttributeSupport& support) const;
+    // What the device tells of its graphics (system.getInfo): see
+    // CommandBuffer's queries of the same names.
+    const char* GetDeviceString(const char* name) const;
+    bool GetSupportsHighPrecisionFragmentShaders() const;
+    int32_t GetMaxUniformVectorsCount() const;
+    int32_t GetMaxVertexTextureUnits() const;
 
 public:
     // One draw. The second form is for a draw with an effect's shader data:

@@ -6,12 +6,15 @@
 #include "LuaConstant.h"
 #include "LuaResource.h"
 #include "Platform/PlatformSurface.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
+#include "Platform/PreferenceCollection.h"
+#include "platform/ios/AppleCrypto.h"
 #include "platform/ios/AppleImageFileBitmap.h"
 #include "platform/ios/AppleTextRenderBitmap.h"
 #include "platform/ios/AppleUIFont.h"
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitFont.h"
+#include "platform/ios/kit/KitUserDefaults.h"
 
 extern "C" {
 #include "lua.h"
@@ -227,7 +230,20 @@ FontMetricsMap AppleCommonPlatform::GetFontMetrics(const PlatformFont& font) con
 
 const MCrypto* AppleCommonPlatform::GetCrypto() const
 {
-    return nullptr;
+    if (!fCrypto)
+    {
+        fCrypto.reset(new AppleCrypto());
+    }
+    return fCrypto.get();
+}
+
+KitUserDefaults& AppleCommonPlatform::GetUserDefaults() const
+{
+    if (!fUserDefaults)
+    {
+        fUserDefaults.reset(new KitUserDefaults(KitUserDefaults::PathForBundle(fBundle)));
+    }
+    return *fUserDefaults;
 }
 
 void AppleCommonPlatform::GetPreferredLanguage(int which, String& result) const
@@ -259,21 +275,191 @@ void AppleCommonPlatform::GetPreferredLanguage(int which, String& result) const
     }
 }
 
-static const char kNoPreferences[] = "Preferences are not supported on this platform.";
+// Preferences ------------------------------------------------------------------
 
-Preference::ReadValueResult AppleCommonPlatform::GetPreference(const char*, const char*) const
+namespace {
+
+// Only the game's own category is stored; "locale" and "ui" are answered by
+// the system library itself.
+SharedPtr<std::string> UnsupportedCategory(const char* categoryName)
 {
-    return Preference::ReadValueResult::FailedWith(kNoPreferences);
+    if (categoryName && 0 == strcmp(categoryName, "app"))
+    {
+        return SharedPtr<std::string>();
+    }
+    return SharedPtr<std::string>(new std::string(std::string("Category name '") + (categoryName ? categoryName : "")
+                                                  + "' is not supported on this platform."));
 }
 
-OperationResult AppleCommonPlatform::SetPreferences(const char*, const PreferenceCollection&) const
+// A stored value as a preference value, by its type tag. A stored 8-bit
+// signed integer ("c") reads back as a 32-bit one, as the read mapping of
+// the number encodings has it.
+bool ValueFromStore(const KitUserDefaults::Value& stored, PreferenceValue& value)
 {
-    return OperationResult::FailedWith(kNoPreferences);
+    const std::string& type = stored.type;
+    const int64_t i = stored.integer;
+    if ("B" == type) { value = PreferenceValue(0 != i); }
+    else if ("c" == type) { value = PreferenceValue(int32_t(int8_t(i))); }
+    else if ("s" == type) { value = PreferenceValue(int16_t(i)); }
+    else if ("i" == type) { value = PreferenceValue(int32_t(i)); }
+    else if ("q" == type) { value = PreferenceValue(int64_t(i)); }
+    else if ("C" == type) { value = PreferenceValue(uint8_t(i)); }
+    else if ("S" == type) { value = PreferenceValue(uint16_t(i)); }
+    else if ("I" == type) { value = PreferenceValue(uint32_t(i)); }
+    else if ("Q" == type) { value = PreferenceValue(uint64_t(i)); }
+    else if ("f" == type) { value = PreferenceValue(float(stored.real)); }
+    else if ("d" == type) { value = PreferenceValue(stored.real); }
+    else if ("string" == type || "bytes" == type)
+    {
+        value = PreferenceValue(SharedPtr<std::string>(new std::string(stored.bytes)));
+    }
+    else
+    {
+        return false;
+    }
+    return true;
 }
 
-OperationResult AppleCommonPlatform::DeletePreferences(const char*, const char**, unsigned) const
+// A preference value as the store keeps it: every type with its own tag,
+// every string byte for byte (zero bytes and text that is not UTF-8
+// included).
+bool ValueForStore(const PreferenceValue& value, KitUserDefaults::Value& stored)
 {
-    return OperationResult::FailedWith(kNoPreferences);
+    typedef KitUserDefaults::Value Value;
+    switch (value.GetType())
+    {
+        case PreferenceValue::kTypeBoolean:
+            stored = Value::Boolean(value.ToBoolean().GetValue());
+            return true;
+        case PreferenceValue::kTypeSignedInt8:
+            stored = Value::Integer("c", value.ToSignedInt8().GetValue());
+            return true;
+        case PreferenceValue::kTypeSignedInt16:
+            stored = Value::Integer("s", value.ToSignedInt16().GetValue());
+            return true;
+        case PreferenceValue::kTypeSignedInt32:
+            stored = Value::Integer("i", value.ToSignedInt32().GetValue());
+            return true;
+        case PreferenceValue::kTypeSignedInt64:
+            stored = Value::Integer("q", value.ToSignedInt64().GetValue());
+            return true;
+        case PreferenceValue::kTypeUnsignedInt8:
+            stored = Value::Integer("C", value.ToUnsignedInt8().GetValue());
+            return true;
+        case PreferenceValue::kTypeUnsignedInt16:
+            stored = Value::Integer("S", value.ToUnsignedInt16().GetValue());
+            return true;
+        case PreferenceValue::kTypeUnsignedInt32:
+            stored = Value::Integer("I", value.ToUnsignedInt32().GetValue());
+            return true;
+        case PreferenceValue::kTypeUnsignedInt64:
+            stored = Value::Integer("Q", (int64_t)value.ToUnsignedInt64().GetValue()); // its bits
+            return true;
+        case PreferenceValue::kTypeFloatSingle:
+            stored = Value::Float(value.ToFloatSingle().GetValue());
+            return true;
+        case PreferenceValue::kTypeFloatDouble:
+            stored = Value::Double(value.ToFloatDouble().GetValue());
+            return true;
+        case PreferenceValue::kTypeString:
+        {
+            const SharedPtr<std::string> text = value.ToString().GetValue();
+            stored = Value::Text(text.NotNull() ? *text : std::string());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+} // anonymous namespace
+
+Preference::ReadValueResult AppleCommonPlatform::GetPreference(const char* categoryName, const char* keyName) const
+{
+    const SharedPtr<std::string> unsupported = UnsupportedCategory(categoryName);
+    if (unsupported.NotNull())
+    {
+        return Preference::ReadValueResult::FailedWith(unsupported);
+    }
+    KitUserDefaults::Value stored;
+    std::string error;
+    switch (GetUserDefaults().ObjectForKey(keyName ? keyName : "", stored, error))
+    {
+        case KitUserDefaults::kNotFound:
+            return Preference::ReadValueResult::kValueNotFound;
+        case KitUserDefaults::kFailed:
+            return Preference::ReadValueResult::FailedWith(("Failed to access preference storage: " + error + ".").c_str());
+        case KitUserDefaults::kFound:
+            break;
+    }
+    PreferenceValue value;
+    if (!ValueFromStore(stored, value))
+    {
+        const std::string message = "Preference value was found, but it cannot be returned because it is of "
+                                    "unsupported type: " + (stored.type.empty() ? std::string("unknown") : stored.type);
+        return Preference::ReadValueResult::FailedWith(message.c_str());
+    }
+    return Preference::ReadValueResult::SucceededWith(value);
+}
+
+OperationResult AppleCommonPlatform::SetPreferences(const char* categoryName,
+                                                    const PreferenceCollection& collection) const
+{
+    const SharedPtr<std::string> unsupported = UnsupportedCategory(categoryName);
+    if (unsupported.NotNull())
+    {
+        return OperationResult::FailedWith(unsupported);
+    }
+    static const char kNotAll[] = "Failed to write all preferences to storage.";
+    std::vector<std::pair<std::string, KitUserDefaults::Value>> entries;
+    entries.reserve((size_t)collection.GetCount());
+    for (int i = 0; i < collection.GetCount(); ++i)
+    {
+        const Preference* preference = collection.GetByIndex(i);
+        if (!preference)
+        {
+            continue;
+        }
+        KitUserDefaults::Value stored;
+        if (!ValueForStore(preference->GetValue(), stored))
+        {
+            return OperationResult::FailedWith(kNotAll); // nothing is written
+        }
+        entries.emplace_back(preference->GetKeyName(), stored);
+    }
+    bool entryFailed = false;
+    std::string error;
+    if (!GetUserDefaults().SetObjects(entries, entryFailed, error))
+    {
+        return OperationResult::FailedWith(entryFailed ? kNotAll : "Failed to save preferences to storage.");
+    }
+    return OperationResult::Succeeded();
+}
+
+OperationResult AppleCommonPlatform::DeletePreferences(const char* categoryName, const char** keyNameArray,
+                                                       unsigned keyNameCount) const
+{
+    const SharedPtr<std::string> unsupported = UnsupportedCategory(categoryName);
+    if (unsupported.NotNull())
+    {
+        return OperationResult::FailedWith(unsupported);
+    }
+    if (!keyNameArray || 0 == keyNameCount)
+    {
+        return OperationResult::FailedWith("Preference key name array cannot be null or empty.");
+    }
+    std::vector<std::string> keys;
+    keys.reserve(keyNameCount);
+    for (unsigned i = 0; i < keyNameCount; ++i)
+    {
+        keys.push_back(keyNameArray[i] ? keyNameArray[i] : "");
+    }
+    std::string error;
+    if (!GetUserDefaults().RemoveObjects(keys, error))
+    {
+        return OperationResult::FailedWith("Failed to delete preferences from storage.");
+    }
+    return OperationResult::Succeeded();
 }
 
 PlatformEventSound* AppleCommonPlatform::CreateEventSound(const LuaStateHandle&, const char*) const

@@ -14,7 +14,12 @@
 #include "String.h"
 #include "platform/ios/kit/KitBundle.h"
 
+#include <memory>
+
 namespace Kel {
+
+class AppleCrypto;
+class KitUserDefaults;
 
 class AppleCommonPlatform : public MPlatform
 {
@@ -35,6 +40,10 @@ public:
     // Replaces the bundle's resource path in the resource look-ups; null
     // removes the override.
     void SetResourceDirectoryOverride(const char* path);
+
+    // The game's user-defaults store (its preferences and the device's
+    // identifier), in the bundle's home; made on first use.
+    KitUserDefaults& GetUserDefaults() const;
 
 public:
     Kel_Allocator* GetAllocator() const override;
@@ -113,6 +122,8 @@ private:
     String fResourceDirectoryOverride;
     mutable String fDirectoryA;
     mutable String fDirectoryB;
+    mutable std::unique_ptr<KitUserDefaults> fUserDefaults;
+    mutable std::unique_ptr<AppleCrypto> fCrypto;
 };
 
 } // namespace Kel

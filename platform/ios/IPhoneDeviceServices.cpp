@@ -1,26 +1,87 @@
 #include "platform/ios/IPhoneDeviceServices.h"
 
 #include "DeviceOrientation.h"
+#include "Log.h"
+#include "Platform/MCrypto.h"
+#include "platform/ios/AppleCommonPlatform.h"
 #include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/kit/KitUserDefaults.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
+#include <sys/random.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 namespace Kel {
 
-IPhoneDeviceServices::IPhoneDeviceServices(Kel_Allocator* allocator, IPhoneHostView* view)
+namespace {
+
+const char kIdentifierKey[] = "ZolvinID";
+
+// A random (version 4) UUID in the usual upper-case text form.
+std::string NewUUIDString()
+{
+    unsigned char bytes[16] = {};
+    size_t filled = 0;
+    while (filled < sizeof(bytes))
+    {
+        const ssize_t n = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
+        if (n <= 0)
+        {
+            break;
+        }
+        filled += (size_t)n;
+    }
+    if (filled < sizeof(bytes))
+    {
+        std::ifstream random("/dev/urandom", std::ios::binary);
+        random.read(reinterpret_cast<char*>(bytes), sizeof(bytes));
+    }
+    bytes[6] = (unsigned char)((bytes[6] & 0x0f) | 0x40); // version 4
+    bytes[8] = (unsigned char)((bytes[8] & 0x3f) | 0x80); // RFC 4122 variant
+    char text[37];
+    snprintf(text, sizeof(text), "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+             bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
+             bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+int EngineOrientation(int deviceOrientation)
+{
+    switch (deviceOrientation)
+    {
+        case 1: return DeviceOrientation::kPortrait;
+        case 2: return DeviceOrientation::kPortraitUpsideDown;
+        case 3: return DeviceOrientation::kLandscapeRight; // the device turned left shows the right side up
+        case 4: return DeviceOrientation::kLandscapeLeft;
+        case 5: return DeviceOrientation::kFaceUp;
+        case 6: return DeviceOrientation::kFaceDown;
+        default: return DeviceOrientation::kUnknown;
+    }
+}
+
+// The device of this system stands upright: the window never rotates.
+const int kDeviceOrientationPortrait = 1;
+
+} // anonymous namespace
+
+IPhoneDeviceServices::IPhoneDeviceServices(Kel_Allocator* allocator, IPhoneHostView* view,
+                                           const AppleCommonPlatform& platform)
 :   fView(view),
+    fPlatform(platform),
     fInputDeviceManager(allocator),
     fTracked(0),
+    fOrientation(DeviceOrientation::kUnknown),
     fAccelerometerFrequency(0),
     fGyroscopeFrequency(0),
-    fLocationAccuracy(0.0f),
+    fLocationAccuracy(kAccuracyBest),
     fLocationThreshold(0.0f),
-    fVibrateCount(0)
+    fVibrateCount(0),
+    fLastHaptic{ Haptic::kNone, 0 }
 {
     char host[256] = "";
     gethostname(host, sizeof(host) - 1);
@@ -32,29 +93,66 @@ IPhoneDeviceServices::IPhoneDeviceServices(Kel_Allocator* allocator, IPhoneHostV
         fVersion = info.release;
         fArchitecture = info.machine;
     }
-
-    // A stable identifier of this machine, not the machine id itself.
-    std::ifstream machineId("/etc/machine-id");
-    std::string id;
-    if (machineId >> id && !id.empty())
-    {
-        uint64_t hash = 1469598103934665603ull;
-        for (unsigned char c : id)
-        {
-            hash = (hash ^ c) * 1099511628211ull;
-        }
-        char text[32];
-        snprintf(text, sizeof(text), "%016llx", (unsigned long long)hash);
-        fDeviceId = text;
-    }
 }
 
 IPhoneDeviceServices::~IPhoneDeviceServices()
 {
-    for (int type = 0; type < kNumEventTypes; ++type)
+    for (int type = -1; type < kNumEventTypes; ++type)
     {
         EndNotifications(type);
     }
+    fView = nullptr;
+}
+
+int IPhoneDeviceServices::OrientationForDeviceOrientation(int deviceOrientation)
+{
+    return EngineOrientation(deviceOrientation);
+}
+
+int IPhoneDeviceServices::OrientationForInterfaceOrientation(int interfaceOrientation)
+{
+    switch (interfaceOrientation)
+    {
+        case 2: return DeviceOrientation::kPortraitUpsideDown;
+        case 3: return DeviceOrientation::kLandscapeRight;
+        case 4: return DeviceOrientation::kLandscapeLeft;
+        default: return DeviceOrientation::kPortrait;
+    }
+}
+
+int IPhoneDeviceServices::ExchangeOrientation(int deviceOrientation)
+{
+    const int kept = fOrientation;
+    const int mapped = EngineOrientation(deviceOrientation);
+    if (DeviceOrientation::kUnknown != mapped)
+    {
+        fOrientation = mapped;
+    }
+    return kept;
+}
+
+IPhoneDeviceServices::LocationAccuracy IPhoneDeviceServices::AccuracyForDistance(float meters)
+{
+    // Compared as whole metres: for a distance that is not negative, its
+    // whole part is under n exactly when the distance is. NaN counts as 0.
+    const float whole = meters > 0.0f ? meters : 0.0f;
+    if (whole < 10)
+    {
+        return kAccuracyBest;
+    }
+    if (whole < 100)
+    {
+        return kAccuracyNearestTenMeters;
+    }
+    if (whole < 1000)
+    {
+        return kAccuracyHundredMeters;
+    }
+    if (whole < 3000)
+    {
+        return kAccuracyKilometer;
+    }
+    return kAccuracyThreeKilometers;
 }
 
 const char* IPhoneDeviceServices::GetName() const
@@ -74,14 +172,37 @@ const char* IPhoneDeviceServices::GetModel() const
 
 const char* IPhoneDeviceServices::GetUniqueIdentifier(int identifierType) const
 {
-    switch (identifierType)
+    if (kDeviceIdentifier != identifierType && kHardwareIdentifier != identifierType)
     {
-        case kDeviceIdentifier:
-        case kIOSIdentifierForVendor:
-            return fDeviceId.empty() ? nullptr : fDeviceId.c_str();
-        default:
-            return nullptr;
+        return nullptr; // no vendor, advertising or hardware identifiers here
     }
+    if (fDeviceId.empty())
+    {
+        // Insert-if-absent and read back in one transaction: two instances
+        // started together agree on one identifier.
+        KitUserDefaults::Value made = KitUserDefaults::Value::Text(NewUUIDString());
+        KitUserDefaults::Value stored;
+        std::string error;
+        const MCrypto* crypto = fPlatform.GetCrypto();
+        if (!crypto
+            || KitUserDefaults::kFound != fPlatform.GetUserDefaults().AddObjectIfAbsent(kIdentifierKey, made, stored, error)
+            || ("string" != stored.type && "bytes" != stored.type))
+        {
+            return nullptr; // asked again next time
+        }
+        unsigned char digest[MCrypto::kMaxDigestLength];
+        if (!crypto->CalculateDigest(MCrypto::kMD5, { stored.bytes.data(), stored.bytes.size() }, digest))
+        {
+            return nullptr;
+        }
+        char hex[2 * 16 + 1];
+        for (int i = 0; i < 16; ++i)
+        {
+            snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+        }
+        fDeviceId = hex;
+    }
+    return fDeviceId.c_str();
 }
 
 int IPhoneDeviceServices::GetEnvironment() const
@@ -114,19 +235,47 @@ PlatformInputDeviceManager& IPhoneDeviceServices::GetInputDeviceManager()
     return fInputDeviceManager;
 }
 
-void IPhoneDeviceServices::Vibrate(const char*, const char*)
+void IPhoneDeviceServices::Vibrate(const char* hapticType, const char* hapticStyle)
 {
-    ++fVibrateCount; // nothing here can vibrate
+    ++fVibrateCount;
+    const auto is = [](const char* text, const char* name) { return text && 0 == strcmp(text, name); };
+    Haptic haptic = { Haptic::kPlainVibration, 0 };
+    if (is(hapticType, "impact"))
+    {
+        haptic.generator = Haptic::kImpact;
+        haptic.style = is(hapticStyle, "light") ? 0
+                       : is(hapticStyle, "heavy") ? 2
+                       : is(hapticStyle, "soft") ? 3
+                       : is(hapticStyle, "rigid") ? 4 : 1;
+    }
+    else if (is(hapticType, "selection"))
+    {
+        haptic.generator = Haptic::kSelection;
+    }
+    else if (is(hapticType, "notification"))
+    {
+        haptic.generator = Haptic::kNotification;
+        haptic.style = is(hapticStyle, "warning") ? 1 : is(hapticStyle, "error") ? 2 : 0;
+    }
+    else if (hapticType)
+    {
+        Kel_LogDiagnostic("WARNING: invalid hapticType\n");
+    }
+    fLastHaptic = haptic; // nothing here can vibrate
 }
 
 void IPhoneDeviceServices::BeginNotifications(int eventType) const
 {
-    if (!IsValidType(eventType) || DoesNotify(eventType))
+    if (!IsTrackedType(eventType) || DoesNotify(eventType))
     {
         return;
     }
-    fTracked |= 1u << eventType;
-    if (kMultitouchEvent == eventType && fView)
+    fTracked |= BitOf(eventType);
+    if (kOrientationEvent == eventType)
+    {
+        fOrientation = EngineOrientation(kDeviceOrientationPortrait);
+    }
+    else if (kMultitouchEvent == eventType && fView)
     {
         fView->SetMultipleTouchEnabled(true);
     }
@@ -134,12 +283,16 @@ void IPhoneDeviceServices::BeginNotifications(int eventType) const
 
 void IPhoneDeviceServices::EndNotifications(int eventType) const
 {
-    if (!IsValidType(eventType) || !DoesNotify(eventType))
+    if (!IsTrackedType(eventType) || !DoesNotify(eventType))
     {
         return;
     }
-    fTracked &= ~(1u << eventType);
-    if (kMultitouchEvent == eventType && fView)
+    fTracked &= ~BitOf(eventType);
+    if (kOrientationEvent == eventType)
+    {
+        fOrientation = DeviceOrientation::kUnknown;
+    }
+    else if (kMultitouchEvent == eventType && fView)
     {
         fView->SetMultipleTouchEnabled(false);
     }
@@ -147,7 +300,7 @@ void IPhoneDeviceServices::EndNotifications(int eventType) const
 
 bool IPhoneDeviceServices::DoesNotify(int eventType) const
 {
-    return IsValidType(eventType) && 0 != (fTracked & (1u << eventType));
+    return IsTrackedType(eventType) && 0 != (fTracked & BitOf(eventType));
 }
 
 bool IPhoneDeviceServices::HasEventSource(int eventType) const
@@ -158,7 +311,7 @@ bool IPhoneDeviceServices::HasEventSource(int eventType) const
         case kMultitouchEvent:
         case kKeyEvent:
         case kInputDeviceStatusEvent:
-        case kMouseEvent:
+        case kMouseEvent: // a desktop has a mouse
             return true;
         default:
             return false; // no motion, location or heading sensors
@@ -170,9 +323,10 @@ void IPhoneDeviceServices::SetAccelerometerInterval(unsigned frequency) const
     fAccelerometerFrequency = frequency;
 }
 
-void IPhoneDeviceServices::SetGyroscopeInterval(unsigned) const
+void IPhoneDeviceServices::SetGyroscopeInterval(unsigned frequency) const
 {
-    // No gyroscope.
+    // Kept for when a gyroscope appears; none answers here.
+    fGyroscopeFrequency = frequency;
 }
 
 bool IPhoneDeviceServices::Activate(int) const
@@ -187,7 +341,7 @@ bool IPhoneDeviceServices::Deactivate(int) const
 
 void IPhoneDeviceServices::SetLocationAccuracy(float meters) const
 {
-    fLocationAccuracy = meters;
+    fLocationAccuracy = AccuracyForDistance(meters);
 }
 
 void IPhoneDeviceServices::SetLocationThreshold(float meters) const
@@ -197,7 +351,8 @@ void IPhoneDeviceServices::SetLocationThreshold(float meters) const
 
 int IPhoneDeviceServices::GetOrientation() const
 {
-    return DeviceOrientation::kPortrait;
+    const int device = EngineOrientation(kDeviceOrientationPortrait);
+    return DeviceOrientation::kUnknown != device ? device : OrientationForInterfaceOrientation(1);
 }
 
 } // namespace Kel

@@ -21,7 +21,7 @@ namespace Kel {
 
 IPhoneHostedPlatform::IPhoneHostedPlatform(IPhoneHostView* view, const char* bundlePath)
 :   Super(view, bundlePath),
-    fDevice(GetAllocator(), view),
+    fDevice(GetAllocator(), view, *this),
     fBadgeNumber(0),
     fSupportsShakeToEdit(true),
     fNetworkActivityIndicatorVisible(false)

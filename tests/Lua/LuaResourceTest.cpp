@@ -12,7 +12,7 @@
 #include "MEvent.h"
 #include "MLuaUserdataAdapter.h"
 #include "StringHash.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 #include "ZolvinPlugin.h"
 #include "UserdataWrapper.h"
 

@@ -4,6 +4,7 @@
 // temporary tree.
 #include "PlatformFixture.h"
 
+#include "Platform/PreferenceCollection.h"
 #include "String.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/kit/KitFileManager.h"
@@ -244,4 +245,40 @@ TEST(PlatformPaths, NamesThatLeaveTheirFolderAreRefusedEverywhere)
         }
     }
     EXPECT_EQ("outside", TempTree::Read(p.tree.Root() + "/x"));
+}
+
+TEST(PlatformPaths, ABundleIdentifierThatNamesAnotherFolderDoesNotMoveTheHome)
+{
+    struct Case { const char* identifier; bool used; };
+    const Case cases[] = {
+        { "com.example.game", true },
+        { "../../escaped", false },
+        { "a/b", false },
+        { "..", false },
+        { ".", false },
+        { "com..example", false },
+    };
+    for (const Case& c : cases)
+    {
+        TempTree tree;
+        tree.Write("game/Info.plist", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                                  "<key>CFBundleIdentifier</key><string>") + c.identifier
+                                          + "</string></dict></plist>\n");
+        Kel::IPhoneAppPlatform platform(nullptr, tree.Game().c_str());
+        const std::string zolvin = tree.DataHome() + "/zolvin/";
+        const std::string home = Kel::KitFileManager::HomeDirectory(platform.GetBundle());
+        if (c.used)
+        {
+            EXPECT_EQ(zolvin + c.identifier, home);
+        }
+        else
+        {
+            EXPECT_EQ(zolvin + platform.GetBundle().FolderIdentifier(), home) << c.identifier;
+        }
+        // The preferences follow the home.
+        Kel::PreferenceCollection values;
+        values.Add("k", Kel::PreferenceValue(true));
+        ASSERT_TRUE(platform.SetPreferences("app", values).HasSucceeded()) << c.identifier;
+        EXPECT_TRUE(TempTree::Exists(home + "/Library/Preferences/preferences.sqlite3")) << c.identifier;
+    }
 }

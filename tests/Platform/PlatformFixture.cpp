@@ -3,7 +3,7 @@
 #include "LuaConstant.h"
 #include "Platform/MPlatform.h"
 #include "LuaContext.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 
 extern "C" {
 #include "lua.h"
@@ -11,7 +11,9 @@ extern "C" {
 }
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -154,6 +156,28 @@ int GetInfo(lua_State* L)
 }
 
 } // anonymous namespace
+
+std::string Reports(const std::string& log)
+{
+    static const std::regex kPosition("^[^: ]+:[0-9]+: ");
+    std::istringstream lines(log);
+    std::string line;
+    std::string out;
+    while (std::getline(lines, line))
+    {
+        for (const char* prefix : { "ERROR: ", "WARNING: " })
+        {
+            const size_t at = line.find(prefix);
+            if (at != std::string::npos)
+            {
+                const std::string rest = line.substr(at + strlen(prefix));
+                out += prefix + std::regex_replace(rest, kPosition, "", std::regex_constants::format_first_only) + "\n";
+                break;
+            }
+        }
+    }
+    return out;
+}
 
 void InstallPlatformTest(lua_State* L)
 {

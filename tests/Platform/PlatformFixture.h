@@ -46,6 +46,12 @@ private:
 // a headless game that calls it once the engine's Lua libraries are open.
 void InstallPlatformTest(lua_State* L);
 
+// The log's report lines as a game developer reads them: each from its
+// "ERROR: " or "WARNING: " on, without the program's name before it or the
+// script position after it ("ERROR: system.getPreference() - ..."), each
+// ending in a newline. Other lines are left out.
+std::string Reports(const std::string& log);
+
 } // namespace KelTest
 
 #endif

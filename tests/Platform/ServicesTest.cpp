@@ -44,9 +44,11 @@ TEST(PlatformServices, AbsentServicesAnswerTheirAbsentResults)
         { "ReservedE", [&] { return 0 == p.ReservedE(); } },
         { "ReservedF", [&] { return 1 == p.ReservedF(); } },
         { "screen surface without a view", [&] { return nullptr == p.CreateScreenSurface(); } },
-        { "crypto", [&] { return nullptr == p.GetCrypto(); } },
-        { "preference read", [&] { auto r = p.GetPreference("app", "k"); return r.HasFailed() && *r.GetMessage(); } },
-        { "preference delete", [&] { return p.DeletePreferences("app", keys, 1).HasFailed(); } },
+        { "preference read of another category", [&] {
+              auto r = p.GetPreference("game", "k");
+              return r.HasFailed() && !r.WasValueNotFound()
+                     && std::string("Category name 'game' is not supported on this platform.") == r.GetMessage(); } },
+        { "preference delete of another category", [&] { return p.DeletePreferences("ui", keys, 1).HasFailed(); } },
         { "event sound", [&] { return nullptr == p.CreateEventSound(handle, "beep.wav"); } },
         { "recorder", [&] { return nullptr == p.CreateAudioRecorder(handle, nullptr); } },
         { "audio player", [&] { return nullptr == p.GetAudioPlayer(handle); } },

@@ -55,6 +55,10 @@ public:
 public:
     bool HasFramebufferBlit(bool* canScale) const override;
     void GetVertexAttributes(VertexAttributeSupport& support) const override;
+    const char* GetDeviceString(const char* name) const override { return GetGlString(name); }
+    bool GetDeviceHighPrecisionFragmentShaders() const override { return GetGpuSupportsHighPrecisionFragmentShaders(); }
+    int32_t GetDeviceMaxUniformVectors() const override { return GetMaxUniformVectorsCount(); }
+    int32_t GetDeviceMaxTextureUnits() const override { return GetMaxVertexTextureUnits(); }
     void Initialize() override;
     void Denitialize() override;
     int32_t GetCachedParam(QueryableParams param) override;

@@ -138,11 +138,12 @@ std::string KitBundle::InfoString(const char* key) const
 
 std::string KitBundle::BundleIdentifier() const
 {
-    std::string identifier = InfoString("CFBundleIdentifier");
-    if (!identifier.empty())
-    {
-        return identifier;
-    }
+    const std::string identifier = InfoString("CFBundleIdentifier");
+    return identifier.empty() ? FolderIdentifier() : identifier;
+}
+
+std::string KitBundle::FolderIdentifier() const
+{
     // FNV-1a of the absolute path.
     uint32_t hash = 2166136261u;
     for (unsigned char c : fPath)

@@ -43,6 +43,8 @@ public:
     // bundle has none: the folder's name and a hash of its path, so that two
     // games in folders of the same name keep their data apart.
     std::string BundleIdentifier() const;
+    // The identifier made from the folder, whatever Info.plist says.
+    std::string FolderIdentifier() const;
 
     // The value of the key of the top dictionary, null when missing. Owned
     // by the bundle.

@@ -46,9 +46,21 @@ std::string AttributeName(const char* name)
 
 } // anonymous namespace
 
+std::string KitFileManager::HomeName(const KitBundle& bundle)
+{
+    // The identifier names one folder inside zolvin/: one that would name
+    // another place ("a/b", "..", "../x") or none at all gives way to the
+    // name made from the game's folder.
+    const std::string identifier = bundle.BundleIdentifier();
+    const bool safe = !identifier.empty() && identifier.size() <= 200 && identifier != "."
+                      && std::string::npos == identifier.find('/') && std::string::npos == identifier.find("..")
+                      && std::string::npos == identifier.find('\0');
+    return safe ? identifier : bundle.FolderIdentifier();
+}
+
 std::string KitFileManager::HomeDirectory(const KitBundle& bundle)
 {
-    return UserDataFolder() + "/zolvin/" + bundle.BundleIdentifier();
+    return UserDataFolder() + "/zolvin/" + HomeName(bundle);
 }
 
 std::string KitFileManager::SearchPathForDirectory(SearchPathDirectory directory, const KitBundle& bundle)

@@ -32,8 +32,11 @@ public:
     // caches only; application support is only named, not made).
     static std::string SearchPathForDirectory(SearchPathDirectory directory, const KitBundle& bundle);
     static std::string TemporaryDirectory(const KitBundle& bundle);
-    // The bundle's home (not made).
+    // The bundle's home (not made), and its folder's name: the bundle
+    // identifier when it names one folder, else the identifier made from
+    // the game's folder.
     static std::string HomeDirectory(const KitBundle& bundle);
+    static std::string HomeName(const KitBundle& bundle);
 
     static bool FileExistsAtPath(const char* path, bool* isDirectory = nullptr);
     // mkdir, with intermediate folders when asked; an existing folder is

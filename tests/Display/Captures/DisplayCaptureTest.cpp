@@ -17,7 +17,7 @@
 #include "Platform/MPlatform.h"
 #include "Runtime.h"
 #include "String.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/kit/KitImage.h"
 

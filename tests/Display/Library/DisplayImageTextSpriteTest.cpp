@@ -19,7 +19,7 @@
 #include "LuaProxy.h"
 #include "Point.h"
 #include "Runtime.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -25,7 +25,7 @@
 #include "LuaContext.h"
 #include "LuaProxy.h"
 #include "Runtime.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibSystem.h"
 
 #include <gtest/gtest.h>
 

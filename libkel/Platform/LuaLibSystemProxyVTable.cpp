@@ -1,0 +1,66 @@
+#include "Platform/LuaLibSystemProxyVTable.h"
+
+#include "DeviceOrientation.h"
+#include "Display/Display.h"
+#include "Display/GPUStream.h"
+#include "LuaContext.h"
+#include "LuaStackGuard.h"
+#include "Platform/MPlatform.h"
+#include "Platform/MPlatformDevice.h"
+#include "Runtime.h"
+
+#include <cstring>
+
+extern "C" {
+#include "lua.h"
+}
+
+namespace Kel {
+
+namespace {
+
+// A constant table with no state: made once, kept until the process ends.
+class SystemTable : public LuaLibSystemProxyVTable
+{
+};
+
+} // anonymous namespace
+
+const LuaLibSystemProxyVTable& LuaLibSystemProxyVTable::Constant()
+{
+    static const SystemTable* sTable = new SystemTable();
+    return *sTable;
+}
+
+int LuaLibSystemProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable&, const char* key, bool) const
+{
+    KEL_LUA_ENTRY(L);
+    if (!key)
+    {
+        return KEL_LUA_RESULTS(0);
+    }
+    if (0 == strcmp(key, "orientation"))
+    {
+        const MPlatform* platform = LuaContext::GetPlatform(L);
+        if (!platform)
+        {
+            return KEL_LUA_RESULTS(0);
+        }
+        const int orientation = platform->GetDevice().GetOrientation();
+        lua_pushstring(L, DeviceOrientation::StringForType(DeviceOrientation::Type(orientation)));
+        return KEL_LUA_RESULTS(1);
+    }
+    if (0 == strcmp(key, "launchOrientation"))
+    {
+        Runtime* runtime = LuaContext::GetRuntime(L);
+        if (!runtime)
+        {
+            return KEL_LUA_RESULTS(0);
+        }
+        lua_pushstring(L, DeviceOrientation::StringForType(runtime->GetDisplay().GetStream().GetLaunchOrientation()));
+        return KEL_LUA_RESULTS(1);
+    }
+    return KEL_LUA_RESULTS(0);
+}
+
+} // namespace Kel
