@@ -7,6 +7,9 @@
 //
 // Counters: engine and raw milliseconds per frame, and their ratio (the
 // engine's overhead; it should stay at or below 1.10).
+//
+// The same pile with a postCollision listener on Runtime: milliseconds per
+// frame and the events delivered per second of stepping.
 #include "BenchPlatform.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
@@ -149,7 +152,55 @@ void BM_PhysicsPileEngineAgainstRawStep(benchmark::State& state)
     }
 }
 
+void BM_PhysicsPileWithPostCollisionListener(benchmark::State& state)
+{
+    Kel::Bench::BenchPlatform platform;
+    Kel::Runtime runtime(platform);
+    runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
+    runtime.LoadApplication(Kel::Runtime::LoadParameters());
+    Kel::PhysicsWorld& engine = runtime.GetPhysicsWorld();
+    engine.SetFrameInterval(1.0f / 60.0f);
+    lua_State* L = runtime.L();
+    static const char kListener[] =
+        "events = 0 Runtime:addEventListener('postCollision', function(e) events = events + 1 end)";
+    if (!L || 0 != luaL_loadbuffer(L, kScene, sizeof(kScene) - 1, "=pile"))
+    {
+        state.SkipWithError("no Lua state");
+        return;
+    }
+    lua_pushinteger(L, kColumns);
+    lua_pushinteger(L, kRows);
+    if (0 != lua_pcall(L, 2, 0, 0) || 0 != luaL_dostring(L, kListener))
+    {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    double seconds = 0;
+    double elapsedMS = 0;
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        elapsedMS += 1000.0 / 60.0;
+        const auto start = Clock::now();
+        engine.StepWorld(elapsedMS);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        ++frames;
+    }
+    lua_getglobal(L, "events");
+    const double events = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    if (frames > 0 && seconds > 0)
+    {
+        state.counters["engine_ms"] = seconds * 1000.0 / double(frames);
+        state.counters["events_per_s"] = events / seconds;
+        state.counters["events_per_frame"] = events / double(frames);
+    }
+}
+
 } // namespace
 
 // 300 frames: the drop, the pile settling, the first bodies falling asleep.
 BENCHMARK(BM_PhysicsPileEngineAgainstRawStep)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsPileWithPostCollisionListener)->Iterations(300)->Unit(benchmark::kMillisecond);

@@ -42,31 +42,31 @@ bool IsA(const HandleType* type, const HandleType& expected)
 
 const HandleType& RendererHandleType()
 {
-    static const HandleType sType = {"Renderer", nullptr};
+    static const HandleType sType = {"Renderer", nullptr, nullptr};
     return sType;
 }
 
 const HandleType& RenderDataHandleType()
 {
-    static const HandleType sType = {"RenderData", nullptr};
+    static const HandleType sType = {"RenderData", nullptr, nullptr};
     return sType;
 }
 
 const HandleType& ShaderHandleType()
 {
-    static const HandleType sType = {"Shader", nullptr};
+    static const HandleType sType = {"Shader", nullptr, nullptr};
     return sType;
 }
 
 const HandleType& ShaderDataHandleType()
 {
-    static const HandleType sType = {"ShaderData", nullptr};
+    static const HandleType sType = {"ShaderData", nullptr, nullptr};
     return sType;
 }
 
 const HandleType& CommandBufferHandleType()
 {
-    static const HandleType sType = {"CommandBuffer", nullptr};
+    static const HandleType sType = {"CommandBuffer", nullptr, nullptr};
     return sType;
 }
 
@@ -97,9 +97,54 @@ HandleScope::Handle HandleScope::Add(void* object, const HandleType& type)
         return 0;
     }
     Slot& slot = fSlots[fCount++];
-    slot.type = &type;
+    slot.type = type.refine ? type.refine(object) : &type;
     slot.object = object;
     return (Handle)(uintptr_t)&slot ^ (Handle)fKey;
+}
+
+HandleScope::Handle HandleScope::OpenSlot()
+{
+    if (0 == fKey)
+    {
+        Join();
+    }
+    if (fCount >= kNumSlots)
+    {
+        return 0;
+    }
+    Slot& slot = fSlots[fCount++];
+    slot.type = nullptr;
+    slot.object = nullptr;
+    return ((Handle)(uintptr_t)&slot | 1) ^ (Handle)fKey;
+}
+
+bool HandleScope::FillSlot(Handle handle, void* object, const HandleType& type)
+{
+    if (0 == fKey || 0 == handle)
+    {
+        return false;
+    }
+    uintptr_t address = (uintptr_t)(handle ^ (Handle)fKey);
+    if (0 == (address & 1))
+    {
+        return false;
+    }
+    address &= ~(uintptr_t)1;
+    const uintptr_t first = (uintptr_t)&fSlots[0];
+    const uintptr_t end = (uintptr_t)&fSlots[fCount];
+    if (address < first || address >= end || 0 != (address - first) % sizeof(Slot))
+    {
+        return false;
+    }
+    Slot& slot = *(Slot*)address;
+    slot.type = type.refine ? type.refine(object) : &type;
+    slot.object = object;
+    return true;
+}
+
+HandleScope* HandleScope::Innermost()
+{
+    return sInnermost;
 }
 
 void HandleScope::Close()
@@ -129,6 +174,10 @@ void* HandleScope::Resolve(Handle handle, const HandleType& expected)
         if (address >= first && address < end && 0 == (address - first) % sizeof(Slot))
         {
             const Slot& slot = *(const Slot*)address;
+            if (!slot.type)
+            {
+                return nullptr; // an open slot not yet filled
+            }
             return IsA(slot.type, expected) ? slot.object : nullptr;
         }
     }

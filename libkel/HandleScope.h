@@ -22,6 +22,9 @@ struct HandleType
 {
     const char* name;
     const HandleType* parent; // a handle of this type also passes for its ancestors
+    // When set, the type a particular object is stored under (a display
+    // object that is a group becomes a group handle).
+    const HandleType* (*refine)(void* object);
 };
 
 const HandleType& RendererHandleType();
@@ -50,6 +53,16 @@ public:
 public:
     // The handle of the object; 0 when all slots are used.
     Handle Add(void* object, const HandleType& type);
+
+    // Reserves an empty slot for FillSlot and answers its handle (marked
+    // in bit 0); it resolves to null until filled. 0 when all slots are used.
+    Handle OpenSlot();
+    // Fills (or fills again) an open slot of this scope; false for any other
+    // handle.
+    bool FillSlot(Handle handle, void* object, const HandleType& type);
+
+    // The innermost live scope, or null.
+    static HandleScope* Innermost();
 
     // Every handle of the scope stops resolving; the scope may hand out
     // handles again, under a new key.

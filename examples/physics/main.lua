@@ -1,6 +1,8 @@
 -- Physics: crates and balls tumble down two ramps into a bin. Tap anywhere
 -- to drop another one there; a laser sweeps the scene and shows where it
--- hits and where it would bounce.
+-- hits and where it would bounce; a ball on a pivot joint swings through,
+-- and the bumper counts what hits it. The D key shows what the physics
+-- sees (the "hybrid" draw mode).
 
 local physics = require "physics"
 physics.start()
@@ -12,7 +14,7 @@ display.setDefault( "background", 0.07, 0.08, 0.11 )
 
 local title = display.newText( "Physics", cx, 24, native.systemFontBold, 22 )
 title:setFillColor( 1, 0.85, 0.3 )
-local hint = display.newText( "tap to drop a crate or a ball", cx, H - 12, native.systemFont, 11 )
+local hint = display.newText( "tap to drop a crate or a ball, D shows the physics", cx, H - 12, native.systemFont, 11 )
 hint:setFillColor( 0.7, 0.75, 0.85 )
 
 -------------------------------------------------------------------------------
@@ -40,6 +42,35 @@ ramp( 310, 250, 180, 320, 130, 326 )
 local bumper = display.newPolygon( cx, 380, { 0, -18, 26, 14, -26, 14 } )
 bumper:setFillColor( 0.9, 0.45, 0.35 )
 physics.addBody( bumper, "static", { shape = { 0, -18, 26, 14, -26, 14 }, bounce = 0.8 } )
+
+local hits = 0
+local score = display.newText( "bumper hits: 0", cx, 46, native.systemFont, 12 )
+score:setFillColor( 0.9, 0.45, 0.35 )
+bumper:addEventListener( "collision", function( event )
+	if event.phase == "began" then
+		hits = hits + 1
+		score.text = "bumper hits: " .. hits
+	end
+end )
+
+-------------------------------------------------------------------------------
+-- A heavy ball on a pivot joint, let go from the side
+
+local hook = display.newCircle( W - 80, 70, 4 )
+hook:setFillColor( 0.6, 0.6, 0.65 )
+physics.addBody( hook, "static", { radius = 4 } )
+local wrecker = display.newCircle( W - 20, 70, 12 )
+wrecker:setFillColor( 0.85, 0.85, 0.9 )
+physics.addBody( wrecker, { radius = 12, density = 3 } )
+physics.newJoint( "pivot", hook, wrecker, hook.x, hook.y )
+
+local debugView = false
+Runtime:addEventListener( "key", function( event )
+	if event.phase == "up" and event.keyName == "d" then
+		debugView = not debugView
+		physics.setDrawMode( debugView and "hybrid" or "normal" )
+	end
+end )
 
 -------------------------------------------------------------------------------
 -- Crates and balls

@@ -10,6 +10,7 @@
 #define KEL_DISPLAY_CALLBACKBITMAP_H
 
 #include "Display/PlatformBitmap.h"
+#include "ZolvinTextureSource.h"
 
 #include <cstdint>
 
@@ -17,20 +18,8 @@ struct lua_State;
 
 namespace Kel {
 
-// The plugin's callback table, as the plugin interface hands it over.
-struct Kel_TextureSourceCallbacks
-{
-    uint64_t size; // 64
-    unsigned int (*getWidth)(void* context);
-    unsigned int (*getHeight)(void* context);
-    const void* (*requestBitmap)(void* context);
-    void (*releaseBitmap)(void* context);
-    int (*getFormat)(void* context);
-    void (*finalize)(void* context);
-    int (*getField)(lua_State* L, const char* key, void* context);
-};
-
-static_assert(64 == sizeof(Kel_TextureSourceCallbacks), "the callback table is 64 bytes");
+// The plugin's callback table, as the plugin interface defines it.
+typedef ZolvinTextureSourceCallbacks Kel_TextureSourceCallbacks;
 
 class CallbackBitmap : public PlatformBitmap
 {

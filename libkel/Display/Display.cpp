@@ -61,6 +61,7 @@ Display::Display(Runtime& owner)
     fImageSuffixRef(LUA_NOREF),
     fRenderCount(0),
     fCollectCount(0),
+    fDebugDrawer(nullptr),
     fDrawMode(kDefault),
     fMultisample(false),
     fInitialized(false),

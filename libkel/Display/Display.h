@@ -31,6 +31,7 @@ class BitmapPaint;
 class DisplayDefaults;
 class DisplayObject;
 class GPUStream;
+class MDebugDrawer;
 class MFrameUpdater;
 class PlatformSurface;
 class Renderer;
@@ -155,6 +156,9 @@ public:
     DrawMode GetDrawMode() const { return DrawMode(fDrawMode); }
     // By the display library's names; unknown names select the default.
     void SetDrawMode(const char* name);
+    // Drawn over the stage in the modes kHybrid and kDebug; not owned.
+    void SetDebugDrawer(MDebugDrawer* drawer) { fDebugDrawer = drawer; }
+    MDebugDrawer* GetDebugDrawer() const { return fDebugDrawer; }
 
     int GetContentWidth() const;
     int GetContentHeight() const;
@@ -245,6 +249,7 @@ private:
     int fImageSuffixRef;
     uint32_t fRenderCount;
     uint32_t fCollectCount;
+    MDebugDrawer* fDebugDrawer;
     uint8_t fDrawMode;
     bool fMultisample;
     bool fInitialized;

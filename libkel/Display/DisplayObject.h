@@ -161,6 +161,9 @@ public:
     void Invalidate(uint16_t bits);
     // Asks for a render without touching the object's bits.
     void InvalidateDisplay();
+    // Three values a plugin sends to the object; plain objects ignore them,
+    // plugin objects hand them to their message callback.
+    virtual void SendMessage(uintptr_t, uintptr_t, uintptr_t) {}
     uint16_t GetDirtyBits() const { return fDirty; }
     bool IsDirty(uint16_t bits) const { return 0 != (fDirty & bits); }
 

@@ -1,10 +1,14 @@
 #include "Display/Scene.h"
 
+#include "HandleScope.h"
+
 #include "AbsoluteTime.h"
 #include "Display/Display.h"
 #include "Display/DisplayDefaults.h"
+#include "Display/MDebugDrawer.h"
 #include "Display/StageObject.h"
 #include "Display/TextureFactory.h"
+#include "HandleScope.h"
 #include "LuaUserdataProxy.h"
 #include "Matrix.h"
 #include "Platform/PlatformSurface.h"
@@ -49,7 +53,11 @@ Scene::~Scene()
 
 bool Scene::IsValid() const
 {
-    return 1 == fIsValid && Display::kForceRender != fDisplay.GetDrawMode() && fUpdatables.empty();
+    // The debug drawing changes without the tree changing (a body falls
+    // asleep): those modes draw every frame.
+    const Display::DrawMode mode = fDisplay.GetDrawMode();
+    return 1 == fIsValid && Display::kForceRender != mode && Display::kHybrid != mode && Display::kDebug != mode
+        && fUpdatables.empty();
 }
 
 namespace
@@ -142,6 +150,11 @@ void Scene::DrawFrame(Renderer& renderer, PlatformSurface& surface, Profiling::S
         renderer.SetWireframeEnabled(false);
     }
     fCurrentStage->DidDraw(renderer);
+    MDebugDrawer* debugDrawer = fDisplay.GetDebugDrawer();
+    if (debugDrawer && (Display::kHybrid == mode || Display::kDebug == mode))
+    {
+        debugDrawer->DebugDraw(renderer);
+    }
 
     fOverlay->UpdateTransform(identity);
     fOverlay->Prepare(&fDisplay);
@@ -207,7 +220,7 @@ void Scene::Collect(lua_State* L)
         fReleaseQueueB->Empty();
         std::swap(fReleaseQueueA, fReleaseQueueB);
     }
-    if (0 == (fFrameCounter & 31))
+    if (0 == (fFrameCounter & 31) || fOrphansPending)
     {
         CollectOrphans(L);
         if (L)
@@ -273,6 +286,16 @@ void Scene::CollectOrphans(lua_State* L)
     {
         return;
     }
+    // A plugin callback is running with handles to objects that Lua (a
+    // collection run from the callback) could orphan: deleting them now
+    // would leave the caller with freed objects. The next collection after
+    // the callback does it.
+    if (HandleScope::Innermost())
+    {
+        fOrphansPending = true;
+        return;
+    }
+    fOrphansPending = false;
     fCollecting = true;
     GroupObject::CollectOrphans(L, fCurrentStage, *fOrphanage);
     fCollecting = false;

@@ -124,6 +124,7 @@ private:
     StageObject* fHitTestOrphanage;
     StageObject* fOverlay;
     bool fCollecting;
+    bool fOrphansPending = false; // a collection was deferred while plugin handles lived
     std::set<MUpdatable*> fUpdatables;
     uint32_t fDrawnFrames;
     uint8_t fIsValid;

@@ -420,7 +420,7 @@ void DisplayObjectExtensions::SetBody(b2Body* body, b2World* world)
     }
     if (fBody && world)
     {
-        world->DestroyBody(fBody);
+        fWorld.DestroyBody(fBody);
     }
     fBody = body;
 }
@@ -532,6 +532,10 @@ bool DisplayObjectExtensions::SetValueForKey(lua_State* L, MLuaProxyable&, const
         case kWriteIsBodyActive:
             if (!LuaLibPhysics::CheckWorldUnlocked(L, "display object property isBodyActive cannot be set"))
             {
+                // Switching off ends the body's contacts here, outside any
+                // step, and their "ended" listeners run: the lock keeps
+                // them from changing the world's structure under Box2D.
+                PhysicsWorld::LockScope lock(fWorld);
                 fBody->SetEnabled(LuaArgs::Truth(L, valueIndex));
             }
             break;
@@ -582,6 +586,8 @@ bool DisplayObjectExtensions::SetValueForKey(lua_State* L, MLuaProxyable&, const
                 // Box2D ignores a change inside its step without a word.
                 if (!LuaLibPhysics::CheckWorldUnlocked(L, "display object property bodyType cannot be set"))
                 {
+                    // Ends the body's contacts at once, as isBodyActive does.
+                    PhysicsWorld::LockScope lock(fWorld);
                     fBody->SetType(type);
                 }
             }

@@ -3,6 +3,8 @@
 #include "Display/Display.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
+#include "Physics/LuaPhysicsContact.h"
+#include "Physics/LuaPhysicsJoint.h"
 #include "Physics/ParticleSolverVersion.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
@@ -539,13 +541,7 @@ int LuaLibPhysics::getTimeScale(lua_State* L)
 }
 
 // ---------------------------------------------------------------------------
-// Joints and particle systems arrive with their own parts of the library.
-
-int LuaLibPhysics::newJoint(lua_State* L)
-{
-    LuaArgs::ErrorLine(L, "physics.newJoint() is not available in this build\n");
-    return 0;
-}
+// Particle systems arrive with their own part of the library.
 
 int LuaLibPhysics::newParticleSystem(lua_State* L)
 {
@@ -591,6 +587,8 @@ int LuaLibPhysics::Open(lua_State* L)
         { "getTimeScale", KEL_LUA_CHECKED(getTimeScale) },
         { nullptr, nullptr },
     };
+    LuaPhysicsContact::Initialize(L);
+    LuaPhysicsJoint::Initialize(L);
     luaL_register(L, "physics", kFunctions);
     lua_pushstring(L, EngineVersion());
     lua_setfield(L, -2, "engineVersion");

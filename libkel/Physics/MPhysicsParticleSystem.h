@@ -5,6 +5,8 @@
 
 namespace Kel {
 
+class PhysicsDebugDraw;
+
 class MPhysicsParticleSystem
 {
 public:
@@ -13,6 +15,9 @@ public:
     // One step of seconds (greater than 0) after the engine world's step,
     // while the world owner's lock is held.
     virtual void Step(float seconds) = 0;
+    // Its particles in the debug drawing: white filled circles of half the
+    // particle diameter where they are shown (drawer.DrawParticles).
+    virtual void DrawDebug(PhysicsDebugDraw& drawer) { (void)drawer; }
 };
 
 } // namespace Kel

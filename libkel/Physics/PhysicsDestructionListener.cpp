@@ -1,6 +1,6 @@
 #include "Physics/PhysicsDestructionListener.h"
 
-#include "UserdataWrapper.h"
+#include "Physics/LuaPhysicsJoint.h"
 
 #include <box2d/b2_joint.h>
 
@@ -8,14 +8,18 @@ namespace Kel {
 
 void PhysicsDestructionListener::SayGoodbye(b2Joint* joint)
 {
-    void* data = reinterpret_cast<void*>(joint->GetUserData().pointer);
-    if (data && data != UserdataWrapper::GetFinalizedValue())
-    {
-        static_cast<UserdataWrapper*>(data)->ClearObject();
-    }
+    LuaPhysicsJoint::Forget(joint);
 }
 
 void PhysicsDestructionListener::SayGoodbye(b2Fixture*)
+{
+}
+
+void PhysicsDestructionListener::SayGoodbyeToParticleGroup(MPhysicsParticleSystem&, int)
+{
+}
+
+void PhysicsDestructionListener::SayGoodbyeToParticle(MPhysicsParticleSystem&, int)
 {
 }
 

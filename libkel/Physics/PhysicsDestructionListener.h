@@ -7,13 +7,18 @@
 
 namespace Kel {
 
+class MPhysicsParticleSystem;
+
 class PhysicsDestructionListener : public b2DestructionListener
 {
 public:
-    // Clears the Lua wrapper's link to the joint (unless the joint was
-    // already marked finalized).
+    // The joint's Lua object goes stale and its record goes.
     void SayGoodbye(b2Joint* joint) override;
     void SayGoodbye(b2Fixture* fixture) override;
+    // Told by the particle solver when it destroys a particle group or a
+    // particle implicitly; nothing on the Lua side holds either.
+    void SayGoodbyeToParticleGroup(MPhysicsParticleSystem& system, int group);
+    void SayGoodbyeToParticle(MPhysicsParticleSystem& system, int index);
 };
 
 } // namespace Kel

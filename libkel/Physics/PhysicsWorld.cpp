@@ -1,11 +1,16 @@
 #include "Physics/PhysicsWorld.h"
 
+#include "Display/Display.h"
 #include "Display/DisplayObject.h"
+#include "Physics/LuaPhysicsJoint.h"
 #include "Physics/MPhysicsParticleSystem.h"
+#include "Physics/PhysicsContactListener.h"
+#include "Physics/PhysicsDebugDraw.h"
 #include "Physics/PhysicsDestructionListener.h"
-#include "UserdataWrapper.h"
+#include "Runtime.h"
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_gear_joint.h>
 #include <box2d/b2_joint.h>
 #include <box2d/b2_world.h>
 
@@ -26,6 +31,9 @@ const char kGroundBodyMarker = 0;
 PhysicsWorld::PhysicsWorld(Kel_Allocator* allocator)
 :   fAllocator(allocator),
     fDestructionListener(nullptr),
+    fContactListener(nullptr),
+    fDebugDraw(nullptr),
+    fDisplay(nullptr),
     fProperties(0),
     fWorld(nullptr),
     fPixelsPerMeter(30.0f),
@@ -78,7 +86,7 @@ bool PhysicsWorld::IsLocked() const
     return fLockCount > 0 || (fWorld && fWorld->IsLocked());
 }
 
-void PhysicsWorld::StartWorld(Runtime&, bool noSleep)
+void PhysicsWorld::StartWorld(Runtime& runtime, bool noSleep)
 {
     if (fWorld)
     {
@@ -96,6 +104,11 @@ void PhysicsWorld::StartWorld(Runtime&, bool noSleep)
     fWorld = new b2World(b2Vec2(0.0f, 9.8f));
     fDestructionListener = new PhysicsDestructionListener();
     fWorld->SetDestructionListener(fDestructionListener);
+    fContactListener = new PhysicsContactListener(runtime);
+    fWorld->SetContactListener(fContactListener);
+    fDisplay = &runtime.GetDisplay();
+    fDisplay->SetDebugDrawer(this);
+    fDebugDraw = new PhysicsDebugDraw(*fDisplay);
     fWorld->SetAllowSleeping(!noSleep);
 
     b2BodyDef ground;
@@ -132,6 +145,13 @@ void PhysicsWorld::StopWorld()
         body = next;
     }
 
+    // The world deletes its joints without a word: their Lua objects must
+    // not reach them afterwards.
+    for (b2Joint* joint = fWorld->GetJointList(); joint; joint = joint->GetNext())
+    {
+        LuaPhysicsJoint::Forget(joint);
+    }
+
     DeleteParticleSystems();
     delete fWorld;
     fWorld = nullptr;
@@ -139,6 +159,10 @@ void PhysicsWorld::StopWorld()
 
     delete fDestructionListener;
     fDestructionListener = nullptr;
+    delete fContactListener;
+    fContactListener = nullptr;
+    delete fDebugDraw;
+    fDebugDraw = nullptr;
 }
 
 void PhysicsWorld::ClearContactListener()
@@ -146,6 +170,24 @@ void PhysicsWorld::ClearContactListener()
     if (fWorld)
     {
         fWorld->SetContactListener(nullptr);
+    }
+    delete fContactListener;
+    fContactListener = nullptr;
+    // Its shader belongs with the display.
+    delete fDebugDraw;
+    fDebugDraw = nullptr;
+    if (fDisplay)
+    {
+        fDisplay->SetDebugDrawer(nullptr);
+        fDisplay = nullptr;
+    }
+}
+
+void PhysicsWorld::DebugDraw(Renderer& renderer)
+{
+    if (fWorld && fDebugDraw)
+    {
+        fDebugDraw->DrawWorld(*this, &renderer);
     }
 }
 
@@ -222,6 +264,7 @@ void PhysicsWorld::StepWorld(double elapsedMS)
 
 void PhysicsWorld::Step(float seconds)
 {
+    ApplySprings();
     fWorld->Step(seconds, fVelocityIterations, fPositionIterations);
     ++fStepCount;
     if (seconds > 0.0f)
@@ -243,7 +286,8 @@ void PhysicsWorld::WriteBack()
         if (0 == data)
         {
             // Its display object let go of it (removed, or its body removed).
-            fWorld->DestroyBody(body);
+            // Only joints go with it: the next body stays.
+            DestroyBody(body);
         }
         else if (GetGroundBodyMarker() != data)
         {
@@ -268,15 +312,104 @@ void PhysicsWorld::WriteBack()
 
 void PhysicsWorld::DestroyFinalizedJoints()
 {
-    const uintptr_t finalized = reinterpret_cast<uintptr_t>(UserdataWrapper::GetFinalizedValue());
-    for (b2Joint* joint = fWorld->GetJointList(); joint;)
+    // Destroying a joint destroys the gears over it, which may be anywhere
+    // in the list: look again from the start after each.
+    for (bool again = true; again;)
     {
-        b2Joint* next = joint->GetNext();
-        if (finalized == joint->GetUserData().pointer)
+        again = false;
+        for (b2Joint* joint = fWorld->GetJointList(); joint; joint = joint->GetNext())
         {
-            fWorld->DestroyJoint(joint);
+            if (LuaPhysicsJoint::IsFinalized(joint))
+            {
+                DestroyJoint(joint);
+                again = true;
+                break;
+            }
         }
-        joint = next;
+    }
+}
+
+void PhysicsWorld::DestroyGearsOf(b2Joint* joint)
+{
+    for (bool again = true; again;)
+    {
+        again = false;
+        for (b2Joint* j = fWorld->GetJointList(); j; j = j->GetNext())
+        {
+            if (e_gearJoint == j->GetType())
+            {
+                b2GearJoint* gear = static_cast<b2GearJoint*>(j);
+                if (gear->GetJoint1() == joint || gear->GetJoint2() == joint)
+                {
+                    DestroyJoint(gear);
+                    again = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void PhysicsWorld::DestroyJoint(b2Joint* joint)
+{
+    if (!fWorld || !joint)
+    {
+        return;
+    }
+    DestroyGearsOf(joint);
+    LuaPhysicsJoint::Forget(joint);
+    fWorld->DestroyJoint(joint);
+}
+
+void PhysicsWorld::DestroyBody(b2Body* body)
+{
+    if (!fWorld || !body)
+    {
+        return;
+    }
+    // The body's joints go with it (the destruction listener forgets them);
+    // the gears over those joints must go first.
+    for (bool again = true; again;)
+    {
+        again = false;
+        for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
+        {
+            if (e_gearJoint == edge->joint->GetType())
+            {
+                continue;
+            }
+            for (b2Joint* j = fWorld->GetJointList(); j; j = j->GetNext())
+            {
+                if (e_gearJoint == j->GetType())
+                {
+                    b2GearJoint* gear = static_cast<b2GearJoint*>(j);
+                    if (gear->GetJoint1() == edge->joint || gear->GetJoint2() == edge->joint)
+                    {
+                        DestroyJoint(gear);
+                        again = true;
+                        break;
+                    }
+                }
+            }
+            if (again)
+            {
+                break;
+            }
+        }
+    }
+    fWorld->DestroyBody(body);
+}
+
+void PhysicsWorld::ApplySprings()
+{
+    // Stiffness and damping follow the bodies' masses, which a game may
+    // change at any time (mass, body type, fixtures).
+    if (fWorld->GetJointCount() > 0)
+    {
+        for (b2Joint* joint = fWorld->GetJointList(); joint; joint = joint->GetNext())
+        {
+            LuaPhysicsJoint::ApplySpring(joint);
+        }
     }
 }
 

@@ -21,21 +21,28 @@
 #ifndef KEL_PHYSICS_PHYSICS_WORLD_H
 #define KEL_PHYSICS_PHYSICS_WORLD_H
 
+#include "Display/MDebugDrawer.h"
+
 #include <cstdint>
 #include <vector>
 
 struct Kel_Allocator;
 class b2Body;
+class b2Joint;
 class b2World;
 
 namespace Kel {
 
+class Display;
 class DisplayObject;
 class MPhysicsParticleSystem;
+class PhysicsDebugDraw;
+class PhysicsContactListener;
 class PhysicsDestructionListener;
+class Renderer;
 class Runtime;
 
-class PhysicsWorld
+class PhysicsWorld : public MDebugDrawer
 {
 public:
     enum Property : uint32_t
@@ -62,7 +69,7 @@ public:
     };
 
     explicit PhysicsWorld(Kel_Allocator* allocator);
-    ~PhysicsWorld();
+    ~PhysicsWorld() override;
 
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -74,9 +81,14 @@ public:
     // Every display object loses its body, then the engine world goes with
     // its bodies, joints and particle systems. Settings stay.
     void StopWorld();
-    // Detaches the contact listener from the engine world (teardown, before
-    // the display goes).
+    // Detaches the contact listener from the engine world and the debug
+    // drawing from the display (teardown, before the display goes).
     void ClearContactListener();
+
+    // The display's debug drawer: the world's debug drawing, in the draw
+    // modes "hybrid" and "debug", while there is an engine world.
+    void DebugDraw(Renderer& renderer) override;
+    PhysicsDebugDraw* GetDebugDraw() const { return fDebugDraw; }
 
     // 1 / frames per second, set when the run loop begins.
     void SetFrameInterval(float seconds) { fFrameInterval = seconds; }
@@ -122,7 +134,16 @@ public:
     b2World* GetWorld() const { return fWorld; }
     b2Body* GetGroundBody() const { return fGroundBody; }
     PhysicsDestructionListener* GetDestructionListener() const { return fDestructionListener; }
+    // Null while stopped, and once detached for teardown.
+    PhysicsContactListener* GetContactListener() const { return fContactListener; }
     Kel_Allocator* GetAllocator() const { return fAllocator; }
+
+    // Every joint and body the owner destroys goes through these: gears
+    // hold raw pointers to the joints they join and to those joints' first
+    // bodies, with no joint edge to them, so the gears over a joint go
+    // first. Not while the engine world is inside its step.
+    void DestroyJoint(b2Joint* joint);
+    void DestroyBody(b2Body* body);
 
     // Particle systems are stepped after every engine step of more than 0 s
     // and deleted before the engine world. Add takes ownership; Remove
@@ -145,10 +166,15 @@ private:
     void Step(float seconds);
     void WriteBack();
     void DestroyFinalizedJoints();
+    void DestroyGearsOf(b2Joint* joint);
+    void ApplySprings();
     void DeleteParticleSystems();
 
     Kel_Allocator* fAllocator;
     PhysicsDestructionListener* fDestructionListener;
+    PhysicsContactListener* fContactListener;
+    PhysicsDebugDraw* fDebugDraw;
+    Display* fDisplay; // set by StartWorld, cleared before the display goes
     uint32_t fProperties;
     b2World* fWorld;
     float fPixelsPerMeter;

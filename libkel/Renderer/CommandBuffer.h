@@ -135,7 +135,8 @@ public:
     virtual int32_t GetCachedParam(QueryableParams param) = 0;
 
     virtual void AddCommand(const ZolvinCommand& command) = 0;
-    virtual void IssueCommand(uint16_t index, const void* data, uint32_t size) = 0;
+    // False when nothing was recorded (an unknown index, no room).
+    virtual bool IssueCommand(uint16_t index, const void* data, uint32_t size) = 0;
     virtual const uint8_t* GetBaseAddress() const = 0;
     virtual bool WriteNamedUniform(const char* name, const void* data, uint32_t size) = 0;
 

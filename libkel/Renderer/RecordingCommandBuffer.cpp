@@ -355,22 +355,22 @@ const ZolvinCommand* RecordingCommandBuffer::GetCommandType(uint32_t index) cons
     return index < (uint32_t)fCommands.Length() ? &fCommands[(int32_t)index] : nullptr;
 }
 
-void RecordingCommandBuffer::IssueCommand(uint16_t index, const void* data, uint32_t size)
+bool RecordingCommandBuffer::IssueCommand(uint16_t index, const void* data, uint32_t size)
 {
     if (index >= (uint32_t)fCommands.Length())
     {
-        return;
+        return false;
     }
     const ZolvinCommand command = fCommands[index];
 
     if (size > 0xFFFFFFFFu - 8)
     {
-        return;
+        return false;
     }
     uint8_t* p = ReserveCommand(kOpcodeSize + 4 + size);
     if (!p)
     {
-        return;
+        return false;
     }
     FieldWriter out(p);
     out.Put((uint32_t)CommandStream::kFirstCustomCommand + index);
@@ -388,6 +388,7 @@ void RecordingCommandBuffer::IssueCommand(uint16_t index, const void* data, uint
     {
         memcpy(payload, data, size);
     }
+    return true;
 }
 
 void RecordingCommandBuffer::ExecuteCommand(uint32_t index, const uint8_t* payload, uint32_t size)

@@ -64,7 +64,7 @@ public:
     void DrawIndexed(uint32_t first, uint32_t count, Geometry::Mode mode) override;
 
     void AddCommand(const ZolvinCommand& command) override;
-    void IssueCommand(uint16_t index, const void* data, uint32_t size) override;
+    bool IssueCommand(uint16_t index, const void* data, uint32_t size) override;
     const uint8_t* GetBaseAddress() const override { return GetBytes(); }
 
 public:

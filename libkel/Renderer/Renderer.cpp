@@ -1687,8 +1687,7 @@ bool Renderer::IssueCustomCommand(uint16_t index, const void* data, uint32_t siz
     {
         return false;
     }
-    fBackCommandBuffer->IssueCommand(index, data, size);
-    return true;
+    return fBackCommandBuffer->IssueCommand(index, data, size);
 }
 
 uint16_t Renderer::AddStateBlock(const ZolvinStateBlock& block)

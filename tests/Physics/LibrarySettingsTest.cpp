@@ -93,7 +93,7 @@ TEST_F(PhysicsSettings, GuardsAndSettingsAnswerAsDocumented)
         { "return pcall(physics.setContinuous)", "false bad argument #1 to '?' (boolean expected, got no value)", "" },
         { "return pcall(physics.setMKS, 'timeToSleep', {})", "false bad argument #2 to '?' (number expected, got table)", "" },
         { "physics.setContinuous(false) physics.setVelocityIterations(20)", "", "" },
-        { "return physics.newJoint('pivot')", "", "ERROR: test.lua:1: physics.newJoint() is not available in this build" },
+        { "return physics.newJoint('pivot')", "", "ERROR: test.lua:1: physics.newJoint() requires argument 2 to have a physics body attached to the display object" },
         { "return physics.newParticleSystem({})", "", "ERROR: test.lua:1: physics.newParticleSystem() is not available in this build" },
     };
     for (const Case& c : afterStart)

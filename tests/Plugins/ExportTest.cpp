@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -13,17 +14,27 @@
 
 namespace {
 
+// Every function declared in the public header tree (the main header and
+// the headers beside it).
 std::set<std::string> HeaderFunctions()
 {
-    std::ifstream in(KEL_PLUGIN_HEADER);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string header = text.str();
     std::set<std::string> names;
-    const std::regex declaration(R"(ZOLVIN_API[^;{]*?\b(Zolvin\w+)\s*\()");
-    for (std::sregex_iterator i(header.begin(), header.end(), declaration), end; i != end; ++i)
+    const std::regex declaration(R"(ZOLVIN_\w*API[^;{#]*?\b(Zolvin\w+)\s*\()");
+    const std::filesystem::path folder = std::filesystem::path(KEL_PLUGIN_HEADER).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
     {
-        names.insert((*i)[1]);
+        if (".h" != entry.path().extension())
+        {
+            continue;
+        }
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string header = text.str();
+        for (std::sregex_iterator i(header.begin(), header.end(), declaration), end; i != end; ++i)
+        {
+            names.insert((*i)[1]);
+        }
     }
     return names;
 }

@@ -42,6 +42,11 @@ extern "C" {
 }
 #endif
 
+#include "ZolvinObjects.h"
+#include "ZolvinRendererTypes.h"
+#include "ZolvinTextureSource.h"
+#include "ZolvinValue.h"
+
 #ifdef __cplusplus
 #define ZOLVIN_EXTERN_C extern "C"
 #else
@@ -145,6 +150,29 @@ ZOLVIN_API void ZolvinLuaError(lua_State* L, const char* format, ...) ZOLVIN_PRI
 /* Writes the value at index as one "key": value entry at buffer + position
 ** (room bytes left there); answers the characters written, 0 for none. */
 ZOLVIN_API int ZolvinLuaPropertyToJSON(lua_State* L, int index, const char* key, char* buffer, size_t room, int position);
+
+/* ========================================================================
+** Values (ZolvinValue.h) to and from Lua
+** ===================================================================== */
+
+/* The value at index as a new value the caller releases; null for nil,
+** functions, userdata and threads. */
+ZOLVIN_API ZolvinValue ZolvinLuaToValue(lua_State* L, int index);
+/* A new dictionary of the table at index, which must be absolute (1 or
+** more) and hold a table; null otherwise. */
+ZOLVIN_API ZolvinValue ZolvinLuaCreateDictionary(lua_State* L, int index);
+/* Pushes the value and returns 1, or pushes nothing and returns 0 (null,
+** data, images, and nesting that had to be cut). */
+ZOLVIN_API int ZolvinLuaPushValue(lua_State* L, ZolvinValue value);
+/* Pushes a new image display object showing the image value, on the
+** current stage; 1, or 0 with nothing pushed for another value or a state
+** that runs no game. */
+ZOLVIN_API int ZolvinLuaPushImage(lua_State* L, ZolvinValue image);
+/* Key-value coding on a dictionary value: pushes its value for the string
+** key (1) or nothing (0); sets the converted value at index for the key
+** (1), or changes nothing when it converts to nothing (0). */
+ZOLVIN_API int ZolvinLuaPushValueForKey(lua_State* L, ZolvinValue object, const char* key);
+ZOLVIN_API int ZolvinLuaSetValueForKey(lua_State* L, ZolvinValue object, int index, const char* key);
 
 /* ========================================================================
 ** Libraries, providers, event keys, logging and version
@@ -262,21 +290,159 @@ ZOLVIN_API int ZolvinMemoryReleaseLookupSlot(lua_State* L, uint16_t id);
 ZOLVIN_API int ZolvinMemoryPushLookupEncoding(lua_State* L, uint16_t id, uint32_t context);
 ZOLVIN_API int ZolvinMemoryAcquireInterface(lua_State* L, int index, ZolvinMemoryAcquireState* state);
 
-/* ------------------------------------------------------------------------
-** Graphics extensions: shell transforms and vertex formats registered with
-** the display's shader factory (records as in ZolvinShellTransform.h and
-** ZolvinVertexExtension.h), and the context of a plugin texture. */
+/* ========================================================================
+** Graphics extensions
+**
+** Plugin textures, render state blocks and commands, vertex component
+** writers, effect data types, shell transforms and vertex formats, and
+** matrix helpers. Renderers, command buffers, shaders and render data reach
+** plugins only as handles (ZolvinHandle, ZolvinRendererTypes.h) that are
+** valid during the callback that received them; every function answers a
+** handle that does not resolve with its failure value.
+** ===================================================================== */
+
 struct ZolvinShellTransform;
 struct ZolvinVertexExtension;
-/* 0 for a null record or one without a transform callback. */
-ZOLVIN_API int ZolvinShaderRegisterShellTransform(lua_State* L, const char* name,
-                                                  const struct ZolvinShellTransform* record);
-/* 0 for a null record or one without attributes. */
-ZOLVIN_API int ZolvinGeometryRegisterVertexExtension(lua_State* L, const char* name,
-                                                     const struct ZolvinVertexExtension* extension);
+struct ZolvinEffectDataType;
+
+/* Textures (ZolvinTextureSource.h). Pushes the texture's Lua object, named
+** "zolvin://exTex_" and a process-wide count from 0; the texture lives until
+** its Lua object's releaseSelf (or graphics.releaseTextures) and the last
+** paint using it are gone. 0, with an "ERROR: " log line and nothing pushed,
+** for a record of another size or without the three required callbacks. */
+ZOLVIN_API int ZolvinExternalPushTexture(lua_State* L, const ZolvinTextureSourceCallbacks* callbacks, void* context);
 /* The context of the plugin texture whose Lua object is at stack index 1;
 ** null when that value is not one. */
 ZOLVIN_API void* ZolvinExternalGetUserData(lua_State* L);
+/* Bytes per pixel of a format code: 1 for 1, 3 for 2, 4 for anything else. */
+ZOLVIN_API int ZolvinExternalFormatBPP(int format);
+
+/* The next frame renders even when nothing of the scene changed. */
+ZOLVIN_API void ZolvinRendererInvalidate(lua_State* L);
+
+/* State blocks: ids from 1. Read copies min(*size, block size) bytes into
+** destination (when given) and sets *size to the block's size. Write copies
+** min(size, block size) bytes; the next draw compares the blocks and calls
+** onChange for each that changed. */
+ZOLVIN_API int ZolvinRendererRegisterStateBlock(lua_State* L, const ZolvinStateBlock* block, unsigned long* blockId);
+ZOLVIN_API int ZolvinRendererReadStateBlock(ZolvinHandle renderer, unsigned long blockId, void* destination,
+                                            unsigned int* size);
+ZOLVIN_API int ZolvinRendererWriteStateBlock(ZolvinHandle renderer, unsigned long blockId, const void* source,
+                                             unsigned int size);
+
+/* Commands: ids from 1. Issue records the command with a payload of size
+** bytes (filled by onIssue, else copied from data); 0 when nothing was
+** recorded. Payloads lie in the stream unaligned: copy fields out with
+** memcpy, never cast the payload pointer. */
+ZOLVIN_API int ZolvinRendererRegisterCommand(lua_State* L, const ZolvinCommand* command, unsigned long* commandId);
+ZOLVIN_API int ZolvinRendererIssueCommand(ZolvinHandle renderer, unsigned long commandId, const void* data,
+                                          unsigned int size);
+
+/* While a command executes: the start of the stream's recorded bytes, and
+** writing a uniform of the bound program by name. With relative set,
+** value is an offset from the base address (a payload's position) and
+** offset and size must lie inside the recorded bytes; else value is a
+** pointer. The bytes are read as floats of the uniform's type, as many
+** whole values as size holds, up to the uniform's array size. */
+typedef struct ZolvinCommandBufferWriteData
+{
+    uint64_t value;
+    uint32_t relative;
+} ZolvinCommandBufferWriteData;
+ZOLVIN_API const uint8_t* ZolvinCommandBufferGetBaseAddress(ZolvinHandle commandBuffer);
+ZOLVIN_API int ZolvinCommandBufferWriteNamedUniform(ZolvinHandle commandBuffer, const char* name,
+                                                    const ZolvinCommandBufferWriteData* data, unsigned int size);
+
+/* Vertex component writers, during a custom object's or an effect data
+** type's draw hook. Components: "x" "y" "z" "u" "v" "q" "r" "g" "b" "a"
+** "ux" "uy" "uz" "uw" "position" "texCoord" "color" "userData". The writer
+** receives the first component of the first vertex, the context (when
+** given) or the source vertex data at that component, the layout, the first
+** vertex's index and the vertex count. Vertices are 44 bytes. */
+typedef struct ZolvinGeometryWriterLayout
+{
+    uint32_t componentCount;
+    uint32_t sourceStride; /* 0 when a context was given */
+    uint32_t destinationStride;
+    uint32_t isFloat;
+} ZolvinGeometryWriterLayout;
+typedef void (*ZolvinGeometryWriter)(void* destination, const void* source, const ZolvinGeometryWriterLayout* layout,
+                                     uint32_t firstIndex, uint32_t count);
+ZOLVIN_API int ZolvinGeometrySetComponentWriter(ZolvinHandle renderer, const char* component,
+                                                ZolvinGeometryWriter writer, void* context, int main);
+
+/* Shader extensions by name, on the display's shader factory. Register
+** answers 0 for a taken name or a refused record (a record of another size
+** is logged); Unregister 0 when nothing was registered. */
+ZOLVIN_API int ZolvinShaderRegisterEffectDataType(lua_State* L, const char* name,
+                                                  const struct ZolvinEffectDataType* record);
+ZOLVIN_API int ZolvinShaderUnregisterEffectDataType(lua_State* L, const char* name);
+/* 0 for a null record or one without a transform callback. */
+ZOLVIN_API int ZolvinShaderRegisterShellTransform(lua_State* L, const char* name,
+                                                  const struct ZolvinShellTransform* record);
+ZOLVIN_API int ZolvinShaderUnregisterShellTransform(lua_State* L, const char* name);
+/* 0 for a null record or one without attributes. */
+ZOLVIN_API int ZolvinGeometryRegisterVertexExtension(lua_State* L, const char* name,
+                                                     const struct ZolvinVertexExtension* extension);
+ZOLVIN_API int ZolvinGeometryUnregisterVertexExtension(lua_State* L, const char* name);
+
+/* The index-th name and value of the "details" of the shader's effect. */
+typedef struct ZolvinEffectDetail
+{
+    const char* name;
+    const char* value;
+} ZolvinEffectDetail;
+ZOLVIN_API int ZolvinShaderGetEffectDetail(ZolvinHandle shader, int index, ZolvinEffectDetail* detail);
+/* The program version a draw uses: 4 in wireframe, else the masks in
+** effect (plus the render data's own), -1 past 3; -1 for bad handles. */
+ZOLVIN_API int ZolvinShaderGetVersion(ZolvinHandle renderData, ZolvinHandle renderer);
+/* Draws the render data with the shader's own draw and the default vertex
+** writers; from inside the shader's draw hooks no hook runs again. */
+ZOLVIN_API int ZolvinShaderRawDraw(ZolvinHandle shader, ZolvinHandle renderData, ZolvinHandle renderer);
+
+/* Column-major 4 x 4 float matrices. out = a * b (b applied first); out
+** must not be a or b. View vectors are three floats each. */
+ZOLVIN_API void ZolvinMultiplyMatrix4x4(const float* a, const float* b, float* out);
+ZOLVIN_API void ZolvinCreateViewMatrix(const float* eye, const float* center, const float* up, float* out);
+ZOLVIN_API void ZolvinCreateOrthoMatrix(float left, float right, float bottom, float top, float zNear, float zFar,
+                                        float* out);
+ZOLVIN_API void ZolvinCreatePerspectiveMatrix(float fovYRadians, float aspect, float zNear, float zFar, float* out);
+/* Answers its argument: a call the compiler cannot remove. */
+ZOLVIN_API uintptr_t ZolvinVerify(uintptr_t value);
+
+/* ========================================================================
+** Display objects behind handles
+**
+** Inside a callback that received display-object handles, a plugin walks
+** and acts on the display tree. Results that are objects come back as
+** handles too: open a slot in the callback's handle scope first, then let
+** GetParent or GetChild fill it; the filled handle dies with the callback's
+** other handles. Every bad handle (0, stale, foreign, of the wrong type)
+** is answered with 0. A group's handle passes where a display object's is
+** expected, not the other way round.
+** ===================================================================== */
+
+/* Packs a method list (ZolvinObjects.h) into a stream that many plugin
+** objects may share: a registry reference to it (release it with
+** luaL_unref), or -1 with an "ERROR: " log line for a null or empty list,
+** an unknown or repeated id, or a list that loops or holds more than
+** ZOLVIN_OBJECTS_MAX_NODES nodes. */
+ZOLVIN_API int ZolvinObjectsBuildMethodStream(lua_State* L, const ZolvinObjectParamsHeader* list);
+
+/* The next frame renders again; nothing of the object is marked dirty. */
+ZOLVIN_API int ZolvinObjectInvalidate(ZolvinHandle object);
+/* An open slot in the innermost live handle scope; 0 outside every callback
+** or when the scope's eight slots are used. */
+ZOLVIN_API ZolvinHandle ZolvinObjectGetAvailableSlot(void);
+/* Fills the slot with the object's parent group (nothing for a root such as
+** the stage, or an object in no group: the slot then resolves to nothing). */
+ZOLVIN_API int ZolvinObjectGetParent(ZolvinHandle object, ZolvinHandle slot);
+/* Fills the slot with the group's child at index (from 0). */
+ZOLVIN_API int ZolvinGroupObjectGetChild(ZolvinHandle group, int index, ZolvinHandle slot);
+ZOLVIN_API int ZolvinGroupObjectGetNumChildren(ZolvinHandle group);
+/* Hands the three values to the object's message callback; objects without
+** one ignore them (1 all the same). */
+ZOLVIN_API int ZolvinObjectSendMessage(ZolvinHandle object, uintptr_t a, uintptr_t b, uintptr_t c);
 
 /* ------------------------------------------------------------------------
 ** Layout checks: a plugin and the player must agree on every record. */
@@ -313,6 +479,10 @@ ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, auxiliaryC) == 9 * ZOLVI
 ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, callbacks) == 10 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.callbacks");
 ZOLVIN_STATIC_ASSERT(offsetof(ZolvinMemoryAcquireState, info) == 11 * ZOLVIN_WORD, "ZolvinMemoryAcquireState.info");
 ZOLVIN_STATIC_ASSERT(sizeof(ZolvinMemoryAcquireState) == 23 * ZOLVIN_WORD, "ZolvinMemoryAcquireState size");
+ZOLVIN_STATIC_ASSERT(sizeof(ZolvinCommandBufferWriteData) == 16, "ZolvinCommandBufferWriteData size");
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinCommandBufferWriteData, relative) == 8, "ZolvinCommandBufferWriteData.relative");
+ZOLVIN_STATIC_ASSERT(sizeof(ZolvinGeometryWriterLayout) == 16, "ZolvinGeometryWriterLayout size");
+ZOLVIN_STATIC_ASSERT(sizeof(ZolvinEffectDetail) == 2 * ZOLVIN_WORD, "ZolvinEffectDetail size");
 #undef ZOLVIN_WORD
 
 #endif

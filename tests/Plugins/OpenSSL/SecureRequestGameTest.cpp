@@ -16,7 +16,8 @@ using namespace KelTest;
 namespace {
 
 // One TLS server on 127.0.0.1 (Python's ssl), serving "hello over tls" to
-// every request for 60 s at most; it logs handshakes and request lines.
+// every request until the test stops it (300 s at most); it logs handshakes
+// and request lines.
 const char kServer[] = R"py(
 import os, socket, ssl, sys, time
 cert, key, portfile, logfile = sys.argv[1:5]
@@ -25,12 +26,12 @@ ctx.load_cert_chain(cert, key)
 s = socket.socket()
 s.bind(("127.0.0.1", 0))
 s.listen(8)
-s.settimeout(60)
+s.settimeout(300)
 with open(portfile + ".tmp", "w") as f:
     f.write(str(s.getsockname()[1]))
 os.rename(portfile + ".tmp", portfile)
 log = open(logfile, "a", buffering=1)
-deadline = time.time() + 60
+deadline = time.time() + 300
 while time.time() < deadline:
     try:
         c, _ = s.accept()
@@ -63,7 +64,8 @@ public:
         const std::string command = "python3 " + folder.Path() + "/server.py " + fDir + ".crt " + fDir + ".key "
             + fDir + ".port " + fDir + ".log > /dev/null 2>&1 & echo $!";
         fPid = atoi(Kel::Test::Output(command).c_str());
-        for (int i = 0; i < 200 && port.empty(); ++i)
+        // A loaded machine may take seconds to start Python: wait up to a minute.
+        for (int i = 0; i < 1200 && port.empty(); ++i)
         {
             std::ifstream in(fDir + ".port");
             std::getline(in, port);
