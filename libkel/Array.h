@@ -133,6 +133,31 @@ public:
         return true;
     }
 
+    // Makes room for at least n elements without changing the length (an
+    // array that grows one element at a time grows by the rule above, which
+    // adds at most 64 places at a time: a list that may grow large reserves
+    // geometrically instead). Returns false, with the array unchanged, when
+    // the heap refuses.
+    bool Reserve(std::int32_t n)
+    {
+        if (fCapacity >= n)
+        {
+            return true;
+        }
+        std::int32_t before = fCapacity;
+        T* old = static_cast<T*>(Expand(sizeof(T), n));
+        if (fCapacity == before)
+        {
+            return false;
+        }
+        if (old)
+        {
+            memcpy(WriteAccess(), old, (size_t)fLength * sizeof(T));
+            free(old);
+        }
+        return true;
+    }
+
     void Empty() { fLength = 0; }
 
 protected:

@@ -43,30 +43,109 @@ namespace Kel {
 
 namespace {
 
+// Freed small blocks wait in lists by size class for the next request of
+// their class: a game's steady frames make and drop the same small Lua
+// objects every frame (event tables, temporary tables, closures), and these
+// lists hand them back without asking the heap. Sizes are rounded up to the
+// class step, so a block always holds at least its class size, even after
+// the state shrank it in place.
+const size_t kClassStep = 16;
+const size_t kClassCount = 32;            // blocks up to 512 bytes
+const size_t kMaxPooledBytes = 64u << 20; // past this, freed blocks go back to the heap
+
+struct FreeBlock
+{
+    FreeBlock* next;
+};
+
 struct AllocationRecord
 {
     Kel_Allocator* allocator;
     const MPlatform* platform;
     Runtime* runtime;
     LuaContext* context;
+    FreeBlock* freeLists[kClassCount];
+    size_t pooledBytes;
 };
 
-void* Allocate(void*, void* block, size_t oldSize, size_t newSize)
+inline size_t ClassOf(size_t size)
 {
-    if (0 == newSize)
+    return (size + kClassStep - 1) / kClassStep; // 1-based; 0 for size 0
+}
+
+void* TakeBlock(AllocationRecord* record, size_t size)
+{
+    const size_t c = ClassOf(size);
+    if (c > kClassCount)
+    {
+        return malloc(c * kClassStep);
+    }
+    if (FreeBlock* block = record->freeLists[c - 1])
+    {
+        record->freeLists[c - 1] = block->next;
+        record->pooledBytes -= c * kClassStep;
+        return block;
+    }
+    return malloc(c * kClassStep);
+}
+
+void GiveBlock(AllocationRecord* record, void* block, size_t size)
+{
+    const size_t c = ClassOf(size);
+    if (0 == c || c > kClassCount || record->pooledBytes + c * kClassStep > kMaxPooledBytes)
     {
         free(block);
+        return;
+    }
+    FreeBlock* freed = static_cast<FreeBlock*>(block);
+    freed->next = record->freeLists[c - 1];
+    record->freeLists[c - 1] = freed;
+    record->pooledBytes += c * kClassStep;
+}
+
+void DrainBlocks(AllocationRecord* record)
+{
+    for (size_t c = 0; c < kClassCount; ++c)
+    {
+        while (FreeBlock* block = record->freeLists[c])
+        {
+            record->freeLists[c] = block->next;
+            free(block);
+        }
+    }
+    record->pooledBytes = 0;
+}
+
+void* Allocate(void* ud, void* block, size_t oldSize, size_t newSize)
+{
+    AllocationRecord* record = static_cast<AllocationRecord*>(ud);
+    if (0 == newSize)
+    {
+        if (block)
+        {
+            GiveBlock(record, block, oldSize);
+        }
         return nullptr;
     }
     if (!block || 0 == oldSize)
     {
-        return malloc(newSize);
+        return TakeBlock(record, newSize);
     }
-    if (newSize > oldSize)
+    if (ClassOf(newSize) <= ClassOf(oldSize))
     {
-        return realloc(block, newSize);
+        return block; // shrinking, or growing within the class, never fails
     }
-    return block; // shrinking never fails
+    if (ClassOf(newSize) <= kClassCount)
+    {
+        void* grown = TakeBlock(record, newSize);
+        if (grown)
+        {
+            memcpy(grown, block, oldSize);
+            GiveBlock(record, block, oldSize);
+        }
+        return grown;
+    }
+    return realloc(block, ClassOf(newSize) * kClassStep);
 }
 
 AllocationRecord* GetRecord(lua_State* L)
@@ -142,6 +221,10 @@ void LuaContext::Delete(LuaContext* context)
     context->fHandle.cell.Invalidate();
     context->fHandle.state = nullptr;
     delete context;
+    if (record)
+    {
+        DrainBlocks(record);
+    }
     free(record);
 }
 

@@ -70,6 +70,41 @@ LuaProxy* ProxyOfTable(lua_State* L, int table)
     return result;
 }
 
+// ProxyOfTable for the accessors made by PushAccessor: the field name and
+// the metatable come from the running function's upvalues (any other caller
+// takes the registry's).
+LuaProxy* AccessedProxyOfTable(lua_State* L, int table)
+{
+    if (LUA_TSTRING != lua_type(L, lua_upvalueindex(1)))
+    {
+        return ProxyOfTable(L, table);
+    }
+    LuaProxy* result = nullptr;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_rawget(L, table);
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1))
+    {
+        if (lua_rawequal(L, -1, lua_upvalueindex(2)))
+        {
+            result = *static_cast<LuaProxy**>(lua_touserdata(L, -2));
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return result;
+}
+
+// The proxy of the table at index 1 of an accessor, raising the usual error
+// for anything but a table.
+LuaProxy* AccessedProxy(lua_State* L)
+{
+    if (!lua_istable(L, 1))
+    {
+        LuaArgs::Raise(L, "ERROR: table expected. If this is a function call, you might have used '.' instead of ':'");
+    }
+    return AccessedProxyOfTable(L, 1);
+}
+
 // Pushes the set of former proxy tables; nil when none was made and create
 // is false.
 void PushRemovedSet(lua_State* L, bool create)
@@ -281,9 +316,16 @@ int LuaProxy::Finalizer(lua_State* L)
     return 0;
 }
 
+void LuaProxy::PushAccessor(lua_State* L, int (*f)(lua_State*))
+{
+    PushRegistrySlot(L, &kProxyFieldKey);
+    PushRegistrySlot(L, &kMetatableKey);
+    lua_pushcclosure(L, f, 2);
+}
+
 int LuaProxy::ProxyIndex(lua_State* L)
 {
-    LuaProxy* proxy = GetProxy(L, 1);
+    LuaProxy* proxy = AccessedProxy(L);
     MLuaProxyable* object = proxy ? proxy->GetObject() : nullptr;
     if (!object)
     {
@@ -321,7 +363,7 @@ int LuaProxy::ProxyIndex(lua_State* L)
 
 int LuaProxy::ProxyNewIndex(lua_State* L)
 {
-    LuaProxy* proxy = GetProxy(L, 1);
+    LuaProxy* proxy = AccessedProxy(L);
     MLuaProxyable* object = proxy ? proxy->GetObject() : nullptr;
     if (!object)
     {

@@ -72,6 +72,11 @@ public:
 
     // Registers the "Proxy" metatable (its finalizer).
     static void Initialize(lua_State* L);
+    // Pushes f (ProxyIndex or ProxyNewIndex) as a closure holding the proxy
+    // field's name and the proxy metatable, which it then reads from its
+    // upvalues instead of the registry on every property access. Needs
+    // Initialize first.
+    static void PushAccessor(lua_State* L, int (*f)(lua_State*));
     static int Finalizer(lua_State* L);
 
     // The system library's __proxyindex(t, key), __proxynewindex(t, key,

@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 #include "CachedResource.h"
+#include "FrameHeap.h"
 #include "LoadMainTask.h"
 #include "Log.h"
 #include "Lua.h"
@@ -64,6 +65,7 @@ Runtime::Runtime(const MPlatform& platform, MCallback* callback)
     fLaunchFailed(false),
     fLaunchError(platform.GetAllocator())
 {
+    FrameHeap::KeepFreedMemory();
     fResourceHead = new CachedResource(*this, nullptr);
     fDisplay = new Display(*this);
     fVMContext = LuaContext::New(fAllocator, platform, this);

@@ -92,8 +92,49 @@ StringHash::StringHash(Kel_Allocator* allocator, const char* const* keys, uint32
 {
 }
 
+namespace {
+
+// The answers to recent lookups, by list and key address. Keys come from
+// Lua, whose strings are interned: a property name in a game's code is one
+// string at one address for as long as the code lives, and the same few
+// names are looked up over and over in a frame, most of them in two or
+// three lists of a proxy's chain. An address may be reused by another
+// string once the first is collected, so a hit also compares the text kept
+// with the answer. One cache per thread: lists are shared by every Lua
+// state of the process.
+struct RecentLookup
+{
+    const StringHash* hash;
+    const char* key;
+    int index;
+    char text[20]; // the key's text; longer keys are not kept
+};
+
+const uint32_t kRecentLookups = 64;
+
+thread_local RecentLookup tRecent[kRecentLookups];
+
+inline RecentLookup& RecentFor(const StringHash* hash, const char* key)
+{
+    uintptr_t h = reinterpret_cast<uintptr_t>(key) ^ (reinterpret_cast<uintptr_t>(hash) >> 4);
+    h ^= h >> 7;
+    h ^= h >> 13;
+    return tRecent[h & (kRecentLookups - 1)];
+}
+
+} // anonymous namespace
+
 StringHash::~StringHash()
 {
+    // A list made later at this address must not find this one's answers
+    // (lists live on the main thread, whose cache this is).
+    for (RecentLookup& recent : tRecent)
+    {
+        if (recent.hash == this)
+        {
+            recent.hash = nullptr;
+        }
+    }
     if (fCopies)
     {
         for (uint32_t i = 0; i < fKeyCount; ++i)
@@ -269,16 +310,30 @@ void StringHash::MakeTable(uint32_t seedIndex, uint32_t window, uint32_t tableSi
     fWindow = window;
 }
 
+
 int StringHash::Lookup(const char* key) const
 {
     if (!key || !key[0] || !fTable)
     {
         return -1;
     }
-    const int index = fTable[Slot(key, fSeedIndex, fSkip, fWindow, fTableSize)];
+    RecentLookup& recent = RecentFor(this, key);
+    if (recent.hash == this && recent.key == key && 0 == strcmp(recent.text, key))
+    {
+        return recent.index;
+    }
+    int index = fTable[Slot(key, fSeedIndex, fSkip, fWindow, fTableSize)];
     if (index < 0 || 0 != strcmp(key, fCopies[index]))
     {
-        return -1;
+        index = -1;
+    }
+    const size_t length = strlen(key);
+    if (length < sizeof recent.text)
+    {
+        recent.hash = this;
+        recent.key = key;
+        recent.index = index;
+        memcpy(recent.text, key, length + 1);
     }
     return index;
 }

@@ -212,6 +212,10 @@ public:
     // Tree -----------------------------------------------------------------
 
     GroupObject* GetParent() const { return fParent; }
+    // Where the parent last put this object in its child list (kept by the
+    // parent, which checks it before trusting it).
+    int32_t GetParentSlot() const { return fParentSlot; }
+    void SetParentSlot(int32_t slot) { fParentSlot = slot; }
     // Used by the group operations only.
     void SetParent(GroupObject* parent);
     StageObject* GetStage() const;
@@ -347,6 +351,7 @@ private:
     void PropagateWorldInvalidation();
 
     GroupObject* fParent;
+    int32_t fParentSlot = -1;
     BitmapMask* fMask;
     Uniform* fMaskUniform;
     Matrix fWorldMatrix;

@@ -14,7 +14,9 @@ namespace Kel
 GroupObject::GroupObject(Kel_Allocator* allocator, StageObject* stage)
 :   DisplayObject(),
     fStage(stage),
-    fChildren(allocator)
+    fChildren(allocator),
+    fHoles(0),
+    fSlotsValid(true)
 {
     SetClassName("GroupObject");
 }
@@ -23,11 +25,13 @@ GroupObject::~GroupObject()
 {
     // Children go first, while their parent link and stage are still valid
     // for their own destructors (focus references).
+    Compact();
     fChildren.Empty();
 }
 
 bool GroupObject::UpdateTransform(const Matrix& parentMatrix)
 {
+    Compact();
     bool changed = DisplayObject::UpdateTransform(parentMatrix);
     if (!ShouldPrepare())
     {
@@ -65,6 +69,7 @@ bool GroupObject::UpdateTransform(const Matrix& parentMatrix)
 
 void GroupObject::Prepare(const Display* display)
 {
+    Compact();
     DisplayObject::Prepare(display);
     if (!ShouldPrepare())
     {
@@ -114,6 +119,7 @@ void GroupObject::Draw(Renderer& renderer)
     {
         renderer.PushMask(maskTexture, GetMaskUniform());
     }
+    Compact();
     for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
     {
         DisplayObject* child = fChildren[i];
@@ -133,6 +139,7 @@ void GroupObject::Draw(Renderer& renderer)
 
 void GroupObject::GetSelfBounds(Rect& rect) const
 {
+    Compact();
     rect.SetEmpty();
     for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
     {
@@ -177,9 +184,17 @@ void GroupObject::Insert(int32_t index, DisplayObject* child, bool resetTransfor
     {
         return;
     }
+    Compact();
     GroupObject* oldParent = child->IsRoot() ? nullptr : child->GetParent();
     int32_t length = fChildren.Length();
     int32_t target = (index < 0 || index > length) ? length : index;
+
+    // Room for one more, growing geometrically: a group of a million
+    // children is built at a flat cost per child.
+    if (length == fChildren.Capacity() && !fChildren.Reserve(length < 64 ? length + 1 : 2 * length))
+    {
+        return;
+    }
 
     if (oldParent == this)
     {
@@ -198,6 +213,7 @@ void GroupObject::Insert(int32_t index, DisplayObject* child, bool resetTransfor
             target = fChildren.Length();
         }
         fChildren.Insert(target, child);
+        fSlotsValid = false;
     }
     else
     {
@@ -207,43 +223,94 @@ void GroupObject::Insert(int32_t index, DisplayObject* child, bool resetTransfor
         }
         if (oldParent)
         {
-            int32_t at = oldParent->Find(child);
-            if (at >= 0)
-            {
-                oldParent->Release(at);
-            }
+            oldParent->ReleaseChild(child);
         }
         child->SetParent(this);
+        target = target > fChildren.Length() ? fChildren.Length() : target;
+        if (target < fChildren.Length())
+        {
+            fSlotsValid = false;
+        }
         fChildren.Insert(target, child);
+        child->SetParentSlot(target);
     }
     DidInsert(oldParent != this);
 }
 
 DisplayObject* GroupObject::Release(int32_t index)
 {
+    Compact();
     if (index < 0 || index >= fChildren.Length())
     {
         return nullptr;
     }
     DisplayObject* child = fChildren[index];
-    fChildren.Remove(index, 1, false);
+    ReleaseChild(child);
+    return child;
+}
+
+bool GroupObject::ReleaseChild(DisplayObject* child)
+{
+    if (!child || child->GetParent() != this)
+    {
+        return false;
+    }
+    int32_t slot = child->GetParentSlot();
+    if (slot < 0 || slot >= fChildren.Length() || fChildren[slot] != child)
+    {
+        Compact();
+        slot = Find(child);
+        if (slot < 0)
+        {
+            return false;
+        }
+    }
+    if (slot == fChildren.Length() - 1)
+    {
+        fChildren.Remove(slot, 1, false);
+    }
+    else
+    {
+        fChildren[slot] = nullptr;
+        ++fHoles;
+    }
+    child->SetParentSlot(-1);
     child->SetParent(nullptr);
     DidRemove();
-    return child;
+    return true;
 }
 
 void GroupObject::Remove(int32_t index)
 {
+    Compact();
     if (index < 0 || index >= fChildren.Length())
     {
         return;
     }
     fChildren.Remove(index, 1, true);
+    fSlotsValid = fSlotsValid && index == fChildren.Length();
     DidRemove();
 }
 
 int32_t GroupObject::Find(const DisplayObject* child) const
 {
+    Compact();
+    if (!child)
+    {
+        return -1;
+    }
+    if (child->GetParent() == this)
+    {
+        if (!fSlotsValid)
+        {
+            Renumber();
+        }
+        int32_t slot = child->GetParentSlot();
+        if (slot >= 0 && slot < fChildren.Length() && fChildren[slot] == child)
+        {
+            return slot;
+        }
+    }
     for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
     {
         if (fChildren[i] == child)
@@ -254,11 +321,45 @@ int32_t GroupObject::Find(const DisplayObject* child) const
     return -1;
 }
 
-void GroupObject::FinalizeChildren(lua_State* L)
+void GroupObject::CloseHoles() const
 {
-    for (int32_t i = fChildren.Length() - 1; i >= 0; --i)
+    int32_t n = fChildren.Length();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i)
     {
         DisplayObject* child = fChildren[i];
+        if (child)
+        {
+            fChildren[kept] = child;
+            child->SetParentSlot(kept);
+            ++kept;
+        }
+    }
+    fChildren.Remove(kept, n - kept, false);
+    fHoles = 0;
+    fSlotsValid = true;
+}
+
+void GroupObject::Renumber() const
+{
+    for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
+    {
+        fChildren[i]->SetParentSlot(i);
+    }
+    fSlotsValid = true;
+}
+
+void GroupObject::FinalizeChildren(lua_State* L)
+{
+    Compact();
+    for (int32_t i = fChildren.Length() - 1; i >= 0; --i)
+    {
+        // Finalize listeners run Lua, which may take children out.
+        DisplayObject* child = i < fChildren.Length() ? fChildren[i] : nullptr;
+        if (!child)
+        {
+            continue;
+        }
         if (GroupObject* group = child->AsGroupObject())
         {
             group->FinalizeChildren(L);
@@ -271,9 +372,14 @@ void GroupObject::FinalizeObject(lua_State* L, StageObject* stage, DisplayObject
 {
     if (GroupObject* group = object->AsGroupObject())
     {
+        group->Compact();
         for (int32_t i = group->fChildren.Length() - 1; i >= 0; --i)
         {
-            FinalizeObject(L, stage, group->fChildren[i]);
+            // Finalize listeners run Lua, which may take children out.
+            if (DisplayObject* child = i < group->fChildren.Length() ? group->fChildren[i] : nullptr)
+            {
+                FinalizeObject(L, stage, child);
+            }
         }
     }
     if (stage)
@@ -294,10 +400,11 @@ void GroupObject::CollectOrphans(lua_State* L, StageObject* currentStage, GroupO
     }
     const GroupObject* outer = sCollecting;
     sCollecting = &orphanage;
-    for (int32_t i = orphanage.fChildren.Length() - 1; i >= 0; --i)
+    for (int32_t i = orphanage.NumChildren() - 1; i >= 0; --i)
     {
         // A finalize listener may have moved or re-inserted the object (or
         // others), so look it up again before deleting it.
+        orphanage.Compact();
         if (i >= orphanage.fChildren.Length())
         {
             i = orphanage.fChildren.Length();
@@ -308,8 +415,7 @@ void GroupObject::CollectOrphans(lua_State* L, StageObject* currentStage, GroupO
         int32_t at = orphanage.Find(child);
         if (at >= 0)
         {
-            orphanage.fChildren.Remove(at, 1, true);
-            orphanage.DidRemove();
+            orphanage.Remove(at);
         }
     }
     sCollecting = outer;
@@ -317,6 +423,7 @@ void GroupObject::CollectOrphans(lua_State* L, StageObject* currentStage, GroupO
 
 void GroupObject::HitTestChildren(Real x, Real y, HitTestResult& node, const Display* display)
 {
+    Compact();
     Rect screen;
     bool haveScreen = false;
     for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)

@@ -39,11 +39,14 @@ public:
     void Insert(int32_t index, DisplayObject* child, bool resetTransform);
     // Takes the child out without deleting it; null past the end.
     DisplayObject* Release(int32_t index);
+    // Takes this group's child out without deleting it, at a flat cost
+    // whatever its place; false when it is not a child of this group.
+    bool ReleaseChild(DisplayObject* child);
     // Deletes the child at a valid index.
     void Remove(int32_t index);
     int32_t Find(const DisplayObject* child) const;
-    int32_t NumChildren() const { return fChildren.Length(); }
-    DisplayObject* ChildAt(int32_t index) const { return fChildren[index]; }
+    int32_t NumChildren() const { Compact(); return fChildren.Length(); }
+    DisplayObject* ChildAt(int32_t index) const { Compact(); return fChildren[index]; }
 
     // Every descendant, deepest first, children from last to first.
     void FinalizeChildren(lua_State* L);
@@ -65,13 +68,30 @@ public:
 protected:
     // Deletes every child now, while the subclass is still whole (a stage's
     // children clear their focus entries on the way out).
-    void DeleteChildren() { fChildren.Empty(); }
+    void DeleteChildren() { Compact(); fChildren.Empty(); }
 
 private:
     static void FinalizeObject(lua_State* L, StageObject* stage, DisplayObject* object);
 
+    // Children taken out by ReleaseChild leave a null place behind, so that
+    // taking out many costs no moving of the rest each time; the list closes
+    // up before anything reads it by index or walks it.
+    void Compact() const
+    {
+        if (fHoles > 0)
+        {
+            CloseHoles();
+        }
+    }
+    void CloseHoles() const;
+    // Every child's slot is its index again.
+    void Renumber() const;
+
     StageObject* fStage;
-    PtrArray<DisplayObject> fChildren;
+    mutable PtrArray<DisplayObject> fChildren;
+    mutable int32_t fHoles;
+    // Whether every child's parent slot is its index in fChildren.
+    mutable bool fSlotsValid;
 };
 
 } // namespace Kel

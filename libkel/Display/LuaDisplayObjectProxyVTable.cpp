@@ -377,7 +377,7 @@ int removeSelf(lua_State* L)
     {
         return 0;
     }
-    return LuaGroupObjectProxyVTable::Remove(L, parent, parent->Find(o));
+    return LuaGroupObjectProxyVTable::RemoveChild(L, parent, o);
 }
 
 int localToContent(lua_State* L)

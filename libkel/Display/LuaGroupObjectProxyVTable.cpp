@@ -214,6 +214,11 @@ int LuaGroupObjectProxyVTable::Remove(lua_State* L, GroupObject* group, int inde
         lua_pushnil(L);
         return 1;
     }
+    return RemoveChild(L, group, index < group->NumChildren() ? group->ChildAt(index) : nullptr);
+}
+
+int LuaGroupObjectProxyVTable::RemoveChild(lua_State* L, GroupObject* group, DisplayObject* child)
+{
     // A removed group waits in a holding stage; its children are out of the
     // tree with it.
     StageObject* stage = group->GetStageLink();
@@ -223,8 +228,7 @@ int LuaGroupObjectProxyVTable::Remove(lua_State* L, GroupObject* group, int inde
         LuaArgs::Raise(L, "ERROR: attempt to remove an object that's already been removed from the stage or whose parent/ancestor group has already been removed");
     }
 
-    DisplayObject* child = group->Release(index);
-    if (!child)
+    if (!child || !group->ReleaseChild(child))
     {
         return 0;
     }

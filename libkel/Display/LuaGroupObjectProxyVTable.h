@@ -13,6 +13,7 @@
 
 namespace Kel {
 
+class DisplayObject;
 class GroupObject;
 
 class LuaGroupObjectProxyVTable : public LuaProxyVTable
@@ -27,6 +28,9 @@ public:
     // orphanage and pushes its proxy table (nil for a negative index,
     // nothing when there is no child at the index).
     static int Remove(lua_State* L, GroupObject* group, int index);
+    // The same for a child of the group given by itself, at a flat cost
+    // whatever its place (nothing when it is not the group's child).
+    static int RemoveChild(lua_State* L, GroupObject* group, DisplayObject* child);
 
     int ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const override;
     bool SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const override;

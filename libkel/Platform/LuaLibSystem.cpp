@@ -666,6 +666,12 @@ int LuaLibSystem::Open(lua_State* L)
         { nullptr, nullptr }
     };
     luaL_register(L, "system", kFunctions);
+    // The property accessors of every display object: closures that keep
+    // what they look up on each access.
+    LuaProxy::PushAccessor(L, KEL_LUA_CHECKED(LuaProxy::ProxyIndex));
+    lua_setfield(L, -2, "__proxyindex");
+    LuaProxy::PushAccessor(L, KEL_LUA_CHECKED(LuaProxy::ProxyNewIndex));
+    lua_setfield(L, -2, "__proxynewindex");
 
     static const struct { const char* name; int directory; } kDirectories[] =
     {

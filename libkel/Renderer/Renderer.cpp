@@ -436,6 +436,11 @@ void Renderer::Render()
     uint64_t start = StartTiming();
     fStatistics.renderTimeGPU = fFrontCommandBuffer->Execute(fStatisticsEnabled);
     fStatistics.renderTimeCPU = StopTiming(start);
+    if (fStatisticsEnabled)
+    {
+        uint32_t skipped = fFrontCommandBuffer->GetSkippedTriangleCount();
+        fStatistics.triangleCount -= skipped < fStatistics.triangleCount ? skipped : fStatistics.triangleCount;
+    }
 }
 
 void Renderer::BeginDrawing()

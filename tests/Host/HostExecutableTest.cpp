@@ -1,12 +1,13 @@
 // The zolvin executable off screen: replayed input reaching the game, the
-// screenshot of the splash and of the game, termination by signal, and bad
-// input scripts.
+// screenshot of the splash and of the game, termination by signal, bad
+// input scripts, and the time to the first frame.
 #include "HostFixture.h"
 #include "ProcessHelpers.h"
 
 #include <png.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 using namespace KelTest;
@@ -131,4 +132,23 @@ TEST(ZolvinHeadless, RefusesBadInputScriptsAndSizes)
         r = RunZolvin(std::string("--headless --frames 3 --size ") + size + " " + game.Path());
         EXPECT_EQ(2, r.status) << size << ": " << r.output;
     }
+}
+
+TEST(ZolvinHeadless, StartupTimeTellsWhenTheFirstFrameWasShown)
+{
+    GameFolder game;
+    CopyRecorder(game);
+    const RunResult r = RunZolvin("--headless --frames 2 --startup-time " + game.Path());
+    ASSERT_EQ(0, r.status) << r.output;
+    const size_t at = r.output.find("zolvin: first frame shown ");
+    ASSERT_NE(std::string::npos, at) << r.output;
+    double sinceMain = -1.0, sinceStart = -1.0;
+    ASSERT_EQ(2, sscanf(r.output.c_str() + at,
+                        "zolvin: first frame shown %lf ms after main began, %lf ms after the process started",
+                        &sinceMain, &sinceStart))
+        << r.output;
+    EXPECT_GT(sinceMain, 0.0);
+    // The process's start is kept in 10 ms ticks, rounded down.
+    EXPECT_GE(sinceStart + 10.0, sinceMain);
+    EXPECT_LT(sinceStart, 600000.0);
 }

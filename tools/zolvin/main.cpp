@@ -1,7 +1,7 @@
 // zolvin: runs a game.
 //
 //   zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]
-//          [--events FILE] GAME
+//          [--events FILE] [--startup-time] GAME
 //
 // GAME is a game folder with main.lua (plain files) or a bundle folder with
 // resource.zolvin-archive (and, for either, an optional Info.plist and
@@ -22,6 +22,8 @@
 // over it) as a PNG. --size sets the screen in pixels (default: the content
 // size of config.lua, else 320x480). --events replays timed input and
 // life-cycle changes from a text file; see KitEventScript.h for its format.
+// --startup-time prints, at the end, how long after start the first frame
+// was shown.
 //
 // Exit status: 0 after a normal run; 1 when the game cannot be loaded (no
 // game in the folder, no archive, a main chunk that is missing or does not
@@ -53,29 +55,34 @@ extern "C" {
 #include "lualib.h"
 }
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char kUsage[] =
-    "usage: zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH] [--events FILE] GAME\n"
+    "usage: zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH] [--events FILE] [--startup-time] GAME\n"
     "  GAME               a folder with main.lua, or a bundle folder with resource.zolvin-archive\n"
     "  --headless         run off screen even when a display is available\n"
     "  --frames N         run N frames, one frame period of game time each, as fast as possible, then exit\n"
     "  --screenshot FILE  save the last picture shown as a PNG file\n"
     "  --size WxH         the screen's size in pixels (default: config.lua's content size, else 320x480)\n"
-    "  --events FILE      replay timed touches, keys and life-cycle changes from FILE\n";
+    "  --events FILE      replay timed touches, keys and life-cycle changes from FILE\n"
+    "  --startup-time     print how long after start the first frame was shown\n";
 
 struct Options
 {
     const char* game = nullptr;
     long frames = -1; // no limit
     bool headless = false;
+    bool startupTime = false;
     const char* screenshot = nullptr;
     const char* events = nullptr;
     int width = 0;
@@ -138,6 +145,10 @@ int ParseOptions(int argc, char** argv, Options& options)
         if (0 == strcmp(arg, "--headless"))
         {
             options.headless = true;
+        }
+        else if (0 == strcmp(arg, "--startup-time"))
+        {
+            options.startupTime = true;
         }
         else if (0 == strcmp(arg, "--frames"))
         {
@@ -256,10 +267,46 @@ bool ReadContentSize(const std::string& folder, int& width, int& height)
     return found;
 }
 
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Seconds from the process's start to now, from the kernel's record of the
+// start (in clock ticks, 10 ms here); below 0 when it cannot be read.
+double SecondsSinceProcessStart()
+{
+    FILE* file = fopen("/proc/self/stat", "r");
+    if (!file)
+    {
+        return -1.0;
+    }
+    char line[1024];
+    const bool read = fgets(line, sizeof line, file) != nullptr;
+    fclose(file);
+    // Field 22 is the start time; the name in field 2 may hold spaces, so
+    // count from the parenthesis that closes it.
+    const char* p = read ? strrchr(line, ')') : nullptr;
+    unsigned long long ticks = 0;
+    for (int field = 2; p && field < 22; ++field)
+    {
+        p = strchr(p + 1, ' ');
+    }
+    if (!p || 1 != sscanf(p + 1, "%llu", &ticks))
+    {
+        return -1.0;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (double)now.tv_sec + now.tv_nsec * 1e-9 - (double)ticks / (double)sysconf(_SC_CLK_TCK);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const double mainBegan = SteadySeconds();
+    const double sinceProcessStart = SecondsSinceProcessStart();
     Options options;
     if (int status = ParseOptions(argc, argv, options))
     {
@@ -389,6 +436,24 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "zolvin: the game in '%s' failed to start: %s\n", options.game, runtime->GetLaunchError());
         status = 1;
+    }
+
+    if (options.startupTime)
+    {
+        const double shown = Kel::KitGLView::GetFirstPresentTime();
+        if (shown < 0.0)
+        {
+            fprintf(stderr, "zolvin: no frame was shown\n");
+        }
+        else if (sinceProcessStart < 0.0)
+        {
+            fprintf(stderr, "zolvin: first frame shown %.1f ms after main began\n", (shown - mainBegan) * 1000.0);
+        }
+        else
+        {
+            fprintf(stderr, "zolvin: first frame shown %.1f ms after main began, %.0f ms after the process started\n",
+                    (shown - mainBegan) * 1000.0, (shown - mainBegan + sinceProcessStart) * 1000.0);
+        }
     }
 
     // Ends the game as the system would: the runtime is deleted (the game

@@ -1,6 +1,14 @@
--- 10,000 coloured rectangles, each moved and turned every frame from Lua.
+-- Coloured 8x8 squares, each moved and turned every frame from Lua and
+-- bounced at the edges. BENCH_COUNT sets how many (10,000 by default);
+-- with BENCH_FRAMES set the game times that many frames after
+-- BENCH_WARMUP (default 10) and prints "ms/frame: X"; with BENCH_STATS set
+-- it also prints the renderer's statistics of the last timed frame.
 local W, H = display.contentWidth, display.contentHeight
-local COUNT = 10000
+local COUNT = tonumber(os.getenv("BENCH_COUNT")) or 10000
+local FRAMES = tonumber(os.getenv("BENCH_FRAMES"))
+local WARMUP = tonumber(os.getenv("BENCH_WARMUP")) or 10
+local STATS = os.getenv("BENCH_STATS")
+if STATS then display.enableStatistics(true) end
 
 math.randomseed(7)
 local rects = {}
@@ -11,6 +19,16 @@ for i = 1, COUNT do
 	rects[i] = r
 end
 
+-- The wall clock in seconds (the game's own timer runs on the stepped
+-- clock under --frames).
+local function now()
+	local f = io.popen("date +%s.%N")
+	local t = tonumber(f:read("*l"))
+	f:close()
+	return t
+end
+
+local frame, started = 0, nil
 Runtime:addEventListener("enterFrame", function()
 	for i = 1, COUNT do
 		local r = rects[i]
@@ -19,6 +37,20 @@ Runtime:addEventListener("enterFrame", function()
 		if y < 0 or y > H then r.vy = -r.vy end
 		r.x, r.y = x, y
 		r.rotation = r.rotation + 3
+	end
+	if FRAMES then
+		frame = frame + 1
+		if frame == WARMUP then
+			started = now()
+		elseif frame == WARMUP + FRAMES then
+			print(string.format("ms/frame: %.3f", (now() - started) * 1000 / FRAMES))
+			if STATS then
+				local s = {}
+				display.getStatistics(s)
+				print(string.format("statistics: preparation %.2f ms, render CPU %.2f ms, %d draw calls, %d triangles, %d geometry binds, %d program binds, %d texture binds",
+					s.preparationTime, s.renderTimeCPU, s.drawCallCount, s.triangleCount, s.geometryBindCount, s.programBindCount, s.textureBindCount))
+			end
+		end
 	end
 end)
 

@@ -10,6 +10,7 @@
 #include "Log.h"
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <cmath>
 #include <cstring>
@@ -155,7 +156,8 @@ GLCommandBuffer::GLCommandBuffer(Kel_Allocator* allocator)
 #endif
       fRefusedStreams(0),
       fLastDrawCalls(0),
-      fLastSkipped(0)
+      fLastSkipped(0),
+      fLastSkippedTriangles(0)
 {
     fInstanceAttributes.count = 0;
     fInstanceAttributes.end = nullptr;
@@ -330,6 +332,7 @@ float GLCommandBuffer::Execute(bool measure)
     (void)measure; // GPU time is not measured by this backend
     fLastDrawCalls = 0;
     fLastSkipped = 0;
+    fLastSkippedTriangles = 0;
     if (0 == GetCommandCount())
     {
         FinishExecute();
@@ -733,6 +736,92 @@ void GLCommandBuffer::ApplyFormat(ReplayState& state)
     state.formatApplied = true;
 }
 
+namespace {
+
+// A strip this long may be a batch of joined strips (two quads joined take
+// 10 vertices); shorter ones are drawn as they are.
+const uint32_t kJoinedStripMinimum = 10;
+
+// Whether two vertices are the same in every byte: such a pair comes out of
+// any vertex program at one place, so a triangle holding it covers no pixel
+// whatever the program does with the attributes. The joins of a batch's
+// strips are whole copies of their neighbours.
+inline bool SameVertex(const uint8_t* a, const uint8_t* b, uint32_t stride)
+{
+    return 0 == memcmp(a, b, stride);
+}
+
+} // anonymous namespace
+
+bool GLCommandBuffer::DrawStripAsTriangles(const ReplayState& state, uint32_t first,
+                                           uint32_t count, uint32_t stride, uint32_t firstVertex)
+{
+    const uint8_t* base = state.geometry->GetClientVertices();
+    static const bool sWideIndices = GLCapabilities::HasExtension("GL_OES_element_index_uint");
+    const bool wide = (uint64_t)first + count > 0x10000u;
+    if (!base || (wide && !sWideIndices))
+    {
+        return false;
+    }
+    const uint8_t* vertices = base + sizeof(Geometry::Vertex) * firstVertex;
+    const size_t most = 3 * (size_t)(count - 2);
+    if (wide)
+    {
+        if (fStripIndices.size() < most)
+        {
+            fStripIndices.resize(most);
+        }
+    }
+    else if (fShortStripIndices.size() < most)
+    {
+        fShortStripIndices.resize(most);
+    }
+
+    // Triangle i of a strip is (i, i+1, i+2), its odd ones turned round to
+    // (i+1, i, i+2) so that every triangle keeps the strip's winding.
+    size_t n = 0;
+    const uint8_t* a = vertices + (size_t)first * stride;
+    const uint8_t* b = a + stride;
+    for (uint32_t i = 0; i + 2 < count; ++i)
+    {
+        const uint8_t* c = b + stride;
+        if (!SameVertex(a, b, stride) && !SameVertex(b, c, stride) && !SameVertex(a, c, stride))
+        {
+            const uint32_t v = first + i;
+            const uint32_t p = (i & 1) ? v + 1 : v;
+            const uint32_t q = (i & 1) ? v : v + 1;
+            if (wide)
+            {
+                fStripIndices[n] = p;
+                fStripIndices[n + 1] = q;
+                fStripIndices[n + 2] = v + 2;
+            }
+            else
+            {
+                fShortStripIndices[n] = (uint16_t)p;
+                fShortStripIndices[n + 1] = (uint16_t)q;
+                fShortStripIndices[n + 2] = (uint16_t)(v + 2);
+            }
+            n += 3;
+        }
+        a = b;
+        b = c;
+    }
+    fLastSkippedTriangles += (uint32_t)((most - n) / 3);
+    if (n > 0)
+    {
+        if (wide)
+        {
+            glDrawElements(GL_TRIANGLES, (GLsizei)n, GL_UNSIGNED_INT, fStripIndices.data());
+        }
+        else
+        {
+            glDrawElements(GL_TRIANGLES, (GLsizei)n, GL_UNSIGNED_SHORT, fShortStripIndices.data());
+        }
+    }
+    return true;
+}
+
 void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t first,
                                uint32_t count, bool indexed)
 {
@@ -778,7 +867,8 @@ void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t 
         {
             glDrawElements(primitive, (GLsizei)count, GL_UNSIGNED_SHORT, nullptr);
         }
-        else
+        else if (GL_TRIANGLE_STRIP != primitive || count < kJoinedStripMinimum ||
+                 !DrawStripAsTriangles(state, first, count, stride, firstVertex))
         {
             glDrawArrays(primitive, (GLint)first, (GLsizei)count);
         }

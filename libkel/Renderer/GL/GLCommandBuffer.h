@@ -27,6 +27,8 @@
 #include "Renderer/GL/GLGeometry.h"
 #include "Renderer/RecordingCommandBuffer.h"
 
+#include <vector>
+
 namespace Kel {
 
 class GLExtraUniforms;
@@ -62,6 +64,7 @@ public:
     int32_t GetCachedParam(QueryableParams param) override;
     bool WriteNamedUniform(const char* name, const void* data, uint32_t size) override;
     float Execute(bool measure) override;
+    uint32_t GetSkippedTriangleCount() const override { return fLastSkippedTriangles; }
     void InitializeFBO() override;
     void InitializeCachedParams() override;
     void CacheQueryParam(QueryableParams param) override;
@@ -95,6 +98,13 @@ private:
     void ApplyFormat(ReplayState& state);
     void PlayDraw(ReplayState& state, uint32_t primitive, uint32_t first, uint32_t count,
                   bool indexed);
+    // Draws a strip in client memory as a list of its triangles, leaving
+    // out those with two vertices alike in every byte (they cover no
+    // pixel), such as the ones that join the strips of a batch: 2 triangles
+    // a quad where the joined strip has 6. False, having drawn nothing,
+    // where that cannot be done (the plain strip is drawn).
+    bool DrawStripAsTriangles(const ReplayState& state, uint32_t first, uint32_t count,
+                              uint32_t stride, uint32_t firstVertex);
     // Counts a command the checks refused; logs the first of each replay.
     void Skip(const char* what);
 
@@ -107,6 +117,11 @@ private:
     uint32_t fRefusedStreams;
     uint32_t fLastDrawCalls;
     uint32_t fLastSkipped;
+    uint32_t fLastSkippedTriangles;
+    // The triangle list of a strip, made again for each strip draw; grows
+    // to the largest strip and is kept.
+    std::vector<uint32_t> fStripIndices;
+    std::vector<uint16_t> fShortStripIndices;
     GLGeometry::InstanceAttributes fInstanceAttributes;
 };
 

@@ -125,6 +125,9 @@ public:
     uint32_t GetInstanceBuffer() const { return fInstanceBuffer; }
     uint32_t GetVertexCapacity() const { return fVertexCapacity; }
     uint32_t GetIndexCapacity() const { return fIndexCapacity; }
+    // The vertices a draw reads from client memory; null for a geometry in
+    // GL buffers.
+    const uint8_t* GetClientVertices() const { return fVertexBuffer ? nullptr : fClientVertices; }
 
 private:
     void MakeBuffers(uint32_t bytes, const void* vertices, uint32_t stride, const Geometry& geometry);

@@ -14,15 +14,22 @@ namespace {
 
 KitGLContext* sCurrent = nullptr;
 
+// Whether the window's context comes from EGL. A window system's own GL
+// binding (GLX on X11) is tried first: its software driver shows frames
+// through shared memory, where the EGL one copies every frame through the
+// window system's socket, several milliseconds a frame at this size. The
+// engine calls the system's ES 2 library directly, which reaches a GLX
+// context only through a vendor-neutral dispatch (libglvnd); where it does
+// not, the window is made again with EGL.
+bool sForceEGL = false;
+
 bool StartVideo(std::string& error)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
     {
         return true;
     }
-    // The engine links the system's ES 2 library directly, so the window's
-    // context must come from EGL, not GLX.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, sForceEGL ? "1" : "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A mouse press is a touch of the view; SDL must not also make touch
@@ -35,6 +42,14 @@ bool StartVideo(std::string& error)
         return false;
     }
     return true;
+}
+
+// Whether the current context answers the engine's ES 2 calls as an ES
+// context.
+bool AnswersAsES2()
+{
+    const GLubyte* version = glGetString(GL_VERSION);
+    return version && 0 == strncmp(reinterpret_cast<const char*>(version), "OpenGL ES", 9);
 }
 
 } // anonymous namespace
@@ -114,6 +129,15 @@ std::unique_ptr<KitGLContext> KitGLContext::CreateWindowed(const char* title, in
         return nullptr;
     }
     context->fGLContext = SDL_GL_CreateContext(context->fWindow);
+    if (!sForceEGL && (!context->fGLContext || !AnswersAsES2()))
+    {
+        // The window system's binding gave no context the engine can use:
+        // start the window system again on EGL.
+        context.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sForceEGL = true;
+        return CreateWindowed(title, width, height, error);
+    }
     if (!context->fGLContext)
     {
         error = std::string("cannot make an OpenGL ES 2 context: ") + SDL_GetError();

@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace Kel {
@@ -35,6 +36,18 @@ const char kFragmentShader[] =
     "  gl_FragColor = mix(vec4(1.0), t, u_useTexture) * u_color;\n"
     "}\n";
 
+// The drawable's copy to the screen: the texel as it is, which the software
+// driver draws far faster than the general program.
+const char kCopyFragmentShader[] =
+    "precision mediump float;\n"
+    "uniform sampler2D u_texture;\n"
+    "varying vec2 v_texCoord;\n"
+    "void main() { gl_FragColor = texture2D(u_texture, v_texCoord); }\n";
+
+// Both programs read their corners and texture coordinates here.
+const GLuint kPositionAttrib = 0;
+const GLuint kTexCoordAttrib = 1;
+
 GLuint Compile(GLenum type, const char* source)
 {
     GLuint shader = glCreateShader(type);
@@ -48,6 +61,36 @@ GLuint Compile(GLenum type, const char* source)
         return 0;
     }
     return shader;
+}
+
+// The vertex program with the given fragment program, its attributes at
+// kPositionAttrib and kTexCoordAttrib; 0 when either fails.
+GLuint Link(const char* fragment)
+{
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs)
+    {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, kPositionAttrib, "a_position");
+    glBindAttribLocation(program, kTexCoordAttrib, "a_texCoord");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok)
+    {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
 }
 
 bool HasExtension(const char* name)
@@ -192,6 +235,7 @@ struct SavedState
 };
 
 bool sKeepPictureByDefault = false;
+double sFirstPresentTime = -1.0;
 
 } // anonymous namespace
 
@@ -211,8 +255,8 @@ KitGLView::KitGLView(float width, float height, KitGLContext* context)
     fDrawableWidth(0),
     fDrawableHeight(0),
     fProgram(0),
-    fPositionAttrib(-1),
-    fTexCoordAttrib(-1),
+    fCopyProgram(0),
+    fCopySamplerUniform(-1),
     fSamplerUniform(-1),
     fColorUniform(-1),
     fUseTextureUniform(-1),
@@ -280,11 +324,15 @@ void KitGLView::DeleteDrawable()
     {
         glDeleteProgram(fProgram);
     }
+    if (fCopyProgram)
+    {
+        glDeleteProgram(fCopyProgram);
+    }
     if (fWhiteTexture)
     {
         glDeleteTextures(1, &fWhiteTexture);
     }
-    fFramebuffer = fColorTexture = fDepthStencil = fProgram = fWhiteTexture = 0;
+    fFramebuffer = fColorTexture = fDepthStencil = fProgram = fCopyProgram = fWhiteTexture = 0;
     fDrawableWidth = fDrawableHeight = 0;
 }
 
@@ -353,34 +401,27 @@ bool KitGLView::MakeProgram()
     {
         return true;
     }
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs)
+    GLuint program = Link(kFragmentShader);
+    if (!program)
     {
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        return false;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok)
-    {
-        glDeleteProgram(program);
         return false;
     }
     fProgram = program;
-    fPositionAttrib = glGetAttribLocation(program, "a_position");
-    fTexCoordAttrib = glGetAttribLocation(program, "a_texCoord");
     fSamplerUniform = glGetUniformLocation(program, "u_texture");
     fColorUniform = glGetUniformLocation(program, "u_color");
     fUseTextureUniform = glGetUniformLocation(program, "u_useTexture");
     return true;
+}
+
+bool KitGLView::MakeCopyProgram()
+{
+    if (fCopyProgram)
+    {
+        return true;
+    }
+    fCopyProgram = Link(kCopyFragmentShader);
+    fCopySamplerUniform = glGetUniformLocation(fCopyProgram, "u_texture");
+    return 0 != fCopyProgram;
 }
 
 // Corners in screen pixels, origin at the top left.
@@ -396,13 +437,16 @@ void KitGLView::DrawQuad(float x0, float y0, float x1, float y1, unsigned textur
     const float positions[] = { nx0, ny0, nx1, ny0, nx0, ny1, nx1, ny1 };
     const float coords[] = { u0, top, u1, top, u0, bottom, u1, bottom };
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer((GLuint)fPositionAttrib, 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer((GLuint)fTexCoordAttrib, 2, GL_FLOAT, GL_FALSE, 0, coords);
-    glEnableVertexAttribArray((GLuint)fPositionAttrib);
-    glEnableVertexAttribArray((GLuint)fTexCoordAttrib);
+    glVertexAttribPointer(kPositionAttrib, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(kTexCoordAttrib, 2, GL_FLOAT, GL_FALSE, 0, coords);
+    glEnableVertexAttribArray(kPositionAttrib);
+    glEnableVertexAttribArray(kTexCoordAttrib);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1f(fUseTextureUniform, texture ? 1.f : 0.f);
-    glUniform4fv(fColorUniform, 1, color);
+    if (color)
+    {
+        glUniform1f(fUseTextureUniform, texture ? 1.f : 0.f);
+        glUniform4fv(fColorUniform, 1, color);
+    }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
@@ -441,12 +485,12 @@ void KitGLView::DrawOverlay(KitOverlay& overlay, float parentAlpha, double now, 
 
 void KitGLView::Present()
 {
-    if (!fContext || !fContext->MakeCurrent() || !fFramebuffer || !MakeProgram())
+    if (!fContext || !fContext->MakeCurrent() || !fFramebuffer || !MakeCopyProgram())
     {
         return;
     }
     SavedState saved;
-    saved.Save(fPositionAttrib, fTexCoordAttrib);
+    saved.Save(kPositionAttrib, kTexCoordAttrib);
 
     glBindFramebuffer(GL_FRAMEBUFFER, fContext->GetScreenFramebuffer());
     glViewport(0, 0, GetScreenWidth(), GetScreenHeight());
@@ -455,18 +499,25 @@ void KitGLView::Present()
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram(fProgram);
-    glUniform1i(fSamplerUniform, 0);
+    glUseProgram(fCopyProgram);
+    glUniform1i(fCopySamplerUniform, 0);
     glActiveTexture(GL_TEXTURE0);
 
     // The drawable fills the screen; its rows run bottom up, as the screen's.
+    // Of the same size, every pixel takes its own texel: sampled nearest,
+    // the copy is exact and the driver's cheapest.
     glDisable(GL_BLEND);
-    const float opaque[4] = { 1.f, 1.f, 1.f, 1.f };
-    DrawQuad(0.f, 0.f, (float)GetScreenWidth(), (float)GetScreenHeight(), fColorTexture, opaque,
+    const GLint filter = fDrawableWidth == GetScreenWidth() && fDrawableHeight == GetScreenHeight() ? GL_NEAREST : GL_LINEAR;
+    glBindTexture(GL_TEXTURE_2D, fColorTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    DrawQuad(0.f, 0.f, (float)GetScreenWidth(), (float)GetScreenHeight(), fColorTexture, nullptr,
              0.f, 0.f, 1.f, 1.f, true);
 
-    if (!fOverlays.empty())
+    if (!fOverlays.empty() && MakeProgram())
     {
+        glUseProgram(fProgram);
+        glUniform1i(fSamplerUniform, 0);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
@@ -493,6 +544,15 @@ void KitGLView::Present()
     saved.Restore();
     fContext->Present();
     ++fPresentCount;
+    if (sFirstPresentTime < 0.0)
+    {
+        sFirstPresentTime = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+}
+
+double KitGLView::GetFirstPresentTime()
+{
+    return sFirstPresentTime;
 }
 
 KitOverlay* KitGLView::AddOverlay(std::unique_ptr<KitOverlay> overlay)

@@ -76,6 +76,10 @@ public:
     bool SaveLastPicture(const char* path, std::string& error);
 
     uint32_t GetPresentCount() const { return fPresentCount; }
+    // When the process's first picture was shown (the end of the first
+    // Present of any view), in seconds of std::chrono::steady_clock; below
+    // 0 before that.
+    static double GetFirstPresentTime();
 
     // Releases the GL objects (with the context current).
     void DeleteDrawable();
@@ -83,6 +87,9 @@ public:
 private:
     void DrawOverlay(KitOverlay& overlay, float parentAlpha, double now, float sx, float sy);
     bool MakeProgram();
+    bool MakeCopyProgram();
+    // With the general program in use, color tints the quad; null leaves
+    // the current program's uniforms as they are (the copy program).
     void DrawQuad(float x0, float y0, float x1, float y1, unsigned texture, const float color[4],
                   float u0, float v0, float u1, float v1, bool flipV);
 
@@ -96,8 +103,8 @@ private:
     int fDrawableWidth;
     int fDrawableHeight;
     unsigned fProgram;
-    int fPositionAttrib;
-    int fTexCoordAttrib;
+    unsigned fCopyProgram;
+    int fCopySamplerUniform;
     int fSamplerUniform;
     int fColorUniform;
     int fUseTextureUniform;
