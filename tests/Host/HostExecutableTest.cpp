@@ -3,8 +3,8 @@
 // input scripts, and the time to the first frame.
 #include "HostFixture.h"
 #include "ProcessHelpers.h"
+#include "tests/Support/PngPixels.h"
 
-#include <png.h>
 
 #include <csignal>
 #include <cstdio>
@@ -17,26 +17,17 @@ namespace {
 // The pixel (0xRRGGBB) of a PNG file; width and height out.
 uint32_t PixelOf(const std::string& path, int x, int y, int* width = nullptr, int* height = nullptr)
 {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-    {
-        return 0xdeadbeef;
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+    Kel::Test::PngPixels png;
+    if (!png.Read(path))
     {
         return 0xdeadbeef;
     }
     if (width)
     {
-        *width = (int)image.width;
-        *height = (int)image.height;
+        *width = png.width;
+        *height = png.height;
     }
-    const uint8_t* p = &rgb[((size_t)y * image.width + x) * 3];
-    return ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+    return png.At(x, y);
 }
 
 } // anonymous namespace

@@ -5,9 +5,9 @@
 // from its output; what the window shows, from screenshots of it.
 #include "HostFixture.h"
 #include "ProcessHelpers.h"
+#include "tests/Support/PngPixels.h"
 
 #include <X11/Xlib.h>
-#include <png.h>
 
 #include <chrono>
 #include <csignal>
@@ -134,21 +134,8 @@ private:
 
 uint32_t CentrePixel(const std::string& path)
 {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-    {
-        return 0xdeadbeef;
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-    {
-        return 0xdeadbeef;
-    }
-    const uint8_t* p = &rgb[((size_t)(image.height / 2) * image.width + image.width / 2) * 3];
-    return ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+    Kel::Test::PngPixels png;
+    return png.Read(path) ? png.At(png.width / 2, png.height / 2) : 0xdeadbeef;
 }
 
 // The machine's CPU time so far, all cores, in clock ticks.

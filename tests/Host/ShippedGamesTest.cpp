@@ -2,9 +2,9 @@
 // benchmark games in bench/games/) run off screen without a Lua error or a
 // warning, and draw a picture with something on it.
 #include "ProcessHelpers.h"
+#include "tests/Support/PngPixels.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,23 +20,17 @@ namespace {
 // The number of distinct colours of a PNG file; 0 when it cannot be read.
 size_t DistinctColours(const std::string& path)
 {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-    {
-        return 0;
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-    {
-        return 0;
-    }
+    Kel::Test::PngPixels png;
     std::set<uint32_t> colours;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    if (png.Read(path))
     {
-        colours.insert((uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]);
+        for (int y = 0; y < png.height; ++y)
+        {
+            for (int x = 0; x < png.width; ++x)
+            {
+                colours.insert(png.At(x, y));
+            }
+        }
     }
     return colours.size();
 }

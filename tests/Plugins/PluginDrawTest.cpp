@@ -5,9 +5,9 @@
 // issues its command, whose execution writes the kernel's own uniform from
 // the command's payload. The callbacks report the interface's edge cases.
 #include "PluginTestSupport.h"
+#include "tests/Support/PngPixels.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <string>
@@ -18,24 +18,9 @@ using Kel::Test::Count;
 
 namespace {
 
-// The pixel (0xRRGGBB) of a PNG file; 0xdeadbeef when it cannot be read.
 uint32_t PixelOf(const std::string& path, int x, int y)
 {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-    {
-        return 0xdeadbeef;
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-    {
-        return 0xdeadbeef;
-    }
-    const uint8_t* p = &rgb[((size_t)y * image.width + x) * 3];
-    return ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+    return Kel::Test::PngPixel(path, x, y);
 }
 
 bool Has(const std::string& output, const std::string& text)
