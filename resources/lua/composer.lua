@@ -661,6 +661,10 @@ function lib.removeScene( sceneName, shouldRecycle )
 		scene:dispatchEvent{ name = "destroy" }
 		display.remove( scene.view )
 		scene.view = nil
+		-- The objects built from its scene file went with the view.
+		if type( scene._objects ) == "table" then
+			scene._objects = {}
+		end
 	else
 		debugPrint( tostring( sceneName )
 			.. "'s view was not purged because it's view (display group) does not exist. This means it has already been purged or the view was never created." )

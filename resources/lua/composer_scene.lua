@@ -329,6 +329,7 @@ local topFields = { objects = "array", bgColor = "color", gravityX = "number", g
 -- Builds the scene file into the view: background, objects, physics.
 function Scene:load()
 	local where = self._composerFileName
+	self._objects = {}
 	local data, err = self:loadFile( where )
 	if not data then
 		warn( where, "not loaded: " .. tostring( err ) )
@@ -339,7 +340,6 @@ function Scene:load()
 		view = display.newGroup()
 		self.view = view
 	end
-	self._objects = {}
 
 	local values = {}
 	for key, value in pairs( data ) do
