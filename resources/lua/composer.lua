@@ -286,7 +286,8 @@ end
 -- "will". A view without children has nothing to animate and is not
 -- answered.
 function lib._saveSceneAndHide( currentView, newSceneName, noEffect )
-	if not currentView or not currentView.removeSelf or not currentView.contentBounds then
+	-- A removed view keeps its Lua table but has left the display tree.
+	if not currentView or not currentView.removeSelf or not currentView.contentBounds or not currentView.parent then
 		return nil
 	end
 	local old

@@ -161,6 +161,9 @@ TEST(ComposerLibrary, DebugMessagesOnlyWithIsDebug)
         << log;
     EXPECT_TRUE(Contains(log, "COMPOSER: \ngetScene: The specified scene, nowhere, does not exist.\n\n")) << log;
     EXPECT_EQ("b", game.Eval("composer.getSceneName('current')")) << "a method call still changes scenes";
+    EXPECT_TRUE(Contains(game.Logged("composer.recycleOnLowMemory = false  Runtime:dispatchEvent{ name = 'memoryWarning' }"),
+                         "COMPOSER: \nLow memory warning received (auto-purging is disabled). You should manually purge "
+                         "un-needed scenes at this time.\n\n"));
     EXPECT_EQ("You must use a dot (instead of a colon) when calling composer.loadScene()",
               game.Try("composer:loadScene('a')").substr(std::string("test.lua:1: ").size()));
 }

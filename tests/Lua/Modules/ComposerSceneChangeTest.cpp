@@ -190,6 +190,30 @@ TEST(ComposerSceneChange, LoadRemoveAndRemoveHidden)
         "table.concat(composer.loadedSceneModules, ',') == 'a'",
         "composer.loadedScenes.b == nil and composer.loadedScenes.e == nil and package.loaded.c == nil",
     });
+
+    // Recycling on every change: the scene left is unloaded when the change
+    // completes.
+    game.Run("composer.recycleOnSceneChange = true  composer.gotoScene('c')");
+    game.RunFrames(2);
+    EXPECT_EQ("a hide will, c create, c show will, a hide did, c show did, a destroy", game.Eval("takeNames()"));
+    EXPECT_EQ("c nil", game.Eval("table.concat(composer.loadedSceneModules, ',') .. ' ' .. tostring(composer.loadedScenes.a)"));
+}
+
+// The current scene's view destroyed by the game: the next change has
+// nothing to move out, and the entering scene is the one told it shows.
+TEST(ComposerSceneChange, AfterTheCurrentViewIsRemovedTheNextSceneStillBecomesCurrent)
+{
+    HeadlessGame game;
+    StartOnSceneA(game);
+    game.Run("OLD = composer.getScene('a').view  composer.removeScene('a', true)  composer.gotoScene('b', 'fade', 100)");
+    game.RunFrames(6);
+    EXPECT_EQ("a destroy, b create, b show will, a hide did, b show did", game.Eval("takeNames()"));
+    game.ExpectAll("", {
+        "OLD.parent == nil",
+        "composer.getSceneName('current') == 'b' and composer.getSceneName('previous') == 'a'",
+        "table.concat(composer.loadedSceneModules, ',') == 'a,b'",
+        "composer.getScene('b').view.isVisible and not composer._touchOverlay.isHitTestable",
+    });
 }
 
 // Each bad call raises at the game's line and leaves scene a current, shown
