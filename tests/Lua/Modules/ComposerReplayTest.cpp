@@ -4,6 +4,7 @@
 // memory warning frees the oldest hidden scene.
 #include "ComposerGame.h"
 
+#include "tests/Support/PngPixels.h"
 #include "tests/Support/RunZolvin.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,46 @@ TEST(ComposerReplay, AMemoryWarningDestroysTheOldestHiddenView)
         "SCENE c hide will", "SCENE a create", "SCENE a show did" }));
     EXPECT_EQ(1u, Count(r.output, "SCENE b destroy") + Count(r.output, "SCENE a destroy")) << r.output;
     EXPECT_EQ(1u, Count(r.output, "SCENE b create")) << r.output;
+}
+
+// The player's screenshot in the middle of a slideLeft: the new scene's
+// left edge is where outQuad puts it after the time the game reports.
+TEST(ComposerReplay, AScreenshotMidWayThroughSlideLeft)
+{
+    const int W = 160, H = 120;
+    GameFolder game;
+    WriteScenes(game, { "a", "b" });
+    game.Write("config.lua", "application = { " + PixelContent(W, H) + " }\n");
+    game.Write("main.lua", std::string(kComposerPrelude) + R"lua(
+        COLORS = { a = { 1, 0, 0 }, b = { 0, 0, 1 } }
+        composer.gotoScene( "a" )
+        timer.performWithDelay( 100, function()
+            local t0 = system.getTimer()
+            composer.gotoScene( "b", { effect = "slideLeft", time = 900 } )
+            Runtime:addEventListener( "enterFrame", function( e )
+                print( string.format( "ELAPSED %.17g", e.time - t0 ) )
+            end )
+        end )
+    )lua");
+    const std::string shot = game.Path() + "/shot.png";
+    const RunResult r = RunZolvin("--headless --frames 20 --screenshot " + shot + " " + game.Path());
+    ASSERT_EQ(0, r.status) << r.output;
+    const size_t last = r.output.rfind("ELAPSED ");
+    ASSERT_NE(std::string::npos, last) << r.output;
+    const double elapsed = atof(r.output.c_str() + last + 8);
+    ASSERT_GT(elapsed, 200);
+    ASSERT_LT(elapsed, 700);
+    const double bx = OutQuad(elapsed, 900, W, -W);
+    PngPixels png;
+    ASSERT_TRUE(png.Read(shot));
+    ASSERT_EQ(W, png.width);
+    for (int y : { 2, H / 2, H - 2 })
+    {
+        EXPECT_EQ(0xff0000u, png.At((int)bx - 2, y)) << "a, left of b's edge at " << bx;
+        EXPECT_EQ(0x0000ffu, png.At((int)bx + 2, y)) << "b, right of its edge at " << bx;
+        EXPECT_EQ(0xff0000u, png.At(0, y));
+        EXPECT_EQ(0x0000ffu, png.At(W - 1, y));
+    }
 }
 
 } // namespace
