@@ -45,6 +45,19 @@ public:
 
     bool Append(const T& item) { return Insert(-1, item); }
 
+    // Appends, growing the buffer geometrically: for lists whose length
+    // follows the number of objects in a scene (children, release queues),
+    // so that a million appends cost a flat amount each where the default
+    // rule's 64 places at a time would copy the list a million / 64 times.
+    bool AppendGrowing(const T& item)
+    {
+        if (fLength == fCapacity && !Reserve(fLength < 64 ? fLength + 1 : 2 * fLength))
+        {
+            return false;
+        }
+        return Insert(-1, item);
+    }
+
     // Inserts item before index; a negative index, or one past the end,
     // appends. item may be an element of this array. Returns false, with
     // the array unchanged, only when the heap refuses to grow it.

@@ -29,6 +29,8 @@ int Absolute(lua_State* L, int index)
 // lookup costs less than interning the texts again each time.
 const char kProxyFieldKey = 0;
 const char kMetatableKey = 0;
+// The same for the key text "_class", which every new proxy table gets.
+const char kClassFieldKey = 0;
 // Registry slot of the weak-keyed set of former proxy tables.
 const char kRemovedKey = 0;
 
@@ -36,6 +38,52 @@ void PushRegistrySlot(lua_State* L, const char* key)
 {
     lua_pushlightuserdata(L, const_cast<char*>(key));
     lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// The text in a key slot, or the literal where the slot is empty (a state
+// that never ran Initialize).
+void PushKeyText(lua_State* L, const char* key, const char* text)
+{
+    PushRegistrySlot(L, key);
+    if (!lua_isstring(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_pushstring(L, text);
+    }
+}
+
+// Class tables (registry[className]) remembered under the address of the
+// class name's text, in a cache that registering a class empties: proxies
+// are made by the million, and looking the text up interns it each time.
+const char kClassCacheKey = 0;
+
+void PushClassTable(lua_State* L, const char* className)
+{
+    if (!className)
+    {
+        lua_getfield(L, LUA_REGISTRYINDEX, "");
+        return;
+    }
+    PushRegistrySlot(L, &kClassCacheKey);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&kClassCacheKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(className));
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_getfield(L, LUA_REGISTRYINDEX, className);
+        lua_pushlightuserdata(L, const_cast<char*>(className));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
 }
 
 // The proxy boxed in the table's raw `_proxy`, or null. Only a userdata
@@ -135,18 +183,23 @@ LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& ta
 {
     LuaProxy** box = static_cast<LuaProxy**>(lua_newuserdata(L, sizeof(LuaProxy*)));
     *box = this;
-    luaL_getmetatable(L, kMetatableName);
+    PushRegistrySlot(L, &kMetatableKey);
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        luaL_getmetatable(L, kMetatableName);
+    }
     lua_setmetatable(L, -2);
 
     lua_createtable(L, 0, 2);
     lua_pushvalue(L, -1);
     fTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
-    lua_pushliteral(L, "_proxy");
+    PushKeyText(L, &kProxyFieldKey, "_proxy");
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
-    lua_pushliteral(L, "_class");
-    lua_getfield(L, LUA_REGISTRYINDEX, className ? className : "");
+    PushKeyText(L, &kClassFieldKey, "_class");
+    PushClassTable(L, className);
     lua_rawset(L, -3);
 
     lua_getglobal(L, "Runtime");
@@ -299,6 +352,10 @@ void LuaProxy::Initialize(lua_State* L)
     lua_pushlightuserdata(L, const_cast<char*>(&kProxyFieldKey));
     lua_pushliteral(L, "_proxy");
     lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_pushlightuserdata(L, const_cast<char*>(&kClassFieldKey));
+    lua_pushliteral(L, "_class");
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 int LuaProxy::Finalizer(lua_State* L)
@@ -423,6 +480,9 @@ int LuaProxy::ProxyRegister(lua_State* L)
         lua_setfield(L, registered, name);
         lua_pushvalue(L, 2);
         lua_setfield(L, LUA_REGISTRYINDEX, name);
+        lua_pushlightuserdata(L, const_cast<char*>(&kClassCacheKey));
+        lua_pushnil(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
     }
     lua_pop(L, 1); // the set of registered names
     lua_pushboolean(L, free || ours);

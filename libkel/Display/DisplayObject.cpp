@@ -23,6 +23,9 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace Kel
 {
@@ -51,7 +54,7 @@ DisplayObject::DisplayObject()
     fStageBounds(),
     fProxy(nullptr),
     fExtensions(nullptr),
-    fCreationLocation(nullptr),
+    fCreationChunk(nullptr),
     fLastChangeChunk(nullptr),
     fL(nullptr),
     fProxyRef(LUA_NOREF),
@@ -64,7 +67,8 @@ DisplayObject::DisplayObject()
     fAlpha(255),
     fCumulativeAlpha(255),
     fListenerBits(0),
-    fLastChangeLine(0)
+    fLastChangeLine(0),
+    fCreationLine(0)
 {
 }
 
@@ -100,7 +104,6 @@ DisplayObject::~DisplayObject()
     fMask = nullptr;
     RemoveExtensions();
     DetachProxy();
-    std::free(fCreationLocation);
 }
 
 uint8_t DisplayObject::ListenerMaskForName(const char* name)
@@ -941,20 +944,31 @@ void DisplayObject::InitProxy(lua_State* L)
         fProxy->SetExtensions(fExtensions);
         fL = L;
     }
-    luaL_where(L, 1);
-    size_t length = 0;
-    const char* where = lua_tolstring(L, -1, &length);
-    if (where && length > 0)
+    // Where the calling script stands (luaL_where at level 1), without
+    // making its text: formatting the line costs more than the rest of a
+    // creation.
+    lua_Debug ar;
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
     {
-        char* copy = static_cast<char*>(std::malloc(length + 1));
-        if (copy)
+        if (!fCreationChunk || 0 != std::strcmp(fCreationChunk, ar.short_src))
         {
-            std::memcpy(copy, where, length + 1);
-            std::free(fCreationLocation);
-            fCreationLocation = copy;
+            static thread_local const char* sLastChunk = nullptr;
+            if (!sLastChunk || 0 != std::strcmp(sLastChunk, ar.short_src))
+            {
+                sLastChunk = InternChunkName(ar.short_src);
+            }
+            fCreationChunk = sLastChunk;
         }
+        fCreationLine = ar.currentline;
     }
-    lua_pop(L, 1);
+}
+
+const char* DisplayObject::InternChunkName(const char* name)
+{
+    static std::mutex sLock;
+    static std::unordered_set<std::string>* sNames = new std::unordered_set<std::string>();
+    std::lock_guard<std::mutex> guard(sLock);
+    return sNames->insert(name).first->c_str();
 }
 
 const LuaProxyVTable& DisplayObject::ProxyVTable() const

@@ -220,18 +220,6 @@ const DisplayDefaults* DefaultsOf(lua_State* L, const DisplayObject& object)
     return runtime ? &runtime->GetDisplay().GetDefaults() : nullptr;
 }
 
-// Chunk names that wrote display objects, kept for the process: an object
-// records a pointer to its chunk's name and the line, so that the writes a
-// game makes every frame copy and allocate nothing. Only a chunk the object
-// has not seen before comes here.
-const char* InternChunkName(const char* name)
-{
-    static std::mutex sLock;
-    static std::unordered_set<std::string>* sNames = new std::unordered_set<std::string>();
-    std::lock_guard<std::mutex> guard(sLock);
-    return sNames->insert(name).first->c_str();
-}
-
 // Where the calling script stands (luaL_where at level 1), without making
 // the text: a level without a line keeps the previous record.
 void RecordLastChange(lua_State* L, DisplayObject& object)
@@ -249,7 +237,7 @@ void RecordLastChange(lua_State* L, DisplayObject& object)
     const char* chunk = object.GetLastChangeChunk();
     if (!chunk || 0 != std::strcmp(chunk, ar.short_src))
     {
-        chunk = InternChunkName(ar.short_src);
+        chunk = DisplayObject::InternChunkName(ar.short_src);
     }
     object.SetLastChange(chunk, ar.currentline);
 }
@@ -549,10 +537,20 @@ int ValueForOtherKey(const LuaProxyVTable& table, lua_State* L, const MLuaProxya
     }
     if (0 == std::strcmp(key, "_type") || 0 == std::strcmp(key, "_defined"))
     {
-        const char* text = ('t' == key[1]) ? o.GetClassName() : o.GetCreationLocation();
-        if (text)
+        if ('t' == key[1])
         {
-            lua_pushstring(L, text);
+            if (o.GetClassName())
+            {
+                lua_pushstring(L, o.GetClassName());
+            }
+            else
+            {
+                lua_pushnil(L);
+            }
+        }
+        else if (o.GetCreationChunk())
+        {
+            lua_pushfstring(L, "%s:%d: ", o.GetCreationChunk(), o.GetCreationLine());
         }
         else
         {

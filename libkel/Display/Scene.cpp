@@ -238,7 +238,7 @@ void Scene::QueueRelease(CPUResource* resource)
 {
     if (resource)
     {
-        fReleaseQueueA->Append(resource);
+        fReleaseQueueA->AppendGrowing(resource);
     }
 }
 
@@ -268,7 +268,7 @@ void Scene::QueueReleaseProxy(LuaUserdataProxy* proxy)
 {
     if (proxy)
     {
-        fProxyQueue.Append(proxy);
+        fProxyQueue.AppendGrowing(proxy);
     }
 }
 

@@ -219,12 +219,12 @@ void Renderer::QueueCreate(CPUResource* resource)
     resource->SetRenderer(this);
     resource->AttachObserver(fObserver);
     fRegistry.Add(gpuResource);
-    fCreateQueue.Append(resource);
+    fCreateQueue.AppendGrowing(resource);
 }
 
 void Renderer::QueueUpdate(CPUResource* resource)
 {
-    fUpdateQueue.Append(resource);
+    fUpdateQueue.AppendGrowing(resource);
 }
 
 void Renderer::RemoveFromQueues(const GPUResource* resource)
@@ -252,7 +252,7 @@ void Renderer::QueueDestroy(GPUResource* resource)
     {
         RemoveFromQueues(resource);
     }
-    fDestroyQueue.Append(resource);
+    fDestroyQueue.AppendGrowing(resource);
 }
 
 void Renderer::ForgetGPUResource(const GPUResource* resource)
