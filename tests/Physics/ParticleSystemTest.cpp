@@ -193,7 +193,7 @@ TEST(ParticleSystem, CountIsCreatedLessDestroyedExpiredAndZombies)
     // Zero gravity, immortal particles and walls around x = 0, mortal ones
     // (0.5 s: gone at the 30th step) 100 m away; zombies go after one step.
     ParticleGame g(kWater, "physics.setGravity(0, 0) physics.setTimeStep(-1)\n"
-                           "seed = 7 function rand(n) seed = (seed * 1103515245 + 12345) % 2147483648 "
+                           "seed = 7 function rand(n) seed = (seed * 16807) % 2147483647 "
                            "return seed % n end\n");
     long created = 0, destroyed = 0, zombies = 0;
     std::vector<long> mortalAt(3000, 0);
