@@ -686,6 +686,11 @@ void ParticleSolver::Step(float seconds)
     LimitVelocity(dt);
     if (all & kBarrierParticle)
     {
+        // A barrier of walls stands still: what it stops must too.
+        if (all & kWallParticle)
+        {
+            SolveWall();
+        }
         SolveBarrier(dt);
     }
     SolveCollision(dt);
