@@ -186,6 +186,7 @@ void ParticleSolver::Retire()
     fObject = nullptr;
     fOwnerSlot = nullptr;
     fTouches.clear();
+    fEndedTouches.clear();
 }
 
 uint32_t ParticleSolver::GetAllFlags() const
@@ -427,10 +428,8 @@ int ParticleSolver::Compact(const std::vector<uint8_t>& remove, bool tellListene
             auto it = std::lower_bound(fTouches.begin(), fTouches.end(), FixtureTouch{ serial, nullptr });
             while (it != fTouches.end() && it->serial == serial)
             {
-                const FixtureTouch touch = *it;
+                fEndedTouches.push_back(EndedTouch{ *it, fPosition[s], fColor[s] });
                 it = fTouches.erase(it);
-                EndFixtureTouch(touch, i, fPosition[s], fColor[s]);
-                it = std::lower_bound(fTouches.begin(), fTouches.end(), FixtureTouch{ serial, nullptr });
             }
             if (goodbye && (fFlags[s] & kDestructionListenerParticle))
             {
@@ -573,6 +572,18 @@ void ParticleSolver::RayCast(const b2Vec2& p1, const b2Vec2& p2, RayCallback cal
 
 void ParticleSolver::FixtureDestroyed(b2Fixture* fixture)
 {
+    // Touches of particles already gone end now, while the fixture is there.
+    for (size_t t = 0; t < fEndedTouches.size();)
+    {
+        if (fEndedTouches[t].touch.fixture != fixture)
+        {
+            ++t;
+            continue;
+        }
+        const EndedTouch e = fEndedTouches[t];
+        fEndedTouches.erase(fEndedTouches.begin() + long(t));
+        EndFixtureTouch(e.touch, -1, e.position, e.color);
+    }
     for (size_t t = 0; t < fTouches.size();)
     {
         if (fTouches[t].fixture != fixture)
@@ -598,6 +609,22 @@ void ParticleSolver::FixtureDestroyed(b2Fixture* fixture)
         }
     }
     fBodyContacts.resize(w);
+}
+
+void ParticleSolver::ReportEndedTouches()
+{
+    // Listeners may destroy particles again (not while the world is
+    // locked, which it is here): take the list first.
+    std::vector<EndedTouch> ended;
+    ended.swap(fEndedTouches);
+    for (const EndedTouch& e : ended)
+    {
+        if (fRetired)
+        {
+            return;
+        }
+        EndFixtureTouch(e.touch, -1, e.position, e.color);
+    }
 }
 
 void ParticleSolver::EndFixtureTouch(const FixtureTouch& touch, int index, const b2Vec2& position,
@@ -629,6 +656,7 @@ void ParticleSolver::Step(float seconds)
     const float dt = seconds;
     fTime += double(dt);
     RemoveZombiesAndExpired();
+    ReportEndedTouches();
     if (0 == GetCount() || fRetired)
     {
         return;

@@ -169,6 +169,13 @@ private:
         }
         bool operator==(const FixtureTouch& o) const { return serial == o.serial && fixture == o.fixture; }
     };
+    // A touch whose particle went: reported at the next step.
+    struct EndedTouch
+    {
+        FixtureTouch touch;
+        b2Vec2 position;
+        ParticleColor color;
+    };
     struct Proxy
     {
         uint64_t key;
@@ -206,6 +213,7 @@ private:
     void SolveCollision(float dt);
     void SolveRigid(float dt);
     void SolveWall();
+    void ReportEndedTouches();
     void EndFixtureTouch(const FixtureTouch& touch, int index, const b2Vec2& position, const ParticleColor& color);
 
     PhysicsWorld& fOwner;
@@ -235,6 +243,7 @@ private:
     std::vector<Contact> fContacts;
     std::vector<BodyContact> fBodyContacts;
     std::vector<FixtureTouch> fTouches; // sorted
+    std::vector<EndedTouch> fEndedTouches;
     std::vector<Proxy> fProxies;
     std::vector<float> fWeight;
     std::vector<float> fAccumulation;
