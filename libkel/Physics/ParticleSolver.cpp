@@ -1,5 +1,6 @@
 #include "Physics/ParticleSolver.h"
 
+#include "Display/DisplayObject.h"
 #include "Physics/ParticleRecords.h"
 #include "Physics/ParticleShapeFill.h"
 #include "Physics/PhysicsContactListener.h"
@@ -1481,7 +1482,27 @@ void ParticleSolver::DrawDebug(PhysicsDebugDraw& drawer)
     {
         return;
     }
-    drawer.DrawParticles(fPosition.data(), fDef.radius, nullptr, int32(fPosition.size()));
+    // Drawn where the object draws them: offset by where its world matrix
+    // takes its origin.
+    b2Vec2 offset(0.0f, 0.0f);
+    if (const DisplayObject* object = static_cast<const DisplayObject*>(fObject))
+    {
+        Point origin(0.0f, 0.0f);
+        object->GetWorldMatrix().ApplyToPoint(origin);
+        const float ppm = fOwner.GetPixelsPerMeter();
+        offset.Set(float(origin.x) / ppm, float(origin.y) / ppm);
+    }
+    if (0.0f == offset.x && 0.0f == offset.y)
+    {
+        drawer.DrawParticles(fPosition.data(), fDef.radius, nullptr, int32(fPosition.size()));
+        return;
+    }
+    std::vector<b2Vec2> centers(fPosition);
+    for (b2Vec2& c : centers)
+    {
+        c += offset;
+    }
+    drawer.DrawParticles(centers.data(), fDef.radius, nullptr, int32(centers.size()));
 }
 
 } // namespace Kel
