@@ -248,6 +248,7 @@ bool ParticleSolver::Reserve(int count)
     fExpiry.reserve(size_t(capacity));
     fSerial.reserve(size_t(capacity));
     fRest.reserve(size_t(capacity));
+    fStaticPressure.reserve(size_t(capacity));
     fCapacity = capacity;
     return true;
 }
@@ -304,6 +305,7 @@ int ParticleSolver::Append(const ParticleDef& def, int32_t group)
     fExpiry.push_back(expiry);
     fSerial.push_back(fNextSerial++);
     fRest.push_back(b2Vec2(0.0f, 0.0f));
+    fStaticPressure.push_back(0.0f);
     return GetCount() - 1;
 }
 
@@ -453,6 +455,7 @@ int ParticleSolver::Compact(const std::vector<uint8_t>& remove, bool tellListene
             fExpiry[k] = fExpiry[s];
             fSerial[k] = fSerial[s];
             fRest[k] = fRest[s];
+            fStaticPressure[k] = fStaticPressure[s];
         }
         ++kept;
     }
@@ -467,6 +470,7 @@ int ParticleSolver::Compact(const std::vector<uint8_t>& remove, bool tellListene
     fExpiry.resize(n);
     fSerial.resize(n);
     fRest.resize(n);
+    fStaticPressure.resize(n);
     size_t w = 0;
     for (const Pair& pair : fPairs)
     {
@@ -977,11 +981,20 @@ void ParticleSolver::SolvePressure(float dt)
     {
         fWeight[size_t(c.index)] += c.weight;
     }
+    const bool staticPressure = 0 != (GetAllFlags() & kStaticPressureParticle);
+    if (staticPressure)
+    {
+        SolveStaticPressure(criticalPressure);
+    }
     fAccumulation.resize(size_t(count));
     for (int i = 0; i < count; ++i)
     {
         const float w = fWeight[size_t(i)];
-        const float h = pressurePerWeight * std::max(0.0f, std::min(w, kMaxWeight) - kMinWeight);
+        float h = pressurePerWeight * std::max(0.0f, std::min(w, kMaxWeight) - kMinWeight);
+        if (staticPressure && (fFlags[size_t(i)] & kStaticPressureParticle))
+        {
+            h += fStaticPressure[size_t(i)];
+        }
         // Powder and tensile particles push by their own rules.
         fAccumulation[size_t(i)] = (fFlags[size_t(i)] & (kPowderParticle | kTensileParticle)) ? 0.0f : h;
     }
@@ -1003,6 +1016,46 @@ void ParticleSolver::SolvePressure(float dt)
         const b2Vec2 f = (velocityPerPressure * c.weight * h) * c.normal;
         fVelocity[size_t(c.a)] -= f;
         fVelocity[size_t(c.b)] += f;
+    }
+}
+
+void ParticleSolver::SolveStaticPressure(float criticalPressure)
+{
+    // A pressure that builds up over the steps toward what holds the
+    // weight above each particle, relaxed a few times a step, so that a
+    // deep column of such particles keeps its height.
+    const int count = GetCount();
+    const float pressurePerWeight = fDef.staticPressureStrength * criticalPressure;
+    const float maxPressure = 0.25f * criticalPressure;
+    const float relaxation = fDef.staticPressureRelaxation;
+    const int iterations = b2Clamp(fDef.staticPressureIterations, 0, 100);
+    std::vector<float> accumulation(static_cast<size_t>(count), 0.0f);
+    for (int t = 0; t < iterations; ++t)
+    {
+        std::fill(accumulation.begin(), accumulation.end(), 0.0f);
+        for (const Contact& c : fContacts)
+        {
+            if (c.flags & kStaticPressureParticle)
+            {
+                accumulation[size_t(c.a)] += c.weight * fStaticPressure[size_t(c.b)];
+                accumulation[size_t(c.b)] += c.weight * fStaticPressure[size_t(c.a)];
+            }
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const size_t s = size_t(i);
+            const float w = fWeight[s];
+            if ((fFlags[s] & kStaticPressureParticle) && w + relaxation > 0.0f)
+            {
+                const float wh = accumulation[s] + pressurePerWeight * (w - kMinWeight);
+                fStaticPressure[s] = b2Clamp((1.0f - relaxation) * fStaticPressure[s] + relaxation * wh / (w + relaxation),
+                                             0.0f, maxPressure);
+            }
+            else
+            {
+                fStaticPressure[s] = 0.0f;
+            }
+        }
     }
 }
 

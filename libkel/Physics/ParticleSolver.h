@@ -199,6 +199,7 @@ private:
     void FindBodyContacts();
     void ReportFixtureContacts();
     void SolvePressure(float dt);
+    void SolveStaticPressure(float criticalPressure);
     void SolveDamping(float dt);
     void SolveViscous();
     void SolveRepulsive(float dt);
@@ -237,6 +238,7 @@ private:
     std::vector<int64_t> fExpiry; // in ticks of lifetimeGranularity; 0: none
     std::vector<uint64_t> fSerial;
     std::vector<b2Vec2> fRest;    // elastic groups: offset from the group's centre at creation
+    std::vector<float> fStaticPressure;
 
     std::vector<Group> fGroups;
     std::vector<Pair> fPairs;

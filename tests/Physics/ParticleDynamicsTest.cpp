@@ -274,6 +274,22 @@ TEST(ParticleDynamics, ABarrierLineWithGapsHoldsWaterThatAWallLineLets)
     EXPECT_GT(below[1], 20) << "the wall line leaks";
 }
 
+TEST(ParticleDynamics, StaticPressureHoldsADeepColumnHigher)
+{
+    double top[2];
+    int k = 0;
+    for (const char* flags : { "'staticPressure'", "'water'" })
+    {
+        ParticleGame g("radius = 3", std::string(kHelpers) + "tank()\n"
+                                                             "ps:createGroup{ x = 120, y = 270, halfWidth = 55, halfHeight = 140, flags = " +
+                                         flags + " }\n");
+        g.RunFrames(300);
+        EXPECT_EQ(g.Eval("ps.particleCount"), g.Eval("inside(ps, 55, 115, 185, 425)")) << flags;
+        top[k++] = g.Number("select(4, extent(ps))");
+    }
+    EXPECT_LT(top[0], top[1] - 10) << "the column with static pressure stands higher";
+}
+
 TEST(ParticleDynamics, RunsAreBitIdentical)
 {
     std::string buffers[2];

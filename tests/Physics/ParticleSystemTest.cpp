@@ -140,6 +140,8 @@ TEST(ParticleSystem, GroupsHoldExactlyTheGridPointsOfTheirShapes)
         { "radius = 30", BruteForce(s, [](double x, double y) { return x * x + y * y <= 1; }) },
         // At least 0.0625 m: the centre alone.
         { "radius = 1", 1 },
+        // With an angle it is a box, of no size: its centre.
+        { "radius = 50, angle = 30", 1 },
         { "shape = { 0, 0, 60, 0, 0, 60 }",
           BruteForce(s, [](double x, double y) { return x >= 0 && y >= 0 && x + y <= 2; }) },
         // An L, concave: two pieces, the points they share made once.
@@ -169,7 +171,7 @@ TEST(ParticleSystem, GroupParticlesArePlacedAndMovedByTheGroup)
     // A 3 x 1 row turned by 90 degrees stands upright; spinning at 90
     // degrees a second its ends move at pi/2 * 0.15 m/s across.
     g.Run("ps:createGroup{ x = 30, y = 60, halfWidth = 5, halfHeight = 1, angle = 90, angularVelocity = 90,"
-          " linearVelocityX = 30, color = { 1, 0, 0 } }\n"
+          " linearVelocityX = 30, color = { 1, 0, 0 }, flags = { 'water', 'fixtureContactListener' } }\n"
           "hits = ps:queryRegion(0, 0, 320, 480)\n");
     ASSERT_EQ("3", g.Eval("#hits"));
     Kel::ParticleSolver* solver = g.Solver("ps");
@@ -185,7 +187,13 @@ TEST(ParticleSystem, GroupParticlesArePlacedAndMovedByTheGroup)
         EXPECT_EQ(255, solver->GetColors()[i].r);
         EXPECT_EQ(0, solver->GetColors()[i].g);
         EXPECT_EQ(255, solver->GetColors()[i].a);
+        EXPECT_EQ(0x4000u, solver->GetFlags()[i]);
     }
+    g.Run("ps:createParticle{ x = 10, y = 10 } ps:createParticle{ x = 10, y = 10, color = { 1, 0, 0 }, flags = 'nope' }");
+    const Kel::ParticleColor white = solver->GetColors()[3], red = solver->GetColors()[4];
+    EXPECT_EQ(255 * 4, white.r + white.g + white.b + white.a);
+    EXPECT_EQ(255 * 2, red.r + red.g + red.b + red.a);
+    EXPECT_EQ(0u, solver->GetFlags()[4]) << "an unknown flag name counts as 0";
 }
 
 TEST(ParticleSystem, CountIsCreatedLessDestroyedExpiredAndZombies)
