@@ -334,7 +334,6 @@ int ParticleSolver::CreateGroup(const ParticleGroupDef& def, const std::vector<c
     group.strength = def.strength;
     fGroups.push_back(group);
 
-    const int firstSerialIndex = GetCount();
     const uint64_t firstSerial = fNextSerial;
     int made = 0;
     for (const b2Vec2& local : points)
@@ -352,7 +351,6 @@ int ParticleSolver::CreateGroup(const ParticleGroupDef& def, const std::vector<c
         }
         ++made;
     }
-    (void)firstSerialIndex;
     // The group's members may have moved down if older particles made room.
     const int count = GetCount();
     int first = count;
@@ -587,7 +585,7 @@ void ParticleSolver::FixtureDestroyed(b2Fixture* fixture)
         }
         const EndedTouch e = fEndedTouches[t];
         fEndedTouches.erase(fEndedTouches.begin() + long(t));
-        EndFixtureTouch(e.touch, -1, e.position, e.color);
+        EndFixtureTouch(e.touch, e.position, e.color);
     }
     for (size_t t = 0; t < fTouches.size();)
     {
@@ -602,7 +600,7 @@ void ParticleSolver::FixtureDestroyed(b2Fixture* fixture)
         if (it != fSerial.end() && *it == touch.serial)
         {
             const size_t i = size_t(it - fSerial.begin());
-            EndFixtureTouch(touch, int(i), fPosition[i], fColor[i]);
+            EndFixtureTouch(touch, fPosition[i], fColor[i]);
         }
     }
     size_t w = 0;
@@ -628,12 +626,11 @@ void ParticleSolver::ReportEndedTouches()
         {
             return;
         }
-        EndFixtureTouch(e.touch, -1, e.position, e.color);
+        EndFixtureTouch(e.touch, e.position, e.color);
     }
 }
 
-void ParticleSolver::EndFixtureTouch(const FixtureTouch& touch, int index, const b2Vec2& position,
-                                     const ParticleColor& color)
+void ParticleSolver::EndFixtureTouch(const FixtureTouch& touch, const b2Vec2& position, const ParticleColor& color)
 {
     PhysicsContactListener* listener = fOwner.GetContactListener();
     if (!listener || fRetired)
@@ -645,7 +642,6 @@ void ParticleSolver::EndFixtureTouch(const FixtureTouch& touch, int index, const
     const ParticleSystem system = { static_cast<DisplayObject*>(fObject), &data, 1 };
     const ParticleFixture fixture = { PhysicsWorld::GetDisplayObject(touch.fixture->GetBody()),
                                       int(touch.fixture->GetUserData().pointer) };
-    (void)index;
     listener->EndParticleContact(fixture, system, 0);
 }
 
@@ -928,7 +924,7 @@ void ParticleSolver::ReportFixtureContacts()
         if (it != fSerial.end() && *it == touch.serial)
         {
             const size_t i = size_t(it - fSerial.begin());
-            EndFixtureTouch(touch, int(i), fPosition[i], fColor[i]);
+            EndFixtureTouch(touch, fPosition[i], fColor[i]);
         }
     }
     for (const FixtureTouch& touch : began)

@@ -215,7 +215,7 @@ private:
     void SolveRigid(float dt);
     void SolveWall();
     void ReportEndedTouches();
-    void EndFixtureTouch(const FixtureTouch& touch, int index, const b2Vec2& position, const ParticleColor& color);
+    void EndFixtureTouch(const FixtureTouch& touch, const b2Vec2& position, const ParticleColor& color);
 
     PhysicsWorld& fOwner;
     b2World* fWorld;
