@@ -7,10 +7,11 @@
 // four half-plane walls, the speed limit, integration.
 //
 // Counters: milliseconds per step of each, and their ratio (engine /
-// baseline; required at most 1).
+// baseline; required at most 1 on one thread).
 #include "BenchPlatform.h"
 #include "Physics/ParticleDefinitions.h"
 #include "Physics/ParticleSolver.h"
+#include "Physics/ParticleWorkers.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
 
@@ -187,6 +188,7 @@ const char kTank[] = R"lua(
 void BM_ParticleDamBreak(benchmark::State& state)
 {
     const int n = int(state.range(0));
+    Kel::ParticleWorkers::Shared().SetThreadCount(int(state.range(1)));
     double engineSeconds = 0, baselineSeconds = 0;
     for (auto _ : state)
     {
@@ -246,6 +248,7 @@ void BM_ParticleDamBreak(benchmark::State& state)
     state.counters["ratio"] = baselineSeconds > 0 ? engineSeconds / baselineSeconds : 0;
 }
 
-BENCHMARK(BM_ParticleDamBreak)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// (particles, solver threads)
+BENCHMARK(BM_ParticleDamBreak)->Args({ 10000, 1 })->Args({ 20000, 1 })->Args({ 20000, 4 })->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

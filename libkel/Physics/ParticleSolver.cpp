@@ -3,6 +3,7 @@
 #include "Display/DisplayObject.h"
 #include "Physics/ParticleRecords.h"
 #include "Physics/ParticleShapeFill.h"
+#include "Physics/ParticleWorkers.h"
 #include "Physics/PhysicsContactListener.h"
 #include "Physics/PhysicsDebugDraw.h"
 #include "Physics/PhysicsDestructionListener.h"
@@ -38,6 +39,8 @@ const float kMaxForce = 0.5f;
 // A grid of more points than this over a group's bounds makes no group.
 const size_t kMaxFillPoints = size_t(1) << 22;
 const int kMaxCapacity = INT_MAX / 2;
+// Proxies per task of the contact search.
+const size_t kContactBlock = 2048;
 
 // The signed distance from p to the fixture's child and the direction
 // away from it (from the surface toward p).
@@ -794,41 +797,72 @@ void ParticleSolver::ForEachInBox(const b2AABB& box, F&& visit) const
 
 void ParticleSolver::FindContacts()
 {
-    fContacts.clear();
+    // In blocks of proxies, each block's contacts in its own list, joined
+    // in block order: the same list whatever the number of threads.
     const float diameter = GetDiameter();
     const float d2 = diameter * diameter;
     const float invDiameter = 1.0f / diameter;
     const size_t n = fProxies.size();
-    auto consider = [&](int a, int b) {
-        const b2Vec2 d = fPosition[size_t(b)] - fPosition[size_t(a)];
-        const float dd = b2Dot(d, d);
-        if (dd < d2)
+    const int blocks = int((n + kContactBlock - 1) / kContactBlock);
+    if (fBlockContacts.size() < size_t(blocks))
+    {
+        fBlockContacts.resize(size_t(blocks));
+    }
+    auto findBlock = [&](int block) {
+        std::vector<Contact>& out = fBlockContacts[size_t(block)];
+        out.clear();
+        auto consider = [&](int a, int b) {
+            const b2Vec2 d = fPosition[size_t(b)] - fPosition[size_t(a)];
+            const float dd = b2Dot(d, d);
+            if (dd < d2)
+            {
+                const float length = std::sqrt(dd);
+                const b2Vec2 normal = length > 0.0f ? (1.0f / length) * d : b2Vec2(0.0f, 0.0f);
+                out.push_back(Contact{ a, b, 1.0f - length * invDiameter, normal, fFlags[size_t(a)] | fFlags[size_t(b)] });
+            }
+        };
+        const size_t first = size_t(block) * kContactBlock;
+        const size_t last = std::min(n, first + kContactBlock);
+        // Where the row above starts to matter, found once a cell.
+        size_t above = first;
+        for (size_t k = first; k < last; ++k)
         {
-            const float length = std::sqrt(dd);
-            const b2Vec2 normal = length > 0.0f ? (1.0f / length) * d : b2Vec2(0.0f, 0.0f);
-            fContacts.push_back(Contact{ a, b, 1.0f - length * invDiameter, normal,
-                                         fFlags[size_t(a)] | fFlags[size_t(b)] });
+            const Proxy& proxy = fProxies[k];
+            const uint32_t cx = uint32_t(proxy.key);
+            const uint32_t cy = uint32_t(proxy.key >> 32);
+            // The rest of this cell and the next one in the row.
+            const uint64_t rowEnd = (uint64_t(cy) << 32) | uint64_t(cx + 1);
+            for (size_t m = k + 1; m < n && fProxies[m].key <= rowEnd; ++m)
+            {
+                consider(proxy.index, fProxies[m].index);
+            }
+            // The three cells of the row above: keys only grow with k, so
+            // the search goes on from where the last one ended.
+            const uint64_t lowest = (uint64_t(cy + 1) << 32) | uint64_t(cx - 1);
+            const uint64_t highest = (uint64_t(cy + 1) << 32) | uint64_t(cx + 1);
+            above = std::max(above, k);
+            while (above < n && fProxies[above].key < lowest)
+            {
+                ++above;
+            }
+            for (size_t m = above; m < n && fProxies[m].key <= highest; ++m)
+            {
+                consider(proxy.index, fProxies[m].index);
+            }
         }
     };
-    for (size_t k = 0; k < n; ++k)
+    if (blocks > 1)
     {
-        const Proxy& proxy = fProxies[k];
-        const uint32_t cx = uint32_t(proxy.key);
-        const uint32_t cy = uint32_t(proxy.key >> 32);
-        // The rest of this cell and the next one in the row.
-        const uint64_t rowEnd = (uint64_t(cy) << 32) | uint64_t(cx + 1);
-        for (size_t m = k + 1; m < n && fProxies[m].key <= rowEnd; ++m)
-        {
-            consider(proxy.index, fProxies[m].index);
-        }
-        // The three cells of the row above.
-        const uint64_t first = (uint64_t(cy + 1) << 32) | uint64_t(cx - 1);
-        const uint64_t last = (uint64_t(cy + 1) << 32) | uint64_t(cx + 1);
-        auto it = std::lower_bound(fProxies.begin() + long(k), fProxies.end(), Proxy{ first, -1 });
-        for (; it != fProxies.end() && it->key <= last; ++it)
-        {
-            consider(proxy.index, it->index);
-        }
+        ParticleWorkers::Shared().Run(blocks, findBlock);
+    }
+    else if (1 == blocks)
+    {
+        findBlock(0);
+    }
+    fContacts.clear();
+    for (int b = 0; b < blocks; ++b)
+    {
+        fContacts.insert(fContacts.end(), fBlockContacts[size_t(b)].begin(), fBlockContacts[size_t(b)].end());
     }
 }
 
@@ -1192,7 +1226,12 @@ void ParticleSolver::SolveTensile(float dt)
 
 void ParticleSolver::SolveSolid(float dt)
 {
-    if (fGroups.empty())
+    bool any = false;
+    for (const Group& g : fGroups)
+    {
+        any = any || (g.groupFlags & kSolidParticleGroup);
+    }
+    if (!any)
     {
         return;
     }

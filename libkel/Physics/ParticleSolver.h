@@ -243,6 +243,7 @@ private:
     std::vector<Group> fGroups;
     std::vector<Pair> fPairs;
     std::vector<Contact> fContacts;
+    std::vector<std::vector<Contact>> fBlockContacts;
     std::vector<BodyContact> fBodyContacts;
     std::vector<FixtureTouch> fTouches; // sorted
     std::vector<EndedTouch> fEndedTouches;

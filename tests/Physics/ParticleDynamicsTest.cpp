@@ -6,6 +6,7 @@
 #include "tests/Physics/ParticleGame.h"
 
 #include "Physics/ParticleSolver.h"
+#include "Physics/ParticleWorkers.h"
 
 #include <box2d/b2_body.h>
 
@@ -290,20 +291,27 @@ TEST(ParticleDynamics, StaticPressureHoldsADeepColumnHigher)
     EXPECT_LT(top[0], top[1] - 10) << "the column with static pressure stands higher";
 }
 
-TEST(ParticleDynamics, RunsAreBitIdentical)
+TEST(ParticleDynamics, RunsAreBitIdenticalWhateverTheThreadCount)
 {
-    std::string buffers[2];
-    for (std::string& b : buffers)
+    // Enough particles for the contact search to run in several tasks.
+    std::string buffers[3];
+    const int threads[3] = { 1, 4, 4 };
+    for (int run = 0; run < 3; ++run)
     {
-        ParticleGame g("radius = 3", std::string(kHelpers) + "tank()\n"
-                                                             "ps:createGroup{ x = 100, y = 300, radius = 40, flags = { 'viscous', 'tensile' } }\n"
-                                                             "ps:createGroup{ x = 140, y = 200, halfWidth = 20, halfHeight = 10, groupFlags = 'rigid' }\n"
-                                                             "box = display.newRect(120, 150, 20, 20) physics.addBody(box)\n");
-        g.RunFrames(120);
-        b = g.Buffers("ps");
+        Kel::ParticleWorkers::Shared().SetThreadCount(threads[run]);
+        ParticleGame g("radius = 1.5", std::string(kHelpers) + "tank()\n"
+                                                             "ps:createGroup{ x = 100, y = 300, radius = 50, flags = { 'viscous', 'tensile' } }\n"
+                                                             "ps:createGroup{ x = 120, y = 200, halfWidth = 55, halfHeight = 60 }\n"
+                                                             "ps:createGroup{ x = 140, y = 150, halfWidth = 20, halfHeight = 10, groupFlags = 'rigid' }\n"
+                                                             "box = display.newRect(120, 130, 20, 20) physics.addBody(box)\n");
+        EXPECT_GT(int(g.Number("ps.particleCount")), 2 * 2048);
+        g.RunFrames(60);
+        buffers[run] = g.Buffers("ps");
     }
+    Kel::ParticleWorkers::Shared().SetThreadCount(4);
     ASSERT_FALSE(buffers[0].empty());
-    EXPECT_TRUE(buffers[0] == buffers[1]);
+    EXPECT_TRUE(buffers[0] == buffers[1]) << "one thread and four";
+    EXPECT_TRUE(buffers[1] == buffers[2]) << "run to run";
 }
 
 } // namespace
