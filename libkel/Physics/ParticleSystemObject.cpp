@@ -392,7 +392,7 @@ void ParticleSystemObject::ReleaseGeometry()
 
 void ParticleSystemObject::ReadSystemDefinition(lua_State* L, int index, ParticleSystemDef& def)
 {
-    struct Positive
+    struct Strength
     {
         const char* key;
         float* value;
@@ -445,7 +445,7 @@ void ParticleSystemObject::ReadSystemDefinition(lua_State* L, int index, Particl
             LuaArgs::ErrorLine(L, "'maxCount' must be from 0 to 2147483647, got %g\n", double(value));
         }
     }
-    const Positive strengths[] = {
+    const Strength strengths[] = {
         { "gravityScale", &def.gravityScale },
         { "pressureStrength", &def.pressureStrength },
         { "dampingStrength", &def.dampingStrength },
@@ -461,7 +461,7 @@ void ParticleSystemObject::ReadSystemDefinition(lua_State* L, int index, Particl
         { "staticPressureRelaxation", &def.staticPressureRelaxation },
         { "colorMixingStrength", &def.colorMixingStrength },
     };
-    for (const Positive& s : strengths)
+    for (const Strength& s : strengths)
     {
         NumberField(L, index, s.key, *s.value);
     }
