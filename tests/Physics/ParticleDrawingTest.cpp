@@ -75,6 +75,14 @@ TEST(ParticleDrawing, EachParticleIsItsImageUprightAndMovesWithTheObjectOnly)
     px = g.Redraw();
     EXPECT_TRUE(px.At(20, 25).Near(Color(128, 0, 0, 255), 6)) << px.At(20, 25);
 
+    // The debug drawing shows them too, where the object draws them.
+    ASSERT_TRUE(g.Run("ps.alpha = 1 ps.x = 100 physics.setDrawMode('debug')"));
+    px = g.Redraw();
+    const Color dot = px.At(120, 30);
+    EXPECT_TRUE(dot.r > 100 && dot.r == dot.g && dot.g == dot.b) << dot;
+    EXPECT_TRUE(px.At(20, 30).Near(Color(0, 0, 0, 255), 2)) << px.At(20, 30);
+    ASSERT_TRUE(g.Run("physics.setDrawMode('normal') ps.x = 0"));
+
     // After physics.stop() nothing is drawn.
     ASSERT_TRUE(g.Run("physics.stop()"));
     px = g.Redraw();
