@@ -196,6 +196,37 @@ TEST(ParticleSystem, GroupParticlesArePlacedAndMovedByTheGroup)
     EXPECT_EQ(0u, solver->GetFlags()[4]) << "an unknown flag name counts as 0";
 }
 
+TEST(ParticleSystem, ForcesActAtTheNextStepAndImpulsesAtOnceOnEveryParticle)
+{
+    // Far apart, no gravity: m = 1 x 0.15^2 kg.
+    ParticleGame g(kWater, "physics.setGravity(0, 0) physics.setTimeStep(-1)\n"
+                           "for i = 1, 3 do ps:createParticle{ x = i * 60, y = 100 } end\n");
+    Kel::ParticleSolver* solver = g.Solver("ps");
+    ASSERT_NE(nullptr, solver);
+    const double m = 0.15 * 0.15, dt = 1.0 / 60;
+    g.Run("ps:applyForce(0.9, -0.45)");
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(0.0f, solver->GetVelocities()[i].x) << "not before the step";
+    }
+    g.RunFrames(1);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(dt * 0.9 / m, solver->GetVelocities()[i].x, 1e-5) << i;
+        EXPECT_NEAR(dt * -0.45 / m, solver->GetVelocities()[i].y, 1e-5) << i;
+    }
+    g.Run("ps:applyLinearImpulse(0.0225, 0)");
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(dt * 0.9 / m + 1.0, solver->GetVelocities()[i].x, 1e-5) << i;
+    }
+    g.RunFrames(1);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(dt * 0.9 / m + 1.0, solver->GetVelocities()[i].x, 1e-5) << "a force acts once: " << i;
+    }
+}
+
 TEST(ParticleSystem, CountIsCreatedLessDestroyedExpiredAndZombies)
 {
     // Zero gravity, immortal particles and walls around x = 0, mortal ones
