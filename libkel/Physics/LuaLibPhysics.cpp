@@ -5,7 +5,9 @@
 #include "LuaContext.h"
 #include "Physics/LuaPhysicsContact.h"
 #include "Physics/LuaPhysicsJoint.h"
+#include "Display/LuaLibDisplay.h"
 #include "Physics/ParticleSolverVersion.h"
+#include "Physics/ParticleSystemObject.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
 
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 extern "C" {
@@ -541,12 +544,24 @@ int LuaLibPhysics::getTimeScale(lua_State* L)
 }
 
 // ---------------------------------------------------------------------------
-// Particle systems arrive with their own part of the library.
+// Particle systems
 
 int LuaLibPhysics::newParticleSystem(lua_State* L)
 {
-    LuaArgs::ErrorLine(L, "physics.newParticleSystem() is not available in this build\n");
-    return 0;
+    if (CheckWorldUnlocked(L, "physics.newParticleSystem()"))
+    {
+        return 0;
+    }
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    Display& display = runtime->GetDisplay();
+    // Initialize raises its own errors; the holder deletes the object (and
+    // with it anything it made) on the way out.
+    std::unique_ptr<ParticleSystemObject> object(new ParticleSystemObject(runtime->GetAllocator()));
+    if (!object->Initialize(L, display))
+    {
+        return 0;
+    }
+    return LuaLibDisplay::InsertAndPushObject(L, display, object.release(), nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #ifndef KEL_PHYSICS_M_PHYSICS_PARTICLE_SYSTEM_H
 #define KEL_PHYSICS_M_PHYSICS_PARTICLE_SYSTEM_H
 
+class b2Fixture;
+
 namespace Kel {
 
 class PhysicsDebugDraw;
@@ -18,6 +20,11 @@ public:
     // Its particles in the debug drawing: white filled circles of half the
     // particle diameter where they are shown (drawer.DrawParticles).
     virtual void DrawDebug(PhysicsDebugDraw& drawer) { (void)drawer; }
+    // A system whose owner went while the world owner was stepping: the
+    // owner deletes it after the step.
+    virtual bool IsRetired() const { return false; }
+    // The fixture is going (its body was destroyed): contacts with it end.
+    virtual void FixtureDestroyed(b2Fixture* fixture) { (void)fixture; }
 };
 
 } // namespace Kel

@@ -1,8 +1,10 @@
-// What the particle collision events read of a particle system: per
-// particle its position in metres, its colour and the display object
-// recorded in its user data; the system's own display object; a fixture as
-// the particle events see it; one contact of a particle with a body. Kept
-// until the particle solver brings its own buffers.
+// What the particle collision events read of a particle system, as the
+// particle solver hands it to them: the particle as it was at the event
+// (position in metres, colour, the display object in its user data), the
+// system's display object, the fixture as the events see it, and the
+// contact's normal. A copy, not the solver's buffers: a particle's "ended"
+// comes after it has left them (destroyed, expired), with its last
+// position and colour.
 #ifndef KEL_PHYSICS_PARTICLE_RECORDS_H
 #define KEL_PHYSICS_PARTICLE_RECORDS_H
 

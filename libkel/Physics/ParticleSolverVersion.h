@@ -1,13 +1,12 @@
 // The name and version of the engine's own particle solver, which
-// physics.engineVersion reports after Box2D's. Particle systems arrive with
-// the solver; until then its version is 0.0.0.
+// physics.engineVersion reports after Box2D's.
 #ifndef KEL_PHYSICS_PARTICLE_SOLVER_VERSION_H
 #define KEL_PHYSICS_PARTICLE_SOLVER_VERSION_H
 
 namespace Kel {
 
 constexpr const char kParticleSolverName[] = "Zolvin Particles";
-constexpr int kParticleSolverMajor = 0;
+constexpr int kParticleSolverMajor = 1;
 constexpr int kParticleSolverMinor = 0;
 constexpr int kParticleSolverRevision = 0;
 

@@ -1,7 +1,8 @@
 // Turns Box2D's contact reports into the game's `collision`,
 // `preCollision` and `postCollision` events, and the particle solver's
-// particle-body reports into `particleCollision`, dispatched at once inside
-// the step. An event kind costs one bit test while no Lua listener for it
+// particle-body reports into `particleCollision`, dispatched at once: the
+// contact events inside Box2D's step, the particle events while the
+// particle systems are solved after it. An event kind costs one bit test while no Lua listener for it
 // exists anywhere (PhysicsWorld's listener bits).
 //
 // A contact event reaches the game only when both bodies have a display

@@ -102,7 +102,7 @@ void PhysicsWorld::StartWorld(Runtime& runtime, bool noSleep)
 
     // Gravity along +y: content coordinates grow downwards.
     fWorld = new b2World(b2Vec2(0.0f, 9.8f));
-    fDestructionListener = new PhysicsDestructionListener();
+    fDestructionListener = new PhysicsDestructionListener(*this);
     fWorld->SetDestructionListener(fDestructionListener);
     fContactListener = new PhysicsContactListener(runtime);
     fWorld->SetContactListener(fContactListener);
@@ -269,9 +269,27 @@ void PhysicsWorld::Step(float seconds)
     ++fStepCount;
     if (seconds > 0.0f)
     {
+        // A system's events may remove another system's object: that one
+        // is retired, not deleted, until the list is walked.
         for (size_t i = 0; i < fParticleSystems.size(); ++i)
         {
-            fParticleSystems[i]->Step(seconds);
+            if (!fParticleSystems[i]->IsRetired())
+            {
+                fParticleSystems[i]->Step(seconds);
+            }
+        }
+    }
+    for (size_t i = 0; i < fParticleSystems.size();)
+    {
+        if (fParticleSystems[i]->IsRetired())
+        {
+            MPhysicsParticleSystem* system = fParticleSystems[i];
+            fParticleSystems.erase(fParticleSystems.begin() + long(i));
+            delete system;
+        }
+        else
+        {
+            ++i;
         }
     }
 }

@@ -45,7 +45,7 @@ TEST(LuaContext, BuiltInModulesAreReachedThroughRequire)
     )");
     h.Start();
     EXPECT_EQ("json [1,2], lpeg 2, timer table function table, transition-v1 table transition_v1 missing, "
-              "physics table true Box2D 2.4.1 with Zolvin Particles 0.0.0, print true, stage table true, launch none",
+              "physics table true Box2D 2.4.1 with Zolvin Particles 1.0.0, print true, stage table true, launch none",
               Join(Matching(h.Recorded(), "R:")));
 }
 

@@ -55,7 +55,7 @@ TEST_F(PhysicsSettings, GuardsAndSettingsAnswerAsDocumented)
         { "return physics.setMKS('velocityThreshold', 2)", "false", "physics.start() must be called before physics.setMKS()" },
         { "return physics.rayCast(0, 0, 10, 10)", "", "physics.start() must be called before physics.RayCast()" },
         { "return physics.addBody(display.newRect(0, 0, 1, 1))", "false", "before physics.addBody()" },
-        { "return physics.engineVersion", "Box2D 2.4.1 with Zolvin Particles 0.0.0", "" },
+        { "return physics.engineVersion", "Box2D 2.4.1 with Zolvin Particles 1.0.0", "" },
         // The plain tolerance, not its square (in single precision).
         { "return math.abs(physics.getMKS('linearSleepTolerance') - 0.01) < 1e-9, physics.getMKS('maxSubSteps')", "true 8", "" },
         { "return physics.toMKS('LENGTH', 30), physics.fromMKS('velocity', 2)", "1 60", "" },
@@ -94,7 +94,7 @@ TEST_F(PhysicsSettings, GuardsAndSettingsAnswerAsDocumented)
         { "return pcall(physics.setMKS, 'timeToSleep', {})", "false bad argument #2 to '?' (number expected, got table)", "" },
         { "physics.setContinuous(false) physics.setVelocityIterations(20)", "", "" },
         { "return physics.newJoint('pivot')", "", "ERROR: test.lua:1: physics.newJoint() requires argument 2 to have a physics body attached to the display object" },
-        { "return physics.newParticleSystem({})", "", "ERROR: test.lua:1: physics.newParticleSystem() is not available in this build" },
+        { "return physics.newParticleSystem({})", "error: test.lua:1: \"filename\" is missing.", "" },
     };
     for (const Case& c : afterStart)
     {

@@ -1,0 +1,59 @@
+// The particle solver's worker threads: one process-wide pool that runs the
+// numbered tasks of one call on the workers and the calling thread. The
+// solver splits work into tasks of a fixed size, each writing only its own
+// output, and joins the outputs in task order: the results are the same
+// whatever the number of threads.
+#ifndef KEL_PHYSICS_PARTICLE_WORKERS_H
+#define KEL_PHYSICS_PARTICLE_WORKERS_H
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Kel {
+
+class ParticleWorkers
+{
+public:
+    // Up to 4 threads, the caller's included (fewer on smaller machines).
+    static ParticleWorkers& Shared();
+
+    explicit ParticleWorkers(int threads);
+    ~ParticleWorkers();
+
+    ParticleWorkers(const ParticleWorkers&) = delete;
+    ParticleWorkers& operator=(const ParticleWorkers&) = delete;
+
+    // task(0) .. task(count - 1), each once; returns when all are done.
+    // Not reentrant: one call at a time (the main thread's).
+    void Run(int count, const std::function<void(int)>& task);
+
+    // 1: the calling thread alone.
+    void SetThreadCount(int threads);
+    int GetThreadCount() const { return int(fThreads.size()) + 1; }
+
+private:
+    void Work();
+    void Start(int threads);
+    void Stop();
+    void Drain();
+
+    std::vector<std::thread> fThreads;
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    std::condition_variable fDone;
+    const std::function<void(int)>* fTask = nullptr;
+    std::atomic<int> fCount{ 0 };
+    std::atomic<int> fNext{ 0 };
+    int fUnfinished = 0; // tasks not yet done
+    int fBusy = 0;       // workers inside the current call
+    unsigned fGeneration = 0;
+    bool fStopping = false;
+};
+
+} // namespace Kel
+
+#endif
