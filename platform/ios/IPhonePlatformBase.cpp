@@ -4,6 +4,7 @@
 #include "LuaResource.h"
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/IPhoneNativeAlerts.h"
+#include "platform/ios/IPhoneNativeViewWrapper.h"
 #include "platform/ios/kit/KitFileManager.h"
 
 extern "C" {
@@ -198,6 +199,17 @@ void IPhonePlatformBase::SetKeyboardFocus(PlatformDisplayObject* textObject) con
     {
         fView->DismissKeyboard();
     }
+}
+
+PlatformDisplayObject* IPhonePlatformBase::CreateNativeObject(const Rect& bounds,
+                                                              const ZolvinNativeObject& object) const
+{
+    // Without a view there is nothing to lay a native view on.
+    if (!fView || !fView->GetOverlayView())
+    {
+        return nullptr;
+    }
+    return new IPhoneNativeViewWrapper(bounds, object);
 }
 
 PlatformDisplayObject* IPhonePlatformBase::CreateNativeVideo(const Rect&) const

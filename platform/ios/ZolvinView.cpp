@@ -10,6 +10,7 @@
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitGLContext.h"
+#include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitPress.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitRunLoop.h"
@@ -396,7 +397,8 @@ float ZolvinView::GetTouchForce(const KitTouch& touch)
 
 void ZolvinView::TouchesBegan(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kBegan))
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kBegan)
+        || InputTakenByNativeView(touches, KitTouch::kBegan))
     {
         return;
     }
@@ -423,7 +425,8 @@ void ZolvinView::TouchesBegan(const TouchSet& touches)
 
 void ZolvinView::TouchesMoved(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kMoved))
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kMoved)
+        || InputTakenByNativeView(touches, KitTouch::kMoved))
     {
         return;
     }
@@ -455,7 +458,8 @@ void ZolvinView::TouchesMoved(const TouchSet& touches)
 
 void ZolvinView::TouchesEnded(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kEnded))
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kEnded)
+        || InputTakenByNativeView(touches, KitTouch::kEnded))
     {
         return;
     }
@@ -488,7 +492,8 @@ void ZolvinView::TouchesEnded(const TouchSet& touches)
 
 void ZolvinView::TouchesCancelled(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kCancelled))
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kCancelled)
+        || InputTakenByNativeView(touches, KitTouch::kCancelled))
     {
         return;
     }
@@ -568,6 +573,47 @@ bool ZolvinView::InputTakenByOverlay(const TouchSet& touches, int phase)
         case KitTouch::kCancelled: presenter.TouchCancelled(); break;
         default: break;
     }
+    return true;
+}
+
+bool ZolvinView::InputTakenByNativeView(const TouchSet& touches, int phase)
+{
+    const KitTouch& touch = *touches.front();
+    KitOverlay* view = nullptr;
+    if (KitTouch::kBegan == phase)
+    {
+        view = TouchableOverlayAt(touch.x, touch.y);
+        if (!view)
+        {
+            return false;
+        }
+        fNativeViewTouches[&touch] = view;
+    }
+    else
+    {
+        auto entry = fNativeViewTouches.find(&touch);
+        if (entry == fNativeViewTouches.end())
+        {
+            return false;
+        }
+        view = entry->second;
+        if (KitTouch::kEnded == phase || KitTouch::kCancelled == phase)
+        {
+            fNativeViewTouches.erase(entry);
+        }
+        // The view may have gone with its object since the touch began: the
+        // gesture still belongs to no one else.
+        bool present = false;
+        for (size_t i = 0; i < OverlayCount() && !present; ++i)
+        {
+            present = OverlayAt(i) == view;
+        }
+        if (!present)
+        {
+            return true;
+        }
+    }
+    view->HandleTouch(phase, touch.x, touch.y);
     return true;
 }
 

@@ -167,6 +167,9 @@ private:
     // presenter (for the layer's buttons) and keys nowhere: true when the
     // input was taken so.
     bool InputTakenByOverlay(const TouchSet& touches, int phase);
+    // A touch that begins on a shown native view goes to that view for its
+    // whole gesture, never to the scene: true when the input was taken so.
+    bool InputTakenByNativeView(const TouchSet& touches, int phase);
 
     void InitCommon();
     void DeallocCommon();
@@ -178,6 +181,7 @@ private:
     ZolvinViewController* fController;
     std::string fResourcePath;
     std::map<const KitTouch*, std::pair<float, float>> fTouchesData;
+    std::map<const KitTouch*, KitOverlay*> fNativeViewTouches;
     float fStartTouchX;
     float fStartTouchY;
     double fTapDelay;
