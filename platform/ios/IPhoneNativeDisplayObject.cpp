@@ -25,6 +25,7 @@ IPhoneNativeDisplayObject::IPhoneNativeDisplayObject(const Rect& bounds)
     fSelfBounds(bounds),
     fView(nullptr),
     fHostView(nullptr),
+    fHost(nullptr),
     fSavedHidden(false)
 {
     const Real cx = (bounds.xMin + bounds.xMax) * Real(0.5);
@@ -35,6 +36,10 @@ IPhoneNativeDisplayObject::IPhoneNativeDisplayObject(const Rect& bounds)
 
 IPhoneNativeDisplayObject::~IPhoneNativeDisplayObject()
 {
+    if (fHost)
+    {
+        fHost->NativeViewWillGo(this);
+    }
     if (fView && fHostView)
     {
         fHostView->RemoveOverlay(fView);
@@ -46,8 +51,8 @@ void IPhoneNativeDisplayObject::Preinitialize(const Display& display)
 {
     Super::Preinitialize(display);
     const IPhonePlatformBase* platform = dynamic_cast<const IPhonePlatformBase*>(&display.GetRuntime().GetPlatform());
-    IPhoneHostView* host = platform ? platform->GetView() : nullptr;
-    fHostView = host ? host->GetOverlayView() : nullptr;
+    fHost = platform ? platform->GetView() : nullptr;
+    fHostView = fHost ? fHost->GetOverlayView() : nullptr;
 }
 
 KitOverlay* IPhoneNativeDisplayObject::MakeView()

@@ -22,6 +22,7 @@
 
 namespace Kel {
 
+class IPhoneHostView;
 class KitGLView;
 class KitOverlay;
 
@@ -50,6 +51,8 @@ public:
 
     // The view, null before Initialize (or without a host view).
     KitOverlay* GetView() const { return fView; }
+    // The host view taken by Preinitialize (null without one).
+    IPhoneHostView* GetHostView() const { return fHost; }
 
 protected:
     // A touch that began on the view (phases as KitTouch's, points of the
@@ -66,6 +69,7 @@ private:
     Rect fSelfBounds;
     KitOverlay* fView;     // owned by the host view's overlay list
     KitGLView* fHostView;
+    IPhoneHostView* fHost;
     bool fSavedHidden;
 };
 

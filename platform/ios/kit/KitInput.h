@@ -62,6 +62,16 @@ public:
     // Window input. pointsPerWindowUnit converts mouse coordinates to view
     // points; the view's size converts SDL's normalised finger positions.
     // True when the event was input.
+    // Text input of the window (input methods on, their candidates placed
+    // near the rectangle, in points) while a text has the keyboard; nothing
+    // without a window.
+    static void StartTextInput(float x, float y, float width, float height);
+    static void StopTextInput();
+    // The system clipboard through the window system; false (and nothing
+    // read or written) without a window.
+    static bool SetClipboardText(const std::string& text);
+    static bool GetClipboardText(std::string& text);
+
     bool HandleSDLEvent(const SDL_Event& event, float viewWidth, float viewHeight, float pointsPerWindowUnit);
 
     // The modifier bits for SDL's modifier state.
