@@ -145,6 +145,8 @@ bool IPhoneNativeTextObject::Initialize()
         return false;
     }
     fEditor.SetFont(KitFont::SystemFontOfSize(StandardPointSize()));
+    // Text views start on white, as the system's do.
+    view->SetBackgroundColor(1.f, 1.f, 1.f, 1.f);
     const float scale = GetHostView() ? GetHostView()->GetContentScaleFactor() : 1.f;
     KitTextEditor* editor = &fEditor;
     // The view goes with this object, so the drawer never outlives the
