@@ -138,8 +138,13 @@ bool IPhoneAppPlatform::CanShowPopup(const char* name) const
     {
         return IPhoneMailComposer::IsAvailable();
     }
-    // No messaging here; store pages are asked of the URL opener.
-    return 0 == std::strcmp(name, "rateApp") || 0 == std::strcmp(name, "appStore");
+    // No messaging here; a store page shows when the URL opener can open
+    // the store's pages.
+    if (0 == std::strcmp(name, "rateApp") || 0 == std::strcmp(name, "appStore"))
+    {
+        return 1 == CanOpenUrl("itms-apps://apps.apple.com/");
+    }
+    return false;
 }
 
 bool IPhoneAppPlatform::ShowPopup(lua_State* L, const char* name, int optionsIndex) const

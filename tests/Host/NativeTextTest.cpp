@@ -239,3 +239,80 @@ Runtime:addEventListener( "tap", function( e ) add( "tap " .. e.numTaps ) end )
                         "editing 1 0 [a] [] [a]", "tap 2" }),
               Events());
 }
+
+TEST_F(NativeTextTest, PreEditTextIsDrawnAndARemovedFieldTakesNothing)
+{
+    ASSERT_EQ("", Lua(R"(
+F = native.newTextField( 160, 100, 200, 40 )
+F:addEventListener( "userInput", record )
+native.setKeyboardFocus( F )
+)"));
+    RunFor(0.05);
+    auto dark = [this]() {
+        int count = 0;
+        for (int y = 85; y < 115; ++y)
+        {
+            for (int x = 65; x < 160; ++x)
+            {
+                count += (ScreenPixel(x, y) & 0xff) < 0x80;
+            }
+        }
+        return count;
+    };
+    const int before = dark();
+    Compose("wxyz");
+    RunFor(0.05);
+    EXPECT_GT(dark(), before + 40) << "the pre-edit text shows";
+    Compose("");
+    RunFor(0.05);
+    EXPECT_LT(dark(), before + 10);
+
+    // Typed, then removed before its editing event is due: the event is
+    // dropped, and the methods kept from before find no object.
+    Replay("0.0 key down a\n0.0 key up a\n");
+    RunFor(0.01);
+    ASSERT_EQ("", Lua(R"(
+SEL, GET = F.setSelection, F.getSelection
+F:removeSelf(); F = nil
+)"));
+    RunFor(0.2);
+    EXPECT_EQ("", Lua(R"(
+collectgarbage()
+SEL( {}, 1, 2 ); assert( select( "#", GET( {} ) ) == 0 )
+native.setKeyboardFocus( nil ); native.setKeyboardFocus( {} ); native.setKeyboardFocus( 5 )
+)"));
+    RunFor(0.1);
+    EXPECT_EQ((Strings{ "began" }), Events());
+}
+
+TEST_F(NativeTextTest, TheClipboardNeverGetsASecureFieldsText)
+{
+    // A window system of SDL's own with no screen: its clipboard works.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+    SDL_SetClipboardText("before");
+    ASSERT_EQ("", Lua(R"(
+S = native.newTextField( 160, 100, 200, 40 ); S.isSecure = true; S.text = "hidden"
+P = native.newTextField( 160, 200, 200, 40 ); P.text = "plain"
+P:addEventListener( "userInput", record )
+native.setKeyboardFocus( S )
+)"));
+    Replay("0.0 key down a ctrl\n0.0 key up a ctrl\n0.01 key down c ctrl\n0.01 key up c ctrl\n"
+           "0.02 key down x ctrl\n0.02 key up x ctrl\n");
+    RunFor(0.1);
+    char* clip = SDL_GetClipboardText();
+    EXPECT_STREQ("before", clip);
+    SDL_free(clip);
+    EXPECT_EQ("", Lua("assert( S.text == 'hidden' ); native.setKeyboardFocus( P )"));
+    Replay("0.0 key down a ctrl\n0.0 key up a ctrl\n0.01 key down c ctrl\n0.01 key up c ctrl\n"
+           "0.02 key down v ctrl\n0.02 key up v ctrl\n0.2 key down v ctrl\n0.2 key up v ctrl\n");
+    RunFor(0.4);
+    clip = SDL_GetClipboardText();
+    EXPECT_STREQ("plain", clip);
+    SDL_free(clip);
+    EXPECT_EQ("", Lua("assert( P.text == 'plainplain', P.text )"));
+    EXPECT_EQ((Strings{ "began", "editing 1 5 [plain] [plain] [plain]", "editing 6 0 [plain] [plain] [plainplain]" }),
+              Events());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    unsetenv("SDL_VIDEODRIVER");
+}

@@ -57,7 +57,7 @@ TEST(PlatformServices, AbsentServicesAnswerTheirAbsentResults)
         { "image picker", [&] { return nullptr == p.GetImageProvider(handle); } },
         { "video picker", [&] { return nullptr == p.GetVideoProvider(handle); } },
         { "web popup", [&] { return nullptr == p.GetWebPopup(); } },
-        { "popups", [&] { return !p.CanShowPopup("mail") && !p.ShowPopup(L, "sms", 0) && !p.HidePopup("mail"); } },
+        { "popups", [&] { return !p.CanShowPopup("sms") && !p.ShowPopup(L, "sms", 0) && !p.HidePopup("mail"); } },
         { "native objects", [&] {
               return !p.CreateNativeTextBox(bounds) && !p.CreateNativeTextField(bounds) && !p.CreateNativeMapView(bounds)
                      && !p.CreateNativeWebView(bounds) && !p.CreateNativeVideo(bounds)
