@@ -90,8 +90,7 @@ int pushView(lua_State* L)
                                               lua_tonumber(L, 4));
     if (0 == pushed)
     {
-        delete data;
-        // Nothing made leaves the stack as it was.
+        // Nothing made leaves the stack as it was; the data was released.
         lua_pushboolean(L, top == lua_gettop(L));
         return 1;
     }
@@ -258,6 +257,8 @@ end
 assert( type( V._properties ) == "string" and V._properties:sub( 1, 1 ) == "{" )
 )"));
     EXPECT_TRUE(Kel::Test::Contains(log->Take(), "alpha expects a number (got string)"));
+    // Each refused record's data was released once, at once.
+    EXPECT_EQ(5, sReleased);
 }
 
 TEST_F(NativeViewTest, PropertyClosuresAreNewEachReadAndHarmlessOnceTheObjectIsGone)

@@ -500,8 +500,11 @@ ZOLVIN_STATIC_ASSERT(sizeof(ZolvinEffectDetail) == 2 * ZOLVIN_WORD, "ZolvinEffec
 ** view first shows and when its size in pixels changes.
 ** valueForKey pushes the values of a property the plugin answers and returns
 ** how many (0: the engine answers the key). setValueForKey takes the Lua
-** value at index and answers non-zero when it took it. release runs once
-** when the object goes. */
+** value at index and answers non-zero when it took it.
+**
+** The call takes the plugin's data over (when the record is at least as
+** large as its first three fields): release runs exactly once, when the
+** object goes, or before the call returns 0 when nothing was made. */
 typedef struct ZolvinNativeObject
 {
     size_t size;
@@ -518,8 +521,9 @@ ZOLVIN_STATIC_ASSERT(sizeof(ZolvinNativeObject) == 6 * sizeof(void*), "ZolvinNat
 /* Makes a native object over the content rectangle (x, y: top left corner)
 ** in the current stage and pushes it; returns the number of values pushed:
 ** 0, with nothing made and the stack as it was, when width or height is not
-** above 0 (or not a number), when the record is null or smaller than its
-** first three fields, or without a running game. */
+** above 0 (or not a finite number), when the record is null or smaller than
+** its first three fields, where the host has no native views, or without a
+** running game. */
 ZOLVIN_API int ZolvinPushNativeObject(lua_State* L, const ZolvinNativeObject* object, double x, double y,
                                       double width, double height);
 
