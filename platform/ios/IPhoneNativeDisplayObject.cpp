@@ -6,6 +6,8 @@
 #include "platform/ios/kit/KitOverlay.h"
 
 #include "Display/Display.h"
+#include "Display/GroupObject.h"
+#include "Display/StageObject.h"
 #include "LuaArgs.h"
 #include "Matrix.h"
 #include "Runtime.h"
@@ -75,6 +77,9 @@ KitOverlay* IPhoneNativeDisplayObject::MakeView()
     // The view goes with this object (the destructor removes it), so the
     // handler never outlives it.
     fView->SetTouchHandler([this](int phase, float tx, float ty) { TouchOnView(phase, tx, ty); });
+    // A group hidden or faded is not prepared again: the view asks before
+    // each picture.
+    fView->SetWillDraw([this]() { SyncInherited(); });
     SyncView();
     return fView;
 }
@@ -91,6 +96,8 @@ void IPhoneNativeDisplayObject::SyncView()
     {
         return;
     }
+    SyncInherited();
+
     const Matrix& m = GetWorldMatrix();
     float ox, oy;
     GetScreenOffsets(ox, oy);
@@ -107,6 +114,29 @@ void IPhoneNativeDisplayObject::SyncView()
     // y' = b*x + d*y): (a, c, b, d). Both have y down, so a turn, a skew or
     // an unequal scale shows on the view as the renderer draws it.
     fView->SetTransform(float(m.a), float(m.c), float(m.b), float(m.d));
+}
+
+void IPhoneNativeDisplayObject::SyncInherited()
+{
+    if (!fView)
+    {
+        return;
+    }
+    // The object's groups: hidden with any of them, and as opaque as all of
+    // them together (the object's own isVisible and alpha are the view's).
+    bool shown = true;
+    float opacity = 1.f;
+    for (const DisplayObject* parent = GetParent(); parent; parent = parent->GetParent())
+    {
+        shown = shown && parent->IsVisible();
+        opacity *= parent->GetAlpha() / 255.f;
+    }
+    // Off the scene on screen (a removed object the game still holds): not
+    // shown either.
+    const Display* display = GetDisplay();
+    shown = shown && display && GetStage() == display->GetStage();
+    fView->SetInheritedHidden(!shown);
+    fView->SetInheritedOpacity(opacity);
 }
 
 void IPhoneNativeDisplayObject::Draw(Renderer&)

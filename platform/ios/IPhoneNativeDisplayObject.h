@@ -65,6 +65,8 @@ protected:
 
 private:
     void SyncView();
+    // Hidden with any of the object's groups, as opaque as all of them.
+    void SyncInherited();
 
     Rect fSelfBounds;
     KitOverlay* fView;     // owned by the host view's overlay list

@@ -335,3 +335,28 @@ TEST_F(NativeViewTest, KindTablesTellNativeObjectsApart)
         }
     }
 }
+
+TEST_F(NativeViewTest, AViewHidesAndFadesWithItsGroups)
+{
+    ASSERT_EQ("", Lua(R"(
+G = display.newGroup()
+V = pushView( 10, 10, 50, 50 ); G:insert( V )
+)"));
+    RunFor(0.05);
+    EXPECT_EQ(0x00ff00u, ScreenPixel(35, 35));
+    ASSERT_EQ("", Lua("G.isVisible = false"));
+    RunFor(0.05);
+    EXPECT_EQ(0x000000u, ScreenPixel(35, 35));
+    Replay("0.0 click 35 35\n");
+    RunFor(0.1);
+    ASSERT_EQ("", Lua("G.isVisible = true; G.alpha = 0.5"));
+    RunFor(0.05);
+    const uint32_t half = ScreenPixel(35, 35);
+    EXPECT_NEAR(0x80, (int)((half >> 8) & 0xff), 3);
+    // The view's own state is the game's and stays as it set it.
+    EXPECT_EQ("", Lua("assert( V.isVisible == true and V.alpha == 1 )"));
+    ASSERT_EQ("", Lua("G.alpha = 1; G.isVisible = false; V.isVisible = false; G.isVisible = true"));
+    RunFor(0.05);
+    EXPECT_EQ(0x000000u, ScreenPixel(35, 35));
+    EXPECT_EQ((Strings{ "touch began", "touch ended" }), Events());
+}

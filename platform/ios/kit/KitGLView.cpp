@@ -480,7 +480,9 @@ KitOverlay* KitGLView::TouchableOverlayAt(float x, float y) const
     // The last added of the highest z is drawn on top.
     for (const auto& o : fOverlays)
     {
-        if (o->TakesTouches() && !o->IsHidden() && o->GetAlpha() > 0.f && o->ContainsPoint(x, y)
+        o->WillDraw();
+        if (o->TakesTouches() && o->IsShown() && o->GetAlpha() * o->GetInheritedOpacity() > 0.f
+            && o->ContainsPoint(x, y)
             && (!found || o->GetZPosition() >= foundZ))
         {
             found = o.get();
@@ -492,8 +494,8 @@ KitOverlay* KitGLView::TouchableOverlayAt(float x, float y) const
 
 void KitGLView::DrawOverlay(KitOverlay& overlay, float parentAlpha, double now, float sx, float sy)
 {
-    const float alpha = parentAlpha * overlay.GetPresentationAlpha(now);
-    if (alpha <= 0.f || overlay.IsHidden())
+    const float alpha = parentAlpha * overlay.GetPresentationAlpha(now) * overlay.GetInheritedOpacity();
+    if (alpha <= 0.f || !overlay.IsShown())
     {
         return;
     }
@@ -596,6 +598,7 @@ void KitGLView::Present()
         std::vector<KitOverlay*> order;
         for (auto& o : fOverlays)
         {
+            o->WillDraw();
             order.push_back(o.get());
         }
         std::stable_sort(order.begin(), order.end(),

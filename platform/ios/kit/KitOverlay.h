@@ -108,6 +108,23 @@ public:
     // A hidden view and its subviews are not drawn.
     void SetHidden(bool hidden) { fHidden = hidden; }
     bool IsHidden() const { return fHidden; }
+    // What the view's owner passes on from its own parents: hidden with
+    // them, and their opacity times the view's own. Kept apart from the
+    // view's own hidden state and alpha, which its owner's game sets.
+    void SetInheritedHidden(bool hidden) { fInheritedHidden = hidden; }
+    void SetInheritedOpacity(float opacity) { fInheritedOpacity = opacity; }
+    bool IsShown() const { return !fHidden && !fInheritedHidden; }
+    // Runs before each picture the view is drawn in (and before hit tests),
+    // so that its owner can pass on what it inherits.
+    void SetWillDraw(std::function<void()> willDraw) { fWillDraw = std::move(willDraw); }
+    void WillDraw()
+    {
+        if (fWillDraw)
+        {
+            fWillDraw();
+        }
+    }
+    float GetInheritedOpacity() const { return fInheritedOpacity; }
 
     // While it shows, the view takes every touch and key, so that nothing
     // under it (the game, native views) gets any: modal layers, the
@@ -140,6 +157,8 @@ private:
     float fZPosition;
     bool fHidden;
     bool fHasBackground = false;
+    bool fInheritedHidden = false;
+    float fInheritedOpacity = 1.f;
     bool fSwallowsInput;
     // Animation of the alpha.
     bool fAnimating;
@@ -157,6 +176,7 @@ private:
     bool fContentStale;
     unsigned fContentDraws;
     TouchHandler fTouchHandler;
+    std::function<void()> fWillDraw;
 };
 
 } // namespace Kel
