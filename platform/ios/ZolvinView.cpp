@@ -403,7 +403,6 @@ void ZolvinView::NativeViewWillGo(void* nativeView)
     if (fActiveText && static_cast<IPhoneNativeDisplayObject*>(fActiveText) == object)
     {
         fActiveText = nullptr;
-        KitInput::StopTextInput();
     }
     for (auto it = fPendingEdits.begin(); it != fPendingEdits.end();)
     {
@@ -430,7 +429,6 @@ void ZolvinView::EndTextEditing()
     text->Editor().SetFocused(false);
     text->Editor().SetMarkedText("");
     text->ContentChanged();
-    KitInput::StopTextInput();
     DispatchUserInput(text, UserInputEvent::kEnded);
 }
 

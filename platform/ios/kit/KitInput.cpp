@@ -247,14 +247,6 @@ void KitInput::StartTextInput(float x, float y, float width, float height)
     }
 }
 
-void KitInput::StopTextInput()
-{
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_IsTextInputActive())
-    {
-        SDL_StopTextInput();
-    }
-}
-
 bool KitInput::SetClipboardText(const std::string& text)
 {
     return SDL_WasInit(SDL_INIT_VIDEO) && 0 == SDL_SetClipboardText(text.c_str());
