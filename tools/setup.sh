@@ -17,7 +17,7 @@ packages=(
   libopenal-dev libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   sox libsox-fmt-all ffmpeg
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
-  libcurl4-openssl-dev libplist-dev libsqlite3-dev libssl-dev
+  libcurl4-openssl-dev libplist-dev libsqlite3-dev libssl-dev libicu-dev xdg-utils
   openssl locales
   xvfb xdotool imagemagick libx11-dev
   unicode-data lua5.3 python3 openssl ca-certificates

@@ -25,6 +25,7 @@
 #include <string>
 
 struct Kel_Allocator;
+struct ZolvinNativeObject;
 struct lua_State;
 
 namespace Kel {
@@ -196,6 +197,9 @@ public:
     virtual PlatformDisplayObject* CreateNativeMapView(const Rect& bounds) const = 0;
     virtual PlatformDisplayObject* CreateNativeWebView(const Rect& bounds) const = 0;
     virtual PlatformDisplayObject* CreateNativeVideo(const Rect& bounds) const = 0;
+    // A view a plugin draws (the record's callbacks); null where the host
+    // has no native views.
+    virtual PlatformDisplayObject* CreateNativeObject(const Rect& bounds, const ZolvinNativeObject& object) const = 0;
     virtual int ReservedB() const = 0; // 0
 
     // Fonts.

@@ -3,6 +3,13 @@
 #include "Display/Display.h"
 #include "Display/StageObject.h"
 #include "Log.h"
+#include "LuaProxy.h"
+#include "Platform/LuaMapViewObjectProxyVTable.h"
+#include "Platform/LuaPlatformDisplayObjectProxyVTable.h"
+#include "Platform/LuaTextBoxObjectProxyVTable.h"
+#include "Platform/LuaTextFieldObjectProxyVTable.h"
+#include "Platform/LuaVideoObjectProxyVTable.h"
+#include "Platform/LuaWebViewObjectProxyVTable.h"
 #include "LuaStateHandle.h"
 #include "Rect.h"
 
@@ -39,6 +46,56 @@ bool PlatformDisplayObject::GetAnchorFrameOffset(Real&, Real&) const
 bool PlatformDisplayObject::HitTest(Real, Real)
 {
     return false;
+}
+
+const LuaProxyVTable& PlatformDisplayObject::ProxyVTable() const
+{
+    return LuaPlatformDisplayObjectProxyVTable::Constant();
+}
+
+const LuaProxyVTable& PlatformDisplayObject::GetTextFieldObjectProxyVTable()
+{
+    return LuaTextFieldObjectProxyVTable::Constant();
+}
+
+const LuaProxyVTable& PlatformDisplayObject::GetTextBoxObjectProxyVTable()
+{
+    return LuaTextBoxObjectProxyVTable::Constant();
+}
+
+const LuaProxyVTable& PlatformDisplayObject::GetMapViewObjectProxyVTable()
+{
+    return LuaMapViewObjectProxyVTable::Constant();
+}
+
+const LuaProxyVTable& PlatformDisplayObject::GetWebViewObjectProxyVTable()
+{
+    return LuaWebViewObjectProxyVTable::Constant();
+}
+
+const LuaProxyVTable& PlatformDisplayObject::GetVideoObjectProxyVTable()
+{
+    return LuaVideoObjectProxyVTable::Constant();
+}
+
+PlatformDisplayObject* PlatformDisplayObject::ToNativeObject(lua_State* L, int index, const LuaProxyVTable* kind)
+{
+    if (!lua_istable(L, index) || !LuaProxy::IsProxy(L, index))
+    {
+        return nullptr;
+    }
+    LuaProxy* proxy = LuaProxy::GetProxy(L, index);
+    MLuaProxyable* object = proxy ? proxy->GetObject() : nullptr;
+    const LuaProxyVTable* table = proxy ? proxy->GetVTable() : nullptr;
+    if (!object || !table)
+    {
+        return nullptr;
+    }
+    if (kind ? table != kind : !LuaPlatformDisplayObjectProxyVTable::IsNativeTable(table))
+    {
+        return nullptr;
+    }
+    return static_cast<PlatformDisplayObject*>(static_cast<DisplayObject*>(object));
 }
 
 void PlatformDisplayObject::Preinitialize(const Display& display)
@@ -127,13 +184,17 @@ void PlatformDisplayObject::GetScreenBounds(Rect& outBounds)
 
 // Both methods take the key first when called as plain functions
 // (object.getNativeProperty("key")) and second when called as methods
-// (object:getNativeProperty("key")). The closure is bound to its object, so
-// the object is always the upvalue.
+// (object:getNativeProperty("key")). The closure is bound to its object's
+// proxy table, its upvalue; the object is found through it at each call,
+// null once the object is gone.
 static PlatformDisplayObject* ObjectAndKey(lua_State* L, const char*& key, int& keyIndex)
 {
     keyIndex = lua_type(L, 1) == LUA_TSTRING ? 1 : 2;
     key = lua_type(L, keyIndex) == LUA_TSTRING ? lua_tostring(L, keyIndex) : nullptr;
-    return static_cast<PlatformDisplayObject*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    PlatformDisplayObject* object = PlatformDisplayObject::ToNativeObject(L, -1, nullptr);
+    lua_pop(L, 1);
+    return object;
 }
 
 int PlatformDisplayObject::getNativeProperty(lua_State* L)
@@ -141,9 +202,16 @@ int PlatformDisplayObject::getNativeProperty(lua_State* L)
     const char* key = nullptr;
     int keyIndex = 0;
     PlatformDisplayObject* object = ObjectAndKey(L, key, keyIndex);
-    if (!key || !object)
+    if (!key)
     {
         Kel_Log("WARNING: [object.getNativeProperty()] Key parameter is mandatory\n");
+        return 0;
+    }
+    if (!object)
+    {
+        // Removed: no native object answers any key now.
+        Kel_Log("WARNING: [object.getNativeProperty()] The native object does not support the key (%s) on this platform.\n",
+                key);
         return 0;
     }
     return object->GetNativeProperty(L, key);
@@ -154,10 +222,17 @@ int PlatformDisplayObject::setNativeProperty(lua_State* L)
     const char* key = nullptr;
     int keyIndex = 0;
     PlatformDisplayObject* object = ObjectAndKey(L, key, keyIndex);
-    if (!key || !object)
+    if (!key)
     {
         Kel_Log("WARNING: [object.setNativeProperty()] Key parameter is mandatory\n");
         return 0;
+    }
+    if (!object)
+    {
+        Kel_Log("WARNING: [object.setNativeProperty()] The native object does not support the key (%s) on this platform.\n",
+                key);
+        lua_pushboolean(L, 0);
+        return 1;
     }
     lua_pushboolean(L, object->SetNativeProperty(L, key, keyIndex + 1));
     return 1;

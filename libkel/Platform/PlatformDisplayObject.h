@@ -18,6 +18,7 @@ struct lua_State;
 namespace Kel {
 
 class Display;
+class LuaProxyVTable;
 class MEvent;
 struct LuaStateHandle;
 
@@ -45,6 +46,8 @@ public:
     bool GetFrameOffset(Real& dx, Real& dy, bool force) const override;
     bool GetAnchorFrameOffset(Real& dx, Real& dy) const override;
     bool HitTest(Real contentX, Real contentY) override;
+    // The shared native table; each kind answers its own.
+    const LuaProxyVTable& ProxyVTable() const override;
 
     // Stores the display's content-to-screen factors.
     virtual void Preinitialize(const Display& display);
@@ -71,8 +74,22 @@ public:
     float GetContentToScreenSx() const { return fContentToScreenSx; }
     float GetContentToScreenSy() const { return fContentToScreenSy; }
 
+    // The property tables of the kinds of native object.
+    static const LuaProxyVTable& GetTextFieldObjectProxyVTable();
+    static const LuaProxyVTable& GetTextBoxObjectProxyVTable();
+    static const LuaProxyVTable& GetMapViewObjectProxyVTable();
+    static const LuaProxyVTable& GetWebViewObjectProxyVTable();
+    static const LuaProxyVTable& GetVideoObjectProxyVTable();
+
+    // The native object of the proxy table at index when its property table
+    // is kind (or, with a null kind, any native table); null for any other
+    // value and for an object that is gone.
+    static PlatformDisplayObject* ToNativeObject(lua_State* L, int index, const LuaProxyVTable* kind);
+
     // The Lua methods handed out for "getNativeProperty" and
-    // "setNativeProperty"; upvalue 1 is the object as light userdata.
+    // "setNativeProperty"; upvalue 1 is the object's proxy table. Once the
+    // object is gone they warn as for an unsupported key and give nothing
+    // (the setter false).
     static int getNativeProperty(lua_State* L);
     static int setNativeProperty(lua_State* L);
 

@@ -3,7 +3,9 @@
 #include "ZolvinPlugin.h"
 #include "platform/ios/IPhoneActivityOverlay.h"
 #include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/IPhoneMailComposer.h"
 #include "platform/ios/kit/KitApplication.h"
+#include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
 extern "C" {
@@ -11,7 +13,10 @@ extern "C" {
 #include "lauxlib.h"
 }
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace Kel {
 
@@ -103,13 +108,77 @@ PlatformWebPopup* IPhoneAppPlatform::GetWebPopup() const
     return nullptr;
 }
 
-bool IPhoneAppPlatform::CanShowPopup(const char*) const
+namespace {
+
+// The country of the user's locale, lower case ("us" when none is set).
+std::string LocaleCountry()
 {
+    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" })
+    {
+        const char* value = std::getenv(name);
+        const char* underscore = value ? std::strchr(value, '_') : nullptr;
+        if (underscore && std::isalpha((unsigned char)underscore[1]) && std::isalpha((unsigned char)underscore[2]))
+        {
+            return std::string{ (char)std::tolower((unsigned char)underscore[1]),
+                                (char)std::tolower((unsigned char)underscore[2]) };
+        }
+    }
+    return "us";
+}
+
+} // namespace
+
+bool IPhoneAppPlatform::CanShowPopup(const char* name) const
+{
+    if (!name)
+    {
+        return false;
+    }
+    if (0 == std::strcmp(name, "mail"))
+    {
+        return IPhoneMailComposer::IsAvailable();
+    }
+    // No messaging here; a store page shows when the URL opener can open
+    // the store's pages.
+    if (0 == std::strcmp(name, "rateApp") || 0 == std::strcmp(name, "appStore"))
+    {
+        return 1 == CanOpenUrl("itms-apps://apps.apple.com/");
+    }
     return false;
 }
 
-bool IPhoneAppPlatform::ShowPopup(lua_State*, const char*, int) const
+bool IPhoneAppPlatform::ShowPopup(lua_State* L, const char* name, int optionsIndex) const
 {
+    if (!name || KitPresenter::Shared().IsPresenting())
+    {
+        return false;
+    }
+    const int options = optionsIndex > 0 && lua_istable(L, optionsIndex) ? optionsIndex : 0;
+    if (0 == std::strcmp(name, "mail"))
+    {
+        return IPhoneMailComposer::Compose(L, options);
+    }
+    if (0 == std::strcmp(name, "rateApp") || 0 == std::strcmp(name, "appStore"))
+    {
+        if (!options)
+        {
+            return false;
+        }
+        lua_getfield(L, options, "iOSAppId");
+        const std::string appId = LUA_TSTRING == lua_type(L, -1) ? lua_tostring(L, -1) : "";
+        const bool hasId = LUA_TSTRING == lua_type(L, -1);
+        lua_pop(L, 1);
+        if (!hasId)
+        {
+            return false;
+        }
+        const std::string url = "itms-apps://apps.apple.com/" + LocaleCountry() + "/app/id" + appId;
+        if (url.size() > 255)
+        {
+            return false;
+        }
+        return OpenUrl(url.c_str());
+    }
     return false;
 }
 

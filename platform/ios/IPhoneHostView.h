@@ -32,6 +32,9 @@ public:
     // Gives the keyboard to a native text object's view (an opaque handle
     // of the host's own native views).
     virtual void FocusNativeView(void* nativeView) { (void)nativeView; }
+    // A native view's object is going: the host forgets it (focus, pending
+    // text events).
+    virtual void NativeViewWillGo(void* nativeView) { (void)nativeView; }
 
     // The kit view that alerts, the activity overlay and native views are
     // laid on (null: nothing can be shown over the game).

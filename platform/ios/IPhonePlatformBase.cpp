@@ -4,6 +4,9 @@
 #include "LuaResource.h"
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/IPhoneNativeAlerts.h"
+#include "platform/ios/IPhoneNativeTextBox.h"
+#include "platform/ios/IPhoneNativeTextField.h"
+#include "platform/ios/IPhoneNativeViewWrapper.h"
 #include "platform/ios/kit/KitFileManager.h"
 
 extern "C" {
@@ -181,23 +184,51 @@ void IPhonePlatformBase::CancelNativeAlert(NativeAlertRef alert, int index) cons
     fAlerts->Cancel(alert, index);
 }
 
-PlatformDisplayObject* IPhonePlatformBase::CreateNativeTextBox(const Rect&) const
+PlatformDisplayObject* IPhonePlatformBase::CreateNativeTextBox(const Rect& bounds) const
 {
-    return nullptr;
+    // Without a view there is nothing to lay a text box on.
+    if (!fView || !fView->GetOverlayView())
+    {
+        return nullptr;
+    }
+    return new IPhoneNativeTextBox(bounds);
 }
 
-PlatformDisplayObject* IPhonePlatformBase::CreateNativeTextField(const Rect&) const
+PlatformDisplayObject* IPhonePlatformBase::CreateNativeTextField(const Rect& bounds) const
 {
-    return nullptr;
+    if (!fView || !fView->GetOverlayView())
+    {
+        return nullptr;
+    }
+    return new IPhoneNativeTextField(bounds);
 }
 
 void IPhonePlatformBase::SetKeyboardFocus(PlatformDisplayObject* textObject) const
 {
-    // No native text objects exist yet, so only dismissal has anything to do.
-    if (!textObject && fView)
+    if (!fView)
+    {
+        return;
+    }
+    IPhoneNativeTextObject* text = dynamic_cast<IPhoneNativeTextObject*>(textObject);
+    if (text)
+    {
+        fView->FocusNativeView(static_cast<IPhoneNativeDisplayObject*>(text));
+    }
+    else
     {
         fView->DismissKeyboard();
     }
+}
+
+PlatformDisplayObject* IPhonePlatformBase::CreateNativeObject(const Rect& bounds,
+                                                              const ZolvinNativeObject& object) const
+{
+    // Without a view there is nothing to lay a native view on.
+    if (!fView || !fView->GetOverlayView())
+    {
+        return nullptr;
+    }
+    return new IPhoneNativeViewWrapper(bounds, object);
 }
 
 PlatformDisplayObject* IPhonePlatformBase::CreateNativeVideo(const Rect&) const

@@ -47,6 +47,7 @@ public:
     PlatformDisplayObject* CreateNativeTextField(const Rect& bounds) const override;
     void SetKeyboardFocus(PlatformDisplayObject* textObject) const override;
     PlatformDisplayObject* CreateNativeVideo(const Rect& bounds) const override;
+    PlatformDisplayObject* CreateNativeObject(const Rect& bounds, const ZolvinNativeObject& object) const override;
     int ReservedB() const override;
     float GetStandardFontSize() const override;
     int GetFontNames(lua_State* L, int index) const override;

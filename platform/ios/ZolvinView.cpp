@@ -4,12 +4,15 @@
 #include "platform/ios/HostStandIn.h"
 #include "platform/ios/IPhoneViewSurface.h"
 #include "platform/ios/IPhoneHostedPlatform.h"
+#include "platform/ios/IPhoneNativeTextObject.h"
 #include "platform/ios/IPhoneViewTimer.h"
 #include "platform/ios/ZolvinViewController.h"
 #include "platform/ios/ZolvinViewRuntimeDelegate.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitGLContext.h"
+#include "platform/ios/kit/KitInput.h"
+#include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitPress.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitRunLoop.h"
@@ -23,6 +26,7 @@
 #include "Display/TouchEvent.h"
 #include "Events/CharacterEvent.h"
 #include "Events/KeyEvent.h"
+#include "Events/UserInputEvent.h"
 #include "Log.h"
 #include "Lua.h"
 #include "Platform/MPlatform.h"
@@ -44,6 +48,9 @@ namespace Kel {
 ZolvinView::ZolvinView(float width, float height, KitGLContext* context, ZolvinViewController* controller)
 :   KitGLView(width, height, context),
     fController(controller),
+    fActiveText(nullptr),
+    fNextEdit(1),
+    fPendingTap(0),
     fStartTouchX(0.f),
     fStartTouchY(0.f),
     fTapDelay(0.0),
@@ -371,6 +378,215 @@ void ZolvinView::GetSafeAreaInsets(float& top, float& left, float& bottom, float
 
 void ZolvinView::DismissKeyboard()
 {
+    EndTextEditing();
+}
+
+void ZolvinView::FocusNativeView(void* nativeView)
+{
+    IPhoneNativeTextObject* text =
+        dynamic_cast<IPhoneNativeTextObject*>(static_cast<IPhoneNativeDisplayObject*>(nativeView));
+    if (!text || text == fActiveText || !text->GetView())
+    {
+        return;
+    }
+    EndTextEditing();
+    fActiveText = text;
+    text->Editor().SetFocused(true);
+    text->ContentChanged();
+    PlaceTextInput();
+    DispatchUserInput(text, UserInputEvent::kBegan);
+}
+
+void ZolvinView::NativeViewWillGo(void* nativeView)
+{
+    IPhoneNativeDisplayObject* object = static_cast<IPhoneNativeDisplayObject*>(nativeView);
+    if (fActiveText && static_cast<IPhoneNativeDisplayObject*>(fActiveText) == object)
+    {
+        fActiveText = nullptr;
+    }
+    for (auto it = fPendingEdits.begin(); it != fPendingEdits.end();)
+    {
+        if (static_cast<IPhoneNativeDisplayObject*>(it->second.second) == object)
+        {
+            KitRunLoop::Main().Cancel(it->second.first);
+            it = fPendingEdits.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+void ZolvinView::EndTextEditing()
+{
+    IPhoneNativeTextObject* text = fActiveText;
+    if (!text)
+    {
+        return;
+    }
+    fActiveText = nullptr;
+    text->Editor().SetFocused(false);
+    text->Editor().SetMarkedText("");
+    text->ContentChanged();
+    DispatchUserInput(text, UserInputEvent::kEnded);
+}
+
+void ZolvinView::DispatchUserInput(IPhoneNativeTextObject* object, int phase)
+{
+    UserInputEvent event(phase);
+    object->DispatchEventWithTarget(event);
+}
+
+void ZolvinView::PlaceTextInput()
+{
+    KitOverlay* view = fActiveText ? fActiveText->GetView() : nullptr;
+    if (!view)
+    {
+        return;
+    }
+    float x, y, w, h;
+    fActiveText->Editor().CaretRect(view->Width(), view->Height(), x, y, w, h);
+    KitInput::StartTextInput(view->X() + x, view->Y() + y, w, h);
+}
+
+bool ZolvinView::ProposeTextChange(size_t start, size_t end, const std::string& replacement)
+{
+    IPhoneNativeTextObject* text = fActiveText;
+    if (!text || !text->IsEditable() || text->ShouldRejectChange(replacement))
+    {
+        return false;
+    }
+    KitTextEditor& editor = text->Editor();
+    const std::string oldText = editor.Text();
+    // Offsets as the editor will apply them (clamped, never inside a pair).
+    editor.SetSelection(start, end);
+    size_t from, to;
+    editor.GetSelection(from, to);
+    editor.Replace(from, to, replacement);
+    text->ContentChanged();
+    PlaceTextInput();
+    const uint64_t sequence = fNextEdit++;
+    const int startPosition = (int)from + 1;
+    const int numDeleted = (int)(to - from);
+    const uint64_t timer = KitRunLoop::Main().PerformAfterDelay(
+        this, 0.05, [this, sequence, text, startPosition, numDeleted, replacement, oldText]() {
+            fPendingEdits.erase(sequence);
+            const std::string now = text->Editor().Text();
+            UserInputEvent event(startPosition, numDeleted, replacement.c_str(), oldText.c_str(), now.c_str());
+            text->DispatchEventWithTarget(event);
+        });
+    fPendingEdits[sequence] = std::make_pair(timer, text);
+    return true;
+}
+
+void ZolvinView::InsertText(const std::string& text)
+{
+    if (!fActiveText || IsInputSwallowed())
+    {
+        return;
+    }
+    fActiveText->Editor().SetMarkedText("");
+    size_t start, end;
+    fActiveText->Editor().GetSelection(start, end);
+    if (!ProposeTextChange(start, end, text))
+    {
+        fActiveText->ContentChanged();
+    }
+}
+
+void ZolvinView::SetMarkedText(const std::string& text)
+{
+    if (!fActiveText || IsInputSwallowed() || !fActiveText->IsEditable())
+    {
+        return;
+    }
+    fActiveText->Editor().SetMarkedText(text);
+    fActiveText->ContentChanged();
+    PlaceTextInput();
+}
+
+void ZolvinView::TextPress(const KitPress& press)
+{
+    IPhoneNativeTextObject* text = fActiveText;
+    KitTextEditor& editor = text->Editor();
+    enum : uint32_t
+    {
+        kA = 4, kC = 6, kV = 25, kX = 27, kReturn = 40, kEscape = 41, kBackspace = 42, kRight = 79, kLeft = 80,
+        kKeypadEnter = 88,
+    };
+    const bool command = 0 != (press.modifierFlags & (KitPress::kControl | KitPress::kCommand));
+    size_t start, end;
+    editor.GetSelection(start, end);
+    if (command)
+    {
+        switch (press.keyCode)
+        {
+            case kA:
+                editor.SetSelection(0, editor.Length());
+                text->ContentChanged();
+                return;
+            case kC:
+            case kX:
+                // Nothing leaves a secure field.
+                if (editor.IsSecure() || start == end)
+                {
+                    return;
+                }
+                KitInput::SetClipboardText(editor.SelectedText());
+                if (kX == press.keyCode)
+                {
+                    ProposeTextChange(start, end, "");
+                }
+                return;
+            case kV:
+            {
+                std::string pasted;
+                if (KitInput::GetClipboardText(pasted) && !pasted.empty())
+                {
+                    ProposeTextChange(start, end, pasted);
+                }
+                return;
+            }
+            default:
+                return;
+        }
+    }
+    switch (press.keyCode)
+    {
+        case kBackspace:
+            editor.RangeBeforeCaret(start, end);
+            if (start < end)
+            {
+                ProposeTextChange(start, end, "");
+            }
+            return;
+        case kReturn:
+        case kKeypadEnter:
+            if (editor.IsMultiline())
+            {
+                ProposeTextChange(start, end, "\n");
+            }
+            else
+            {
+                DispatchUserInput(text, UserInputEvent::kSubmitted);
+            }
+            return;
+        case kLeft:
+        case kRight:
+            editor.MoveCaret(kLeft == press.keyCode ? -1 : 1);
+            text->ContentChanged();
+            PlaceTextInput();
+            return;
+        case kEscape:
+            return;
+        default:
+            break;
+    }
+    if (IsCharacterText(press.characters) && '\x7f' != press.characters[0])
+    {
+        ProposeTextChange(start, end, press.characters);
+    }
 }
 
 void ZolvinView::ShowRuntimeErrorAlert(const char* title, const char* message)
@@ -396,7 +612,8 @@ float ZolvinView::GetTouchForce(const KitTouch& touch)
 
 void ZolvinView::TouchesBegan(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kBegan))
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kBegan)
+        || InputTakenByNativeView(touches, KitTouch::kBegan))
     {
         return;
     }
@@ -415,15 +632,21 @@ void ZolvinView::TouchesBegan(const TouchSet& touches)
     }
     if (fTapDelay > 0.0 && touch.tapCount >= 2)
     {
-        // Drops a single tap still waiting, so a double tap reports only
-        // the event with two taps.
-        KitRunLoop::Main().CancelPreviousPerformRequests(this);
+        // Drops the single tap still waiting, so a double tap reports only
+        // the event with two taps; the view's other pending work (editing
+        // events) stays.
+        if (fPendingTap)
+        {
+            KitRunLoop::Main().Cancel(fPendingTap);
+            fPendingTap = 0;
+        }
     }
 }
 
 void ZolvinView::TouchesMoved(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kMoved))
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kMoved)
+        || InputTakenByNativeView(touches, KitTouch::kMoved))
     {
         return;
     }
@@ -455,7 +678,8 @@ void ZolvinView::TouchesMoved(const TouchSet& touches)
 
 void ZolvinView::TouchesEnded(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kEnded))
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kEnded)
+        || InputTakenByNativeView(touches, KitTouch::kEnded))
     {
         return;
     }
@@ -477,7 +701,10 @@ void ZolvinView::TouchesEnded(const TouchSet& touches)
         auto tap = std::make_shared<TapEvent>(touch.tapCount, x, y);
         if (fTapDelay > 0.0)
         {
-            KitRunLoop::Main().PerformAfterDelay(this, fTapDelay, [this, tap]() { DispatchTapEvent(*tap); });
+            fPendingTap = KitRunLoop::Main().PerformAfterDelay(this, fTapDelay, [this, tap]() {
+                fPendingTap = 0;
+                DispatchTapEvent(*tap);
+            });
         }
         else
         {
@@ -488,7 +715,8 @@ void ZolvinView::TouchesEnded(const TouchSet& touches)
 
 void ZolvinView::TouchesCancelled(const TouchSet& touches)
 {
-    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kCancelled))
+    if (fInhibitCount > 0 || touches.empty() || InputTakenByOverlay(touches, KitTouch::kCancelled)
+        || InputTakenByNativeView(touches, KitTouch::kCancelled))
     {
         return;
     }
@@ -571,6 +799,47 @@ bool ZolvinView::InputTakenByOverlay(const TouchSet& touches, int phase)
     return true;
 }
 
+bool ZolvinView::InputTakenByNativeView(const TouchSet& touches, int phase)
+{
+    const KitTouch& touch = *touches.front();
+    KitOverlay* view = nullptr;
+    if (KitTouch::kBegan == phase)
+    {
+        view = TouchableOverlayAt(touch.x, touch.y);
+        if (!view)
+        {
+            return false;
+        }
+        fNativeViewTouches[&touch] = view;
+    }
+    else
+    {
+        auto entry = fNativeViewTouches.find(&touch);
+        if (entry == fNativeViewTouches.end())
+        {
+            return false;
+        }
+        view = entry->second;
+        if (KitTouch::kEnded == phase || KitTouch::kCancelled == phase)
+        {
+            fNativeViewTouches.erase(entry);
+        }
+        // The view may have gone with its object since the touch began: the
+        // gesture still belongs to no one else.
+        bool present = false;
+        for (size_t i = 0; i < OverlayCount() && !present; ++i)
+        {
+            present = OverlayAt(i) == view;
+        }
+        if (!present)
+        {
+            return true;
+        }
+    }
+    view->HandleTouch(phase, touch.x, touch.y);
+    return true;
+}
+
 void ZolvinView::PressesBegan(const PressSet& presses)
 {
     if (IsInputSwallowed())
@@ -579,7 +848,13 @@ void ZolvinView::PressesBegan(const PressSet& presses)
     }
     for (const KitPress* press : presses)
     {
-        if (press->hasKey)
+        if (press->hasKey && fActiveText)
+        {
+            // The text takes the key: the game gets neither it nor its
+            // characters.
+            TextPress(*press);
+        }
+        else if (press->hasKey)
         {
             DispatchKeyEvent(press->keyCode, press->modifierFlags, KeyEvent::kDown);
             if (IsCharacterText(press->characters))
@@ -604,6 +879,10 @@ void ZolvinView::PressesEnded(const PressSet& presses)
     }
     for (const KitPress* press : presses)
     {
+        if (press->hasKey && fActiveText)
+        {
+            continue;
+        }
         if (press->hasKey)
         {
             DispatchKeyEvent(press->keyCode, press->modifierFlags, KeyEvent::kUp);

@@ -39,6 +39,8 @@ class ZolvinRuntime;
 class ZolvinViewController;
 class ZolvinViewRuntimeDelegate;
 struct KitTouch;
+struct KitPress;
+class IPhoneNativeTextObject;
 
 // The run's parameters ("orientation", "contentWidth", "contentHeight" and
 // any launch arguments of the host), as text.
@@ -129,6 +131,8 @@ public:
     float GetContentScaleFactor() const override { return KitGLView::GetContentScaleFactor(); }
     void GetSafeAreaInsets(float& top, float& left, float& bottom, float& right) const override;
     void DismissKeyboard() override;
+    void FocusNativeView(void* nativeView) override;
+    void NativeViewWillGo(void* nativeView) override;
     KitGLView* GetOverlayView() override { return this; }
     void ShowRuntimeErrorAlert(const char* title, const char* message) override;
 
@@ -167,6 +171,21 @@ private:
     // presenter (for the layer's buttons) and keys nowhere: true when the
     // input was taken so.
     bool InputTakenByOverlay(const TouchSet& touches, int phase);
+    // A touch that begins on a shown native view goes to that view for its
+    // whole gesture, never to the scene: true when the input was taken so.
+    bool InputTakenByNativeView(const TouchSet& touches, int phase);
+
+    // Text editing of the text field or box that has the keyboard: keys,
+    // the input method's text and pre-edit text go to it, never to the
+    // game. A change the object accepts is made at once and reported as an
+    // editing event 0.05 s later.
+    void TextPress(const KitPress& press);
+    void InsertText(const std::string& text) override;
+    void SetMarkedText(const std::string& text) override;
+    bool ProposeTextChange(size_t start, size_t end, const std::string& replacement);
+    void EndTextEditing();
+    void DispatchUserInput(IPhoneNativeTextObject* object, int phase);
+    void PlaceTextInput();
 
     void InitCommon();
     void DeallocCommon();
@@ -178,6 +197,14 @@ private:
     ZolvinViewController* fController;
     std::string fResourcePath;
     std::map<const KitTouch*, std::pair<float, float>> fTouchesData;
+    std::map<const KitTouch*, KitOverlay*> fNativeViewTouches;
+    IPhoneNativeTextObject* fActiveText;
+    // Editing events waiting to be sent, by sequence number: the timer and
+    // the object they go to.
+    std::map<uint64_t, std::pair<uint64_t, IPhoneNativeTextObject*>> fPendingEdits;
+    uint64_t fNextEdit;
+    // The single tap waiting for the tap delay (0: none).
+    uint64_t fPendingTap;
     float fStartTouchX;
     float fStartTouchY;
     double fTapDelay;

@@ -404,3 +404,31 @@ TEST_F(WindowTest, FramesComeAtTheGamesRateOfWallClockTime)
         fRun.reset();
     }
 }
+
+TEST_F(WindowTest, ATextFieldTakesTypingInTheWindow)
+{
+    fGame.Write("main.lua", R"(
+io.stdout:setvbuf( "no" )
+local field = native.newTextField( 160, 100, 240, 40 )
+field:addEventListener( "userInput", function( e )
+    print( "EVENT userInput " .. e.phase .. ( e.phase == "editing" and ( " [" .. e.text .. "]" ) or "" ) )
+end )
+Runtime:addEventListener( "key", function( e ) print( "EVENT key " .. e.phase .. " " .. e.keyName ) end )
+print( "EVENT ready" )
+)");
+    Start();
+    ASSERT_TRUE(fRun->WaitFor("EVENT ready", 20.0)) << fRun->Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Do("mousemove --window " + fWindow + " 160 100 click 1");
+    ASSERT_TRUE(fRun->WaitFor("EVENT userInput began", 10.0)) << fRun->Output();
+    Do("windowfocus --sync " + fWindow);
+    Do("type --window " + fWindow + " --delay 50 hi");
+    EXPECT_TRUE(fRun->WaitFor("EVENT userInput editing [hi]", 10.0)) << fRun->Output();
+    Do("key --window " + fWindow + " BackSpace Return");
+    EXPECT_TRUE(fRun->WaitFor("EVENT userInput submitted", 10.0)) << fRun->Output();
+    EXPECT_NE(std::string::npos, fRun->Output().find("EVENT userInput editing [h]")) << fRun->Output();
+    // What the field took never reached the game as keys.
+    EXPECT_EQ(std::string::npos, fRun->Output().find("EVENT key")) << fRun->Output();
+    fServer->Close(std::stoul(fWindow));
+    EXPECT_EQ(0, fRun->Wait(20.0)) << fRun->Output();
+}

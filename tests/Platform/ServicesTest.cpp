@@ -9,6 +9,7 @@
 #include "Platform/PlatformFont.h"
 #include "Rect.h"
 #include "String.h"
+#include "ZolvinPlugin.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/IPhoneHostView.h"
 
@@ -56,10 +57,12 @@ TEST(PlatformServices, AbsentServicesAnswerTheirAbsentResults)
         { "image picker", [&] { return nullptr == p.GetImageProvider(handle); } },
         { "video picker", [&] { return nullptr == p.GetVideoProvider(handle); } },
         { "web popup", [&] { return nullptr == p.GetWebPopup(); } },
-        { "popups", [&] { return !p.CanShowPopup("mail") && !p.ShowPopup(L, "sms", 0) && !p.HidePopup("mail"); } },
+        { "popups", [&] { return !p.CanShowPopup("sms") && !p.ShowPopup(L, "sms", 0) && !p.HidePopup("mail"); } },
         { "native objects", [&] {
               return !p.CreateNativeTextBox(bounds) && !p.CreateNativeTextField(bounds) && !p.CreateNativeMapView(bounds)
-                     && !p.CreateNativeWebView(bounds) && !p.CreateNativeVideo(bounds); } },
+                     && !p.CreateNativeWebView(bounds) && !p.CreateNativeVideo(bounds)
+                     && !p.CreateNativeObject(bounds, ZolvinNativeObject{ sizeof(ZolvinNativeObject), nullptr, nullptr,
+                                                                         nullptr, nullptr, nullptr }); } },
         { "alert takes and frees its listener",
           [&] { lua_pushnil(L); return nullptr == p.ShowNativeAlert("t", "m", nullptr, 0, new Kel::LuaResource(handle, 1)); } },
         { "http", [&] { return nullptr == p.HttpRequest(L, "http://x", "GET", new Kel::LuaResource(handle, -2), 0)

@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 
@@ -450,11 +451,81 @@ void KitGLView::DrawQuad(float x0, float y0, float x1, float y1, unsigned textur
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
+void KitGLView::DrawCorners(const float corners[8], unsigned texture, const float color[4])
+{
+    const float sw = (float)GetScreenWidth();
+    const float sh = (float)GetScreenHeight();
+    float positions[8];
+    for (int i = 0; i < 4; ++i)
+    {
+        positions[2 * i] = 2.f * corners[2 * i] / sw - 1.f;
+        positions[2 * i + 1] = 1.f - 2.f * corners[2 * i + 1] / sh;
+    }
+    const float coords[] = { 0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 1.f };
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(kPositionAttrib, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(kTexCoordAttrib, 2, GL_FLOAT, GL_FALSE, 0, coords);
+    glEnableVertexAttribArray(kPositionAttrib);
+    glEnableVertexAttribArray(kTexCoordAttrib);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1f(fUseTextureUniform, texture ? 1.f : 0.f);
+    glUniform4fv(fColorUniform, 1, color);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+KitOverlay* KitGLView::TouchableOverlayAt(float x, float y) const
+{
+    KitOverlay* found = nullptr;
+    float foundZ = 0.f;
+    // The last added of the highest z is drawn on top.
+    for (const auto& o : fOverlays)
+    {
+        o->WillDraw();
+        if (o->TakesTouches() && o->IsShown() && o->GetAlpha() * o->GetInheritedOpacity() > 0.f
+            && o->ContainsPoint(x, y)
+            && (!found || o->GetZPosition() >= foundZ))
+        {
+            found = o.get();
+            foundZ = o->GetZPosition();
+        }
+    }
+    return found;
+}
+
 void KitGLView::DrawOverlay(KitOverlay& overlay, float parentAlpha, double now, float sx, float sy)
 {
-    const float alpha = parentAlpha * overlay.GetPresentationAlpha(now);
-    if (alpha <= 0.f || overlay.IsHidden())
+    const float alpha = parentAlpha * overlay.GetPresentationAlpha(now) * overlay.GetInheritedOpacity();
+    if (alpha <= 0.f || !overlay.IsShown())
     {
+        return;
+    }
+    if (overlay.HasContentDrawer() || !overlay.HasIdentityTransform())
+    {
+        // A native view: background and content follow its transform.
+        float corners[8];
+        overlay.GetCorners(corners);
+        for (int i = 0; i < 4; ++i)
+        {
+            corners[2 * i] *= sx;
+            corners[2 * i + 1] *= sy;
+        }
+        const float* bg = overlay.GetBackgroundColor();
+        if (bg[3] > 0.f)
+        {
+            const float color[4] = { bg[0], bg[1], bg[2], bg[3] * alpha };
+            DrawCorners(corners, 0, color);
+        }
+        const int pw = (int)std::lround(overlay.Width() * sx);
+        const int ph = (int)std::lround(overlay.Height() * sy);
+        if (unsigned texture = overlay.GetContentTexture(pw, ph))
+        {
+            const float color[4] = { 1.f, 1.f, 1.f, alpha };
+            DrawCorners(corners, texture, color);
+        }
+        for (size_t i = 0; i < overlay.SubviewCount(); ++i)
+        {
+            DrawOverlay(*overlay.SubviewAt(i), alpha, now, sx, sy);
+        }
         return;
     }
     const float x0 = overlay.X() * sx, y0 = overlay.Y() * sy;
@@ -527,6 +598,7 @@ void KitGLView::Present()
         std::vector<KitOverlay*> order;
         for (auto& o : fOverlays)
         {
+            o->WillDraw();
             order.push_back(o.get());
         }
         std::stable_sort(order.begin(), order.end(),

@@ -60,6 +60,9 @@ public:
     void RemoveOverlay(KitOverlay* overlay);
     size_t OverlayCount() const { return fOverlays.size(); }
     KitOverlay* OverlayAt(size_t i) const { return fOverlays[i].get(); }
+    // The top-most shown overlay with a touch handler containing the point
+    // (points of the view), or null.
+    KitOverlay* TouchableOverlayAt(float x, float y) const;
     // A shown overlay takes touches and keys (see KitOverlay::SwallowsInput).
     bool IsInputSwallowed() const;
 
@@ -90,6 +93,9 @@ private:
     bool MakeCopyProgram();
     // With the general program in use, color tints the quad; null leaves
     // the current program's uniforms as they are (the copy program).
+    // corners: top left, top right, bottom left, bottom right, in screen
+    // pixels from the top left.
+    void DrawCorners(const float corners[8], unsigned texture, const float color[4]);
     void DrawQuad(float x0, float y0, float x1, float y1, unsigned texture, const float color[4],
                   float u0, float v0, float u1, float v1, bool flipV);
 

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -232,6 +233,41 @@ uint32_t KitInput::ModifiersFromSDL(unsigned m)
     return flags;
 }
 
+void KitInput::StartTextInput(float x, float y, float width, float height)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    {
+        return;
+    }
+    SDL_Rect rect = { (int)x, (int)y, std::max(1, (int)width), std::max(1, (int)height) };
+    SDL_SetTextInputRect(&rect);
+    if (!SDL_IsTextInputActive())
+    {
+        SDL_StartTextInput();
+    }
+}
+
+bool KitInput::SetClipboardText(const std::string& text)
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) && 0 == SDL_SetClipboardText(text.c_str());
+}
+
+bool KitInput::GetClipboardText(std::string& text)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText())
+    {
+        return false;
+    }
+    char* clip = SDL_GetClipboardText();
+    if (!clip)
+    {
+        return false;
+    }
+    text = clip;
+    SDL_free(clip);
+    return true;
+}
+
 bool KitInput::HandleSDLEvent(const SDL_Event& e, float viewWidth, float viewHeight, float pointsPerWindowUnit)
 {
     switch (e.type)
@@ -291,8 +327,18 @@ bool KitInput::HandleSDLEvent(const SDL_Event& e, float viewWidth, float viewHei
             KeyUp((uint32_t)e.key.keysym.scancode, ModifiersFromSDL(e.key.keysym.mod));
             return true;
         case SDL_TEXTINPUT:
-            // Text that no key down took (an input method's): there is no
-            // key to report it with.
+            // Text that no key down took (an input method's) goes to the
+            // text being edited; there is no key to report it with.
+            if (fResponder)
+            {
+                fResponder->InsertText(e.text.text);
+            }
+            return true;
+        case SDL_TEXTEDITING:
+            if (fResponder)
+            {
+                fResponder->SetMarkedText(e.edit.text);
+            }
             return true;
         default:
             return false;

@@ -62,6 +62,16 @@ public:
     // Window input. pointsPerWindowUnit converts mouse coordinates to view
     // points; the view's size converts SDL's normalised finger positions.
     // True when the event was input.
+    // Text input of the window on, the input method's candidates placed
+    // near the rectangle (points) of the text being edited; nothing without
+    // a window. Text input stays on afterwards: the characters of the
+    // game's own key events come from it too.
+    static void StartTextInput(float x, float y, float width, float height);
+    // The system clipboard through the window system; false (and nothing
+    // read or written) without a window.
+    static bool SetClipboardText(const std::string& text);
+    static bool GetClipboardText(std::string& text);
+
     bool HandleSDLEvent(const SDL_Event& event, float viewWidth, float viewHeight, float pointsPerWindowUnit);
 
     // The modifier bits for SDL's modifier state.

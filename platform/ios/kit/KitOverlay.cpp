@@ -26,8 +26,19 @@ KitOverlay::KitOverlay(float x, float y, float width, float height)
     fDuration(0.0),
     fCurve(kCurveEaseInOut),
     fCompletionTimer(0),
-    fCompletion()
+    fCompletion(),
+    fDrawer(),
+    fContentTexture(0),
+    fContentWidth(0),
+    fContentHeight(0),
+    fContentStale(true),
+    fContentDraws(0),
+    fTouchHandler()
 {
+    fTransform[0] = 1.f;
+    fTransform[1] = 0.f;
+    fTransform[2] = 0.f;
+    fTransform[3] = 1.f;
 }
 
 KitOverlay::~KitOverlay()
@@ -37,6 +48,7 @@ KitOverlay::~KitOverlay()
         KitRunLoop::Main().Cancel(fCompletionTimer);
     }
     ReleaseTexture();
+    ReleaseContentTexture();
 }
 
 void KitOverlay::SetFrame(float x, float y, float width, float height)
@@ -53,12 +65,133 @@ void KitOverlay::SetCenter(float x, float y)
     fY = y - fHeight * 0.5f;
 }
 
+void KitOverlay::SetTransform(float a, float b, float c, float d)
+{
+    fTransform[0] = a;
+    fTransform[1] = b;
+    fTransform[2] = c;
+    fTransform[3] = d;
+}
+
+bool KitOverlay::HasIdentityTransform() const
+{
+    return 1.f == fTransform[0] && 0.f == fTransform[1] && 0.f == fTransform[2] && 1.f == fTransform[3];
+}
+
+void KitOverlay::GetCorners(float out[8]) const
+{
+    const float cx = CenterX(), cy = CenterY();
+    const float hw = fWidth * 0.5f, hh = fHeight * 0.5f;
+    const float local[8] = { -hw, -hh, hw, -hh, -hw, hh, hw, hh };
+    const float a = fTransform[0], b = fTransform[1], c = fTransform[2], d = fTransform[3];
+    for (int i = 0; i < 4; ++i)
+    {
+        const float x = local[2 * i], y = local[2 * i + 1];
+        out[2 * i] = cx + a * x + c * y;
+        out[2 * i + 1] = cy + b * x + d * y;
+    }
+}
+
+bool KitOverlay::ContainsPoint(float x, float y) const
+{
+    const float a = fTransform[0], b = fTransform[1], c = fTransform[2], d = fTransform[3];
+    const float det = a * d - b * c;
+    if (!(std::fabs(det) > 1e-12f) || !std::isfinite(det))
+    {
+        return false;
+    }
+    // Back through the inverse of the linear part, about the centre.
+    const float px = x - CenterX(), py = y - CenterY();
+    const float lx = (d * px - c * py) / det;
+    const float ly = (-b * px + a * py) / det;
+    return std::fabs(lx) <= fWidth * 0.5f && std::fabs(ly) <= fHeight * 0.5f;
+}
+
+void KitOverlay::SetContentDrawer(ContentDrawer drawer)
+{
+    fDrawer = std::move(drawer);
+    fContentStale = true;
+}
+
+void KitOverlay::HandleTouch(int phase, float x, float y)
+{
+    if (fTouchHandler)
+    {
+        // A copy: the handler may replace itself or end the view's owner.
+        TouchHandler handler = fTouchHandler;
+        handler(phase, x, y);
+    }
+}
+
+unsigned KitOverlay::GetContentTexture(int width, int height)
+{
+    if (!fDrawer || width <= 0 || height <= 0)
+    {
+        return 0;
+    }
+    // A view larger than any texture draws nothing rather than asking the
+    // driver for more than it has.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize > 0 && (width > maxSize || height > maxSize))
+    {
+        return 0;
+    }
+    if (fContentTexture && !fContentStale && width == fContentWidth && height == fContentHeight)
+    {
+        return fContentTexture;
+    }
+    const int stride = width * 4;
+    std::vector<uint8_t> pixels((size_t)stride * (size_t)height, 0);
+    ++fContentDraws;
+    const bool drew = fDrawer(pixels.data(), width, height, stride);
+    fContentStale = false;
+    fContentWidth = width;
+    fContentHeight = height;
+    if (!drew)
+    {
+        ReleaseContentTexture();
+        fContentWidth = width;
+        fContentHeight = height;
+        fContentStale = false;
+        return 0;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    if (!fContentTexture)
+    {
+        glGenTextures(1, &fContentTexture);
+    }
+    glBindTexture(GL_TEXTURE_2D, fContentTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, (GLuint)previous);
+    return fContentTexture;
+}
+
+void KitOverlay::ReleaseContentTexture()
+{
+    if (fContentTexture)
+    {
+        glDeleteTextures(1, &fContentTexture);
+        fContentTexture = 0;
+    }
+    fContentWidth = 0;
+    fContentHeight = 0;
+    fContentStale = true;
+}
+
 void KitOverlay::SetBackgroundColor(float r, float g, float b, float a)
 {
     fBackground[0] = r;
     fBackground[1] = g;
     fBackground[2] = b;
     fBackground[3] = a;
+    fHasBackground = true;
 }
 
 void KitOverlay::SetImage(std::shared_ptr<KitImage> image)

@@ -4,6 +4,7 @@
 #ifndef KEL_PLATFORM_IOS_KIT_KITRESPONDER_H
 #define KEL_PLATFORM_IOS_KIT_KITRESPONDER_H
 
+#include <string>
 #include <vector>
 
 namespace Kel {
@@ -23,6 +24,10 @@ public:
     virtual void TouchesCancelled(const TouchSet&) {}
     virtual void PressesBegan(const PressSet&) {}
     virtual void PressesEnded(const PressSet&) {}
+    // Text an input method committed without a key, and the text it is
+    // composing (empty when the composition ends); UTF-8.
+    virtual void InsertText(const std::string&) {}
+    virtual void SetMarkedText(const std::string&) {}
 
     // Multitouch off: only the first touch down reaches the view until it
     // lifts.

@@ -485,4 +485,46 @@ ZOLVIN_STATIC_ASSERT(sizeof(ZolvinGeometryWriterLayout) == 16, "ZolvinGeometryWr
 ZOLVIN_STATIC_ASSERT(sizeof(ZolvinEffectDetail) == 2 * ZOLVIN_WORD, "ZolvinEffectDetail size");
 #undef ZOLVIN_WORD
 
+/* ========================================================================
+** Native objects
+** ===================================================================== */
+
+/* A view of the plugin's own laid over the scene as a display object, which
+** follows the object's position, rotation, scale and visibility. The record
+** is copied: size first (sizeof(ZolvinNativeObject), so that later fields
+** can be added), then the plugin's data handed to every callback. Any
+** callback may be null.
+**
+** draw fills width x height RGBA pixels (rows top down, stride bytes apart,
+** cleared to transparent) and answers non-zero when it drew; it runs when the
+** view first shows and when its size in pixels changes.
+** valueForKey pushes the values of a property the plugin answers and returns
+** how many (0: the engine answers the key). setValueForKey takes the Lua
+** value at index and answers non-zero when it took it.
+**
+** The call takes the plugin's data over (when the record is at least as
+** large as its first three fields): release runs exactly once, when the
+** object goes, or before the call returns 0 when nothing was made. */
+typedef struct ZolvinNativeObject
+{
+    size_t size;
+    void* userData;
+    int (*draw)(void* userData, unsigned char* rgba, int width, int height, int stride);
+    int (*valueForKey)(void* userData, lua_State* L, const char* key);
+    int (*setValueForKey)(void* userData, lua_State* L, const char* key, int index);
+    void (*release)(void* userData);
+} ZolvinNativeObject;
+
+ZOLVIN_STATIC_ASSERT(offsetof(ZolvinNativeObject, size) == 0, "ZolvinNativeObject.size");
+ZOLVIN_STATIC_ASSERT(sizeof(ZolvinNativeObject) == 6 * sizeof(void*), "ZolvinNativeObject size");
+
+/* Makes a native object over the content rectangle (x, y: top left corner)
+** in the current stage and pushes it; returns the number of values pushed:
+** 0, with nothing made and the stack as it was, when width or height is not
+** above 0 (or not a finite number), when the record is null or smaller than
+** its first three fields, where the host has no native views, or without a
+** running game. */
+ZOLVIN_API int ZolvinPushNativeObject(lua_State* L, const ZolvinNativeObject* object, double x, double y,
+                                      double width, double height);
+
 #endif

@@ -128,17 +128,17 @@ TEST(InitModule, PopupsComeFromProviderModulesWhenThePlatformHasNone)
 {
     HeadlessGame game;
     game.Write("main.lua", R"lua(
-        package.preload["ZolvinProvider.native.popup.mail"] = function()
+        package.preload["ZolvinProvider.native.popup.share"] = function()
             return {
-                canShowPopup = function(name) return name == "mail" end,
+                canShowPopup = function(name) return name == "share" end,
                 showPopup = function(name, options) return "shown " .. name .. " " .. options.to end,
             }
         end
     )lua");
     game.Start();
-    EXPECT_EQ("true", game.Eval("native.canShowPopup('mail')"));
+    EXPECT_EQ("true", game.Eval("native.canShowPopup('share')"));
     EXPECT_EQ("false", game.Eval("native.canShowPopup('sms')"));
-    EXPECT_EQ("shown mail x", game.Eval("native.showPopup('mail', { to = 'x' })"));
+    EXPECT_EQ("shown share x", game.Eval("native.showPopup('share', { to = 'x' })"));
     EXPECT_EQ("false", game.Eval("native.showPopup('sms')"));
     EXPECT_EQ("nil", game.Eval("native._getProvider('popup', nil)"));
     // The provider base class of native.popup, defined at start-up.

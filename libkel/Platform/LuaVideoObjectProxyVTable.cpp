@@ -1,0 +1,11 @@
+#include "Platform/LuaVideoObjectProxyVTable.h"
+
+namespace Kel {
+
+const LuaVideoObjectProxyVTable& LuaVideoObjectProxyVTable::Constant()
+{
+    static const LuaVideoObjectProxyVTable sTable;
+    return sTable;
+}
+
+} // namespace Kel

@@ -1,0 +1,70 @@
+// Kel::IPhoneNativeTextObject: what the text field and the text box share:
+// a kit view whose picture is a KitTextEditor's (text, caret, selection,
+// placeholder, pre-edit text), the Lua keys both answer (text, size, font,
+// isFontSizeScaled, align, placeholder and the methods setTextColor,
+// setReturnKey, setSelection, getSelection), and what the host view asks
+// while the text is edited. A touch that begins on the view gives it the
+// keyboard.
+//
+// Font sizes that Lua reads and writes are in content units when the
+// font-size-scaled flag is set (content size = point size x the view's
+// pixels per point x the display's content scale), in points otherwise.
+#ifndef KEL_PLATFORM_IOS_IPHONENATIVETEXTOBJECT_H
+#define KEL_PLATFORM_IOS_IPHONENATIVETEXTOBJECT_H
+
+#include "platform/ios/IPhoneNativeDisplayObject.h"
+#include "platform/ios/kit/KitTextEditor.h"
+
+namespace Kel {
+
+class LuaProxyVTable;
+
+class IPhoneNativeTextObject : public IPhoneNativeDisplayObject
+{
+public:
+    typedef IPhoneNativeDisplayObject Super;
+
+    IPhoneNativeTextObject(const Rect& bounds, bool multiline, bool fontSizeScaled);
+    ~IPhoneNativeTextObject() override = 0;
+
+    bool Initialize() override;
+    int ValueForKey(lua_State* L, const char* key) const override;
+    bool SetValueForKey(lua_State* L, const char* key, int valueIndex) override;
+
+    KitTextEditor& Editor() { return fEditor; }
+    const KitTextEditor& Editor() const { return fEditor; }
+    // Whether typing may change the text.
+    virtual bool IsEditable() const { return true; }
+    // Whether the host refuses a change that would insert the text.
+    virtual bool ShouldRejectChange(const std::string& replacement) const
+    {
+        (void)replacement;
+        return false;
+    }
+    // The picture is drawn again before it next shows.
+    void ContentChanged();
+    // The property table of the object's kind, which its methods check.
+    virtual const LuaProxyVTable& KindTable() const = 0;
+
+    // The return key's name set by setReturnKey ("default" at first).
+    const char* GetReturnKey() const { return fReturnKey; }
+    void SetReturnKey(const char* name) { fReturnKey = name; }
+
+protected:
+    void TouchOnView(int phase, float x, float y) override;
+
+    float PointsToContent(float points) const;
+    float ContentToPoints(float content) const;
+
+private:
+    float StandardPointSize() const;
+    void SetPointSize(float points);
+
+    KitTextEditor fEditor;
+    bool fFontSizeScaled;
+    const char* fReturnKey;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_IPHONENATIVETEXTOBJECT_H
