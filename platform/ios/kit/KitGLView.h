@@ -88,6 +88,8 @@ private:
     void DrawOverlay(KitOverlay& overlay, float parentAlpha, double now, float sx, float sy);
     bool MakeProgram();
     bool MakeCopyProgram();
+    // Shows the screen frame buffer and counts the picture.
+    void FinishPresent();
     // With the general program in use, color tints the quad; null leaves
     // the current program's uniforms as they are (the copy program).
     void DrawQuad(float x0, float y0, float x1, float y1, unsigned texture, const float color[4],
@@ -113,6 +115,9 @@ private:
     bool fKeepPicture;
     std::vector<uint8_t> fLastPicture;
     uint32_t fPresentCount;
+    // Off screen, the last Present left the picture in the drawable (see
+    // Present) instead of copying it to the screen frame buffer.
+    bool fPictureInDrawable;
 };
 
 } // namespace Kel
