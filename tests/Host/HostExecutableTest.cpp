@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace KelTest;
@@ -142,4 +143,38 @@ TEST(ZolvinHeadless, StartupTimeTellsWhenTheFirstFrameWasShown)
     // The process's start is kept in 10 ms ticks, rounded down.
     EXPECT_GE(sinceStart + 10.0, sinceMain);
     EXPECT_LT(sinceStart, 600000.0);
+}
+
+// FFmpeg's libraries are opened by the first sound that needs them: a game
+// that plays none never loads them (the loader's own log tells), and one
+// that does still hears its M4A whole.
+TEST(ZolvinHeadless, FFmpegIsLoadedOnlyWhenASoundNeedsIt)
+{
+    GameFolder silent;
+    silent.Write("main.lua", "print('no sound')\n");
+    GameFolder sounding;
+    ASSERT_EQ(0, system(("cd '" + sounding.Path() + "' && ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=1.5 "
+                         "-c:a aac s.m4a").c_str()));
+    sounding.Write("main.lua", "local s = audio.loadSound('s.m4a')\n"
+                               "print('SOUND ' .. tostring(s ~= nil) .. ' ' .. tostring(s and audio.getDuration(s)))\n");
+
+    setenv("LD_DEBUG", "files", 1);
+    const RunResult quiet = RunZolvin("--headless --frames 2 " + silent.Path());
+    const RunResult heard = RunZolvin("--headless --frames 2 " + sounding.Path());
+    unsetenv("LD_DEBUG");
+
+    ASSERT_EQ(0, quiet.status) << quiet.output;
+    EXPECT_NE(std::string::npos, quiet.output.find("no sound")) << quiet.output;
+    EXPECT_NE(std::string::npos, quiet.output.find("libGLESv2")) << "the loader's log is missing:\n" << quiet.output;
+    EXPECT_EQ(std::string::npos, quiet.output.find("libavcodec")) << quiet.output;
+
+    ASSERT_EQ(0, heard.status) << heard.output;
+    EXPECT_NE(std::string::npos, heard.output.find("libavcodec")) << heard.output;
+    const size_t at = heard.output.find("SOUND ");
+    ASSERT_NE(std::string::npos, at) << heard.output;
+    char loaded[8] = {};
+    double duration = 0.0;
+    ASSERT_EQ(2, sscanf(heard.output.c_str() + at, "SOUND %7s %lf", loaded, &duration)) << heard.output;
+    EXPECT_STREQ("true", loaded);
+    EXPECT_NEAR(1500.0, duration, 60.0);
 }

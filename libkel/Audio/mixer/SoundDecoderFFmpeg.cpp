@@ -8,6 +8,11 @@
 // gives exactly the samples of the first pass (codec delay and priming
 // included); seeking lands on the sample asked for by discarding what the
 // demuxer's seek delivers before it.
+//
+// FFmpeg's libraries (and the hundred codec libraries they pull in) are
+// opened when the first file needs them, not when the program starts: a
+// game that never plays such a file never pays for loading them, and no
+// game waits for them before its first frame.
 #include "SoundDecoderBackend.h"
 
 extern "C" {
@@ -20,9 +25,108 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+
+#include <dlfcn.h>
 
 namespace {
+
+// The functions this backend calls, by library.
+#define KEL_FFMPEG_UTIL_CALLS(X)                                                                       \
+    X(av_channel_layout_copy) X(av_channel_layout_default) X(av_channel_layout_uninit) X(av_frame_alloc) \
+    X(av_frame_free) X(av_frame_unref) X(av_free) X(av_freep) X(av_log_set_level) X(av_malloc)           \
+    X(av_rescale_q)
+#define KEL_FFMPEG_RESAMPLE_CALLS(X) \
+    X(swr_alloc_set_opts2) X(swr_convert) X(swr_free) X(swr_get_out_samples) X(swr_init)
+#define KEL_FFMPEG_CODEC_CALLS(X)                                                                      \
+    X(avcodec_alloc_context3) X(avcodec_flush_buffers) X(avcodec_free_context) X(avcodec_open2)         \
+    X(avcodec_parameters_to_context) X(avcodec_receive_frame) X(avcodec_send_packet) X(av_packet_alloc) \
+    X(av_packet_free) X(av_packet_unref)
+#define KEL_FFMPEG_FORMAT_CALLS(X)                                                                          \
+    X(avformat_alloc_context) X(avformat_close_input) X(avformat_find_stream_info) X(avformat_open_input)     \
+    X(avio_alloc_context) X(avio_context_free) X(av_find_best_stream) X(av_read_frame) X(av_seek_frame)
+
+#define KEL_FFMPEG_STRING(x) #x
+#define KEL_FFMPEG_SONAME(name, major) "lib" name ".so." KEL_FFMPEG_STRING(major)
+
+struct FFmpegCalls
+{
+#define KEL_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;
+    KEL_FFMPEG_UTIL_CALLS(KEL_FFMPEG_POINTER)
+    KEL_FFMPEG_RESAMPLE_CALLS(KEL_FFMPEG_POINTER)
+    KEL_FFMPEG_CODEC_CALLS(KEL_FFMPEG_POINTER)
+    KEL_FFMPEG_FORMAT_CALLS(KEL_FFMPEG_POINTER)
+#undef KEL_FFMPEG_POINTER
+};
+
+FFmpegCalls gFF;
+std::once_flag gFFOnce;
+std::string gFFError; // empty once every function was found
+
+// Opens one library for good (its functions stay in use until the process
+// ends) and finds its functions; false, with the reason in gFFError, when it
+// cannot.
+template <typename Find>
+bool OpenLibrary(const char* soname, Find find)
+{
+    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+    {
+        const char* why = dlerror();
+        gFFError = std::string("FFmpeg: cannot load ") + soname + (why ? std::string(": ") + why : std::string());
+        return false;
+    }
+    const char* missing = find(library);
+    if (missing)
+    {
+        gFFError = std::string("FFmpeg: ") + soname + " has no " + missing;
+        return false;
+    }
+    return true;
+}
+
+// Sets pointer to the library's function called name; false when it has none.
+template <typename Pointer>
+bool Find(void* library, const char* name, Pointer& pointer)
+{
+    pointer = reinterpret_cast<Pointer>(dlsym(library, name));
+    return nullptr != pointer;
+}
+
+void LoadFFmpeg()
+{
+    FFmpegCalls calls;
+#define KEL_FFMPEG_FIND(name)                   \
+    if (!Find(library, #name, calls.name))      \
+    {                                           \
+        return #name;                           \
+    }
+    // Each library before the ones that need it.
+    const bool opened =
+        OpenLibrary(KEL_FFMPEG_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
+                    [&](void* library) -> const char* { KEL_FFMPEG_UTIL_CALLS(KEL_FFMPEG_FIND) return nullptr; })
+        && OpenLibrary(KEL_FFMPEG_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR),
+                       [&](void* library) -> const char* { KEL_FFMPEG_RESAMPLE_CALLS(KEL_FFMPEG_FIND) return nullptr; })
+        && OpenLibrary(KEL_FFMPEG_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
+                       [&](void* library) -> const char* { KEL_FFMPEG_CODEC_CALLS(KEL_FFMPEG_FIND) return nullptr; })
+        && OpenLibrary(KEL_FFMPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
+                       [&](void* library) -> const char* { KEL_FFMPEG_FORMAT_CALLS(KEL_FFMPEG_FIND) return nullptr; });
+#undef KEL_FFMPEG_FIND
+    if (opened)
+    {
+        gFF = calls;
+        gFF.av_log_set_level(AV_LOG_QUIET);
+    }
+}
+
+// True once FFmpeg's functions can be called; else the reason is in gFFError.
+bool EnsureFFmpeg()
+{
+    std::call_once(gFFOnce, LoadFFmpeg);
+    return gFFError.empty();
+}
 
 const char* kExtensions[] = {
     "mp4", "m4a", "aac", "adts", "3gp", "3gpp", "3g2", "3gp2", "amr", "amrf",
@@ -85,16 +189,16 @@ int64_t SeekStream(void* user, int64_t offset, int whence)
 
 void CloseDemuxer(FFmpegState* state)
 {
-    swr_free(&state->resampler);
-    avcodec_free_context(&state->codec);
+    gFF.swr_free(&state->resampler);
+    gFF.avcodec_free_context(&state->codec);
     if (state->format)
     {
-        avformat_close_input(&state->format);
+        gFF.avformat_close_input(&state->format);
     }
     if (state->io)
     {
-        av_freep(&state->io->buffer);
-        avio_context_free(&state->io);
+        gFF.av_freep(&state->io->buffer);
+        gFF.avio_context_free(&state->io);
     }
 }
 
@@ -106,39 +210,39 @@ bool OpenDemuxer(FFmpegState* state)
     {
         return false;
     }
-    uint8_t* ioBuffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
-    state->io = ioBuffer ? avio_alloc_context(ioBuffer, kIOBufferSize, 0, state, ReadPacket, nullptr, SeekStream) : nullptr;
+    uint8_t* ioBuffer = static_cast<uint8_t*>(gFF.av_malloc(kIOBufferSize));
+    state->io = ioBuffer ? gFF.avio_alloc_context(ioBuffer, kIOBufferSize, 0, state, ReadPacket, nullptr, SeekStream) : nullptr;
     if (!state->io)
     {
-        av_free(ioBuffer);
+        gFF.av_free(ioBuffer);
         return false;
     }
-    state->format = avformat_alloc_context();
+    state->format = gFF.avformat_alloc_context();
     if (!state->format)
     {
         CloseDemuxer(state);
         return false;
     }
     state->format->pb = state->io;
-    if (avformat_open_input(&state->format, "", nullptr, nullptr) < 0)
+    if (gFF.avformat_open_input(&state->format, "", nullptr, nullptr) < 0)
     {
         state->format = nullptr; // freed by the failed open
         CloseDemuxer(state);
         return false;
     }
     const AVCodec* decoder = nullptr;
-    if (avformat_find_stream_info(state->format, nullptr) < 0
-        || (state->streamIndex = av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0)) < 0
+    if (gFF.avformat_find_stream_info(state->format, nullptr) < 0
+        || (state->streamIndex = gFF.av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0)) < 0
         || !decoder)
     {
         CloseDemuxer(state);
         return false;
     }
     AVStream* stream = state->format->streams[state->streamIndex];
-    state->codec = avcodec_alloc_context3(decoder);
+    state->codec = gFF.avcodec_alloc_context3(decoder);
     if (!state->codec
-        || avcodec_parameters_to_context(state->codec, stream->codecpar) < 0
-        || avcodec_open2(state->codec, decoder, nullptr) < 0
+        || gFF.avcodec_parameters_to_context(state->codec, stream->codecpar) < 0
+        || gFF.avcodec_open2(state->codec, decoder, nullptr) < 0
         || state->codec->ch_layout.nb_channels < 1 || state->codec->sample_rate < 1)
     {
         CloseDemuxer(state);
@@ -147,23 +251,23 @@ bool OpenDemuxer(FFmpegState* state)
     AVChannelLayout in;
     if (AV_CHANNEL_ORDER_UNSPEC == state->codec->ch_layout.order)
     {
-        av_channel_layout_default(&in, state->codec->ch_layout.nb_channels);
+        gFF.av_channel_layout_default(&in, state->codec->ch_layout.nb_channels);
     }
     else
     {
-        av_channel_layout_copy(&in, &state->codec->ch_layout);
+        gFF.av_channel_layout_copy(&in, &state->codec->ch_layout);
     }
     // The same layout out as in: only the sample format changes, so no
     // channel is mixed into another.
-    if (swr_alloc_set_opts2(&state->resampler, &in, AV_SAMPLE_FMT_S16, state->codec->sample_rate,
+    if (gFF.swr_alloc_set_opts2(&state->resampler, &in, AV_SAMPLE_FMT_S16, state->codec->sample_rate,
                             &in, state->codec->sample_fmt, state->codec->sample_rate, 0, nullptr) < 0
-        || swr_init(state->resampler) < 0)
+        || gFF.swr_init(state->resampler) < 0)
     {
-        av_channel_layout_uninit(&in);
+        gFF.av_channel_layout_uninit(&in);
         CloseDemuxer(state);
         return false;
     }
-    av_channel_layout_uninit(&in);
+    gFF.av_channel_layout_uninit(&in);
     state->channels = state->codec->ch_layout.nb_channels;
     state->rate = state->codec->sample_rate;
     state->draining = false;
@@ -198,17 +302,17 @@ bool TakeFrame(FFmpegState* state, bool afterSeek)
     if (afterSeek && AV_NOPTS_VALUE != frame->pts)
     {
         const AVRational base = state->format->streams[state->streamIndex]->time_base;
-        state->position = av_rescale_q(frame->pts, base, AVRational{1, state->rate});
+        state->position = gFF.av_rescale_q(frame->pts, base, AVRational{1, state->rate});
     }
-    const long capacity = swr_get_out_samples(state->resampler, frame->nb_samples);
+    const long capacity = gFF.swr_get_out_samples(state->resampler, frame->nb_samples);
     if (capacity < 0 || !EnsurePending(state, capacity))
     {
         return false;
     }
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(state->pending)};
-    const int converted = swr_convert(state->resampler, out, capacity,
+    const int converted = gFF.swr_convert(state->resampler, out, capacity,
                                       const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-    av_frame_unref(frame);
+    gFF.av_frame_unref(frame);
     if (converted < 0)
     {
         return false;
@@ -223,7 +327,7 @@ int DecodeMore(FFmpegState* state, bool afterSeek)
 {
     for (;;)
     {
-        const int received = avcodec_receive_frame(state->codec, state->frame);
+        const int received = gFF.avcodec_receive_frame(state->codec, state->frame);
         if (0 == received)
         {
             if (!TakeFrame(state, afterSeek))
@@ -250,24 +354,24 @@ int DecodeMore(FFmpegState* state, bool afterSeek)
             state->finished = true;
             return 0;
         }
-        const int read = av_read_frame(state->format, state->packet);
+        const int read = gFF.av_read_frame(state->format, state->packet);
         if (read < 0)
         {
             state->draining = true;
-            avcodec_send_packet(state->codec, nullptr);
+            gFF.avcodec_send_packet(state->codec, nullptr);
             continue;
         }
         if (state->packet->stream_index == state->streamIndex)
         {
-            const int sent = avcodec_send_packet(state->codec, state->packet);
+            const int sent = gFF.avcodec_send_packet(state->codec, state->packet);
             // A damaged packet is skipped, as players do.
             if (sent < 0 && AVERROR(EAGAIN) != sent && AVERROR_INVALIDDATA != sent)
             {
-                av_packet_unref(state->packet);
+                gFF.av_packet_unref(state->packet);
                 return -1;
             }
         }
-        av_packet_unref(state->packet);
+        gFF.av_packet_unref(state->packet);
     }
 }
 
@@ -314,7 +418,7 @@ long Pull(void* user, int16_t* frames, long maxFrames)
 
 int Init()
 {
-    av_log_set_level(AV_LOG_QUIET);
+    // The libraries are opened by the first Open.
     return 1;
 }
 
@@ -325,8 +429,8 @@ void Quit()
 void FreeState(FFmpegState* state)
 {
     CloseDemuxer(state);
-    av_packet_free(&state->packet);
-    av_frame_free(&state->frame);
+    gFF.av_packet_free(&state->packet);
+    gFF.av_frame_free(&state->frame);
     free(state->pending);
     free(state->scratch);
     delete state;
@@ -335,6 +439,11 @@ void FreeState(FFmpegState* state)
 int Open(Sound_Sample* sample, const char*)
 {
     Sound_SampleInternal* internal = SoundDecoder_Internal(sample);
+    if (!EnsureFFmpeg())
+    {
+        SoundDecoder_SetError("%s", gFFError.c_str());
+        return 0;
+    }
     FFmpegState* state = new (std::nothrow) FFmpegState{};
     if (!state)
     {
@@ -343,8 +452,8 @@ int Open(Sound_Sample* sample, const char*)
     }
     state->stream = internal->stream;
     state->origin = SoundStream_Seek(internal->stream, 0, SEEK_CUR);
-    state->packet = av_packet_alloc();
-    state->frame = av_frame_alloc();
+    state->packet = gFF.av_packet_alloc();
+    state->frame = gFF.av_frame_alloc();
     if (state->origin < 0 || !state->packet || !state->frame || !OpenDemuxer(state))
     {
         FreeState(state);
@@ -415,10 +524,10 @@ int Seek(Sound_Sample* sample, uint32_t ms)
     FFmpegState* state = static_cast<FFmpegState*>(SoundDecoder_Internal(sample)->decoder_private);
     const int64_t target = static_cast<int64_t>(ms) * state->rate / 1000;
     const AVRational base = state->format->streams[state->streamIndex]->time_base;
-    const int64_t timestamp = av_rescale_q(target, AVRational{1, state->rate}, base);
-    if (target > 0 && av_seek_frame(state->format, state->streamIndex, timestamp, AVSEEK_FLAG_BACKWARD) >= 0)
+    const int64_t timestamp = gFF.av_rescale_q(target, AVRational{1, state->rate}, base);
+    if (target > 0 && gFF.av_seek_frame(state->format, state->streamIndex, timestamp, AVSEEK_FLAG_BACKWARD) >= 0)
     {
-        avcodec_flush_buffers(state->codec);
+        gFF.avcodec_flush_buffers(state->codec);
         const int more = DecodeMore(state, true);
         if (more < 0)
         {

@@ -213,6 +213,11 @@ void KitGLContext::Present()
 
 std::vector<uint8_t> KitGLContext::ReadScreen()
 {
+    return ReadFramebuffer(GetScreenFramebuffer());
+}
+
+std::vector<uint8_t> KitGLContext::ReadFramebuffer(unsigned framebuffer)
+{
     std::vector<uint8_t> rows((size_t)fWidth * fHeight * 4);
     if (rows.empty())
     {
@@ -220,7 +225,7 @@ std::vector<uint8_t> KitGLContext::ReadScreen()
     }
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_FRAMEBUFFER, GetScreenFramebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::vector<uint8_t> bottomUp(rows.size());
     glReadPixels(0, 0, fWidth, fHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());

@@ -59,6 +59,8 @@ public:
     // The screen frame buffer as RGBA rows from top to bottom (for a window,
     // what the next Present shows).
     std::vector<uint8_t> ReadScreen();
+    // The same from another frame buffer of the screen's size.
+    std::vector<uint8_t> ReadFramebuffer(unsigned framebuffer);
 
 private:
     KitGLContext();

@@ -263,7 +263,8 @@ KitGLView::KitGLView(float width, float height, KitGLContext* context)
     fUseTextureUniform(-1),
     fWhiteTexture(0),
     fKeepPicture(sKeepPictureByDefault),
-    fPresentCount(0)
+    fPresentCount(0),
+    fPictureInDrawable(false)
 {
 }
 
@@ -556,10 +557,27 @@ void KitGLView::DrawOverlay(KitOverlay& overlay, float parentAlpha, double now, 
 
 void KitGLView::Present()
 {
-    if (!fContext || !fContext->MakeCurrent() || !fFramebuffer || !MakeCopyProgram())
+    if (!fContext || !fContext->MakeCurrent() || !fFramebuffer)
     {
         return;
     }
+    // Off screen nobody sees the screen frame buffer but GetLastPicture:
+    // with nothing to draw over the drawable, and the drawable of the
+    // screen's size, the picture stays where it is and is read from there.
+    // Copying it would make the driver finish the frame's drawing before the
+    // copy could sample it, every frame.
+    if (!fContext->IsWindowed() && fOverlays.empty() && !fKeepPicture
+        && fDrawableWidth == GetScreenWidth() && fDrawableHeight == GetScreenHeight())
+    {
+        fPictureInDrawable = true;
+        FinishPresent();
+        return;
+    }
+    if (!MakeCopyProgram())
+    {
+        return;
+    }
+    fPictureInDrawable = false;
     SavedState saved;
     saved.Save(kPositionAttrib, kTexCoordAttrib);
 
@@ -614,6 +632,11 @@ void KitGLView::Present()
         fLastPicture = fContext->ReadScreen();
     }
     saved.Restore();
+    FinishPresent();
+}
+
+void KitGLView::FinishPresent()
+{
     fContext->Present();
     ++fPresentCount;
     if (sFirstPresentTime < 0.0)
@@ -667,12 +690,13 @@ std::vector<uint8_t> KitGLView::GetLastPicture()
     {
         return fLastPicture;
     }
-    // Off screen the presented picture stays in the screen frame buffer.
+    // Off screen the presented picture stays in the screen frame buffer, or
+    // in the drawable when nothing was drawn over it.
     if (0 == fPresentCount || !fContext->MakeCurrent())
     {
         return std::vector<uint8_t>();
     }
-    return fContext->ReadScreen();
+    return fPictureInDrawable ? fContext->ReadFramebuffer(fFramebuffer) : fContext->ReadScreen();
 }
 
 bool KitGLView::SaveLastPicture(const char* path, std::string& error)

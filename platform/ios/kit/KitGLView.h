@@ -91,6 +91,8 @@ private:
     void DrawOverlay(KitOverlay& overlay, float parentAlpha, double now, float sx, float sy);
     bool MakeProgram();
     bool MakeCopyProgram();
+    // Shows the screen frame buffer and counts the picture.
+    void FinishPresent();
     // With the general program in use, color tints the quad; null leaves
     // the current program's uniforms as they are (the copy program).
     // corners: top left, top right, bottom left, bottom right, in screen
@@ -119,6 +121,9 @@ private:
     bool fKeepPicture;
     std::vector<uint8_t> fLastPicture;
     uint32_t fPresentCount;
+    // Off screen, the last Present left the picture in the drawable (see
+    // Present) instead of copying it to the screen frame buffer.
+    bool fPictureInDrawable;
 };
 
 } // namespace Kel
