@@ -1,0 +1,218 @@
+#include "platform/ios/kit/KitAudioQueue.h"
+
+#include "platform/ios/kit/KitRunLoop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Kel {
+
+std::unique_ptr<KitAudioQueue> KitAudioQueue::NewOutput(const KitAudioStreamFormat& format, BufferCallback callback,
+                                                        RunningListener listener)
+{
+    if (!format.IsPlayablePCM16())
+    {
+        return nullptr;
+    }
+    SDL_AudioStream* stream = SDL_NewAudioStream(format.IsBigEndian() ? AUDIO_S16MSB : AUDIO_S16LSB,
+                                                 static_cast<Uint8>(format.channelsPerFrame),
+                                                 static_cast<int>(format.sampleRate), AUDIO_S16SYS,
+                                                 KitAudioOutput::kChannels, KitAudioOutput::kSampleRate);
+    if (!stream)
+    {
+        return nullptr;
+    }
+    std::unique_ptr<KitAudioQueue> queue(
+        new KitAudioQueue(format, stream, std::move(callback), std::move(listener)));
+    KitAudioOutput::Shared().Add(queue.get());
+    return queue;
+}
+
+KitAudioQueue::KitAudioQueue(const KitAudioStreamFormat& format, _SDL_AudioStream* stream, BufferCallback callback,
+                             RunningListener listener)
+:   fFormat(format),
+    fStream(stream),
+    fCallback(std::move(callback)),
+    fListener(std::move(listener)),
+    fAlive(std::make_shared<bool>(true)),
+    fState(State::kStopped),
+    fDraining(false),
+    fFlushed(false),
+    fVolume(1.0f)
+{
+}
+
+KitAudioQueue::~KitAudioQueue()
+{
+    KitAudioOutput::Shared().Remove(this);
+    *fAlive = false;
+    SDL_FreeAudioStream(fStream);
+    for (auto& b : fBuffers)
+    {
+        free(b->data);
+    }
+}
+
+KitAudioQueueBuffer* KitAudioQueue::AllocateBuffer(uint32_t capacity)
+{
+    void* data = calloc(capacity ? capacity : 1, 1);
+    if (!data)
+    {
+        return nullptr;
+    }
+    fBuffers.emplace_back(new KitAudioQueueBuffer{ data, capacity, 0 });
+    return fBuffers.back().get();
+}
+
+void KitAudioQueue::EnqueueBuffer(KitAudioQueueBuffer* buffer)
+{
+    if (!buffer)
+    {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(KitAudioOutput::Shared().Mutex());
+    fQueued.push_back(buffer);
+}
+
+void KitAudioQueue::Start()
+{
+    std::lock_guard<std::mutex> lock(KitAudioOutput::Shared().Mutex());
+    fState = State::kRunning;
+    fDraining = false;
+    fFlushed = false;
+}
+
+void KitAudioQueue::Pause()
+{
+    std::lock_guard<std::mutex> lock(KitAudioOutput::Shared().Mutex());
+    if (State::kRunning == fState)
+    {
+        fState = State::kPaused;
+    }
+}
+
+void KitAudioQueue::Stop(bool immediately)
+{
+    bool stopped = false;
+    {
+        std::lock_guard<std::mutex> lock(KitAudioOutput::Shared().Mutex());
+        if (State::kStopped == fState)
+        {
+            return;
+        }
+        if (immediately)
+        {
+            fQueued.clear();
+            SDL_AudioStreamClear(fStream);
+            fState = State::kStopped;
+            fDraining = false;
+            stopped = true;
+        }
+        else
+        {
+            fDraining = true;
+        }
+    }
+    if (stopped)
+    {
+        PostStopped();
+    }
+}
+
+bool KitAudioQueue::IsRunning() const
+{
+    std::lock_guard<std::mutex> lock(KitAudioOutput::Shared().Mutex());
+    return State::kStopped != fState;
+}
+
+void KitAudioQueue::SetVolume(float volume)
+{
+    std::lock_guard<std::mutex> lock(KitAudioOutput::Shared().Mutex());
+    fVolume = std::min(1.0f, std::max(0.0f, volume));
+}
+
+float KitAudioQueue::GetVolume() const
+{
+    std::lock_guard<std::mutex> lock(KitAudioOutput::Shared().Mutex());
+    return fVolume;
+}
+
+void KitAudioQueue::Render(int32_t* mix, int frames)
+{
+    if (State::kRunning != fState)
+    {
+        return;
+    }
+    const int samples = frames * KitAudioOutput::kChannels;
+    const int need = samples * int(sizeof(int16_t));
+    // Takes whole buffers in until the device's share is ready: gapless
+    // from one buffer (or one loop) to the next.
+    while (SDL_AudioStreamAvailable(fStream) < need && !fQueued.empty())
+    {
+        KitAudioQueueBuffer* buffer = fQueued.front();
+        fQueued.pop_front();
+        if (buffer->byteSize > 0)
+        {
+            SDL_AudioStreamPut(fStream, buffer->data, static_cast<int>(std::min(buffer->byteSize, buffer->capacity)));
+        }
+        PostBufferDone(buffer);
+    }
+    if (fDraining && fQueued.empty() && !fFlushed)
+    {
+        SDL_AudioStreamFlush(fStream); // the converter's held-back tail
+        fFlushed = true;
+    }
+    if (fScratch.size() < static_cast<size_t>(samples))
+    {
+        fScratch.resize(samples);
+    }
+    const int got = SDL_AudioStreamGet(fStream, fScratch.data(), need);
+    const int gotSamples = got > 0 ? got / int(sizeof(int16_t)) : 0;
+    if (fVolume >= 1.0f)
+    {
+        for (int i = 0; i < gotSamples; ++i)
+        {
+            mix[i] += fScratch[i];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < gotSamples; ++i)
+        {
+            mix[i] += static_cast<int32_t>(fScratch[i] * fVolume);
+        }
+    }
+    if (fDraining && fFlushed && fQueued.empty() && 0 == SDL_AudioStreamAvailable(fStream))
+    {
+        fState = State::kStopped;
+        fDraining = false;
+        PostStopped();
+    }
+}
+
+void KitAudioQueue::PostBufferDone(KitAudioQueueBuffer* buffer)
+{
+    std::shared_ptr<bool> alive = fAlive;
+    KitRunLoop::Main().PostFromAnyThread([this, alive, buffer] {
+        if (*alive && fCallback)
+        {
+            fCallback(*this, buffer);
+        }
+    });
+}
+
+void KitAudioQueue::PostStopped()
+{
+    std::shared_ptr<bool> alive = fAlive;
+    KitRunLoop::Main().PostFromAnyThread([this, alive] {
+        // A queue started again meanwhile is running: nothing to report.
+        if (*alive && fListener && !IsRunning())
+        {
+            fListener(*this, false);
+        }
+    });
+}
+
+} // namespace Kel
