@@ -131,7 +131,24 @@ void AppleAudioPlayer::Play()
             OutputCallback(*fQueue, buffer);
         }
     }
+    if (madeQueue && !fPlaying)
+    {
+        // The whole file fit in the first buffers and the queue already
+        // drains: it must still start, or a short sound is never heard.
+        StartQueue();
+        return;
+    }
     Resume();
+}
+
+void AppleAudioPlayer::StartQueue()
+{
+    PlatformAudioSessionManager::SharedInstance()->SetAudioSessionActive(true);
+    if (fQueue)
+    {
+        fQueue->Start();
+    }
+    SetVolume(fVolume);
 }
 
 void AppleAudioPlayer::OutputCallback(KitAudioQueue& queue, KitAudioQueueBuffer* buffer)
@@ -194,13 +211,8 @@ void AppleAudioPlayer::Resume()
 {
     if (fPlaying)
     {
-        PlatformAudioSessionManager::SharedInstance()->SetAudioSessionActive(true);
-        if (fQueue)
-        {
-            fQueue->Start();
-        }
         fPaused = false;
-        SetVolume(fVolume);
+        StartQueue();
     }
 }
 

@@ -55,6 +55,8 @@ public:
 
 private:
     void Unload();
+    // Activates the session and starts the queue at the stored volume.
+    void StartQueue();
     void OutputCallback(KitAudioQueue& queue, KitAudioQueueBuffer* buffer);
     void RunningChanged(bool running);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kel {
@@ -23,6 +24,11 @@ std::string RealPath(const std::string& path)
     if (realpath(path.c_str(), resolved))
     {
         return resolved;
+    }
+    struct stat link;
+    if (0 == lstat(path.c_str(), &link))
+    {
+        return std::string(); // there, yet unresolved: a link to nowhere
     }
     const size_t slash = path.find_last_of('/');
     std::string folder = std::string::npos == slash ? "." : (0 == slash ? "/" : path.substr(0, slash));

@@ -36,6 +36,7 @@ public:
 
     // Plays whose completion has not been reported yet.
     unsigned GetPlayingCount() const { return fPlaying; }
+    KitSystemSound::Id GetSoundId() const { return fSoundId; }
 
 private:
     static void Completion(KitSystemSound::Id sound, void* user);

@@ -39,7 +39,8 @@ KitAudioQueue::KitAudioQueue(const KitAudioStreamFormat& format, _SDL_AudioStrea
     fAlive(std::make_shared<bool>(true)),
     fState(State::kStopped),
     fDraining(false),
-    fFlushed(false),
+    fPutFrames(0),
+    fGotFrames(0),
     fVolume(1.0f)
 {
 }
@@ -79,9 +80,11 @@ void KitAudioQueue::EnqueueBuffer(KitAudioQueueBuffer* buffer)
 void KitAudioQueue::Start()
 {
     std::lock_guard<std::mutex> lock(KitAudioOutput::Shared().Mutex());
+    if (State::kStopped == fState && !fDraining)
+    {
+        fPutFrames = fGotFrames = 0;
+    }
     fState = State::kRunning;
-    fDraining = false;
-    fFlushed = false;
 }
 
 void KitAudioQueue::Pause()
@@ -106,6 +109,7 @@ void KitAudioQueue::Stop(bool immediately)
         {
             fQueued.clear();
             SDL_AudioStreamClear(fStream);
+            fPutFrames = fGotFrames = 0;
             fState = State::kStopped;
             fDraining = false;
             stopped = true;
@@ -153,23 +157,39 @@ void KitAudioQueue::Render(int32_t* mix, int frames)
     {
         KitAudioQueueBuffer* buffer = fQueued.front();
         fQueued.pop_front();
-        if (buffer->byteSize > 0)
+        const uint32_t bytes = std::min(buffer->byteSize, buffer->capacity);
+        if (bytes > 0)
         {
-            SDL_AudioStreamPut(fStream, buffer->data, static_cast<int>(std::min(buffer->byteSize, buffer->capacity)));
+            SDL_AudioStreamPut(fStream, buffer->data, static_cast<int>(bytes));
+            fPutFrames += bytes / fFormat.bytesPerFrame;
         }
         PostBufferDone(buffer);
     }
-    if (fDraining && fQueued.empty() && !fFlushed)
+    int wanted = need;
+    const bool ending = fDraining && fQueued.empty();
+    if (ending)
     {
-        SDL_AudioStreamFlush(fStream); // the converter's held-back tail
-        fFlushed = true;
+        // The converter holds back the last few milliseconds of a resampled
+        // stream (and the library's flush drops them here): silence put
+        // after them pushes them out, and the drain ends with the last of
+        // them.
+        const int64_t expected = fPutFrames * KitAudioOutput::kSampleRate / static_cast<int64_t>(fFormat.sampleRate);
+        const int64_t left = std::max<int64_t>(0, expected - fGotFrames);
+        wanted = static_cast<int>(std::min<int64_t>(need, left * KitAudioOutput::kChannels * int(sizeof(int16_t))));
+        if (wanted > 0 && SDL_AudioStreamAvailable(fStream) < wanted)
+        {
+            const size_t frames = 1024;
+            fSilence.assign(frames * fFormat.bytesPerFrame, 0);
+            SDL_AudioStreamPut(fStream, fSilence.data(), static_cast<int>(fSilence.size()));
+        }
     }
     if (fScratch.size() < static_cast<size_t>(samples))
     {
         fScratch.resize(samples);
     }
-    const int got = SDL_AudioStreamGet(fStream, fScratch.data(), need);
+    const int got = wanted > 0 ? SDL_AudioStreamGet(fStream, fScratch.data(), wanted) : 0;
     const int gotSamples = got > 0 ? got / int(sizeof(int16_t)) : 0;
+    fGotFrames += gotSamples / KitAudioOutput::kChannels;
     if (fVolume >= 1.0f)
     {
         for (int i = 0; i < gotSamples; ++i)
@@ -184,8 +204,10 @@ void KitAudioQueue::Render(int32_t* mix, int frames)
             mix[i] += static_cast<int32_t>(fScratch[i] * fVolume);
         }
     }
-    if (fDraining && fFlushed && fQueued.empty() && 0 == SDL_AudioStreamAvailable(fStream))
+    if (ending && gotSamples * int(sizeof(int16_t)) >= wanted && wanted < need)
     {
+        // Everything that went in has come out.
+        SDL_AudioStreamClear(fStream);
         fState = State::kStopped;
         fDraining = false;
         PostStopped();

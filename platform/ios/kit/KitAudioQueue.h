@@ -58,6 +58,8 @@ public:
     KitAudioQueueBuffer* AllocateBuffer(uint32_t capacity);
     void EnqueueBuffer(KitAudioQueueBuffer* buffer);
 
+    // Also starts a queue told to stop once drained: it plays what it holds
+    // and then stops.
     void Start();
     void Pause();
     // Immediately: drops what is enqueued and stops now. Otherwise the
@@ -97,9 +99,13 @@ private:
     std::deque<KitAudioQueueBuffer*> fQueued;
     State fState;
     bool fDraining;
-    bool fFlushed;
+    // Frames put into the converter and taken out, since the queue last
+    // started from stopped: a drain ends once all that went in came out.
+    int64_t fPutFrames;
+    int64_t fGotFrames;
     float fVolume;
     std::vector<int16_t> fScratch;
+    std::vector<uint8_t> fSilence;
 };
 
 } // namespace Kel
