@@ -182,9 +182,14 @@ void AppleAudioPlayer::RunningChanged(bool running)
     }
 }
 
+bool AppleAudioPlayer::IsSounding() const
+{
+    return fPlaying || (fQueue && fQueue->IsRunning());
+}
+
 void AppleAudioPlayer::Stop()
 {
-    if (fPlaying)
+    if (IsSounding())
     {
         fPlaying = false;
         fPaused = true;
@@ -197,7 +202,7 @@ void AppleAudioPlayer::Stop()
 
 void AppleAudioPlayer::Pause()
 {
-    if (fPlaying)
+    if (IsSounding())
     {
         if (fQueue)
         {
@@ -209,7 +214,7 @@ void AppleAudioPlayer::Pause()
 
 void AppleAudioPlayer::Resume()
 {
-    if (fPlaying)
+    if (IsSounding())
     {
         fPaused = false;
         StartQueue();

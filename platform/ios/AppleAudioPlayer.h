@@ -7,7 +7,10 @@
 // (decoded by the engine's sound decoder). At the end of the file a looping
 // player reads on from the first packet, so the loop has no gap and sends no
 // completion; otherwise the queue plays out what it holds and, unless the
-// player was paused or stopped, the "completion" event is queued.
+// player was paused or stopped, the "completion" event is queued. Stop,
+// Pause and Resume also act while the queue plays out its last buffers after
+// the file has been read to its end (a sound shorter than a buffer is never
+// anything else).
 //
 // Main thread only.
 #ifndef KEL_PLATFORM_IOS_APPLEAUDIOPLAYER_H
@@ -55,6 +58,9 @@ public:
 
 private:
     void Unload();
+    // Reading the file, or still playing out its last buffers: either way
+    // heard, so Stop, Pause and Resume apply.
+    bool IsSounding() const;
     // Activates the session and starts the queue at the stored volume.
     void StartQueue();
     void OutputCallback(KitAudioQueue& queue, KitAudioQueueBuffer* buffer);

@@ -80,10 +80,6 @@ void KitAudioQueue::EnqueueBuffer(KitAudioQueueBuffer* buffer)
 void KitAudioQueue::Start()
 {
     std::lock_guard<std::mutex> lock(KitAudioOutput::Shared().Mutex());
-    if (State::kStopped == fState && !fDraining)
-    {
-        fPutFrames = fGotFrames = 0;
-    }
     fState = State::kRunning;
 }
 
@@ -101,11 +97,18 @@ void KitAudioQueue::Stop(bool immediately)
     bool stopped = false;
     {
         std::lock_guard<std::mutex> lock(KitAudioOutput::Shared().Mutex());
-        if (State::kStopped == fState)
+        if (!immediately)
         {
-            return;
+            // Also before the start: once started, the queue plays what it
+            // holds and stops.
+            fDraining = true;
         }
-        if (immediately)
+        else if (State::kStopped == fState)
+        {
+            fQueued.clear();
+            fDraining = false;
+        }
+        else
         {
             fQueued.clear();
             SDL_AudioStreamClear(fStream);
@@ -113,10 +116,6 @@ void KitAudioQueue::Stop(bool immediately)
             fState = State::kStopped;
             fDraining = false;
             stopped = true;
-        }
-        else
-        {
-            fDraining = true;
         }
     }
     if (stopped)
@@ -210,6 +209,7 @@ void KitAudioQueue::Render(int32_t* mix, int frames)
         SDL_AudioStreamClear(fStream);
         fState = State::kStopped;
         fDraining = false;
+        fPutFrames = fGotFrames = 0;
         PostStopped();
     }
 }

@@ -14,14 +14,20 @@
 #include "platform/ios/AppleAudioPlayer.h"
 #include "platform/ios/AppleAudioRecorder.h"
 #include "platform/ios/AppleEventSound.h"
+#include "platform/ios/kit/KitAudioOutput.h"
+#include "Platform/PlatformAudioRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <sndfile.h>
 
 extern "C" {
 #include "lua.h"
 }
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -221,7 +227,11 @@ TEST(MediaSound, AnEventSoundCompletesOncePerPlayAndOutlivesItsRelease)
     TempTree tree;
     KelTest::DiskAudio disk(tree.Root());
     const std::string beep = tree.Root() + "/beep.wav";
-    ASSERT_TRUE(KelTest::Sox("-n -r 44100 -c 1 -b 16 '" + beep + "' synth 0.25 sine 880 vol 0.5"));
+    // Ten whole cycles a device block (1024 frames): two plays started a
+    // block apart still add up in phase.
+    const double hz = 44100.0 * 10 / 1024;
+    ASSERT_TRUE(KelTest::Sox("-n -r 44100 -c 1 -b 16 '" + beep + "' synth 0.25 sine " + std::to_string(hz)
+                             + " vol 0.5"));
     tree.Write("game/main.lua", kCounting);
     {
         KelTest::OutputHeldOpen output;
@@ -272,6 +282,46 @@ TEST(MediaSound, AnEventSoundCompletesOncePerPlayAndOutlivesItsRelease)
     const std::vector<KelTest::Heard> parts = KelTest::Stretches(heard, 2, 4410);
     ASSERT_EQ(3u, parts.size());
     EXPECT_NEAR(0.25 * 44100, double(parts[0].frames), 50.0);
-    EXPECT_NEAR(880.0, KelTest::Frequency(heard, 2, 44100, parts[0].start, parts[0].frames), 6.0);
+    EXPECT_NEAR(hz, KelTest::Frequency(heard, 2, 44100, parts[0].start, parts[0].frames), 6.0);
+    EXPECT_NEAR(16384.0, parts[0].peak, 400.0);
     EXPECT_NEAR(32767.0, parts[2].peak, 400.0) << "two plays at once add up";
+}
+
+TEST(MediaSound, WithoutAnAudioDeviceSoundsStillEndOnTimeAndRecordingsHoldSilence)
+{
+    TempTree tree;
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const std::string tone = tree.Root() + "/tone.wav";
+    ASSERT_TRUE(KelTest::Sox("-n -r 44100 -c 1 -b 16 '" + tone + "' synth 0.5 sine 440 vol 0.5"));
+    tree.Write("game/main.lua", kCounting);
+    {
+        HeadlessGame g(tree.Game());
+        ASSERT_TRUE(g.Start());
+        Kel::PlatformAudioPlayer* player = g.Platform().GetAudioPlayer(Handle(g));
+        ASSERT_TRUE(player->Load(tone.c_str()));
+        Listen(g, *player);
+        auto started = std::chrono::steady_clock::now();
+        player->Play();
+        EXPECT_TRUE(Kel::KitAudioOutput::Shared().IsOpen());
+        EXPECT_FALSE(Kel::KitAudioOutput::Shared().HasDevice());
+        ASSERT_TRUE(KelTest::Pump(&g, 20.0, [&] { return 1 == g.Number("completions"); }));
+        EXPECT_GT(SecondsSince(started), 0.45) << "the silent output keeps real time";
+
+        const std::string path = g.Platform().GetDocumentsDirectory(nullptr).GetString() + std::string("/quiet.aif");
+        std::unique_ptr<Kel::PlatformAudioRecorder> recorder(g.Platform().CreateAudioRecorder(Handle(g), path.c_str()));
+        recorder->Start();
+        ASSERT_TRUE(KelTest::Pump(&g, 5.0, [&] { return recorder->IsRecording(); }));
+        KelTest::Pump(&g, 0.5);
+        recorder->Stop();
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(nullptr, file);
+        std::vector<short> samples(static_cast<size_t>(info.frames));
+        sf_read_short(file, samples.data(), info.frames);
+        sf_close(file);
+        EXPECT_GT(info.frames, 44100 * 3 / 10) << "half a second of silence, at real-time pace";
+        EXPECT_LT(info.frames, 44100 * 5);
+        EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](short v) { return 0 == v; }));
+    }
+    unsetenv("SDL_AUDIODRIVER");
 }
