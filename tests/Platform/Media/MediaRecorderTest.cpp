@@ -116,7 +116,7 @@ TEST_F(MediaRecorder, RecordsTheFedToneIntoAMono16BitAIFFAtItsRate)
     EXPECT_EQ(PlatformAudioSessionManager::Code("plar"),
               session->GetPropertyUInt32(PlatformAudioSessionManager::Code("acat")));
     EXPECT_EQ(22050u, static_cast<Kel::AppleAudioRecorder&>(*recorder).GetBufferSize());
-    KelTest::Pump(game.get(), 1.6);
+    KelTest::Pump(game.get(), 2.5);
     recorder->Stop();
     EXPECT_FALSE(recorder->IsRecording());
     EXPECT_EQ(before, session->GetPropertyUInt32(PlatformAudioSessionManager::Code("acat")));

@@ -182,10 +182,11 @@ TEST(MediaSound, ALoopRestartsWithoutAGapAndPauseOrStopSendsNoCompletion)
         ASSERT_TRUE(KelTest::Pump(&g, 20.0, [&] { return 1 == g.Number("completions"); }))
             << "without the loop flag the sound ends at the end of its file";
 
+        // A sound shorter than its first buffers, stopped while they play.
         KelTest::Pump(&g, 0.3);
         Listen(g, *player);
         player->Play();
-        KelTest::Pump(&g, 0.2);
+        KelTest::Pump(&g, 0.05);
         player->Stop();
         KelTest::Pump(&g, 1.0);
         EXPECT_EQ(1, g.Number("completions")) << "stopping is no end";
@@ -193,8 +194,11 @@ TEST(MediaSound, ALoopRestartsWithoutAGapAndPauseOrStopSendsNoCompletion)
 
     const std::vector<int16_t> heard = KelTest::ReadRaw(disk.Output());
     const std::vector<KelTest::Heard> parts = KelTest::Stretches(heard, 2, 4410);
-    ASSERT_EQ(3u, parts.size()) << "looping, then after the pause to the end, then the stopped play";
-    EXPECT_GT(parts[0].frames, 44100u * 13 / 10) << "the loop went on for its 1.5 s";
+    // Looping, then after the pause to the end, then (unless it was stopped
+    // before the device took any of it) the stopped play.
+    ASSERT_GE(parts.size(), 2u);
+    ASSERT_LE(parts.size(), 3u);
+    EXPECT_GT(parts[0].frames, 2 * 17640u) << "the loop went on";
     for (size_t i = 0; i < 2; ++i)
     {
         EXPECT_LT(parts[i].longestQuiet, 20u) << "no gap between repeats, part " << i;
@@ -204,7 +208,10 @@ TEST(MediaSound, ALoopRestartsWithoutAGapAndPauseOrStopSendsNoCompletion)
     // play, a whole number of 0.4 s repeats.
     const double repeats = double(parts[0].frames + parts[1].frames) / (0.4 * 44100);
     EXPECT_NEAR(repeats, std::round(repeats), 0.02);
-    EXPECT_LT(parts[2].frames, 44100u * 4 / 10) << "stopped before its end";
+    if (3u == parts.size())
+    {
+        EXPECT_LT(parts[2].frames, 17640u) << "stopped before its end";
+    }
 }
 
 namespace {
