@@ -11,10 +11,7 @@ EventSoundCompletionEvent* EventSoundCompletionEvent::Create(Kel_Allocator* allo
 
 EventSoundCompletionEvent::~EventSoundCompletionEvent()
 {
-    if (fSound.IsReleaseWhenComplete())
-    {
-        delete &fSound;
-    }
+    fSound.CompletionReported();
 }
 
 } // namespace Kel

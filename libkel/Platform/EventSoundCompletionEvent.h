@@ -1,6 +1,6 @@
 // Kel::EventSoundCompletionEvent: "completion" of an event sound. It owns
-// the sound's last moments: a sound released while playing is deleted with
-// the event that reported its end.
+// the sound's last moments: the sound counts as playing until this event is
+// destroyed, and a sound released meanwhile is deleted with it.
 #ifndef KEL_PLATFORM_EVENTSOUNDCOMPLETIONEVENT_H
 #define KEL_PLATFORM_EVENTSOUNDCOMPLETIONEVENT_H
 

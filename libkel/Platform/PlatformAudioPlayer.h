@@ -23,6 +23,11 @@ public:
     // Queues a "completion" event for the listener; any thread.
     virtual void NotificationCallback();
 
+    // Whether the sound starts over at its end (media.playSound's loop
+    // argument); read when the end is reached.
+    void SetLoops(bool loops) { fLoops = loops; }
+    bool GetLoops() const { return fLoops; }
+
 protected:
     float fVolume;
     bool fLoops;

@@ -20,6 +20,17 @@ public:
 
     bool IsReleaseWhenComplete() const { return fReleaseWhenComplete; }
 
+    // A completion has been reported (its event destroyed, delivered or
+    // not). Deletes the sound when it was released meanwhile; a sound that
+    // counts its plays deletes itself only once none is outstanding.
+    virtual void CompletionReported()
+    {
+        if (fReleaseWhenComplete)
+        {
+            delete this;
+        }
+    }
+
 protected:
     bool fReleaseWhenComplete;
 };

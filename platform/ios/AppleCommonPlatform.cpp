@@ -8,7 +8,10 @@
 #include "Platform/PlatformSurface.h"
 #include "Platform/LuaLibSystem.h"
 #include "Platform/PreferenceCollection.h"
+#include "platform/ios/AppleAudioPlayer.h"
+#include "platform/ios/AppleAudioRecorder.h"
 #include "platform/ios/AppleCrypto.h"
+#include "platform/ios/AppleEventSound.h"
 #include "platform/ios/AppleImageFileBitmap.h"
 #include "platform/ios/AppleTextRenderBitmap.h"
 #include "platform/ios/AppleUIFont.h"
@@ -155,6 +158,7 @@ AppleCommonPlatform::~AppleCommonPlatform()
     fDirectoryA.Set(nullptr);
     fDirectoryB.Set(nullptr);
     fResourceDirectoryOverride.Set(nullptr);
+    fAudioPlayer.reset();
     Kel_AllocatorRelease(fAllocator);
 }
 
@@ -462,27 +466,53 @@ OperationResult AppleCommonPlatform::DeletePreferences(const char* categoryName,
     return OperationResult::Succeeded();
 }
 
-PlatformEventSound* AppleCommonPlatform::CreateEventSound(const LuaStateHandle&, const char*) const
+PlatformEventSound* AppleCommonPlatform::CreateEventSound(const LuaStateHandle& handle, const char* filePath) const
 {
-    return nullptr; // no sound can be loaded
+    AppleEventSound* sound = new AppleEventSound(handle);
+    if (!sound->Load(filePath))
+    {
+        delete sound;
+        return nullptr;
+    }
+    return sound;
 }
 
-void AppleCommonPlatform::ReleaseEventSound(PlatformEventSound*) const
+void AppleCommonPlatform::ReleaseEventSound(PlatformEventSound* soundID) const
 {
+    if (soundID)
+    {
+        soundID->Release();
+    }
 }
 
-void AppleCommonPlatform::PlayEventSound(PlatformEventSound*) const
+void AppleCommonPlatform::PlayEventSound(PlatformEventSound* soundID) const
 {
+    if (soundID)
+    {
+        soundID->Play();
+    }
 }
 
-PlatformAudioRecorder* AppleCommonPlatform::CreateAudioRecorder(const LuaStateHandle&, const char*) const
+PlatformAudioRecorder* AppleCommonPlatform::CreateAudioRecorder(const LuaStateHandle& handle,
+                                                                const char* filePath) const
 {
-    return nullptr;
+    // The game's own writable folders: the only places a recording goes.
+    const std::vector<std::string> folders = {
+        KitFileManager::SearchPathForDirectory(KitFileManager::kDocumentDirectory, fBundle),
+        KitFileManager::TemporaryDirectory(fBundle),
+        KitFileManager::SearchPathForDirectory(KitFileManager::kCachesDirectory, fBundle),
+        KitFileManager::SearchPathForDirectory(KitFileManager::kApplicationSupportDirectory, fBundle),
+    };
+    return new AppleAudioRecorder(handle, fAllocator, filePath, folders);
 }
 
-PlatformAudioPlayer* AppleCommonPlatform::GetAudioPlayer(const LuaStateHandle&) const
+PlatformAudioPlayer* AppleCommonPlatform::GetAudioPlayer(const LuaStateHandle& handle) const
 {
-    return nullptr;
+    if (!fAudioPlayer)
+    {
+        fAudioPlayer.reset(new AppleAudioPlayer(handle));
+    }
+    return fAudioPlayer.get();
 }
 
 int AppleCommonPlatform::GetStatusBarHeight() const

@@ -18,6 +18,7 @@
 
 namespace Kel {
 
+class AppleAudioPlayer;
 class AppleCrypto;
 class KitUserDefaults;
 
@@ -124,6 +125,7 @@ private:
     mutable String fDirectoryB;
     mutable std::unique_ptr<KitUserDefaults> fUserDefaults;
     mutable std::unique_ptr<AppleCrypto> fCrypto;
+    mutable std::unique_ptr<AppleAudioPlayer> fAudioPlayer;
 };
 
 } // namespace Kel

@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 using namespace KelTest;
 using Kel::KitRunLoop;
 
@@ -41,6 +45,40 @@ TEST(KitRunLoop, DelayedCallsRunInTimeOrderAndATargetsCallsCanBeCancelled)
     EXPECT_EQ("p..a..b", order) << "posted first, then by time; the cancelled call never runs";
     EXPECT_NEAR(start + 0.23, Kel::KitClock::Now(), 1e-9);
     EXPECT_FALSE(loop.RunOnce(true)) << "nothing is left to run";
+    loop.Reset();
+}
+
+TEST(KitRunLoop, CallsPostedFromOtherThreadsRunOnTheLoopsThreadInTheirOrder)
+{
+    KitRunLoop& loop = KitRunLoop::Main();
+    loop.Reset();
+    const std::thread::id main = std::this_thread::get_id();
+    std::vector<std::vector<int>> seen(4);
+    int offThread = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i)
+            {
+                loop.PostFromAnyThread([&, t, i] {
+                    seen[t].push_back(i);
+                    offThread += std::this_thread::get_id() != main ? 1 : 0;
+                });
+            }
+        });
+    }
+    for (std::thread& t : threads)
+    {
+        t.join();
+    }
+    loop.RunOnce(false);
+    EXPECT_EQ(0, offThread);
+    for (const std::vector<int>& s : seen)
+    {
+        ASSERT_EQ(500u, s.size());
+        EXPECT_TRUE(std::is_sorted(s.begin(), s.end()));
+    }
     loop.Reset();
 }
 

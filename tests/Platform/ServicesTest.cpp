@@ -50,9 +50,7 @@ TEST(PlatformServices, AbsentServicesAnswerTheirAbsentResults)
               return r.HasFailed() && !r.WasValueNotFound()
                      && std::string("Category name 'game' is not supported on this platform.") == r.GetMessage(); } },
         { "preference delete of another category", [&] { return p.DeletePreferences("ui", keys, 1).HasFailed(); } },
-        { "event sound", [&] { return nullptr == p.CreateEventSound(handle, "beep.wav"); } },
-        { "recorder", [&] { return nullptr == p.CreateAudioRecorder(handle, nullptr); } },
-        { "audio player", [&] { return nullptr == p.GetAudioPlayer(handle); } },
+        { "event sound of a missing file", [&] { return nullptr == p.CreateEventSound(handle, "beep.wav"); } },
         { "video player", [&] { return nullptr == p.CreateVideoPlayer(handle); } },
         { "image picker", [&] { return nullptr == p.GetImageProvider(handle); } },
         { "video picker", [&] { return nullptr == p.GetVideoProvider(handle); } },

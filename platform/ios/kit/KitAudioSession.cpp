@@ -40,6 +40,8 @@ void KitAudioSession::Reset()
     fActive = false;
     fListener = nullptr;
     fUser = nullptr;
+    fRecordGranted = true;
+    fRecordAnswerDelay = 0.0;
     // The properties the engine reads and writes, at a fresh session's
     // values: 44.1 kHz hardware, no other program's sound, no ducking.
     fProperties = {
@@ -98,6 +100,30 @@ KitAudioSession::Status KitAudioSession::SetProperty(uint32_t id, uint32_t size,
     }
     memcpy(found->second.data(), value, size);
     return kNoError;
+}
+
+void KitAudioSession::RequestRecordPermission(std::function<void(bool granted)> answer)
+{
+    if (!answer)
+    {
+        return;
+    }
+    const bool granted = fRecordGranted;
+    if (fRecordAnswerDelay > 0.0)
+    {
+        KitRunLoop::Main().PerformAfterDelay(nullptr, fRecordAnswerDelay,
+                                             [answer, granted] { answer(granted); });
+    }
+    else
+    {
+        KitRunLoop::Main().Post([answer, granted] { answer(granted); });
+    }
+}
+
+void KitAudioSession::SetRecordPermissionAnswer(bool granted, double delaySeconds)
+{
+    fRecordGranted = granted;
+    fRecordAnswerDelay = delaySeconds;
 }
 
 void KitAudioSession::Interrupt(bool begin)

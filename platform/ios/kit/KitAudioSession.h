@@ -10,11 +10,16 @@
 // begin" / "interruption end") and from tests: the listener is called on the
 // main run loop's next turn with 1 for a begin and 0 for an end.
 //
+// Record permission: a stand-in for the system's prompt that grants at
+// once; tests make it refuse or answer late. The answer always comes on the
+// main run loop.
+//
 // Main thread only.
 #ifndef KEL_PLATFORM_IOS_KIT_KITAUDIOSESSION_H
 #define KEL_PLATFORM_IOS_KIT_KITAUDIOSESSION_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -50,6 +55,13 @@ public:
     // Tells the listener, on the run loop's next turn.
     void Interrupt(bool begin);
 
+    // Asks whether the game may record; answer(granted) runs on the main
+    // run loop, in a later turn.
+    void RequestRecordPermission(std::function<void(bool granted)> answer);
+    // How the stand-in answers (tests): granted or refused, after a delay
+    // in seconds (0: the next turn).
+    void SetRecordPermissionAnswer(bool granted, double delaySeconds);
+
     // Back to a fresh session (between tests).
     void Reset();
 
@@ -59,6 +71,8 @@ private:
     bool fActive;
     InterruptionListener fListener;
     void* fUser;
+    bool fRecordGranted;
+    double fRecordAnswerDelay;
     std::map<uint32_t, std::vector<uint8_t>> fProperties;
 };
 

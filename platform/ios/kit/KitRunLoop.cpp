@@ -16,13 +16,21 @@ KitRunLoop& KitRunLoop::Main()
 
 KitRunLoop::KitRunLoop()
 :   fNextId(1),
-    fStopRequested(false)
+    fStopRequested(false),
+    fHasForeign(false)
 {
 }
 
 void KitRunLoop::Post(Function f)
 {
     fPosted.push_back(std::move(f));
+}
+
+void KitRunLoop::PostFromAnyThread(Function f)
+{
+    std::lock_guard<std::mutex> lock(fForeignMutex);
+    fForeign.push_back(std::move(f));
+    fHasForeign = true;
 }
 
 KitRunLoop::TimerId KitRunLoop::PerformAfterDelay(const void* target, double seconds, Function f)
@@ -103,6 +111,11 @@ double KitRunLoop::NextDueTime() const
 void KitRunLoop::Reset()
 {
     fPosted.clear();
+    {
+        std::lock_guard<std::mutex> lock(fForeignMutex);
+        fForeign.clear();
+        fHasForeign = false;
+    }
     fTimers.clear();
     fSources.clear();
     fStopRequested = false;
@@ -132,6 +145,16 @@ void KitRunLoop::PollSources()
 
 bool KitRunLoop::RunPosted()
 {
+    if (fHasForeign)
+    {
+        std::lock_guard<std::mutex> lock(fForeignMutex);
+        for (Function& f : fForeign)
+        {
+            fPosted.push_back(std::move(f));
+        }
+        fForeign.clear();
+        fHasForeign = false;
+    }
     if (fPosted.empty())
     {
         return false;

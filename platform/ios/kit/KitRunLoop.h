@@ -12,13 +12,16 @@
 // interval), so periods that are not whole clock units do not drift; ticks
 // that a slow turn missed are dropped, as a display link drops frames.
 //
-// Main thread only; Stop may also be called from a signal handler.
+// Main thread only; Stop may also be called from a signal handler, and
+// PostFromAnyThread from any thread (the sound devices' threads hand their
+// reports to the main thread with it).
 #ifndef KEL_PLATFORM_IOS_KIT_KITRUNLOOP_H
 #define KEL_PLATFORM_IOS_KIT_KITRUNLOOP_H
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace Kel {
@@ -37,6 +40,8 @@ public:
 
     // Runs f in the next turn, after the calls posted before it.
     void Post(Function f);
+    // The same from any thread: f runs in a later turn on the main thread.
+    void PostFromAnyThread(Function f);
 
     // Runs f once after the delay (seconds; 0 or less: in the next turn's
     // timers). The target only groups calls for cancellation and may be null.
@@ -97,10 +102,13 @@ private:
     bool FireDue(double now);
 
     std::vector<Function> fPosted;
+    std::mutex fForeignMutex;
+    std::vector<Function> fForeign; // posted from other threads
     std::vector<Timer> fTimers;
     std::vector<Source> fSources;
     TimerId fNextId;
     std::atomic<bool> fStopRequested;
+    std::atomic<bool> fHasForeign;
 };
 
 } // namespace Kel
