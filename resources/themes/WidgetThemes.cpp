@@ -167,6 +167,15 @@ std::vector<Frame> ThreeSlice(const std::string& prefix, const std::string& suff
              { prefix + "_right" + suffix, c + 2, 0, c, h } };
 }
 
+// A part stretched along x: drawn two units wider than its frame, so that
+// sampling at the frame's edges finds the part's own colour, never the
+// transparent gap beside it.
+Block Stretched(const std::string& name, int w, int h, std::function<void(cairo_t*, const Palette&)> draw)
+{
+    Block b{ w + 2, h, std::move(draw), { { name, 1, 0, w, h } } };
+    return b;
+}
+
 Block Single(const std::string& name, int w, int h, std::function<void(cairo_t*, const Palette&)> draw)
 {
     Block b{ w, h, std::move(draw), { { name, 0, 0, w, h } } };
@@ -319,11 +328,11 @@ std::vector<Block> Layout()
         }
     }));
     // Tab bar: its background (a line along the top) and the selected tab.
-    blocks.push_back(Single("tabBar_background", 4, 52, [](cairo_t* cr, const Palette& p) {
+    blocks.push_back(Stretched("tabBar_background", 4, 52, [](cairo_t* cr, const Palette& p) {
         SetColor(cr, p.bar);
         cairo_paint(cr);
         SetColor(cr, p.border);
-        cairo_rectangle(cr, 0, 0, 4, 1);
+        cairo_rectangle(cr, 0, 0, 8, 1);
         cairo_fill(cr);
     }));
     blocks.push_back({ 22, 46,
@@ -335,31 +344,31 @@ std::vector<Block> Layout()
                        ThreeSlice("tabBar_selected", "", 10, 46) });
     // Picker wheel: background, the overlay with the selection band and a
     // column separator.
-    blocks.push_back(Single("picker_background", 4, 222, [](cairo_t* cr, const Palette& p) {
+    blocks.push_back(Stretched("picker_background", 4, 222, [](cairo_t* cr, const Palette& p) {
         SetColor(cr, p.rowFill);
         cairo_paint(cr);
     }));
-    blocks.push_back(Single("picker_overlay", 4, 222, [](cairo_t* cr, const Palette& p) {
+    blocks.push_back(Stretched("picker_overlay", 4, 222, [](cairo_t* cr, const Palette& p) {
         cairo_pattern_t* top = cairo_pattern_create_linear(0, 0, 0, 80);
         cairo_pattern_add_color_stop_rgba(top, 0, p.rowFill.r, p.rowFill.g, p.rowFill.b, 0.9);
         cairo_pattern_add_color_stop_rgba(top, 1, p.rowFill.r, p.rowFill.g, p.rowFill.b, 0.0);
-        cairo_rectangle(cr, 0, 0, 4, 80);
+        cairo_rectangle(cr, 0, 0, 8, 80);
         cairo_set_source(cr, top);
         cairo_fill(cr);
         cairo_pattern_destroy(top);
         cairo_pattern_t* bottom = cairo_pattern_create_linear(0, 142, 0, 222);
         cairo_pattern_add_color_stop_rgba(bottom, 0, p.rowFill.r, p.rowFill.g, p.rowFill.b, 0.0);
         cairo_pattern_add_color_stop_rgba(bottom, 1, p.rowFill.r, p.rowFill.g, p.rowFill.b, 0.9);
-        cairo_rectangle(cr, 0, 142, 4, 80);
+        cairo_rectangle(cr, 0, 142, 8, 80);
         cairo_set_source(cr, bottom);
         cairo_fill(cr);
         cairo_pattern_destroy(bottom);
         SetColor(cr, p.border);
-        cairo_rectangle(cr, 0, 94, 4, 1);
-        cairo_rectangle(cr, 0, 127, 4, 1);
+        cairo_rectangle(cr, 0, 94, 8, 1);
+        cairo_rectangle(cr, 0, 127, 8, 1);
         cairo_fill(cr);
     }));
-    blocks.push_back(Single("picker_separator", 2, 222, [](cairo_t* cr, const Palette& p) {
+    blocks.push_back(Stretched("picker_separator", 2, 222, [](cairo_t* cr, const Palette& p) {
         SetColor(cr, p.rowLine);
         cairo_paint(cr);
     }));
