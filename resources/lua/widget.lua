@@ -29,16 +29,18 @@ local function removeGroupTree( group )
 	end
 end
 
+local function groupRemoveSelf( self )
+	removeGroupTree( self )
+	local parent = self.parent
+	if parent and type( parent.remove ) == "function" then
+		parent:remove( self )
+	end
+end
+
 local originalNewGroup = display.newGroup
 function display.newGroup( ... )
 	local group = originalNewGroup( ... )
-	function group:removeSelf()
-		removeGroupTree( self )
-		local parent = self.parent
-		if parent and type( parent.remove ) == "function" then
-			parent:remove( self )
-		end
-	end
+	group.removeSelf = groupRemoveSelf
 	return group
 end
 

@@ -57,7 +57,6 @@ function M.new( options, theme )
 			line:setFillColor( unpack( r.lineColor ) )
 			row._line = line
 		end
-		row.contentWidth_, row.contentHeight_ = width, r.height
 		r.view = row
 		if view._onRowRender then
 			view._onRowRender( { name = "rowRender", row = row, target = view } )

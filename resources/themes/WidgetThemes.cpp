@@ -476,6 +476,11 @@ std::string SheetModule(const std::vector<Block>& blocks, const std::string& mod
            "function M:getFrameIndex( name )\n\treturn self.frameIndex[name]\nend\n\nreturn M\n";
 }
 
+double Luma(const Rgb& c)
+{
+    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
+
 std::string ThemeModule(const Palette& p)
 {
     const std::string module = std::string("widget_theme_") + p.name;
@@ -532,7 +537,7 @@ std::string ThemeModule(const Palette& p)
     t += "theme.pickerWheel = {\n" + common +
          "\t\tbackgroundFrame = \"picker_background\", overlayFrame = \"picker_overlay\", separatorFrame = \"picker_separator\",\n"
          "\t\twidth = 296, height = 222, rowHeight = 32, fontSize = 20, font = font,\n"
-         "\t\tfontColor = " + Color(p.label) +
+         "\t\tfontColor = " + Color(Luma(p.rowFill) > 0.5 ? Hex(0x222222) : Hex(0xeeeeee)) +
          ", fontColorSelected = " + Color(p.accent) + ",\n}\n";
     t += "theme.scrollBar = {\n" + common +
          "\t\ttopFrame = \"scrollBar_top\", middleFrame = \"scrollBar_middle\", bottomFrame = \"scrollBar_bottom\",\n"

@@ -150,7 +150,7 @@ TEST(WidgetCore, AnchorGuardBuildsCentredPartsAndGivesTheGamesAnchor)
 TEST(WidgetControls, ReplayedTouchesGiveTheirEventsAndValues)
 {
     GameFolder game;
-    game.Write("config.lua", "application = { content = { width = 320, height = 480 } }\n");
+    game.Write("config.lua", "application = { content = { width = 320, height = 960 } }\n");
     game.Write("main.lua", R"LUA(
 local widget = require( "widget" )
 local function say( ... ) print( "W", ... ) end
@@ -179,6 +179,14 @@ local list = widget.newTableView( { left = 0, top = 260, width = 320, height = 1
 	onRowTouch = function( e ) say( "row", e.phase, e.row.index ) end } )
 for i = 1, 30 do list:insertRow( { rowHeight = 40 } ) end
 timer.performWithDelay( 3000, function() say( "list", list:getContentPosition() < -40, list:getNumRows() ) end )
+local months = { "Jan", "Feb", "Mar", "Apr", "May", "Jun" }
+local picker
+picker = widget.newPickerWheel( { left = 12, top = 500, columns = { { labels = months, startIndex = 2 } },
+	onValueSelected = function( e ) say( "picked", e.column, e.row, picker:getValues()[1].value ) end } )
+local scroller = widget.newScrollView( { left = 0, top = 760, width = 320, height = 200,
+	listener = function( e ) if e.phase ~= "moved" then say( "scroll", e.phase, tostring( e.limitReached ) ) end end } )
+for i = 1, 10 do scroller:insert( display.newRect( 160, i * 60 - 30, 300, 50 ) ) end
+timer.performWithDelay( 5000, function() say( "scrolled", select( 2, scroller:getContentPosition() ) ) end )
 )LUA");
     game.Write("events.txt",
                "0.1 down 1 160 30\n0.2 up 1 160 30\n"          // button
@@ -194,8 +202,10 @@ timer.performWithDelay( 3000, function() say( "list", list:getContentPosition() 
                "2.0 down 1 230 230\n2.1 up 1 230 230\n"        // third segment
                "2.2 down 1 240 450\n2.3 up 1 240 450\n"        // second tab
                "2.4 down 1 100 280\n2.45 up 1 100 280\n"       // tap on row 1
-               "2.5 down 1 100 400\n2.55 move 1 100 340\n2.6 move 1 100 280\n2.65 up 1 100 280\n"); // flick
-    const RunResult r = RunZolvin("--headless --frames 100 --size 320x480 --events " + game.Path() + "/events.txt " + game.Path());
+               "2.5 down 1 100 400\n2.55 move 1 100 340\n2.6 move 1 100 280\n2.65 up 1 100 280\n" // flick
+               "3.1 down 1 80 611\n3.2 move 1 80 590\n3.4 move 1 80 547\n3.9 up 1 80 547\n" // two rows on: Apr
+               "4.0 down 1 160 900\n4.05 move 1 160 850\n4.1 move 1 160 780\n4.15 up 1 160 780\n"); // flung to the end
+    const RunResult r = RunZolvin("--headless --frames 200 --size 320x960 --events " + game.Path() + "/events.txt " + game.Path());
     ASSERT_EQ(0, r.status) << r.output;
     const char* const kExpected[] = {
         "W\tpress\tok", "W\tevent\tbegan\tok", "W\trelease\tok", "W\tevent\tended\tok",
@@ -209,6 +219,9 @@ timer.performWithDelay( 3000, function() say( "list", list:getContentPosition() 
         "W\ttab\tmore",
         "W\trow\tpress\t1", "W\trow\trelease\t1", "W\trow\ttap\t1",
         "W\tlist\ttrue\t30",
+        "W\tpicked\t1\t4\tApr",
+        "W\tscroll\tbegan\tnil", "W\tscroll\tended\tnil", "W\tscroll\tended\ttrue", "W\tscroll\tstopped\tnil",
+        "W\tscrolled\t-395", // the content ends with its last rectangle, at 595
     };
     size_t at = 0;
     for (const char* line : kExpected)
