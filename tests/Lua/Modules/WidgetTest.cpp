@@ -186,7 +186,7 @@ picker = widget.newPickerWheel( { left = 12, top = 500, columns = { { labels = m
 local scroller = widget.newScrollView( { left = 0, top = 760, width = 320, height = 200,
 	listener = function( e ) if e.phase ~= "moved" then say( "scroll", e.phase, tostring( e.limitReached ) ) end end } )
 for i = 1, 10 do scroller:insert( display.newRect( 160, i * 60 - 30, 300, 50 ) ) end
-timer.performWithDelay( 5000, function() say( "scrolled", select( 2, scroller:getContentPosition() ) ) end )
+timer.performWithDelay( 6000, function() say( "scrolled", select( 2, scroller:getContentPosition() ) ) end )
 )LUA");
     game.Write("events.txt",
                "0.1 down 1 160 30\n0.2 up 1 160 30\n"          // button
@@ -204,7 +204,7 @@ timer.performWithDelay( 5000, function() say( "scrolled", select( 2, scroller:ge
                "2.4 down 1 100 280\n2.45 up 1 100 280\n"       // tap on row 1
                "2.5 down 1 100 400\n2.55 move 1 100 340\n2.6 move 1 100 280\n2.65 up 1 100 280\n" // flick
                "3.1 down 1 80 611\n3.2 move 1 80 590\n3.4 move 1 80 547\n3.9 up 1 80 547\n" // two rows on: Apr
-               "4.0 down 1 160 900\n4.05 move 1 160 850\n4.1 move 1 160 780\n4.15 up 1 160 780\n"); // flung to the end
+               "4.5 down 1 160 900\n4.55 move 1 160 850\n4.6 move 1 160 780\n4.65 up 1 160 780\n"); // flung to the end
     const RunResult r = RunZolvin("--headless --frames 200 --size 320x960 --events " + game.Path() + "/events.txt " + game.Path());
     ASSERT_EQ(0, r.status) << r.output;
     const char* const kExpected[] = {
