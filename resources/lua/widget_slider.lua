@@ -1,6 +1,7 @@
--- widget.newSlider: a horizontal slider from 0 to 100 with a handle; the
--- filled part of the track runs from its left end to the handle. Events
--- carry the value and the phase ("began", "moved", "ended").
+-- widget.newSlider: a slider from 0 to 100 with a handle; the filled part
+-- of the track runs from its start (the left end, or the bottom of a
+-- slider with orientation "vertical") to the handle. Events carry the value
+-- and the phase ("began", "moved", "ended").
 local widget = require( "widget" )
 
 local M = {}
@@ -11,23 +12,34 @@ function M.new( options, theme )
 	theme = theme or {}
 	local slider = widget._new( { id = opt.id or "widget_slider", baseDir = opt.baseDir, widgetType = "slider" } )
 	local sheet, frame = widget._themeSheet( opt, theme )
-	local width = opt.width or theme.width or 220
+	local vertical = opt.orientation == "vertical"
+	local width = ( vertical and opt.height or opt.width ) or theme.width or 220
 	local fw = opt.frameWidth or theme.frameWidth or 6
 	local fh = opt.frameHeight or theme.frameHeight or 8
 	local hw = opt.handleWidth or theme.handleWidth or 26
 	local hh = opt.handleHeight or theme.handleHeight or 26
 	local inner = width - 2 * fw
+	-- The parts are laid out along x in a body that a vertical slider turns
+	-- a quarter anticlockwise.
+	local body = display.newGroup()
+	slider:insert( body )
+	if vertical then body.rotation = -90 end
+	-- A clear area over the handle's whole reach keeps the slider's bounds
+	-- (and so its centre) the same whatever its value.
+	local reach = display.newRect( body, 0, 0, width - 2 * fw + hw, math.max( hh, fh ) )
+	reach:setFillColor( 0, 0, 0, 0 )
+	reach.isHitTestable = true
 
-	local left = display.newImageRect( slider, sheet, frame( theme.leftFrame or "slider_left" ), fw, fh )
+	local left = display.newImageRect( body, sheet, frame( theme.leftFrame or "slider_left" ), fw, fh )
 	left.x = -width / 2 + fw / 2
-	local middle = display.newImageRect( slider, sheet, frame( theme.middleFrame or "slider_middle" ), inner, fh )
+	local middle = display.newImageRect( body, sheet, frame( theme.middleFrame or "slider_middle" ), inner, fh )
 	middle.x = 0
-	local right = display.newImageRect( slider, sheet, frame( theme.rightFrame or "slider_right" ), fw, fh )
+	local right = display.newImageRect( body, sheet, frame( theme.rightFrame or "slider_right" ), fw, fh )
 	right.x = width / 2 - fw / 2
-	local fill = display.newImageRect( slider, sheet, frame( theme.fillFrame or "slider_fill" ), inner, fh )
+	local fill = display.newImageRect( body, sheet, frame( theme.fillFrame or "slider_fill" ), inner, fh )
 	fill.anchorX = 0
 	fill.x = -width / 2 + fw
-	local handle = display.newImageRect( slider, sheet, frame( theme.handleFrame or "slider_handle" ), hw, hh )
+	local handle = display.newImageRect( body, sheet, frame( theme.handleFrame or "slider_handle" ), hw, hh )
 	slider._handle, slider._fill = handle, fill
 	slider.listener = opt.listener
 	slider.value = 0
@@ -56,7 +68,11 @@ function M.new( options, theme )
 		end
 		if phase == "began" or phase == "moved" or phase == "ended" then
 			local b = middle.contentBounds
-			place( ( event.x - b.xMin ) / math.max( b.xMax - b.xMin, 1 ) * 100 )
+			if vertical then
+				place( ( b.yMax - event.y ) / math.max( b.yMax - b.yMin, 1 ) * 100 )
+			else
+				place( ( event.x - b.xMin ) / math.max( b.xMax - b.xMin, 1 ) * 100 )
+			end
 			self.value = math.floor( self.value + 0.5 )
 		end
 		if phase == "ended" or phase == "cancelled" then

@@ -167,6 +167,8 @@ local r2 = widget.newSwitch( { id = "r2", style = "radio", x = 220, y = 80,
 radios:insert( r1 ); radios:insert( r2 )
 widget.newSlider( { id = "sl", x = 160, y = 130, width = 220, value = 10,
 	listener = function( e ) say( "slider", e.phase, e.value, e.target.id ) end } )
+widget.newSlider( { id = "up", orientation = "vertical", x = 300, y = 180, height = 100, value = 0,
+	listener = function( e ) if e.phase == "ended" then say( "vertical", e.value ) end end } )
 widget.newStepper( { id = "st", x = 160, y = 180, initialValue = 1, minimumValue = 0, maximumValue = 2,
 	onPress = function( e ) say( "stepper", e.phase, e.value ) end } )
 widget.newSegmentedControl( { id = "sg", x = 160, y = 230, segments = { "Red", "Green", "Blue" }, segmentWidth = 80,
@@ -196,6 +198,7 @@ timer.performWithDelay( 6000, function() say( "scrolled", select( 2, scroller:ge
                "0.9 down 1 110 80\n1.0 up 1 110 80\n"          // check box
                "1.1 down 1 220 80\n1.2 up 1 220 80\n"          // second radio
                "1.3 down 1 50 130\n1.4 move 1 160 130\n1.5 up 1 270 130\n" // slider
+               "1.52 down 1 300 225\n1.55 up 1 300 158\n"  // vertical slider: 3/4 up
                "1.6 down 1 200 180\n1.7 up 1 200 180\n"        // stepper plus: 2
                "1.75 down 1 200 180\n1.8 up 1 200 180\n"       // at the maximum
                "1.85 down 1 120 180\n1.9 up 1 120 180\n"       // minus: 1
@@ -213,7 +216,7 @@ timer.performWithDelay( 6000, function() say( "scrolled", select( 2, scroller:ge
         "W\tswitch\tsw\ttrue", "W\tswitch\tsw\tfalse",
         "W\tcheckbox\ttrue",
         "W\tradio\tfalse\ttrue",
-        "W\tslider\tbegan\t0\tsl", "W\tslider\tmoved\t50\tsl", "W\tslider\tended\t100\tsl",
+        "W\tslider\tbegan\t0\tsl", "W\tslider\tmoved\t50\tsl", "W\tslider\tended\t100\tsl", "W\tvertical\t75",
         "W\tstepper\tincrement\t2", "W\tstepper\tmaxLimit\t2", "W\tstepper\tdecrement\t1",
         "W\tsegment\t3\tBlue\tsg",
         "W\ttab\tmore",
