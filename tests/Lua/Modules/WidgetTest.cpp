@@ -89,6 +89,20 @@ TEST(WidgetCore, LibraryThemesPositionsAndRemoval)
     EXPECT_EQ("true", g.Eval("( widget.setTheme( 'widget_theme_android_holo_dark' ) or widget.isHolo() )"));
 }
 
+TEST(WidgetCore, AndroidStartsWithTheHoloLightTheme)
+{
+    HeadlessGame g(64, 64, PixelContent(64, 64));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    g.ExpectAll("local getInfo = system.getInfo\n"
+                "system.getInfo = function( key ) if key == 'platformName' then return 'Android' end return getInfo( key ) end\n"
+                "widget = require 'widget'\n",
+                {
+                    "widget.themeName == 'widget_theme_android_holo_light'",
+                    "widget.isHolo() == true and widget.isSeven() == false",
+                    "widget.theme == require( 'widget_theme_android_holo_light' )",
+                });
+}
+
 TEST(WidgetCore, RequirementErrorsNameTheGamesLineAndKeepItsAnchors)
 {
     HeadlessGame g(320, 480, PixelContent(320, 480));
@@ -105,6 +119,12 @@ TEST(WidgetCore, RequirementErrorsNameTheGamesLineAndKeepItsAnchors)
           "test.lua:2: ERROR: widget.newSwitch: Theme sheet expected, got nil" },
         { "nil", "widget.newStepper( { x = 1 } )",
           "test.lua:2: WARNING: Either you haven't set a theme using widget.setTheme or the widget theme you are using does not support widget.newStepper" },
+        // Called by a game's own control: without a theme, the messages
+        // say that no theme is set.
+        { "nil", "widget._checkRequirements( {}, { sheet = 'x.png' }, 'myControl' )",
+          "test.lua:2: ERROR: myControl: Attempt to create a widget with no custom imageSheet data set and no theme set, if you want to use a theme, you must call widget.setTheme( theme )" },
+        { "nil", "widget._checkRequirements( {}, { data = 'x' }, 'myControl' )",
+          "test.lua:2: ERROR: myControl: Attempt to create a widget with no custom imageSheet set and no theme set, if you want to use a theme, you must call widget.setTheme( theme )" },
         { "widget.theme", "widget.newSearchField( {} )",
           "test.lua:2: widget.newSearchField: native text fields are missing" },
     };
