@@ -272,7 +272,7 @@ TEST_P(WidgetThemePixels, ControlsShowTheirSheetsPartsAtTheirPositions)
     const std::string theme = GetParam().first;
     const int scale = GetParam().second;
     GameFolder game;
-    game.Write("config.lua", "application = { content = { width = 320, height = 480, imageSuffix = { ['@2x'] = 1.5 } } }\n");
+    game.Write("config.lua", "application = { content = { width = 320, height = 720, imageSuffix = { ['@2x'] = 1.5 } } }\n");
     game.Write("main.lua", "local theme = '" + theme + "'\n" + R"LUA(
 local widget = require( "widget" )
 widget.setTheme( theme )
@@ -307,9 +307,13 @@ check( "segment off", "segment_middle", 1, 5, 140, 270 )
 widget.newTabBar( { left = 0, top = 428, width = 320, buttons = { { label = "One" }, { label = "Two", selected = true } } } )
 check( "tab bar", "tabBar_background", 2, 42, 10, 470 )
 check( "tab selected", "tabBar_selected_middle", 1, 8, 200, 439 )
+widget.newSpinner( { x = 280, y = 330 } )
+check( "spinner", "spinner_ring", 31, 13, 291, 323 )
+widget.newPickerWheel( { left = 12, top = 480, columns = { { labels = { "A", "B", "C" }, startIndex = 2 } } } )
+check( "picker background", "picker_background", 2, 88, 16, 568 )
 )LUA");
     const std::string shot = game.Path() + "/shot.png";
-    const std::string size = scale == 1 ? "320x480" : "640x960";
+    const std::string size = scale == 1 ? "320x720" : "640x1440";
     const RunResult r = RunZolvin("--headless --frames 3 --size " + size + " --screenshot " + shot + " " + game.Path());
     ASSERT_EQ(0, r.status) << r.output;
     PngPixels screen, sheet;
@@ -338,7 +342,7 @@ check( "tab selected", "tabBar_selected_middle", 1, 8, 200, 439 )
         EXPECT_TRUE(Near(want, got, 8)) << theme << " " << name << ": " << text;
         ++checks;
     }
-    EXPECT_EQ(15, checks) << r.output;
+    EXPECT_EQ(17, checks) << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, WidgetThemePixels,
