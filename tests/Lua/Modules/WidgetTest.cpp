@@ -377,3 +377,71 @@ TEST(WidgetThemes, EachThemeDrawsItsOwnPalette)
         }
     }
 }
+
+// The controls' methods, as a game calls them, and what they change.
+TEST(WidgetControls, MethodsChangeWhatTheGameSees)
+{
+    HeadlessGame g(320, 480, PixelContent(320, 480));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    g.ExpectAll(
+        "widget = require 'widget'\n"
+        "presses = 0\n"
+        "b = widget.newButton( { label = 'One', x = 100, y = 30, onPress = function() presses = presses + 1 end } )\n"
+        "b:setLabel( 'Two' )\n"
+        "b:setEnabled( false )\n"
+        "b:dispatchEvent( { name = 'touch', phase = 'began', x = 100, y = 30, id = 1 } )\n"
+        "sw = widget.newSwitch( { x = 40, y = 80 } )\n"
+        "sw:setState( { isOn = true } )\n"
+        "st = widget.newStepper( { x = 160, y = 120, minimumValue = 0, maximumValue = 10 } )\n"
+        "st:setValue( 42 ); high = st:getValue(); st:setValue( 3 )\n"
+        "pv = widget.newProgressView( { x = 160, y = 160, width = 200 } )\n"
+        "pv:setProgress( 1.5 ); full = pv:getProgress(); pv:setProgress( 0.25 ); pv:resizeView( 100 )\n"
+        "sg = widget.newSegmentedControl( { x = 160, y = 200, segments = { 'a', 'b', 'c' } } )\n"
+        "sg:setActiveSegment( 2 )\n"
+        "sl = widget.newSlider( { x = 160, y = 240 } ); sl:setValue( 130 )\n"
+        "tb = widget.newTabBar( { left = 0, top = 430, buttons = { { id = 'x', label = 'X' }, { id = 'y', label = 'Y' } } } )\n"
+        "tb:setSelected( 2 )\n"
+        "pw = widget.newPickerWheel( { x = 160, y = 300, columns = { { labels = { 'p', 'q', 'r' } }, { labels = { 1, 2 }, startIndex = 2 } } } )\n"
+        "pw:scrollToIndex( 1, 3 )\n"
+        "values = pw:getValues()\n"
+        "tv = widget.newTableView( { left = 0, top = 0, width = 320, height = 200 } )\n"
+        "for i = 1, 100 do tv:insertRow( { rowHeight = 50, id = 'r' .. i } ) end\n"
+        "shownBefore = tv:getRowAtIndex( 1 ) ~= nil and tv:getRowAtIndex( 50 ) == nil\n"
+        "tv:scrollToIndex( 50, 0 )\n"
+        "tv:deleteRows( { 1, 2 } ); tv:deleteRow( 1 )\n"
+        "sp = widget.newSpinner( { x = 20, y = 20 } ); sp:start()\n",
+        {
+            "b:getLabel() == 'Two' and presses == 0",
+            "sw.isOn == true",
+            "high == 10 and st:getValue() == 3",
+            "full == 1 and pv:getProgress() == 0.25",
+            "sg:getActiveSegment() == 2 and sg.segmentLabel == 'b'",
+            "sl.value == 100",
+            "tb._selectedIndex == 2",
+            "values[1].value == 'r' and values[1].index == 3 and values[2].value == 2 and values[2].index == 2",
+            "shownBefore",
+            "tv:getNumRows() == 97",
+            // Row 50 is now row 47 and the rows round it exist; the first do not.
+            "tv:getRowAtIndex( 47 ) ~= nil and tv:getRowAtIndex( 47 ).id == 'r50' and tv:getRowAtIndex( 1 ) == nil",
+        });
+    g.RunFrames(10);
+    EXPECT_NE("0", g.Eval("sp._ring.rotation")) << "a started spinner turns";
+    g.Run("sp:stop(); stopped = sp._ring.rotation");
+    g.RunFrames(10);
+    EXPECT_EQ("true", g.Eval("sp._ring.rotation == stopped"));
+    // A scroll view moves to a position over time, and ignores the finger
+    // while locked.
+    g.Run("sv = widget.newScrollView( { left = 0, top = 0, width = 320, height = 200, scrollHeight = 1000 } )\n"
+          "sv:scrollToPosition( { y = -300, time = 300 } )");
+    g.RunFrames(3);
+    EXPECT_EQ("true", g.Eval("select( 2, sv:getContentPosition() ) < 0 and select( 2, sv:getContentPosition() ) > -300"));
+    g.RunFrames(10);
+    EXPECT_EQ("0 -300", g.Results("return sv:getContentPosition()"));
+    g.Run("sv:setIsLocked( true )\n"
+          "sv:dispatchEvent( { name = 'touch', phase = 'began', x = 100, y = 100, id = 1 } )\n"
+          "sv:dispatchEvent( { name = 'touch', phase = 'moved', x = 100, y = 20, id = 1 } )");
+    EXPECT_EQ("0 -300", g.Results("return sv:getContentPosition()"));
+    // Removing a control stops what it runs.
+    g.Run("sp:start(); sp:removeSelf(); tv:removeSelf()");
+    g.RunFrames(3);
+}
