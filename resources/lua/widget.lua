@@ -171,6 +171,24 @@ function widget._checkRequirements( options, theme, name )
 	end
 end
 
+-- Sizes a game gives must be positive finite numbers; anything else is
+-- refused at the game's line before any part is made.
+local sizeKeys = { "width", "height", "radius", "rowHeight", "segmentWidth", "frameWidth", "frameHeight", "handleWidth", "handleHeight", "scrollWidth", "scrollHeight" }
+function widget._checkSizes( options, name )
+	if type( options ) ~= "table" then
+		if options ~= nil then
+			error( name .. ": options table expected, got " .. type( options ), widget._callerLevel( 3 ) )
+		end
+		return
+	end
+	for _, key in ipairs( sizeKeys ) do
+		local v = options[key]
+		if v ~= nil and ( type( v ) ~= "number" or v ~= v or v <= 0 or v == math.huge ) then
+			error( name .. ": " .. key .. " must be a positive number (got " .. tostring( v ) .. ")", widget._callerLevel( 3 ) )
+		end
+	end
+end
+
 function widget._isWithinBounds( object, event )
 	local bounds = object.contentBounds
 	if type( bounds ) == "table" and type( event.x ) == "number" and type( event.y ) == "number" then
@@ -254,12 +272,14 @@ local constructors =
 for name, entry in pairs( constructors ) do
 	local module, key = entry[1], entry[2]
 	widget[name] = function( options )
+		widget._checkSizes( options, "widget." .. name )
 		local theme = themeEntry( key, options )
 		return require( module ).new( options, theme )
 	end
 end
 
 function widget.newScrollView( options )
+	widget._checkSizes( options, "widget.newScrollView" )
 	return require( "widget_scrollview" ).new( options )
 end
 
@@ -267,7 +287,7 @@ end
 -- the centre, then take the anchor the game had chosen. The game's defaults
 -- come back on every exit, an error included; the error is passed on as it
 -- was raised, still naming the game's line.
-local function guard( constructor )
+local function guard( constructor, name )
 	return function( ... )
 		widget._oldAnchorX = display.getDefault( "anchorX" )
 		widget._oldAnchorY = display.getDefault( "anchorY" )
@@ -278,6 +298,15 @@ local function guard( constructor )
 		display.setDefault( "anchorX", oldX )
 		display.setDefault( "anchorY", oldY )
 		if not ok then
+			-- An error found deeper in the library than the checks is
+			-- given the game's line and the constructor's name.
+			local info = debug and debug.getinfo and debug.getinfo( 2, "Sl" )
+			if type( control ) == "string" and info and info.currentline and info.currentline > 0 then
+				local where = info.short_src .. ":" .. info.currentline .. ":"
+				if control:sub( 1, #where ) ~= where then
+					control = where .. " widget." .. name .. ": " .. control
+				end
+			end
 			error( control, 0 )
 		end
 		if control then
@@ -290,9 +319,9 @@ end
 
 if not isGraphicsV1 then
 	for name in pairs( constructors ) do
-		widget[name] = guard( widget[name] )
+		widget[name] = guard( widget[name], name )
 	end
-	widget.newScrollView = guard( widget.newScrollView )
+	widget.newScrollView = guard( widget.newScrollView, "newScrollView" )
 end
 
 -- A missing theme module leaves the library without a theme; the

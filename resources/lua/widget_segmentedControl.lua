@@ -13,6 +13,9 @@ function M.new( options, theme )
 	local sheet, frame = widget._themeSheet( opt, theme )
 	local labels = opt.segments or { "One", "Two" }
 	local n = #labels
+	if n == 0 then
+		error( "widget.newSegmentedControl: segments must name at least one segment", widget._callerLevel( 2 ) )
+	end
 	local sw = opt.segmentWidth or theme.segmentWidth or 70
 	local fw = theme.frameWidth or 10
 	local h = opt.height or theme.frameHeight or 30

@@ -125,6 +125,13 @@ TEST(WidgetCore, RequirementErrorsNameTheGamesLineAndKeepItsAnchors)
           "test.lua:2: ERROR: myControl: Attempt to create a widget with no custom imageSheet data set and no theme set, if you want to use a theme, you must call widget.setTheme( theme )" },
         { "nil", "widget._checkRequirements( {}, { data = 'x' }, 'myControl' )",
           "test.lua:2: ERROR: myControl: Attempt to create a widget with no custom imageSheet set and no theme set, if you want to use a theme, you must call widget.setTheme( theme )" },
+        // Bad sizes and segments are refused before any part is made.
+        { "widget.theme", "widget.newSlider( { width = -1 } )",
+          "test.lua:2: widget.newSlider: width must be a positive number (got -1)" },
+        { "widget.theme", "widget.newTableView( { rowHeight = 'tall' } )",
+          "test.lua:2: widget.newTableView: rowHeight must be a positive number (got tall)" },
+        { "widget.theme", "widget.newSegmentedControl( { segments = {} } )",
+          "test.lua:2: widget.newSegmentedControl: segments must name at least one segment" },
         { "widget.theme", "widget.newSearchField( {} )",
           "test.lua:2: widget.newSearchField: native text fields are missing" },
     };
