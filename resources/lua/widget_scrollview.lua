@@ -139,12 +139,15 @@ function M.new( options )
 	end
 
 	-- A control inside the view hands a touch over once it becomes a drag.
+	-- The drag counts from where the finger first landed.
 	function view:takeFocus( event )
 		local e = {}
 		for k, v in pairs( event ) do e[k] = v end
 		e.phase = "began"
+		e.x, e.y = event.xStart or event.x, event.yStart or event.y
 		momentum._touch( self, e )
 		e.phase = "moved"
+		e.x, e.y = event.x, event.y
 		momentum._touch( self, e )
 	end
 

@@ -23,7 +23,7 @@ function M.new( options, theme )
 	view._isLocked = opt.isLocked or false
 	view._listener = opt.listener
 	view._hideScrollBar = opt.hideScrollBar
-	view._onRowRender, view._onRowUpdate, view._onRowTouch = opt.onRowRender, opt.onRowUpdate, opt.onRowTouch
+	view._onRowRender, view._onRowTouch = opt.onRowRender, opt.onRowTouch
 	local noLines = opt.noLines
 	local defaultLine = colours.lineColor or { 0.88, 0.88, 0.88, 1 }
 	local defaultRow = ( colours.rowColor ) or { default = { 1, 1, 1, 1 }, over = { 0.85, 0.85, 0.85, 1 } }

@@ -448,6 +448,15 @@ TEST(WidgetControls, MethodsChangeWhatTheGameSees)
           "sv:dispatchEvent( { name = 'touch', phase = 'began', x = 100, y = 100, id = 1 } )\n"
           "sv:dispatchEvent( { name = 'touch', phase = 'moved', x = 100, y = 20, id = 1 } )");
     EXPECT_EQ("0 -300", g.Results("return sv:getContentPosition()"));
+    // A control in a scroll view hands a drag over with takeFocus; the
+    // drag counts from where the finger landed.
+    g.Run("sv2 = widget.newScrollView( { left = 0, top = 250, width = 320, height = 100, scrollHeight = 500 } )\n"
+          "inner = widget.newButton( { x = 160, y = 30, label = 'in', onEvent = function( e )\n"
+          "  if e.phase == 'moved' and math.abs( e.y - e.yStart ) > 5 then sv2:takeFocus( e ) end end } )\n"
+          "sv2:insert( inner )\n"
+          "inner:dispatchEvent( { name = 'touch', phase = 'began', x = 160, y = 280, xStart = 160, yStart = 280, id = 2 } )\n"
+          "inner:dispatchEvent( { name = 'touch', phase = 'moved', x = 160, y = 240, xStart = 160, yStart = 280, id = 2 } )");
+    EXPECT_EQ("0 -40", g.Results("return sv2:getContentPosition()"));
     // Removing a control stops what it runs.
     g.Run("sp:start(); sp:removeSelf(); tv:removeSelf()");
     g.RunFrames(3);
