@@ -527,7 +527,7 @@ std::string ThemeModule(const Palette& p)
          "\t\tleftSegmentFrame = \"segment_left\", middleSegmentFrame = \"segment_middle\", rightSegmentFrame = \"segment_right\",\n"
          "\t\tleftSegmentSelectedFrame = \"segment_leftOn\", middleSegmentSelectedFrame = \"segment_middleOn\", rightSegmentSelectedFrame = \"segment_rightOn\",\n"
          "\t\tdividerFrame = \"segment_divider\", frameWidth = 10, frameHeight = 30, segmentWidth = 70, fontSize = 13, font = font,\n" +
-         labels(p.label, p.handle) + "}\n";
+         labels(p.label, Luma(p.accent) > 0.6 ? Hex(0x000000) : Hex(0xffffff)) + "}\n";
     t += "theme.spinner = {\n" + common + "\t\tstartFrame = \"spinner_ring\", width = 40, height = 40, incrementEvery = 50, deltaAngle = 30,\n}\n";
     t += "theme.tabBar = {\n" + common +
          "\t\tbackgroundFrame = \"tabBar_background\", tabSelectedLeftFrame = \"tabBar_selected_left\",\n"
