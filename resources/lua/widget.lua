@@ -111,14 +111,22 @@ function widget._callerLevel( fallback )
 	return fallback or 3
 end
 
--- The image sheet of a theme entry (or the game's own sheet and frame data
--- given in the options) and a function from frame name to frame number.
--- Sheets are made once per image file.
+-- The image sheet of a theme entry and a function from frame name to frame
+-- number. A game's own sheet comes either as a file and a frame-data module
+-- (options sheet and data) or as an image sheet object whose frame numbers
+-- the options give under the theme's keys (handleFrame = 3). Sheets are
+-- made once per image file.
 local sheets = {}
 function widget._themeSheet( options, theme )
 	local opt = options or {}
 	if opt.sheet and type( opt.sheet ) ~= "string" then
-		return opt.sheet, function( name ) return opt[name] end
+		local keyOf = {}
+		for key, value in pairs( theme or {} ) do
+			if type( key ) == "string" and key:sub( -5 ) == "Frame" and type( value ) == "string" then
+				keyOf[value] = key
+			end
+		end
+		return opt.sheet, function( name ) return opt[keyOf[name] or name] end
 	end
 	local file = opt.sheet or theme.sheet
 	local data = require( opt.data or theme.data )

@@ -461,3 +461,24 @@ TEST(WidgetControls, MethodsChangeWhatTheGameSees)
     g.Run("sp:start(); sp:removeSelf(); tv:removeSelf()");
     g.RunFrames(3);
 }
+
+// A game's own image sheet stands in for the theme's: the options give the
+// frame numbers under the theme's keys.
+TEST(WidgetCore, GameSheetsStandInForTheTheme)
+{
+    HeadlessGame g(320, 100, PixelContent(320, 100));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    // Frame 1 red, frame 2 green, frame 3 blue: 8 x 8 each.
+    g.WritePNG("parts.png", 24, 8, [](int x, int) -> uint32_t {
+        return x < 8 ? 0xff0000ffu : x < 16 ? 0x00ff00ffu : 0x0000ffffu;
+    });
+    ASSERT_TRUE(g.Run("widget = require 'widget'\n"
+                      "sheet = graphics.newImageSheet( 'parts.png', { width = 8, height = 8, numFrames = 3 } )\n"
+                      "s = widget.newSlider( { sheet = sheet, leftFrame = 1, fillFrame = 1, middleFrame = 3, rightFrame = 3,\n"
+                      "  handleFrame = 2, frameWidth = 8, frameHeight = 8, handleWidth = 20, handleHeight = 20,\n"
+                      "  x = 160, y = 50, width = 300, value = 50 } )"));
+    const Pixels px = g.Redraw();
+    EXPECT_EQ(kGreen, px.At(160, 50)) << "the handle";
+    EXPECT_EQ(kRed, px.At(60, 50)) << "the filled track";
+    EXPECT_EQ(kBlue, px.At(260, 50)) << "the rest of the track";
+}
