@@ -457,6 +457,20 @@ TEST(WidgetControls, MethodsChangeWhatTheGameSees)
           "inner:dispatchEvent( { name = 'touch', phase = 'began', x = 160, y = 280, xStart = 160, yStart = 280, id = 2 } )\n"
           "inner:dispatchEvent( { name = 'touch', phase = 'moved', x = 160, y = 240, xStart = 160, yStart = 280, id = 2 } )");
     EXPECT_EQ("0 -40", g.Results("return sv2:getContentPosition()"));
+    // A stepper held down keeps stepping after timerIncrementSpeed, until
+    // the finger lifts.
+    g.Run("held = widget.newStepper( { x = 160, y = 400, maximumValue = 100, timerIncrementSpeed = 200,\n"
+          "  onHold = function( e ) holds = ( holds or 0 ) + 1 end } )\n"
+          "held:dispatchEvent( { name = 'touch', phase = 'began', x = 200, y = 400, id = 3 } )");
+    EXPECT_EQ("1", g.Eval("held:getValue()"));
+    g.RunFrames(20); // two thirds of a second: the first repeat at 200 ms, then every 200 ms
+    const double heldValue = g.Number("held:getValue()");
+    EXPECT_GE(heldValue, 3);
+    EXPECT_LE(heldValue, 5);
+    EXPECT_EQ(heldValue - 1, g.Number("holds"));
+    g.Run("held:dispatchEvent( { name = 'touch', phase = 'ended', x = 200, y = 400, id = 3 } )");
+    g.RunFrames(20);
+    EXPECT_EQ(heldValue, g.Number("held:getValue()"));
     // Removing a control stops what it runs.
     g.Run("sp:start(); sp:removeSelf(); tv:removeSelf()");
     g.RunFrames(3);
