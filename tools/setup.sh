@@ -16,6 +16,7 @@ packages=(
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri mesa-utils
   libopenal-dev libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   sox libsox-fmt-all ffmpeg
+  libcairo2-dev
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
   libcurl4-openssl-dev libplist-dev libsqlite3-dev libssl-dev libicu-dev xdg-utils
   openssl locales

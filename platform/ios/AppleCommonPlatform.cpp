@@ -31,6 +31,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace Kel {
 
 const char AppleCommonPlatform::kBackupAttributeName[] = "com.apple.MobileBackup";
@@ -97,6 +99,24 @@ bool NameInsideBaseFolder(const char* filename, std::string& name)
 
 // The user's locale from the environment, as "ll_CC" without encoding or
 // modifier; empty for the C and POSIX locales.
+// The folder of the resources installed with the program: ZolvinResources
+// beside the executable (the build puts the theme sheets there too).
+std::string EngineResourceFolder()
+{
+    static const std::string folder = [] {
+        char buffer[4096];
+        const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+        if (n <= 0)
+        {
+            return std::string("ZolvinResources");
+        }
+        std::string exe(buffer, (size_t)n);
+        const size_t slash = exe.rfind('/');
+        return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/ZolvinResources";
+    }();
+    return folder;
+}
+
 std::string LocaleIdentifier()
 {
     const char* names[] = { "LC_ALL", "LC_MESSAGES", "LANG" };
@@ -710,6 +730,13 @@ void AppleCommonPlatform::PathForFile(const char* filename, int baseDir, unsigne
                 if (KitFileManager::FileExistsAtPath(engine.c_str()))
                 {
                     path = MakeString(engine);
+                    break;
+                }
+                // The resources installed with the program, beside it.
+                const std::string installed = EngineResourceFolder() + "/" + filename;
+                if (KitFileManager::FileExistsAtPath(installed.c_str()))
+                {
+                    path = MakeString(installed);
                     break;
                 }
                 PlatformString plugin = GetPluginsDirectory(filename);

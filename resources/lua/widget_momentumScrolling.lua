@@ -1,0 +1,190 @@
+-- The scrolling of scroll and table views: dragging the content with the
+-- finger (with resistance past the edges), momentum after a flick that
+-- slows by friction, springing back into the limits, and the scroll bar.
+--
+-- A view using it has: _view (the content group), _width, _height (the
+-- visible area), _scrollWidth, _scrollHeight (the content), _friction,
+-- _isLocked, _isHorizontalLocked, _isVerticalLocked, _listener, and an
+-- optional _onScroll (self) called whenever the content moved.
+local M = {}
+
+-- Milliseconds between the last move and the lift beyond which a drag ends
+-- without momentum.
+M.scrollStopThreshold = 250
+
+local function now()
+	return system.getTimer()
+end
+
+-- The limits of the content position: from 0 down to the visible size less
+-- the content size (0 when the content is smaller).
+local function limits( view )
+	local minX = math.min( 0, view._width - view._scrollWidth )
+	local minY = math.min( 0, view._height - view._scrollHeight )
+	return minX, minY
+end
+M._limits = limits
+
+function M._setPosition( view, x, y )
+	view._scrollX, view._scrollY = x, y
+	view._view.x = -view._width / 2 + x
+	view._view.y = -view._height / 2 + y
+	if view._onScroll then view._onScroll( view ) end
+	M._updateScrollBar( view )
+end
+
+local function dispatch( view, event )
+	if view._listener then
+		event.target = view
+		view._listener( event )
+	end
+end
+
+local function stopMomentum( view )
+	if view._momentum then
+		Runtime:removeEventListener( "enterFrame", view._momentum )
+		view._momentum = nil
+	end
+end
+M._stop = stopMomentum
+
+-- One frame of motion: move by the velocity (units per millisecond), slow
+-- by friction, pull back into the limits; ends when at rest inside them.
+local function startMomentum( view )
+	stopMomentum( view )
+	local last = now()
+	view._momentum = function()
+		local t = now()
+		local dt = math.max( t - last, 1 )
+		last = t
+		local minX, minY = limits( view )
+		local x, y = view._scrollX, view._scrollY
+		local vx, vy = view._velocityX, view._velocityY
+		local decay = ( view._friction or 0.972 ) ^ ( dt / 16.667 )
+		x, y = x + vx * dt, y + vy * dt
+		vx, vy = vx * decay, vy * decay
+		local limit = nil
+		local function spring( p, v, lo )
+			if p > 0 then
+				limit = "top"
+				return p + ( 0 - p ) * math.min( 1, dt / 100 ), 0
+			elseif p < lo then
+				limit = "bottom"
+				return p + ( lo - p ) * math.min( 1, dt / 100 ), 0
+			end
+			return p, v
+		end
+		if view._isHorizontalLocked then x, vx = view._scrollX, 0 else x, vx = spring( x, vx, minX ) end
+		if view._isVerticalLocked then y, vy = view._scrollY, 0 else y, vy = spring( y, vy, minY ) end
+		if math.abs( vx ) < 0.01 then vx = 0 end
+		if math.abs( vy ) < 0.01 then vy = 0 end
+		-- Settle onto a limit once within half a unit.
+		if vx == 0 and ( math.abs( x ) < 0.5 and x > 0 or math.abs( x - minX ) < 0.5 and x < minX ) then x = x > 0 and 0 or minX end
+		if vy == 0 and ( math.abs( y ) < 0.5 and y > 0 or math.abs( y - minY ) < 0.5 and y < minY ) then y = y > 0 and 0 or minY end
+		view._velocityX, view._velocityY = vx, vy
+		M._setPosition( view, x, y )
+		if limit and view._limitReported ~= limit then
+			view._limitReported = limit
+			dispatch( view, { name = "scrollEvent", phase = "ended", limitReached = true, direction = limit == "top" and "down" or "up" } )
+		end
+		if vx == 0 and vy == 0 and x <= 0 and x >= minX and y <= 0 and y >= minY then
+			stopMomentum( view )
+			view._limitReported = nil
+			dispatch( view, { name = "scrollEvent", phase = "stopped" } )
+		end
+	end
+	Runtime:addEventListener( "enterFrame", view._momentum )
+end
+M._startMomentum = startMomentum
+
+-- The touch handling of a view's background: began, moved, ended.
+function M._touch( view, event )
+	local phase = event.phase
+	if view._isLocked then
+		return false
+	end
+	if phase == "began" then
+		stopMomentum( view )
+		display.getCurrentStage():setFocus( view, event.id )
+		view._hasFocus = true
+		view._touchX, view._touchY = event.x, event.y
+		view._startX, view._startY = view._scrollX, view._scrollY
+		view._lastX, view._lastY, view._lastTime = event.x, event.y, now()
+		view._velocityX, view._velocityY = 0, 0
+		dispatch( view, { name = "scrollEvent", phase = "began", x = event.x, y = event.y } )
+	elseif view._hasFocus and phase == "moved" then
+		local minX, minY = limits( view )
+		local function resist( p, lo )
+			if p > 0 then return p / 2 elseif p < lo then return lo + ( p - lo ) / 2 end
+			return p
+		end
+		local x, y = view._scrollX, view._scrollY
+		if not view._isHorizontalLocked then x = resist( view._startX + event.x - view._touchX, minX ) end
+		if not view._isVerticalLocked then y = resist( view._startY + event.y - view._touchY, minY ) end
+		local t = now()
+		local dt = math.max( t - view._lastTime, 1 )
+		view._velocityX = ( event.x - view._lastX ) / dt
+		view._velocityY = ( event.y - view._lastY ) / dt
+		view._lastX, view._lastY, view._lastTime = event.x, event.y, t
+		M._setPosition( view, x, y )
+		local direction = event.y < view._touchY and "up" or "down"
+		dispatch( view, { name = "scrollEvent", phase = "moved", x = event.x, y = event.y, direction = direction } )
+	elseif view._hasFocus and ( phase == "ended" or phase == "cancelled" ) then
+		display.getCurrentStage():setFocus( view, nil )
+		view._hasFocus = false
+		if now() - view._lastTime > M.scrollStopThreshold then
+			view._velocityX, view._velocityY = 0, 0
+		end
+		if view._isHorizontalLocked then view._velocityX = 0 end
+		if view._isVerticalLocked then view._velocityY = 0 end
+		dispatch( view, { name = "scrollEvent", phase = "ended", x = event.x, y = event.y } )
+		startMomentum( view )
+	end
+	return true
+end
+
+-- The scroll bar: a thin bar along the right edge whose length and place
+-- show the visible part of the content.
+function M.createScrollBar( view, options )
+	local widget = require( "widget" )
+	local theme = widget.theme and widget.theme.scrollBar
+	if not theme or view._hideScrollBar then
+		return nil
+	end
+	local ok, sheet, frame = pcall( widget._themeSheet, nil, theme )
+	if not ok then
+		return nil
+	end
+	local bar = display.newGroup()
+	view:insert( bar )
+	local w = theme.width or 6
+	local cap = theme.height or 4
+	bar._top = display.newImageRect( bar, sheet, frame( theme.topFrame ), w, cap )
+	bar._middle = display.newImageRect( bar, sheet, frame( theme.middleFrame ), w, 2 )
+	bar._bottom = display.newImageRect( bar, sheet, frame( theme.bottomFrame ), w, cap )
+	bar._cap = cap
+	bar.x = view._width / 2 - w / 2 - 2
+	view._scrollBar = bar
+	M._updateScrollBar( view )
+	return bar
+end
+
+function M._updateScrollBar( view )
+	local bar = view._scrollBar
+	if not bar then return end
+	local h, total = view._height, math.max( view._scrollHeight, 1 )
+	if total <= h then
+		bar.isVisible = false
+		return
+	end
+	bar.isVisible = true
+	local length = math.max( 2 * bar._cap + 2, h * h / total )
+	local top = -h / 2 + ( -view._scrollY / ( total - h ) ) * ( h - length )
+	top = math.max( -h / 2, math.min( h / 2 - length, top ) )
+	bar._top.y = top + bar._cap / 2
+	bar._middle.y = top + length / 2
+	bar._middle.height = math.max( length - 2 * bar._cap, 0.0001 )
+	bar._bottom.y = top + length - bar._cap / 2
+end
+
+return M

@@ -1,0 +1,164 @@
+-- widget.newPickerWheel: columns of values, each turned by the finger; the
+-- row in the middle band is the column's value. A release settles the
+-- column on the nearest row (after a flick, further along); then
+-- onValueSelected gets the column and row. getValues answers each column's
+-- value and index.
+local widget = require( "widget" )
+
+local M = {}
+
+function M.new( options, theme )
+	local opt = options or {}
+	widget._checkRequirements( opt, theme, "widget.newPickerWheel" )
+	theme = theme or {}
+	local picker = widget._new( { id = opt.id or "widget_pickerWheel", baseDir = opt.baseDir, widgetType = "pickerWheel" } )
+	local sheet, frame = widget._themeSheet( opt, theme )
+	local width = opt.width or theme.width or 296
+	local height = opt.height or theme.height or 222
+	local rowHeight = opt.rowHeight or theme.rowHeight or 32
+	local fontSize = opt.fontSize or theme.fontSize or 20
+	local font = opt.font or theme.font or native.systemFont
+	local fontColor = opt.fontColor or theme.fontColor or { 0, 0, 0, 1 }
+	local fontColorSelected = opt.fontColorSelected or theme.fontColorSelected or fontColor
+	local columnsSpec = opt.columns or {}
+	picker.onValueSelected = opt.onValueSelected
+
+	display.newImageRect( picker, sheet, frame( theme.backgroundFrame or "picker_background" ), width, height )
+
+	-- Column widths: as given, the rest shared by the others.
+	local given, open = 0, 0
+	for _, c in ipairs( columnsSpec ) do
+		if c.width then given = given + c.width else open = open + 1 end
+	end
+	local shared = open > 0 and math.max( width - given, 0 ) / open or 0
+
+	local columns = {}
+	local x = -width / 2
+	for ci, spec in ipairs( columnsSpec ) do
+		local cw = spec.width or shared
+		local clip = display.newContainer( cw, height )
+		picker:insert( clip )
+		clip.x = x + cw / 2
+		local content = display.newGroup()
+		clip:insert( content )
+		local column = { index = 1, labels = spec.labels or {}, texts = {}, content = content, clip = clip, width = cw }
+		for i, label in ipairs( column.labels ) do
+			local t = display.newText( { parent = content, text = tostring( label ), x = 0, y = ( i - 1 ) * rowHeight, font = font, fontSize = fontSize } )
+			if spec.align == "left" then
+				t.anchorX = 0; t.x = -cw / 2 + 10
+			elseif spec.align == "right" then
+				t.anchorX = 1; t.x = cw / 2 - 10
+			end
+			t:setFillColor( unpack( fontColor ) )
+			column.texts[i] = t
+		end
+		columns[ci] = column
+		if ci > 1 then
+			local sep = display.newImageRect( picker, sheet, frame( theme.separatorFrame or "picker_separator" ), 2, height )
+			sep.x = x
+		end
+		x = x + cw
+	end
+	local overlay = display.newImageRect( picker, sheet, frame( theme.overlayFrame or "picker_overlay" ), width, height )
+	picker._columns = columns
+
+	local function mark( column )
+		for i, t in ipairs( column.texts ) do
+			t:setFillColor( unpack( i == column.index and fontColorSelected or fontColor ) )
+		end
+	end
+
+	-- Puts the column on its row index (clamped), at once or over time.
+	local function settle( ci, index, time, notify )
+		local column = columns[ci]
+		if not column or #column.labels == 0 then return end
+		index = math.max( 1, math.min( #column.labels, math.floor( index + 0.5 ) ) )
+		column.index = index
+		local y = -( index - 1 ) * rowHeight
+		transition.cancel( column.content )
+		local function done()
+			mark( column )
+			if notify and picker.onValueSelected then
+				picker.onValueSelected( { name = "pickerWheel", target = picker, column = ci, row = index } )
+			end
+		end
+		if time and time > 0 then
+			transition.to( column.content, { y = y, time = time, transition = easing.outQuad, onComplete = done } )
+		else
+			column.content.y = y
+			done()
+		end
+	end
+
+	for ci, spec in ipairs( columnsSpec ) do
+		settle( ci, spec.startIndex or 1, 0, false )
+	end
+
+	function picker:getValues()
+		local values = {}
+		for ci, column in ipairs( columns ) do
+			values[ci] = { value = column.labels[column.index], index = column.index }
+		end
+		return values
+	end
+
+	function picker:scrollToIndex( ci, index, time )
+		settle( ci, index, time or 0, false )
+	end
+
+	function picker:selectValue( ci, index, time )
+		settle( ci, index, time or 0, true )
+	end
+
+	local active
+	function picker:touch( event )
+		local phase = event.phase
+		if phase == "began" then
+			for ci, column in ipairs( columns ) do
+				local b = column.clip.contentBounds
+				if event.x >= b.xMin and event.x <= b.xMax then
+					active = ci
+				end
+			end
+			if not active then return true end
+			local column = columns[active]
+			transition.cancel( column.content )
+			display.getCurrentStage():setFocus( self, event.id )
+			self._hasFocus = true
+			column.startY, column.touchY = column.content.y, event.y
+			column.lastY, column.lastTime, column.velocity = event.y, system.getTimer(), 0
+		elseif self._hasFocus and active then
+			local column = columns[active]
+			if phase == "moved" then
+				local lowest = -( #column.labels - 1 ) * rowHeight
+				local y = column.startY + event.y - column.touchY
+				if y > 0 then y = y / 2 elseif y < lowest then y = lowest + ( y - lowest ) / 2 end
+				column.content.y = y
+				local now = system.getTimer()
+				column.velocity = ( event.y - column.lastY ) / math.max( now - column.lastTime, 1 )
+				column.lastY, column.lastTime = event.y, now
+			elseif phase == "ended" or phase == "cancelled" then
+				display.getCurrentStage():setFocus( self, nil )
+				self._hasFocus = false
+				local flick = ( system.getTimer() - column.lastTime <= 250 ) and column.velocity * 200 or 0
+				local y = column.content.y + flick
+				local ci = active
+				active = nil
+				settle( ci, 1 - y / rowHeight, 250, true )
+			end
+		end
+		return true
+	end
+	picker:addEventListener( "touch", picker )
+
+	function picker:_finalize()
+		for _, column in ipairs( columns ) do transition.cancel( column.content ) end
+		if self._hasFocus then display.getCurrentStage():setFocus( self, nil ) end
+	end
+
+	picker.x, picker.y = widget._calculatePosition( picker, opt )
+	if opt.parent then opt.parent:insert( picker ) end
+	return picker
+end
+
+return M

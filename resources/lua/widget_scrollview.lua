@@ -1,0 +1,169 @@
+-- widget.newScrollView: a clipped area whose content the finger drags and
+-- flicks (widget_momentumScrolling). Objects go in with insert; positions
+-- inside are from the content's top left corner.
+local widget = require( "widget" )
+local momentum = require( "widget_momentumScrolling" )
+
+local M = {}
+
+function M.new( options )
+	local opt = options or {}
+	local view = widget._newContainer( { id = opt.id or "widget_scrollView", baseDir = opt.baseDir, widgetType = "scrollView" } )
+	local width = opt.width or display.contentWidth
+	local height = opt.height or display.contentHeight
+	view.width, view.height = width, height
+	view._width, view._height = width, height
+	view._scrollWidth = opt.scrollWidth or width
+	view._scrollHeight = opt.scrollHeight or height
+	view._friction = opt.friction or 0.972
+	view._isLocked = opt.isLocked or false
+	view._isHorizontalLocked = opt.horizontalScrollDisabled or false
+	view._isVerticalLocked = opt.verticalScrollDisabled or false
+	view._listener = opt.listener
+	view._hideScrollBar = opt.hideScrollBar
+	view._autoSize = not ( opt.scrollWidth or opt.scrollHeight )
+
+	view._containerInsert = view.insert
+	local background = display.newRect( 0, 0, width, height )
+	view:_containerInsert( background )
+	local bg = opt.backgroundColor or { 1, 1, 1, 1 }
+	background:setFillColor( unpack( bg ) )
+	if opt.hideBackground then background.isVisible = false; background.isHitTestable = true end
+	view._background = background
+
+	local content = display.newGroup()
+	view:_containerInsert( content )
+	view._view = content
+	momentum._setPosition( view, 0, 0 )
+	momentum.createScrollBar( view, opt )
+
+	-- Content grows with what is put in it (unless its size was given):
+	-- its size reaches from the content's origin to the far edges of what
+	-- it holds.
+	local function fit()
+		if view._autoSize and content.numChildren > 0 then
+			local b = content.contentBounds
+			local ox, oy = content:localToContent( 0, 0 )
+			view._scrollWidth = math.max( width, b.xMax - ox )
+			view._scrollHeight = math.max( height, b.yMax - oy )
+		end
+		momentum._updateScrollBar( view )
+	end
+
+	function view:insert( a, b )
+		if b then content:insert( a, b ) else content:insert( a ) end
+		fit()
+	end
+
+	function view:remove( object )
+		content:remove( object )
+		fit()
+	end
+
+	function view:getView()
+		return content
+	end
+
+	function view:getContentPosition()
+		return self._scrollX, self._scrollY
+	end
+
+	function view:getVelocity()
+		return self._velocityY or 0
+	end
+
+	function view:setIsLocked( locked, direction )
+		if direction == "horizontal" then
+			self._isHorizontalLocked = locked
+		elseif direction == "vertical" then
+			self._isVerticalLocked = locked
+		else
+			self._isLocked = locked
+		end
+	end
+
+	function view:setScrollWidth( w )
+		self._scrollWidth, self._autoSize = w, false
+		momentum._updateScrollBar( self )
+	end
+
+	function view:setScrollHeight( h )
+		self._scrollHeight, self._autoSize = h, false
+		momentum._updateScrollBar( self )
+	end
+
+	function view:setSize( w, h )
+		width, height = w, h
+		self.width, self.height = w, h
+		self._width, self._height = w, h
+		background.width, background.height = w, h
+		momentum._setPosition( self, self._scrollX, self._scrollY )
+	end
+
+	-- Moves the content to (x, y) from its top left corner, over time
+	-- milliseconds (400 by default, 0 at once).
+	function view:scrollToPosition( params )
+		params = params or {}
+		momentum._stop( self )
+		local x = params.x or self._scrollX
+		local y = params.y or self._scrollY
+		local time = params.time or 400
+		if time <= 0 then
+			momentum._setPosition( self, x, y )
+			if params.onComplete then params.onComplete() end
+			return
+		end
+		local fromX, fromY, start = self._scrollX, self._scrollY, system.getTimer()
+		local ease = easing and easing.outQuad or function( t, d, b, c ) return c * t / d + b end
+		self._momentum = function()
+			local t = math.min( system.getTimer() - start, time )
+			momentum._setPosition( self, ease( t, time, fromX, x - fromX ), ease( t, time, fromY, y - fromY ) )
+			if t >= time then
+				momentum._stop( self )
+				if params.onComplete then params.onComplete() end
+			end
+		end
+		Runtime:addEventListener( "enterFrame", self._momentum )
+	end
+
+	function view:scrollTo( position, params )
+		params = params or {}
+		local minX, minY = momentum._limits( self )
+		local to = { time = params.time, onComplete = params.onComplete }
+		if position == "top" then to.y = 0
+		elseif position == "bottom" then to.y = minY
+		elseif position == "left" then to.x = 0
+		elseif position == "right" then to.x = minX
+		end
+		self:scrollToPosition( to )
+	end
+
+	-- A control inside the view hands a touch over once it becomes a drag.
+	-- The drag counts from where the finger first landed.
+	function view:takeFocus( event )
+		local e = {}
+		for k, v in pairs( event ) do e[k] = v end
+		e.phase = "began"
+		e.x, e.y = event.xStart or event.x, event.yStart or event.y
+		momentum._touch( self, e )
+		e.phase = "moved"
+		e.x, e.y = event.x, event.y
+		momentum._touch( self, e )
+	end
+
+	function view:touch( event )
+		return momentum._touch( self, event )
+	end
+	view:addEventListener( "touch", view )
+
+	function view:_finalize()
+		momentum._stop( self )
+		if self._hasFocus then display.getCurrentStage():setFocus( self, nil ) end
+	end
+
+	view.x, view.y = widget._calculatePosition( view, opt )
+	if opt.parent then opt.parent:insert( view ) end
+	return view
+end
+
+return M

@@ -1,0 +1,96 @@
+-- widget.newSegmentedControl: a row of labelled segments of which one is
+-- selected. A touch selects the segment under it; the event carries
+-- segmentNumber and segmentLabel.
+local widget = require( "widget" )
+
+local M = {}
+
+function M.new( options, theme )
+	local opt = options or {}
+	widget._checkRequirements( opt, theme, "widget.newSegmentedControl" )
+	theme = theme or {}
+	local control = widget._new( { id = opt.id or "widget_segmentedControl", baseDir = opt.baseDir, widgetType = "segmentedControl" } )
+	local sheet, frame = widget._themeSheet( opt, theme )
+	local labels = opt.segments or { "One", "Two" }
+	local n = #labels
+	if n == 0 then
+		error( "widget.newSegmentedControl: segments must name at least one segment", widget._callerLevel( 2 ) )
+	end
+	local sw = opt.segmentWidth or theme.segmentWidth or 70
+	local fw = theme.frameWidth or 10
+	local h = opt.height or theme.frameHeight or 30
+	local width = sw * n
+	local labelDefault = ( opt.labelColor and opt.labelColor.default ) or ( theme.labelColor and theme.labelColor.default ) or { 0, 0, 0, 1 }
+	local labelOver = ( opt.labelColor and opt.labelColor.over ) or ( theme.labelColor and theme.labelColor.over ) or { 1, 1, 1, 1 }
+	control.onPress = opt.onPress
+	control.segmentLabel, control.segmentNumber = nil, nil
+
+	-- The body: caps at both ends, a stretched middle, off and on.
+	local function body( suffix, x0, w, isFirst, isLast )
+		local g = display.newGroup()
+		control:insert( g )
+		local leftName = isFirst and ( "segment_left" .. suffix ) or ( "segment_middle" .. suffix )
+		local rightName = isLast and ( "segment_right" .. suffix ) or ( "segment_middle" .. suffix )
+		local l = display.newImageRect( g, sheet, frame( leftName ), fw, h )
+		l.anchorX = 0; l.x = x0
+		local m = display.newImageRect( g, sheet, frame( "segment_middle" .. suffix ), w - 2 * fw, h )
+		m.anchorX = 0; m.x = x0 + fw
+		local r = display.newImageRect( g, sheet, frame( rightName ), fw, h )
+		r.anchorX = 0; r.x = x0 + w - fw
+		return g
+	end
+	local x0 = -width / 2
+	local onBodies, texts = {}, {}
+	for i = 1, n do
+		local x = x0 + ( i - 1 ) * sw
+		body( "", x, sw, i == 1, i == n )
+	end
+	for i = 1, n do
+		local x = x0 + ( i - 1 ) * sw
+		onBodies[i] = body( "On", x, sw, i == 1, i == n )
+	end
+	for i = 1, n - 1 do
+		local d = display.newImageRect( control, sheet, frame( theme.dividerFrame or "segment_divider" ), 1, h )
+		d.x = x0 + i * sw
+	end
+	for i = 1, n do
+		texts[i] = display.newText( {
+			parent = control, text = labels[i], x = x0 + ( i - 0.5 ) * sw, y = 0,
+			font = opt.labelFont or theme.font or native.systemFont, fontSize = opt.labelSize or theme.fontSize or 13,
+		} )
+	end
+
+	function control:setActiveSegment( index )
+		index = math.max( 1, math.min( n, index or 1 ) )
+		for i = 1, n do
+			onBodies[i].isVisible = ( i == index )
+			texts[i]:setFillColor( unpack( i == index and labelOver or labelDefault ) )
+		end
+		self.segmentNumber = index
+		self.segmentLabel = labels[index]
+	end
+
+	function control:getActiveSegment()
+		return self.segmentNumber
+	end
+	control:setActiveSegment( opt.defaultSegment or 1 )
+
+	function control:touch( event )
+		if event.phase == "began" then
+			local b = self.contentBounds
+			local i = math.floor( ( event.x - b.xMin ) / math.max( b.xMax - b.xMin, 1 ) * n ) + 1
+			self:setActiveSegment( i )
+			if self.onPress then
+				self.onPress( widget._event( event, self, { segmentNumber = self.segmentNumber, segmentLabel = self.segmentLabel } ) )
+			end
+		end
+		return true
+	end
+	control:addEventListener( "touch", control )
+
+	control.x, control.y = widget._calculatePosition( control, opt )
+	if opt.parent then opt.parent:insert( control ) end
+	return control
+end
+
+return M

@@ -1,0 +1,54 @@
+-- widget.newSpinner: an activity ring turning by deltaAngle every
+-- incrementEvery milliseconds while started.
+local widget = require( "widget" )
+
+local M = {}
+
+function M.new( options, theme )
+	local opt = options or {}
+	widget._checkRequirements( opt, theme, "widget.newSpinner" )
+	theme = theme or {}
+	local spinner = widget._new( { id = opt.id or "widget_spinner", baseDir = opt.baseDir, widgetType = "spinner" } )
+	local sheet, frame = widget._themeSheet( opt, theme )
+	local w = opt.width or theme.width or 40
+	local h = opt.height or theme.height or 40
+	local ring = display.newImageRect( spinner, sheet, opt.startFrame or frame( theme.startFrame or "spinner_ring" ), w, h )
+	spinner._ring = ring
+	spinner._deltaAngle = opt.deltaAngle or theme.deltaAngle or 30
+	spinner._incrementEvery = opt.incrementEvery or theme.incrementEvery or 50
+	local elapsed, running = 0, false
+
+	local function step( event )
+		local now = event.time
+		if not elapsed then elapsed = now end
+		while now - elapsed >= spinner._incrementEvery do
+			elapsed = elapsed + spinner._incrementEvery
+			ring.rotation = ( ring.rotation + spinner._deltaAngle ) % 360
+		end
+	end
+
+	function spinner:start()
+		if not running then
+			running = true
+			elapsed = nil
+			Runtime:addEventListener( "enterFrame", step )
+		end
+	end
+
+	function spinner:stop()
+		if running then
+			running = false
+			Runtime:removeEventListener( "enterFrame", step )
+		end
+	end
+
+	function spinner:_finalize()
+		self:stop()
+	end
+
+	spinner.x, spinner.y = widget._calculatePosition( spinner, opt )
+	if opt.parent then opt.parent:insert( spinner ) end
+	return spinner
+end
+
+return M

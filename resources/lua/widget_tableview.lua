@@ -1,0 +1,288 @@
+-- widget.newTableView: a scrolling list of rows. Only the rows in view (and
+-- a margin) exist as display objects: each is made when it scrolls in,
+-- drawn by the game's onRowRender, and removed when it scrolls out, so a
+-- list of thousands of rows costs what its visible rows cost. onRowTouch
+-- gets "press", "release" and "tap" (a release without a drag).
+local widget = require( "widget" )
+local momentum = require( "widget_momentumScrolling" )
+
+local M = {}
+
+function M.new( options, theme )
+	local opt = options or {}
+	theme = theme or {}
+	local view = widget._newContainer( { id = opt.id or "widget_tableView", baseDir = opt.baseDir, widgetType = "tableView" } )
+	local width = opt.width or display.contentWidth
+	local height = opt.height or display.contentHeight
+	local colours = theme.colours or {}
+	view.width, view.height = width, height
+	view._width, view._height = width, height
+	view._scrollWidth, view._scrollHeight = width, 0
+	view._friction = opt.friction or 0.972
+	view._isHorizontalLocked = true
+	view._isLocked = opt.isLocked or false
+	view._listener = opt.listener
+	view._hideScrollBar = opt.hideScrollBar
+	view._onRowRender, view._onRowTouch = opt.onRowRender, opt.onRowTouch
+	local noLines = opt.noLines
+	local defaultLine = colours.lineColor or { 0.88, 0.88, 0.88, 1 }
+	local defaultRow = ( colours.rowColor ) or { default = { 1, 1, 1, 1 }, over = { 0.85, 0.85, 0.85, 1 } }
+
+	view._containerInsert = view.insert
+	local background = display.newRect( 0, 0, width, height )
+	view:_containerInsert( background )
+	background:setFillColor( unpack( opt.backgroundColor or { 1, 1, 1, 1 } ) )
+	if opt.hideBackground then background.isVisible = false; background.isHitTestable = true end
+	local content = display.newGroup()
+	view:_containerInsert( content )
+	view._view = content
+
+	local rows = {}      -- the row records, in order: y, height, colours, params
+	local margin = 2 * ( opt.rowHeight or 40 )
+
+	local function renderRow( index )
+		local r = rows[index]
+		local row = display.newGroup()
+		content:insert( row )
+		row.index = index
+		row.id = r.id
+		row.params = r.params
+		row.isCategory = r.isCategory
+		row.y = r.y
+		local bgRect = display.newRect( row, width / 2, r.height / 2, width, r.height )
+		bgRect:setFillColor( unpack( r.rowColor.default ) )
+		row._background = bgRect
+		if not noLines then
+			local line = display.newRect( row, width / 2, r.height - 0.5, width, 1 )
+			line:setFillColor( unpack( r.lineColor ) )
+			row._line = line
+		end
+		r.view = row
+		if view._onRowRender then
+			view._onRowRender( { name = "rowRender", row = row, target = view } )
+		end
+		return row
+	end
+
+	-- Keeps in existence exactly the rows that meet the visible area
+	-- widened by the margin.
+	local first, last = 1, 0
+	local function syncRows()
+		local top = -view._scrollY - margin
+		local bottom = -view._scrollY + height + margin
+		-- the first row at or below top, by bisection
+		local lo, hi = 1, #rows
+		while lo < hi do
+			local mid = math.floor( ( lo + hi ) / 2 )
+			if rows[mid].y + rows[mid].height < top then lo = mid + 1 else hi = mid end
+		end
+		local newFirst, newLast = lo, lo - 1
+		while newLast < #rows and rows[newLast + 1].y < bottom do
+			newLast = newLast + 1
+		end
+		for i = first, last do
+			if ( i < newFirst or i > newLast ) and rows[i] and rows[i].view then
+				rows[i].view:removeSelf()
+				rows[i].view = nil
+			end
+		end
+		for i = newFirst, newLast do
+			if not rows[i].view then renderRow( i ) end
+		end
+		first, last = newFirst, newLast
+	end
+	view._onScroll = syncRows
+
+	local function relayout( fromIndex )
+		local y = fromIndex > 1 and ( rows[fromIndex - 1].y + rows[fromIndex - 1].height ) or 0
+		for i = fromIndex, #rows do
+			rows[i].y = y
+			if rows[i].view then
+				rows[i].view.y = y
+				rows[i].view.index = i
+			end
+			y = y + rows[i].height
+		end
+		view._scrollHeight = y
+		syncRows()
+		momentum._updateScrollBar( view )
+	end
+
+	momentum._setPosition( view, 0, 0 )
+	momentum.createScrollBar( view, opt )
+
+	function view:insertRow( params )
+		params = params or {}
+		local rc = params.rowColor or defaultRow
+		local r = {
+			id = params.id,
+			height = params.rowHeight or opt.rowHeight or 40,
+			isCategory = params.isCategory,
+			params = params.params,
+			rowColor = { default = rc.default or rc, over = rc.over or defaultRow.over },
+			lineColor = params.lineColor or defaultLine,
+			y = 0,
+		}
+		local n = #rows
+		r.y = n > 0 and rows[n].y + rows[n].height or 0
+		rows[n + 1] = r
+		self._scrollHeight = r.y + r.height
+		if r.y < -self._scrollY + height + margin then
+			syncRows()
+		end
+		momentum._updateScrollBar( self )
+	end
+
+	function view:deleteRow( index )
+		local r = rows[index]
+		if not r then return end
+		if r.view then r.view:removeSelf() end
+		table.remove( rows, index )
+		last = math.min( last, #rows )
+		relayout( index )
+	end
+
+	function view:deleteRows( list )
+		table.sort( list, function( a, b ) return a > b end )
+		for _, index in ipairs( list ) do
+			local r = rows[index]
+			if r then
+				if r.view then r.view:removeSelf() end
+				table.remove( rows, index )
+			end
+		end
+		first, last = 1, 0
+		for i = 1, #rows do if rows[i].view then rows[i].view:removeSelf(); rows[i].view = nil end end
+		relayout( 1 )
+	end
+
+	function view:deleteAllRows()
+		for i = 1, #rows do
+			if rows[i].view then rows[i].view:removeSelf() end
+		end
+		rows = {}
+		first, last = 1, 0
+		self._scrollHeight = 0
+		momentum._setPosition( self, 0, 0 )
+	end
+
+	function view:getNumRows()
+		return #rows
+	end
+
+	function view:getRowAtIndex( index )
+		return rows[index] and rows[index].view
+	end
+
+	function view:getContentPosition()
+		return self._scrollY
+	end
+
+	function view:setIsLocked( locked )
+		self._isLocked = locked
+	end
+
+	function view:setRowColor( params )
+		local r = rows[params.index or 0]
+		if r then
+			local rc = params.rowColor or defaultRow
+			r.rowColor = { default = rc.default or rc, over = rc.over or r.rowColor.over }
+			if r.view then r.view._background:setFillColor( unpack( r.rowColor.default ) ) end
+		end
+	end
+
+	function view:reloadData()
+		for i = first, last do
+			if rows[i] and rows[i].view then
+				rows[i].view:removeSelf()
+				rows[i].view = nil
+			end
+		end
+		first, last = 1, 0
+		syncRows()
+	end
+
+	local function scrollY( y, time, onComplete )
+		local _, minY = momentum._limits( view )
+		y = math.max( minY, math.min( 0, y ) )
+		momentum._stop( view )
+		if not time or time <= 0 then
+			momentum._setPosition( view, 0, y )
+			if onComplete then onComplete() end
+			return
+		end
+		local from, start = view._scrollY, system.getTimer()
+		view._momentum = function()
+			local t = math.min( system.getTimer() - start, time )
+			momentum._setPosition( view, 0, easing.outQuad( t, time, from, y - from ) )
+			if t >= time then
+				momentum._stop( view )
+				if onComplete then onComplete() end
+			end
+		end
+		Runtime:addEventListener( "enterFrame", view._momentum )
+	end
+
+	function view:scrollToY( params )
+		params = params or {}
+		scrollY( params.y or 0, params.time or 400, params.onComplete )
+	end
+
+	function view:scrollToIndex( index, time, onComplete )
+		local r = rows[index]
+		if r then scrollY( -r.y, time or 400, onComplete ) end
+	end
+
+	-- Touches: a row is pressed when the touch begins on it; a drag hands
+	-- the touch to scrolling.
+	local pressed, dragged
+	function view:touch( event )
+		local phase = event.phase
+		if phase == "began" then
+			pressed, dragged = nil, false
+			local _, ly = content:contentToLocal( event.x, event.y )
+			for i = first, last do
+				local r = rows[i]
+				if r and r.view and ly >= r.y and ly < r.y + r.height then
+					pressed = r
+					break
+				end
+			end
+			if pressed and not pressed.isCategory and self._onRowTouch then
+				pressed.view._background:setFillColor( unpack( pressed.rowColor.over ) )
+				self._onRowTouch( { name = "tableView", phase = "press", row = pressed.view, target = self } )
+			end
+		elseif phase == "moved" and not dragged and math.abs( event.y - event.yStart ) > 10 then
+			dragged = true
+			if pressed and pressed.view then
+				pressed.view._background:setFillColor( unpack( pressed.rowColor.default ) )
+				if self._onRowTouch then
+					self._onRowTouch( { name = "tableView", phase = "cancelled", row = pressed.view, target = self } )
+				end
+			end
+			pressed = nil
+		elseif ( phase == "ended" or phase == "cancelled" ) and pressed and pressed.view and not dragged then
+			pressed.view._background:setFillColor( unpack( pressed.rowColor.default ) )
+			if self._onRowTouch and not pressed.isCategory then
+				self._onRowTouch( { name = "tableView", phase = "release", row = pressed.view, target = self } )
+				if phase == "ended" then
+					self._onRowTouch( { name = "tableView", phase = "tap", row = pressed.view, target = self } )
+				end
+			end
+			pressed = nil
+		end
+		return momentum._touch( self, event )
+	end
+	view:addEventListener( "touch", view )
+
+	function view:_finalize()
+		momentum._stop( self )
+		if self._hasFocus then display.getCurrentStage():setFocus( self, nil ) end
+	end
+
+	view.x, view.y = widget._calculatePosition( view, opt )
+	if opt.parent then opt.parent:insert( view ) end
+	return view
+end
+
+return M
