@@ -223,3 +223,74 @@ TEST_F(CustomObjects, HookFlagsDecideWhatDrawsAndWhatIsHit)
     EXPECT_FALSE(Has(log, "always HitTest after")) << log;
     EXPECT_FALSE(Has(log, "zero Draw")) << "a Draw entry without callbacks calls nothing: " << log;
 }
+
+TEST_F(CustomObjects, NativePropertiesSharedStreamsAndGroupHooks)
+{
+    const Kel::Test::RunResult r = Run(R"LUA(
+        local function rect( spec ) return objects.push( "Rect", spec, 20, 20, 20, 20 ) end
+        -- Property reads: the name, the spec, what the read gives.
+        local reads = {
+            { "answer", { before = "Value", answer = 42 }, "answer" },
+            { "kindAnswers", { before = "Value" }, "width" },
+            { "earlyOnZero", { before = "Value", earlyReturnOnZero = "Value" }, "width" },
+            { "skipBase", { before = "Value", skipBase = "Value" }, "width" },
+            { "overReport", { before = "Value", answer = 42, valueReport = 5 }, "answer" },
+            { "negative", { before = "Value", answer = 42, valueReport = -3 }, "answer" },
+            { "pushNothing", { before = "Value", answer = 42, valuePush = 0, valueReport = 2 }, "answer" },
+            { "noEarly", { before = "Value", after = "Value", noEarlyReturn = "Value", answer = 42 }, "answer" },
+        }
+        for _, c in ipairs( reads ) do
+            c[2].name = c[1]
+            local o = rect( c[2] )
+            print( "READ", c[1], o[c[3]] )
+        end
+
+        -- Property writes.
+        local handled = rect( { name = "handled", before = "SetValue", after = "SetValue", setKey = "x" } )
+        handled.x = 99
+        handled.y = 50
+        print( "WRITE handled", handled.x, handled.y )
+        local answer = rect( { name = "stored", before = "SetValue Value", answer = 1 } )
+        answer.answer = 7
+        print( "WRITE stored", answer.answer )
+
+        -- Two objects on one shared stream; the first goes, and the
+        -- plugin lets its own reference go: the second still reads it.
+        local first = objects.push( "Rect", { name = "shared1", before = "Value", answer = 1, shared = true }, 0, 0, 2, 2 )
+        local second = objects.push( "Rect", { name = "shared2", before = "Value", answer = 2, shared = true }, 0, 0, 2, 2 )
+        display.remove( first )
+        first = nil
+        objects.releaseShared()
+        collectgarbage()
+        timer.performWithDelay( 1, function()
+            collectgarbage()
+            print( "SHARED", second.answer, second.width )
+
+            -- A custom group hears its inserts; a custom container does not.
+            local g = objects.push( "Group", { name = "group", before = "DidInsert" } )
+            local c = objects.push( "Container", { name = "container", before = "DidInsert" }, 10, 10 )
+            g:insert( display.newRect( 0, 0, 1, 1 ) )
+            c:insert( display.newRect( 0, 0, 1, 1 ) )
+            print( "BEGIN log\n" .. objects.log() .. "END log" )
+        end )
+    )LUA", 6);
+    const std::string& out = r.output;
+    ASSERT_EQ(0, r.status) << out;
+
+    for (const char* line : { "READ\tanswer\t42", "READ\tkindAnswers\t20", "READ\tearlyOnZero\tnil",
+                              "READ\tskipBase\tnil", "READ\toverReport\t42", "READ\tnegative\t42",
+                              "READ\tpushNothing\tnil", "READ\tnoEarly\t42", "WRITE handled\t20\t50",
+                              "WRITE stored\t7", "SHARED\t2\t2" })
+    {
+        EXPECT_TRUE(Has(out, std::string(line) + "\n")) << line << "\n" << out;
+    }
+    const std::string log = Section(out, "log");
+    for (const char* line : { "noEarly Value after answer sees 1", "handled SetValue before x",
+                              "handled SetValue after y sees 1", "group DidInsert before valid=1 replaced=0" })
+    {
+        EXPECT_TRUE(Has(log, std::string(line) + "\n")) << line << "\n" << log;
+    }
+    EXPECT_FALSE(Has(log, "handled SetValue after x")) << "a handled write ends at once: " << log;
+    EXPECT_FALSE(Has(log, "container DidInsert")) << log;
+    EXPECT_EQ(1u, Count(out, "finalized shared1\n")) << out;
+}
