@@ -116,7 +116,12 @@ void PluginGame::AddPlugin(const std::string& builtFile, const std::string& name
     std::filesystem::path source = builtFile;
     if (const char* sanitized = getenv("KEL_SANITIZED_PLUGINS"))
     {
-        source = std::filesystem::path(sanitized) / source.filename();
+        // Files that are no built plugin (a broken one) are copied as they are.
+        const std::filesystem::path variant = std::filesystem::path(sanitized) / source.filename();
+        if (std::filesystem::exists(variant))
+        {
+            source = variant;
+        }
     }
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
