@@ -34,6 +34,10 @@ public:
 
     bool UpdateTransform(const Matrix& parentMatrix) override
     {
+        if (!fHooks.Has(kZolvinObjectMethodUpdateTransform))
+        {
+            return T::UpdateTransform(parentMatrix);
+        }
         float copy[6];
         ToFloats(parentMatrix, copy);
         return fHooks.RunBoolean(
@@ -61,7 +65,7 @@ public:
 
     void Draw(Renderer& renderer) override
     {
-        if (!fHooks.Stream())
+        if (!fHooks.Has(kZolvinObjectMethodDraw))
         {
             T::Draw(renderer);
             return;

@@ -58,6 +58,9 @@ public:
 
     // The method's block (zeroed first) when the stream hooks it.
     bool Find(unsigned method, void* block) const;
+    // Whether the stream hooks the method: the per-frame operations ask
+    // first, so that an unhooked one costs a scan of a few bytes.
+    bool Has(unsigned method) const { return nullptr != MethodStream::Find(Stream(), method); }
 
     // Basic form: before, T's operation, after. add fills the scope for a
     // callback (the object, and for some methods a second handle); call
