@@ -196,10 +196,16 @@ int CustomObjectHooks::ValueForKey(const DisplayObject* self, const LuaProxyVTab
             reinterpret_cast<ZolvinObjectValueCallback>(f)(h[0], fUserData, L, key, &result);
             return 0;
         });
-        result = Clamp(result, lua_gettop(L) - top);
         if (lua_gettop(L) < top)
         {
             lua_settop(L, top); // values the callback popped come back as nils
+        }
+        result = Clamp(result, lua_gettop(L) - top);
+        // Values pushed beyond the count go: the read answers exactly the
+        // values it counts, the topmost ones.
+        for (int extra = lua_gettop(L) - top - result; extra > 0; extra--)
+        {
+            lua_remove(L, top + 1);
         }
     };
     if (p.before)

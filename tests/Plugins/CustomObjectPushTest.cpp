@@ -149,7 +149,9 @@ TEST_F(CustomObjectPush, AnObjectNotMadeByThePushIsTakenOutAndThePendingsCleared
 TEST_F(CustomObjectPush, PropertyHooksAnswerWhatWasReallyPushedAndKeepTheStack)
 {
     lua_State* L = game.L();
-    for (int report : { 1, 5, -3 })
+    // The counts the Value callback reports, kept for the objects' life.
+    static int reports[] = { 1, 5, -3, 0 };
+    for (int& report : reports)
     {
         SCOPED_TRACE(report);
         ASSERT_EQ(1, PushRect("10, 10, 4, 4", &report));
@@ -157,11 +159,12 @@ TEST_F(CustomObjectPush, PropertyHooksAnswerWhatWasReallyPushedAndKeepTheStack)
         const Kel::LuaProxyVTable& table = o->ProxyVTable();
         lua_settop(L, 0);
         lua_pushinteger(L, 7);
-        EXPECT_EQ(1, table.ValueForKey(L, *o, "answer", false));
-        EXPECT_EQ(2, lua_gettop(L));
-        EXPECT_EQ(42, lua_tointeger(L, -1));
+        const int expected = 0 == report ? 0 : 1;
+        EXPECT_EQ(expected, table.ValueForKey(L, *o, "answer", false));
+        EXPECT_EQ(1 + expected, lua_gettop(L)) << "exactly the values counted are left";
+        EXPECT_EQ(0 == report ? 7 : 42, lua_tointeger(L, -1));
         EXPECT_TRUE(table.SetValueForKey(L, *o, "answer", 1));
-        EXPECT_EQ(2, lua_gettop(L)) << "the assignment leaves the stack as it was";
+        EXPECT_EQ(1 + expected, lua_gettop(L)) << "the assignment leaves the stack as it was";
         EXPECT_EQ(1, table.ValueForKey(L, *o, "width", false)) << "the kind's table answers";
         lua_settop(L, 0);
     }
