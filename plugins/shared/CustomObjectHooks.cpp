@@ -18,6 +18,7 @@ namespace {
 const uint8_t* sPendingStream = nullptr;
 void* sPendingUserData = nullptr;
 int sPendingReference = LUA_NOREF;
+const ValidityCell* sPendingState = nullptr;
 DisplayObject* sCreated = nullptr;
 CustomObjectHooks* sCreatedHooks = nullptr;
 
@@ -42,8 +43,10 @@ int Clamp(int reported, int pushed)
 
 } // namespace
 
-void CustomObjectHooks::SetPending(const uint8_t* stream, void* userData, int streamReference)
+void CustomObjectHooks::SetPending(const uint8_t* stream, void* userData, int streamReference,
+                                   const ValidityCell* state)
 {
+    sPendingState = state;
     sPendingStream = stream;
     sPendingUserData = userData;
     sPendingReference = streamReference;
@@ -60,6 +63,7 @@ void CustomObjectHooks::ClearPending(lua_State* L)
     sPendingStream = nullptr;
     sPendingUserData = nullptr;
     sPendingReference = LUA_NOREF;
+    sPendingState = nullptr;
     sCreated = nullptr;
     sCreatedHooks = nullptr;
 }
@@ -82,6 +86,11 @@ void CustomObjectHooks::Adopt(DisplayObject* object)
     fStream = sPendingStream;
     fUserData = sPendingUserData;
     fStreamReference = sPendingReference;
+    if (sPendingState)
+    {
+        fState = *sPendingState;
+    }
+    sPendingState = nullptr;
     sPendingStream = nullptr;
     sPendingUserData = nullptr;
     sPendingReference = LUA_NOREF;
@@ -170,7 +179,8 @@ void CustomObjectHooks::Finalize(DisplayObject* self, lua_State* L)
         });
     }
     fFinalized = true;
-    if (L && LUA_NOREF != fStreamReference && LUA_REFNIL != fStreamReference)
+    const bool stateOpen = !fState.GetCell() || fState.IsValid();
+    if (L && stateOpen && LUA_NOREF != fStreamReference && LUA_REFNIL != fStreamReference)
     {
         luaL_unref(L, LUA_REGISTRYINDEX, fStreamReference);
     }

@@ -19,6 +19,7 @@
 #include "HandleScope.h"
 #include "MethodStream.h"
 #include "PluginEntry.h"
+#include "ValidityCell.h"
 #include "ZolvinObjects.h"
 
 #include <cstdint>
@@ -39,7 +40,10 @@ public:
     // streamReference anchors an object's own stream from before the
     // constructor runs (LUA_NOREF for a shared one): the object takes it
     // over, and ClearPending releases it when no object did.
-    static void SetPending(const uint8_t* stream, void* userData, int streamReference);
+    // state is the cell of the Lua state that holds the stream: once it
+    // closes, the object reads its stream no more (null: no such check).
+    static void SetPending(const uint8_t* stream, void* userData, int streamReference,
+                           const ValidityCell* state = nullptr);
     static void ClearPending(lua_State* L = nullptr);
     // The object the last creator made, and its hooks (null when none
     // since the last ClearPending).
@@ -52,7 +56,10 @@ public:
     // as the one created, and runs OnCreate. Called once by the creator.
     void Adopt(DisplayObject* object);
 
-    const uint8_t* Stream() const { return fFinalized ? nullptr : fStream; }
+    const uint8_t* Stream() const
+    {
+        return (fFinalized || (fState.GetCell() && !fState.IsValid())) ? nullptr : fStream;
+    }
     void* UserData() const { return fUserData; }
     bool IsCreated() const { return fCreated; }
 
@@ -173,6 +180,7 @@ public:
 
 private:
     const uint8_t* fStream;
+    ValidityCell fState; // of the Lua state that holds the stream
     void* fUserData;
     int fStreamReference;
     bool fCreated;   // OnCreate is over: the group kind's own hooks run

@@ -224,7 +224,9 @@ int Push(const char* where, lua_State* L, void* userData, const ZolvinObjectsPus
         }
         lua_insert(L, 2);
 
-        CustomObjectHooks::SetPending(stream, userData, reference);
+        LuaContext* context = LuaContext::GetContext(L);
+        CustomObjectHooks::SetPending(stream, userData, reference,
+                                      context ? &context->GetStateHandle().cell : nullptr);
         display->SetObjectFactory(creator);
         lua_call(L, lua_gettop(L) - 2, 1);
         DisplayObject* made = CustomObjectHooks::Created();
