@@ -96,6 +96,16 @@ TEST_F(CustomObjects, EveryKindIsMadeByItsOwnConstructorAndFinalizedOnce)
         end
         print( "live", objects.live() )
 
+        -- A custom rectangle is a rectangle object: a corner offset does
+        -- not move its anchor, as with a plain one.
+        local custom = objects.push( "Rect", { name = "corner" }, 100, 100, 20, 20 )
+        local plainRect = display.newRect( 100, 100, 20, 20 )
+        custom.path.x1, plainRect.path.x1 = -30, -30
+        local cb, pb = custom.contentBounds, plainRect.contentBounds
+        print( "corner", cb.xMin == pb.xMin and cb.xMax == pb.xMax and cb.yMin == pb.yMin, cb.xMin )
+        display.remove( custom )
+        display.remove( plainRect )
+
         -- A push whose constructor refuses its arguments: nothing, an empty
         -- stack, and the next plain constructor call makes a plain object.
         print( "failed sprite", select( "#", objects.push( "Sprite", { name = "bad" }, 1, 2 ) ) )
@@ -128,6 +138,7 @@ TEST_F(CustomObjects, EveryKindIsMadeByItsOwnConstructorAndFinalizedOnce)
         EXPECT_TRUE(Has(out, std::string(line) + "\n")) << line << "\n" << out;
     }
     EXPECT_TRUE(Has(out, "live\t15\n")) << out;
+    EXPECT_TRUE(Has(out, "corner\ttrue\t60\n")) << out;
     EXPECT_TRUE(Has(out, "failed sprite\t0\n")) << out;
     EXPECT_TRUE(Has(out, "ERROR: display.newSprite() requires argument #1")) << out;
     EXPECT_TRUE(Has(out, "plain after\trect\tnil\n")) << out;
