@@ -256,6 +256,11 @@ TEST_F(CustomObjects, NativePropertiesSharedStreamsAndGroupHooks)
             print( "READ", c[1], o[c[3]] )
         end
 
+        -- A Lua error of the constructor reaches the plugin's caller, and
+        -- the next plain constructor call makes a plain object.
+        print( "RAISED", ( pcall( objects.push, "Circle", { name = "raised", before = "Value", answer = 5 } ) ),
+               display.newCircle( 1, 1, 1 ).answer )
+
         -- Property writes.
         local handled = rect( { name = "handled", before = "SetValue", after = "SetValue", setKey = "x" } )
         handled.x = 99
@@ -291,7 +296,7 @@ TEST_F(CustomObjects, NativePropertiesSharedStreamsAndGroupHooks)
     for (const char* line : { "READ\tanswer\t42", "READ\tkindAnswers\t20", "READ\tearlyOnZero\tnil",
                               "READ\tskipBase\tnil", "READ\toverReport\t42", "READ\tnegative\t42",
                               "READ\tpushNothing\tnil", "READ\tnoEarly\t42", "WRITE handled\t20\t50",
-                              "WRITE stored\t7", "SHARED\t2\t2" })
+                              "WRITE stored\t7", "SHARED\t2\t2", "RAISED\tfalse\tnil" })
     {
         EXPECT_TRUE(Has(out, std::string(line) + "\n")) << line << "\n" << out;
     }
