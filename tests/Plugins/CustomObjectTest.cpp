@@ -186,6 +186,7 @@ TEST_F(CustomObjects, HookFlagsDecideWhatDrawsAndWhatIsHit)
                                           result = { UpdateTransform = 1 }, afterResult = { CanCull = 1 } } )
         square( "closing", 140, 100, { before = "Prepare Translate", after = "Prepare Translate",
                                        closeHandles = "Prepare Translate", replace = true, message = true } ):translate( 0, 0 )
+        square( "callerScope", 140, 140, { before = "Prepare", message = true, callerScope = true } )
         local b = skip.contentBounds
         print( "skip bounds", b.xMax - b.xMin, b.yMax - b.yMin )
         Runtime:addEventListener( "enterFrame", function( e )
@@ -219,13 +220,15 @@ TEST_F(CustomObjects, HookFlagsDecideWhatDrawsAndWhatIsHit)
     // What the callbacks saw: OnCreate's replacement reaches every later
     // callback; with closeHandles the after-callback gets a new handle and
     // the before-handle is dead; a message sent from a callback reaches
-    // OnMessage; an after-callback of CanCull finds the engine's answer;
+    // OnMessage, whose handle outlives it only in the sender's scope; an after-callback of CanCull finds the engine's answer;
     // an early result ends HitTest before its after-callback.
     const std::string log = Section(out, "log");
     for (const char* line : { "closing OnCreate valid=1 parent=1", "closing Translate before valid=1 replaced=1",
                               "closing Translate after closed=1 differs=1", "  by 0 0",
                               "closing Prepare before valid=1 replaced=1", "closing OnMessage 1 2 3 valid=1",
-                              "closing sent 1", "closing Prepare after closed=1 differs=1",
+                              "closing sent 1", "closing message handle lives 0",
+                              "callerScope OnMessage 1 2 3 valid=1", "callerScope message handle lives 1",
+                              "closing Prepare after closed=1 differs=1",
                               "moved AdjustTransform before valid=1 replaced=0", "parentCopy CanCull after sees 1",
                               "always HitTest before sees 0", "never HitTest before sees 0" })
     {

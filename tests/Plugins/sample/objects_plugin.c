@@ -24,6 +24,7 @@
 **   raw            the methods field of the push parameters is null
 **   message        the first Prepare before-callback sends the object the
 **                  message 1, 2, 3
+**   callerScope    OnMessage's handle lives in the sender's scope
 ** objects.log() answers the log and empties it; objects.live() the number
 ** of objects not yet finalized; objects.releaseShared() lets the plugin's
 ** own reference to the shared stream go.
@@ -49,7 +50,7 @@ typedef struct Config
     float adjust;
     unsigned present;
     char setKey[32];
-    int replace, replaced, message, finalized;
+    int replace, replaced, message, callerScope, finalized;
     ZolvinHandle lastHandle;
     struct Config* nextConfig; /* every config made, freed at exit */
 } Config;
@@ -66,6 +67,7 @@ static size_t sLogUsed = 0, sLogSize = 0;
 static int sLive = 0;
 static int sSharedRef = -1;
 static int sCreatedInPush = 0;
+static ZolvinHandle sMessageHandle = 0;
 static Config* sConfigs = NULL;
 
 static void FreeConfigs(void)
@@ -247,6 +249,8 @@ static void PrepareBefore(ZolvinHandle h, void* ud)
     {
         c->message = 0;
         Log("%s sent %d\n", c->name, ZolvinObjectSendMessage(h, 1, 2, 3));
+        /* With useCallerScope the message's handle lives in this scope. */
+        Log("%s message handle lives %d\n", c->name, ZolvinObjectInvalidate(sMessageHandle));
     }
 }
 static void PrepareAfter(ZolvinHandle h, void* ud)
@@ -387,6 +391,7 @@ static void SetValueAfter(ZolvinHandle h, void* ud, lua_State* L, const char* na
 
 static void OnMessage(ZolvinHandle h, void* ud, uintptr_t a, uintptr_t b, uintptr_t c)
 {
+    sMessageHandle = h;
     Log("%s OnMessage %lu %lu %lu valid=%d\n", ((Config*)ud)->name, (unsigned long)a, (unsigned long)b,
         (unsigned long)c, 1 == ZolvinObjectInvalidate(h));
 }
@@ -513,6 +518,7 @@ static ZolvinObjectParamsHeader* BuildList(const Config* c, Node* nodes)
             break;
         case kZolvinObjectMethodOnMessage:
             n->u.message.callback = CB(OnMessage);
+            n->u.message.useCallerScope = (uint32_t)c->callerScope;
             break;
         case kZolvinObjectMethodCanCull:
         case kZolvinObjectMethodCanHitTest:
@@ -617,7 +623,9 @@ static int Push(lua_State* L)
     raw = lua_toboolean(L, -1);
     lua_getfield(L, 2, "message");
     c->message = lua_toboolean(L, -1);
-    lua_pop(L, 8);
+    lua_getfield(L, 2, "callerScope");
+    c->callerScope = lua_toboolean(L, -1);
+    lua_pop(L, 9);
 
     memset(&params, 0, sizeof params);
     if (shared)
