@@ -20,7 +20,6 @@ void* sPendingUserData = nullptr;
 int sPendingReference = LUA_NOREF;
 const ValidityCell* sPendingState = nullptr;
 DisplayObject* sCreated = nullptr;
-CustomObjectHooks* sCreatedHooks = nullptr;
 
 const char* const kCallbackNames[] = {
     "none",          "Draw",         "CanCull",          "CanHitTest",        "OnMessage",
@@ -51,7 +50,6 @@ void CustomObjectHooks::SetPending(const uint8_t* stream, void* userData, int st
     sPendingUserData = userData;
     sPendingReference = streamReference;
     sCreated = nullptr;
-    sCreatedHooks = nullptr;
 }
 
 void CustomObjectHooks::ClearPending(lua_State* L)
@@ -65,11 +63,9 @@ void CustomObjectHooks::ClearPending(lua_State* L)
     sPendingReference = LUA_NOREF;
     sPendingState = nullptr;
     sCreated = nullptr;
-    sCreatedHooks = nullptr;
 }
 
 DisplayObject* CustomObjectHooks::Created() { return sCreated; }
-CustomObjectHooks* CustomObjectHooks::CreatedHooks() { return sCreatedHooks; }
 
 CustomObjectHooks::CustomObjectHooks()
 :   fStream(nullptr), fUserData(nullptr), fStreamReference(LUA_NOREF), fCreated(false), fFinalized(false)
@@ -97,7 +93,6 @@ void CustomObjectHooks::Adopt(DisplayObject* object)
     // A creator called without a Push (its constructor reached from
     // elsewhere) has no stream: the object behaves as its kind does.
     sCreated = fStream ? object : nullptr;
-    sCreatedHooks = fStream ? this : nullptr;
 
     ZolvinObjectCallbackParams p;
     if (Find(kZolvinObjectMethodOnCreate, &p) && p.callback)

@@ -45,10 +45,9 @@ public:
     static void SetPending(const uint8_t* stream, void* userData, int streamReference,
                            const ValidityCell* state = nullptr);
     static void ClearPending(lua_State* L = nullptr);
-    // The object the last creator made, and its hooks (null when none
-    // since the last ClearPending).
+    // The object the last creator made (null when none since the last
+    // ClearPending).
     static DisplayObject* Created();
-    static CustomObjectHooks* CreatedHooks();
 
     CustomObjectHooks();
 
