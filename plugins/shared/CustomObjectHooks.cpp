@@ -92,7 +92,7 @@ void CustomObjectHooks::Adopt(DisplayObject* object)
     sPendingReference = LUA_NOREF;
     // A creator called without a Push (its constructor reached from
     // elsewhere) has no stream: the object behaves as its kind does.
-    sCreated = fStream ? object : nullptr;
+    DisplayObject* const created = fStream ? object : nullptr;
 
     ZolvinObjectCallbackParams p;
     if (Find(kZolvinObjectMethodOnCreate, &p) && p.callback)
@@ -108,6 +108,8 @@ void CustomObjectHooks::Adopt(DisplayObject* object)
         fUserData = userData;
     }
     fCreated = true;
+    // Noted last: a push that OnCreate itself makes clears the state.
+    sCreated = created;
 }
 
 bool CustomObjectHooks::Find(unsigned method, void* block) const
