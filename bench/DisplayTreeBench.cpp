@@ -7,10 +7,18 @@
 // glFinish on a 320x480 headless target. Skipped where no headless GL
 // context can be made.
 //
+// BM_SceneFramePluginRects: the same frame of 10,000 rectangles made as a
+// plugin's display objects: "plain" engine rectangles, plugin rectangles
+// whose stream hooks nothing of the frame ("no hooks", which should cost
+// within a few per cent of plain ones), and plugin rectangles with a Draw
+// before-callback ("draw hook": a handle scope and a call per object).
+//
 // BM_DisplayObjectMemory: heap bytes per object of a few kinds, measured
 // from the C library's heap statistics around making a thousand of them,
 // reported as the counter "bytes/object".
 #include "Allocator.h"
+#include "CustomObject.h"
+#include "Display/RectPath.h"
 #include "Display/ContainerObject.h"
 #include "Display/GroupObject.h"
 #include "Display/Paint.h"
@@ -76,10 +84,52 @@ Paint* WhitePaint()
     return new Paint(SharedPtr<TextureResource>(), white.Pack());
 }
 
+// How the rectangles of a scene are made.
+enum RectKind { kPlainRect, kPluginRect, kHookedRect };
+
+void DrawNothing(ZolvinHandle, void*, ZolvinHandle) {}
+
+// Method streams as the engine packs them (one method each): OnFinalize
+// alone (nothing of the frame hooked), or Draw with a before-callback.
+struct BenchStreams
+{
+    uint8_t unhooked[1 + 33];
+    uint8_t hooked[1 + 33];
+
+    BenchStreams()
+    {
+        memset(this, 0, sizeof *this);
+        unhooked[0] = 1;
+        unhooked[1] = kZolvinObjectMethodOnFinalize;
+        hooked[0] = 1;
+        hooked[1] = kZolvinObjectMethodDraw;
+        ZolvinObjectBasicParams draw = {};
+        draw.before = reinterpret_cast<ZolvinObjectCallback>(DrawNothing);
+        memcpy(hooked + 2, &draw, sizeof draw);
+    }
+};
+
+RectObject* NewRect(Kel_Allocator* allocator, RectKind kind)
+{
+    if (kPlainRect == kind)
+    {
+        return RectObject::NewRect(allocator, 6, 4);
+    }
+    static const BenchStreams streams;
+    CustomObject<RectObject>* rect = new CustomObject<RectObject>(RectPath::NewRect(allocator, 6, 4));
+    CustomObjectHooks::SetPending(kHookedRect == kind ? streams.hooked : streams.unhooked, nullptr, LUA_NOREF);
+    rect->Hooks().Adopt(rect);
+    CustomObjectHooks::ClearPending();
+    return rect;
+}
+
 class MovingRects
 {
 public:
-    explicit MovingRects(int count) : fCount(count), fAllocator(Kel_AllocatorCreate()) {}
+    explicit MovingRects(int count, RectKind kind = kPlainRect)
+    :   fCount(count), fKind(kind), fAllocator(Kel_AllocatorCreate())
+    {
+    }
 
     ~MovingRects()
     {
@@ -128,7 +178,7 @@ public:
         fStage->SetPaintServices(services);
         for (int i = 0; i < fCount; i++)
         {
-            RectObject* rect = RectObject::NewRect(fAllocator, 6, 4);
+            RectObject* rect = NewRect(fAllocator, fKind);
             rect->SetFill(WhitePaint());
             rect->Translate((Real)((i * 7) % kWidth), (Real)((i * 13 + i / 97) % kHeight));
             fStage->Insert(-1, rect, false);
@@ -170,6 +220,7 @@ public:
 
 private:
     int fCount;
+    RectKind fKind;
     Kel_Allocator* fAllocator;
     GLHeadlessContext fContext; // outlives the renderer
     std::unique_ptr<GLRenderer> fRenderer;
@@ -180,9 +231,8 @@ private:
     int fTick = 0;
 };
 
-void BM_SceneFrameMovingRects(benchmark::State& state)
+void RunMovingRects(benchmark::State& state, MovingRects& scene, int count)
 {
-    MovingRects scene((int)state.range(0));
     std::string error;
     if (!scene.Make(error))
     {
@@ -200,7 +250,21 @@ void BM_SceneFrameMovingRects(benchmark::State& state)
     }
     state.counters["draws"] = benchmark::Counter((double)draws);
     state.counters["rects/s"] =
-        benchmark::Counter((double)state.range(0), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter((double)count, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_SceneFrameMovingRects(benchmark::State& state)
+{
+    MovingRects scene((int)state.range(0));
+    RunMovingRects(state, scene, (int)state.range(0));
+}
+
+void BM_SceneFramePluginRects(benchmark::State& state)
+{
+    static const char* const kLabels[] = { "plain", "no hooks", "draw hook" };
+    MovingRects scene(10000, (RectKind)state.range(0));
+    state.SetLabel(kLabels[state.range(0)]);
+    RunMovingRects(state, scene, 10000);
 }
 
 enum Kind { kGroup, kRect, kContainer };
@@ -251,4 +315,5 @@ void BM_DisplayObjectMemory(benchmark::State& state)
 } // anonymous namespace
 
 BENCHMARK(BM_SceneFrameMovingRects)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFramePluginRects)->DenseRange(kPlainRect, kHookedRect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayObjectMemory)->Arg(kGroup)->Arg(kRect)->Arg(kContainer)->Iterations(3);

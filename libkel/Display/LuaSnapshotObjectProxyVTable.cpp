@@ -75,7 +75,11 @@ void PushGroup(lua_State* L, GroupObject& group)
 int invalidate(lua_State* L)
 {
     DisplayObject* object = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
-    if (object && &object->ProxyVTable() == &LuaSnapshotObjectProxyVTable::Constant())
+    // A plugin's snapshot answers through a table of its own whose parent
+    // is the snapshot table.
+    const LuaProxyVTable* table = object ? &object->ProxyVTable() : nullptr;
+    if (table && (table == &LuaSnapshotObjectProxyVTable::Constant() ||
+                  &table->Parent() == &LuaSnapshotObjectProxyVTable::Constant()))
     {
         const char* mode = LuaArgs::OptString(L, 2, nullptr);
         static_cast<SnapshotObject*>(object)->SetDirty(SnapshotObject::InvalidateFlagForString(mode));

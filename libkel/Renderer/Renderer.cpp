@@ -1598,19 +1598,45 @@ void Renderer::SetGeometryWriters(const GeometryWriter* writers, uint32_t count)
     {
         return;
     }
+    // Writers that a plugin's draw hook added (they have nothing to
+    // restore) serve every draw of that hook, whatever writers the paints
+    // drawn meanwhile install: they are kept, and put back in front.
+    enum { kKeptWriters = 16 };
+    GeometryWriter kept[kKeptWriters];
+    uint32_t keptCount = 0;
+    if (fWritersOpen)
+    {
+        for (int32_t i = 0; i < fWriters.Length() && keptCount < kKeptWriters; i++)
+        {
+            if (0 == (fWriters[i].flags & kRestoreMask))
+            {
+                kept[keptCount++] = fWriters[i];
+            }
+        }
+    }
     if (!writers)
     {
         ResetGeometryWriters();
-        return;
     }
-    fWriters.Empty();
-    for (uint32_t i = 0; i < count; i++)
+    else
     {
-        GeometryWriter writer = writers[i];
-        writer.flags = writer.mask;
-        fWriters.Append(writer);
+        fWriters.Empty();
+        for (uint32_t i = 0; i < count; i++)
+        {
+            GeometryWriter writer = writers[i];
+            writer.flags = writer.mask;
+            fWriters.Append(writer);
+        }
+        fLastWriters = writers;
     }
-    fLastWriters = writers;
+    for (uint32_t i = 0; i < keptCount; i++)
+    {
+        AddGeometryWriter(kept[i], 0 != (kept[i].flags & GeometryWriter::kForAllDraws));
+    }
+    if (keptCount > 0)
+    {
+        fLastWriters = nullptr; // the list is no longer the paint's alone
+    }
 }
 
 bool Renderer::AddGeometryWriter(const GeometryWriter& writer, bool forAllDraws)

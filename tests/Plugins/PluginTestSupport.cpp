@@ -2,6 +2,7 @@
 
 #include "Log.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 extern "C" {
@@ -112,8 +113,18 @@ void PluginGame::SetMainFile(const std::string& main) const
 void PluginGame::AddPlugin(const std::string& builtFile, const std::string& name) const
 {
     const std::filesystem::path target = std::filesystem::path(fGame.Path()) / "plugins" / name;
+    std::filesystem::path source = builtFile;
+    if (const char* sanitized = getenv("KEL_SANITIZED_PLUGINS"))
+    {
+        // Files that are no built plugin (a broken one) are copied as they are.
+        const std::filesystem::path variant = std::filesystem::path(sanitized) / source.filename();
+        if (std::filesystem::exists(variant))
+        {
+            source = variant;
+        }
+    }
     std::filesystem::create_directories(target.parent_path());
-    std::filesystem::copy_file(builtFile, target, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
 }
 
 Kel::Test::RunResult RunPlayer(const std::string& game, int frames)

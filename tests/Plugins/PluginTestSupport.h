@@ -54,9 +54,12 @@ public:
     void SetMainInArchive(const std::string& main) const;
     void SetMainFile(const std::string& main) const;
     // Copies a built plugin into plugins/ under the given file name (which
-    // may hold a subfolder).
+    // may hold a subfolder). When KEL_SANITIZED_PLUGINS names a folder, the
+    // plugin of the same file name built there with the address and
+    // undefined-behaviour sanitizers is copied instead, where there is one.
     void AddPlugin(const std::string& builtFile, const std::string& name) const;
     const std::string& Path() const { return fGame.Path(); }
+    const Kel::Test::GameFolder& Folder() const { return fGame; }
 
 private:
     Kel::Test::GameFolder fGame;

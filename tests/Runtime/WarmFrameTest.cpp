@@ -10,6 +10,7 @@
 // reaches the system shows in the heap's size, which grows only by brk or
 // mmap.
 #include "tests/Support/HeadlessGame.h"
+#include "ZolvinPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -189,11 +190,11 @@ std::string Callers(long count)
 }
 #endif
 
-TEST(WarmFrame, MovingSceneMakesNoHeapAllocationAndTakesNoMemoryFromTheSystem)
+#if defined(KEL_TEST_COUNTS_ALLOCATIONS)
+// Runs the scene warm and counts what 20 frames allocate; setup runs on the
+// game's state first.
+void ExpectWarmFramesAllocateNothing(const std::string& scene, void (*setup)(lua_State*))
 {
-#if !defined(KEL_TEST_COUNTS_ALLOCATIONS)
-    GTEST_SKIP() << "the counting allocator is off under sanitizers";
-#else
     // The software driver's rasterizer threads take a frame's work from a
     // queue of scenes that the driver adds to (from the heap, for good)
     // whenever every scene is still being drawn: on a loaded machine the
@@ -224,7 +225,11 @@ TEST(WarmFrame, MovingSceneMakesNoHeapAllocationAndTakesNoMemoryFromTheSystem)
     HeadlessGame g(160, 240, PixelContent(160, 240));
     KEL_REQUIRE_HEADLESS_GAME(g);
     g.WritePNG("square.png", 16, 16, 0xff8000ff);
-    ASSERT_TRUE(g.Run(kMovingScene));
+    if (setup)
+    {
+        setup(g.L());
+    }
+    ASSERT_TRUE(g.Run(scene));
 
     // Cold frames load the textures, build the programs and size the
     // batch. A frame's Lua garbage (its event tables) comes back to the Lua
@@ -248,6 +253,64 @@ TEST(WarmFrame, MovingSceneMakesNoHeapAllocationAndTakesNoMemoryFromTheSystem)
     EXPECT_EQ(movedBefore + 20, g.Number("moved")); // the scene really moved
     EXPECT_EQ(0, count) << "allocations made by the engine in 20 warm frames, first from:" << Callers(count);
     EXPECT_EQ(heapBefore, heapAfter) << "the heap took memory from the system (brk or mmap)";
+}
+
+// A plugin's rectangles whose Draw, Prepare and UpdateTransform run hooks.
+long gHookedDraws = 0;
+void HookedNothing(ZolvinHandle, void*, ZolvinHandle) { gHookedDraws++; }
+void PreparedNothing(ZolvinHandle, void*) {}
+void TransformedNothing(ZolvinHandle, void*, float*, int* res) { *res = 1; }
+
+int NewHookedRect(lua_State* L)
+{
+    static ZolvinObjectParamsHeader* list = nullptr;
+    static struct
+    {
+        ZolvinObjectParamsHeader header;
+        ZolvinObjectBasicParams block;
+    } draw, prepare;
+    static struct
+    {
+        ZolvinObjectParamsHeader header;
+        ZolvinObjectBooleanParams block;
+    } transform;
+    if (!list)
+    {
+        draw.header.method = kZolvinObjectMethodDraw;
+        draw.block.before = reinterpret_cast<ZolvinObjectCallback>(HookedNothing);
+        draw.header.next = &prepare.header;
+        prepare.header.method = kZolvinObjectMethodPrepare;
+        prepare.block.after = reinterpret_cast<ZolvinObjectCallback>(PreparedNothing);
+        prepare.header.next = &transform.header;
+        transform.header.method = kZolvinObjectMethodUpdateTransform;
+        transform.block.before = reinterpret_cast<ZolvinObjectCallback>(TransformedNothing);
+        list = &draw.header;
+    }
+    ZolvinObjectsPushParams params = {};
+    params.u.methods = list;
+    return ZolvinObjectsPushRect(L, nullptr, &params);
+}
+#endif
+
+TEST(WarmFrame, MovingSceneMakesNoHeapAllocationAndTakesNoMemoryFromTheSystem)
+{
+#if !defined(KEL_TEST_COUNTS_ALLOCATIONS)
+    GTEST_SKIP() << "the counting allocator is off under sanitizers";
+#else
+    ExpectWarmFramesAllocateNothing(kMovingScene, nullptr);
+#endif
+}
+
+TEST(WarmFrame, PluginObjectsWithHooksMakeNoHeapAllocation)
+{
+#if !defined(KEL_TEST_COUNTS_ALLOCATIONS)
+    GTEST_SKIP() << "the counting allocator is off under sanitizers";
+#else
+    std::string scene = kMovingScene;
+    const std::string plain = "display.newRect(";
+    scene.replace(scene.find(plain), plain.size(), "newHookedRect(");
+    ExpectWarmFramesAllocateNothing(scene, [](lua_State* L) { lua_register(L, "newHookedRect", NewHookedRect); });
+    EXPECT_GE(gHookedDraws, 200 * 90) << "200 hooked rectangles in 90 frames";
 #endif
 }
 

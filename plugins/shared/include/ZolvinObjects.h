@@ -16,6 +16,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "ZolvinRendererTypes.h"
+
+struct lua_State;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -111,6 +115,46 @@ typedef struct ZolvinObjectCallbackParams
     ZolvinObjectCallback callback;
 } ZolvinObjectCallbackParams;
 
+/* Pushing a custom object: with useStreamRef 0, methods is the first node of
+** a method list, packed into a stream of the object's own; otherwise the
+** first four bytes hold a registry reference from
+** ZolvinObjectsBuildMethodStream, shared by every object pushed with it. */
+typedef struct ZolvinObjectsPushParams
+{
+    union
+    {
+        const ZolvinObjectParamsHeader* methods;
+        int32_t streamRef;
+    } u;
+    uint32_t useStreamRef;
+    uint32_t padding;
+} ZolvinObjectsPushParams;
+
+/* The callbacks, by method. h is the object's handle (a group's handle for
+** the group kinds), ud its user data; res points at the result the engine
+** reads back. Matrices are six floats: a, b, tx, c, d, ty, with a = +inf
+** marking the identity. Handles die when the callback's engine call ends. */
+typedef void (*ZolvinObjectDrawCallback)(ZolvinHandle h, void* ud, ZolvinHandle renderer);
+typedef void (*ZolvinObjectBooleanCallback)(ZolvinHandle h, void* ud, int* res); /* CanCull, CanHitTest */
+typedef void (*ZolvinObjectMessageCallback)(ZolvinHandle h, void* ud, uintptr_t a, uintptr_t b, uintptr_t c);
+typedef void (*ZolvinObjectSetValueCallback)(ZolvinHandle h, void* ud, struct lua_State* L, const char* name,
+                                             int valueIndex, int* res);
+/* *res is the number of values pushed so far; a callback adds what it
+** pushes. */
+typedef void (*ZolvinObjectValueCallback)(ZolvinHandle h, void* ud, struct lua_State* L, const char* name, int* res);
+typedef void (*ZolvinObjectPlainCallback)(ZolvinHandle h, void* ud); /* OnFinalize, Prepare, moves, DidRemove */
+typedef void (*ZolvinObjectParentCallback)(ZolvinHandle h, void* ud, struct lua_State* L, ZolvinHandle parent);
+typedef void (*ZolvinObjectMatrixCallback)(ZolvinHandle h, void* ud, float* matrix); /* AdjustTransform */
+typedef void (*ZolvinObjectBoundsCallback)(ZolvinHandle h, void* ud, float* xMin, float* yMin, float* xMax,
+                                           float* yMax);
+typedef void (*ZolvinObjectHitTestCallback)(ZolvinHandle h, void* ud, float x, float y, int* res);
+typedef void (*ZolvinObjectCreateCallback)(ZolvinHandle h, void** ud);
+typedef void (*ZolvinObjectRotateCallback)(ZolvinHandle h, void* ud, float degrees);
+typedef void (*ZolvinObjectScaleCallback)(ZolvinHandle h, void* ud, float sx, float sy, int isAbsolute);
+typedef void (*ZolvinObjectTranslateCallback)(ZolvinHandle h, void* ud, float dx, float dy);
+typedef void (*ZolvinObjectUpdateTransformCallback)(ZolvinHandle h, void* ud, float* parentMatrix, int* res);
+typedef void (*ZolvinObjectDidInsertCallback)(ZolvinHandle h, void* ud, int fromOtherParent);
+
 #ifdef __cplusplus
 }
 #endif
@@ -134,6 +178,8 @@ ZOLVIN_OBJECTS_ASSERT(offsetof(ZolvinObjectPropertyParams, earlyReturnOnZero) ==
 ZOLVIN_OBJECTS_ASSERT(sizeof(ZolvinObjectMessageParams) == 16, "message block is 16 bytes");
 ZOLVIN_OBJECTS_ASSERT(offsetof(ZolvinObjectMessageParams, useCallerScope) == 8, "ZolvinObjectMessageParams.useCallerScope");
 ZOLVIN_OBJECTS_ASSERT(sizeof(ZolvinObjectCallbackParams) == 8, "callback block is 8 bytes");
+ZOLVIN_OBJECTS_ASSERT(sizeof(ZolvinObjectsPushParams) == 16, "push parameters are 16 bytes");
+ZOLVIN_OBJECTS_ASSERT(offsetof(ZolvinObjectsPushParams, useStreamRef) == 8, "ZolvinObjectsPushParams.useStreamRef");
 #endif
 #undef ZOLVIN_OBJECTS_ASSERT
 

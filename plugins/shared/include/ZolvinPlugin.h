@@ -429,6 +429,28 @@ ZOLVIN_API uintptr_t ZolvinVerify(uintptr_t value);
 ** ZOLVIN_OBJECTS_MAX_NODES nodes. */
 ZOLVIN_API int ZolvinObjectsBuildMethodStream(lua_State* L, const ZolvinObjectParamsHeader* list);
 
+/* Custom display objects: each makes an object of its kind through the
+** display library's own constructor, given every value on the Lua stack as
+** its arguments, and runs the stream's callbacks around the object's own
+** operations. 1 with the new object alone on the stack, or 0 with the stack
+** emptied (bad parameters or stream, or the constructor made nothing of
+** this call's own). A Lua error of the constructor propagates. */
+ZOLVIN_API int ZolvinObjectsPushCircle(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushContainer(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushEmbossedText(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushEmitter(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushGroup(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushImage(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushImageRect(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushLine(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushMesh(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushPolygon(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushRect(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushRoundedRect(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushSnapshot(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushSprite(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+ZOLVIN_API int ZolvinObjectsPushText(lua_State* L, void* userData, const ZolvinObjectsPushParams* params);
+
 /* The next frame renders again; nothing of the object is marked dirty. */
 ZOLVIN_API int ZolvinObjectInvalidate(ZolvinHandle object);
 /* An open slot in the innermost live handle scope; 0 outside every callback
