@@ -24,7 +24,7 @@ key = sys.argv[3] if len(sys.argv) > 3 else None
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
-    def log_message(self, *args):
+    def log_request(self, *args):
         pass
 
     def send(self, code, body, ctype=None, extra=()):
@@ -39,6 +39,8 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def handle_any(self):
+        with open(portfile + ".requests", "a") as log:
+            log.write("%s %s\n" % (self.command, self.path))
         url = urlparse(self.path)
         q = {k: v[0] for k, v in parse_qs(url.query).items()}
         length = int(self.headers.get("Content-Length") or 0)
@@ -108,7 +110,11 @@ class Handler(BaseHTTPRequestHandler):
         raise AttributeError(name)
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+class Server(ThreadingHTTPServer):
+    request_queue_size = 128  # the tests open many connections at once
+
+
+server = Server(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
 if cert:
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
