@@ -58,6 +58,7 @@ send("latin1", "POST", { body = "\195\169", headers = { ["Content-Type"] = "text
 send("head", "HEAD", nil)
 send("patch", "patch", { body = "{}", headers = { ["Content-Type"] = "application/json" } })
 send("upload", "PUT", { file = "payload.bin", contentType = "application/x-thing" }, "upload")
+send("notUtf8", "POST", { body = "\255" })
 send("nonstandard1", "purge", nil)
 send("nonstandard2", "PURGE", nil)
 )lua";
@@ -90,6 +91,7 @@ TEST(NetworkWire, WhatTheServerSeesOfEachRequest)
         { "head", "no body, status 200" },
         { "patch", "PATCH application/json; charset=UTF-8 2 7b7d" },
         { "upload", "PUT application/x-thing 10 7570006c6f61646564ff" },
+        { "notUtf8", "POST - - " },
         { "nonstandard1", "PURGE - - " },
         { "nonstandard2", "PURGE - - " },
     };
@@ -103,6 +105,9 @@ TEST(NetworkWire, WhatTheServerSeesOfEachRequest)
     EXPECT_EQ(1u, run.Count("WARNING: nonstandard network.request method \"PURGE\" may require custom HTTP headers"))
         << run.output;
     EXPECT_FALSE(run.Has("Expect=")) << run.output;
+    // Text that is not UTF-8 is left out, with a warning that says how to send bytes.
+    EXPECT_TRUE(run.Has("WARNING: network: the text body is not UTF-8 and is not sent; send bytes with bodyType \"binary\""))
+        << run.output;
 }
 
 // Faults of the arguments: nothing is sent, nothing returned, no event; the
