@@ -2,7 +2,7 @@
 
 #include "ConnectionManager.h"
 #include "NSRequestCanceller.h"
-#include "NetworkCharsets.h"
+#include "platform/ios/kit/Network/KitCharsets.h"
 #include "NetworkRequestParameters.h"
 #include "PlatformReachability.h"
 #include "ZolvinURLConnection.h"
@@ -225,7 +225,7 @@ int NetworkLibrary::request(lua_State* L)
             const std::string charset = NetworkRequestParameters::GetContentTypeEncoding(value);
             if (!charset.empty())
             {
-                if (!NetworkCharsets::IsKnown(charset))
+                if (!Kel::KitCharsets::IsKnown(charset))
                 {
                     return luaL_error(L, "Caller specified an unsupported character encoding in Content-Type charset, was: %s",
                                       charset.c_str());
@@ -250,7 +250,7 @@ int NetworkLibrary::request(lua_State* L)
         case NetworkRequestParameters::kTextBody:
             r.bodyKind = Kel::KitHttpRequest::Body::kBytes;
             if (0 == strcasecmp(encoding.c_str(), "UTF-8")
-                || !NetworkCharsets::Convert("UTF-8", encoding, p->fRequestBody, r.body))
+                || !Kel::KitCharsets::Convert("UTF-8", encoding, p->fRequestBody, r.body))
             {
                 r.body = p->fRequestBody;
             }
@@ -269,7 +269,8 @@ int NetworkLibrary::request(lua_State* L)
     {
         if (p->fResponse.fIsResourceFile || p->fResponse.fFullPath.empty())
         {
-            refusal = "The response file cannot be written: " + p->fResponse.fFilename;
+            refusal = "The response file cannot be written: ";
+            refusal += p->fResponse.fFilename;
         }
         else
         {
@@ -278,7 +279,8 @@ int NetworkLibrary::request(lua_State* L)
     }
     if (refusal.empty() && Kel::KitHttpRequest::Body::kFile == r.bodyKind && p->fBodyFile.fFullPath.empty())
     {
-        refusal = "The request body file could not be read: " + p->fBodyFile.fFilename;
+        refusal = "The request body file could not be read: ";
+        refusal += p->fBodyFile.fFilename;
     }
 
     ZolvinURLConnection* connection = new ZolvinURLConnection(r, std::move(p), *library->fConnectionManager, refusal);

@@ -1,7 +1,7 @@
 #include "NetworkRequestParameters.h"
 
 #include "LuaCallback.h"
-#include "NetworkCharsets.h"
+#include "platform/ios/kit/Network/KitCharsets.h"
 
 #include "platform/ios/kit/Network/KitHttpClient.h"
 
@@ -222,7 +222,7 @@ void NetworkRequestParameters::ReadHeaders(lua_State* L, int index)
         if (0 == strcasecmp(key.c_str(), "Content-Type"))
         {
             const std::string charset = GetContentTypeEncoding(value);
-            if (!charset.empty() && !NetworkCharsets::IsKnown(charset))
+            if (!charset.empty() && !Kel::KitCharsets::IsKnown(charset))
             {
                 ZolvinLog("ERROR: network: 'header' value for Content-Type header contained an unsupported character "
                           "encoding: %s\n", charset.c_str());
@@ -269,7 +269,7 @@ void NetworkRequestParameters::ReadBody(lua_State* L, int index, bool& hasConten
     if (fIsBodyTypeText)
     {
         const std::string text(s); // text ends at its first zero byte
-        if (!NetworkCharsets::IsValidUTF8(text))
+        if (!Kel::KitCharsets::IsValidUTF8(text))
         {
             ZolvinLog("WARNING: network: the text body is not UTF-8 and is not sent; send bytes with bodyType "
                       "\"binary\"\n");

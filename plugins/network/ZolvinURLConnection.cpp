@@ -3,7 +3,7 @@
 #include "ConnectionManager.h"
 #include "LuaCallback.h"
 #include "NSRequestCanceller.h"
-#include "NetworkCharsets.h"
+#include "platform/ios/kit/Network/KitCharsets.h"
 #include "NetworkRequestParameters.h"
 #include "NetworkRequestState.h"
 
@@ -154,7 +154,7 @@ void ZolvinURLConnection::OnFinished(const Kel::KitHttpResult& result)
         {
             const std::string& body = result.body;
             const std::string contentType = result.response.contentType;
-            const std::string mime = NetworkCharsets::MimeType(contentType);
+            const std::string mime = Kel::KitCharsets::MimeType(contentType);
             std::string charset = NetworkRequestParameters::GetContentTypeEncoding(contentType);
             if (charset.size() >= 2 && '"' == charset.front() && '"' == charset.back())
             {
@@ -164,9 +164,9 @@ void ZolvinURLConnection::OnFinished(const Kel::KitHttpResult& result)
             bool textual = true;
             if (charset.empty())
             {
-                if (!mime.empty() && NetworkCharsets::IsContentTypeText(mime))
+                if (!mime.empty() && Kel::KitCharsets::IsContentTypeText(mime))
                 {
-                    charset = NetworkCharsets::GetEncodingFromContent(mime, body);
+                    charset = Kel::KitCharsets::GetEncodingFromContent(mime, body);
                     source = "content";
                     if (charset.empty())
                     {
@@ -189,7 +189,7 @@ void ZolvinURLConnection::OnFinished(const Kel::KitHttpResult& result)
             {
                 s.SetDebugValue("charset", charset);
                 s.SetDebugValue("charsetSource", source);
-                if (!NetworkCharsets::IsKnown(charset))
+                if (!Kel::KitCharsets::IsKnown(charset))
                 {
                     charset = "UTF-8";
                 }
@@ -197,12 +197,12 @@ void ZolvinURLConnection::OnFinished(const Kel::KitHttpResult& result)
                 bool decoded;
                 if (0 == strcasecmp(charset.c_str(), "UTF-8") || 0 == strcasecmp(charset.c_str(), "UTF8"))
                 {
-                    decoded = NetworkCharsets::IsValidUTF8(body);
+                    decoded = Kel::KitCharsets::IsValidUTF8(body);
                     text = body;
                 }
                 else
                 {
-                    decoded = NetworkCharsets::Convert(charset, "UTF-8", body, text);
+                    decoded = Kel::KitCharsets::Convert(charset, "UTF-8", body, text);
                 }
                 s.fResponseKind = decoded ? NetworkRequestState::kTextResponse : NetworkRequestState::kBytesResponse;
                 s.fResponse = decoded ? text : body;

@@ -1,4 +1,4 @@
-#include "NetworkCharsets.h"
+#include "platform/ios/kit/Network/KitCharsets.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,7 +7,7 @@
 
 #include <iconv.h>
 
-namespace Zolvin {
+namespace Kel {
 
 namespace {
 
@@ -24,7 +24,7 @@ bool EndsWith(const std::string& s, const char* suffix)
 
 } // namespace
 
-std::string NetworkCharsets::MimeType(const std::string& contentType)
+std::string KitCharsets::MimeType(const std::string& contentType)
 {
     std::string mime = contentType.substr(0, contentType.find(';'));
     size_t b = 0, e = mime.size();
@@ -44,18 +44,18 @@ std::string NetworkCharsets::MimeType(const std::string& contentType)
     return mime;
 }
 
-bool NetworkCharsets::IsContentTypeXML(const std::string& mime)
+bool KitCharsets::IsContentTypeXML(const std::string& mime)
 {
     return StartsWith(mime, "text/xml") || StartsWith(mime, "application/xml") || StartsWith(mime, "application/xhtml")
         || (StartsWith(mime, "application/") && EndsWith(mime, "+xml"));
 }
 
-bool NetworkCharsets::IsContentTypeHTML(const std::string& mime)
+bool KitCharsets::IsContentTypeHTML(const std::string& mime)
 {
     return StartsWith(mime, "text/html") || StartsWith(mime, "application/xhtml");
 }
 
-bool NetworkCharsets::IsContentTypeText(const std::string& mime)
+bool KitCharsets::IsContentTypeText(const std::string& mime)
 {
     static const char* const kText[] = { "text/html", "application/xhtml", "text/", "application/json",
                                          "application/javascript", "application/x-javascript",
@@ -74,7 +74,7 @@ bool NetworkCharsets::IsContentTypeText(const std::string& mime)
     return false;
 }
 
-std::string NetworkCharsets::GetEncodingFromContent(const std::string& mime, const std::string& body)
+std::string KitCharsets::GetEncodingFromContent(const std::string& mime, const std::string& body)
 {
     const std::string head = body.substr(0, 1000);
     for (unsigned char c : head)
@@ -117,7 +117,7 @@ std::string NetworkCharsets::GetEncodingFromContent(const std::string& mime, con
     return "";
 }
 
-bool NetworkCharsets::IsKnown(const std::string& charset)
+bool KitCharsets::IsKnown(const std::string& charset)
 {
     if (charset.empty())
     {
@@ -132,7 +132,7 @@ bool NetworkCharsets::IsKnown(const std::string& charset)
     return true;
 }
 
-bool NetworkCharsets::IsValidUTF8(const std::string& text)
+bool KitCharsets::IsValidUTF8(const std::string& text)
 {
     const unsigned char* s = (const unsigned char*)text.data();
     const size_t n = text.size();
@@ -188,7 +188,7 @@ bool NetworkCharsets::IsValidUTF8(const std::string& text)
     return true;
 }
 
-bool NetworkCharsets::Convert(const std::string& from, const std::string& to, const std::string& in, std::string& out)
+bool KitCharsets::Convert(const std::string& from, const std::string& to, const std::string& in, std::string& out)
 {
     iconv_t cd = iconv_open(to.c_str(), from.c_str());
     if ((iconv_t)-1 == cd)
@@ -223,4 +223,4 @@ bool NetworkCharsets::Convert(const std::string& from, const std::string& to, co
     return ok;
 }
 
-} // namespace Zolvin
+} // namespace Kel

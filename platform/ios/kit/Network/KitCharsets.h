@@ -1,14 +1,14 @@
-// Zolvin::NetworkCharsets: how a response body becomes text: the charset
+// Kel::KitCharsets: how a response body becomes text: the charset
 // named by the protocol, declared in the content, or UTF-8; the MIME types
 // that count as text; conversion through iconv.
-#ifndef ZOLVIN_PLUGINS_NETWORK_NETWORKCHARSETS_H
-#define ZOLVIN_PLUGINS_NETWORK_NETWORKCHARSETS_H
+#ifndef KEL_PLATFORM_IOS_KIT_NETWORK_KITCHARSETS_H
+#define KEL_PLATFORM_IOS_KIT_NETWORK_KITCHARSETS_H
 
 #include <string>
 
-namespace Zolvin {
+namespace Kel {
 
-class NetworkCharsets
+class KitCharsets
 {
 public:
     // The MIME type of a Content-Type value, lower case, without parameters.
@@ -25,6 +25,6 @@ public:
     static bool Convert(const std::string& from, const std::string& to, const std::string& in, std::string& out);
 };
 
-} // namespace Zolvin
+} // namespace Kel
 
 #endif
