@@ -59,6 +59,12 @@ end
 for _, host in ipairs{ "127.0.0.1", "::1", "localhost", "10.200.0.1", "" } do
 	network.setStatusListener(host, listener)
 end
+-- A second listener replaces the first; nil stops a host's events.
+network.setStatusListener("127.0.0.2", function() out("replaced listener heard") end)
+network.setStatusListener("127.0.0.2", listener)
+network.setStatusListener("127.0.0.3", listener)
+network.setStatusListener("127.0.0.3", nil)
+network.setStatusListener("never.set", nil)
 out("before", network.getConnectionStatus().isConnected, network.getConnectionStatus().isMobile)
 mark("watching")
 timer.performWithDelay(6500, function()
@@ -93,13 +99,16 @@ TEST(NetworkReachability, HostsInANamespaceReportTheirChanges)
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ("false\tfalse", run.Out("before")) << run.output;
     // lo brought up: one event each, reachable over "WiFi" (not WWAN).
-    for (const char* host : { "127.0.0.1", "::1", "localhost" })
+    for (const char* host : { "127.0.0.1", "::1", "localhost", "127.0.0.2" })
     {
         EXPECT_EQ("true\ttrue\tfalse\tfalse\tfalse\tfalse", run.Out(std::string("event ") + host + " 1"))
             << host << "\n" << run.output;
     }
     // No change for 10.200.0.1 (no route yet): its one event comes at 5 s.
     EXPECT_EQ("false\tfalse\tfalse\tfalse\tfalse\tfalse", run.Out("event 10.200.0.1 1")) << run.output;
+    EXPECT_FALSE(run.Has("replaced listener heard")) << run.output;
+    EXPECT_EQ("(none)", run.Out("event 127.0.0.3 1")) << run.output;
+    EXPECT_EQ("(none)", run.Out("event 127.0.0.2 2")) << run.output;
     // An empty host never reports.
     EXPECT_EQ("1\t1\t1\t1\tnil", run.Out("counted")) << run.output;
     // A default route: connected, and 10.200.0.1 becomes reachable.

@@ -23,6 +23,11 @@ get("good", GOOD)
 get("unknown", UNKNOWN)
 get("wrong", WRONG)
 get("expired", EXPIRED)
+expect(1)
+network.request("https://127.0.0.1:" .. UNKNOWN .. "/echo?debug", "GET", function(e)
+	out("debug", e.debug.isDebug, e.debug.errorMessage == e.response and #e.response > 0)
+	done()
+end, { debug = true })
 )lua";
 
 TEST(NetworkSecure, TheCertificateIsAlwaysVerified)
@@ -47,6 +52,7 @@ TEST(NetworkSecure, TheCertificateIsAlwaysVerified)
     {
         EXPECT_EQ("true\t-1\t", run.Out(name)) << name << "\n" << run.output;
     }
+    EXPECT_EQ("true\ttrue", run.Out("debug")) << run.output;
     // The refused servers never saw a request.
     EXPECT_EQ("", unknown.Requests());
     EXPECT_EQ("", wrong.Requests());
