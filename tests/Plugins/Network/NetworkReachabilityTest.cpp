@@ -67,7 +67,7 @@ network.setStatusListener("127.0.0.3", nil)
 network.setStatusListener("never.set", nil)
 out("before", network.getConnectionStatus().isConnected, network.getConnectionStatus().isMobile)
 mark("watching")
-timer.performWithDelay(6500, function()
+timer.performWithDelay(7500, function()
 	out("counted", count["127.0.0.1"], count["::1"], count["localhost"], count["10.200.0.1"], count[""])
 	mark("counted")
 	local tries = 0
@@ -143,6 +143,7 @@ TEST(NetworkReachability, NothingWaitsForAHangingNameLookup)
     game.data.Write("blackhole.py", "import socket, time\n"
                                     "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
                                     "s.bind(('127.0.0.1', 53))\n"
+                                    "open('" + game.data.Path() + "/resolver', 'w').close()\n"
                                     "end = time.time() + 120\n"
                                     "s.settimeout(1)\n"
                                     "while time.time() < end:\n"
@@ -153,7 +154,7 @@ TEST(NetworkReachability, NothingWaitsForAHangingNameLookup)
         " echo exitTook=$(awk \"BEGIN { print $E - $S }\"); kill $B; exit $R",
         "-rnm",
         "mount --bind " + game.data.Path() + "/resolv.conf /etc/resolv.conf && ip link set lo up\n"
-        "python3 " + game.data.Path() + "/blackhole.py & B=$!\nsleep 0.3\n");
+        "python3 " + game.data.Path() + "/blackhole.py & B=$!\nwait_for resolver\n");
     EXPECT_EQ("true", run.Out("cancelled")) << run.output;
     ASSERT_NE("(none)", run.Out("took")) << run.output;
     const double took = atof(run.Out("took").c_str());

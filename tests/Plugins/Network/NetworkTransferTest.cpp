@@ -25,6 +25,7 @@ local function hex(s) return (s:gsub(".", function(c) return string.format("%02x
 -- throttled progress, ended.
 expect(1)
 local phases, progress = {}, 0
+local dripStarted = system.getTimer()
 local dripId
 dripId = network.request(BASE .. "/drip?n=25&ms=100", "GET", function(e)
 	if e.requestId ~= dripId then out("drip", "requestId differs") end
@@ -35,6 +36,7 @@ dripId = network.request(BASE .. "/drip?n=25&ms=100", "GET", function(e)
 	end
 	if e.phase == "ended" then
 		out("drip", table.concat(phases, " "), progress, e.bytesTransferred, e.response == string.rep("d", 25))
+		out("dripSeconds", (system.getTimer() - dripStarted) / 1000)
 		done()
 	end
 end, { progress = "download" })
@@ -102,12 +104,15 @@ TEST(NetworkEvents, PhasesThrottleRequestIdsAndCancel)
     NetworkGame game;
     const NetworkRun run = game.Run(server.port, kEvents);
     EXPECT_EQ(0, run.status) << run.output;
-    // 2.5 s of bytes every 100 ms: at most one progress event a second.
+    // 2.5 s (longer on a loaded machine) of bytes every 100 ms: at most one
+    // progress event a second, where 25 came.
     const std::string drip = run.Out("drip");
     EXPECT_EQ(0u, drip.find("began:200:25 ended:200:25\t")) << run.output;
     const int progress = atoi(drip.substr(drip.find('\t') + 1).c_str());
+    const double seconds = atof(run.Out("dripSeconds").c_str());
+    EXPECT_GE(seconds, 2.4) << run.output;
     EXPECT_GE(progress, 1) << drip;
-    EXPECT_LE(progress, 4) << drip;
+    EXPECT_LE(progress, (int)seconds + 1) << drip << " in " << seconds << " s";
     EXPECT_NE(std::string::npos, drip.find("\t25\ttrue")) << drip;
     EXPECT_EQ("ended", run.Out("plain")) << run.output;
     EXPECT_EQ("began:-1:5000:false\tended:200:5000:true", run.Out("upload")) << run.output;
