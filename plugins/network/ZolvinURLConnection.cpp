@@ -140,7 +140,8 @@ void ZolvinURLConnection::OnFinished(const Kel::KitHttpResult& result)
         s.fResponseKind = NetworkRequestState::kTextResponse;
         s.fResponse = result.error;
         s.fResponseType = "text";
-        s.fStatus = -1;
+        // A response whose file could not be written keeps its status.
+        s.fStatus = result.fileFailed && result.hasResponse ? result.response.status : -1;
     }
     else
     {

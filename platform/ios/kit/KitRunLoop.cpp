@@ -30,10 +30,7 @@ void LendToNetwork()
 
 KitRunLoop& KitRunLoop::Main()
 {
-    static KitRunLoop* sMain = [] {
-        KitRunLoop* loop = new KitRunLoop();
-        return loop;
-    }();
+    static KitRunLoop* sMain = new KitRunLoop();
     static const bool sLent = (LendToNetwork(), true);
     (void)sLent;
     return *sMain;

@@ -115,14 +115,16 @@ TEST(NetworkDownload, ReplacesTheFileWholeOrNotAtAll)
     EXPECT_FALSE(run.Has("afterExit")) << run.output;
     EXPECT_EQ("old", ReadFile(d + "/keptExit.bin"));
     // Refused names and the resource directory: nothing written, isError.
-    for (const char* name : { "climbing", "absolute", "resource", "noFolder", "missingUpload" })
+    for (const char* name : { "climbing", "absolute", "resource", "missingUpload" })
     {
         EXPECT_EQ(0u, run.Out(name).find("true\t-1\ttext\t")) << name << "\n" << run.output;
     }
     EXPECT_FALSE(FileExists("/tmp/zolvin-network-absolute.bin"));
     EXPECT_FALSE(FileExists(game.folder.Path() + "/res.bin"));
     EXPECT_FALSE(FileExists(d + "/../escape.bin"));
-    // The body that could not be written is not handed on as text.
+    // A file that could not be made: isError with the response's status, and
+    // the body that could not be written is not handed on as text.
+    EXPECT_EQ(0u, run.Out("noFolder").find("true\t200\ttext\tThe response file could not be written")) << run.output;
     EXPECT_EQ(std::string::npos, run.Out("noFolder").find(Pattern(10))) << run.output;
     // An empty 200 body makes no file.
     EXPECT_EQ("false\t200\tbinary\t", run.Out("empty")) << run.output;

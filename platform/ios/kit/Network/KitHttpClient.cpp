@@ -700,6 +700,7 @@ void KitHttpClient::Finish(Id id)
             else if (!t->writeError.empty())
             {
                 result.error = t->writeError;
+                result.fileFailed = true;
             }
             else if (t->errorText[0])
             {

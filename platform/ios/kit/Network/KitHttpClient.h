@@ -82,6 +82,7 @@ struct KitHttpResult
     KitHttpResponse response;
     std::string body;   // the body when it was not written to the file
     bool savedToFile = false;
+    bool fileFailed = false; // failed: the response file could not be made, written or moved
 };
 
 class KitHttpClient
