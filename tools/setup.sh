@@ -22,6 +22,7 @@ packages=(
   openssl locales
   xvfb xdotool imagemagick libx11-dev
   unicode-data lua5.3 python3 openssl ca-certificates
+  iproute2 util-linux
 )
 
 missing=()

@@ -1,4 +1,6 @@
 #include "platform/ios/AppleCommonPlatform.h"
+#include "platform/ios/AppleReachability.h"
+#include "platform/ios/CustomURLConnection.h"
 
 #include "AbsoluteTime.h"
 #include "Allocator.h"
@@ -991,24 +993,25 @@ void AppleCommonPlatform::Resume() const
 
 // Network --------------------------------------------------------------------
 
-void* AppleCommonPlatform::HttpRequest(lua_State*, const char*, const char*, LuaResource* listener, int) const
+// The connection owns the listener from here on and deletes itself after
+// its one event.
+void* AppleCommonPlatform::HttpRequest(lua_State* L, const char* url, const char* method, LuaResource* listener,
+                                       int paramsIndex) const
 {
-    delete listener; // the platform owns it from the call on
-    return nullptr;
+    return CustomURLConnection::Start(L, url, method, listener, paramsIndex, nullptr);
 }
 
-void* AppleCommonPlatform::HttpDownload(lua_State*, const char*, const char*, LuaResource* listener, int,
-                                        const char*) const
+void* AppleCommonPlatform::HttpDownload(lua_State* L, const char* url, const char* method, LuaResource* listener,
+                                        int paramsIndex, const char* filePath) const
 {
-    delete listener;
-    return nullptr;
+    return CustomURLConnection::Start(L, url, method, listener, paramsIndex, filePath ? filePath : "");
 }
 
-PlatformReachability* AppleCommonPlatform::CreateReachability(const LuaStateHandle&, const char*,
+PlatformReachability* AppleCommonPlatform::CreateReachability(const LuaStateHandle& handle, const char* address,
                                                               LuaResource* listener) const
 {
-    delete listener;
-    return nullptr;
+    delete listener; // the reachability reports through the runtime
+    return new AppleReachability(handle, address);
 }
 
 int AppleCommonPlatform::ReservedF() const

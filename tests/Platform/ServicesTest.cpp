@@ -7,6 +7,7 @@
 #include "LuaStateHandle.h"
 #include "Platform/MPlatformDevice.h"
 #include "Platform/PlatformFont.h"
+#include "Platform/PlatformReachability.h"
 #include "Rect.h"
 #include "String.h"
 #include "ZolvinPlugin.h"
@@ -63,9 +64,11 @@ TEST(PlatformServices, AbsentServicesAnswerTheirAbsentResults)
                                                                          nullptr, nullptr, nullptr }); } },
         { "alert takes and frees its listener",
           [&] { lua_pushnil(L); return nullptr == p.ShowNativeAlert("t", "m", nullptr, 0, new Kel::LuaResource(handle, 1)); } },
-        { "http", [&] { return nullptr == p.HttpRequest(L, "http://x", "GET", new Kel::LuaResource(handle, -2), 0)
-                               && nullptr == p.HttpDownload(L, "http://x", "GET", nullptr, 0, "/tmp/f"); } },
-        { "reachability", [&] { return nullptr == p.CreateReachability(handle, "example.org", nullptr); } },
+        // HTTP requests are real now (tests/Host/NetworkPlatformTest.cpp);
+        // reachability of no address is there but never valid.
+        { "reachability of no address", [&] {
+              std::unique_ptr<Kel::PlatformReachability> r(p.CreateReachability(handle, "", nullptr));
+              return r && !r->IsValid() && !r->IsReachable() && !r->IsReachableViaWiFi(); } },
         { "safe area without a view", [&] {
               float t = 1, l = 1, b = 1, r = 1; p.GetSafeAreaInsets(t, l, b, r); return 0 == t + l + b + r; } },
         { "status bar heights", [&] {

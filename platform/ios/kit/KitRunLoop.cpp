@@ -1,6 +1,7 @@
 #include "platform/ios/kit/KitRunLoop.h"
 
 #include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/Network/KitNetworkLoop.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,9 +9,30 @@
 
 namespace Kel {
 
+namespace {
+
+// The network's services stand below the kit: the main run loop lends them
+// its sources, delayed calls and clock.
+void LendToNetwork()
+{
+    KitNetworkLoop::Calls calls;
+    calls.addSource = [](KitNetworkLoop::Function poll) { return KitRunLoop::Main().AddSource(std::move(poll)); };
+    calls.removeSource = [](uint64_t id) { KitRunLoop::Main().RemoveSource(id); };
+    calls.performAfterDelay = [](const void* target, double seconds, KitNetworkLoop::Function f) {
+        return KitRunLoop::Main().PerformAfterDelay(target, seconds, std::move(f));
+    };
+    calls.cancelPerforms = [](const void* target) { KitRunLoop::Main().CancelPreviousPerformRequests(target); };
+    calls.now = [] { return KitClock::Now(); };
+    KitNetworkLoop::Install(calls);
+}
+
+} // namespace
+
 KitRunLoop& KitRunLoop::Main()
 {
     static KitRunLoop* sMain = new KitRunLoop();
+    static const bool sLent = (LendToNetwork(), true);
+    (void)sLent;
     return *sMain;
 }
 

@@ -1,0 +1,60 @@
+// Zolvin::NetworkRequestState: what the next networkRequest event of a
+// request will say; pushed as a new event table each time.
+#ifndef ZOLVIN_PLUGINS_NETWORK_NETWORKREQUESTSTATE_H
+#define ZOLVIN_PLUGINS_NETWORK_NETWORKREQUESTSTATE_H
+
+#include "NetworkRequestParameters.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct lua_State;
+
+namespace Zolvin {
+
+class NSRequestCanceller;
+
+class NetworkRequestState
+{
+public:
+    enum ResponseKind
+    {
+        kNoResponse,
+        kTextResponse,
+        kBytesResponse,
+        kFileResponse
+    };
+
+    NetworkRequestState(const std::string& url, bool isDebug, NSRequestCanceller* canceller);
+    ~NetworkRequestState();
+    NetworkRequestState(const NetworkRequestState&) = delete;
+    NetworkRequestState& operator=(const NetworkRequestState&) = delete;
+
+    void SetDebugValue(const char* key, const std::string& value);
+    // Fills the event table on the top of the stack.
+    void PushToLuaState(lua_State* L) const;
+
+    bool fIsError = false;
+    std::string fPhase = "began";
+    int64_t fStatus = -1;
+    std::string fRequestURL;
+    bool fHasResponseHeaders = false;
+    std::vector<std::pair<std::string, std::string>> fResponseHeaders;
+    std::string fResponseType = "text";
+    ResponseKind fResponseKind = kNoResponse;
+    std::string fResponse; // text or bytes
+    ZolvinFileSpec fResponseFile;
+    NSRequestCanceller* fRequestCanceller;
+    int64_t fBytesTransferred = 0;
+    int64_t fBytesEstimated = 0;
+    bool fIsDebug;
+    std::map<std::string, std::string> fDebugValues;
+};
+
+} // namespace Zolvin
+
+#endif

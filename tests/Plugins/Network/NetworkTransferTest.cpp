@@ -1,0 +1,176 @@
+// The events of running requests (phases by direction, the progress
+// throttle, requestIds, cancel, application exit), how bodies become text
+// or bytes, and downloads that replace their file whole or not at all.
+#include "tests/Plugins/Network/NetworkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace KelTest;
+
+namespace {
+
+std::string Repeat(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+    {
+        r += s;
+    }
+    return r;
+}
+
+const char kEvents[] = R"lua(
+local function hex(s) return (s:gsub(".", function(c) return string.format("%02x", c:byte()) end)) end
+-- A download against a 100 ms drip of 25 bytes: began (status known),
+-- throttled progress, ended.
+expect(1)
+local phases, progress = {}, 0
+local dripStarted = system.getTimer()
+local dripId
+dripId = network.request(BASE .. "/drip?n=25&ms=100", "GET", function(e)
+	if e.requestId ~= dripId then out("drip", "requestId differs") end
+	if e.phase == "progress" then
+		progress = progress + 1
+	else
+		phases[#phases + 1] = e.phase .. ":" .. e.status .. ":" .. e.bytesEstimated
+	end
+	if e.phase == "ended" then
+		out("drip", table.concat(phases, " "), progress, e.bytesTransferred, e.response == string.rep("d", 25))
+		out("dripSeconds", (system.getTimer() - dripStarted) / 1000)
+		done()
+	end
+end, { progress = "download" })
+
+-- No progress asked: "ended" only.
+expect(1)
+local plain = {}
+network.request(BASE .. "/drip?n=5&ms=50", "GET", function(e)
+	plain[#plain + 1] = e.phase
+	if e.phase == "ended" then out("plain", table.concat(plain, " ")) done() end
+end)
+
+-- Upload: "began" with the body size before request returns, then ended.
+expect(1)
+local upload = {}
+local returned = false
+network.request(BASE .. "/echo?up", "POST", function(e)
+	upload[#upload + 1] = e.phase .. ":" .. e.status .. ":" .. e.bytesEstimated .. ":" .. tostring(returned)
+	if e.phase == "ended" then out("upload", upload[1], upload[#upload]) done() end
+end, { body = string.rep("u", 5000), progress = "upload" })
+returned = true
+
+-- Cancel in the middle of a drip: nothing more arrives; true both times.
+expect(1)
+local cancelled = { events = 0 }
+local cancelId
+cancelId = network.request(BASE .. "/drip?n=30&ms=100", "GET", function(e)
+	cancelled.events = cancelled.events + 1
+	if e.phase == "progress" and not cancelled.first then
+		cancelled.first = true
+		cancelled.one = network.cancel(e.requestId)
+		cancelled.two = network.cancel(cancelId)
+		cancelled.at = cancelled.events
+		timer.performWithDelay(1500, function()
+			out("cancel", cancelled.one, cancelled.two, cancelled.events - cancelled.at)
+			done()
+		end)
+	end
+end, { progress = "download" })
+
+-- A table listener, and status codes that are no failure.
+expect(1)
+network.request(BASE .. "/status?code=404", "GET", { networkRequest = function(self, e)
+	out("404", e.status, e.isError, e.response)
+	done()
+end })
+
+-- Redirects: followed (the final response's headers), or not.
+expect(2)
+local typed = BASE .. "/typed?ct=application/json&b=" .. hex("{}")
+network.request(BASE .. "/redirect?code=302&to=" .. typed:gsub("[&=?:/]", function(c) return string.format("%%%02X", c:byte()) end), "GET", function(e)
+	out("followed", e.status, e.responseHeaders["Content-Type"], e.response)
+	done()
+end)
+network.request(BASE .. "/redirect?code=302&to=/echo", "GET", function(e)
+	out("notFollowed", e.status, e.response)
+	done()
+end, { handleRedirects = false })
+)lua";
+
+TEST(NetworkEvents, PhasesThrottleRequestIdsAndCancel)
+{
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, kEvents);
+    EXPECT_EQ(0, run.status) << run.output;
+    // 2.5 s (longer on a loaded machine) of bytes every 100 ms: at most one
+    // progress event a second, where 25 came.
+    const std::string drip = run.Out("drip");
+    EXPECT_EQ(0u, drip.find("began:200:25 ended:200:25\t")) << run.output;
+    const int progress = atoi(drip.substr(drip.find('\t') + 1).c_str());
+    const double seconds = atof(run.Out("dripSeconds").c_str());
+    EXPECT_GE(seconds, 2.4) << run.output;
+    EXPECT_GE(progress, 1) << drip;
+    EXPECT_LE(progress, (int)seconds + 1) << drip << " in " << seconds << " s";
+    EXPECT_NE(std::string::npos, drip.find("\t25\ttrue")) << drip;
+    EXPECT_EQ("ended", run.Out("plain")) << run.output;
+    EXPECT_EQ("began:-1:5000:false\tended:200:5000:true", run.Out("upload")) << run.output;
+    EXPECT_EQ("true\ttrue\t0", run.Out("cancel")) << run.output;
+    EXPECT_EQ("404\tfalse\tstatus 404", run.Out("404")) << run.output;
+    EXPECT_EQ("200\tapplication/json\t{}", run.Out("followed")) << run.output;
+    EXPECT_EQ("302\tmoved", run.Out("notFollowed")) << run.output;
+    EXPECT_FALSE(run.Has("requestId differs")) << run.output;
+}
+
+// Bodies: charset by protocol, content and default; bytes for binary
+// types and for text that does not decode; text ends at a zero.
+const char kBodies[] = R"lua(
+local function hex(s) return (s:gsub(".", function(c) return string.format("%02x", c:byte()) end)) end
+local function esc(s) return (s:gsub("[^%w]", function(c) return string.format("%%%02X", c:byte()) end)) end
+local function get(name, ct, body)
+	expect(1)
+	network.request(BASE .. "/typed?ct=" .. esc(ct) .. "&b=" .. hex(body), "GET", function(e)
+		local d = e.debug or {}
+		out(name, e.responseType, hex(e.response), tostring(d.charset), tostring(d.charsetSource))
+		done()
+	end, { debug = true })
+end
+get("json", "application/json", '{"a":"\195\169"}')
+-- Only a 7-bit prefix of 1000 bytes is searched: the letter comes after it.
+get("metaLatin1", "text/html", '<meta charset="ISO-8859-1">' .. string.rep(" ", 1000) .. "\233")
+get("protocolWins", "text/html; charset=ISO-8859-1", '<meta charset="UTF-8">\233')
+get("png", "image/png", "\137PNG\r\n\26\n\0\1")
+get("badUtf8", "text/plain", "ab\255")
+get("zeroEnds", "text/plain", "ab\0cd")
+get("unknownCharset", "text/plain; charset=no-such-set", "ok")
+)lua";
+
+TEST(NetworkEvents, BodiesBecomeTextOrBytes)
+{
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, kBodies);
+    EXPECT_EQ(0, run.status) << run.output;
+    const struct
+    {
+        const char* name;
+        std::string seen;
+    } kCases[] = {
+        { "json", "text\t7b2261223a22c3a9227d\tUTF-8\timplicit" },
+        { "metaLatin1", "text\t3c6d65746120636861727365743d2249534f2d383835392d31223e" + Repeat("20", 1000) +
+                         "c3a9\tISO-8859-1\tcontent" },
+        { "protocolWins", "text\t3c6d65746120636861727365743d225554462d38223ec3a9\tISO-8859-1\tprotocol" },
+        { "png", "binary\t89504e470d0a1a0a0001\tnil\tnil" },
+        { "badUtf8", "binary\t6162ff\tUTF-8\timplicit" },
+        { "zeroEnds", "text\t6162\tUTF-8\timplicit" },
+        { "unknownCharset", "text\t6f6b\tno-such-set\tprotocol" },
+    };
+    for (const auto& c : kCases)
+    {
+        EXPECT_EQ(c.seen, run.Out(c.name)) << c.name << "\n" << run.output;
+    }
+}
+
+} // namespace
