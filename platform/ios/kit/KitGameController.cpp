@@ -1,6 +1,6 @@
 #include "platform/ios/kit/KitGameController.h"
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <algorithm>
 
@@ -112,9 +112,9 @@ void KitGameController::HandleSDLEvent(const SDL_Event& e)
             switch (e.caxis.axis)
             {
                 case SDL_CONTROLLER_AXIS_LEFTX: axis = kLeftX; value = scaled; break;
-                case SDL_CONTROLLER_AXIS_LEFTY: axis = kLeftY; value = -scaled; break;
+                case SDL_CONTROLLER_AXIS_LEFTY: axis = kLeftY; value = 0.f - scaled; break;
                 case SDL_CONTROLLER_AXIS_RIGHTX: axis = kRightX; value = scaled; break;
-                case SDL_CONTROLLER_AXIS_RIGHTY: axis = kRightY; value = -scaled; break;
+                case SDL_CONTROLLER_AXIS_RIGHTY: axis = kRightY; value = 0.f - scaled; break;
                 case SDL_CONTROLLER_AXIS_TRIGGERLEFT: axis = kLeftTriggerValue; value = scaled; break;
                 case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: axis = kRightTriggerValue; value = scaled; break;
                 default: return;

@@ -2,7 +2,7 @@
 
 #include "Log.h"
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +85,16 @@ KitGameControllers::KitGameControllers()
 
 bool KitGameControllers::Start()
 {
+    if (!Init())
+    {
+        return false;
+    }
+    BindPresent();
+    return true;
+}
+
+bool KitGameControllers::Init()
+{
     if (fStarted)
     {
         return true;
@@ -100,13 +110,17 @@ bool KitGameControllers::Start()
         return false;
     }
     fStarted = true;
-    // The controllers already present are bound now; SDL's added events
-    // for them come later and find them bound.
+    return true;
+}
+
+void KitGameControllers::BindPresent()
+{
+    // The controllers present now are bound without telling the observers;
+    // SDL's added events for them come later and find them bound.
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
     {
-        Added(i);
+        Added(i, false);
     }
-    return true;
 }
 
 std::vector<KitGameController*> KitGameControllers::Controllers() const
@@ -144,7 +158,7 @@ KitGameController* KitGameControllers::Find(int32_t instanceId) const
     return nullptr;
 }
 
-void KitGameControllers::Added(int deviceIndex)
+void KitGameControllers::Added(int deviceIndex, bool notify)
 {
     if (!SDL_IsGameController(deviceIndex))
     {
@@ -168,6 +182,10 @@ void KitGameControllers::Added(int deviceIndex)
     }
     fControllers.emplace_back(new KitGameController(controller, instanceId, scripted));
     KitGameController& added = *fControllers.back();
+    if (!notify)
+    {
+        return;
+    }
     const std::vector<Watcher> watchers = fWatchers;
     for (const Watcher& w : watchers)
     {
@@ -206,7 +224,7 @@ bool KitGameControllers::HandleSDLEvent(const SDL_Event& e)
         case SDL_CONTROLLERDEVICEADDED:
             if (fStarted)
             {
-                Added(e.cdevice.which); // a device index
+                Added(e.cdevice.which, true); // a device index
             }
             return true;
         case SDL_CONTROLLERDEVICEREMOVED:
@@ -268,7 +286,7 @@ void KitGameControllers::Pump()
 
 bool KitGameControllers::AttachVirtual(const std::string& id, bool extended, const std::string& name, std::string& error)
 {
-    if (!Start())
+    if (!Init())
     {
         error = "game controllers are not available";
         return false;

@@ -44,6 +44,8 @@ public:
     static KitGameControllers& Shared();
 
     // False (with SDL's reason logged once) when the subsystem cannot start.
+    // Binds the controllers present, without telling the observers (also
+    // when it had started before).
     bool Start();
     bool IsStarted() const { return fStarted; }
 
@@ -98,7 +100,9 @@ private:
     };
 
     KitGameControllers();
-    void Added(int deviceIndex);
+    void Added(int deviceIndex, bool notify);
+    bool Init();
+    void BindPresent();
     void Removed(int32_t instanceId);
     KitGameController* Find(int32_t instanceId) const;
 

@@ -3,7 +3,7 @@
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 namespace Kel {
 
