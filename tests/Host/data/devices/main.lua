@@ -3,7 +3,10 @@
 EVENTS = {}
 FRAME = 0
 
-local function add( text ) EVENTS[#EVENTS + 1] = text end
+local function add( text )
+	EVENTS[#EVENTS + 1] = text
+	print( "EVENT " .. text )
+end
 local function fmt( v ) return string.format( "%.4f", v ) end
 local function desc( d ) return d and d.descriptor or "-" end
 
@@ -12,6 +15,7 @@ Runtime:addEventListener( "enterFrame", function() FRAME = FRAME + 1 end )
 Runtime:addEventListener( "inputDeviceStatus", function( e )
 	add( string.format( "status %s %s changed=%s reconfigured=%s", desc( e.device ), e.device.connectionState,
 		tostring( e.connectionStateChanged ), tostring( e.reconfigured ) ) )
+	print( "DEVICES " .. DEVICES() )
 end )
 Runtime:addEventListener( "key", function( e )
 	add( string.format( "key %s %s %d %s", e.phase, e.keyName, e.nativeKeyCode, e.device and e.descriptor or "-" ) )
@@ -54,3 +58,7 @@ local sensors = {
 }
 function LISTEN( name ) Runtime:addEventListener( name, sensors[name] ) end
 function UNLISTEN( name ) Runtime:removeEventListener( name, sensors[name] ) end
+
+-- Sensors the player's arguments ask for from the start.
+for name in string.gmatch( os.getenv( "DEVICES_LISTEN" ) or "", "%a+" ) do LISTEN( name ) end
+system.setAccelerometerInterval( 100 )
