@@ -30,6 +30,16 @@ PlatformInputDevice::PlatformInputDevice(const InputDeviceDescriptor& descriptor
 
 PlatformInputDevice::~PlatformInputDevice()
 {
+    ForgetUserdata();
+    for (int i = fAxes.GetCount() - 1; i >= 0; --i)
+    {
+        delete fAxes.GetByIndex(i);
+    }
+    fAxes.Clear();
+}
+
+void PlatformInputDevice::ForgetUserdata()
+{
     // The state still lives (its collection would have forgotten the
     // reference): leave its userdata empty rather than dangling.
     if (kNoReference != fLuaReference && fLuaState)
@@ -42,11 +52,8 @@ PlatformInputDevice::~PlatformInputDevice()
         lua_pop(fLuaState, 1);
         luaL_unref(fLuaState, LUA_REGISTRYINDEX, fLuaReference);
     }
-    for (int i = fAxes.GetCount() - 1; i >= 0; --i)
-    {
-        delete fAxes.GetByIndex(i);
-    }
-    fAxes.Clear();
+    fLuaReference = kNoReference;
+    fLuaState = nullptr;
 }
 
 PlatformInputAxis* PlatformInputDevice::AddAxis()
@@ -82,6 +89,7 @@ void PlatformInputDevice::PushTo(lua_State* L)
         lua_rawgeti(L, LUA_REGISTRYINDEX, fLuaReference);
         return;
     }
+    ForgetUserdata(); // one userdata at a time: another state's goes empty
     if (luaL_newmetatable(L, kMetatableName))
     {
         lua_pushcfunction(L, Index);

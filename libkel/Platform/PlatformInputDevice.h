@@ -58,6 +58,7 @@ protected:
     virtual bool OnAssigningField(lua_State* L, const char* key, int valueIndex);
 
 private:
+    void ForgetUserdata();
     static PlatformInputDevice* CheckDevice(lua_State* L, int index);
     static int Index(lua_State* L);
     static int NewIndex(lua_State* L);
