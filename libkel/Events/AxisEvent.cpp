@@ -1,6 +1,7 @@
 #include "Events/AxisEvent.h"
 
-#include "Stub/StubInputDevices.h"
+#include "Platform/PlatformInputAxis.h"
+#include "Platform/PlatformInputDevice.h"
 
 extern "C" {
 #include "lua.h"
@@ -32,7 +33,7 @@ int AxisEvent::Push(lua_State* L) const
     }
     if (fAxis)
     {
-        fAxis->Push(L);
+        fAxis->PushTo(L);
         lua_setfield(L, -2, "axis");
     }
     SetNumber(L, "rawValue", fRawValue);

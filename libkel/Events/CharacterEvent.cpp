@@ -1,6 +1,7 @@
 #include "Events/CharacterEvent.h"
 
-#include "Stub/StubInputDevices.h"
+#include "Platform/PlatformInputAxis.h"
+#include "Platform/PlatformInputDevice.h"
 
 extern "C" {
 #include "lua.h"

@@ -12,6 +12,9 @@
 #include "Platform/LuaLibSystemProxyVTable.h"
 #include "Platform/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
+#include "Platform/InputDeviceCollection.h"
+#include "Platform/PlatformInputDevice.h"
+#include "Platform/PlatformInputDeviceManager.h"
 #include "Physics/PhysicsWorld.h"
 #include "Renderer/CommandBuffer.h"
 #include "Runtime.h"
@@ -613,6 +616,27 @@ struct LuaLibSystemFunctions
         SwitchEventSource(L, on);
     }
 
+    // The connected devices of the device's manager, in its order.
+    static int GetInputDevices(lua_State* L)
+    {
+        const MPlatform* platform = PlatformOf(L);
+        if (!platform)
+        {
+            lua_newtable(L);
+            return 1;
+        }
+        PlatformInputDeviceManager& manager = platform->GetDevice().GetInputDeviceManager();
+        InputDeviceCollection connected(manager.GetAllocator());
+        manager.GetDevices().AddConnectedTo(connected);
+        lua_createtable(L, connected.GetCount(), 0);
+        for (int i = 0; i < connected.GetCount(); ++i)
+        {
+            connected.GetByIndex(i)->PushTo(L);
+            lua_rawseti(L, -2, i + 1);
+        }
+        return 1;
+    }
+
     static int Activate(lua_State* L)
     {
         ActivateOrDeactivate(L, true);
@@ -661,6 +685,7 @@ int LuaLibSystem::Open(lua_State* L)
         { "setLocationAccuracy", KEL_LUA_CHECKED(F::SetLocationAccuracy) },
         { "setLocationThreshold", KEL_LUA_CHECKED(F::SetLocationThreshold) },
         { "setTapDelay", KEL_LUA_CHECKED(F::SetTapDelay) },
+        { "getInputDevices", KEL_LUA_CHECKED(F::GetInputDevices) },
         { "activate", KEL_LUA_CHECKED(F::Activate) },
         { "deactivate", KEL_LUA_CHECKED(F::Deactivate) },
         { nullptr, nullptr }

@@ -1,5 +1,7 @@
 #include "platform/ios/AppDelegate.h"
 
+#include "Events/AccelerometerEvent.h"
+
 #include "platform/ios/AppDelegateRuntimeDelegate.h"
 #include "platform/ios/AppViewController.h"
 #include "platform/ios/InterfaceOrientation.h"
@@ -73,7 +75,12 @@ AppDelegate::AppDelegate()
     fAppEnteredBackground(false),
     fSplashView(nullptr),
     fAppLaunchTime(KitClock::Now()),
-    fLaunchURL()
+    fLaunchURL(),
+    fGravityAccel{ 0.0, 0.0, 0.0 },
+    fHasAccelerometerSample(false),
+    fLastAccelerometerTimeStamp(0.0),
+    fHasShaken(false),
+    fPreviousShakeTime(0.0)
 {
     DeferredExit::SetHandler(&ExitAfterTeardown);
     IPhoneAudioSessionManager::Register();
@@ -81,6 +88,10 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
+    if (KitMotionManager::Shared().GetAccelerometerDelegate() == this)
+    {
+        KitMotionManager::Shared().SetAccelerometerDelegate(nullptr);
+    }
     if (&ExitAfterTeardown == DeferredExit::GetHandler())
     {
         DeferredExit::SetHandler(nullptr);
@@ -91,6 +102,40 @@ AppDelegate::~AppDelegate()
     }
     fViewController.reset();
     fView = nullptr;
+}
+
+void AppDelegate::DidAccelerate(double x, double y, double z, double timestamp)
+{
+    const double raw[3] = { x, y, z };
+    double instant[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        fGravityAccel[i] = 0.9 * fGravityAccel[i] + 0.1 * raw[i];
+        instant[i] = raw[i] - fGravityAccel[i];
+    }
+    // "No shake yet" is its own state: the clock may start at 0.
+    const double now = KitClock::Now();
+    bool isShake = false;
+    if (instant[0] * instant[0] + instant[1] * instant[1] + instant[2] * instant[2] >= 4.0 &&
+        (!fHasShaken || now > fPreviousShakeTime + kShakeInterval))
+    {
+        isShake = true;
+        fHasShaken = true;
+        fPreviousShakeTime = now;
+    }
+    if (!fHasAccelerometerSample)
+    {
+        fHasAccelerometerSample = true;
+        fLastAccelerometerTimeStamp = timestamp;
+        return;
+    }
+    const double gravity[3] = { fGravityAccel[0], fGravityAccel[1], fGravityAccel[2] };
+    AccelerometerEvent event(gravity, instant, raw, isShake, timestamp - fLastAccelerometerTimeStamp, nullptr);
+    fLastAccelerometerTimeStamp = timestamp;
+    if (fView)
+    {
+        fView->DispatchEvent(&event);
+    }
 }
 
 ZolvinDelegate* AppDelegate::GetZolvinAppDelegate() const

@@ -17,6 +17,7 @@
 #include "platform/ios/ZolvinDelegate.h"
 #include "platform/ios/ZolvinRuntime.h"
 #include "platform/ios/ZolvinView.h"
+#include "platform/ios/kit/KitMotionManager.h"
 
 #include <functional>
 #include <memory>
@@ -27,7 +28,8 @@ namespace Kel {
 class AppViewController;
 class KitOverlay;
 
-class AppDelegate : public KitApplicationDelegate, public ZolvinRuntime, public ZolvinViewLaunchDelegate
+class AppDelegate : public KitApplicationDelegate, public ZolvinRuntime, public ZolvinViewLaunchDelegate,
+                    public KitAccelerometerDelegate
 {
 public:
     static const char kSplashImageName[];  // "_ZolvinSplashScreen.png"
@@ -89,6 +91,17 @@ public:
     bool IsAppStarted() const { return fIsAppStarted; }
     bool HasEnteredBackground() const { return fAppEnteredBackground; }
 
+    // Accelerometer samples, as the device's accelerometer delegate:
+    // gravity by a low-pass filter (0.9 old + 0.1 new), the instant
+    // acceleration is the rest; a shake is an instant acceleration of at
+    // least 2 g, at most one each kShakeInterval. The first sample of a
+    // stream makes no event (it has no time before it).
+    static constexpr double kShakeInterval = 0.5;
+    void DidAccelerate(double x, double y, double z, double timestamp) override;
+    // Accelerometer events were switched off: the next sample starts a new
+    // stream (the filter keeps its state).
+    void AccelerometerStreamEnded() override { fHasAccelerometerSample = false; }
+
 private:
     std::unique_ptr<class AppViewController> fViewController;
     ZolvinView* fView;
@@ -100,6 +113,11 @@ private:
     double fAppLaunchTime;
     std::string fLaunchURL;
     std::function<void(Runtime&)> fRuntimeSetup;
+    double fGravityAccel[3];
+    bool fHasAccelerometerSample;
+    double fLastAccelerometerTimeStamp;
+    bool fHasShaken;
+    double fPreviousShakeTime;
 };
 
 } // namespace Kel

@@ -5,6 +5,13 @@
 #include "Platform/MCrypto.h"
 #include "platform/ios/AppleCommonPlatform.h"
 #include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/ZolvinSensorObserver.h"
+#include "platform/ios/ZolvinSystemResourceManager.h"
+#include "platform/ios/kit/KitApplication.h"
+#include "platform/ios/kit/KitApplicationDelegate.h"
+#include "platform/ios/kit/KitDevice.h"
+#include "platform/ios/kit/KitLocationManager.h"
+#include "platform/ios/kit/KitMotionManager.h"
 #include "platform/ios/kit/KitUserDefaults.h"
 
 #include <cstdio>
@@ -64,8 +71,11 @@ int EngineOrientation(int deviceOrientation)
     }
 }
 
-// The device of this system stands upright: the window never rotates.
-const int kDeviceOrientationPortrait = 1;
+// The application delegate answers the accelerometer's samples.
+KitAccelerometerDelegate* AccelerometerDelegate()
+{
+    return dynamic_cast<KitAccelerometerDelegate*>(KitApplication::Shared().GetDelegate());
+}
 
 } // anonymous namespace
 
@@ -271,13 +281,46 @@ void IPhoneDeviceServices::BeginNotifications(int eventType) const
         return;
     }
     fTracked |= BitOf(eventType);
-    if (kOrientationEvent == eventType)
+    ZolvinSystemResourceManager& resources = ZolvinSystemResourceManager::SharedInstance();
+    const std::shared_ptr<ZolvinSensorObserver> observer = fView ? fView->GetSensorObserver() : nullptr;
+    switch (eventType)
     {
-        fOrientation = EngineOrientation(kDeviceOrientationPortrait);
-    }
-    else if (kMultitouchEvent == eventType && fView)
-    {
-        fView->SetMultipleTouchEnabled(true);
+        case kOrientationEvent:
+            if (observer)
+            {
+                resources.AddObserver(observer, ZolvinSystemResourceManager::OrientationKey());
+            }
+            fOrientation = EngineOrientation(KitDevice::Shared().GetOrientation());
+            break;
+        case kAccelerometerEvent:
+            KitMotionManager::Shared().SetAccelerometerDelegate(AccelerometerDelegate());
+            break;
+        case kGyroscopeEvent:
+            if (observer)
+            {
+                resources.AddObserver(observer, ZolvinSystemResourceManager::GyroscopeKey());
+            }
+            break;
+        case kLocationEvent:
+            if (observer)
+            {
+                resources.AddObserver(observer, ZolvinSystemResourceManager::LocationKey());
+            }
+            break;
+        case kHeadingEvent:
+            if (observer)
+            {
+                resources.AddObserver(observer, ZolvinSystemResourceManager::HeadingKey());
+            }
+            break;
+        case kMultitouchEvent:
+            if (fView)
+            {
+                fView->SetMultipleTouchEnabled(true);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -288,13 +331,53 @@ void IPhoneDeviceServices::EndNotifications(int eventType) const
         return;
     }
     fTracked &= ~BitOf(eventType);
-    if (kOrientationEvent == eventType)
+    ZolvinSystemResourceManager& resources = ZolvinSystemResourceManager::SharedInstance();
+    const std::shared_ptr<ZolvinSensorObserver> observer = fView ? fView->GetSensorObserver() : nullptr;
+    switch (eventType)
     {
-        fOrientation = DeviceOrientation::kUnknown;
-    }
-    else if (kMultitouchEvent == eventType && fView)
-    {
-        fView->SetMultipleTouchEnabled(false);
+        case kOrientationEvent:
+            if (observer)
+            {
+                resources.RemoveObserver(observer.get(), ZolvinSystemResourceManager::OrientationKey());
+            }
+            fOrientation = DeviceOrientation::kUnknown;
+            break;
+        case kAccelerometerEvent:
+        {
+            KitMotionManager::Shared().SetAccelerometerDelegate(nullptr);
+            // The next stream starts again without an event.
+            if (KitApplicationDelegate* app = KitApplication::Shared().GetDelegate())
+            {
+                app->AccelerometerStreamEnded();
+            }
+            break;
+        }
+        case kGyroscopeEvent:
+            if (observer)
+            {
+                resources.RemoveObserver(observer.get(), ZolvinSystemResourceManager::GyroscopeKey());
+            }
+            break;
+        case kLocationEvent:
+            if (observer)
+            {
+                resources.RemoveObserver(observer.get(), ZolvinSystemResourceManager::LocationKey());
+            }
+            break;
+        case kHeadingEvent:
+            if (observer)
+            {
+                resources.RemoveObserver(observer.get(), ZolvinSystemResourceManager::HeadingKey());
+            }
+            break;
+        case kMultitouchEvent:
+            if (fView)
+            {
+                fView->SetMultipleTouchEnabled(false);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -313,20 +396,38 @@ bool IPhoneDeviceServices::HasEventSource(int eventType) const
         case kInputDeviceStatusEvent:
         case kMouseEvent: // a desktop has a mouse
             return true;
+        case kAccelerometerEvent:
+            return KitMotionManager::Shared().IsAccelerometerAvailable();
+        case kGyroscopeEvent:
+            return ZolvinSystemResourceManager::SharedInstance().ResourceAvailableForKey(
+                ZolvinSystemResourceManager::GyroscopeKey());
+        case kLocationEvent:
+            return KitLocationManager::Shared().HasLocationSource();
+        case kHeadingEvent:
+            return KitLocationManager::Shared().HasHeadingSource();
         default:
-            return false; // no motion, location or heading sensors
+            return false;
     }
 }
 
 void IPhoneDeviceServices::SetAccelerometerInterval(unsigned frequency) const
 {
     fAccelerometerFrequency = frequency;
+    if (frequency > 0)
+    {
+        KitMotionManager::Shared().SetAccelerometerUpdateInterval(1.0 / frequency);
+    }
 }
 
 void IPhoneDeviceServices::SetGyroscopeInterval(unsigned frequency) const
 {
-    // Kept for when a gyroscope appears; none answers here.
+    // Kept even before a gyroscope appears: a scripted one may be named
+    // after the game set its rate.
     fGyroscopeFrequency = frequency;
+    if (frequency > 0)
+    {
+        KitMotionManager::Shared().SetGyroUpdateInterval(1.0 / frequency);
+    }
 }
 
 bool IPhoneDeviceServices::Activate(int) const
@@ -342,16 +443,18 @@ bool IPhoneDeviceServices::Deactivate(int) const
 void IPhoneDeviceServices::SetLocationAccuracy(float meters) const
 {
     fLocationAccuracy = AccuracyForDistance(meters);
+    KitLocationManager::Shared().SetDesiredAccuracy((double)fLocationAccuracy);
 }
 
 void IPhoneDeviceServices::SetLocationThreshold(float meters) const
 {
     fLocationThreshold = meters;
+    KitLocationManager::Shared().SetDistanceFilter(meters);
 }
 
 int IPhoneDeviceServices::GetOrientation() const
 {
-    const int device = EngineOrientation(kDeviceOrientationPortrait);
+    const int device = EngineOrientation(KitDevice::Shared().GetOrientation());
     return DeviceOrientation::kUnknown != device ? device : OrientationForInterfaceOrientation(1);
 }
 

@@ -8,9 +8,11 @@
 // private). There is no vendor identifier.
 //
 // Event sources: the switches the engine turns on and off, one bit per
-// event type (bit 31 for -1). The host feeds orientation, multitouch, keys,
-// mouse and input-device status; this system has no motion or location
-// sensors, so it answers that it has no such sources.
+// event type (bit 31 for -1). Orientation, accelerometer, gyroscope,
+// location and heading are started and stopped through the shared sensor
+// registry with the host view's observer (the accelerometer by making the
+// application delegate the accelerometer's delegate). A sensor is a source
+// only when one exists: SDL lists it, or replayed input names it.
 //
 // Haptics: nothing here can vibrate. Each request is mapped as a phone's
 // feedback generators would take it and recorded (GetLastHaptic), so that
@@ -19,7 +21,7 @@
 #define KEL_PLATFORM_IOS_IPHONEDEVICESERVICES_H
 
 #include "Platform/MPlatformDevice.h"
-#include "Stub/StubInputDevices.h"
+#include "platform/ios/AppleGameInputDeviceManager.h"
 
 #include <string>
 
@@ -116,7 +118,7 @@ private:
 
     IPhoneHostView* fView;
     const AppleCommonPlatform& fPlatform;
-    PlatformInputDeviceManager fInputDeviceManager;
+    AppleGameInputDeviceManager fInputDeviceManager;
     mutable unsigned fTracked; // one bit per event type
     mutable int fOrientation;  // kept while orientation events are on, else 0
     mutable unsigned fAccelerometerFrequency;

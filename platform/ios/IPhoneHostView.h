@@ -8,12 +8,15 @@
 #ifndef KEL_PLATFORM_IOS_IPHONEHOSTVIEW_H
 #define KEL_PLATFORM_IOS_IPHONEHOSTVIEW_H
 
+#include <memory>
+
 namespace Kel {
 
 class KitGLView;
 class MCallback;
 class PlatformSurface;
 class PlatformTimer;
+class ZolvinSensorObserver;
 
 class IPhoneHostView
 {
@@ -57,6 +60,9 @@ public:
     // An unhandled Lua error: the host suspends the runtime, shows the alert
     // with one "OK" button and resumes when it is dismissed.
     virtual void ShowRuntimeErrorAlert(const char* title, const char* message) = 0;
+    // What stands for the view among the sensor observers (its weak proxy);
+    // null when the view watches no sensors.
+    virtual std::shared_ptr<ZolvinSensorObserver> GetSensorObserver() { return nullptr; }
 
 protected:
     ~IPhoneHostView() = default;

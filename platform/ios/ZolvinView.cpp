@@ -1,6 +1,10 @@
 #include "platform/ios/ZolvinView.h"
 
+#include "platform/ios/AppleGameInputDeviceManager.h"
+#include "platform/ios/AppleInputMFiDeviceListener.h"
 #include "platform/ios/AppleKeyServices.h"
+#include "platform/ios/AppleWeakProxy.h"
+#include "platform/ios/IPhoneDeviceServices.h"
 #include "platform/ios/HostStandIn.h"
 #include "platform/ios/IPhoneViewSurface.h"
 #include "platform/ios/IPhoneHostedPlatform.h"
@@ -10,6 +14,11 @@
 #include "platform/ios/ZolvinViewRuntimeDelegate.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
+#include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitDevice.h"
+#include "platform/ios/kit/KitGameControllers.h"
+#include "platform/ios/kit/KitLocationManager.h"
+#include "platform/ios/kit/KitMotionManager.h"
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitInput.h"
 #include "platform/ios/kit/KitOverlay.h"
@@ -18,6 +27,7 @@
 #include "platform/ios/kit/KitRunLoop.h"
 #include "platform/ios/kit/KitTouch.h"
 
+#include "AbsoluteTime.h"
 #include "DeviceOrientation.h"
 #include "Display/Display.h"
 #include "Display/DragEvent.h"
@@ -25,11 +35,17 @@
 #include "Display/TapEvent.h"
 #include "Display/TouchEvent.h"
 #include "Events/CharacterEvent.h"
+#include "Events/GyroscopeEvent.h"
+#include "Events/HeadingEvent.h"
+#include "Events/LocationEvent.h"
+#include "Events/OrientationEvent.h"
+#include "Events/ResizeEvent.h"
 #include "Events/KeyEvent.h"
 #include "Events/UserInputEvent.h"
 #include "Log.h"
 #include "Lua.h"
 #include "Platform/MPlatform.h"
+#include "Platform/MPlatformDevice.h"
 #include "Runtime.h"
 #include "String.h"
 
@@ -67,7 +83,12 @@ ZolvinView::ZolvinView(float width, float height, KitGLContext* context, ZolvinV
     fRuntime(nullptr),
     fRuntimeDelegate(nullptr),
     fPluginContext(nullptr),
-    fLaunchDelegate(nullptr)
+    fLaunchDelegate(nullptr),
+    fLastContentHeight(-1),
+    fGyroscopeEnabled(false),
+    fGyroscopePreviousTimestampZolvin(0),
+    fHasGyroscopeSample(false),
+    fGyroscopePreviousTimestamp(0.0)
 {
     InitCommon();
 }
@@ -87,7 +108,9 @@ void ZolvinView::InitCommon()
     fShouldInvalidate = false;
     fParams.reset();
     fObserveSuspendResume = true;
+    fLastContentHeight = -1;
     fLoadOrientation = 1;
+    fObserverProxy = std::make_shared<AppleWeakProxy>(this);
 }
 
 void ZolvinView::DeallocCommon()
@@ -142,6 +165,12 @@ long ZolvinView::RunWithPath(const char* path, const ZolvinViewParameters* param
 long ZolvinView::RunWithPath(const char* path, const ZolvinViewParameters* parameters, int orientation)
 {
     InitializeRuntime();
+    if (!fMFiInputListener)
+    {
+        AppleGameInputDeviceManager* manager =
+            dynamic_cast<AppleGameInputDeviceManager*>(&fPlatform->GetDevice().GetInputDeviceManager());
+        fMFiInputListener.reset(new AppleInputMFiDeviceListener(fRuntime, manager));
+    }
     if (fRuntime->IsProperty(Runtime::kIsMainStarted))
     {
         return 1;
@@ -196,6 +225,10 @@ long ZolvinView::BeginRunLoop()
     if (0 != result)
     {
         return result;
+    }
+    if (fMFiInputListener)
+    {
+        fMFiInputListener->Start();
     }
     WillBeginRunLoop(fParams.get());
     BindDrawable();
@@ -313,12 +346,25 @@ void ZolvinView::Terminate()
     RemoveApplicationObserver();
     KitRunLoop::Main().CancelPreviousPerformRequests(this);
     fBeganRunLoop = false;
+    // The listener goes first: a menu release it still has queued must not
+    // reach the runtime deleted below.
+    if (fMFiInputListener)
+    {
+        fMFiInputListener->Stop();
+        fMFiInputListener.reset();
+    }
+    fGyroscopeEnabled = false;
     delete fRuntime;
     fRuntime = nullptr;
     delete fRuntimeDelegate;
     fRuntimeDelegate = nullptr;
     delete fPlatform;
     fPlatform = nullptr;
+    if (fObserverProxy)
+    {
+        fObserverProxy->Invalidate();
+        fObserverProxy.reset();
+    }
     if (previous && previous != GetContext())
     {
         previous->MakeCurrent();
@@ -348,6 +394,11 @@ void ZolvinView::DrawRect()
 
 void ZolvinView::DrawView()
 {
+    PollAndDispatchMotionEvents();
+    if (fMFiInputListener)
+    {
+        fMFiInputListener->Poll();
+    }
     if (fRuntime)
     {
         (*fRuntime)();
@@ -595,6 +646,110 @@ void ZolvinView::ShowRuntimeErrorAlert(const char* title, const char* message)
     // button: the error goes to the log and the game goes on as it would
     // once the alert's only button was pressed.
     Kel_Log("ERROR: %s: %s\n", title && *title ? title : "Runtime error", message ? message : "");
+}
+
+// Sensors --------------------------------------------------------------------
+
+std::shared_ptr<ZolvinSensorObserver> ZolvinView::GetSensorObserver()
+{
+    return fObserverProxy;
+}
+
+void ZolvinView::StartPolling()
+{
+    if (fGyroscopeEnabled)
+    {
+        return;
+    }
+    fGyroscopeEnabled = true;
+    fGyroscopePreviousTimestampZolvin = Kel_AbsoluteToMilliseconds(KitClock::NowAbsolute());
+    fHasGyroscopeSample = false;
+}
+
+void ZolvinView::StopPolling()
+{
+    fGyroscopeEnabled = false;
+}
+
+void ZolvinView::PollAndDispatchMotionEvents()
+{
+    if (!fGyroscopeEnabled)
+    {
+        return;
+    }
+    KitMotionManager& motion = KitMotionManager::Shared();
+    const uint64_t interval = (uint64_t)(motion.GetGyroUpdateInterval() * 1000.0);
+    const uint64_t now = Kel_AbsoluteToMilliseconds(KitClock::NowAbsolute());
+    if (now - fGyroscopePreviousTimestampZolvin < interval)
+    {
+        return;
+    }
+    fGyroscopePreviousTimestampZolvin = now;
+    const KitMotionManager::GyroData data = motion.ReadGyroData();
+    if (fHasGyroscopeSample)
+    {
+        GyroscopeEvent event(nullptr, data.x, data.y, data.z, data.timestamp - fGyroscopePreviousTimestamp);
+        DispatchEvent(&event);
+    }
+    fHasGyroscopeSample = true;
+    fGyroscopePreviousTimestamp = data.timestamp;
+}
+
+void ZolvinView::LocationDidUpdate(const KitLocation& l)
+{
+    LocationEvent event(l.latitude, l.longitude, l.altitude, l.horizontalAccuracy, l.speed, l.course, l.timestamp);
+    DispatchEvent(&event);
+}
+
+void ZolvinView::LocationDidFail(int code, const char* message)
+{
+    if (0 == code)
+    {
+        return; // no position yet
+    }
+    if (1 == code && fPlatform)
+    {
+        // Access denied: location and heading events stop.
+        const MPlatformDevice& device = fPlatform->GetDevice();
+        device.EndNotifications(MPlatformDevice::kLocationEvent);
+        device.EndNotifications(MPlatformDevice::kHeadingEvent);
+    }
+    LocationEvent event(message ? message : "", code);
+    DispatchEvent(&event);
+}
+
+void ZolvinView::HeadingDidUpdate(double trueHeading, double magneticHeading)
+{
+    HeadingEvent event(trueHeading, magneticHeading);
+    DispatchEvent(&event);
+}
+
+void ZolvinView::DidOrientationChange()
+{
+    const int deviceOrientation = KitDevice::Shared().GetOrientation();
+    if (KitDevice::kUnknown == deviceOrientation || !fRuntime || !fPlatform)
+    {
+        return;
+    }
+    IPhoneDeviceServices* services = dynamic_cast<IPhoneDeviceServices*>(&fPlatform->GetDevice());
+    if (!services)
+    {
+        return;
+    }
+    const int current = IPhoneDeviceServices::OrientationForDeviceOrientation(deviceOrientation);
+    const int previous = services->ExchangeOrientation(deviceOrientation);
+    if (DeviceOrientation::kUnknown != previous && previous != current)
+    {
+        OrientationEvent event((uint8_t)current, (uint8_t)previous);
+        DispatchEvent(&event);
+    }
+    const int contentHeight = fRuntime->GetDisplay().GetContentHeight();
+    if (fLastContentHeight >= 0 && fLastContentHeight != contentHeight)
+    {
+        ResizeEvent resize;
+        DispatchEvent(&resize);
+    }
+    fLastContentHeight = contentHeight;
 }
 
 // Input ----------------------------------------------------------------------
@@ -863,9 +1018,9 @@ void ZolvinView::PressesBegan(const PressSet& presses)
                 DispatchEvent(&character);
             }
         }
-        else
+        else if (!KitGameControllers::Shared().HasControllers())
         {
-            // No game controllers here: a remote's buttons always come this way.
+            // With a controller connected, its own buttons speak for it.
             DispatchTypeEvent(press->type, KeyEvent::kDown);
         }
     }
@@ -887,7 +1042,7 @@ void ZolvinView::PressesEnded(const PressSet& presses)
         {
             DispatchKeyEvent(press->keyCode, press->modifierFlags, KeyEvent::kUp);
         }
-        else
+        else if (!KitGameControllers::Shared().HasControllers())
         {
             DispatchTypeEvent(press->type, KeyEvent::kUp);
         }

@@ -19,6 +19,7 @@
 #define KEL_PLATFORM_IOS_ZOLVINVIEW_H
 
 #include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/ZolvinSensorObserver.h"
 #include "platform/ios/kit/KitGLView.h"
 
 #include <cstdint>
@@ -31,6 +32,8 @@ struct lua_State;
 
 namespace Kel {
 
+class AppleInputMFiDeviceListener;
+class AppleWeakProxy;
 class MEvent;
 class MPlatform;
 class Runtime;
@@ -76,7 +79,7 @@ protected:
     ~ZolvinViewDelegate() = default;
 };
 
-class ZolvinView : public KitGLView, public IPhoneHostView
+class ZolvinView : public KitGLView, public IPhoneHostView, public ZolvinSensorObserver
 {
 public:
     ZolvinView(float width, float height, KitGLContext* context, ZolvinViewController* controller);
@@ -135,6 +138,23 @@ public:
     void NativeViewWillGo(void* nativeView) override;
     KitGLView* GetOverlayView() override { return this; }
     void ShowRuntimeErrorAlert(const char* title, const char* message) override;
+
+    std::shared_ptr<ZolvinSensorObserver> GetSensorObserver() override;
+
+    // Sensors (as an observer of the shared sensors, through its proxy).
+    // The gyroscope is polled before each frame, at most once per update
+    // interval; the first poll after StartPolling only records the time.
+    void DidOrientationChange() override;
+    bool ConformsToGyroscopeObserver() const override { return true; }
+    void StartPolling() override;
+    void StopPolling() override;
+    void PollAndDispatchMotionEvents();
+    void LocationDidUpdate(const KitLocation& location) override;
+    void LocationDidFail(int code, const char* message) override;
+    void HeadingDidUpdate(double trueHeading, double magneticHeading) override;
+    bool IsGyroscopePolling() const { return fGyroscopeEnabled; }
+
+    AppleInputMFiDeviceListener* GetInputDeviceListener() const { return fMFiInputListener.get(); }
 
     // Input settings.
     double GetTapDelay() const override { return fTapDelay; }
@@ -224,6 +244,13 @@ private:
     ZolvinRuntime* fPluginContext;
     ZolvinViewLaunchDelegate* fLaunchDelegate;
     std::function<void()> fAfterFrame;
+    int fLastContentHeight;
+    bool fGyroscopeEnabled;
+    uint64_t fGyroscopePreviousTimestampZolvin; // engine time (ms) of the last poll
+    bool fHasGyroscopeSample;                   // "no sample yet" is its own state
+    double fGyroscopePreviousTimestamp;
+    std::unique_ptr<AppleInputMFiDeviceListener> fMFiInputListener;
+    std::shared_ptr<AppleWeakProxy> fObserverProxy;
 };
 
 } // namespace Kel

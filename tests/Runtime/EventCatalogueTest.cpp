@@ -46,7 +46,10 @@
 #include "LuaContext.h"
 #include "Runtime.h"
 #include "Display/DisplayObject.h"
-#include "Stub/StubInputDevices.h"
+#include "Platform/InputAxisType.h"
+#include "Platform/InputDeviceDescriptor.h"
+#include "Platform/PlatformInputAxis.h"
+#include "Platform/PlatformInputDevice.h"
 #include "Physics/ParticleRecords.h"
 #include "Physics/PhysicsWorld.h"
 #include "UserdataWrapper.h"
@@ -71,6 +74,10 @@ namespace {
 const char kMain[] = R"(
     local function show(v)
         if type(v) == "number" then return string.format("%.6g", v) end
+        if type(v) == "userdata" then
+            local ok, d = pcall(function() return v.descriptor end)
+            if ok and d then return "<" .. d .. ">" end
+        end
         if type(v) ~= "table" then return tostring(v) end
         if v.tag then return "#" .. v.tag end
         local keys = {}
@@ -158,8 +165,12 @@ protected:
 
 TEST_F(EventCatalogue, EveryRuntimeEventArrivesWithItsFields)
 {
-    PlatformInputDevice pad("Pad");
-    PlatformInputAxis stick("Left X", 1, "leftX", -100, 100, 0.5f);
+    PlatformInputDevice pad(InputDeviceDescriptor(nullptr, InputDeviceType::kTypeGamepad, 1));
+    PlatformInputAxis stick(InputAxisDescriptor(pad.GetDescriptor(), 1));
+    stick.SetType(InputAxisType::Of(InputAxisType::kLeftX));
+    stick.SetMinimum(-100);
+    stick.SetMaximum(100);
+    stick.SetAccuracy(0.5f);
     const double gravity[] = { 0.1, 0.2, 0.3 }, instant[] = { 1, 2, 3 }, raw[] = { -1, -2, -3 };
     const char* arguments[] = { "one", nullptr };
     SystemOpenEvent open("app://x");
@@ -182,7 +193,7 @@ TEST_F(EventCatalogue, EveryRuntimeEventArrivesWithItsFields)
         { std::make_unique<ResizeEvent>(), "{name=resize}" },
         { std::make_unique<MemoryWarningEvent>(), "{name=memoryWarning}" },
         { std::make_unique<AccelerometerEvent>(gravity, instant, raw, true, 0.25, &pad),
-          "{deltaTime=0.25 device={descriptor=Pad} isShake=true name=accelerometer xGravity=0.1 xInstant=1 xRaw=-1 "
+          "{deltaTime=0.25 device=<gamepad 1> isShake=true name=accelerometer xGravity=0.1 xInstant=1 xRaw=-1 "
           "yGravity=0.2 yInstant=2 yRaw=-2 zGravity=0.3 zInstant=3 zRaw=-3}" },
         { std::make_unique<GyroscopeEvent>(nullptr, 1, 2, 3, 0.5), "{deltaTime=0.5 name=gyroscope xRotation=1 yRotation=2 zRotation=3}" },
         { std::make_unique<LocationEvent>(1, 2, 3, 4, 5, 6, 7),
@@ -190,17 +201,17 @@ TEST_F(EventCatalogue, EveryRuntimeEventArrivesWithItsFields)
         { std::make_unique<LocationEvent>("denied", 3), "{errorCode=3 errorMessage=denied name=location}" },
         { std::make_unique<HeadingEvent>(10, 12), "{geographic=10 magnetic=12 name=heading}" },
         { std::make_unique<KeyEvent>(&pad, KeyEvent::kUp, "buttonA", 96, true, false, true, false),
-          "{descriptor=Pad: buttonA device={descriptor=Pad} isAltDown=false isCommandDown=false isCtrlDown=true "
+          "{descriptor=gamepad 1: buttonA device=<gamepad 1> isAltDown=false isCommandDown=false isCtrlDown=true "
           "isShiftDown=true keyName=buttonA name=key nativeKeyCode=96 phase=up}" },
         { std::make_unique<KeyEvent>(nullptr, 5, "x", 1, false, false, false, true),
           "{descriptor=x isAltDown=false isCommandDown=true isCtrlDown=false isShiftDown=false keyName=x name=key nativeKeyCode=1 phase=unknown}" },
         { std::make_unique<CharacterEvent>(nullptr, "\xc3\xa9"), "{character=\xc3\xa9 name=character}" },
         { std::make_unique<AxisEvent>(&pad, &stick, 50.0f),
-          "{axis={accuracy=0.5 descriptor=Left X maxValue=100 minValue=-100 number=1 type=leftX} device={descriptor=Pad} "
+          "{axis={accuracy=0.5 descriptor=gamepad 1: Axis 1 maxValue=100 minValue=-100 number=1 type=leftX} device=<gamepad 1> "
           "name=axis normalizedValue=0.5 rawValue=50}" },
         { std::make_unique<AxisEvent>(nullptr, nullptr, 3.0f), "{name=axis rawValue=3}" },
         { std::make_unique<InputDeviceStatusEvent>(&pad, true, false),
-          "{connectionStateChanged=true device={descriptor=Pad} name=inputDeviceStatus reconfigured=false}" },
+          "{connectionStateChanged=true device=<gamepad 1> name=inputDeviceStatus reconfigured=false}" },
         { std::make_unique<MapAddressEvent>("Main St", "1", "Town", nullptr, "Region", nullptr, "12345", "Land", "LD"),
           "{city=Town country=Land countryCode=LD isError=false name=mapAddress postalCode=12345 region=Region street=Main St streetDetail=1}" },
         { std::make_unique<MapAddressEvent>("no address", 2), "{errorCode=2 errorMessage=no address isError=true name=mapAddress}" },

@@ -40,6 +40,7 @@
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitEventScript.h"
+#include "platform/ios/kit/KitGameControllers.h"
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitRunLoop.h"
@@ -346,6 +347,8 @@ int main(int argc, char** argv)
             fprintf(stderr, "zolvin: %s: %s\n", options.events, error.c_str());
             return 1;
         }
+        // The sensors it names exist from the start, as the game asks.
+        script.DeclareSources();
     }
 
     int width = options.width, height = options.height;
@@ -462,6 +465,7 @@ int main(int argc, char** argv)
     app.SetDelegate(nullptr);
     delete delegate;
     Kel::KitRunLoop::Main().Reset();
+    Kel::KitGameControllers::Shared().Reset();
     if (windowed)
     {
         Kel::KitGLContext::ShutDownWindowSystem();

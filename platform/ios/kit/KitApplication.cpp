@@ -2,6 +2,7 @@
 
 #include "platform/ios/kit/KitApplicationDelegate.h"
 #include "platform/ios/kit/KitGLView.h"
+#include "platform/ios/kit/KitGameControllers.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
 #include "LuaInterrupt.h"
@@ -288,7 +289,11 @@ void KitApplication::StartEvents(KitGLView* view, bool windowed)
         SDL_Event e;
         while (SDL_PollEvent(&e))
         {
-            if (!HandleSDLEvent(e) && fEventView)
+            if (HandleSDLEvent(e) || KitGameControllers::Shared().HandleSDLEvent(e))
+            {
+                continue;
+            }
+            if (fEventView)
             {
                 fInput->HandleSDLEvent(e, fEventView->BoundsWidth(), fEventView->BoundsHeight(), 1.f);
             }

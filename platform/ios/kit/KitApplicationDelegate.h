@@ -19,6 +19,8 @@ public:
     virtual void WillEnterForeground(KitApplication&) {}
     virtual void WillTerminate(KitApplication&) {}
     virtual void DidReceiveMemoryWarning(KitApplication&) {}
+    // Accelerometer samples stopped: the next one starts a new stream.
+    virtual void AccelerometerStreamEnded() {}
 
 protected:
     ~KitApplicationDelegate() = default;

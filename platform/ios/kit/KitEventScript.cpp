@@ -3,6 +3,11 @@
 #include "Log.h"
 #include "platform/ios/kit/KitAudioSession.h"
 #include "platform/ios/kit/KitApplication.h"
+#include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitDevice.h"
+#include "platform/ios/kit/KitGameControllers.h"
+#include "platform/ios/kit/KitLocationManager.h"
+#include "platform/ios/kit/KitMotionManager.h"
 #include "platform/ios/kit/KitInput.h"
 #include "platform/ios/kit/KitPress.h"
 #include "platform/ios/kit/KitPresenter.h"
@@ -89,6 +94,133 @@ uint32_t ModifierBit(const std::string& name)
     if ("cmd" == name) return KitPress::kCommand;
     if ("caps" == name) return KitPress::kAlphaShift;
     return 0;
+}
+
+const char* const kControllerButtons[] = { "a", "b", "x", "y", "leftShoulder", "rightShoulder",
+                                           "dpadLeft", "dpadUp", "dpadRight", "dpadDown", "start" };
+const KitGameController::Button kControllerButtonValues[] = {
+    KitGameController::kButtonA, KitGameController::kButtonB, KitGameController::kButtonX,
+    KitGameController::kButtonY, KitGameController::kLeftShoulder, KitGameController::kRightShoulder,
+    KitGameController::kDpadLeft, KitGameController::kDpadUp, KitGameController::kDpadRight,
+    KitGameController::kDpadDown, KitGameController::kButtonCount, // start: the pause button
+};
+const char* const kControllerAxes[] = { "leftX", "leftY", "rightX", "rightY", "leftTrigger", "rightTrigger" };
+
+int IndexOf(const char* const* names, size_t count, const std::string& name)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (name == names[i])
+        {
+            return (int)i;
+        }
+    }
+    return -1;
+}
+
+bool ParseNumbers(const std::vector<std::string>& words, size_t from, size_t count, double* out)
+{
+    if (words.size() < from + count)
+    {
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!ParseNumber(words[from + i], out[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text after "name=" to the end of the line.
+std::string NameFrom(const std::vector<std::string>& words, size_t from)
+{
+    for (size_t i = from; i < words.size(); ++i)
+    {
+        if (0 == words[i].compare(0, 5, "name="))
+        {
+            std::string name = words[i].substr(5);
+            for (size_t j = i + 1; j < words.size(); ++j)
+            {
+                name += " " + words[j];
+            }
+            return name;
+        }
+    }
+    return std::string();
+}
+
+// An empty answer when the controller line can be read, else the reason.
+std::string CheckController(const std::vector<std::string>& w)
+{
+    const size_t n = w.size();
+    if (n < 2)
+    {
+        return "controller needs attach, detach, button, axis or motion and an ID";
+    }
+    const std::string& what = w[0];
+    if ("attach" == what)
+    {
+        for (size_t i = 2; i < n; ++i)
+        {
+            if (0 == w[i].compare(0, 5, "name="))
+            {
+                break;
+            }
+            if ("gamepad" != w[i])
+            {
+                return "controller attach takes an ID, then gamepad and name=TEXT, both optional";
+            }
+        }
+        return std::string();
+    }
+    if ("detach" == what)
+    {
+        return 2 == n ? std::string() : "controller detach takes an ID";
+    }
+    if ("button" == what)
+    {
+        if (4 != n || ("down" != w[2] && "up" != w[2]) ||
+            IndexOf(kControllerButtons, sizeof kControllerButtons / sizeof *kControllerButtons, w[3]) < 0)
+        {
+            return "controller button needs an ID, down or up, and one of a, b, x, y, leftShoulder, rightShoulder, "
+                   "dpadLeft, dpadUp, dpadRight, dpadDown, start";
+        }
+        return std::string();
+    }
+    if ("axis" == what)
+    {
+        double v = 0.0;
+        if (4 != n || IndexOf(kControllerAxes, sizeof kControllerAxes / sizeof *kControllerAxes, w[2]) < 0 ||
+            !ParseNumber(w[3], v))
+        {
+            return "controller axis needs an ID, one of leftX, leftY, rightX, rightY, leftTrigger, rightTrigger, "
+                   "and a value";
+        }
+        return std::string();
+    }
+    if ("motion" == what)
+    {
+        double v[6];
+        if (8 != n || !ParseNumbers(w, 2, 6, v))
+        {
+            return "controller motion needs an ID, gravity x y z and user acceleration x y z (in g)";
+        }
+        return std::string();
+    }
+    return "unknown controller action '" + what + "'";
+}
+
+std::string DefaultLocationMessage(int code)
+{
+    switch (code)
+    {
+        case 0: return "The location is not known yet";
+        case 1: return "Access to the location was denied";
+        default: return "Location error " + std::to_string(code);
+    }
 }
 
 struct KeyArguments
@@ -274,6 +406,54 @@ bool KitEventScript::Parse(const std::string& text, const KeyResolver& keys, std
                 return fail("interruption needs begin or end");
             }
         }
+        else if ("controller" == e.action)
+        {
+            const std::string why = CheckController(e.words);
+            if (!why.empty())
+            {
+                return fail(why);
+            }
+        }
+        else if ("accelerometer" == e.action || "gyroscope" == e.action)
+        {
+            double v[3];
+            if (3 != n || !ParseNumbers(e.words, 0, 3, v))
+            {
+                return fail(e.action + " needs x, y and z");
+            }
+        }
+        else if ("location" == e.action)
+        {
+            double v[6];
+            if (n >= 1 && "error" == e.words[0])
+            {
+                if (n < 2 || !ParseNumber(e.words[1], x) || x != std::floor(x) || std::fabs(x) > 1e9)
+                {
+                    return fail("location error needs a whole-number code");
+                }
+            }
+            else if (!((2 == n && ParseNumbers(e.words, 0, 2, v)) || (6 == n && ParseNumbers(e.words, 0, 6, v))))
+            {
+                return fail("location needs latitude and longitude, then altitude, accuracy, speed and course, "
+                            "or error and a code");
+            }
+        }
+        else if ("heading" == e.action)
+        {
+            double v[2];
+            if (2 != n || !ParseNumbers(e.words, 0, 2, v))
+            {
+                return fail("heading needs a true and a magnetic heading");
+            }
+        }
+        else if ("orientation" == e.action)
+        {
+            if (1 != n || KitDevice::OrientationForName(e.words[0].c_str()) < 0)
+            {
+                return fail("orientation needs one of portrait, portraitUpsideDown, landscapeLeft, landscapeRight, "
+                            "faceUp, faceDown");
+            }
+        }
         else if ("minimize" == e.action || "restore" == e.action || "memorywarning" == e.action ||
                  "terminate" == e.action || "close" == e.action)
         {
@@ -316,8 +496,32 @@ void KitEventScript::Start(KitApplication& application)
     Start(application.GetInput(), application);
 }
 
+void KitEventScript::DeclareSources() const
+{
+    for (const Event& e : fEvents)
+    {
+        if ("accelerometer" == e.action)
+        {
+            KitMotionManager::Shared().DeclareScriptedAccelerometer();
+        }
+        else if ("gyroscope" == e.action)
+        {
+            KitMotionManager::Shared().DeclareScriptedGyroscope();
+        }
+        else if ("location" == e.action)
+        {
+            KitLocationManager::Shared().DeclareScriptedLocation();
+        }
+        else if ("heading" == e.action)
+        {
+            KitLocationManager::Shared().DeclareScriptedHeading();
+        }
+    }
+}
+
 void KitEventScript::Start(KitInput& input, KitApplication& application)
 {
+    DeclareSources();
     KitRunLoop& loop = KitRunLoop::Main();
     for (const Event& e : fEvents)
     {
@@ -402,6 +606,61 @@ void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& ap
     {
         KitAudioSession::Shared().Interrupt("begin" == w[0]);
     }
+    else if ("controller" == e.action)
+    {
+        PerformController(e);
+    }
+    else if ("accelerometer" == e.action || "gyroscope" == e.action)
+    {
+        double v[3] = { 0.0, 0.0, 0.0 };
+        ParseNumbers(w, 0, 3, v);
+        if ("accelerometer" == e.action)
+        {
+            KitMotionManager::Shared().SetScriptedAcceleration(v[0], v[1], v[2]);
+        }
+        else
+        {
+            KitMotionManager::Shared().SetScriptedRotationRate(v[0], v[1], v[2]);
+        }
+    }
+    else if ("location" == e.action)
+    {
+        KitLocationManager& location = KitLocationManager::Shared();
+        if ("error" == w[0])
+        {
+            const int code = atoi(w[1].c_str());
+            std::string text;
+            for (size_t i = 2; i < w.size(); ++i)
+            {
+                text += (i > 2 ? " " : "") + w[i];
+            }
+            location.ReportError(code, text.empty() ? DefaultLocationMessage(code) : text);
+        }
+        else
+        {
+            double v[6] = { 0.0, 0.0, 0.0, 0.0, -1.0, -1.0 };
+            ParseNumbers(w, 0, w.size() >= 6 ? 6 : 2, v);
+            KitLocation l;
+            l.latitude = v[0];
+            l.longitude = v[1];
+            l.altitude = v[2];
+            l.horizontalAccuracy = v[3];
+            l.speed = v[4];
+            l.course = v[5];
+            l.timestamp = KitClock::Now();
+            location.ReportLocation(l);
+        }
+    }
+    else if ("heading" == e.action)
+    {
+        double v[2] = { 0.0, 0.0 };
+        ParseNumbers(w, 0, 2, v);
+        KitLocationManager::Shared().ReportHeading(v[0], v[1]);
+    }
+    else if ("orientation" == e.action)
+    {
+        KitDevice::Shared().SetOrientation(KitDevice::OrientationForName(w[0].c_str()));
+    }
     else if ("minimize" == e.action)
     {
         application.Minimized();
@@ -417,6 +676,52 @@ void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& ap
     else if ("terminate" == e.action || "close" == e.action)
     {
         application.Terminate();
+    }
+}
+
+void KitEventScript::PerformController(const Event& e) const
+{
+    const std::vector<std::string>& w = e.words;
+    KitGameControllers& controllers = KitGameControllers::Shared();
+    const std::string& id = w[1];
+    bool done = true;
+    std::string why;
+    if ("attach" == w[0])
+    {
+        bool plain = false;
+        for (size_t i = 2; i < w.size() && 0 != w[i].compare(0, 5, "name="); ++i)
+        {
+            plain = plain || "gamepad" == w[i];
+        }
+        done = controllers.AttachVirtual(id, !plain, NameFrom(w, 2), why);
+    }
+    else if ("detach" == w[0])
+    {
+        done = controllers.DetachVirtual(id);
+    }
+    else if ("button" == w[0])
+    {
+        const int b = IndexOf(kControllerButtons, sizeof kControllerButtons / sizeof *kControllerButtons, w[3]);
+        const bool down = "down" == w[2];
+        done = KitGameController::kButtonCount == kControllerButtonValues[b]
+                   ? controllers.SetVirtualStart(id, down)
+                   : controllers.SetVirtualButton(id, kControllerButtonValues[b], down);
+    }
+    else if ("axis" == w[0])
+    {
+        const int a = IndexOf(kControllerAxes, sizeof kControllerAxes / sizeof *kControllerAxes, w[2]);
+        done = controllers.SetVirtualAxis(id, (KitGameController::Axis)a, (float)strtod(w[3].c_str(), nullptr));
+    }
+    else if ("motion" == w[0])
+    {
+        double v[6];
+        ParseNumbers(w, 2, 6, v);
+        done = controllers.VirtualMotion(id, v, v + 3);
+    }
+    if (!done)
+    {
+        Kel_Log("WARNING: event script line %d: controller %s: %s\n", e.line, id.c_str(),
+                why.empty() ? "no such controller (or it has no such control)" : why.c_str());
     }
 }
 

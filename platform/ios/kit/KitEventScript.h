@@ -32,6 +32,30 @@
 //   terminate              SIGTERM
 //   close                  the window is closed
 //
+// Game controllers (SDL virtual pads, which take the road of a real pad;
+// ID names the pad in the script):
+//   controller attach ID [gamepad] [name=TEXT]
+//                          a pad comes: with all six axes unless "gamepad"
+//                          (buttons only); TEXT (to the end of the line)
+//                          is its name
+//   controller detach ID   it goes
+//   controller button ID down|up a|b|x|y|leftShoulder|rightShoulder|
+//                          dpadLeft|dpadUp|dpadRight|dpadDown|start
+//   controller axis ID leftX|leftY|rightX|rightY|leftTrigger|rightTrigger V
+//                          sticks -1..1 with up positive, triggers 0..1
+//   controller motion ID GX GY GZ UX UY UZ
+//                          gravity and the user's acceleration, in g
+// Sensors (each line also makes its sensor exist for the run):
+//   accelerometer X Y Z    in g, held and sampled at the set rate
+//   gyroscope X Y Z        in rad/s, held
+//   location LAT LON [ALT ACCURACY SPEED COURSE]
+//   location error CODE [TEXT]
+//                          0: no position yet; 1: access denied
+//   heading TRUE MAGNETIC  degrees
+//   orientation portrait|portraitUpsideDown|landscapeLeft|landscapeRight|
+//               faceUp|faceDown
+//                          the device's orientation as the game sees it
+//
 // A line that cannot be read is reported with its number and the script is
 // refused as a whole.
 #ifndef KEL_PLATFORM_IOS_KIT_KITEVENTSCRIPT_H
@@ -74,6 +98,9 @@ public:
     void Start(KitApplication& application);
     // The same with input to the given input.
     void Start(KitInput& input, KitApplication& application);
+    // Makes the sensors the script names exist (Start does it too; a host
+    // calls it before the game starts, so that the game sees them).
+    void DeclareSources() const;
     // Runs one event now.
     void Perform(const Event& event, KitInput& input, KitApplication& application) const;
 
@@ -82,6 +109,8 @@ public:
     static std::string DefaultCharacters(uint32_t usage, uint32_t modifiers);
 
 private:
+    void PerformController(const Event& event) const;
+
     std::vector<Event> fEvents;
     KeyResolver fKeys;
 };
