@@ -26,37 +26,12 @@ DdgReachability* DdgReachability::ReachabilityWithHost(const std::string& text)
 
 std::string DdgReachability::MakeAddressKey(uint32_t address)
 {
-    const unsigned char* b = (const unsigned char*)&address;
-    char text[16];
-    snprintf(text, sizeof text, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
-    return text;
+    return Monitor::AddressKey(address);
 }
 
 int DdgReachability::NetworkStatusForFlags(uint32_t flags, const std::string& key)
 {
-    if (!(flags & Monitor::kReachable))
-    {
-        return 0;
-    }
-    if (key == kLocalWiFiConnectionKey)
-    {
-        return (flags & Monitor::kIsDirect) ? 2 : 0;
-    }
-    if (flags & Monitor::kIsWWAN)
-    {
-        return 1;
-    }
-    const uint32_t rest = flags & ~(uint32_t)(Monitor::kReachable | Monitor::kIsLocalAddress | Monitor::kIsDirect
-                                              | Monitor::kIsWWAN);
-    if ((Monitor::kTransientConnection | Monitor::kConnectionRequired) == rest)
-    {
-        return 0;
-    }
-    if ((rest & Monitor::kTransientConnection) || 0 == rest || (rest & Monitor::kConnectionRequired))
-    {
-        return 2;
-    }
-    return 0;
+    return Monitor::NetworkStatusForFlags(flags, key == kLocalWiFiConnectionKey);
 }
 
 DdgReachability::~DdgReachability()

@@ -2,6 +2,7 @@
 
 #include "platform/ios/kit/Network/KitNetworkLoop.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -134,6 +135,40 @@ KitReachabilityMonitor::KitReachabilityMonitor()
 KitReachabilityMonitor::~KitReachabilityMonitor()
 {
     Close();
+}
+
+int KitReachabilityMonitor::NetworkStatusForFlags(uint32_t flags, bool localWiFi)
+{
+    if (!(flags & kReachable))
+    {
+        return 0;
+    }
+    if (localWiFi)
+    {
+        return (flags & kIsDirect) ? 2 : 0;
+    }
+    if (flags & kIsWWAN)
+    {
+        return 1;
+    }
+    const uint32_t rest = flags & ~(uint32_t)(kReachable | kIsLocalAddress | kIsDirect | kIsWWAN);
+    if ((kTransientConnection | kConnectionRequired) == rest)
+    {
+        return 0;
+    }
+    if ((rest & kTransientConnection) || 0 == rest || (rest & kConnectionRequired))
+    {
+        return 2;
+    }
+    return 0;
+}
+
+std::string KitReachabilityMonitor::AddressKey(uint32_t address)
+{
+    const unsigned char* b = (const unsigned char*)&address;
+    char text[16];
+    snprintf(text, sizeof text, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+    return text;
 }
 
 uint32_t KitReachabilityMonitor::FlagsForAddress(const sockaddr* address)

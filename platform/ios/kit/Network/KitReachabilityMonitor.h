@@ -66,6 +66,13 @@ public:
     // A default route of either family through an up interface; mobile when
     // that interface is a WWAN modem.
     static bool HasDefaultRoute(bool& mobile);
+    // The network status of a target's flags, as both reachability objects
+    // report it: 0 not reachable, 1 through a WWAN modem, 2 through WiFi (a
+    // local-WiFi target counts only a direct route).
+    static int NetworkStatusForFlags(uint32_t flags, bool localWiFi);
+    // An IPv4 address in network order as dotted text, the key of an
+    // address target.
+    static std::string AddressKey(uint32_t address);
 
     void Poll();
 
