@@ -132,8 +132,10 @@ TEST(WidgetCore, RequirementErrorsNameTheGamesLineAndKeepItsAnchors)
           "test.lua:2: widget.newTableView: rowHeight must be a positive number (got tall)" },
         { "widget.theme", "widget.newSegmentedControl( { segments = {} } )",
           "test.lua:2: widget.newSegmentedControl: segments must name at least one segment" },
-        { "widget.theme", "widget.newSearchField( {} )",
-          "test.lua:2: widget.newSearchField: native text fields are missing" },
+        { "widget.theme", "widget.newSearchField( { height = 0 } )",
+          "test.lua:2: widget.newSearchField: height must be a positive number (got 0)" },
+        { "nil", "widget.newSearchField( {} )",
+          "test.lua:2: WARNING: Either you haven't set a theme using widget.setTheme or the widget theme you are using does not support widget.newSearchField" },
     };
     for (const auto& c : kCases)
     {
@@ -267,6 +269,49 @@ timer.performWithDelay( 6000, function() say( "scrolled", select( 2, scroller:ge
     EXPECT_EQ(1u, Count(r.output, "W\trelease\tok")) << r.output;
 }
 
+// A search field typed into: a replayed tap gives its field the keyboard,
+// replayed keys edit it, and the game's listener gets the field's own
+// userInput events. The field moves with the control.
+TEST(WidgetControls, SearchFieldGivesItsListenerTheTextFieldsEvents)
+{
+    GameFolder game;
+    game.Write("main.lua", R"LUA(
+local widget = require( "widget" )
+local search
+search = widget.newSearchField( { id = "find", left = 20, top = 40, width = 220, placeholder = "Search",
+	listener = function( e )
+		print( "S", e.phase, tostring( e.text ), tostring( e.target == search.textField ) )
+	end } )
+print( "S placeholder", search.textField.placeholder, search.id )
+local before = search.textField.contentBounds.xMin
+timer.performWithDelay( 1000, function()
+	search.x = search.x + 30
+	print( "S moved", search.textField.contentBounds.xMin - before, search.textField.text )
+end )
+)LUA");
+    game.Write("events.txt", "0.1 down 1 150 55\n0.15 up 1 150 55\n"
+                             "0.3 key down c\n0.31 key up c\n0.4 key down a\n0.41 key up a\n"
+                             "0.5 key down t\n0.51 key up t\n0.6 key down deleteBack\n0.61 key up deleteBack\n"
+                             "0.7 key down enter\n0.71 key up enter\n");
+    const RunResult r = RunZolvin("--headless --frames 80 --size 320x480 --events " + game.Path() + "/events.txt " + game.Path());
+    ASSERT_EQ(0, r.status) << r.output;
+    const char* const kExpected[] = {
+        "S placeholder\tSearch\tfind", "S\tbegan\tnil\ttrue",    "S\tediting\tc\ttrue",
+        "S\tediting\tca\ttrue",         "S\tediting\tcat\ttrue", "S\tediting\tca\ttrue",
+        "S\tsubmitted\tnil\ttrue",      "S moved\t30\tca",
+    };
+    size_t at = 0;
+    for (const char* line : kExpected)
+    {
+        const size_t found = r.output.find(line, at);
+        EXPECT_NE(std::string::npos, found) << line << " (in order) in:\n" << r.output;
+        if (found != std::string::npos)
+        {
+            at = found + 1;
+        }
+    }
+}
+
 // Each theme's controls on screen: at chosen points of their parts the
 // screenshot shows the pixel of the theme's own sheet at the same point of
 // the part's frame; at 2x content scale, the pixel of the 2x sheet.
@@ -318,6 +363,15 @@ widget.newSpinner( { x = 280, y = 330 } )
 check( "spinner", "spinner_ring", 31, 13, 291, 323 )
 widget.newPickerWheel( { left = 12, top = 480, columns = { { labels = { "A", "B", "C" }, startIndex = 2 } } } )
 check( "picker background", "picker_background", 2, 88, 16, 568 )
+widget.newSearchField( { left = 20, top = 365, width = 220, height = 30 } )
+check( "search left", "searchField_left", 2, 15, 22, 380 )
+check( "search middle", "searchField_middle", 1, 4, 200, 369 )
+check( "search right", "searchField_right", 8, 15, 238, 380 )
+-- The magnifier's thin ring is compared at 1x only: at 2x its
+-- anti-aliased edge lands a texel apart.
+if not display.imageSuffix then
+	check( "search magnifier", "searchField_magnifier", 6, 1, 31, 374 )
+end
 )LUA");
     const std::string shot = game.Path() + "/shot.png";
     const std::string size = scale == 1 ? "320x720" : "640x1440";
@@ -349,7 +403,7 @@ check( "picker background", "picker_background", 2, 88, 16, 568 )
         EXPECT_TRUE(Near(want, got, 8)) << theme << " " << name << ": " << text;
         ++checks;
     }
-    EXPECT_EQ(17, checks) << r.output;
+    EXPECT_EQ(scale == 1 ? 21 : 20, checks) << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, WidgetThemePixels,
