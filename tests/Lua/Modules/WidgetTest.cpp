@@ -312,6 +312,77 @@ end )
     }
 }
 
+// A table view's category rows and swipes through replayed touches. The
+// game scrolls to a start, a drag moves the list 100 units further; the
+// category heading the section at the top stays pinned there (pushed up by
+// the next one), sideways slides give swipe phases and no tap, and a tap
+// on the pinned category reaches no row.
+TEST(WidgetControls, TableViewPinsCategoriesAndReportsSwipes)
+{
+    const struct
+    {
+        int start;
+        const char* events;              // in order
+        int y[3];                        // screen rows checked...
+        uint32_t colour[3];              // ...and their colours
+    } kCases[] = {
+        // At 100 the first category is pinned over rows 2 and 3.
+        { 0, "R\tpress\t5|R\tcancelled\t5|R\tpress\t6|R\tswipeLeft\t6|R\tpress\t7|R\tswipeRight\t7|"
+             "R\tpress\t6|R\trelease\t6|R\ttap\t6",
+          { 5, 35, 95 }, { 0xff0000, 0x0000ff, 0x0000ff } },
+        // At 410 the second category (at 430) pushes the first 10 up.
+        { -310, "R\tpress\t13|R\tcancelled\t13|R\tpress\t14|R\tswipeLeft\t14|R\tpress\t15|R\tswipeRight\t15|"
+                "R\tpress\t14|R\trelease\t14|R\ttap\t14",
+          { 5, 25, 55 }, { 0xff0000, 0x00ff00, 0x0000ff } },
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.start);
+        GameFolder game;
+        game.Write("main.lua", "local start = " + std::to_string(c.start) + "\n" + R"LUA(
+local widget = require( "widget" )
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 200, hideScrollBar = true, noLines = true,
+	onRowRender = function( e ) end,
+	onRowTouch = function( e ) print( "R", e.phase, e.row.index ) end } )
+local heads = { { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 } }
+for s = 1, 3 do
+	list:insertRow( { isCategory = true, rowHeight = 30, rowColor = { default = heads[s] } } )
+	for i = 1, 10 do list:insertRow( { rowHeight = 40, rowColor = { default = { 0, 0, 1 }, over = { 0, 0, 0.5 } } } ) end
+end
+list:scrollToY( { y = start, time = 0 } )
+timer.performWithDelay( 2500, function() print( "R at", list:getContentPosition() ) end )
+)LUA");
+        game.Write("events.txt",
+                   "0.5 down 1 160 180\n0.55 move 1 160 130\n0.6 move 1 160 80\n1.0 up 1 160 80\n"      // drag 100 up
+                   "1.2 down 1 250 120\n1.25 move 1 200 120\n1.3 move 1 150 120\n1.35 up 1 150 120\n"   // swipe left
+                   "1.5 down 1 100 160\n1.55 move 1 160 160\n1.6 up 1 160 160\n"                        // swipe right
+                   "1.8 down 1 160 5\n1.85 up 1 160 5\n"                                                // the pinned category
+                   "2.0 down 1 160 100\n2.05 up 1 160 100\n");                                          // a row
+        const std::string shot = game.Path() + "/shot.png";
+        const RunResult r = RunZolvin("--headless --frames 180 --size 320x480 --events " + game.Path() +
+                                      "/events.txt --screenshot " + shot + " " + game.Path());
+        ASSERT_EQ(0, r.status) << r.output;
+        std::string rows;
+        std::istringstream lines(r.output);
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            if (line.rfind("R\t", 0) == 0)
+            {
+                rows += (rows.empty() ? "" : "|") + line;
+            }
+        }
+        EXPECT_EQ(c.events, rows);
+        EXPECT_NE(std::string::npos, r.output.find("R at\t" + std::to_string(c.start - 100))) << r.output;
+        PngPixels screen;
+        ASSERT_TRUE(screen.Read(shot));
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(Near(c.colour[i], screen.At(160, c.y[i]), 8)) << "y " << c.y[i] << ": " << std::hex << screen.At(160, c.y[i]);
+        }
+    }
+}
+
 // Each theme's controls on screen: at chosen points of their parts the
 // screenshot shows the pixel of the theme's own sheet at the same point of
 // the part's frame; at 2x content scale, the pixel of the 2x sheet.
