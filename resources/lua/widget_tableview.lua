@@ -2,7 +2,11 @@
 -- a margin) exist as display objects: each is made when it scrolls in,
 -- drawn by the game's onRowRender, and removed when it scrolls out, so a
 -- list of thousands of rows costs what its visible rows cost. onRowTouch
--- gets "press", "release" and "tap" (a release without a drag).
+-- gets "press", "release" and "tap" (a release without a drag), and
+-- "swipeLeft" or "swipeRight" when the finger slides sideways along a row.
+-- Category rows (isCategory) head their section: while the section
+-- scrolls past the top, its category row stays pinned there, and the next
+-- category pushes it up and out.
 local widget = require( "widget" )
 local momentum = require( "widget_momentumScrolling" )
 
@@ -38,10 +42,13 @@ function M.new( options, theme )
 	view._view = content
 
 	local rows = {}      -- the row records, in order: y, height, colours, params
+	local categories = {} -- the category row records, in order
+	local sticky = nil   -- the category row pinned at the top, if any
 	local margin = 2 * ( opt.rowHeight or 40 )
 
 	local function renderRow( index )
 		local r = rows[index]
+		r.index = index
 		local row = display.newGroup()
 		content:insert( row )
 		row.index = index
@@ -64,10 +71,24 @@ function M.new( options, theme )
 		return row
 	end
 
+	-- The category row heading the section at the top of the view: the
+	-- last one that starts at or above it, by bisection.
+	local function headingCategory( topY )
+		local lo, hi, found = 1, #categories, nil
+		while lo <= hi do
+			local mid = math.floor( ( lo + hi ) / 2 )
+			if categories[mid].y <= topY then found = mid; lo = mid + 1 else hi = mid - 1 end
+		end
+		return found
+	end
+
 	-- Keeps in existence exactly the rows that meet the visible area
-	-- widened by the margin.
+	-- widened by the margin, and the category row pinned at the top.
 	local first, last = 1, 0
 	local function syncRows()
+		local topY = -view._scrollY
+		local k = headingCategory( topY )
+		local pinned = k and categories[k] or nil
 		local top = -view._scrollY - margin
 		local bottom = -view._scrollY + height + margin
 		-- the first row at or below top, by bisection
@@ -80,8 +101,9 @@ function M.new( options, theme )
 		while newLast < #rows and rows[newLast + 1].y < bottom do
 			newLast = newLast + 1
 		end
+		local function outside( i ) return i < newFirst or i > newLast end
 		for i = first, last do
-			if ( i < newFirst or i > newLast ) and rows[i] and rows[i].view then
+			if outside( i ) and rows[i] and rows[i].view and rows[i] ~= pinned then
 				rows[i].view:removeSelf()
 				rows[i].view = nil
 			end
@@ -90,11 +112,35 @@ function M.new( options, theme )
 			if not rows[i].view then renderRow( i ) end
 		end
 		first, last = newFirst, newLast
+		-- The category that was pinned goes back to its own place, or
+		-- away when that place is out of range.
+		if sticky and sticky ~= pinned and sticky.view then
+			if rows[sticky.index] ~= sticky or outside( sticky.index ) then
+				sticky.view:removeSelf()
+				sticky.view = nil
+			else
+				sticky.view.y = sticky.y
+			end
+		end
+		sticky = pinned
+		if pinned then
+			if not pinned.view then renderRow( pinned.index ) end
+			local y = topY
+			local following = categories[k + 1]
+			if following then y = math.min( y, following.y - pinned.height ) end
+			pinned.view.y = math.max( pinned.y, y )
+			pinned.view:toFront()
+		end
 	end
 	view._onScroll = syncRows
 
 	local function relayout( fromIndex )
 		local y = fromIndex > 1 and ( rows[fromIndex - 1].y + rows[fromIndex - 1].height ) or 0
+		categories = {}
+		for i = 1, #rows do
+			rows[i].index = i
+			if rows[i].isCategory then categories[#categories + 1] = rows[i] end
+		end
 		for i = fromIndex, #rows do
 			rows[i].y = y
 			if rows[i].view then
@@ -125,9 +171,11 @@ function M.new( options, theme )
 		}
 		local n = #rows
 		r.y = n > 0 and rows[n].y + rows[n].height or 0
+		r.index = n + 1
 		rows[n + 1] = r
+		if r.isCategory then categories[#categories + 1] = r end
 		self._scrollHeight = r.y + r.height
-		if r.y < -self._scrollY + height + margin then
+		if r.y < -self._scrollY + height + margin or r.isCategory then
 			syncRows()
 		end
 		momentum._updateScrollBar( self )
@@ -136,7 +184,8 @@ function M.new( options, theme )
 	function view:deleteRow( index )
 		local r = rows[index]
 		if not r then return end
-		if r.view then r.view:removeSelf() end
+		if r.view then r.view:removeSelf(); r.view = nil end
+		if r == sticky then sticky = nil end
 		table.remove( rows, index )
 		last = math.min( last, #rows )
 		relayout( index )
@@ -147,11 +196,11 @@ function M.new( options, theme )
 		for _, index in ipairs( list ) do
 			local r = rows[index]
 			if r then
-				if r.view then r.view:removeSelf() end
+				if r.view then r.view:removeSelf(); r.view = nil end
 				table.remove( rows, index )
 			end
 		end
-		first, last = 1, 0
+		first, last, sticky = 1, 0, nil
 		for i = 1, #rows do if rows[i].view then rows[i].view:removeSelf(); rows[i].view = nil end end
 		relayout( 1 )
 	end
@@ -161,6 +210,7 @@ function M.new( options, theme )
 			if rows[i].view then rows[i].view:removeSelf() end
 		end
 		rows = {}
+		categories, sticky = {}, nil
 		first, last = 1, 0
 		self._scrollHeight = 0
 		momentum._setPosition( self, 0, 0 )
@@ -198,7 +248,8 @@ function M.new( options, theme )
 				rows[i].view = nil
 			end
 		end
-		first, last = 1, 0
+		if sticky and sticky.view then sticky.view:removeSelf(); sticky.view = nil end
+		first, last, sticky = 1, 0, nil
 		syncRows()
 	end
 
@@ -241,8 +292,13 @@ function M.new( options, theme )
 		if phase == "began" then
 			pressed, dragged = nil, false
 			local _, ly = content:contentToLocal( event.x, event.y )
+			-- The pinned category lies over the rows under it.
+			if sticky and sticky.view and ly >= sticky.view.y and ly < sticky.view.y + sticky.height then
+				pressed = sticky
+			end
 			for i = first, last do
 				local r = rows[i]
+				if pressed then break end
 				if r and r.view and ly >= r.y and ly < r.y + r.height then
 					pressed = r
 					break
@@ -252,11 +308,23 @@ function M.new( options, theme )
 				pressed.view._background:setFillColor( unpack( pressed.rowColor.over ) )
 				self._onRowTouch( { name = "tableView", phase = "press", row = pressed.view, target = self } )
 			end
+		elseif phase == "moved" and not dragged and pressed and not pressed.isCategory
+			and math.abs( event.x - event.xStart ) > 10 and math.abs( event.x - event.xStart ) > math.abs( event.y - event.yStart ) then
+			-- A sideways slide along a row: a swipe, no tap.
+			dragged = true
+			if pressed.view then
+				pressed.view._background:setFillColor( unpack( pressed.rowColor.default ) )
+				if self._onRowTouch then
+					local swipe = event.x < event.xStart and "swipeLeft" or "swipeRight"
+					self._onRowTouch( { name = "tableView", phase = swipe, row = pressed.view, target = self } )
+				end
+			end
+			pressed = nil
 		elseif phase == "moved" and not dragged and math.abs( event.y - event.yStart ) > 10 then
 			dragged = true
 			if pressed and pressed.view then
 				pressed.view._background:setFillColor( unpack( pressed.rowColor.default ) )
-				if self._onRowTouch then
+				if self._onRowTouch and not pressed.isCategory then
 					self._onRowTouch( { name = "tableView", phase = "cancelled", row = pressed.view, target = self } )
 				end
 			end

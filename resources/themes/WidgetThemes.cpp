@@ -388,7 +388,7 @@ std::vector<Block> Layout()
         cairo_move_to(cr, 9.5, 9.5);
         cairo_line_to(cr, 13, 13);
         SetColor(cr, p.border);
-        cairo_set_line_width(cr, 1.5);
+        cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
     }));
     return blocks;

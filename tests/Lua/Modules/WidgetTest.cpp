@@ -132,8 +132,10 @@ TEST(WidgetCore, RequirementErrorsNameTheGamesLineAndKeepItsAnchors)
           "test.lua:2: widget.newTableView: rowHeight must be a positive number (got tall)" },
         { "widget.theme", "widget.newSegmentedControl( { segments = {} } )",
           "test.lua:2: widget.newSegmentedControl: segments must name at least one segment" },
-        { "widget.theme", "widget.newSearchField( {} )",
-          "test.lua:2: widget.newSearchField: native text fields are missing" },
+        { "widget.theme", "widget.newSearchField( { height = 0 } )",
+          "test.lua:2: widget.newSearchField: height must be a positive number (got 0)" },
+        { "nil", "widget.newSearchField( {} )",
+          "test.lua:2: WARNING: Either you haven't set a theme using widget.setTheme or the widget theme you are using does not support widget.newSearchField" },
     };
     for (const auto& c : kCases)
     {
@@ -267,6 +269,120 @@ timer.performWithDelay( 6000, function() say( "scrolled", select( 2, scroller:ge
     EXPECT_EQ(1u, Count(r.output, "W\trelease\tok")) << r.output;
 }
 
+// A search field typed into: a replayed tap gives its field the keyboard,
+// replayed keys edit it, and the game's listener gets the field's own
+// userInput events. The field moves with the control.
+TEST(WidgetControls, SearchFieldGivesItsListenerTheTextFieldsEvents)
+{
+    GameFolder game;
+    game.Write("main.lua", R"LUA(
+local widget = require( "widget" )
+local search
+search = widget.newSearchField( { id = "find", left = 20, top = 40, width = 220, placeholder = "Search",
+	listener = function( e )
+		print( "S", e.phase, tostring( e.text ), tostring( e.target == search.textField ) )
+	end } )
+print( "S placeholder", search.textField.placeholder, search.id )
+local before = search.textField.contentBounds.xMin
+timer.performWithDelay( 1000, function()
+	search.x = search.x + 30
+	print( "S moved", search.textField.contentBounds.xMin - before, search.textField.text )
+end )
+)LUA");
+    game.Write("events.txt", "0.1 down 1 150 55\n0.15 up 1 150 55\n"
+                             "0.3 key down c\n0.31 key up c\n0.4 key down a\n0.41 key up a\n"
+                             "0.5 key down t\n0.51 key up t\n0.6 key down deleteBack\n0.61 key up deleteBack\n"
+                             "0.7 key down enter\n0.71 key up enter\n");
+    const RunResult r = RunZolvin("--headless --frames 80 --size 320x480 --events " + game.Path() + "/events.txt " + game.Path());
+    ASSERT_EQ(0, r.status) << r.output;
+    const char* const kExpected[] = {
+        "S placeholder\tSearch\tfind", "S\tbegan\tnil\ttrue",    "S\tediting\tc\ttrue",
+        "S\tediting\tca\ttrue",         "S\tediting\tcat\ttrue", "S\tediting\tca\ttrue",
+        "S\tsubmitted\tnil\ttrue",      "S moved\t30\tca",
+    };
+    size_t at = 0;
+    for (const char* line : kExpected)
+    {
+        const size_t found = r.output.find(line, at);
+        EXPECT_NE(std::string::npos, found) << line << " (in order) in:\n" << r.output;
+        if (found != std::string::npos)
+        {
+            at = found + 1;
+        }
+    }
+}
+
+// A table view's category rows and swipes through replayed touches. The
+// game scrolls to a start, a drag moves the list 100 units further; the
+// category heading the section at the top stays pinned there (pushed up by
+// the next one), sideways slides give swipe phases and no tap, and a tap
+// on the pinned category reaches no row.
+TEST(WidgetControls, TableViewPinsCategoriesAndReportsSwipes)
+{
+    const struct
+    {
+        int start;
+        const char* events;              // in order
+        int y[3];                        // screen rows checked...
+        uint32_t colour[3];              // ...and their colours
+    } kCases[] = {
+        // At 100 the first category is pinned over rows 2 and 3.
+        { 0, "R\tpress\t5|R\tcancelled\t5|R\tpress\t6|R\tswipeLeft\t6|R\tpress\t7|R\tswipeRight\t7|"
+             "R\tpress\t6|R\trelease\t6|R\ttap\t6",
+          { 5, 35, 95 }, { 0xff0000, 0x0000ff, 0x0000ff } },
+        // At 410 the second category (at 430) pushes the first 10 up.
+        { -310, "R\tpress\t13|R\tcancelled\t13|R\tpress\t14|R\tswipeLeft\t14|R\tpress\t15|R\tswipeRight\t15|"
+                "R\tpress\t14|R\trelease\t14|R\ttap\t14",
+          { 5, 25, 55 }, { 0xff0000, 0x00ff00, 0x0000ff } },
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.start);
+        GameFolder game;
+        game.Write("main.lua", "local start = " + std::to_string(c.start) + "\n" + R"LUA(
+local widget = require( "widget" )
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 200, hideScrollBar = true, noLines = true,
+	onRowRender = function( e ) end,
+	onRowTouch = function( e ) print( "R", e.phase, e.row.index ) end } )
+local heads = { { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 } }
+for s = 1, 3 do
+	list:insertRow( { isCategory = true, rowHeight = 30, rowColor = { default = heads[s] } } )
+	for i = 1, 10 do list:insertRow( { rowHeight = 40, rowColor = { default = { 0, 0, 1 }, over = { 0, 0, 0.5 } } } ) end
+end
+list:scrollToY( { y = start, time = 0 } )
+timer.performWithDelay( 2500, function() print( "R at", list:getContentPosition() ) end )
+)LUA");
+        game.Write("events.txt",
+                   "0.5 down 1 160 180\n0.55 move 1 160 130\n0.6 move 1 160 80\n1.0 up 1 160 80\n"      // drag 100 up
+                   "1.2 down 1 250 120\n1.25 move 1 200 120\n1.3 move 1 150 120\n1.35 up 1 150 120\n"   // swipe left
+                   "1.5 down 1 100 160\n1.55 move 1 160 160\n1.6 up 1 160 160\n"                        // swipe right
+                   "1.8 down 1 160 5\n1.85 up 1 160 5\n"                                                // the pinned category
+                   "2.0 down 1 160 100\n2.05 up 1 160 100\n");                                          // a row
+        const std::string shot = game.Path() + "/shot.png";
+        const RunResult r = RunZolvin("--headless --frames 180 --size 320x480 --events " + game.Path() +
+                                      "/events.txt --screenshot " + shot + " " + game.Path());
+        ASSERT_EQ(0, r.status) << r.output;
+        std::string rows;
+        std::istringstream lines(r.output);
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            if (line.rfind("R\t", 0) == 0)
+            {
+                rows += (rows.empty() ? "" : "|") + line;
+            }
+        }
+        EXPECT_EQ(c.events, rows);
+        EXPECT_NE(std::string::npos, r.output.find("R at\t" + std::to_string(c.start - 100))) << r.output;
+        PngPixels screen;
+        ASSERT_TRUE(screen.Read(shot));
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(Near(c.colour[i], screen.At(160, c.y[i]), 8)) << "y " << c.y[i] << ": " << std::hex << screen.At(160, c.y[i]);
+        }
+    }
+}
+
 // Each theme's controls on screen: at chosen points of their parts the
 // screenshot shows the pixel of the theme's own sheet at the same point of
 // the part's frame; at 2x content scale, the pixel of the 2x sheet.
@@ -318,6 +434,15 @@ widget.newSpinner( { x = 280, y = 330 } )
 check( "spinner", "spinner_ring", 31, 13, 291, 323 )
 widget.newPickerWheel( { left = 12, top = 480, columns = { { labels = { "A", "B", "C" }, startIndex = 2 } } } )
 check( "picker background", "picker_background", 2, 88, 16, 568 )
+widget.newSearchField( { left = 20, top = 365, width = 220, height = 30 } )
+check( "search left", "searchField_left", 2, 15, 22, 380 )
+check( "search middle", "searchField_middle", 1, 4, 200, 369 )
+check( "search right", "searchField_right", 8, 15, 238, 380 )
+-- The magnifier's thin ring is compared at 1x only: at 2x its
+-- anti-aliased edge lands a texel apart.
+if not display.imageSuffix then
+	check( "search magnifier", "searchField_magnifier", 6, 1, 31, 374 )
+end
 )LUA");
     const std::string shot = game.Path() + "/shot.png";
     const std::string size = scale == 1 ? "320x720" : "640x1440";
@@ -349,7 +474,7 @@ check( "picker background", "picker_background", 2, 88, 16, 568 )
         EXPECT_TRUE(Near(want, got, 8)) << theme << " " << name << ": " << text;
         ++checks;
     }
-    EXPECT_EQ(17, checks) << r.output;
+    EXPECT_EQ(scale == 1 ? 21 : 20, checks) << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, WidgetThemePixels,
