@@ -424,9 +424,13 @@ print( "EVENT ready" )
     Do("windowfocus --sync " + fWindow);
     Do("type --window " + fWindow + " --delay 50 hi");
     EXPECT_TRUE(fRun->WaitFor("EVENT userInput editing [hi]", 10.0)) << fRun->Output();
-    Do("key --window " + fWindow + " BackSpace Return");
+    // Each edit is reported a moment after it is made: on a loaded machine
+    // a key typed at once after another may arrive in the same frame, so
+    // the keys go one at a time, each after the report of the last.
+    Do("key --window " + fWindow + " BackSpace");
+    EXPECT_TRUE(fRun->WaitFor("EVENT userInput editing [h]", 10.0)) << fRun->Output();
+    Do("key --window " + fWindow + " Return");
     EXPECT_TRUE(fRun->WaitFor("EVENT userInput submitted", 10.0)) << fRun->Output();
-    EXPECT_NE(std::string::npos, fRun->Output().find("EVENT userInput editing [h]")) << fRun->Output();
     // What the field took never reached the game as keys.
     EXPECT_EQ(std::string::npos, fRun->Output().find("EVENT key")) << fRun->Output();
     fServer->Close(std::stoul(fWindow));
