@@ -402,3 +402,36 @@ return lat .. " " .. lon .. " " .. ( FRAMES - before )
     EXPECT_GE(waited, 9.5);
     EXPECT_LT(waited, 15.0);
 }
+
+TEST_F(NativeMapTest, DragsPanAndTheUserLocationComesFromTheLocationSource)
+{
+    Start({});
+    ASSERT_EQ("", Lua(R"(
+M = native.newMapView( 160, 240, 320, 480 )
+M:setRegion( 40, -100, 1, 112.5 )
+M:addMarker( 40, -100 )
+local l = M:getUserLocation()
+assert( l.errorCode == -1 and l.errorMessage == "Location services are disabled.", l.errorMessage )
+-- Methods called on something else than a map do nothing.
+assert( select( "#", M.addMarker( {}, 1, 2 ) ) == 0 )
+)"));
+    RunFor(0.05);
+    EXPECT_EQ(0xE03030u, ScreenPixel(160, 240 - 19));
+    // The point under the finger follows it; the drag is no tap.
+    ASSERT_EQ("", Lua("M:addEventListener( 'mapLocation', function() add( 'tap' ) end )"));
+    Replay("0 down 1 160 300\n0.05 move 1 180 300\n0.1 move 1 200 310\n0.15 up 1 200 310\n");
+    RunFor(0.3);
+    EXPECT_EQ(0xE03030u, ScreenPixel(200, 250 - 19));
+    EXPECT_NE(0xE03030u, ScreenPixel(160, 240 - 19));
+    EXPECT_EQ("0", Lua("return #EVENTS"));
+
+    Replay("0 location 40 -100\n");
+    ASSERT_EQ("", Lua("M.isLocationUpdating = true"));
+    RunFor(0.2);
+    EXPECT_EQ("40 -100 true", Lua(R"(
+local l = M:getUserLocation()
+return string.format( "%g %g %s", l.latitude, l.longitude, tostring( M.isLocationVisible ) )
+)"));
+    // The user's blue dot sits on the (moved) coordinate.
+    EXPECT_EQ(0x207AFFu, ScreenPixel(200, 250));
+}
