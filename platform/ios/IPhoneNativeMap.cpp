@@ -618,6 +618,27 @@ void IPhoneNativeMap::TouchOnView(int phase, float x, float y)
     }
 }
 
+void IPhoneNativeMap::WheelOnView(float x, float y, float notches)
+{
+    double vx, vy;
+    if (!fZoomEnabled || !ToViewPoint(x, y, vx, vy))
+    {
+        return;
+    }
+    // The coordinate under the pointer, then the centre that keeps it there
+    // at the new zoom.
+    double lat, lon, u, v;
+    PointToCoordinate(vx, vy, lat, lon);
+    Project(lat, lon, u, v);
+    SetZoom(fZoom + 0.5 * notches);
+    const double world = kTileSize * std::pow(2.0, fZoom);
+    const double cu = u - (vx - ViewWidth() * 0.5) / world;
+    const double cv = std::max(0.0, std::min(1.0, v - (vy - ViewHeight() * 0.5) / world));
+    double clat, clon;
+    Unproject(cu - std::floor(cu), cv, clat, clon);
+    SetCenter(clat, clon);
+}
+
 // Location ----------------------------------------------------------------------
 
 void IPhoneNativeMap::LocationDidUpdate(const KitLocation& location)

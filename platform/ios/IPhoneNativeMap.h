@@ -6,7 +6,8 @@
 //
 // The visible region is a centre and a continuous zoom (the world is 256 *
 // 2^zoom points wide): setRegion picks the zoom at which both spans just
-// fit. A drag pans, a double tap zooms in one level; a tap gives a
+// fit. A drag pans, a double tap zooms in one level, the mouse wheel half
+// a level a notch about the pointer; a tap gives a
 // "mapLocation" event of type "ui" at the point's coordinate, and a tap on
 // a marker a "mapMarker" event to the marker's listener.
 //
@@ -92,6 +93,8 @@ public:
 
 protected:
     void TouchOnView(int phase, float x, float y) override;
+    // Zooms by half a level a notch, the point under the pointer staying.
+    void WheelOnView(float x, float y, float notches) override;
 
 private:
     static IPhoneNativeMap* ToMap(lua_State* L);

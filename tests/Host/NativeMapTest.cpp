@@ -403,7 +403,7 @@ return lat .. " " .. lon .. " " .. ( FRAMES - before )
     EXPECT_LT(waited, 15.0);
 }
 
-TEST_F(NativeMapTest, DragsPanAndTheUserLocationComesFromTheLocationSource)
+TEST_F(NativeMapTest, DragsPanTheWheelZoomsAndTheUserLocationComesFromTheLocationSource)
 {
     Start({});
     ASSERT_EQ("", Lua(R"(
@@ -434,4 +434,12 @@ return string.format( "%g %g %s", l.latitude, l.longitude, tostring( M.isLocatio
 )"));
     // The user's blue dot sits on the (moved) coordinate.
     EXPECT_EQ(0x207AFFu, ScreenPixel(200, 250));
+
+    // Two wheel notches zoom in a level about the pointer, 100 points to the
+    // left: the coordinate goes twice as far from it.
+    Replay("0 wheel 100 250 2\n");
+    RunFor(0.1);
+    EXPECT_EQ(0x207AFFu, ScreenPixel(300, 250));
+    EXPECT_EQ(0xE03030u, ScreenPixel(300, 250 - 19));
+    EXPECT_EQ("0", Lua("return #EVENTS"));
 }
