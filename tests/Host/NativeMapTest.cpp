@@ -7,6 +7,7 @@
 
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitOverlay.h"
 
 #include "Runtime.h"
 
@@ -234,6 +235,11 @@ TEST_F(NativeMapTest, TilesFromAFolderLandWhereWebMercatorSays)
     }
     // Outside the view the game shows.
     EXPECT_EQ(0x000000u, ScreenPixel(20, 240));
+    // An idle map draws nothing again.
+    ASSERT_EQ(1u, fView->OverlayCount());
+    const unsigned draws = fView->OverlayAt(0)->ContentDrawCount();
+    RunFor(0.5);
+    EXPECT_EQ(draws, fView->OverlayAt(0)->ContentDrawCount());
     // No geocoding service: error events.
     ASSERT_EQ("", Lua("M:requestLocation( 'Paris', function( e ) add( tostring( e.isError ) .. '|' .. e.errorMessage ) end )"));
     ASSERT_TRUE(WaitUntil("#EVENTS == 1", 5));
