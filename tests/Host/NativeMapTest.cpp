@@ -7,6 +7,7 @@
 
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitLocationManager.h"
 #include "platform/ios/kit/KitOverlay.h"
 
 #include "Runtime.h"
@@ -411,6 +412,8 @@ return lat .. " " .. lon .. " " .. ( FRAMES - before )
 
 TEST_F(NativeMapTest, DragsPanTheWheelZoomsAndTheUserLocationComesFromTheLocationSource)
 {
+    // A location source staged by an earlier run in this process goes.
+    Kel::KitLocationManager::Shared().Reset();
     Start({});
     ASSERT_EQ("", Lua(R"(
 M = native.newMapView( 160, 240, 320, 480 )
@@ -448,4 +451,6 @@ return string.format( "%g %g %s", l.latitude, l.longitude, tostring( M.isLocatio
     EXPECT_EQ(0x207AFFu, ScreenPixel(300, 250));
     EXPECT_EQ(0xE03030u, ScreenPixel(300, 250 - 19));
     EXPECT_EQ("0", Lua("return #EVENTS"));
+    Shutdown();
+    Kel::KitLocationManager::Shared().Reset();
 }
