@@ -6,7 +6,9 @@
 #include "HostFixture.h"
 
 #include "platform/ios/ZolvinView.h"
+#include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitLocationManager.h"
 #include "platform/ios/kit/KitOverlay.h"
 
@@ -194,10 +196,14 @@ protected:
         {
             for (int px = 4; px < 256; px += 21)
             {
-                const uint32_t want = Expected(lat, lon, px + 0.5, py + 0.5);
+                uint32_t want = Expected(lat, lon, px + 0.5, py + 0.5);
                 if (0 == want)
                 {
                     continue;
+                }
+                if (want == fBrokenTile)
+                {
+                    want = 0xDDDDDDu; // no tile: the grey beyond the map
                 }
                 ++checked;
                 const uint32_t got = ScreenPixel(32 + px, 112 + py);
@@ -213,6 +219,7 @@ protected:
     }
 
     GameFolder fGame;
+    uint32_t fBrokenTile = 0; // a tile that is no picture
 };
 
 } // namespace
@@ -251,6 +258,9 @@ TEST_F(NativeMapTest, TilesFromAServerAreCachedAndShownOnceTheServerIsGone)
 {
     GameFolder tiles;
     WriteTiles(tiles, "t");
+    // One tile the server sends is no picture: it is not shown nor kept.
+    tiles.Write("t/2/1/2.png", "<html>not found</html>");
+    fBrokenTile = TileColor(1, 2);
     MapServer server(tiles.Path() + "/t");
     ASSERT_FALSE(server.port.empty());
     Start({ { "ZolvinMapTiles", "http://127.0.0.1:" + server.port + "/tiles/{z}/{x}/{y}.png" } });
@@ -258,14 +268,28 @@ TEST_F(NativeMapTest, TilesFromAServerAreCachedAndShownOnceTheServerIsGone)
     // The tiles come in over the network; then the map shows them.
     const uint32_t want = Expected(40, -100, 128.5, 128.5);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ScreenPixel(32 + 128, 112 + 128) != want && std::chrono::steady_clock::now() < deadline)
+    while ((ScreenPixel(32 + 128, 112 + 128) != want
+            || std::string::npos == server.Requests().find("/tiles/2/1/2.png"))
+           && std::chrono::steady_clock::now() < deadline)
     {
         RunFor(0.02);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    WaitUntil("false", 0.5);
+    // The last answers land.
+    WaitUntil("false", 2.0);
     EXPECT_EQ(0, Mismatches(40, -100));
     EXPECT_NE(std::string::npos, server.Requests().find("/tiles/2/0/1.png"));
+    EXPECT_NE(std::string::npos, server.Requests().find("/tiles/2/1/2.png")) << server.Requests();
+    int cached = 0;
+    const std::string caches =
+        Kel::KitFileManager::SearchPathForDirectory(Kel::KitFileManager::kCachesDirectory, Kel::KitBundle::MainBundle());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(caches))
+    {
+        const std::string path = entry.path().string();
+        cached += path.size() > 4 && 0 == path.compare(path.size() - 4, 4, ".png");
+        EXPECT_EQ(std::string::npos, path.find("2/1/2.png")) << path;
+    }
+    EXPECT_GE(cached, 3);
 
     // A new map with the server gone draws the cached tiles.
     server.Stop();

@@ -132,6 +132,11 @@ const KitMapTiles::Tile* KitMapTiles::Get(int z, int x, int y)
         if (!tile)
         {
             fMissing.insert(key);
+            if (fRemote)
+            {
+                // A download that is no picture is not kept.
+                std::remove(path.c_str());
+            }
         }
         return tile;
     }

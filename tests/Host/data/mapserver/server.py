@@ -68,7 +68,13 @@ class Handler(BaseHTTPRequestHandler):
         return self.send(404, "{}")
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+class Server(ThreadingHTTPServer):
+    # A map asks for many tiles at once: a short listen queue would drop
+    # connections (and the client would retry only a second later).
+    request_queue_size = 128
+
+
+server = Server(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
 threading.Timer(600, lambda: os._exit(0)).start()
 with open(portfile + ".tmp", "w") as f:
