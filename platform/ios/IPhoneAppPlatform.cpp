@@ -4,6 +4,7 @@
 #include "platform/ios/IPhoneActivityOverlay.h"
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/IPhoneMailComposer.h"
+#include "platform/ios/IPhoneNativeMap.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitRunLoop.h"
@@ -187,9 +188,14 @@ bool IPhoneAppPlatform::HidePopup(const char*) const
     return false;
 }
 
-PlatformDisplayObject* IPhoneAppPlatform::CreateNativeMapView(const Rect&) const
+PlatformDisplayObject* IPhoneAppPlatform::CreateNativeMapView(const Rect& bounds) const
 {
-    return nullptr;
+    // Without a view there is nothing to lay a map on.
+    if (!GetView() || !GetView()->GetOverlayView())
+    {
+        return nullptr;
+    }
+    return new IPhoneNativeMap(bounds);
 }
 
 PlatformDisplayObject* IPhoneAppPlatform::CreateNativeWebView(const Rect&) const

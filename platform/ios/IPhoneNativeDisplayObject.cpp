@@ -77,6 +77,7 @@ KitOverlay* IPhoneNativeDisplayObject::MakeView()
     // The view goes with this object (the destructor removes it), so the
     // handler never outlives it.
     fView->SetTouchHandler([this](int phase, float tx, float ty) { TouchOnView(phase, tx, ty); });
+    fView->SetWheelHandler([this](float tx, float ty, float notches) { WheelOnView(tx, ty, notches); });
     // A group hidden or faded is not prepared again: the view asks before
     // each picture.
     fView->SetWillDraw([this]() { SyncInherited(); });

@@ -58,6 +58,9 @@ protected:
     // A touch that began on the view (phases as KitTouch's, points of the
     // host view); such touches never reach the scene. Nothing by default.
     virtual void TouchOnView(int phase, float x, float y) { (void)phase; (void)x; (void)y; }
+    // The mouse wheel over the view (points of the host view, notches away
+    // from the user positive). Nothing by default.
+    virtual void WheelOnView(float x, float y, float notches) { (void)x; (void)y; (void)notches; }
 
     // Makes the view over the object's screen bounds and lays it on the
     // host view; null without a host view.

@@ -936,6 +936,18 @@ bool ZolvinView::IsCharacterText(const std::string& text)
     return text.size() > 1 || (1 == text.size() && (unsigned char)text[0] >= 0x20 && (unsigned char)text[0] < 0x7f);
 }
 
+void ZolvinView::ScrollWheel(float x, float y, float notches)
+{
+    if (IsInputSwallowed())
+    {
+        return;
+    }
+    if (KitOverlay* view = TouchableOverlayAt(x, y))
+    {
+        view->HandleWheel(x, y, notches);
+    }
+}
+
 bool ZolvinView::InputTakenByOverlay(const TouchSet& touches, int phase)
 {
     if (!IsInputSwallowed())

@@ -169,6 +169,8 @@ public:
     void TouchesMoved(const TouchSet& touches) override;
     void TouchesEnded(const TouchSet& touches) override;
     void TouchesCancelled(const TouchSet& touches) override;
+    // Goes to the native view under the pointer, if any; never to the game.
+    void ScrollWheel(float x, float y, float notches) override;
     void PressesBegan(const PressSet& presses) override;
     void PressesEnded(const PressSet& presses) override;
 

@@ -108,6 +108,7 @@ TEST(KitEventScript, ReadsEveryActionAndRefusesBadLinesWithTheirNumber)
         { "1 down 1 10", "needs a finger" },
         { "1 down 1.5 10 10", "needs a finger" },
         { "1 click a b", "click needs two coordinates" },
+        { "1 wheel 10 10", "wheel needs two coordinates and the notches" },
         { "1 key down nosuchkey", "unknown key 'nosuchkey'" },
         { "1 key sideways a", "key needs down or up" },
         { "1 key down a hyper", "unknown modifier 'hyper'" },

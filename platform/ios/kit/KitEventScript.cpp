@@ -369,6 +369,15 @@ bool KitEventScript::Parse(const std::string& text, const KeyResolver& keys, std
                 return fail("click needs two coordinates");
             }
         }
+        else if ("wheel" == e.action)
+        {
+            double notches = 0.0;
+            if (3 != n || !ParseNumber(e.words[0], x) || !ParseNumber(e.words[1], y) ||
+                !ParseNumber(e.words[2], notches))
+            {
+                return fail("wheel needs two coordinates and the notches turned");
+            }
+        }
         else if ("key" == e.action)
         {
             KeyArguments k;
@@ -562,6 +571,11 @@ void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& ap
         const float y = (float)strtod(w[1].c_str(), nullptr);
         input.PointerDown(KitInput::kMouseSource, x, y);
         input.PointerUp(KitInput::kMouseSource, x, y);
+    }
+    else if ("wheel" == e.action)
+    {
+        input.Wheel((float)strtod(w[0].c_str(), nullptr), (float)strtod(w[1].c_str(), nullptr),
+                    (float)strtod(w[2].c_str(), nullptr));
     }
     else if ("key" == e.action)
     {

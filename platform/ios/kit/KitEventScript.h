@@ -13,6 +13,8 @@
 //   up ID X Y              it lifts
 //   cancel ID              the system takes it away
 //   click X Y              the mouse goes down and up at once
+//   wheel X Y N            the mouse wheel turns N notches (away from the
+//                          user is positive) with the pointer at X Y
 //   key down|up KEY [MODIFIER...] [text=TEXT]
 //                          a key of a hardware keyboard. KEY is a key name
 //                          ("a", "enter", "leftShift", "f1") or its USB usage

@@ -123,6 +123,14 @@ void KitInput::PointerUp(int64_t source, float x, float y)
     }
 }
 
+void KitInput::Wheel(float x, float y, float notches)
+{
+    if (fResponder && 0.f != notches && std::isfinite(notches))
+    {
+        fResponder->ScrollWheel(x, y, notches);
+    }
+}
+
 void KitInput::PointerCancel(int64_t source)
 {
     KitTouch* t = Find(source);
@@ -285,6 +293,15 @@ bool KitInput::HandleSDLEvent(const SDL_Event& e, float viewWidth, float viewHei
             else
             {
                 PointerUp(kMouseSource, e.button.x * pointsPerWindowUnit, e.button.y * pointsPerWindowUnit);
+            }
+            return true;
+        case SDL_MOUSEWHEEL:
+            if (SDL_TOUCH_MOUSEID != e.wheel.which)
+            {
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                const float notches = e.wheel.preciseY * (SDL_MOUSEWHEEL_FLIPPED == e.wheel.direction ? -1.f : 1.f);
+                Wheel(mx * pointsPerWindowUnit, my * pointsPerWindowUnit, notches);
             }
             return true;
         case SDL_MOUSEMOTION:

@@ -51,6 +51,8 @@ public:
     void PointerMove(int64_t source, float x, float y, float force = 0.f);
     void PointerUp(int64_t source, float x, float y);
     void PointerCancel(int64_t source);
+    // The mouse wheel: notches away from the user are positive.
+    void Wheel(float x, float y, float notches);
     // Lifts every finger still down as cancelled (the window lost them).
     void CancelAll();
 

@@ -105,6 +105,18 @@ public:
     bool TakesTouches() const { return (bool)fTouchHandler; }
     void HandleTouch(int phase, float x, float y);
 
+    // The mouse wheel over a view that takes touches; x and y in points of
+    // the GL view, notches away from the user positive.
+    typedef std::function<void(float x, float y, float notches)> WheelHandler;
+    void SetWheelHandler(WheelHandler handler) { fWheelHandler = std::move(handler); }
+    void HandleWheel(float x, float y, float notches)
+    {
+        if (fWheelHandler)
+        {
+            fWheelHandler(x, y, notches);
+        }
+    }
+
     // A hidden view and its subviews are not drawn.
     void SetHidden(bool hidden) { fHidden = hidden; }
     bool IsHidden() const { return fHidden; }
@@ -176,6 +188,7 @@ private:
     bool fContentStale;
     unsigned fContentDraws;
     TouchHandler fTouchHandler;
+    WheelHandler fWheelHandler;
     std::function<void()> fWillDraw;
 };
 
