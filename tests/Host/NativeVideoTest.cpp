@@ -1,0 +1,186 @@
+// The native video view through the application platform with the real
+// runtime on the stepped clock: a clip made at test time (red for a second,
+// then blue for a second, with a 440 Hz tone) decoded into the view's
+// picture, the "video" events a game gets, seeking, fill modes by pixels,
+// and what a file that is no video gives.
+#include "HostFixture.h"
+#include "platform/ios/ZolvinView.h"
+#include "Runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+using namespace KelTest;
+
+namespace {
+
+const char kGame[] = R"(
+PHASES = {}
+video = native.newVideo( display.contentCenterX, display.contentCenterY, display.contentWidth, display.contentHeight )
+video:addEventListener( "video", function( e )
+    PHASES[#PHASES + 1] = e.phase
+    if e.phase == "ended" and RESTART_IN_ENDED then video:play() end
+end )
+)";
+
+bool MakeClip(const std::string& path, const char* size)
+{
+    const std::string command =
+        std::string("ffmpeg -v error -y -f lavfi -i color=c=red:s=") + size + ":d=1:r=30 -f lavfi -i color=c=blue:s="
+        + size + ":d=1:r=30 -f lavfi -i sine=frequency=440:duration=2 "
+        "-filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a -c:v libx264 -pix_fmt yuv420p "
+        "-c:a aac -shortest '" + path + "' </dev/null";
+    return 0 == std::system(command.c_str());
+}
+
+bool IsNear(uint32_t rgb, uint32_t want, int tolerance = 10)
+{
+    for (int shift : { 16, 8, 0 })
+    {
+        const int a = int((rgb >> shift) & 0xff);
+        const int b = int((want >> shift) & 0xff);
+        if (std::abs(a - b) > tolerance)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+class NativeVideoTest : public HostTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MakeClip(fGame.Path() + "/clip.mp4", "64x48"));
+        fGame.Write("main.lua", kGame);
+        fGame.Write("notvideo.mp4", "this is no video at all");
+        Launch(fGame.Path());
+        RunFor(0.05);
+    }
+
+    std::string Lua(const std::string& chunk)
+    {
+        lua_State* L = fView->GetRuntime()->L();
+        if (0 != luaL_dostring(L, chunk.c_str()))
+        {
+            std::string error = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return error;
+        }
+        return "";
+    }
+
+    std::string Eval(const std::string& expression)
+    {
+        lua_State* L = fView->GetRuntime()->L();
+        if (0 != luaL_dostring(L, ("return tostring(" + expression + ")").c_str()))
+        {
+            std::string error = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return "error: " + error;
+        }
+        std::string value = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
+    uint32_t Centre() { return ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() / 2); }
+
+    GameFolder fGame;
+};
+
+} // namespace
+
+TEST_F(NativeVideoTest, PlaysRedThenBlueReportsReadyAndEndedAndRestarts)
+{
+    ASSERT_EQ("", Lua("video:load('clip.mp4') video:play()"));
+    RunFor(0.5);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    EXPECT_EQ("ready", Eval("PHASES[1]"));
+    EXPECT_NEAR(2.0, std::stod(Eval("video.totalTime")), 0.05);
+    RunFor(1.0);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    RunFor(0.7);
+    EXPECT_EQ("ended", Eval("PHASES[2]"));
+    EXPECT_EQ("nil", Eval("PHASES[3]"));
+    EXPECT_EQ("true", Eval("video.isPaused"));
+
+    // play after "ended" starts over.
+    ASSERT_EQ("", Lua("video:play()"));
+    RunFor(0.3);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    EXPECT_LT(std::stod(Eval("video.currentTime")), 0.6);
+}
+
+TEST_F(NativeVideoTest, SeekShowsThePictureOfThatTimeAndWithoutANumberTheStart)
+{
+    ASSERT_EQ("", Lua("video:load('clip.mp4')"));
+    RunFor(0.1);
+    ASSERT_EQ("", Lua("video:seek(1.5)"));
+    RunFor(0.1);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    EXPECT_NEAR(1.5, std::stod(Eval("video.currentTime")), 0.01) << "paused: the time stays";
+    ASSERT_EQ("", Lua("video:seek()"));
+    RunFor(0.1);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    EXPECT_EQ("0", Eval("video.currentTime"));
+}
+
+TEST_F(NativeVideoTest, EachLoadReportsReadyAndANonVideoFails)
+{
+    ASSERT_EQ("", Lua("video:load('clip.mp4')"));
+    RunFor(0.2);
+    ASSERT_EQ("", Lua("video:load('clip.mp4')"));
+    RunFor(0.2);
+    EXPECT_EQ("ready", Eval("PHASES[1]"));
+    EXPECT_EQ("ready", Eval("PHASES[2]")) << "a second load is awaited the same way";
+    ASSERT_EQ("", Lua("video:load('notvideo.mp4')"));
+    RunFor(0.2);
+    EXPECT_EQ("failed", Eval("PHASES[3]"));
+    EXPECT_EQ("0", Eval("video.totalTime"));
+}
+
+TEST_F(NativeVideoTest, KeysAndFillModesByPixels)
+{
+    ASSERT_EQ("", Lua("video:load('clip.mp4')"));
+    RunFor(0.2);
+    const struct
+    {
+        const char* set;
+        const char* reads;
+    } modes[] = { { "'zoomEven'", "zoomEven" }, { "'zoomStretch'", "zoomStretch" }, { "'letterbox'", "letterbox" },
+                  { "nil", "letterbox" }, { "42", "letterbox" } };
+    for (const auto& m : modes)
+    {
+        ASSERT_EQ("", Lua(std::string("video.fillMode = ") + m.set));
+        EXPECT_EQ(m.reads, Eval("video.fillMode")) << m.set;
+    }
+    // The screen is taller than the clip's 4:3: letterboxed, the top edge
+    // is black; stretched or zoomed, it is the picture.
+    const int w = fView->GetScreenWidth();
+    const int h = fView->GetScreenHeight();
+    ASSERT_GT(double(h) / w, 48.0 / 64.0);
+    RunFor(0.05);
+    EXPECT_TRUE(IsNear(ScreenPixel(w / 2, 2), 0x000000)) << std::hex << ScreenPixel(w / 2, 2);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000));
+    ASSERT_EQ("", Lua("video.fillMode = 'zoomStretch'"));
+    RunFor(0.05);
+    EXPECT_TRUE(IsNear(ScreenPixel(w / 2, 2), 0xff0000)) << std::hex << ScreenPixel(w / 2, 2);
+    ASSERT_EQ("", Lua("video.fillMode = 'zoomEven'"));
+    RunFor(0.05);
+    EXPECT_TRUE(IsNear(ScreenPixel(w / 2, 2), 0xff0000)) << std::hex << ScreenPixel(w / 2, 2);
+
+    EXPECT_EQ("false", Eval("video.isMuted"));
+    ASSERT_EQ("", Lua("video.isMuted = true"));
+    EXPECT_EQ("true", Eval("video.isMuted"));
+    EXPECT_EQ("true", Eval("video.isPaused"));
+}
