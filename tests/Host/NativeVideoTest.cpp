@@ -5,6 +5,7 @@
 // and what a file that is no video gives.
 #include "HostFixture.h"
 #include "platform/ios/ZolvinView.h"
+#include "platform/ios/kit/KitPresenter.h"
 #include "Runtime.h"
 
 #include <gtest/gtest.h>
@@ -183,4 +184,40 @@ TEST_F(NativeVideoTest, KeysAndFillModesByPixels)
     ASSERT_EQ("", Lua("video.isMuted = true"));
     EXPECT_EQ("true", Eval("video.isMuted"));
     EXPECT_EQ("true", Eval("video.isPaused"));
+}
+
+// media.playVideo: the player's layer over everything, its completion.
+TEST_F(NativeVideoTest, FullScreenPlaybackCompletesAtTheEndAtDoneAndAtOnceWithoutAVideo)
+{
+    ASSERT_EQ("", Lua("DONE = {} function finished(e) DONE[#DONE + 1] = e.name .. ' ' .. tostring(NOW()) end "
+                      "NOW = system.getTimer "
+                      "media.playVideo('clip.mp4', true, finished)"));
+    RunFor(0.5);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    RunFor(1.0);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    EXPECT_EQ("nil", Eval("DONE[1]"));
+    // Letterboxed on the taller screen: black above the picture.
+    EXPECT_TRUE(IsNear(ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() - 2), 0x000000));
+    RunFor(0.7);
+    EXPECT_EQ("completion", Eval("DONE[1]:match('%a+')"));
+    EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting()) << "the layer went";
+    RunFor(0.5);
+    EXPECT_EQ("nil", Eval("DONE[2]")) << "once";
+
+    // Done ends it at once.
+    ASSERT_EQ("", Lua("media.playVideo('clip.mp4', true, finished)"));
+    RunFor(0.3);
+    ASSERT_TRUE(Kel::KitPresenter::Shared().IsPresenting());
+    ASSERT_TRUE(Kel::KitPresenter::Shared().ClickButton(0));
+    EXPECT_EQ("completion", Eval("DONE[2]:match('%a+')"));
+    RunFor(0.3);
+    EXPECT_NE(0xff0000u, Centre() & 0xf0f0f0) << "the game's own picture again";
+
+    // Nothing to load: the completion comes in the next turn.
+    ASSERT_EQ("", Lua("media.playVideo('missing.mp4', system.DocumentsDirectory, true, finished)"));
+    EXPECT_EQ("nil", Eval("DONE[3]"));
+    RunFor(0.05);
+    EXPECT_EQ("completion", Eval("DONE[3]:match('%a+')"));
+    EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting());
 }
