@@ -10,9 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 extern "C" {
 #include "lauxlib.h"
@@ -55,6 +62,55 @@ bool IsNear(uint32_t rgb, uint32_t want, int tolerance = 10)
     }
     return true;
 }
+
+// A plain HTTP server on 127.0.0.1 serving a folder, stopped by its process
+// id.
+class FolderServer
+{
+public:
+    explicit FolderServer(const std::string& folder)
+    {
+        const std::string log = folder + "/.server-log";
+        const std::string command = "python3 -u -m http.server 0 --bind 127.0.0.1 --directory '" + folder + "' > '"
+                                    + log + "' 2>&1 & echo $!";
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[64] = { 0 };
+            if (fgets(buffer, sizeof buffer, pipe))
+            {
+                fPid = atoi(buffer);
+            }
+            pclose(pipe);
+        }
+        for (int i = 0; i < 400 && port.empty(); ++i)
+        {
+            std::ifstream in(log);
+            std::string line;
+            std::getline(in, line);
+            const size_t at = line.find(" port ");
+            if (std::string::npos != at)
+            {
+                port = std::to_string(atoi(line.c_str() + at + 6));
+            }
+            else
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+        }
+    }
+    ~FolderServer()
+    {
+        if (fPid > 0)
+        {
+            kill(fPid, SIGTERM);
+            waitpid(fPid, nullptr, 0);
+        }
+    }
+    std::string port;
+
+private:
+    int fPid = -1;
+};
 
 class NativeVideoTest : public HostTest
 {
@@ -220,4 +276,25 @@ TEST_F(NativeVideoTest, FullScreenPlaybackCompletesAtTheEndAtDoneAndAtOnceWithou
     RunFor(0.05);
     EXPECT_EQ("completion", Eval("DONE[3]:match('%a+')"));
     EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting());
+}
+
+TEST_F(NativeVideoTest, RemoteVideosComeOverHttpOnly)
+{
+    FolderServer server(fGame.Path());
+    ASSERT_FALSE(server.port.empty());
+    const std::string url = "http://127.0.0.1:" + server.port + "/clip.mp4";
+    ASSERT_EQ("", Lua("DONE = {} function finished(e) DONE[#DONE + 1] = e.name end "
+                      "media.playVideo('" + url + "', media.RemoteSource, false, finished)"));
+    RunFor(1.5);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    RunFor(0.8);
+    EXPECT_EQ("completion", Eval("DONE[1]"));
+
+    // The view too; another protocol is refused.
+    ASSERT_EQ("", Lua("video:load('" + url + "', media.RemoteSource)"));
+    RunFor(0.1);
+    EXPECT_EQ("ready", Eval("PHASES[1]"));
+    ASSERT_EQ("", Lua("video:load('file://" + fGame.Path() + "/clip.mp4', media.RemoteSource)"));
+    RunFor(0.1);
+    EXPECT_EQ("failed", Eval("PHASES[2]"));
 }
