@@ -54,6 +54,7 @@ public:
     }
 
     int ButtonCount() const override { return 1; }
+    int EscapeButton() const override { return 0; }
 
     int ButtonAt(float x, float y) const override
     {

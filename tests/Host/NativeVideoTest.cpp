@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -269,6 +272,22 @@ TEST_F(NativeVideoTest, FullScreenPlaybackCompletesAtTheEndAtDoneAndAtOnceWithou
     EXPECT_EQ("completion", Eval("DONE[2]:match('%a+')"));
     RunFor(0.3);
     EXPECT_NE(0xff0000u, Centre() & 0xf0f0f0) << "the game's own picture again";
+
+    // So does Escape.
+    ASSERT_EQ("", Lua("media.playVideo('clip.mp4', false, finished)"));
+    RunFor(0.3);
+    ASSERT_TRUE(Kel::KitPresenter::Shared().IsPresenting());
+    SDL_Event key;
+    std::memset(&key, 0, sizeof(key));
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    fInput->HandleSDLEvent(key, 320.f, 480.f, 1.f);
+    RunFor(0.05);
+    EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting());
+    EXPECT_EQ("completion", Eval("DONE[3]:match('%a+')"));
+    ASSERT_EQ("", Lua("table.remove(DONE)"));
 
     // Nothing to load: the completion comes in the next turn.
     ASSERT_EQ("", Lua("media.playVideo('missing.mp4', system.DocumentsDirectory, true, finished)"));
