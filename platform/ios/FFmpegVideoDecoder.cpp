@@ -2,6 +2,7 @@
 
 #include "Audio/mixer/FFmpegLibrary.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace Kel {
@@ -10,6 +11,8 @@ namespace {
 
 // Pictures decoded ahead of the one shown.
 const size_t kQueueLength = 8;
+// Decoded sound kept ahead at most.
+const int kMaxAudioSeconds = 4;
 
 } // namespace
 
@@ -18,6 +21,7 @@ FFmpegVideoDecoder::FFmpegVideoDecoder(const std::string& pathOrUrl, bool isRemo
     fIsRemote(isRemote),
     fState(kLoading),
     fDuration(0.0),
+    fHasAudio(false),
     fEndOfStream(false),
     fStop(false),
     fSeekRequested(false),
@@ -96,10 +100,26 @@ bool FFmpegVideoDecoder::IsAtEnd(double seconds) const
            && seconds >= fDuration - 1e-6;
 }
 
+bool FFmpegVideoDecoder::HasAudio() const
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fHasAudio;
+}
+
+size_t FFmpegVideoDecoder::ReadAudio(int16_t* out, size_t frames)
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    const size_t samples = std::min(frames * kAudioChannels, fAudio.size() - fAudio.size() % kAudioChannels);
+    std::copy(fAudio.begin(), fAudio.begin() + samples, out);
+    fAudio.erase(fAudio.begin(), fAudio.begin() + samples);
+    return samples / kAudioChannels;
+}
+
 void FFmpegVideoDecoder::Seek(double seconds)
 {
     {
         std::lock_guard<std::mutex> lock(fMutex);
+        fAudio.clear();
         fSeekRequested = true;
         fSeekTo = seconds < 0.0 ? 0.0 : seconds;
         fQueue.clear();
@@ -172,8 +192,45 @@ void FFmpegVideoDecoder::Run()
             }
         }
     }
+    // The sound, when there is any, converted to the queue's format.
+    AVCodecContext* audioCodec = nullptr;
+    SwrContext* resampler = nullptr;
+    int audioStream = -1;
+    if (codec)
+    {
+        const AVCodec* audioDecoder = nullptr;
+        audioStream = ff->av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, stream, &audioDecoder, 0);
+        if (audioStream >= 0 && audioDecoder)
+        {
+            audioCodec = ff->avcodec_alloc_context3(audioDecoder);
+            if (!audioCodec
+                || ff->avcodec_parameters_to_context(audioCodec, format->streams[audioStream]->codecpar) < 0
+                || ff->avcodec_open2(audioCodec, audioDecoder, nullptr) < 0)
+            {
+                ff->avcodec_free_context(&audioCodec);
+            }
+        }
+        if (audioCodec)
+        {
+            AVChannelLayout stereo;
+            ff->av_channel_layout_default(&stereo, kAudioChannels);
+            if (ff->swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audioCodec->ch_layout,
+                                        audioCodec->sample_fmt, audioCodec->sample_rate, 0, nullptr) < 0
+                || ff->swr_init(resampler) < 0)
+            {
+                ff->swr_free(&resampler);
+                ff->avcodec_free_context(&audioCodec);
+            }
+            ff->av_channel_layout_uninit(&stereo);
+        }
+        if (!audioCodec)
+        {
+            audioStream = -1;
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(fMutex);
+        fHasAudio = nullptr != audioCodec;
         if (!codec)
         {
             fState = kFailed;
@@ -207,6 +264,9 @@ void FFmpegVideoDecoder::Run()
     SwsContext* scaler = nullptr;
     int scalerWidth = 0, scalerHeight = 0, scalerFormat = -1;
     double dropBefore = -1.0; // after a seek: pictures before it are skipped
+    double audioDropBefore = 0.0; // sound before it is skipped
+    std::vector<int16_t> converted;
+    AVFrame* audioFrame = ff->av_frame_alloc();
     bool drained = false;
 
     for (;;)
@@ -228,6 +288,11 @@ void FFmpegVideoDecoder::Run()
                 const int64_t target = int64_t(to / av_q2d(timeBase));
                 ff->av_seek_frame(format, stream, target, AVSEEK_FLAG_BACKWARD);
                 ff->avcodec_flush_buffers(codec);
+                if (audioCodec)
+                {
+                    ff->avcodec_flush_buffers(audioCodec);
+                    audioDropBefore = to;
+                }
                 dropBefore = to;
                 drained = false;
                 continue;
@@ -248,6 +313,47 @@ void FFmpegVideoDecoder::Run()
                 if (packet->stream_index == stream)
                 {
                     ff->avcodec_send_packet(codec, packet);
+                }
+                else if (packet->stream_index == audioStream)
+                {
+                    const AVRational audioBase = format->streams[audioStream]->time_base;
+                    ff->avcodec_send_packet(audioCodec, packet);
+                    while (ff->avcodec_receive_frame(audioCodec, audioFrame) >= 0)
+                    {
+                        const int64_t pts = audioFrame->best_effort_timestamp != AV_NOPTS_VALUE
+                                                ? audioFrame->best_effort_timestamp : 0;
+                        const double start = pts * av_q2d(audioBase);
+                        const int room = ff->swr_get_out_samples(resampler, audioFrame->nb_samples);
+                        converted.resize(size_t(std::max(room, 0)) * kAudioChannels);
+                        uint8_t* outPlanes[1] = { reinterpret_cast<uint8_t*>(converted.data()) };
+                        const int got = ff->swr_convert(resampler, outPlanes, room,
+                                                        const_cast<const uint8_t**>(audioFrame->extended_data),
+                                                        audioFrame->nb_samples);
+                        ff->av_frame_unref(audioFrame);
+                        if (got <= 0)
+                        {
+                            continue;
+                        }
+                        // After a seek, the sound before its time is skipped.
+                        size_t skip = 0;
+                        if (start < audioDropBefore)
+                        {
+                            skip = std::min(size_t(got), size_t((audioDropBefore - start) * kAudioRate));
+                        }
+                        std::lock_guard<std::mutex> lock(fMutex);
+                        if (!fSeekRequested)
+                        {
+                            fAudio.insert(fAudio.end(), converted.begin() + skip * kAudioChannels,
+                                          converted.begin() + size_t(got) * kAudioChannels);
+                            // Sound nobody takes (no output) is kept for
+                            // a few seconds only.
+                            const size_t limit = size_t(kMaxAudioSeconds) * kAudioRate * kAudioChannels;
+                            if (fAudio.size() > limit)
+                            {
+                                fAudio.erase(fAudio.begin(), fAudio.begin() + (fAudio.size() - limit));
+                            }
+                        }
+                    }
                 }
                 ff->av_packet_unref(packet);
             }
@@ -313,6 +419,9 @@ void FFmpegVideoDecoder::Run()
     }
 
     ff->sws_freeContext(scaler);
+    ff->av_frame_free(&audioFrame);
+    ff->swr_free(&resampler);
+    ff->avcodec_free_context(&audioCodec);
     ff->av_frame_free(&frame);
     ff->av_packet_free(&packet);
     ff->avcodec_free_context(&codec);

@@ -55,6 +55,12 @@ public:
     bool PictureAt(double seconds, Picture& out, double waitSeconds);
     // Whether every picture has been decoded and handed out up to the end.
     bool IsAtEnd(double seconds) const;
+    // The sound, as 16-bit interleaved stereo at kAudioRate: whether the
+    // source has any, and up to frames frames of it taken in order (what
+    // was decoded so far; fewer when the decoder is behind).
+    enum { kAudioRate = 44100, kAudioChannels = 2 };
+    bool HasAudio() const;
+    size_t ReadAudio(int16_t* out, size_t frames);
     // Starts decoding again at the given time (0: the start).
     void Seek(double seconds);
 
@@ -70,6 +76,8 @@ private:
     State fState;
     double fDuration;
     std::deque<Picture> fQueue; // in time order
+    bool fHasAudio;
+    std::deque<int16_t> fAudio; // interleaved samples not yet taken
     bool fEndOfStream;
     bool fStop;
     bool fSeekRequested;

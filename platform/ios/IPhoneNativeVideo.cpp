@@ -1,5 +1,7 @@
 #include "platform/ios/IPhoneNativeVideo.h"
 
+#include "platform/ios/kit/KitAudioQueue.h"
+#include "platform/ios/kit/KitAudioStreamFormat.h"
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitRunLoop.h"
@@ -102,6 +104,7 @@ IPhoneNativeVideo::IPhoneNativeVideo(const Rect& bounds)
 
 IPhoneNativeVideo::~IPhoneNativeVideo()
 {
+    StopSound();
     if (fDisplay)
     {
         fDisplay->GetScene().RemoveUpdatable(this);
@@ -131,6 +134,7 @@ bool IPhoneNativeVideo::Initialize()
 void IPhoneNativeVideo::Load(const char* pathOrUrl, bool isRemote)
 {
     KitRunLoop::Main().CancelPreviousPerformRequests(this);
+    StopSound();
     fDecoder.reset(new FFmpegVideoDecoder(pathOrUrl, isRemote));
     fHasPicture = false;
     fPosition = 0.0;
@@ -153,11 +157,68 @@ void IPhoneNativeVideo::Play()
         Seek(0.0);
     }
     fPlaying = true;
+    StartSound();
 }
 
 void IPhoneNativeVideo::Pause()
 {
     fPlaying = false;
+    if (fSound)
+    {
+        fSound->Pause();
+    }
+}
+
+void IPhoneNativeVideo::StartSound()
+{
+    if (!fDecoder || !fDecoder->HasAudio())
+    {
+        // Not known before the source opened: tried again each frame.
+        return;
+    }
+    if (!fSound)
+    {
+        const uint32_t kBufferFrames = FFmpegVideoDecoder::kAudioRate / 20;
+        FFmpegVideoDecoder* decoder = fDecoder.get();
+        fSound = KitAudioQueue::NewOutput(
+            KitAudioStreamFormat::PCM16(FFmpegVideoDecoder::kAudioRate, FFmpegVideoDecoder::kAudioChannels, false),
+            [decoder](KitAudioQueue& queue, KitAudioQueueBuffer* buffer) {
+                // What was decoded, then silence while the decoder is behind.
+                const size_t frames = buffer->capacity / (2 * FFmpegVideoDecoder::kAudioChannels);
+                int16_t* samples = static_cast<int16_t*>(buffer->data);
+                const size_t got = decoder->ReadAudio(samples, frames);
+                std::fill(samples + got * FFmpegVideoDecoder::kAudioChannels,
+                          samples + frames * FFmpegVideoDecoder::kAudioChannels, int16_t(0));
+                buffer->byteSize = uint32_t(frames * 2 * FFmpegVideoDecoder::kAudioChannels);
+                queue.EnqueueBuffer(buffer);
+            },
+            nullptr);
+        if (!fSound)
+        {
+            return;
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            KitAudioQueueBuffer* buffer = fSound->AllocateBuffer(kBufferFrames * 2 * FFmpegVideoDecoder::kAudioChannels);
+            const size_t got = fDecoder->ReadAudio(static_cast<int16_t*>(buffer->data), kBufferFrames);
+            int16_t* samples = static_cast<int16_t*>(buffer->data);
+            std::fill(samples + got * FFmpegVideoDecoder::kAudioChannels,
+                      samples + kBufferFrames * FFmpegVideoDecoder::kAudioChannels, int16_t(0));
+            buffer->byteSize = kBufferFrames * 2 * FFmpegVideoDecoder::kAudioChannels;
+            fSound->EnqueueBuffer(buffer);
+        }
+    }
+    fSound->SetVolume(fIsMuted ? 0.f : 1.f);
+    fSound->Start();
+}
+
+void IPhoneNativeVideo::StopSound()
+{
+    if (fSound)
+    {
+        fSound->Stop(true);
+        fSound.reset();
+    }
 }
 
 void IPhoneNativeVideo::Seek(double seconds)
@@ -233,6 +294,10 @@ void IPhoneNativeVideo::QueueUpdate()
         fReadySent = true;
         Dispatch(VideoEvent::kReady);
     }
+    if (fPlaying && !fSound)
+    {
+        StartSound();
+    }
     const double total = fDecoder->GetDuration();
     if (total > 0.0 && fPosition > total)
     {
@@ -252,6 +317,10 @@ void IPhoneNativeVideo::QueueUpdate()
     {
         fPlaying = false;
         fEndedSent = true;
+        if (fSound)
+        {
+            fSound->Pause();
+        }
         Dispatch(VideoEvent::kEnded);
     }
 }
@@ -362,6 +431,10 @@ bool IPhoneNativeVideo::SetValueForKey(lua_State* L, const char* key, int valueI
     if (0 == std::strcmp(key, "isMuted"))
     {
         fIsMuted = lua_toboolean(L, valueIndex);
+        if (fSound)
+        {
+            fSound->SetVolume(fIsMuted ? 0.f : 1.f);
+        }
         return true;
     }
     if (0 == std::strcmp(key, "isToggleEnabled"))

@@ -16,6 +16,8 @@
 
 namespace Kel {
 
+class KitAudioQueue;
+
 class IPhoneNativeVideo : public IPhoneNativeDisplayObject, public Scene::MUpdatable
 {
 public:
@@ -52,9 +54,13 @@ private:
     // The picture scaled into rgba by the fill mode.
     bool DrawPicture(uint8_t* rgba, int width, int height, int stride) const;
     void Dispatch(int phase);
+    // The sound's output: made when a video with sound starts playing.
+    void StartSound();
+    void StopSound();
 
     const Display* fDisplay;
     std::unique_ptr<FFmpegVideoDecoder> fDecoder;
+    std::unique_ptr<KitAudioQueue> fSound;
     FFmpegVideoDecoder::Picture fPicture;
     bool fHasPicture;
     double fPosition;    // seconds into the video

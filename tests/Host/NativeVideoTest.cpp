@@ -5,6 +5,7 @@
 // and what a file that is no video gives.
 #include "HostFixture.h"
 #include "platform/ios/ZolvinView.h"
+#include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "Runtime.h"
 
@@ -12,7 +13,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -316,4 +319,70 @@ TEST_F(NativeVideoTest, RemoteVideosComeOverHttpOnly)
     ASSERT_EQ("", Lua("video:load('file://" + fGame.Path() + "/clip.mp4', media.RemoteSource)"));
     RunFor(0.1);
     EXPECT_EQ("failed", Eval("PHASES[2]"));
+}
+
+// Real time: the sound goes out through SDL's disk driver.
+TEST(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
+{
+    GameFolder game;
+    ASSERT_TRUE(MakeClip(game.Path() + "/clip.mp4", "64x48"));
+    game.Write("main.lua", kGame);
+    const std::string heard = game.Path() + "/heard.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
+    struct Host : public HostTest
+    {
+        void TestBody() override {}
+        using HostTest::Launch;
+        using HostTest::RunFor;
+        using HostTest::Shutdown;
+        using HostTest::fView;
+    } host;
+    host.Launch(game.Path());
+    Kel::KitClock::SetStepped(false);
+    lua_State* L = host.fView->GetRuntime()->L();
+    auto wait = [&](double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            host.RunFor(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    ASSERT_EQ(0, luaL_dostring(L, "video:load('clip.mp4') video:play()"));
+    wait(3.0);
+    ASSERT_EQ(0, luaL_dostring(L, "video.isMuted = true video:play()"));
+    wait(3.0);
+    host.Shutdown();
+    Kel::KitClock::SetStepped(true);
+    unsetenv("SDL_AUDIODRIVER");
+
+    std::ifstream in(heard, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
+    const size_t frames = bytes.size() / 4; // 16-bit stereo
+    ASSERT_GT(frames, 44100u);
+    // Channel 0: the loud frames and the rising zero crossings among them.
+    size_t loud = 0, first = frames, last = 0, crossings = 0;
+    for (size_t i = 1; i < frames; ++i)
+    {
+        const int v = samples[i * 2];
+        if (std::abs(v) > 500)
+        {
+            ++loud;
+            first = std::min(first, i);
+            last = i;
+        }
+        if (samples[(i - 1) * 2] < 0 && v >= 0 && i >= first)
+        {
+            ++crossings;
+        }
+    }
+    ASSERT_GT(loud, 0u) << "no sound at all";
+    // The device's rate: the file's length over the real time it ran is
+    // not known here, so the tone is judged by its loud stretch: two
+    // seconds of it, once (the muted run adds nothing).
+    const double seconds = double(last - first) / 44100.0;
+    EXPECT_NEAR(2.0, seconds, 0.35) << "heard for " << seconds << " s";
+    EXPECT_NEAR(440.0, crossings / seconds, 15.0);
 }
