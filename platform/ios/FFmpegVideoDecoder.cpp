@@ -66,9 +66,11 @@ bool FFmpegVideoDecoder::PictureAt(double seconds, Picture& out, double waitSeco
 {
     std::unique_lock<std::mutex> lock(fMutex);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
-    // Wait while the decoder has not yet decoded past the time asked for.
-    while (kFailed != fState && !fStop && !fEndOfStream && !fSeekRequested
-           && (fQueue.empty() || fQueue.back().time < seconds) && fQueue.size() < kQueueLength)
+    // Wait while a seek is still to be done or the decoder has not yet
+    // decoded past the time asked for.
+    while (kFailed != fState && !fStop
+           && (fSeekRequested
+               || (!fEndOfStream && (fQueue.empty() || fQueue.back().time < seconds) && fQueue.size() < kQueueLength)))
     {
         if (std::cv_status::timeout == fChanged.wait_until(lock, deadline))
         {

@@ -1,6 +1,7 @@
 #include "platform/ios/IPhoneFullscreenVideoPlayer.h"
 
 #include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/VideoSoundOutput.h"
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitModalLayer.h"
@@ -103,6 +104,7 @@ void IPhoneFullscreenVideoPlayer::TearDown()
     }
     fLayer = nullptr;
     fPictureView = nullptr;
+    fSound.reset();
     fDecoder.reset();
     fHasPicture = false;
     fPlaying = false;
@@ -175,6 +177,14 @@ void IPhoneFullscreenVideoPlayer::Tick()
     if (FFmpegVideoDecoder::kReady != state)
     {
         return;
+    }
+    if (!fSound && fPlaying)
+    {
+        fSound = VideoSoundOutput::New(*fDecoder);
+        if (fSound)
+        {
+            fSound->Start();
+        }
     }
     const double total = fDecoder->GetDuration();
     if (total > 0.0 && fPosition > total)

@@ -18,6 +18,7 @@ namespace Kel {
 class IPhoneHostView;
 class KitModalLayer;
 class KitOverlay;
+class VideoSoundOutput;
 
 class IPhoneFullscreenVideoPlayer : public PlatformVideoPlayer
 {
@@ -41,6 +42,7 @@ private:
 
     IPhoneHostView* fView;
     std::unique_ptr<FFmpegVideoDecoder> fDecoder;
+    std::unique_ptr<VideoSoundOutput> fSound; // goes before the decoder
     FFmpegVideoDecoder::Picture fPicture;
     bool fHasPicture;
     bool fActive;        // loaded and not yet done

@@ -1,7 +1,7 @@
 #include "platform/ios/IPhoneNativeVideo.h"
 
-#include "platform/ios/kit/KitAudioQueue.h"
-#include "platform/ios/kit/KitAudioStreamFormat.h"
+#include "platform/ios/VideoSoundOutput.h"
+
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitRunLoop.h"
@@ -171,54 +171,21 @@ void IPhoneNativeVideo::Pause()
 
 void IPhoneNativeVideo::StartSound()
 {
-    if (!fDecoder || !fDecoder->HasAudio())
+    if (!fSound && fDecoder)
     {
-        // Not known before the source opened: tried again each frame.
-        return;
+        // Nothing before the source opened: tried again each frame.
+        fSound = VideoSoundOutput::New(*fDecoder);
     }
-    if (!fSound)
+    if (fSound)
     {
-        const uint32_t kBufferFrames = FFmpegVideoDecoder::kAudioRate / 20;
-        FFmpegVideoDecoder* decoder = fDecoder.get();
-        fSound = KitAudioQueue::NewOutput(
-            KitAudioStreamFormat::PCM16(FFmpegVideoDecoder::kAudioRate, FFmpegVideoDecoder::kAudioChannels, false),
-            [decoder](KitAudioQueue& queue, KitAudioQueueBuffer* buffer) {
-                // What was decoded, then silence while the decoder is behind.
-                const size_t frames = buffer->capacity / (2 * FFmpegVideoDecoder::kAudioChannels);
-                int16_t* samples = static_cast<int16_t*>(buffer->data);
-                const size_t got = decoder->ReadAudio(samples, frames);
-                std::fill(samples + got * FFmpegVideoDecoder::kAudioChannels,
-                          samples + frames * FFmpegVideoDecoder::kAudioChannels, int16_t(0));
-                buffer->byteSize = uint32_t(frames * 2 * FFmpegVideoDecoder::kAudioChannels);
-                queue.EnqueueBuffer(buffer);
-            },
-            nullptr);
-        if (!fSound)
-        {
-            return;
-        }
-        for (int i = 0; i < 3; ++i)
-        {
-            KitAudioQueueBuffer* buffer = fSound->AllocateBuffer(kBufferFrames * 2 * FFmpegVideoDecoder::kAudioChannels);
-            const size_t got = fDecoder->ReadAudio(static_cast<int16_t*>(buffer->data), kBufferFrames);
-            int16_t* samples = static_cast<int16_t*>(buffer->data);
-            std::fill(samples + got * FFmpegVideoDecoder::kAudioChannels,
-                      samples + kBufferFrames * FFmpegVideoDecoder::kAudioChannels, int16_t(0));
-            buffer->byteSize = kBufferFrames * 2 * FFmpegVideoDecoder::kAudioChannels;
-            fSound->EnqueueBuffer(buffer);
-        }
+        fSound->SetMuted(fIsMuted);
+        fSound->Start();
     }
-    fSound->SetVolume(fIsMuted ? 0.f : 1.f);
-    fSound->Start();
 }
 
 void IPhoneNativeVideo::StopSound()
 {
-    if (fSound)
-    {
-        fSound->Stop(true);
-        fSound.reset();
-    }
+    fSound.reset();
 }
 
 void IPhoneNativeVideo::Seek(double seconds)
@@ -317,10 +284,8 @@ void IPhoneNativeVideo::QueueUpdate()
     {
         fPlaying = false;
         fEndedSent = true;
-        if (fSound)
-        {
-            fSound->Pause();
-        }
+        // The sound is left to play out what was decoded (it may be a
+        // little behind the picture); silence follows.
         Dispatch(VideoEvent::kEnded);
     }
 }
@@ -433,7 +398,7 @@ bool IPhoneNativeVideo::SetValueForKey(lua_State* L, const char* key, int valueI
         fIsMuted = lua_toboolean(L, valueIndex);
         if (fSound)
         {
-            fSound->SetVolume(fIsMuted ? 0.f : 1.f);
+            fSound->SetMuted(fIsMuted);
         }
         return true;
     }

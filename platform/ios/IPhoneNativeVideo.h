@@ -16,7 +16,7 @@
 
 namespace Kel {
 
-class KitAudioQueue;
+class VideoSoundOutput;
 
 class IPhoneNativeVideo : public IPhoneNativeDisplayObject, public Scene::MUpdatable
 {
@@ -60,7 +60,7 @@ private:
 
     const Display* fDisplay;
     std::unique_ptr<FFmpegVideoDecoder> fDecoder;
-    std::unique_ptr<KitAudioQueue> fSound;
+    std::unique_ptr<VideoSoundOutput> fSound;
     FFmpegVideoDecoder::Picture fPicture;
     bool fHasPicture;
     double fPosition;    // seconds into the video
