@@ -1,10 +1,9 @@
 #include "platform/ios/IPhoneFullscreenVideoPlayer.h"
 
 #include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/IPhoneVideoLayer.h"
 #include "platform/ios/VideoSoundOutput.h"
 #include "platform/ios/kit/KitClock.h"
-#include "platform/ios/kit/KitGLView.h"
-#include "platform/ios/kit/KitModalLayer.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitRunLoop.h"
@@ -19,54 +18,6 @@ namespace {
 const double kTick = 1.0 / 60.0;
 // How long a tick of a stepped run waits for the source or its picture.
 const double kPictureWait = 2.0;
-// The Done button, top left, in points.
-const float kDoneX = 8.f, kDoneY = 8.f, kDoneWidth = 64.f, kDoneHeight = 32.f;
-
-// The player's layer: black over the whole view, the picture in it, and
-// the Done button (button 0).
-class VideoLayer : public KitModalLayer
-{
-public:
-    explicit VideoLayer(KitOverlay::ContentDrawer drawer, KitOverlay** pictureView)
-    :   fDrawer(std::move(drawer)), fPictureView(pictureView), fRoot(nullptr) {}
-
-    void Attach(KitGLView& view) override
-    {
-        std::unique_ptr<KitOverlay> root(new KitOverlay(0.f, 0.f, view.BoundsWidth(), view.BoundsHeight()));
-        root->SetBackgroundColor(0.f, 0.f, 0.f, 1.f);
-        root->SetSwallowsInput(true);
-        std::unique_ptr<KitOverlay> picture(new KitOverlay(0.f, 0.f, view.BoundsWidth(), view.BoundsHeight()));
-        picture->SetContentDrawer(fDrawer);
-        *fPictureView = root->AddSubview(std::move(picture));
-        std::unique_ptr<KitOverlay> done(new KitOverlay(kDoneX, kDoneY, kDoneWidth, kDoneHeight));
-        done->SetBackgroundColor(0.35f, 0.35f, 0.35f, 0.8f);
-        root->AddSubview(std::move(done));
-        fRoot = view.AddOverlay(std::move(root));
-    }
-
-    void Detach(KitGLView& view) override
-    {
-        *fPictureView = nullptr;
-        if (fRoot)
-        {
-            view.RemoveOverlay(fRoot);
-            fRoot = nullptr;
-        }
-    }
-
-    int ButtonCount() const override { return 1; }
-    int EscapeButton() const override { return 0; }
-
-    int ButtonAt(float x, float y) const override
-    {
-        return (x >= kDoneX && x < kDoneX + kDoneWidth && y >= kDoneY && y < kDoneY + kDoneHeight) ? 0 : -1;
-    }
-
-private:
-    KitOverlay::ContentDrawer fDrawer;
-    KitOverlay** fPictureView;
-    KitOverlay* fRoot;
-};
 
 } // namespace
 
@@ -137,7 +88,7 @@ void IPhoneFullscreenVideoPlayer::Play()
         return;
     }
     KitGLView* glView = fView ? fView->GetOverlayView() : nullptr;
-    std::unique_ptr<VideoLayer> layer(new VideoLayer(
+    std::unique_ptr<IPhoneVideoLayer> layer(new IPhoneVideoLayer(
         [this](uint8_t* rgba, int width, int height, int stride) { return DrawPicture(rgba, width, height, stride); },
         &fPictureView));
     layer->SetButtonHandler([this](int) {
