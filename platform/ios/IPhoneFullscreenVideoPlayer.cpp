@@ -1,6 +1,7 @@
 #include "platform/ios/IPhoneFullscreenVideoPlayer.h"
 
 #include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/IPhoneNativeVideo.h"
 #include "platform/ios/IPhoneVideoLayer.h"
 #include "platform/ios/VideoSoundOutput.h"
 #include "platform/ios/kit/KitClock.h"
@@ -89,7 +90,10 @@ void IPhoneFullscreenVideoPlayer::Play()
     }
     KitGLView* glView = fView ? fView->GetOverlayView() : nullptr;
     std::unique_ptr<IPhoneVideoLayer> layer(new IPhoneVideoLayer(
-        [this](uint8_t* rgba, int width, int height, int stride) { return DrawPicture(rgba, width, height, stride); },
+        [this](uint8_t* rgba, int width, int height, int stride) {
+            return fHasPicture
+                   && IPhoneNativeVideo::DrawPicture(fPicture, IPhoneNativeVideo::kLetterbox, rgba, width, height, stride);
+        },
         &fPictureView));
     layer->SetButtonHandler([this](int) {
         // The presenter has taken the layer away already.
@@ -169,40 +173,6 @@ void IPhoneFullscreenVideoPlayer::Done()
     // suspended).
     DidDismiss(nullptr, nullptr);
     SetProperty(kDoNotSuspend, false);
-}
-
-bool IPhoneFullscreenVideoPlayer::DrawPicture(uint8_t* rgba, int width, int height, int stride) const
-{
-    if (!fHasPicture || fPicture.width <= 0 || fPicture.height <= 0)
-    {
-        return false;
-    }
-    // Aspect fit, centred, black bars.
-    const double scale = std::min(double(width) / fPicture.width, double(height) / fPicture.height);
-    const double left = (width - fPicture.width * scale) * 0.5;
-    const double top = (height - fPicture.height * scale) * 0.5;
-    for (int y = 0; y < height; ++y)
-    {
-        uint8_t* row = rgba + size_t(y) * stride;
-        const int py = int((y + 0.5 - top) / scale);
-        for (int x = 0; x < width; ++x)
-        {
-            uint8_t* out = row + x * 4;
-            const int px = int((x + 0.5 - left) / scale);
-            if (y + 0.5 < top || x + 0.5 < left || py >= fPicture.height || px >= fPicture.width)
-            {
-                out[0] = out[1] = out[2] = 0;
-                out[3] = 255;
-                continue;
-            }
-            const uint8_t* in = fPicture.rgba.data() + (size_t(py) * fPicture.width + px) * 4;
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            out[3] = 255;
-        }
-    }
-    return true;
 }
 
 } // namespace Kel

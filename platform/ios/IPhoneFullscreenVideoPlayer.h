@@ -38,7 +38,6 @@ public:
 private:
     void Tick();
     void TearDown();
-    bool DrawPicture(uint8_t* rgba, int width, int height, int stride) const;
 
     IPhoneHostView* fView;
     std::unique_ptr<FFmpegVideoDecoder> fDecoder;

@@ -126,7 +126,7 @@ bool IPhoneNativeVideo::Initialize()
     }
     view->SetBackgroundColor(0.f, 0.f, 0.f, 1.f);
     view->SetContentDrawer([this](uint8_t* rgba, int width, int height, int stride) {
-        return DrawPicture(rgba, width, height, stride);
+        return fHasPicture && DrawPicture(fPicture, fFillMode, rgba, width, height, stride);
     });
     return true;
 }
@@ -290,25 +290,26 @@ void IPhoneNativeVideo::QueueUpdate()
     }
 }
 
-bool IPhoneNativeVideo::DrawPicture(uint8_t* rgba, int width, int height, int stride) const
+bool IPhoneNativeVideo::DrawPicture(const FFmpegVideoDecoder::Picture& picture, int fillMode, uint8_t* rgba,
+                                    int width, int height, int stride)
 {
-    if (!fHasPicture || fPicture.width <= 0 || fPicture.height <= 0)
+    if (picture.width <= 0 || picture.height <= 0 || picture.rgba.empty())
     {
         return false;
     }
-    const double sx = double(width) / fPicture.width;
-    const double sy = double(height) / fPicture.height;
+    const double sx = double(width) / picture.width;
+    const double sy = double(height) / picture.height;
     double scaleX = sx, scaleY = sy;
-    if (kLetterbox == fFillMode)
+    if (kLetterbox == fillMode)
     {
         scaleX = scaleY = std::min(sx, sy);
     }
-    else if (kZoomEven == fFillMode)
+    else if (kZoomEven == fillMode)
     {
         scaleX = scaleY = std::max(sx, sy);
     }
-    const double drawnWidth = fPicture.width * scaleX;
-    const double drawnHeight = fPicture.height * scaleY;
+    const double drawnWidth = picture.width * scaleX;
+    const double drawnHeight = picture.height * scaleY;
     const double left = (width - drawnWidth) * 0.5;
     const double top = (height - drawnHeight) * 0.5;
     for (int y = 0; y < height; ++y)
@@ -319,13 +320,13 @@ bool IPhoneNativeVideo::DrawPicture(uint8_t* rgba, int width, int height, int st
         {
             uint8_t* out = row + x * 4;
             const int px = int((x + 0.5 - left) / scaleX);
-            if (y + 0.5 < top || x + 0.5 < left || py < 0 || px < 0 || py >= fPicture.height || px >= fPicture.width)
+            if (y + 0.5 < top || x + 0.5 < left || py < 0 || px < 0 || py >= picture.height || px >= picture.width)
             {
                 out[0] = out[1] = out[2] = 0;
                 out[3] = 255;
                 continue;
             }
-            const uint8_t* in = fPicture.rgba.data() + (size_t(py) * fPicture.width + px) * 4;
+            const uint8_t* in = picture.rgba.data() + (size_t(py) * picture.width + px) * 4;
             out[0] = in[0];
             out[1] = in[1];
             out[2] = in[2];

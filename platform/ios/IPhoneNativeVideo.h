@@ -50,9 +50,12 @@ public:
     double CurrentTime() const { return fPosition; }
     double TotalTime() const;
 
+    // The picture scaled into rgba (width x height pixels, stride bytes a
+    // row) by the fill mode, black around it; false without a picture.
+    static bool DrawPicture(const FFmpegVideoDecoder::Picture& picture, int fillMode, uint8_t* rgba, int width,
+                            int height, int stride);
+
 private:
-    // The picture scaled into rgba by the fill mode.
-    bool DrawPicture(uint8_t* rgba, int width, int height, int stride) const;
     void Dispatch(int phase);
     // The sound's output: made when a video with sound starts playing.
     void StartSound();
