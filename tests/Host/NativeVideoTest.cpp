@@ -184,6 +184,16 @@ TEST_F(NativeVideoTest, PlaysRedThenBlueReportsReadyAndEndedAndRestarts)
     EXPECT_LT(std::stod(Eval("video.currentTime")), 0.6);
 }
 
+TEST_F(NativeVideoTest, PlayInsideTheEndedListenerStartsOver)
+{
+    ASSERT_EQ("", Lua("RESTART_IN_ENDED = true video:load('clip.mp4') video:play()"));
+    RunFor(2.3);
+    EXPECT_EQ("ended", Eval("PHASES[2]"));
+    EXPECT_EQ("false", Eval("video.isPaused"));
+    EXPECT_LT(std::stod(Eval("video.currentTime")), 0.5);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+}
+
 TEST_F(NativeVideoTest, SeekShowsThePictureOfThatTimeAndWithoutANumberTheStart)
 {
     ASSERT_EQ("", Lua("video:load('clip.mp4')"));
