@@ -21,7 +21,7 @@
 #include "Physics/LuaLibPhysics.h"
 #include "Platform/LuaLibCrypto.h"
 #include "Platform/LuaLibSystem.h"
-#include "Stub/StubPlatformLuaLibraries.h"
+#include "Platform/LuaLibMedia.h"
 #include "IOSLoader.h"
 #include "ZolvinLuaLibrary.h"
 #include "ZolvinPlugin.h"

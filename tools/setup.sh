@@ -14,7 +14,7 @@ packages=(
   lua-lpeg-dev lua-filesystem-dev lua-socket-dev lua-bitop-dev lua-sec-dev lua-dkjson
   lua5.1
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri mesa-utils
-  libopenal-dev libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libopenal-dev libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
   sox libsox-fmt-all ffmpeg
   libcairo2-dev
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core

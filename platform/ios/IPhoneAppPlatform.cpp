@@ -7,6 +7,7 @@
 #include "platform/ios/IPhoneNativeMap.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitPresenter.h"
+#include "platform/ios/IPhoneFullscreenVideoPlayer.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
 extern "C" {
@@ -35,9 +36,19 @@ IPhoneAppPlatform::IPhoneAppPlatform(IPhoneHostView* view, const char* bundlePat
 
 IPhoneAppPlatform::~IPhoneAppPlatform() = default;
 
-PlatformModalInteraction* IPhoneAppPlatform::CreateVideoPlayer(const LuaStateHandle&) const
+PlatformModalInteraction* IPhoneAppPlatform::CreateVideoPlayer(const LuaStateHandle& handle) const
 {
-    return nullptr;
+    // Without a view there is nothing to show a video on.
+    if (!GetView() || !GetView()->GetOverlayView())
+    {
+        return nullptr;
+    }
+    // One player, made on first use and reused by every call.
+    if (!fVideoPlayer)
+    {
+        fVideoPlayer.reset(new IPhoneFullscreenVideoPlayer(handle, GetView()));
+    }
+    return fVideoPlayer.get();
 }
 
 PlatformModalInteraction* IPhoneAppPlatform::GetImageProvider(const LuaStateHandle&) const

@@ -5,6 +5,7 @@
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/IPhoneNativeAlerts.h"
 #include "platform/ios/IPhoneNativeTextBox.h"
+#include "platform/ios/IPhoneNativeVideo.h"
 #include "platform/ios/IPhoneNativeTextField.h"
 #include "platform/ios/IPhoneNativeViewWrapper.h"
 #include "platform/ios/kit/KitFileManager.h"
@@ -231,9 +232,13 @@ PlatformDisplayObject* IPhonePlatformBase::CreateNativeObject(const Rect& bounds
     return new IPhoneNativeViewWrapper(bounds, object);
 }
 
-PlatformDisplayObject* IPhonePlatformBase::CreateNativeVideo(const Rect&) const
+PlatformDisplayObject* IPhonePlatformBase::CreateNativeVideo(const Rect& bounds) const
 {
-    return nullptr;
+    if (!fView || !fView->GetOverlayView())
+    {
+        return nullptr;
+    }
+    return new IPhoneNativeVideo(bounds);
 }
 
 int IPhonePlatformBase::ReservedB() const

@@ -1011,6 +1011,14 @@ void ZolvinView::PressesBegan(const PressSet& presses)
 {
     if (IsInputSwallowed())
     {
+        // The layer in front may answer Escape.
+        for (const KitPress* press : presses)
+        {
+            if (press->hasKey)
+            {
+                KitPresenter::Shared().KeyPressed(press->keyCode & 0xffff);
+            }
+        }
         return;
     }
     for (const KitPress* press : presses)

@@ -15,117 +15,27 @@
 // game waits for them before its first frame.
 #include "SoundDecoderBackend.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "FFmpegLibrary.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
-#include <dlfcn.h>
 
 namespace {
 
-// The functions this backend calls, by library.
-#define KEL_FFMPEG_UTIL_CALLS(X)                                                                       \
-    X(av_channel_layout_copy) X(av_channel_layout_default) X(av_channel_layout_uninit) X(av_frame_alloc) \
-    X(av_frame_free) X(av_frame_unref) X(av_free) X(av_freep) X(av_log_set_level) X(av_malloc)           \
-    X(av_rescale_q)
-#define KEL_FFMPEG_RESAMPLE_CALLS(X) \
-    X(swr_alloc_set_opts2) X(swr_convert) X(swr_free) X(swr_get_out_samples) X(swr_init)
-#define KEL_FFMPEG_CODEC_CALLS(X)                                                                      \
-    X(avcodec_alloc_context3) X(avcodec_flush_buffers) X(avcodec_free_context) X(avcodec_open2)         \
-    X(avcodec_parameters_to_context) X(avcodec_receive_frame) X(avcodec_send_packet) X(av_packet_alloc) \
-    X(av_packet_free) X(av_packet_unref)
-#define KEL_FFMPEG_FORMAT_CALLS(X)                                                                          \
-    X(avformat_alloc_context) X(avformat_close_input) X(avformat_find_stream_info) X(avformat_open_input)     \
-    X(avio_alloc_context) X(avio_context_free) X(av_find_best_stream) X(av_read_frame) X(av_seek_frame)
+// FFmpeg's functions; valid once EnsureFFmpeg() has answered true.
+const Kel::FFmpegLibrary* gFFLibrary = nullptr;
+#define gFF (*gFFLibrary)
 
-#define KEL_FFMPEG_STRING(x) #x
-#define KEL_FFMPEG_SONAME(name, major) "lib" name ".so." KEL_FFMPEG_STRING(major)
-
-struct FFmpegCalls
-{
-#define KEL_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;
-    KEL_FFMPEG_UTIL_CALLS(KEL_FFMPEG_POINTER)
-    KEL_FFMPEG_RESAMPLE_CALLS(KEL_FFMPEG_POINTER)
-    KEL_FFMPEG_CODEC_CALLS(KEL_FFMPEG_POINTER)
-    KEL_FFMPEG_FORMAT_CALLS(KEL_FFMPEG_POINTER)
-#undef KEL_FFMPEG_POINTER
-};
-
-FFmpegCalls gFF;
-std::once_flag gFFOnce;
-std::string gFFError; // empty once every function was found
-
-// Opens one library for good (its functions stay in use until the process
-// ends) and finds its functions; false, with the reason in gFFError, when it
-// cannot.
-template <typename Find>
-bool OpenLibrary(const char* soname, Find find)
-{
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-    {
-        const char* why = dlerror();
-        gFFError = std::string("FFmpeg: cannot load ") + soname + (why ? std::string(": ") + why : std::string());
-        return false;
-    }
-    const char* missing = find(library);
-    if (missing)
-    {
-        gFFError = std::string("FFmpeg: ") + soname + " has no " + missing;
-        return false;
-    }
-    return true;
-}
-
-// Sets pointer to the library's function called name; false when it has none.
-template <typename Pointer>
-bool Find(void* library, const char* name, Pointer& pointer)
-{
-    pointer = reinterpret_cast<Pointer>(dlsym(library, name));
-    return nullptr != pointer;
-}
-
-void LoadFFmpeg()
-{
-    FFmpegCalls calls;
-#define KEL_FFMPEG_FIND(name)                   \
-    if (!Find(library, #name, calls.name))      \
-    {                                           \
-        return #name;                           \
-    }
-    // Each library before the ones that need it.
-    const bool opened =
-        OpenLibrary(KEL_FFMPEG_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
-                    [&](void* library) -> const char* { KEL_FFMPEG_UTIL_CALLS(KEL_FFMPEG_FIND) return nullptr; })
-        && OpenLibrary(KEL_FFMPEG_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR),
-                       [&](void* library) -> const char* { KEL_FFMPEG_RESAMPLE_CALLS(KEL_FFMPEG_FIND) return nullptr; })
-        && OpenLibrary(KEL_FFMPEG_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
-                       [&](void* library) -> const char* { KEL_FFMPEG_CODEC_CALLS(KEL_FFMPEG_FIND) return nullptr; })
-        && OpenLibrary(KEL_FFMPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
-                       [&](void* library) -> const char* { KEL_FFMPEG_FORMAT_CALLS(KEL_FFMPEG_FIND) return nullptr; });
-#undef KEL_FFMPEG_FIND
-    if (opened)
-    {
-        gFF = calls;
-        gFF.av_log_set_level(AV_LOG_QUIET);
-    }
-}
-
-// True once FFmpeg's functions can be called; else the reason is in gFFError.
+// True once FFmpeg's functions can be called; else the reason is in
+// Kel::FFmpegLibrary::Error().
 bool EnsureFFmpeg()
 {
-    std::call_once(gFFOnce, LoadFFmpeg);
-    return gFFError.empty();
+    gFFLibrary = Kel::FFmpegLibrary::Get();
+    return nullptr != gFFLibrary;
 }
 
 const char* kExtensions[] = {
@@ -441,7 +351,7 @@ int Open(Sound_Sample* sample, const char*)
     Sound_SampleInternal* internal = SoundDecoder_Internal(sample);
     if (!EnsureFFmpeg())
     {
-        SoundDecoder_SetError("%s", gFFError.c_str());
+        SoundDecoder_SetError("%s", Kel::FFmpegLibrary::Error().c_str());
         return 0;
     }
     FFmpegState* state = new (std::nothrow) FFmpegState{};

@@ -25,6 +25,8 @@ public:
     // The button (from 0) under a point of the view, in points; -1 for none.
     virtual int ButtonAt(float x, float y) const = 0;
 
+    // The button the Escape key presses; -1: the key does nothing.
+    virtual int EscapeButton() const { return -1; }
     // Called with the button's number once the layer is gone.
     void SetButtonHandler(std::function<void(int)> handler) { fOnButton = std::move(handler); }
     std::function<void(int)> TakeButtonHandler() { return std::move(fOnButton); }

@@ -63,6 +63,16 @@ bool KitPresenter::ClickButton(int index)
     return true;
 }
 
+bool KitPresenter::KeyPressed(uint32_t keyCode)
+{
+    const uint32_t kEscape = 41;
+    if (!fLayer || kEscape != keyCode)
+    {
+        return false;
+    }
+    return ClickButton(fLayer->EscapeButton());
+}
+
 void KitPresenter::TouchBegan(float x, float y)
 {
     fPressedButton = fLayer ? fLayer->ButtonAt(x, y) : -1;

@@ -12,6 +12,7 @@
 #ifndef KEL_PLATFORM_IOS_KIT_KITPRESENTER_H
 #define KEL_PLATFORM_IOS_KIT_KITPRESENTER_H
 
+#include <cstdint>
 #include <memory>
 
 namespace Kel {
@@ -39,6 +40,10 @@ public:
     // layer has no such button.
     bool ClickButton(int index);
 
+    // A key pressed while a layer shows (keyCode: USB HID usage): Escape
+    // presses the layer's Escape button, if it has one. False when the key
+    // did nothing.
+    bool KeyPressed(uint32_t keyCode);
     // Touches while a layer shows, in points of the view.
     void TouchBegan(float x, float y);
     void TouchEnded(float x, float y);

@@ -1,0 +1,178 @@
+#include "platform/ios/IPhoneFullscreenVideoPlayer.h"
+
+#include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/IPhoneNativeVideo.h"
+#include "platform/ios/IPhoneVideoLayer.h"
+#include "platform/ios/VideoSoundOutput.h"
+#include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitOverlay.h"
+#include "platform/ios/kit/KitPresenter.h"
+#include "platform/ios/kit/KitRunLoop.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace Kel {
+
+namespace {
+
+const double kTick = 1.0 / 60.0;
+// How long a tick of a stepped run waits for the source or its picture.
+const double kPictureWait = 2.0;
+
+} // namespace
+
+IPhoneFullscreenVideoPlayer::IPhoneFullscreenVideoPlayer(const LuaStateHandle& handle, IPhoneHostView* view)
+:   PlatformVideoPlayer(handle),
+    fView(view),
+    fHasPicture(false),
+    fActive(false),
+    fPlaying(false),
+    fPosition(0.0),
+    fLastClock(-1.0),
+    fTimer(0),
+    fLayer(nullptr),
+    fPictureView(nullptr)
+{
+}
+
+IPhoneFullscreenVideoPlayer::~IPhoneFullscreenVideoPlayer()
+{
+    TearDown();
+    KitRunLoop::Main().CancelPreviousPerformRequests(this);
+}
+
+void IPhoneFullscreenVideoPlayer::TearDown()
+{
+    if (fTimer)
+    {
+        KitRunLoop::Main().Cancel(fTimer);
+        fTimer = 0;
+    }
+    KitPresenter& presenter = KitPresenter::Shared();
+    if (fLayer && presenter.Presented() == fLayer)
+    {
+        presenter.Dismiss(fLayer);
+    }
+    fLayer = nullptr;
+    fPictureView = nullptr;
+    fSound.reset();
+    fDecoder.reset();
+    fHasPicture = false;
+    fPlaying = false;
+    fActive = false;
+}
+
+bool IPhoneFullscreenVideoPlayer::Load(const char* pathOrUrl, bool isRemote)
+{
+    TearDown();
+    KitRunLoop::Main().CancelPreviousPerformRequests(this);
+    fActive = true;
+    fPosition = 0.0;
+    fLastClock = -1.0;
+    struct stat info;
+    const bool exists = pathOrUrl && (isRemote || (0 == stat(pathOrUrl, &info) && S_ISREG(info.st_mode)));
+    if (!exists)
+    {
+        // Nothing to play: done in the next turn.
+        KitRunLoop::Main().PerformAfterDelay(this, 0.0, [this] { Done(); });
+        return false;
+    }
+    fDecoder.reset(new FFmpegVideoDecoder(pathOrUrl, isRemote));
+    return true;
+}
+
+void IPhoneFullscreenVideoPlayer::Play()
+{
+    if (!fActive || !fDecoder || fLayer)
+    {
+        return;
+    }
+    KitGLView* glView = fView ? fView->GetOverlayView() : nullptr;
+    std::unique_ptr<IPhoneVideoLayer> layer(new IPhoneVideoLayer(
+        [this](uint8_t* rgba, int width, int height, int stride) {
+            return fHasPicture
+                   && IPhoneNativeVideo::DrawPicture(fPicture, IPhoneNativeVideo::kLetterbox, rgba, width, height, stride);
+        },
+        &fPictureView));
+    layer->SetButtonHandler([this](int) {
+        // The presenter has taken the layer away already.
+        fLayer = nullptr;
+        Done();
+    });
+    KitModalLayer* shown = layer.get();
+    if (glView && KitPresenter::Shared().Present(*glView, std::move(layer)))
+    {
+        fLayer = shown;
+    }
+    fPlaying = true;
+    fTimer = KitRunLoop::Main().AddRepeatingTimer(kTick, [this] { Tick(); });
+}
+
+void IPhoneFullscreenVideoPlayer::Tick()
+{
+    if (!fDecoder)
+    {
+        return;
+    }
+    const double now = KitClock::Now();
+    if (fPlaying && fLastClock >= 0.0)
+    {
+        fPosition += std::max(0.0, now - fLastClock);
+    }
+    fLastClock = now;
+    const bool stepped = KitClock::IsStepped();
+    const FFmpegVideoDecoder::State state =
+        stepped ? fDecoder->WaitWhileLoading(kPictureWait) : fDecoder->GetState();
+    if (FFmpegVideoDecoder::kFailed == state)
+    {
+        Done();
+        return;
+    }
+    if (FFmpegVideoDecoder::kReady != state)
+    {
+        return;
+    }
+    if (!fSound && fPlaying)
+    {
+        fSound = VideoSoundOutput::New(*fDecoder);
+        if (fSound)
+        {
+            fSound->Start();
+        }
+    }
+    const double total = fDecoder->GetDuration();
+    if (total > 0.0 && fPosition > total)
+    {
+        fPosition = total;
+    }
+    FFmpegVideoDecoder::Picture picture;
+    if (fDecoder->PictureAt(fPosition, picture, stepped ? kPictureWait : 0.0))
+    {
+        fPicture = std::move(picture);
+        fHasPicture = true;
+        if (fPictureView)
+        {
+            fPictureView->SetNeedsDisplay();
+        }
+    }
+    if (total > 0.0 && fPosition >= total)
+    {
+        Done();
+    }
+}
+
+void IPhoneFullscreenVideoPlayer::Done()
+{
+    if (!fActive)
+    {
+        return;
+    }
+    TearDown();
+    // The listener is called once; the session ends (the game was never
+    // suspended).
+    DidDismiss(nullptr, nullptr);
+    SetProperty(kDoNotSuspend, false);
+}
+
+} // namespace Kel

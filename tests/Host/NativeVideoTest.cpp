@@ -1,0 +1,401 @@
+// The native video view through the application platform with the real
+// runtime on the stepped clock: a clip made at test time (red for a second,
+// then blue for a second, with a 440 Hz tone) decoded into the view's
+// picture, the "video" events a game gets, seeking, fill modes by pixels,
+// and what a file that is no video gives.
+#include "HostFixture.h"
+#include "platform/ios/ZolvinView.h"
+#include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitPresenter.h"
+#include "Runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+using namespace KelTest;
+
+namespace {
+
+const char kGame[] = R"(
+PHASES = {}
+video = native.newVideo( display.contentCenterX, display.contentCenterY, display.contentWidth, display.contentHeight )
+video:addEventListener( "video", function( e )
+    PHASES[#PHASES + 1] = e.phase
+    if e.phase == "ended" and RESTART_IN_ENDED then video:play() end
+end )
+)";
+
+bool MakeClip(const std::string& path, const char* size)
+{
+    const std::string command =
+        std::string("ffmpeg -v error -y -f lavfi -i color=c=red:s=") + size + ":d=1:r=30 -f lavfi -i color=c=blue:s="
+        + size + ":d=1:r=30 -f lavfi -i sine=frequency=440:duration=2 "
+        "-filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a -c:v libx264 -pix_fmt yuv420p "
+        "-c:a aac -shortest '" + path + "' </dev/null";
+    return 0 == std::system(command.c_str());
+}
+
+bool IsNear(uint32_t rgb, uint32_t want, int tolerance = 10)
+{
+    for (int shift : { 16, 8, 0 })
+    {
+        const int a = int((rgb >> shift) & 0xff);
+        const int b = int((want >> shift) & 0xff);
+        if (std::abs(a - b) > tolerance)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A plain HTTP server on 127.0.0.1 serving a folder, stopped by its process
+// id.
+class FolderServer
+{
+public:
+    explicit FolderServer(const std::string& folder)
+    {
+        const std::string log = folder + "/.server-log";
+        const std::string command = "python3 -u -m http.server 0 --bind 127.0.0.1 --directory '" + folder + "' > '"
+                                    + log + "' 2>&1 & echo $!";
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[64] = { 0 };
+            if (fgets(buffer, sizeof buffer, pipe))
+            {
+                fPid = atoi(buffer);
+            }
+            pclose(pipe);
+        }
+        for (int i = 0; i < 400 && port.empty(); ++i)
+        {
+            std::ifstream in(log);
+            std::string line;
+            std::getline(in, line);
+            const size_t at = line.find(" port ");
+            if (std::string::npos != at)
+            {
+                port = std::to_string(atoi(line.c_str() + at + 6));
+            }
+            else
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+        }
+    }
+    ~FolderServer()
+    {
+        if (fPid > 0)
+        {
+            kill(fPid, SIGTERM);
+            waitpid(fPid, nullptr, 0);
+        }
+    }
+    std::string port;
+
+private:
+    int fPid = -1;
+};
+
+class NativeVideoTest : public HostTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MakeClip(fGame.Path() + "/clip.mp4", "64x48"));
+        fGame.Write("main.lua", kGame);
+        fGame.Write("notvideo.mp4", "this is no video at all");
+        Launch(fGame.Path());
+        RunFor(0.05);
+    }
+
+    std::string Lua(const std::string& chunk)
+    {
+        lua_State* L = fView->GetRuntime()->L();
+        if (0 != luaL_dostring(L, chunk.c_str()))
+        {
+            std::string error = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return error;
+        }
+        return "";
+    }
+
+    std::string Eval(const std::string& expression)
+    {
+        lua_State* L = fView->GetRuntime()->L();
+        if (0 != luaL_dostring(L, ("return tostring(" + expression + ")").c_str()))
+        {
+            std::string error = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return "error: " + error;
+        }
+        std::string value = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
+    uint32_t Centre() { return ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() / 2); }
+
+    GameFolder fGame;
+};
+
+} // namespace
+
+TEST_F(NativeVideoTest, PlaysRedThenBlueReportsReadyAndEndedAndRestarts)
+{
+    ASSERT_EQ("", Lua("video:load('clip.mp4') video:play()"));
+    RunFor(0.5);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    EXPECT_EQ("ready", Eval("PHASES[1]"));
+    EXPECT_NEAR(2.0, std::stod(Eval("video.totalTime")), 0.05);
+    RunFor(1.0);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    RunFor(0.7);
+    EXPECT_EQ("ended", Eval("PHASES[2]"));
+    EXPECT_EQ("nil", Eval("PHASES[3]"));
+    EXPECT_EQ("true", Eval("video.isPaused"));
+
+    // play after "ended" starts over.
+    ASSERT_EQ("", Lua("video:play()"));
+    RunFor(0.3);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    EXPECT_LT(std::stod(Eval("video.currentTime")), 0.6);
+}
+
+TEST_F(NativeVideoTest, PlayInsideTheEndedListenerStartsOver)
+{
+    ASSERT_EQ("", Lua("RESTART_IN_ENDED = true video:load('clip.mp4') video:play()"));
+    RunFor(2.3);
+    EXPECT_EQ("ended", Eval("PHASES[2]"));
+    EXPECT_EQ("false", Eval("video.isPaused"));
+    EXPECT_LT(std::stod(Eval("video.currentTime")), 0.5);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+}
+
+TEST_F(NativeVideoTest, SeekShowsThePictureOfThatTimeAndWithoutANumberTheStart)
+{
+    ASSERT_EQ("", Lua("video:load('clip.mp4')"));
+    RunFor(0.1);
+    ASSERT_EQ("", Lua("video:seek(1.5)"));
+    RunFor(0.1);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    EXPECT_NEAR(1.5, std::stod(Eval("video.currentTime")), 0.01) << "paused: the time stays";
+    ASSERT_EQ("", Lua("video:seek()"));
+    RunFor(0.1);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    EXPECT_EQ("0", Eval("video.currentTime"));
+}
+
+TEST_F(NativeVideoTest, EachLoadReportsReadyAndANonVideoFails)
+{
+    ASSERT_EQ("", Lua("video:load('clip.mp4')"));
+    RunFor(0.2);
+    ASSERT_EQ("", Lua("video:load('clip.mp4')"));
+    RunFor(0.2);
+    EXPECT_EQ("ready", Eval("PHASES[1]"));
+    EXPECT_EQ("ready", Eval("PHASES[2]")) << "a second load is awaited the same way";
+    ASSERT_EQ("", Lua("video:load('notvideo.mp4')"));
+    RunFor(0.2);
+    EXPECT_EQ("failed", Eval("PHASES[3]"));
+    EXPECT_EQ("0", Eval("video.totalTime"));
+}
+
+TEST_F(NativeVideoTest, KeysAndFillModesByPixels)
+{
+    ASSERT_EQ("", Lua("video:load('clip.mp4')"));
+    RunFor(0.2);
+    const struct
+    {
+        const char* set;
+        const char* reads;
+    } modes[] = { { "'zoomEven'", "zoomEven" }, { "'zoomStretch'", "zoomStretch" }, { "'letterbox'", "letterbox" },
+                  { "nil", "letterbox" }, { "42", "letterbox" } };
+    for (const auto& m : modes)
+    {
+        ASSERT_EQ("", Lua(std::string("video.fillMode = ") + m.set));
+        EXPECT_EQ(m.reads, Eval("video.fillMode")) << m.set;
+    }
+    // The screen is taller than the clip's 4:3: letterboxed, the top edge
+    // is black; stretched or zoomed, it is the picture.
+    const int w = fView->GetScreenWidth();
+    const int h = fView->GetScreenHeight();
+    ASSERT_GT(double(h) / w, 48.0 / 64.0);
+    RunFor(0.05);
+    EXPECT_TRUE(IsNear(ScreenPixel(w / 2, 2), 0x000000)) << std::hex << ScreenPixel(w / 2, 2);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000));
+    ASSERT_EQ("", Lua("video.fillMode = 'zoomStretch'"));
+    RunFor(0.05);
+    EXPECT_TRUE(IsNear(ScreenPixel(w / 2, 2), 0xff0000)) << std::hex << ScreenPixel(w / 2, 2);
+    ASSERT_EQ("", Lua("video.fillMode = 'zoomEven'"));
+    RunFor(0.05);
+    EXPECT_TRUE(IsNear(ScreenPixel(w / 2, 2), 0xff0000)) << std::hex << ScreenPixel(w / 2, 2);
+
+    EXPECT_EQ("false", Eval("video.isMuted"));
+    ASSERT_EQ("", Lua("video.isMuted = true"));
+    EXPECT_EQ("true", Eval("video.isMuted"));
+    EXPECT_EQ("true", Eval("video.isPaused"));
+}
+
+// media.playVideo: the player's layer over everything, its completion.
+TEST_F(NativeVideoTest, FullScreenPlaybackCompletesAtTheEndAtDoneAndAtOnceWithoutAVideo)
+{
+    ASSERT_EQ("", Lua("DONE = {} function finished(e) DONE[#DONE + 1] = e.name .. ' ' .. tostring(NOW()) end "
+                      "NOW = system.getTimer "
+                      "media.playVideo('clip.mp4', true, finished)"));
+    RunFor(0.5);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    RunFor(1.0);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    EXPECT_EQ("nil", Eval("DONE[1]"));
+    // Letterboxed on the taller screen: black above the picture.
+    EXPECT_TRUE(IsNear(ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() - 2), 0x000000));
+    RunFor(0.7);
+    EXPECT_EQ("completion", Eval("DONE[1]:match('%a+')"));
+    EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting()) << "the layer went";
+    RunFor(0.5);
+    EXPECT_EQ("nil", Eval("DONE[2]")) << "once";
+
+    // Done ends it at once.
+    ASSERT_EQ("", Lua("media.playVideo('clip.mp4', true, finished)"));
+    RunFor(0.3);
+    ASSERT_TRUE(Kel::KitPresenter::Shared().IsPresenting());
+    ASSERT_TRUE(Kel::KitPresenter::Shared().ClickButton(0));
+    EXPECT_EQ("completion", Eval("DONE[2]:match('%a+')"));
+    RunFor(0.3);
+    EXPECT_NE(0xff0000u, Centre() & 0xf0f0f0) << "the game's own picture again";
+
+    // So does Escape.
+    ASSERT_EQ("", Lua("media.playVideo('clip.mp4', false, finished)"));
+    RunFor(0.3);
+    ASSERT_TRUE(Kel::KitPresenter::Shared().IsPresenting());
+    SDL_Event key;
+    std::memset(&key, 0, sizeof(key));
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    fInput->HandleSDLEvent(key, 320.f, 480.f, 1.f);
+    RunFor(0.05);
+    EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting());
+    EXPECT_EQ("completion", Eval("DONE[3]:match('%a+')"));
+    ASSERT_EQ("", Lua("table.remove(DONE)"));
+
+    // Nothing to load: the completion comes in the next turn.
+    ASSERT_EQ("", Lua("media.playVideo('missing.mp4', system.DocumentsDirectory, true, finished)"));
+    EXPECT_EQ("nil", Eval("DONE[3]"));
+    RunFor(0.05);
+    EXPECT_EQ("completion", Eval("DONE[3]:match('%a+')"));
+    EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting());
+}
+
+TEST_F(NativeVideoTest, RemoteVideosComeOverHttpOnly)
+{
+    FolderServer server(fGame.Path());
+    ASSERT_FALSE(server.port.empty());
+    const std::string url = "http://127.0.0.1:" + server.port + "/clip.mp4";
+    ASSERT_EQ("", Lua("DONE = {} function finished(e) DONE[#DONE + 1] = e.name end "
+                      "media.playVideo('" + url + "', media.RemoteSource, false, finished)"));
+    RunFor(1.5);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    RunFor(0.8);
+    EXPECT_EQ("completion", Eval("DONE[1]"));
+
+    // The view too; another protocol is refused.
+    ASSERT_EQ("", Lua("video:load('" + url + "', media.RemoteSource)"));
+    RunFor(0.1);
+    EXPECT_EQ("ready", Eval("PHASES[1]"));
+    ASSERT_EQ("", Lua("video:load('file://" + fGame.Path() + "/clip.mp4', media.RemoteSource)"));
+    RunFor(0.1);
+    EXPECT_EQ("failed", Eval("PHASES[2]"));
+}
+
+// Real time: the sound goes out through SDL's disk driver.
+TEST(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
+{
+    GameFolder game;
+    ASSERT_TRUE(MakeClip(game.Path() + "/clip.mp4", "64x48"));
+    game.Write("main.lua", kGame);
+    const std::string heard = game.Path() + "/heard.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
+    struct Host : public HostTest
+    {
+        void TestBody() override {}
+        using HostTest::Launch;
+        using HostTest::RunFor;
+        using HostTest::Shutdown;
+        using HostTest::fView;
+    } host;
+    host.Launch(game.Path());
+    Kel::KitClock::SetStepped(false);
+    lua_State* L = host.fView->GetRuntime()->L();
+    auto wait = [&](double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            host.RunFor(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    ASSERT_EQ(0, luaL_dostring(L, "video:load('clip.mp4') video:play()"));
+    wait(3.0);
+    ASSERT_EQ(0, luaL_dostring(L, "video.isMuted = true video:play()"));
+    wait(3.0);
+    host.Shutdown();
+    Kel::KitClock::SetStepped(true);
+    unsetenv("SDL_AUDIODRIVER");
+
+    std::ifstream in(heard, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
+    const size_t frames = bytes.size() / 4; // 16-bit stereo
+    ASSERT_GT(frames, 44100u);
+    // Channel 0: the loud frames and the rising zero crossings among them.
+    size_t loud = 0, first = frames, last = 0, crossings = 0;
+    for (size_t i = 1; i < frames; ++i)
+    {
+        const int v = samples[i * 2];
+        if (std::abs(v) > 500)
+        {
+            ++loud;
+            first = std::min(first, i);
+            last = i;
+        }
+        if (samples[(i - 1) * 2] < 0 && v >= 0 && i >= first)
+        {
+            ++crossings;
+        }
+    }
+    ASSERT_GT(loud, 0u) << "no sound at all";
+    // Two seconds of tone, once: the muted run, three seconds later, adds
+    // nothing. A loaded machine may leave short gaps in it (the decoder
+    // behind), which stretch it a little but add no tone.
+    const double seconds = double(last - first) / 44100.0;
+    const double toneSeconds = double(loud) / 44100.0;
+    EXPECT_GT(seconds, 1.8) << "heard for " << seconds << " s";
+    EXPECT_LT(seconds, 3.2) << "heard for " << seconds << " s";
+    EXPECT_NEAR(2.0, toneSeconds, 0.3) << "loud for " << toneSeconds << " s";
+    EXPECT_NEAR(440.0, crossings / seconds, 40.0);
+}
