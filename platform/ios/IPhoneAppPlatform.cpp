@@ -1,7 +1,9 @@
 #include "platform/ios/IPhoneAppPlatform.h"
 
 #include "ZolvinPlugin.h"
+#include "Renderer/GL/GLRenderer.h"
 #include "platform/ios/IPhoneActivityOverlay.h"
+#include "platform/ios/IPhoneGLVideoTexture.h"
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/IPhoneMailComposer.h"
 #include "platform/ios/kit/KitApplication.h"
@@ -30,6 +32,9 @@ IPhoneAppPlatform::IPhoneAppPlatform(IPhoneHostView* view, const char* bundlePat
     fTapDelay(0.0),
     fLastErrorAlert()
 {
+    // Camera fills show the camera's picture (or keep their test pattern
+    // where no camera exists).
+    GLRenderer::SetVideoTextureMaker(&IPhoneGLVideoTexture::Make);
 }
 
 IPhoneAppPlatform::~IPhoneAppPlatform() = default;
