@@ -4,6 +4,8 @@
 #include "Renderer/GL/GLRenderer.h"
 #include "platform/ios/IPhoneActivityOverlay.h"
 #include "platform/ios/IPhoneGLVideoTexture.h"
+#include "platform/ios/IPhoneImagePickerProvider.h"
+#include "platform/ios/IPhoneVideoPickerProvider.h"
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/IPhoneMailComposer.h"
 #include "platform/ios/kit/KitApplication.h"
@@ -44,14 +46,22 @@ PlatformModalInteraction* IPhoneAppPlatform::CreateVideoPlayer(const LuaStateHan
     return nullptr;
 }
 
-PlatformModalInteraction* IPhoneAppPlatform::GetImageProvider(const LuaStateHandle&) const
+PlatformModalInteraction* IPhoneAppPlatform::GetImageProvider(const LuaStateHandle& handle) const
 {
-    return nullptr;
+    if (!fImageProvider)
+    {
+        fImageProvider.reset(new IPhoneImagePickerProvider(handle, GetPhotoLibraryFolder()));
+    }
+    return fImageProvider.get();
 }
 
-PlatformModalInteraction* IPhoneAppPlatform::GetVideoProvider(const LuaStateHandle&) const
+PlatformModalInteraction* IPhoneAppPlatform::GetVideoProvider(const LuaStateHandle& handle) const
 {
-    return nullptr;
+    if (!fVideoProvider)
+    {
+        fVideoProvider.reset(new IPhoneVideoPickerProvider(handle, GetPhotoLibraryFolder()));
+    }
+    return fVideoProvider.get();
 }
 
 void IPhoneAppPlatform::SetStatusBarMode(int newValue) const

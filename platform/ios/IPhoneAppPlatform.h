@@ -16,6 +16,8 @@
 namespace Kel {
 
 class IPhoneActivityOverlay;
+class PlatformImageProvider;
+class PlatformVideoProvider;
 
 class IPhoneAppPlatform : public IPhoneHostedPlatform
 {
@@ -70,6 +72,9 @@ private:
     mutable int fScreenEdgesDeferringSystemGestures;
     mutable double fTapDelay; // used when there is no host view
     mutable std::string fLastErrorAlert;
+    // Made on first use and kept.
+    mutable std::unique_ptr<PlatformImageProvider> fImageProvider;
+    mutable std::unique_ptr<PlatformVideoProvider> fVideoProvider;
 };
 
 } // namespace Kel
