@@ -46,11 +46,19 @@ PlatformModalInteraction* IPhoneAppPlatform::CreateVideoPlayer(const LuaStateHan
     return nullptr;
 }
 
+std::function<KitGLView*()> IPhoneAppPlatform::OverlayViewGetter() const
+{
+    return [this]() -> KitGLView* {
+        IPhoneHostView* view = GetView();
+        return view ? view->GetOverlayView() : nullptr;
+    };
+}
+
 PlatformModalInteraction* IPhoneAppPlatform::GetImageProvider(const LuaStateHandle& handle) const
 {
     if (!fImageProvider)
     {
-        fImageProvider.reset(new IPhoneImagePickerProvider(handle, GetPhotoLibraryFolder()));
+        fImageProvider.reset(new IPhoneImagePickerProvider(handle, GetPhotoLibraryFolder(), OverlayViewGetter()));
     }
     return fImageProvider.get();
 }
@@ -59,7 +67,7 @@ PlatformModalInteraction* IPhoneAppPlatform::GetVideoProvider(const LuaStateHand
 {
     if (!fVideoProvider)
     {
-        fVideoProvider.reset(new IPhoneVideoPickerProvider(handle, GetPhotoLibraryFolder()));
+        fVideoProvider.reset(new IPhoneVideoPickerProvider(handle, GetPhotoLibraryFolder(), OverlayViewGetter()));
     }
     return fVideoProvider.get();
 }

@@ -11,11 +11,13 @@
 
 #include "platform/ios/IPhoneHostedPlatform.h"
 
+#include <functional>
 #include <memory>
 
 namespace Kel {
 
 class IPhoneActivityOverlay;
+class KitGLView;
 class PlatformImageProvider;
 class PlatformVideoProvider;
 
@@ -71,6 +73,9 @@ private:
     mutable bool fPrefersHomeIndicatorAutoHidden;
     mutable int fScreenEdgesDeferringSystemGestures;
     mutable double fTapDelay; // used when there is no host view
+    // The view the pickers' capture screen shows on.
+    std::function<KitGLView*()> OverlayViewGetter() const;
+
     mutable std::string fLastErrorAlert;
     // Made on first use and kept.
     mutable std::unique_ptr<PlatformImageProvider> fImageProvider;

@@ -61,8 +61,9 @@ void PushImageCompletion(lua_State* L, void* data)
 
 } // namespace
 
-IPhoneImagePickerProvider::IPhoneImagePickerProvider(const LuaStateHandle& handle, const std::string& albumFolder)
-    : Super(handle), fMediaProvider(new IPhoneMediaProvider(albumFolder)), fDestinationPath(), fHasDestination(false)
+IPhoneImagePickerProvider::IPhoneImagePickerProvider(const LuaStateHandle& handle, const std::string& albumFolder,
+                                                      std::function<KitGLView*()> view)
+    : Super(handle), fMediaProvider(new IPhoneMediaProvider(albumFolder, std::move(view))), fDestinationPath(), fHasDestination(false)
 {
 }
 

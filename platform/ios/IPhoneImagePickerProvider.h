@@ -13,6 +13,7 @@
 #include "Platform/PlatformImageProvider.h"
 #include "platform/ios/IPhoneMediaProvider.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,7 +25,8 @@ public:
     typedef PlatformImageProvider Super;
 
 public:
-    IPhoneImagePickerProvider(const LuaStateHandle& handle, const std::string& albumFolder);
+    IPhoneImagePickerProvider(const LuaStateHandle& handle, const std::string& albumFolder,
+                              std::function<KitGLView*()> view);
     ~IPhoneImagePickerProvider() override;
 
 public:

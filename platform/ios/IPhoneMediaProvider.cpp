@@ -1,35 +1,29 @@
 #include "platform/ios/IPhoneMediaProvider.h"
 
+#include "platform/ios/kit/KitCaptureScreen.h"
 #include "platform/ios/kit/KitFileChooser.h"
+#include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
 #include "Log.h"
 
-#include <chrono>
 
 namespace Kel {
 
-namespace {
 
-// How long the camera may take to give its first picture.
-const double kCameraWait = 5.0;
-const double kCameraPoll = 0.02;
-
-double WallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
-
-IPhoneMediaProvider::IPhoneMediaProvider(const std::string& albumFolder)
-    : fAlbumFolder(albumFolder), fCameraCallback(), fCamera(), fCameraDeadline(0.0)
+IPhoneMediaProvider::IPhoneMediaProvider(const std::string& albumFolder, std::function<KitGLView*()> view)
+    : fAlbumFolder(albumFolder), fView(std::move(view)), fCameraCallback(), fCamera(), fShown(), fScreen(nullptr)
 {
 }
 
 IPhoneMediaProvider::~IPhoneMediaProvider()
 {
     KitRunLoop::Main().CancelPreviousPerformRequests(this);
+    if (fCamera)
+    {
+        // The capture screen reads the source: it goes first.
+        KitPresenter::Shared().Dismiss(fScreen);
+    }
     fCamera.reset();
 }
 
@@ -43,16 +37,21 @@ void IPhoneMediaProvider::Show(int source, MediaType type, Callback callback)
     source = SourceFor(source);
     if (kCamera == source)
     {
+        KitGLView* view = fView ? fView() : nullptr;
         fCamera.reset(new KitCameraSource());
-        if (!fCamera->Start(false))
+        fShown = KitCameraSource::Frame();
+        std::unique_ptr<KitCaptureScreen> screen(new KitCaptureScreen(*fCamera, fShown));
+        screen->SetButtonHandler([this](int button) { CaptureEnded(button); });
+        fScreen = screen.get();
+        if (!view || !fCamera->Start(false) || !KitPresenter::Shared().Present(*view, std::move(screen)))
         {
+            Kel_Log("WARNING: the camera's capture screen cannot show\n");
+            fScreen = nullptr;
             fCamera.reset();
             KitRunLoop::Main().Post([callback]() { callback(Result()); });
             return;
         }
         fCameraCallback = std::move(callback);
-        fCameraDeadline = WallSeconds() + kCameraWait;
-        KitRunLoop::Main().PerformAfterDelay(this, kCameraPoll, [this]() { PollCamera(); });
         return;
     }
     const KitFileChooser::Kind kind = kImage == type ? KitFileChooser::kImages : KitFileChooser::kVideos;
@@ -65,21 +64,22 @@ void IPhoneMediaProvider::Show(int source, MediaType type, Callback callback)
     });
 }
 
-void IPhoneMediaProvider::PollCamera()
+void IPhoneMediaProvider::CaptureEnded(int button)
 {
     Result result;
-    const bool taken = fCamera && fCamera->TakeNewestFrame(result.frame);
-    if (!taken && WallSeconds() < fCameraDeadline)
+    if (KitCaptureScreen::kTake == button)
     {
-        KitRunLoop::Main().PerformAfterDelay(this, kCameraPoll, [this]() { PollCamera(); });
-        return;
+        // The picture on screen, else the newest one come since.
+        result.frame = std::move(fShown);
+        if (fCamera)
+        {
+            fCamera->TakeNewestFrame(result.frame);
+        }
+        result.picked = result.frame.number > 0;
     }
-    if (!taken)
-    {
-        Kel_Log("WARNING: the camera gave no picture\n");
-    }
+    fShown = KitCameraSource::Frame();
+    fScreen = nullptr;
     fCamera.reset(); // stops the capture, closes the device
-    result.picked = taken;
     Callback callback = std::move(fCameraCallback);
     fCameraCallback = nullptr;
     if (callback)

@@ -2,8 +2,8 @@
 // Library sources open the file chooser (KitFileChooser) on pictures or
 // videos: the photo library in the user's pictures or videos folder, the
 // saved photos album in the album media.save writes to. The camera source
-// takes the camera's next picture (KitCameraSource). One picker shows at a
-// time; its result goes to the provider's callback on a later turn of the
+// shows the player's capture screen (KitCaptureScreen) and takes the
+// picture on screen at "Take". One picker shows at a time; its result goes to the provider's callback on a later turn of the
 // run loop.
 #ifndef KEL_PLATFORM_IOS_IPHONEMEDIAPROVIDER_H
 #define KEL_PLATFORM_IOS_IPHONEMEDIAPROVIDER_H
@@ -15,6 +15,9 @@
 #include <string>
 
 namespace Kel {
+
+class KitGLView;
+class KitModalLayer;
 
 class IPhoneMediaProvider
 {
@@ -42,8 +45,9 @@ public:
     };
     typedef std::function<void(const Result&)> Callback;
 
-    // albumFolder: where media.save puts pictures.
-    explicit IPhoneMediaProvider(const std::string& albumFolder);
+    // albumFolder: where media.save puts pictures; view: the view the
+    // capture screen shows on (null: no camera capture).
+    IPhoneMediaProvider(const std::string& albumFolder, std::function<KitGLView*()> view);
     virtual ~IPhoneMediaProvider();
 
     static int SourceFor(int engineSource);
@@ -51,13 +55,15 @@ public:
     virtual void Show(int source, MediaType type, Callback callback);
 
 private:
-    void PollCamera();
+    void CaptureEnded(int button);
 
 private:
     std::string fAlbumFolder;
+    std::function<KitGLView*()> fView;
     Callback fCameraCallback;
     std::unique_ptr<KitCameraSource> fCamera;
-    double fCameraDeadline;
+    KitCameraSource::Frame fShown; // the capture screen's picture
+    KitModalLayer* fScreen;        // the capture screen while it shows
 };
 
 } // namespace Kel

@@ -12,8 +12,9 @@ extern "C" {
 
 namespace Kel {
 
-IPhoneVideoPickerProvider::IPhoneVideoPickerProvider(const LuaStateHandle& handle, const std::string& albumFolder)
-    : Super(handle), fMediaProvider(new IPhoneMediaProvider(albumFolder)), fUrls()
+IPhoneVideoPickerProvider::IPhoneVideoPickerProvider(const LuaStateHandle& handle, const std::string& albumFolder,
+                                                      std::function<KitGLView*()> view)
+    : Super(handle), fMediaProvider(new IPhoneMediaProvider(albumFolder, std::move(view))), fUrls()
 {
 }
 

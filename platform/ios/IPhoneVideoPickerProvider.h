@@ -9,6 +9,7 @@
 #include "Platform/PlatformVideoProvider.h"
 #include "platform/ios/IPhoneMediaProvider.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ public:
     typedef PlatformVideoProvider Super;
 
 public:
-    IPhoneVideoPickerProvider(const LuaStateHandle& handle, const std::string& albumFolder);
+    IPhoneVideoPickerProvider(const LuaStateHandle& handle, const std::string& albumFolder,
+                              std::function<KitGLView*()> view);
     ~IPhoneVideoPickerProvider() override;
 
 public:

@@ -2,8 +2,8 @@
 // real runtime, answered by event-script "picker" lines (no dialog opens):
 // pictures written to png and JPG destinations as PNG and JPEG, another
 // ending or a failed write reported as not completed, a picture without
-// destination shown by the event's target, cancels, the test camera's
-// capture, and a picked video's url, duration and size.
+// destination shown by the event's target, cancels, the capture screen
+// over the test camera, and a picked video's url, duration and size.
 #include "HostFixture.h"
 
 #include "tests/Support/HeadlessGame.h"
@@ -187,17 +187,40 @@ TEST_F(MediaPickerTest, WithoutDestinationTheTargetShowsThePictureAndACancelComp
     EXPECT_EQ("completion completed=false", Pick("pickImage( 0 )", fGame.Path() + "/main.lua"));
 }
 
-TEST_F(MediaPickerTest, TheTestCameraCapturesAPicture)
+TEST_F(MediaPickerTest, TheCaptureScreenShowsTheTestCameraAndTakesItsPicture)
 {
     Kel::KitCameraSource::SetConfiguredSource("/nonexistent/video9");
     EXPECT_EQ("", Lua("assert( pickImage( 1 ) == false )"));
     Kel::KitCameraSource::SetConfiguredSource("test");
+
+    // The screen shows the camera's live picture (the red left half beside
+    // the green right half) above its buttons; Cancel completes nothing.
     ASSERT_EQ("", Lua("EVENTS = {}; assert( pickImage( 1 ) )"));
-    for (int i = 0; i < 100 && Lua("assert( EVENTS[1] )") != ""; i++)
+    for (int i = 0; i < 100 && 0xff0000u != (ScreenPixel(80, 100) & 0xffff00u); i++)
     {
         RunFor(0.05);
     }
+    EXPECT_EQ(0xff0000u, ScreenPixel(80, 100) & 0xffff00u);
+    EXPECT_EQ(0x00ff00u, ScreenPixel(240, 100) & 0xffff00u);
+    EXPECT_EQ(1, Kel::KitCameraSource::GetRunningCount());
+    Replay("0 alert 1\n");
+    RunFor(0.1);
+    EXPECT_EQ("", Lua("assert( EVENTS[1] == 'completion completed=false', EVENTS[1] )"));
+    EXPECT_EQ(0, Kel::KitCameraSource::GetRunningCount());
+
+    // Take: the picture, as the target or written to a destination.
+    ASSERT_EQ("", Lua("EVENTS = {}; assert( pickImage( 1 ) )"));
+    RunFor(0.2);
+    Replay("0 alert 2\n");
+    RunFor(0.1);
     EXPECT_EQ("", Lua("assert( EVENTS[1] == 'completion completed=true target=64x48', EVENTS[1] )"));
+    const std::string dest = fGame.Path() + "/shot.jpg";
+    ASSERT_EQ("", Lua("EVENTS = {}; assert( pickImage( 1, '" + dest + "' ) )"));
+    RunFor(0.2);
+    Replay("0 alert 2\n");
+    RunFor(0.1);
+    EXPECT_EQ("", Lua("assert( EVENTS[1] == 'completion completed=true', EVENTS[1] )"));
+    EXPECT_EQ("\xff\xd8\xff", Head(dest, 3));
     EXPECT_EQ(0, Kel::KitCameraSource::GetRunningCount());
 }
 
