@@ -21,7 +21,9 @@
 #include "lauxlib.h"
 #include "lua.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace KelTest;
@@ -132,6 +134,18 @@ protected:
         return line;
     }
 
+    // Until the capture screen shows a camera picture (the capture thread
+    // runs in real time), at most 10 s.
+    void WaitForPreview()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (0xff0000u != (ScreenPixel(80, 100) & 0xffff00u) && std::chrono::steady_clock::now() < end)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            RunFor(0.05);
+        }
+    }
+
     GameFolder fGame;
 };
 
@@ -196,10 +210,7 @@ TEST_F(MediaPickerTest, TheCaptureScreenShowsTheTestCameraAndTakesItsPicture)
     // The screen shows the camera's live picture (the red left half beside
     // the green right half) above its buttons; Cancel completes nothing.
     ASSERT_EQ("", Lua("EVENTS = {}; assert( pickImage( 1 ) )"));
-    for (int i = 0; i < 100 && 0xff0000u != (ScreenPixel(80, 100) & 0xffff00u); i++)
-    {
-        RunFor(0.05);
-    }
+    WaitForPreview();
     EXPECT_EQ(0xff0000u, ScreenPixel(80, 100) & 0xffff00u);
     EXPECT_EQ(0x00ff00u, ScreenPixel(240, 100) & 0xffff00u);
     EXPECT_EQ(1, Kel::KitCameraSource::GetRunningCount());
@@ -210,13 +221,13 @@ TEST_F(MediaPickerTest, TheCaptureScreenShowsTheTestCameraAndTakesItsPicture)
 
     // Take: the picture, as the target or written to a destination.
     ASSERT_EQ("", Lua("EVENTS = {}; assert( pickImage( 1 ) )"));
-    RunFor(0.2);
+    WaitForPreview();
     Replay("0 alert 2\n");
     RunFor(0.1);
     EXPECT_EQ("", Lua("assert( EVENTS[1] == 'completion completed=true target=64x48', EVENTS[1] )"));
     const std::string dest = fGame.Path() + "/shot.jpg";
     ASSERT_EQ("", Lua("EVENTS = {}; assert( pickImage( 1, '" + dest + "' ) )"));
-    RunFor(0.2);
+    WaitForPreview();
     Replay("0 alert 2\n");
     RunFor(0.1);
     EXPECT_EQ("", Lua("assert( EVENTS[1] == 'completion completed=true', EVENTS[1] )"));
