@@ -13,7 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lua-lpeg-dev lua-filesystem-dev lua-socket-dev lua-bitop-dev lua-sec-dev lua-dkjson
   lua5.1
-  libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri mesa-utils
+  libsdl2-dev libv4l-dev libgtk-3-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri mesa-utils
   libopenal-dev libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
   sox libsox-fmt-all ffmpeg
   libcairo2-dev

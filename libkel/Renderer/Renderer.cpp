@@ -1149,6 +1149,8 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
         P.fBlendEquation = D.fBlendEquation;
     }
 
+    // A camera picture changes by itself: the frame must be drawn again.
+    TallyTimeDependency(D.fFillTexture0 && CPUResource::kVideoTexture == D.fFillTexture0->GetType());
     bool capturesPending = fCaptures.Length() > 0;
     if (fill0Changed)
     {

@@ -1,7 +1,11 @@
 #include "platform/ios/IPhoneAppPlatform.h"
 
 #include "ZolvinPlugin.h"
+#include "Renderer/GL/GLRenderer.h"
 #include "platform/ios/IPhoneActivityOverlay.h"
+#include "platform/ios/IPhoneGLVideoTexture.h"
+#include "platform/ios/IPhoneImagePickerProvider.h"
+#include "platform/ios/IPhoneVideoPickerProvider.h"
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/IPhoneMailComposer.h"
 #include "platform/ios/IPhoneNativeMap.h"
@@ -32,6 +36,9 @@ IPhoneAppPlatform::IPhoneAppPlatform(IPhoneHostView* view, const char* bundlePat
     fTapDelay(0.0),
     fLastErrorAlert()
 {
+    // Camera fills show the camera's picture (or keep their test pattern
+    // where no camera exists).
+    GLRenderer::SetVideoTextureMaker(&IPhoneGLVideoTexture::Make);
 }
 
 IPhoneAppPlatform::~IPhoneAppPlatform() = default;
@@ -51,14 +58,30 @@ PlatformModalInteraction* IPhoneAppPlatform::CreateVideoPlayer(const LuaStateHan
     return fVideoPlayer.get();
 }
 
-PlatformModalInteraction* IPhoneAppPlatform::GetImageProvider(const LuaStateHandle&) const
+std::function<KitGLView*()> IPhoneAppPlatform::OverlayViewGetter() const
 {
-    return nullptr;
+    return [this]() -> KitGLView* {
+        IPhoneHostView* view = GetView();
+        return view ? view->GetOverlayView() : nullptr;
+    };
 }
 
-PlatformModalInteraction* IPhoneAppPlatform::GetVideoProvider(const LuaStateHandle&) const
+PlatformModalInteraction* IPhoneAppPlatform::GetImageProvider(const LuaStateHandle& handle) const
 {
-    return nullptr;
+    if (!fImageProvider)
+    {
+        fImageProvider.reset(new IPhoneImagePickerProvider(handle, GetPhotoLibraryFolder(), OverlayViewGetter()));
+    }
+    return fImageProvider.get();
+}
+
+PlatformModalInteraction* IPhoneAppPlatform::GetVideoProvider(const LuaStateHandle& handle) const
+{
+    if (!fVideoProvider)
+    {
+        fVideoProvider.reset(new IPhoneVideoPickerProvider(handle, GetPhotoLibraryFolder(), OverlayViewGetter()));
+    }
+    return fVideoProvider.get();
 }
 
 void IPhoneAppPlatform::SetStatusBarMode(int newValue) const

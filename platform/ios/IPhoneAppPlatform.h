@@ -11,12 +11,16 @@
 
 #include "platform/ios/IPhoneHostedPlatform.h"
 
+#include <functional>
 #include <memory>
 
 namespace Kel {
 
 class IPhoneActivityOverlay;
 class IPhoneFullscreenVideoPlayer;
+class KitGLView;
+class PlatformImageProvider;
+class PlatformVideoProvider;
 
 class IPhoneAppPlatform : public IPhoneHostedPlatform
 {
@@ -70,8 +74,14 @@ private:
     mutable bool fPrefersHomeIndicatorAutoHidden;
     mutable int fScreenEdgesDeferringSystemGestures;
     mutable double fTapDelay; // used when there is no host view
+    // The view the pickers' capture screen shows on.
+    std::function<KitGLView*()> OverlayViewGetter() const;
+
     mutable std::string fLastErrorAlert;
     mutable std::unique_ptr<IPhoneFullscreenVideoPlayer> fVideoPlayer;
+    // Made on first use and kept.
+    mutable std::unique_ptr<PlatformImageProvider> fImageProvider;
+    mutable std::unique_ptr<PlatformVideoProvider> fVideoProvider;
 };
 
 } // namespace Kel

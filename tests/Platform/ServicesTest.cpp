@@ -53,8 +53,11 @@ TEST(PlatformServices, AbsentServicesAnswerTheirAbsentResults)
         { "preference delete of another category", [&] { return p.DeletePreferences("ui", keys, 1).HasFailed(); } },
         { "event sound of a missing file", [&] { return nullptr == p.CreateEventSound(handle, "beep.wav"); } },
         { "video player", [&] { return nullptr == p.CreateVideoPlayer(handle); } },
-        { "image picker", [&] { return nullptr == p.GetImageProvider(handle); } },
-        { "video picker", [&] { return nullptr == p.GetVideoProvider(handle); } },
+        // The pickers exist (tests/Host/MediaPickerTest.cpp): made once and kept.
+        { "image picker made once", [&] {
+              auto* a = p.GetImageProvider(handle); return a && a == p.GetImageProvider(handle); } },
+        { "video picker made once", [&] {
+              auto* a = p.GetVideoProvider(handle); return a && a == p.GetVideoProvider(handle); } },
         { "web popup", [&] { return nullptr == p.GetWebPopup(); } },
         { "popups", [&] { return !p.CanShowPopup("sms") && !p.ShowPopup(L, "sms", 0) && !p.HidePopup("mail"); } },
         { "native objects", [&] {

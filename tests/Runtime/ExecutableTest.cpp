@@ -93,6 +93,7 @@ TEST(Zolvin, GamesThatCannotLoadFailAndBadArgumentsAreRefused)
         { "--frames 0 " + bundle.Path(), 0, "" },
         { "--frames -1 " + bundle.Path(), 2, "--frames needs a count" },
         { "--frames", 2, "--frames needs a count" },
+        { "--camera", 2, "--camera needs \"test\" or a device path" },
         { "--window " + bundle.Path(), 2, "unknown option '--window'" },
         { "", 2, "usage: zolvin" },
     };

@@ -1,7 +1,7 @@
 // zolvin: runs a game.
 //
 //   zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]
-//          [--events FILE] [--startup-time] GAME
+//          [--events FILE] [--camera test|DEVICE] [--startup-time] GAME
 //
 // GAME is a game folder with main.lua (plain files) or a bundle folder with
 // resource.zolvin-archive (and, for either, an optional Info.plist and
@@ -22,6 +22,9 @@
 // over it) as a PNG. --size sets the screen in pixels (default: the content
 // size of config.lua, else 320x480). --events replays timed input and
 // life-cycle changes from a text file; see KitEventScript.h for its format.
+// --camera picks what camera fills show: "test" a test source of numbered
+// frames, else a V4L2 device (default /dev/video0; without one camera fills
+// show a fixed test pattern).
 // --startup-time prints, at the end, how long after start the first frame
 // was shown.
 //
@@ -38,6 +41,7 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
+#include "platform/ios/kit/KitCameraSource.h"
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitEventScript.h"
 #include "platform/ios/kit/KitGameControllers.h"
@@ -69,13 +73,14 @@ extern "C" {
 namespace {
 
 const char kUsage[] =
-    "usage: zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH] [--events FILE] [--startup-time] GAME\n"
+    "usage: zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH] [--events FILE] [--camera test|DEVICE] [--startup-time] GAME\n"
     "  GAME               a folder with main.lua, or a bundle folder with resource.zolvin-archive\n"
     "  --headless         run off screen even when a display is available\n"
     "  --frames N         run N frames, one frame period of game time each, as fast as possible, then exit\n"
     "  --screenshot FILE  save the last picture shown as a PNG file\n"
     "  --size WxH         the screen's size in pixels (default: config.lua's content size, else 320x480)\n"
     "  --events FILE      replay timed touches, keys and life-cycle changes from FILE\n"
+    "  --camera SOURCE    camera pictures from \"test\" (numbered test frames) or a V4L2 device (default /dev/video0)\n"
     "  --startup-time     print how long after start the first frame was shown\n";
 
 struct Options
@@ -86,6 +91,7 @@ struct Options
     bool startupTime = false;
     const char* screenshot = nullptr;
     const char* events = nullptr;
+    const char* camera = nullptr;
     int width = 0;
     int height = 0;
 };
@@ -169,6 +175,13 @@ int ParseOptions(int argc, char** argv, Options& options)
         else if (0 == strcmp(arg, "--events"))
         {
             if (!(options.events = value("a file name")))
+            {
+                return 2;
+            }
+        }
+        else if (0 == strcmp(arg, "--camera"))
+        {
+            if (!(options.camera = value("\"test\" or a device path")))
             {
                 return 2;
             }
@@ -336,6 +349,10 @@ int main(int argc, char** argv)
     // launcher, make or a test runner may not look like a shell).
     Kel_LogSetSink(kKel_LogSinkStandardOutput);
     Kel::KitBundle::SetMainBundlePath(folder.c_str());
+    if (options.camera)
+    {
+        Kel::KitCameraSource::SetConfiguredSource(options.camera);
+    }
 
     Kel::KitEventScript script;
     if (options.events)

@@ -10,6 +10,15 @@
 
 namespace Kel {
 
+namespace {
+GLRenderer::VideoTextureMaker sVideoTextureMaker = nullptr;
+}
+
+void GLRenderer::SetVideoTextureMaker(VideoTextureMaker maker)
+{
+    sVideoTextureMaker = maker;
+}
+
 GLRenderer::GLRenderer(Kel_Allocator* allocator) : Super(allocator)
 {
     GLCommandBuffer* front = new GLCommandBuffer(allocator);
@@ -29,8 +38,8 @@ GPUResource* GLRenderer::Create(const CPUResource* resource)
         case CPUResource::kFrameBufferObject: return new GLFrameBufferObject();
         case CPUResource::kGeometry: return new GLGeometry();
         case CPUResource::kProgram: return new GLProgram();
-        case CPUResource::kTexture:
-        case CPUResource::kVideoTexture: return new GLTexture();
+        case CPUResource::kTexture: return new GLTexture();
+        case CPUResource::kVideoTexture: return sVideoTextureMaker ? sVideoTextureMaker() : new GLTexture();
         default: return nullptr;
     }
 }

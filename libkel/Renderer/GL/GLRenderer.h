@@ -14,6 +14,7 @@
 namespace Kel {
 
 class GLCommandBuffer;
+class GLTexture;
 
 class GLRenderer : public Renderer
 {
@@ -25,9 +26,15 @@ public:
     ~GLRenderer() override;
 
 public:
+    // Makes the GPU half of the video texture; the host that has a camera
+    // installs one (a texture fed by the capture), before any renderer
+    // makes resources.
+    typedef GLTexture* (*VideoTextureMaker)();
+    static void SetVideoTextureMaker(VideoTextureMaker maker);
+
     // GLFrameBufferObject, GLGeometry, GLProgram or GLTexture by the
-    // resource's type (a video texture gets a plain GLTexture: no camera
-    // feeds it here); null for uniforms.
+    // resource's type (a video texture gets what the installed maker makes,
+    // else a plain GLTexture showing the CPU picture); null for uniforms.
     GPUResource* Create(const CPUResource* resource) override;
     bool BindForReadBack(const FrameBufferObject* fbo) override;
 

@@ -5,6 +5,7 @@
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitDevice.h"
+#include "platform/ios/kit/KitFileChooser.h"
 #include "platform/ios/kit/KitGameControllers.h"
 #include "platform/ios/kit/KitLocationManager.h"
 #include "platform/ios/kit/KitMotionManager.h"
@@ -394,6 +395,13 @@ bool KitEventScript::Parse(const std::string& text, const KeyResolver& keys, std
                 return fail("button needs down or up and one of up, down, left, right, select, menu, playPause");
             }
         }
+        else if ("picker" == e.action)
+        {
+            if (n < 1)
+            {
+                return fail("picker needs a file name or cancel");
+            }
+        }
         else if ("alert" == e.action)
         {
             if (1 != n || !ParseNumber(e.words[0], x) || x < 1 || x != std::floor(x) || x > 1000)
@@ -521,6 +529,10 @@ void KitEventScript::DeclareSources() const
         {
             KitLocationManager::Shared().DeclareScriptedLocation();
         }
+        else if ("picker" == e.action)
+        {
+            KitFileChooser::Shared().DeclareScripted();
+        }
         else if ("heading" == e.action)
         {
             KitLocationManager::Shared().DeclareScriptedHeading();
@@ -596,6 +608,15 @@ void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& ap
     else if ("button" == e.action)
     {
         input.Button(ButtonType(w[1]), "down" == w[0]);
+    }
+    else if ("picker" == e.action)
+    {
+        std::string file = w[0];
+        for (size_t i = 1; i < w.size(); i++)
+        {
+            file += " " + w[i];
+        }
+        KitFileChooser::Shared().ScriptAnswer(1 == w.size() && "cancel" == w[0], file);
     }
     else if ("alert" == e.action)
     {

@@ -31,6 +31,10 @@
 //   minimize | restore     the window is minimised or restored
 //   memorywarning          the system runs short of memory
 //   interruption begin|end the audio session is taken away or given back
+//   picker FILE|cancel     answers the next file chooser (a media picker):
+//                          FILE is chosen (to the end of the line), or it
+//                          is cancelled; with such lines no chooser dialog
+//                          ever opens
 //   terminate              SIGTERM
 //   close                  the window is closed
 //

@@ -1,0 +1,148 @@
+#include "platform/ios/kit/KitFileChooser.h"
+
+#include "platform/ios/kit/KitRunLoop.h"
+
+#include "Log.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
+namespace Kel {
+
+namespace {
+
+// gtk_init_check once, at the first chooser; false (and a warning) when
+// GTK cannot start.
+bool StartGtk()
+{
+    static int started = -1;
+    if (started < 0)
+    {
+        started = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+        if (!started)
+        {
+            Kel_Log("WARNING: the file chooser cannot open: no display for GTK\n");
+        }
+    }
+    return 1 == started;
+}
+
+} // namespace
+
+KitFileChooser& KitFileChooser::Shared()
+{
+    static KitFileChooser shared;
+    return shared;
+}
+
+std::string KitFileChooser::DefaultFolder(Kind kind)
+{
+    const char* dir = g_get_user_special_dir(kImages == kind ? G_USER_DIRECTORY_PICTURES : G_USER_DIRECTORY_VIDEOS);
+    if (dir && g_file_test(dir, G_FILE_TEST_IS_DIR))
+    {
+        return dir;
+    }
+    return g_get_home_dir();
+}
+
+void KitFileChooser::ScriptAnswer(bool cancel, const std::string& path)
+{
+    if (fAnswer)
+    {
+        Deliver(!cancel, path);
+        return;
+    }
+    fHasQueued = true;
+    fQueuedCancel = cancel;
+    fQueuedPath = path;
+}
+
+void KitFileChooser::Choose(Kind kind, const std::string& folder, Answer answer)
+{
+    if (fAnswer)
+    {
+        Deliver(false, std::string());
+    }
+    fAnswer = std::move(answer);
+    if (fScripted)
+    {
+        if (fHasQueued)
+        {
+            fHasQueued = false;
+            const bool cancel = fQueuedCancel;
+            const std::string path = fQueuedPath;
+            KitRunLoop::Main().Post([this, cancel, path]() { Deliver(!cancel, path); });
+        }
+        return;
+    }
+    const std::string start = folder.empty() ? DefaultFolder(kind) : folder;
+    KitRunLoop::Main().Post([this, kind, start]() { RunDialog(kind, start); });
+}
+
+void KitFileChooser::Deliver(bool chosen, const std::string& path)
+{
+    Answer answer = std::move(fAnswer);
+    fAnswer = nullptr;
+    if (answer)
+    {
+        answer(chosen, path);
+    }
+}
+
+void KitFileChooser::RunDialog(Kind kind, const std::string& folder)
+{
+    if (!fAnswer)
+    {
+        return;
+    }
+    if (!StartGtk())
+    {
+        Deliver(false, std::string());
+        return;
+    }
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        kImages == kind ? "Choose a Picture" : "Choose a Video", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open",
+        "_Cancel");
+    GtkFileFilter* filter = gtk_file_filter_new();
+    if (kImages == kind)
+    {
+        gtk_file_filter_set_name(filter, "Pictures");
+        gtk_file_filter_add_pixbuf_formats(filter);
+        gtk_file_filter_add_mime_type(filter, "image/png");
+        gtk_file_filter_add_mime_type(filter, "image/jpeg");
+    }
+    else
+    {
+        gtk_file_filter_set_name(filter, "Videos");
+        gtk_file_filter_add_mime_type(filter, "video/*");
+    }
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
+    const gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
+    std::string path;
+    if (GTK_RESPONSE_ACCEPT == response)
+    {
+        if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)))
+        {
+            path = name;
+            g_free(name);
+        }
+    }
+    g_object_unref(dialog);
+    while (gtk_events_pending())
+    {
+        gtk_main_iteration_do(FALSE);
+    }
+    Deliver(!path.empty(), path);
+}
+
+void KitFileChooser::Reset()
+{
+    fScripted = false;
+    fAnswer = nullptr;
+    fHasQueued = false;
+    fQueuedPath.clear();
+}
+
+} // namespace Kel

@@ -1,0 +1,250 @@
+// The media pickers through the application platform's providers with the
+// real runtime, answered by event-script "picker" lines (no dialog opens):
+// pictures written to png and JPG destinations as PNG and JPEG, another
+// ending or a failed write reported as not completed, a picture without
+// destination shown by the event's target, cancels, the capture screen
+// over the test camera, and a picked video's url, duration and size.
+#include "HostFixture.h"
+
+#include "tests/Support/HeadlessGame.h"
+
+#include "platform/ios/ZolvinView.h"
+#include "platform/ios/kit/KitCameraSource.h"
+#include "platform/ios/kit/KitFileChooser.h"
+
+#include "LuaContext.h"
+#include "Platform/MPlatform.h"
+#include "Platform/PlatformImageProvider.h"
+#include "Platform/PlatformVideoProvider.h"
+#include "Runtime.h"
+
+#include "lauxlib.h"
+#include "lua.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <sys/stat.h>
+
+using namespace KelTest;
+
+namespace {
+
+const char kGame[] = R"(
+EVENTS = {}
+function listener( e )
+    local t = e.target
+    EVENTS[#EVENTS + 1] = e.name .. " completed=" .. tostring( e.completed )
+        .. ( t and ( " target=" .. t.width .. "x" .. t.height ) or "" )
+        .. ( e.url and ( " url=" .. e.url ) or "" )
+        .. ( e.duration and ( " duration=" .. e.duration ) or "" )
+        .. ( e.fileSize and ( " fileSize=" .. e.fileSize ) or "" )
+    LAST = e
+end
+)";
+
+Kel::Runtime* sRuntime = nullptr;
+
+// pickImage( source, destination or nil ): what the media library does.
+int PickImage(lua_State* L)
+{
+    auto* provider = static_cast<Kel::PlatformImageProvider*>(
+        sRuntime->GetPlatform().GetImageProvider(sRuntime->GetVMContext()->GetStateHandle()));
+    const char* destination = lua_tostring(L, 2);
+    if (!provider->IsSourceTypeAvailable((int)lua_tointeger(L, 1)))
+    {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_getglobal(L, "listener");
+    provider->SetListener(-1);
+    lua_pop(L, 1);
+    provider->SetProperty(Kel::PlatformModalInteraction::kDoNotSuspend, true);
+    provider->BeginSession(*sRuntime);
+    provider->Show((int)lua_tointeger(L, 1), destination, L);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+int PickVideo(lua_State* L)
+{
+    auto* provider = static_cast<Kel::PlatformVideoProvider*>(
+        sRuntime->GetPlatform().GetVideoProvider(sRuntime->GetVMContext()->GetStateHandle()));
+    lua_getglobal(L, "listener");
+    provider->SetListener(-1);
+    lua_pop(L, 1);
+    provider->SetProperty(Kel::PlatformModalInteraction::kDoNotSuspend, true);
+    provider->BeginSession(*sRuntime);
+    provider->Show((int)lua_tointeger(L, 1), L, -1, 0);
+    return 0;
+}
+
+std::string Head(const std::string& path, size_t n)
+{
+    std::string bytes = ReadFile(path);
+    return bytes.substr(0, n);
+}
+
+class MediaPickerTest : public HostTest
+{
+protected:
+    void SetUp() override
+    {
+        fGame.Write("main.lua", kGame);
+        fGame.WritePNG("photo.png", 6, 4, 0x2040c0ffu);
+        Kel::KitFileChooser::Shared().Reset();
+        Launch(fGame.Path());
+        sRuntime = fView->GetRuntime();
+        lua_register(sRuntime->L(), "pickImage", PickImage);
+        lua_register(sRuntime->L(), "pickVideo", PickVideo);
+        RunFor(0.05);
+    }
+    void TearDown() override
+    {
+        HostTest::TearDown();
+        Kel::KitFileChooser::Shared().Reset();
+        Kel::KitCameraSource::SetConfiguredSource("");
+    }
+
+    std::string Lua(const std::string& chunk)
+    {
+        lua_State* L = sRuntime->L();
+        if (0 != luaL_dostring(L, chunk.c_str()))
+        {
+            std::string error = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return error;
+        }
+        return "";
+    }
+
+    // Picks with the script's answer ("cancel" or a file), returns the
+    // event's line.
+    std::string Pick(const std::string& call, const std::string& answer)
+    {
+        Replay("0 picker " + answer + "\n");
+        RunFor(0.05);
+        EXPECT_EQ("", Lua("EVENTS = {}; " + call));
+        RunFor(0.2);
+        lua_State* L = sRuntime->L();
+        lua_getglobal(L, "EVENTS");
+        lua_rawgeti(L, -1, 1);
+        std::string line = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(none)";
+        lua_pop(L, 2);
+        return line;
+    }
+
+    // Until the capture screen shows a camera picture (the capture thread
+    // runs in real time), at most 10 s.
+    void WaitForPreview()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (0xff0000u != (ScreenPixel(80, 100) & 0xffff00u) && std::chrono::steady_clock::now() < end)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            RunFor(0.05);
+        }
+    }
+
+    GameFolder fGame;
+};
+
+TEST_F(MediaPickerTest, PicturesGoToDestinationsByTheirEnding)
+{
+    const std::string photo = fGame.Path() + "/photo.png";
+    struct Case
+    {
+        const char* name;
+        const char* magic; // the file's first bytes; null: no file
+        bool completed;
+    };
+    const Case cases[] = {
+        { "a.png", "\x89PNG", true },
+        { "b.JPG", "\xff\xd8\xff", true },
+        { "c.jpeg", "\xff\xd8\xff", true },
+        { "d.gif", nullptr, false },
+        { "e", nullptr, false },
+        { "missing/f.png", nullptr, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string dest = fGame.Path() + "/" + c.name;
+        Kel::Test::LogCapture log;
+        const std::string line = Pick("pickImage( 0, '" + dest + "' )", photo);
+        const std::string logged = log.Take();
+        EXPECT_EQ(std::string("completion completed=") + (c.completed ? "true" : "false"), line);
+        struct stat info;
+        if (c.magic)
+        {
+            EXPECT_EQ(c.magic, Head(dest, strlen(c.magic)));
+            EXPECT_EQ(std::string::npos, logged.find("WARNING"));
+        }
+        else
+        {
+            EXPECT_NE(0, stat(dest.c_str(), &info));
+            EXPECT_NE(std::string::npos, logged.find("WARNING: media picker")) << logged;
+        }
+    }
+}
+
+TEST_F(MediaPickerTest, WithoutDestinationTheTargetShowsThePictureAndACancelCompletesNothing)
+{
+    const std::string photo = fGame.Path() + "/photo.png";
+    EXPECT_EQ("completion completed=true target=6x4", Pick("pickImage( 2 )", photo));
+    ASSERT_EQ("", Lua("LAST.target.xScale, LAST.target.yScale = 20, 20\n"
+                      "LAST.target.x, LAST.target.y = 160, 240"));
+    RunFor(0.05);
+    EXPECT_EQ(0x2040c0u, ScreenPixel(160, 240));
+    EXPECT_EQ("completion completed=false", Pick("pickImage( 0 )", "cancel"));
+    // A file that is no picture: nothing picked.
+    EXPECT_EQ("completion completed=false", Pick("pickImage( 0 )", fGame.Path() + "/main.lua"));
+}
+
+TEST_F(MediaPickerTest, TheCaptureScreenShowsTheTestCameraAndTakesItsPicture)
+{
+    Kel::KitCameraSource::SetConfiguredSource("/nonexistent/video9");
+    EXPECT_EQ("", Lua("assert( pickImage( 1 ) == false )"));
+    Kel::KitCameraSource::SetConfiguredSource("test");
+
+    // The screen shows the camera's live picture (the red left half beside
+    // the green right half) above its buttons; Cancel completes nothing.
+    ASSERT_EQ("", Lua("EVENTS = {}; assert( pickImage( 1 ) )"));
+    WaitForPreview();
+    EXPECT_EQ(0xff0000u, ScreenPixel(80, 100) & 0xffff00u);
+    EXPECT_EQ(0x00ff00u, ScreenPixel(240, 100) & 0xffff00u);
+    EXPECT_EQ(1, Kel::KitCameraSource::GetRunningCount());
+    Replay("0 alert 1\n");
+    RunFor(0.1);
+    EXPECT_EQ("", Lua("assert( EVENTS[1] == 'completion completed=false', EVENTS[1] )"));
+    EXPECT_EQ(0, Kel::KitCameraSource::GetRunningCount());
+
+    // Take: the picture, as the target or written to a destination.
+    ASSERT_EQ("", Lua("EVENTS = {}; assert( pickImage( 1 ) )"));
+    WaitForPreview();
+    Replay("0 alert 2\n");
+    RunFor(0.1);
+    EXPECT_EQ("", Lua("assert( EVENTS[1] == 'completion completed=true target=64x48', EVENTS[1] )"));
+    const std::string dest = fGame.Path() + "/shot.jpg";
+    ASSERT_EQ("", Lua("EVENTS = {}; assert( pickImage( 1, '" + dest + "' ) )"));
+    WaitForPreview();
+    Replay("0 alert 2\n");
+    RunFor(0.1);
+    EXPECT_EQ("", Lua("assert( EVENTS[1] == 'completion completed=true', EVENTS[1] )"));
+    EXPECT_EQ("\xff\xd8\xff", Head(dest, 3));
+    EXPECT_EQ(0, Kel::KitCameraSource::GetRunningCount());
+}
+
+TEST_F(MediaPickerTest, APickedVideoGivesItsUrlDurationAndSize)
+{
+    const std::string video = fGame.Path() + "/clip.mp4";
+    ASSERT_EQ(0, system(("ffmpeg -v error -y -f lavfi -i testsrc=duration=2.4:size=64x48:rate=10 -pix_fmt yuv420p '"
+                         + video + "'").c_str()));
+    struct stat info;
+    ASSERT_EQ(0, stat(video.c_str(), &info));
+    EXPECT_EQ("completion completed=true url=file://" + video + " duration=2 fileSize=" + std::to_string(info.st_size),
+              Pick("pickVideo( 0 )", video));
+    EXPECT_EQ("completion completed=false", Pick("pickVideo( 2 )", "cancel"));
+}
+
+} // namespace
