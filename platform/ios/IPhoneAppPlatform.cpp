@@ -4,9 +4,12 @@
 #include "platform/ios/IPhoneActivityOverlay.h"
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/IPhoneMailComposer.h"
+#include "platform/ios/IPhoneNativeWebView.h"
+#include "platform/ios/IPhoneWebPopup.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitRunLoop.h"
+#include "platform/ios/kit/KitWebView.h"
 
 extern "C" {
 #include "lua.h"
@@ -105,7 +108,12 @@ bool IPhoneAppPlatform::IsActivityIndicatorVisible() const
 
 PlatformWebPopup* IPhoneAppPlatform::GetWebPopup() const
 {
-    return nullptr;
+    // Made on first use and kept; it starts nothing until it is shown.
+    if (!fWebPopup && GetView())
+    {
+        fWebPopup.reset(new IPhoneWebPopup(GetView()));
+    }
+    return fWebPopup.get();
 }
 
 namespace {
@@ -192,9 +200,14 @@ PlatformDisplayObject* IPhoneAppPlatform::CreateNativeMapView(const Rect&) const
     return nullptr;
 }
 
-PlatformDisplayObject* IPhoneAppPlatform::CreateNativeWebView(const Rect&) const
+PlatformDisplayObject* IPhoneAppPlatform::CreateNativeWebView(const Rect& bounds) const
 {
-    return nullptr;
+    // Web views need a display; GTK starts with the first one.
+    if (!GetView() || !GetView()->GetOverlayView() || !KitWebView::IsAvailable())
+    {
+        return nullptr;
+    }
+    return new IPhoneNativeWebView(bounds);
 }
 
 void IPhoneAppPlatform::SetTapDelay(float delay) const

@@ -16,6 +16,7 @@
 namespace Kel {
 
 class IPhoneActivityOverlay;
+class IPhoneWebPopup;
 
 class IPhoneAppPlatform : public IPhoneHostedPlatform
 {
@@ -70,6 +71,7 @@ private:
     mutable int fScreenEdgesDeferringSystemGestures;
     mutable double fTapDelay; // used when there is no host view
     mutable std::string fLastErrorAlert;
+    mutable std::unique_ptr<IPhoneWebPopup> fWebPopup;
 };
 
 } // namespace Kel
