@@ -154,7 +154,12 @@ bool IPhoneNativeWebView::Initialize()
     fWebView.reset(new KitWebView((int)(view->Width() + 0.5f), (int)(view->Height() + 0.5f),
                                   DataFolder(display->GetRuntime().GetPlatform())));
     KitWebView* page = fWebView.get();
-    page->onChanged = [view] { view->SetNeedsDisplay(); };
+    // A new picture of the page needs a new frame, even of a still scene.
+    Display& scene = display->GetRuntime().GetDisplay();
+    page->onChanged = [view, &scene] {
+        view->SetNeedsDisplay();
+        scene.Invalidate();
+    };
     page->onDecide = [this](const std::string& url, int navigation) {
         if (KitWebView::kLink == navigation || KitWebView::kHistory == navigation
             || KitWebView::kReload == navigation || KitWebView::kOther == navigation)

@@ -6,7 +6,9 @@
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitWebView.h"
 
+#include "Display/Display.h"
 #include "Log.h"
+#include "Runtime.h"
 #include "Platform/LuaLibSystem.h"
 #include "Platform/MPlatform.h"
 #include "String.h"
@@ -188,7 +190,14 @@ void IPhoneWebPopup::Show(const MPlatform& platform, const char* url)
             page->SendTouch(phase, (tx - overlay->X()) * page->Width() / overlay->Width(),
                             (ty - overlay->Y()) * page->Height() / overlay->Height());
         });
-        page->onChanged = [overlay] { overlay->SetNeedsDisplay(); };
+        Display* scene = fDisplay ? &fDisplay->GetRuntime().GetDisplay() : nullptr;
+        page->onChanged = [overlay, scene] {
+            overlay->SetNeedsDisplay();
+            if (scene)
+            {
+                scene->Invalidate();
+            }
+        };
     }
     else
     {

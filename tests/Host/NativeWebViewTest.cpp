@@ -155,20 +155,20 @@ public:
     PageServer()
     {
         fFolder.Write("server.py", kServer);
-        fFolder.Write("www/a.html", std::string("<html><head>") + kPageStyle
+        fFolder.Write("a.html", std::string("<html><head>") + kPageStyle
                                         + "</head><body style='background:#ff0000'>"
                                           "<a href='b.html'>&nbsp;</a></body></html>");
-        fFolder.Write("www/b.html", "<html><body style='background:#0000ff'>b</body></html>");
-        fFolder.Write("www/form.html", "<html><body onload='document.forms[0].submit()'>"
+        fFolder.Write("b.html", "<html><body style='background:#0000ff'>b</body></html>");
+        fFolder.Write("form.html", "<html><body onload='document.forms[0].submit()'>"
                                        "<form method='post' action='posted'><input name='q' value='1'></form>"
                                        "</body></html>");
-        fFolder.Write("www/cookies.html", "<html><body>c</body></html>");
+        fFolder.Write("cookies.html", "<html><body>c</body></html>");
         const std::string portFile = fFolder.Path() + "/port";
         fLog = portFile + ".log";
         fPid = fork();
         if (0 == fPid)
         {
-            execlp("python3", "python3", (fFolder.Path() + "/server.py").c_str(), (fFolder.Path() + "/www").c_str(),
+            execlp("python3", "python3", (fFolder.Path() + "/server.py").c_str(), fFolder.Path().c_str(),
                    portFile.c_str(), (char*)nullptr);
             _exit(127);
         }
@@ -467,3 +467,4 @@ TEST_F(NativeWebViewTest, APopupWhoseCallbackDeclinesALinkClosesAndCancelsIt)
     EXPECT_EQ(100.f, popup->GetOverlay()->Width());
     EXPECT_EQ("", Lua("assert( native.cancelWebPopup() == true ); assert( native.cancelWebPopup() == false )"));
 }
+

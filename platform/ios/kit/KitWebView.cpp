@@ -12,6 +12,7 @@ extern "C" {
 
 #include <climits>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 
 namespace Kel {
@@ -62,6 +63,11 @@ bool KitWebView::IsAvailable()
         {
             return false;
         }
+        // The pages are painted in software: WebKit's own GL display in
+        // this process would share, and end, the EGL display the game's
+        // context draws on.
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
         sGtkState = gtk_init_check(nullptr, nullptr) ? 1 : -1;
     }
     return 1 == sGtkState;
@@ -90,7 +96,15 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
     fOpaque(true),
     fFailed(false),
     fPressTime(0),
-    fPumpSource(KitRunLoop::Main().AddSource([] { Pump(); }))
+    fRefreshUntil(0.0),
+    fNextRefresh(0.0),
+    fSnapshot(nullptr),
+    fSnapshotSlot(nullptr),
+    fSnapshotPending(false),
+    fPumpSource(KitRunLoop::Main().AddSource([this] {
+        Pump();
+        RefreshIfDue();
+    }))
 {
     g_mkdir_with_parents(dataFolder.c_str(), 0700);
     const std::string cacheFolder = dataFolder + "/Cache";
@@ -104,6 +118,11 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
     fContext = context;
 
     GtkWidget* view = webkit_web_view_new_with_context(context);
+    // The page is painted in software into the off-screen window, whose
+    // picture is what the view shows; the game's GL context stays the only
+    // one on this thread.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     GtkWidget* window = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), fWidth, fHeight);
     gtk_widget_set_size_request(view, fWidth, fHeight);
@@ -156,6 +175,7 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
                      this);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
                          KitWebView* me = static_cast<KitWebView*>(self);
+                         me->KeepRefreshing();
                          if (WEBKIT_LOAD_STARTED == event)
                          {
                              me->fFailed = false;
@@ -189,10 +209,7 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
                      this);
     g_signal_connect(window, "damage-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                          KitWebView* me = static_cast<KitWebView*>(self);
-                         if (me->onChanged)
-                         {
-                             me->onChanged();
-                         }
+                         me->KeepRefreshing();
                          return FALSE;
                      }),
                      this);
@@ -200,6 +217,14 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
 
 KitWebView::~KitWebView()
 {
+    if (fSnapshotSlot)
+    {
+        *static_cast<KitWebView**>(fSnapshotSlot) = nullptr; // a snapshot on its way finds nobody
+    }
+    if (fSnapshot)
+    {
+        cairo_surface_destroy(static_cast<cairo_surface_t*>(fSnapshot));
+    }
     KitRunLoop::Main().RemoveSource(fPumpSource);
     g_signal_handlers_disconnect_by_data(fWebView, this);
     g_signal_handlers_disconnect_by_data(fWindow, this);
@@ -321,8 +346,7 @@ void KitWebView::SetOpaque(bool opaque)
 
 bool KitWebView::CopyPicture(uint8_t* rgba, int width, int height, int stride) const
 {
-    cairo_surface_t* source = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(fWindow));
-    if (!source || width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || !fSnapshot)
     {
         return false;
     }
@@ -330,7 +354,7 @@ bool KitWebView::CopyPicture(uint8_t* rgba, int width, int height, int stride) c
     cairo_t* cr = cairo_create(image);
     // The page at its own size, scaled to the picture's.
     cairo_scale(cr, (double)width / fWidth, (double)height / fHeight);
-    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(fSnapshot), 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
@@ -363,8 +387,76 @@ bool KitWebView::CopyPicture(uint8_t* rgba, int width, int height, int stride) c
     return true;
 }
 
+namespace {
+double RealSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+void KitWebView::KeepRefreshing()
+{
+    // The page paints in steps after each report (its pictures arrive from
+    // its own process): its picture is copied again a few times a second
+    // for a while, and not at all while the page is still.
+    fRefreshUntil = RealSeconds() + 2.0;
+    fNextRefresh = 0.0;
+}
+
+void KitWebView::RefreshIfDue()
+{
+    const double now = RealSeconds();
+    if (now < fRefreshUntil && now >= fNextRefresh)
+    {
+        fNextRefresh = now + 0.1;
+        RequestSnapshot();
+    }
+}
+
+void KitWebView::RequestSnapshot()
+{
+    if (fSnapshotPending)
+    {
+        return;
+    }
+    // The web process paints the visible part of the page for us.
+    fSnapshotPending = true;
+    webkit_web_view_get_snapshot(
+        View(fWebView), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            KitWebView** slot = static_cast<KitWebView**>(data);
+            KitWebView* me = *slot;
+            delete slot;
+            if (!me)
+            {
+                if (surface)
+                {
+                    cairo_surface_destroy(surface);
+                }
+                return;
+            }
+            me->fSnapshotPending = false;
+            me->fSnapshotSlot = nullptr;
+            if (surface)
+            {
+                if (me->fSnapshot)
+                {
+                    cairo_surface_destroy(static_cast<cairo_surface_t*>(me->fSnapshot));
+                }
+                me->fSnapshot = surface;
+                if (me->onChanged)
+                {
+                    me->onChanged();
+                }
+            }
+        },
+        fSnapshotSlot = new KitWebView*(this));
+}
+
 void KitWebView::SendTouch(int phase, float x, float y)
 {
+    KeepRefreshing();
     GtkWidget* widget = GTK_WIDGET(fWebView);
     GdkWindow* window = gtk_widget_get_window(widget);
     GdkDisplay* display = gdk_display_get_default();

@@ -99,6 +99,9 @@ public:
     // Whether a file URL may load (its path inside the read-access folder).
     bool MayRead(const std::string& url) const;
     void Fail(const std::string& url, const std::string& message, int code);
+    void KeepRefreshing();
+    void RefreshIfDue();
+    void RequestSnapshot();
 
 private:
     void* fWebView;  // WebKitWebView
@@ -110,6 +113,11 @@ private:
     bool fFailed;
     std::string fReadAccessFolder;
     uint64_t fPressTime;
+    double fRefreshUntil;
+    double fNextRefresh;
+    void* fSnapshot;     // cairo_surface_t: the page's last picture
+    void* fSnapshotSlot; // where a snapshot on its way looks for the view
+    bool fSnapshotPending;
     uint64_t fPumpSource;
 };
 
