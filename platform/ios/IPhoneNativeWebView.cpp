@@ -1,6 +1,7 @@
 #include "platform/ios/IPhoneNativeWebView.h"
 
 #include "platform/ios/kit/KitOverlay.h"
+#include "platform/ios/kit/KitRunLoop.h"
 #include "platform/ios/kit/KitWebView.h"
 
 #include "Display/Display.h"
@@ -122,6 +123,19 @@ IPhoneNativeWebView::~IPhoneNativeWebView()
     if (GetView())
     {
         GetView()->SetContentDrawer(nullptr);
+    }
+    if (fWebView)
+    {
+        // The object may go from inside one of the page's own reports (a
+        // listener removing it): the page goes once that report is over.
+        KitWebView* page = fWebView.release();
+        page->onDecide = nullptr;
+        page->onStarted = nullptr;
+        page->onFinished = nullptr;
+        page->onFailed = nullptr;
+        page->onChanged = nullptr;
+        page->Stop();
+        KitRunLoop::Main().Post([page] { delete page; });
     }
 }
 

@@ -370,6 +370,14 @@ TEST_F(NativeWebViewTest, HistoryAndReloadHaveTheirTypes)
     ASSERT_EQ("", Lua("EVENTS = {}; W:reload()"));
     ASSERT_TRUE(WaitFor("count( 'loaded /b.html' ) == 1")) << Joined();
     EXPECT_EQ("reload /b.html", Events().at(0));
+
+    // A listener may remove the view while the page reports to it.
+    ASSERT_EQ("", Lua("W:addEventListener( 'urlRequest', function( e ) if e.type == 'other' then W:removeSelf(); "
+                      "W = nil; GONE = true end end )\n"
+                      "W:request( '" + fServer.Url("a.html") + "' )"));
+    ASSERT_TRUE(WaitFor("GONE == true")) << Joined();
+    Settle(0.5);
+    EXPECT_EQ("", Lua("collectgarbage(); assert( W == nil )"));
 }
 
 TEST_F(NativeWebViewTest, FailuresAndTheBaseFolderRule)
