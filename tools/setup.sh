@@ -21,6 +21,7 @@ packages=(
   libcurl4-openssl-dev libplist-dev libsqlite3-dev libssl-dev libicu-dev xdg-utils
   openssl locales
   xvfb xdotool imagemagick libx11-dev
+  libwebkit2gtk-4.1-dev
   unicode-data lua5.3 python3 openssl ca-certificates
   iproute2 util-linux
 )

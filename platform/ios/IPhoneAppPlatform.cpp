@@ -9,10 +9,13 @@
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/IPhoneMailComposer.h"
 #include "platform/ios/IPhoneNativeMap.h"
+#include "platform/ios/IPhoneNativeWebView.h"
+#include "platform/ios/IPhoneWebPopup.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/IPhoneFullscreenVideoPlayer.h"
 #include "platform/ios/kit/KitRunLoop.h"
+#include "platform/ios/kit/KitWebView.h"
 
 extern "C" {
 #include "lua.h"
@@ -140,7 +143,12 @@ bool IPhoneAppPlatform::IsActivityIndicatorVisible() const
 
 PlatformWebPopup* IPhoneAppPlatform::GetWebPopup() const
 {
-    return nullptr;
+    // Made on first use and kept; it starts nothing until it is shown.
+    if (!fWebPopup && GetView())
+    {
+        fWebPopup.reset(new IPhoneWebPopup(GetView()));
+    }
+    return fWebPopup.get();
 }
 
 namespace {
@@ -232,9 +240,14 @@ PlatformDisplayObject* IPhoneAppPlatform::CreateNativeMapView(const Rect& bounds
     return new IPhoneNativeMap(bounds);
 }
 
-PlatformDisplayObject* IPhoneAppPlatform::CreateNativeWebView(const Rect&) const
+PlatformDisplayObject* IPhoneAppPlatform::CreateNativeWebView(const Rect& bounds) const
 {
-    return nullptr;
+    // Web views need a display; GTK starts with the first one.
+    if (!GetView() || !GetView()->GetOverlayView() || !KitWebView::IsAvailable())
+    {
+        return nullptr;
+    }
+    return new IPhoneNativeWebView(bounds);
 }
 
 void IPhoneAppPlatform::SetTapDelay(float delay) const

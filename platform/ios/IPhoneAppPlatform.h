@@ -21,6 +21,7 @@ class IPhoneFullscreenVideoPlayer;
 class KitGLView;
 class PlatformImageProvider;
 class PlatformVideoProvider;
+class IPhoneWebPopup;
 
 class IPhoneAppPlatform : public IPhoneHostedPlatform
 {
@@ -82,6 +83,7 @@ private:
     // Made on first use and kept.
     mutable std::unique_ptr<PlatformImageProvider> fImageProvider;
     mutable std::unique_ptr<PlatformVideoProvider> fVideoProvider;
+    mutable std::unique_ptr<IPhoneWebPopup> fWebPopup;
 };
 
 } // namespace Kel

@@ -1,0 +1,227 @@
+#include "platform/ios/IPhoneWebPopup.h"
+
+#include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/IPhoneNativeWebView.h"
+#include "platform/ios/kit/KitGLView.h"
+#include "platform/ios/kit/KitOverlay.h"
+#include "platform/ios/kit/KitWebView.h"
+
+#include "Display/Display.h"
+#include "Log.h"
+#include "Runtime.h"
+#include "Platform/LuaLibSystem.h"
+#include "Platform/MPlatform.h"
+#include "String.h"
+
+#include <glib.h>
+
+#include <cstring>
+
+extern "C" {
+#include "lua.h"
+}
+
+namespace Kel {
+
+IPhoneWebPopup::IPhoneWebPopup(IPhoneHostView* host)
+:   Super(),
+    fHost(host),
+    fDisplay(nullptr),
+    fWebView(),
+    fOverlay(nullptr),
+    fLoadingUrl(),
+    fBaseUrl(),
+    fHasBaseUrl(false),
+    fBaseDirectory(-1),
+    fOpaque(true)
+{
+}
+
+IPhoneWebPopup::~IPhoneWebPopup()
+{
+    Close();
+    fWebView.reset();
+}
+
+void IPhoneWebPopup::Preinitialize(const Display& display)
+{
+    Super::Preinitialize(display);
+    fDisplay = &display;
+}
+
+int IPhoneWebPopup::ValueForKey(lua_State* L, const char* key) const
+{
+    if (key && 0 == std::strcmp(key, "hasBackground"))
+    {
+        lua_pushboolean(L, fOpaque);
+        return 1;
+    }
+    return 0;
+}
+
+bool IPhoneWebPopup::SetValueForKey(lua_State* L, const char* key, int valueIndex)
+{
+    if (!key)
+    {
+        return false;
+    }
+    if (0 == std::strcmp(key, "baseUrl"))
+    {
+        const int type = lua_type(L, valueIndex);
+        if (LUA_TSTRING == type || LUA_TNUMBER == type)
+        {
+            fBaseUrl = lua_tostring(L, valueIndex);
+            fHasBaseUrl = true;
+            fBaseDirectory = -1;
+        }
+        else if (LUA_TLIGHTUSERDATA == type)
+        {
+            fBaseDirectory = LuaLibSystem::ToDirectoryOrDefault(L, valueIndex, -1);
+        }
+        return true;
+    }
+    if (0 == std::strcmp(key, "hasBackground"))
+    {
+        fOpaque = lua_toboolean(L, valueIndex);
+        if (fWebView)
+        {
+            fWebView->SetOpaque(fOpaque);
+        }
+        return true;
+    }
+    return false;
+}
+
+void IPhoneWebPopup::Show(const MPlatform& platform, const char* url)
+{
+    KitGLView* glView = fHost ? fHost->GetOverlayView() : nullptr;
+    if (!url || !glView)
+    {
+        return;
+    }
+    if (!KitWebView::IsAvailable())
+    {
+        Kel_Log("WARNING: native.showWebPopup() needs a display (X11 or Wayland); no web popup is shown.\n");
+        return;
+    }
+
+    // The base: a folder of the game (which is then all the page may read)
+    // or a URL.
+    std::string base;
+    std::string folder;
+    if (fBaseDirectory >= 0)
+    {
+        String path;
+        platform.PathForFile(nullptr, fBaseDirectory, 0, path);
+        folder = path.GetString() ? path.GetString() : "";
+        gchar* uri = folder.empty() ? nullptr : g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+        if (uri)
+        {
+            base = std::string(uri) + "/";
+            g_free(uri);
+        }
+    }
+    else if (fHasBaseUrl)
+    {
+        base = fBaseUrl;
+    }
+    std::string target = url;
+    if (!base.empty())
+    {
+        gchar* resolved = g_uri_resolve_relative(base.c_str(), url, G_URI_FLAGS_NONE, nullptr);
+        if (resolved)
+        {
+            target = resolved;
+            g_free(resolved);
+        }
+    }
+
+    // The frame: the stage bounds on screen, or the whole view.
+    float x = 0.f, y = 0.f, w = glView->BoundsWidth(), h = glView->BoundsHeight();
+    if (fDisplay)
+    {
+        Rect screen;
+        GetScreenBounds(*fDisplay, screen);
+        if (!screen.IsEmpty())
+        {
+            x = screen.xMin;
+            y = screen.yMin;
+            w = screen.xMax - screen.xMin;
+            h = screen.yMax - screen.yMin;
+        }
+    }
+
+    if (!fWebView)
+    {
+        fWebView.reset(new KitWebView((int)(w + 0.5f), (int)(h + 0.5f), IPhoneNativeWebView::DataFolder(platform)));
+        fWebView->SetOpaque(fOpaque);
+        fWebView->onDecide = [this](const std::string& next, int) {
+            if (next == fLoadingUrl || !fOverlay)
+            {
+                return true;
+            }
+            if (ShouldLoadUrl(next.c_str()))
+            {
+                return true;
+            }
+            SetCallback(nullptr);
+            Close();
+            return false;
+        };
+        fWebView->onFailed = [this](const std::string& failed, const std::string& message, int code) {
+            if (!DidFailLoadUrl(failed.c_str(), message.c_str(), code))
+            {
+                Close();
+            }
+        };
+    }
+    fWebView->SetSize((int)(w + 0.5f), (int)(h + 0.5f));
+    fLoadingUrl = target;
+    if (!fOverlay)
+    {
+        fOverlay = glView->AddOverlay(std::unique_ptr<KitOverlay>(new KitOverlay(x, y, w, h)));
+        KitWebView* page = fWebView.get();
+        KitOverlay* overlay = fOverlay;
+        overlay->SetBackgroundColor(1.f, 1.f, 1.f, fOpaque ? 1.f : 0.f);
+        overlay->SetContentDrawer([page](uint8_t* rgba, int width, int height, int stride) {
+            return page->CopyPicture(rgba, width, height, stride);
+        });
+        overlay->SetTouchHandler([page, overlay](int phase, float tx, float ty) {
+            page->SendTouch(phase, (tx - overlay->X()) * page->Width() / overlay->Width(),
+                            (ty - overlay->Y()) * page->Height() / overlay->Height());
+        });
+        Display* scene = fDisplay ? &fDisplay->GetRuntime().GetDisplay() : nullptr;
+        page->onChanged = [overlay, scene] {
+            overlay->SetNeedsDisplay();
+            if (scene)
+            {
+                scene->Invalidate();
+            }
+        };
+    }
+    else
+    {
+        fOverlay->SetFrame(x, y, w, h);
+    }
+    fWebView->Load(target, folder);
+}
+
+bool IPhoneWebPopup::Close()
+{
+    if (!fOverlay)
+    {
+        return false;
+    }
+    fWebView->onChanged = nullptr;
+    fWebView->Stop();
+    KitGLView* glView = fHost ? fHost->GetOverlayView() : nullptr;
+    if (glView)
+    {
+        glView->RemoveOverlay(fOverlay);
+    }
+    fOverlay = nullptr;
+    fLoadingUrl.clear();
+    return true;
+}
+
+} // namespace Kel

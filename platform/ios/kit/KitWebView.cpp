@@ -1,0 +1,595 @@
+#include "platform/ios/kit/KitWebView.h"
+
+#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/ios/kit/KitTouch.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+extern "C" {
+#include "lua.h"
+}
+
+#include <climits>
+#include <cstdlib>
+#include <chrono>
+#include <cstring>
+
+namespace Kel {
+
+namespace {
+
+// What a file outside the readable folder gives (the system's "no
+// permission to read the file").
+const int kNoPermissionToReadFile = -1102;
+const char kNoPermissionMessage[] = "The page may not read files outside its base folder.";
+
+WebKitWebView* View(void* p) { return WEBKIT_WEB_VIEW(p); }
+
+int NavigationOf(WebKitNavigationType type)
+{
+    switch (type)
+    {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return KitWebView::kLink;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return KitWebView::kForm;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return KitWebView::kHistory;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD: return KitWebView::kReload;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return KitWebView::kFormResubmit;
+        case WEBKIT_NAVIGATION_TYPE_OTHER: return KitWebView::kOther;
+        default: return -1;
+    }
+}
+
+std::string RealPath(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+} // namespace
+
+namespace {
+int sGtkState = 0; // 0 not started, 1 started, -1 refused by GTK
+}
+
+bool KitWebView::IsAvailable()
+{
+    if (0 == sGtkState)
+    {
+        // Without a display nothing is started (one may come later).
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (!(x11 && *x11) && !(wayland && *wayland))
+        {
+            return false;
+        }
+        // The pages are painted in software: WebKit's own GL display in
+        // this process would share, and end, the EGL display the game's
+        // context draws on.
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+        sGtkState = gtk_init_check(nullptr, nullptr) ? 1 : -1;
+    }
+    return 1 == sGtkState;
+}
+
+bool KitWebView::HasStarted()
+{
+    return 1 == sGtkState;
+}
+
+void KitWebView::Pump()
+{
+    // A bounded number of dispatches, so that a busy page cannot hold the
+    // game's frame.
+    for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i)
+    {
+    }
+}
+
+KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
+:   fWebView(nullptr),
+    fWindow(nullptr),
+    fContext(nullptr),
+    fWidth(width > 0 ? width : 1),
+    fHeight(height > 0 ? height : 1),
+    fOpaque(true),
+    fFailed(false),
+    fPressTime(0),
+    fRefreshUntil(0.0),
+    fNextRefresh(0.0),
+    fSnapshot(nullptr),
+    fSnapshotSlot(nullptr),
+    fSnapshotPending(false),
+    fPumpSource(KitRunLoop::Main().AddSource([this] {
+        Pump();
+        RefreshIfDue();
+    }))
+{
+    g_mkdir_with_parents(dataFolder.c_str(), 0700);
+    const std::string cacheFolder = dataFolder + "/Cache";
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    const std::string cookies = dataFolder + "/Cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_object_unref(manager);
+    fContext = context;
+
+    GtkWidget* view = webkit_web_view_new_with_context(context);
+    // The page is painted in software into the off-screen window, whose
+    // picture is what the view shows; the game's GL context stays the only
+    // one on this thread.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    GtkWidget* window = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), fWidth, fHeight);
+    gtk_widget_set_size_request(view, fWidth, fHeight);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    gtk_widget_show_all(window);
+    fWebView = view;
+    fWindow = window;
+
+    g_signal_connect(view, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer self) -> gboolean {
+                         KitWebView* me = static_cast<KitWebView*>(self);
+                         if (WEBKIT_POLICY_DECISION_TYPE_RESPONSE == type)
+                         {
+                             return FALSE;
+                         }
+                         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                         const std::string url = uri ? uri : "";
+                         if (!me->MayRead(url))
+                         {
+                             webkit_policy_decision_ignore(decision);
+                             me->Fail(url, kNoPermissionMessage, kNoPermissionToReadFile);
+                             return TRUE;
+                         }
+                         const int navigation = NavigationOf(webkit_navigation_action_get_navigation_type(action));
+                         bool allow = true;
+                         if (WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION == type)
+                         {
+                             // A page asking for a new window opens it here.
+                             webkit_policy_decision_ignore(decision);
+                             webkit_web_view_load_uri(View(me->fWebView), url.c_str());
+                             return TRUE;
+                         }
+                         if (me->onDecide)
+                         {
+                             allow = me->onDecide(url, navigation);
+                         }
+                         if (allow)
+                         {
+                             webkit_policy_decision_use(decision);
+                         }
+                         else
+                         {
+                             webkit_policy_decision_ignore(decision);
+                         }
+                         return TRUE;
+                     }),
+                     this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
+                         KitWebView* me = static_cast<KitWebView*>(self);
+                         me->KeepRefreshing();
+                         if (WEBKIT_LOAD_STARTED == event)
+                         {
+                             me->fFailed = false;
+                             if (me->onStarted)
+                             {
+                                 me->onStarted();
+                             }
+                         }
+                         else if (WEBKIT_LOAD_FINISHED == event && !me->fFailed && me->onFinished)
+                         {
+                             const char* uri = webkit_web_view_get_uri(v);
+                             me->onFinished(uri ? uri : "");
+                         }
+                     }),
+                     this);
+    g_signal_connect(view, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self)
+                                    -> gboolean {
+                         KitWebView* me = static_cast<KitWebView*>(self);
+                         me->fFailed = true;
+                         // A load stopped or replaced by another is no failure.
+                         if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+                             || g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                                WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+                         {
+                             return TRUE;
+                         }
+                         me->Fail(uri ? uri : "", error ? error->message : "", error ? error->code : 0);
+                         return TRUE;
+                     }),
+                     this);
+    g_signal_connect(window, "damage-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         KitWebView* me = static_cast<KitWebView*>(self);
+                         me->KeepRefreshing();
+                         return FALSE;
+                     }),
+                     this);
+}
+
+KitWebView::~KitWebView()
+{
+    if (fSnapshotSlot)
+    {
+        *static_cast<KitWebView**>(fSnapshotSlot) = nullptr; // a snapshot on its way finds nobody
+    }
+    if (fSnapshot)
+    {
+        cairo_surface_destroy(static_cast<cairo_surface_t*>(fSnapshot));
+    }
+    KitRunLoop::Main().RemoveSource(fPumpSource);
+    g_signal_handlers_disconnect_by_data(fWebView, this);
+    g_signal_handlers_disconnect_by_data(fWindow, this);
+    webkit_web_view_stop_loading(View(fWebView));
+    gtk_widget_destroy(GTK_WIDGET(fWindow));
+    g_object_unref(fContext);
+}
+
+bool KitWebView::MayRead(const std::string& url) const
+{
+    if (0 != g_ascii_strncasecmp(url.c_str(), "file:", 5))
+    {
+        return true;
+    }
+    if (fReadAccessFolder.empty())
+    {
+        return false;
+    }
+    gchar* path = g_filename_from_uri(url.c_str(), nullptr, nullptr);
+    if (!path)
+    {
+        return false;
+    }
+    // The file's real place, so that ".." and links cannot leave the folder.
+    std::string file = RealPath(path);
+    g_free(path);
+    const std::string folder = RealPath(fReadAccessFolder);
+    if (file.empty() || folder.empty())
+    {
+        return false;
+    }
+    return file == folder || (0 == file.compare(0, folder.size(), folder) && '/' == file[folder.size()])
+           || ("/" == folder);
+}
+
+void KitWebView::Fail(const std::string& url, const std::string& message, int code)
+{
+    fFailed = true;
+    if (onFailed)
+    {
+        onFailed(url, message, code);
+    }
+}
+
+void KitWebView::Load(const std::string& url, const std::string& readAccessFolder)
+{
+    fReadAccessFolder = readAccessFolder;
+    webkit_web_view_load_uri(View(fWebView), url.c_str());
+}
+
+void KitWebView::LoadHtml(const std::string& html, const std::string& baseUrl)
+{
+    fReadAccessFolder.clear();
+    if (0 == g_ascii_strncasecmp(baseUrl.c_str(), "file:", 5))
+    {
+        gchar* path = g_filename_from_uri(baseUrl.c_str(), nullptr, nullptr);
+        if (path)
+        {
+            fReadAccessFolder = path;
+            g_free(path);
+        }
+    }
+    webkit_web_view_load_html(View(fWebView), html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
+}
+
+void KitWebView::Stop() { webkit_web_view_stop_loading(View(fWebView)); }
+
+bool KitWebView::Back()
+{
+    if (!webkit_web_view_can_go_back(View(fWebView)))
+    {
+        return false;
+    }
+    webkit_web_view_go_back(View(fWebView));
+    return true;
+}
+
+bool KitWebView::Forward()
+{
+    if (!webkit_web_view_can_go_forward(View(fWebView)))
+    {
+        return false;
+    }
+    webkit_web_view_go_forward(View(fWebView));
+    return true;
+}
+
+void KitWebView::Reload() { webkit_web_view_reload(View(fWebView)); }
+bool KitWebView::CanGoBack() const { return webkit_web_view_can_go_back(View(fWebView)); }
+bool KitWebView::CanGoForward() const { return webkit_web_view_can_go_forward(View(fWebView)); }
+bool KitWebView::IsLoading() const { return webkit_web_view_is_loading(View(fWebView)); }
+
+std::string KitWebView::Url() const
+{
+    const char* uri = webkit_web_view_get_uri(View(fWebView));
+    return uri ? uri : "";
+}
+
+void KitWebView::SetSize(int width, int height)
+{
+    width = width > 0 ? width : 1;
+    height = height > 0 ? height : 1;
+    if (width == fWidth && height == fHeight)
+    {
+        return;
+    }
+    fWidth = width;
+    fHeight = height;
+    gtk_widget_set_size_request(GTK_WIDGET(fWebView), fWidth, fHeight);
+    gtk_window_resize(GTK_WINDOW(fWindow), fWidth, fHeight);
+}
+
+void KitWebView::SetOpaque(bool opaque)
+{
+    fOpaque = opaque;
+    GdkRGBA colour = { 1.0, 1.0, 1.0, opaque ? 1.0 : 0.0 };
+    webkit_web_view_set_background_color(View(fWebView), &colour);
+}
+
+bool KitWebView::CopyPicture(uint8_t* rgba, int width, int height, int stride) const
+{
+    if (width <= 0 || height <= 0 || !fSnapshot)
+    {
+        return false;
+    }
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(image);
+    // The page at its own size, scaled to the picture's.
+    cairo_scale(cr, (double)width / fWidth, (double)height / fHeight);
+    cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(fSnapshot), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    const uint8_t* data = cairo_image_surface_get_data(image);
+    const int sourceStride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < height; ++y)
+    {
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(data + y * sourceStride);
+        uint8_t* out = rgba + y * stride;
+        for (int x = 0; x < width; ++x)
+        {
+            // Premultiplied native-endian ARGB to straight RGBA.
+            const uint32_t p = in[x];
+            const unsigned a = p >> 24;
+            unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            if (a > 0 && a < 255)
+            {
+                r = r * 255 / a;
+                g = g * 255 / a;
+                b = b * 255 / a;
+            }
+            out[4 * x] = (uint8_t)r;
+            out[4 * x + 1] = (uint8_t)g;
+            out[4 * x + 2] = (uint8_t)b;
+            out[4 * x + 3] = (uint8_t)a;
+        }
+    }
+    cairo_surface_destroy(image);
+    return true;
+}
+
+namespace {
+double RealSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+void KitWebView::KeepRefreshing()
+{
+    // The page paints in steps after each report (its pictures arrive from
+    // its own process): its picture is copied again a few times a second
+    // for a while, and not at all while the page is still.
+    fRefreshUntil = RealSeconds() + 2.0;
+    fNextRefresh = 0.0;
+}
+
+void KitWebView::RefreshIfDue()
+{
+    const double now = RealSeconds();
+    if (now < fRefreshUntil && now >= fNextRefresh)
+    {
+        fNextRefresh = now + 0.1;
+        RequestSnapshot();
+    }
+}
+
+void KitWebView::RequestSnapshot()
+{
+    if (fSnapshotPending)
+    {
+        return;
+    }
+    // The web process paints the visible part of the page for us.
+    fSnapshotPending = true;
+    webkit_web_view_get_snapshot(
+        View(fWebView), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            KitWebView** slot = static_cast<KitWebView**>(data);
+            KitWebView* me = *slot;
+            delete slot;
+            if (!me)
+            {
+                if (surface)
+                {
+                    cairo_surface_destroy(surface);
+                }
+                return;
+            }
+            me->fSnapshotPending = false;
+            me->fSnapshotSlot = nullptr;
+            if (surface)
+            {
+                if (me->fSnapshot)
+                {
+                    cairo_surface_destroy(static_cast<cairo_surface_t*>(me->fSnapshot));
+                }
+                me->fSnapshot = surface;
+                if (me->onChanged)
+                {
+                    me->onChanged();
+                }
+            }
+        },
+        fSnapshotSlot = new KitWebView*(this));
+}
+
+void KitWebView::SendTouch(int phase, float x, float y)
+{
+    KeepRefreshing();
+    GtkWidget* widget = GTK_WIDGET(fWebView);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GdkDisplay* display = gdk_display_get_default();
+    if (!window || !display)
+    {
+        return;
+    }
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    fPressTime += 20;
+    GdkEventType type = GDK_MOTION_NOTIFY;
+    if (KitTouch::kBegan == phase)
+    {
+        type = GDK_BUTTON_PRESS;
+    }
+    else if (KitTouch::kEnded == phase || KitTouch::kCancelled == phase)
+    {
+        type = GDK_BUTTON_RELEASE;
+    }
+    if (GDK_BUTTON_PRESS == type)
+    {
+        // The pointer comes to the place first, as a mouse would.
+        SendTouch(KitTouch::kMoved, x, y);
+    }
+    GdkEvent* event = gdk_event_new(type);
+    if (GDK_MOTION_NOTIFY == type)
+    {
+        event->motion.window = GDK_WINDOW(g_object_ref(window));
+        event->motion.send_event = TRUE;
+        event->motion.time = (guint32)fPressTime;
+        event->motion.x = x;
+        event->motion.y = y;
+        event->motion.x_root = x;
+        event->motion.y_root = y;
+    }
+    else
+    {
+        event->button.window = GDK_WINDOW(g_object_ref(window));
+        event->button.send_event = TRUE;
+        event->button.time = (guint32)fPressTime;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.x_root = x;
+        event->button.y_root = y;
+        event->button.button = 1;
+        event->button.state = GDK_BUTTON_RELEASE == type ? GDK_BUTTON1_MASK : 0;
+    }
+    gdk_event_set_device(event, pointer);
+    gtk_widget_event(widget, event);
+    gdk_event_free(event);
+}
+
+int KitWebView::PushSetting(lua_State* L, const char* name) const
+{
+    WebKitSettings* settings = webkit_web_view_get_settings(View(fWebView));
+    GParamSpec* spec = name ? g_object_class_find_property(G_OBJECT_GET_CLASS(settings), name) : nullptr;
+    if (!spec)
+    {
+        return 0;
+    }
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, spec->value_type);
+    g_object_get_property(G_OBJECT(settings), name, &value);
+    int pushed = 1;
+    switch (G_TYPE_FUNDAMENTAL(spec->value_type))
+    {
+        case G_TYPE_BOOLEAN: lua_pushboolean(L, g_value_get_boolean(&value)); break;
+        case G_TYPE_UINT: lua_pushnumber(L, g_value_get_uint(&value)); break;
+        case G_TYPE_INT: lua_pushnumber(L, g_value_get_int(&value)); break;
+        case G_TYPE_DOUBLE: lua_pushnumber(L, g_value_get_double(&value)); break;
+        case G_TYPE_ENUM: lua_pushnumber(L, g_value_get_enum(&value)); break;
+        case G_TYPE_STRING:
+        {
+            const char* text = g_value_get_string(&value);
+            lua_pushstring(L, text ? text : "");
+            break;
+        }
+        default: pushed = 0; break;
+    }
+    g_value_unset(&value);
+    return pushed;
+}
+
+bool KitWebView::SetSetting(lua_State* L, const char* name, int valueIndex)
+{
+    WebKitSettings* settings = webkit_web_view_get_settings(View(fWebView));
+    GParamSpec* spec = name ? g_object_class_find_property(G_OBJECT_GET_CLASS(settings), name) : nullptr;
+    if (!spec || !(spec->flags & G_PARAM_WRITABLE))
+    {
+        return false;
+    }
+    const int type = lua_type(L, valueIndex);
+    switch (G_TYPE_FUNDAMENTAL(spec->value_type))
+    {
+        case G_TYPE_BOOLEAN:
+            g_object_set(settings, name, (gboolean)lua_toboolean(L, valueIndex), nullptr);
+            return true;
+        case G_TYPE_UINT:
+        case G_TYPE_INT:
+        {
+            if (LUA_TNUMBER != type)
+            {
+                return false;
+            }
+            const double n = lua_tonumber(L, valueIndex);
+            if (!(n >= 0.0 && n <= 1.0e6))
+            {
+                return false;
+            }
+            if (G_TYPE_UINT == G_TYPE_FUNDAMENTAL(spec->value_type))
+            {
+                g_object_set(settings, name, (guint)n, nullptr);
+            }
+            else
+            {
+                g_object_set(settings, name, (gint)n, nullptr);
+            }
+            return true;
+        }
+        case G_TYPE_STRING:
+            if (LUA_TSTRING != type)
+            {
+                return false;
+            }
+            g_object_set(settings, name, lua_tostring(L, valueIndex), nullptr);
+            return true;
+        default: return false;
+    }
+}
+
+void KitWebView::DeleteCookies()
+{
+    WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(WEBKIT_WEB_CONTEXT(fContext));
+    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
+}
+
+} // namespace Kel

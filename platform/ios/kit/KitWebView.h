@@ -1,0 +1,126 @@
+// Kel::KitWebView: a browser page drawn off screen, the counterpart of a
+// system web view. The page lives in an off-screen GTK window of the view's
+// size; its picture is copied out on request and marked changed when the
+// window is damaged; touches are sent to it as pointer events.
+//
+// GTK starts with the first web view (never at launch) and only when a
+// display (X11 or Wayland) is there; while a web view lives, GLib's main
+// context is pumped at the start of every turn of the kit's main run loop.
+//
+// Navigation reports go through the handlers. A failure to load is
+// reported whether or not a page had started to arrive (a refused
+// connection and an unknown host included). Cookies and local storage are
+// kept in the data folder given at construction.
+//
+// Main thread only.
+#ifndef KEL_PLATFORM_IOS_KIT_KITWEBVIEW_H
+#define KEL_PLATFORM_IOS_KIT_KITWEBVIEW_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct lua_State;
+
+namespace Kel {
+
+class KitWebView
+{
+public:
+    // Navigation types, as the engine's url request types.
+    enum Navigation
+    {
+        kLink = 0,
+        kForm = 1,
+        kHistory = 2,
+        kReload = 3,
+        kFormResubmit = 4,
+        kOther = 5,
+    };
+
+    // Whether web views can be made here: a display is there and GTK
+    // starts (started on the first call).
+    static bool IsAvailable();
+    // Whether GTK has started in this process.
+    static bool HasStarted();
+
+    // width x height pixels; dataFolder keeps cookies and storage.
+    KitWebView(int width, int height, const std::string& dataFolder);
+    ~KitWebView();
+    KitWebView(const KitWebView&) = delete;
+    KitWebView& operator=(const KitWebView&) = delete;
+
+    // Asked before each navigation; false cancels it.
+    std::function<bool(const std::string& url, int navigation)> onDecide;
+    std::function<void()> onStarted;
+    std::function<void(const std::string& url)> onFinished;
+    std::function<void(const std::string& url, const std::string& message, int code)> onFailed;
+    // The picture changed.
+    std::function<void()> onChanged;
+
+    // Loads the URL. A file URL loads only when its path lies inside
+    // readAccessFolder (when one is given); otherwise it fails.
+    void Load(const std::string& url, const std::string& readAccessFolder);
+    void LoadHtml(const std::string& html, const std::string& baseUrl);
+    void Stop();
+    bool Back();
+    bool Forward();
+    void Reload();
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+    bool IsLoading() const;
+    std::string Url() const;
+
+    void SetSize(int width, int height);
+    int Width() const { return fWidth; }
+    int Height() const { return fHeight; }
+    void SetOpaque(bool opaque);
+    bool IsOpaque() const { return fOpaque; }
+
+    // Copies the page into rows of RGBA pixels; false when nothing was
+    // drawn yet.
+    bool CopyPicture(uint8_t* rgba, int width, int height, int stride) const;
+    // A touch (KitTouch's phases) at x, y pixels of the page.
+    void SendTouch(int phase, float x, float y);
+
+    // The web settings by their own names ("enable-javascript"...): pushes
+    // the value (booleans, numbers, strings) and answers 1, or 0 for an
+    // unknown name. Set answers whether the name was known.
+    int PushSetting(lua_State* L, const char* name) const;
+    bool SetSetting(lua_State* L, const char* name, int valueIndex);
+
+    // Deletes every cookie of the view's data folder.
+    void DeleteCookies();
+
+    // Runs what GLib's main context has ready (the run loop does it each
+    // turn once GTK has started).
+    static void Pump();
+
+    // Whether a file URL may load (its path inside the read-access folder).
+    bool MayRead(const std::string& url) const;
+    void Fail(const std::string& url, const std::string& message, int code);
+    void KeepRefreshing();
+    void RefreshIfDue();
+    void RequestSnapshot();
+
+private:
+    void* fWebView;  // WebKitWebView
+    void* fWindow;   // GtkOffscreenWindow
+    void* fContext;  // WebKitWebContext
+    int fWidth;
+    int fHeight;
+    bool fOpaque;
+    bool fFailed;
+    std::string fReadAccessFolder;
+    uint64_t fPressTime;
+    double fRefreshUntil;
+    double fNextRefresh;
+    void* fSnapshot;     // cairo_surface_t: the page's last picture
+    void* fSnapshotSlot; // where a snapshot on its way looks for the view
+    bool fSnapshotPending;
+    uint64_t fPumpSource;
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_KIT_KITWEBVIEW_H

@@ -1,0 +1,478 @@
+// Native web views and the web popup through the application platform with
+// the real runtime, on an X server of the test's own (Xvfb) and pages from a
+// small HTTP server of the test's own on 127.0.0.1: the urlRequest events a
+// game gets for each kind of navigation and for failures, the base folder
+// rule for files, cookies, the page's pixels on screen, and the popup's
+// callback rules.
+#include "HostFixture.h"
+
+#include "tests/Support/HeadlessGame.h"
+
+#include "platform/ios/IPhoneAppPlatform.h"
+#include "platform/ios/IPhoneWebPopup.h"
+#include "platform/ios/ZolvinView.h"
+#include "platform/ios/kit/KitOverlay.h"
+#include "platform/ios/kit/KitWebView.h"
+
+#include "Runtime.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+using namespace KelTest;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+bool HaveTool(const char* name)
+{
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return 0 == system(command.c_str());
+}
+
+// One X server for the whole program: GTK keeps its connection to the
+// display it started on, so the server lives until the program ends.
+class XServer
+{
+public:
+    static XServer& Shared()
+    {
+        static XServer sServer;
+        return sServer;
+    }
+    ~XServer()
+    {
+        if (fPid > 0)
+        {
+            kill(fPid, SIGTERM);
+            waitpid(fPid, nullptr, 0);
+        }
+    }
+    bool IsRunning() const { return fRunning; }
+    const std::string& Display() const { return fDisplay; }
+
+private:
+    XServer()
+    {
+        if (!HaveTool("Xvfb"))
+        {
+            return;
+        }
+        for (int n = 240 + getpid() % 50; n < 340 && !fRunning; ++n)
+        {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (0 == access(lock.c_str(), F_OK))
+            {
+                continue;
+            }
+            fDisplay = ":" + std::to_string(n);
+            fPid = fork();
+            if (0 == fPid)
+            {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execlp("Xvfb", "Xvfb", fDisplay.c_str(), "-screen", "0", "640x600x24", "-nolisten", "tcp",
+                       (char*)nullptr);
+                _exit(127);
+            }
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            for (int i = 0; i < 250 && !fRunning; ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                fRunning = 0 == access(socket.c_str(), F_OK);
+            }
+            if (!fRunning)
+            {
+                kill(fPid, SIGKILL);
+                waitpid(fPid, nullptr, 0);
+                fPid = -1;
+            }
+        }
+    }
+
+    std::string fDisplay;
+    pid_t fPid = -1;
+    bool fRunning = false;
+};
+
+// The pages' server: files of its folder, every request logged with the
+// cookies it carried; /a.html sets a cookie.
+const char kServer[] = R"(
+import os, sys
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+folder, portfile = sys.argv[1], sys.argv[2]
+class Handler(SimpleHTTPRequestHandler):
+    def __init__(self, *a, **k):
+        super().__init__(*a, directory=folder, **k)
+    def log_message(self, *a):
+        pass
+    def note(self):
+        with open(portfile + ".log", "a") as log:
+            log.write("%s %s cookie=%s\n" % (self.command, self.path.split("?")[0], self.headers.get("Cookie") or ""))
+    def end_headers(self):
+        if self.path.startswith("/a.html"):
+            self.send_header("Set-Cookie", "flavour=plum; Path=/")
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+    def do_GET(self):
+        self.note()
+        super().do_GET()
+    def do_POST(self):
+        self.note()
+        n = int(self.headers.get("Content-Length") or 0)
+        self.rfile.read(n)
+        body = b"<html><body style='background:#00ff00'>posted</body></html>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+s = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+with open(portfile + ".tmp", "w") as f:
+    f.write(str(s.server_address[1]))
+os.rename(portfile + ".tmp", portfile)
+s.serve_forever()
+)";
+
+const char kPageStyle[] = "<style>html,body{margin:0;height:100%}a{display:block;width:100%;height:100%}</style>";
+
+class PageServer
+{
+public:
+    PageServer()
+    {
+        fFolder.Write("server.py", kServer);
+        fFolder.Write("a.html", std::string("<html><head>") + kPageStyle
+                                        + "</head><body style='background:#ff0000'>"
+                                          "<a href='b.html'>&nbsp;</a></body></html>");
+        fFolder.Write("b.html", "<html><body style='background:#0000ff'>b</body></html>");
+        fFolder.Write("form.html", "<html><body onload='document.forms[0].submit()'>"
+                                       "<form method='post' action='posted'><input name='q' value='1'></form>"
+                                       "</body></html>");
+        fFolder.Write("cookies.html", "<html><body>c</body></html>");
+        const std::string portFile = fFolder.Path() + "/port";
+        fLog = portFile + ".log";
+        fPid = fork();
+        if (0 == fPid)
+        {
+            execlp("python3", "python3", (fFolder.Path() + "/server.py").c_str(), fFolder.Path().c_str(),
+                   portFile.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 1200 && port.empty(); ++i)
+        {
+            std::ifstream in(portFile);
+            std::getline(in, port);
+            if (port.empty())
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+        }
+    }
+    ~PageServer()
+    {
+        if (fPid > 0)
+        {
+            kill(fPid, SIGTERM);
+            waitpid(fPid, nullptr, 0);
+        }
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + port + "/" + path; }
+    std::string Log() const
+    {
+        std::ifstream in(fLog);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string port;
+
+private:
+    GameFolder fFolder;
+    std::string fLog;
+    pid_t fPid = -1;
+};
+
+const char kPrelude[] = R"(
+EVENTS = {}
+function add( text ) EVENTS[#EVENTS + 1] = text end
+function record( e )
+    local url = e.url and e.url:gsub( "^http://127%.0%.0%.1:%d+/", "/" ) or "-"
+    if e.errorCode then
+        add( string.format( "error %s %s", url, tostring( e.errorCode ) ) )
+        LASTERROR = e.errorMessage
+    else
+        add( string.format( "%s %s", tostring( e.type ), url ) )
+    end
+end
+function count( text )
+    local n = 0
+    for _, t in ipairs( EVENTS ) do if t == text then n = n + 1 end end
+    return n
+end
+)";
+
+class NativeWebViewTest : public HostTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!XServer::Shared().IsRunning())
+        {
+            GTEST_SKIP() << "Xvfb did not start";
+        }
+        // The game's own view stays off screen; only the pages use the display.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        fGame.Write("main.lua", kPrelude);
+        fGame.Write("inside.html", "<html><body style='background:#00ffff'>in</body></html>");
+        Launch(fGame.Path());
+        RunFor(0.05);
+        setenv("DISPLAY", XServer::Shared().Display().c_str(), 1);
+    }
+
+    std::string Lua(const std::string& chunk)
+    {
+        lua_State* L = fView->GetRuntime()->L();
+        if (0 != luaL_dostring(L, chunk.c_str()))
+        {
+            std::string error = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return error;
+        }
+        return "";
+    }
+
+    // Runs frames in real time (the page loads in processes of its own)
+    // until the Lua condition holds; whether it did within the time.
+    bool WaitFor(const std::string& condition, double seconds = 60.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+        while (std::chrono::steady_clock::now() < end)
+        {
+            RunFor(0.02);
+            if ("" == Lua("assert( " + condition + " )"))
+            {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // Runs frames in real time for a while.
+    void Settle(double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+        while (std::chrono::steady_clock::now() < end)
+        {
+            RunFor(0.02);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::string Joined()
+    {
+        std::string out;
+        for (const std::string& e : Events())
+        {
+            out += e + "\n";
+        }
+        return out;
+    }
+
+    GameFolder fGame;
+    PageServer fServer;
+};
+
+} // namespace
+
+TEST_F(NativeWebViewTest, WithoutADisplayNoWebViewIsMadeAndThePopupWarns)
+{
+    if (Kel::KitWebView::HasStarted())
+    {
+        GTEST_SKIP() << "GTK already started on a display in this program";
+    }
+    unsetenv("DISPLAY");
+    std::unique_ptr<Kel::Test::LogCapture> log(new Kel::Test::LogCapture());
+    EXPECT_EQ("", Lua("assert( select( '#', native.newWebView( 160, 240, 320, 480 ) ) == 0 )\n"
+                      "native.showWebPopup( 'http://127.0.0.1:1/' )"));
+    EXPECT_NE(std::string::npos, log->Take().find("WARNING: native.showWebPopup() needs a display"));
+    setenv("DISPLAY", XServer::Shared().Display().c_str(), 1);
+}
+
+TEST_F(NativeWebViewTest, NavigationsReachTheListenerWithTheirTypesAndThePageShows)
+{
+    ASSERT_FALSE(fServer.port.empty());
+    ASSERT_EQ("", Lua("W = native.newWebView( 160, 240, 320, 480 ); assert( W )\n"
+                      "W:addEventListener( 'urlRequest', record )\n"
+                      "assert( W:back() == false and W.canGoBack == false )\n"
+                      "W:request( '" + fServer.Url("a.html") + "' )"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /a.html' ) == 1")) << Joined();
+    EXPECT_EQ((Strings{ "other /a.html", "loaded /a.html" }), Events());
+    // The page's red fills the view on screen.
+    ASSERT_TRUE(WaitFor("true", 0.5));
+    for (int i = 0; i < 200 && 0xff0000u != ScreenPixel(160, 240); ++i)
+    {
+        Settle(0.05);
+    }
+    EXPECT_EQ(0xff0000u, ScreenPixel(160, 240));
+
+    // A click on the link.
+    Replay("0.0 click 160 240\n");
+    ASSERT_TRUE(WaitFor("count( 'loaded /b.html' ) == 1")) << Joined();
+    for (int i = 0; i < 200 && 0x0000ffu != ScreenPixel(160, 240); ++i)
+    {
+        Settle(0.05);
+    }
+    EXPECT_EQ(0x0000ffu, ScreenPixel(160, 240));
+
+    ASSERT_EQ("", Lua("assert( W.canGoBack ); EVENTS = {}; assert( W:back() == true )"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /a.html' ) == 1")) << Joined();
+    ASSERT_EQ("", Lua("EVENTS = {}; W:reload()"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /a.html' ) == 1")) << Joined();
+    ASSERT_EQ("", Lua("EVENTS = {}; W:request( '" + fServer.Url("form.html") + "' )"));
+    ASSERT_TRUE(WaitFor("count( 'form /posted' ) == 1")) << Joined();
+    Settle(0.3);
+    const Strings events = Events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ("other /form.html", events[0]);
+    EXPECT_EQ("loaded /form.html", events[1]);
+    EXPECT_EQ("form /posted", events[2]);
+}
+
+TEST_F(NativeWebViewTest, HistoryAndReloadHaveTheirTypes)
+{
+    ASSERT_FALSE(fServer.port.empty());
+    ASSERT_EQ("", Lua("W = native.newWebView( 160, 240, 320, 480 )\n"
+                      "W:addEventListener( 'urlRequest', record )\n"
+                      "W:request( '" + fServer.Url("b.html") + "' )"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /b.html' ) == 1")) << Joined();
+    ASSERT_EQ("", Lua("W:request( '" + fServer.Url("cookies.html") + "' )"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /cookies.html' ) == 1")) << Joined();
+    ASSERT_EQ("", Lua("EVENTS = {}; W:back()"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /b.html' ) == 1")) << Joined();
+    EXPECT_EQ("history /b.html", Events().at(0));
+    ASSERT_EQ("", Lua("EVENTS = {}; W:reload()"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /b.html' ) == 1")) << Joined();
+    EXPECT_EQ("reload /b.html", Events().at(0));
+
+    // A listener may remove the view while the page reports to it.
+    ASSERT_EQ("", Lua("W:addEventListener( 'urlRequest', function( e ) if e.type == 'other' then W:removeSelf(); "
+                      "W = nil; GONE = true end end )\n"
+                      "W:request( '" + fServer.Url("a.html") + "' )"));
+    ASSERT_TRUE(WaitFor("GONE == true")) << Joined();
+    Settle(0.5);
+    EXPECT_EQ("", Lua("collectgarbage(); assert( W == nil )"));
+}
+
+TEST_F(NativeWebViewTest, FailuresAndTheBaseFolderRule)
+{
+    ASSERT_FALSE(fServer.port.empty());
+    // A port nobody listens on: the connection is refused before any page.
+    int refused = 0;
+    {
+        PageServer gone;
+        refused = atoi(gone.port.c_str());
+    }
+    ASSERT_GT(refused, 0);
+    ASSERT_EQ("", Lua("W = native.newWebView( 160, 240, 320, 480 )\n"
+                      "W:addEventListener( 'urlRequest', record )\n"
+                      "W:request( 'http://127.0.0.1:" + std::to_string(refused) + "/x.html' )"));
+    ASSERT_TRUE(WaitFor("#EVENTS >= 2 and EVENTS[2]:match( '^error ' )")) << Joined();
+    EXPECT_EQ("", Lua("assert( type( LASTERROR ) == 'string' and #LASTERROR > 0, tostring( LASTERROR ) )"));
+
+    // A relative URL with a folder as base loads from that folder; a file
+    // outside it is refused.
+    ASSERT_EQ("", Lua("EVENTS = {}; W:request( 'inside.html', system.ResourceDirectory )"));
+    ASSERT_TRUE(WaitFor("#EVENTS >= 2")) << Joined();
+    EXPECT_EQ("", Lua("assert( EVENTS[2]:match( '^loaded file://.*/inside%.html$' ), EVENTS[2] )"));
+    ASSERT_EQ("", Lua("EVENTS = {}; W:request( '../outside.html', system.ResourceDirectory )"));
+    ASSERT_TRUE(WaitFor("#EVENTS >= 1")) << Joined();
+    Settle(0.3);
+    EXPECT_EQ("", Lua("assert( EVENTS[#EVENTS]:match( '^error file://.*/outside%.html %-1102$' ), EVENTS[#EVENTS] )"))
+        << Joined();
+    EXPECT_EQ("", Lua("for _, e in ipairs( EVENTS ) do assert( not e:match( '^loaded' ), e ) end")) << Joined();
+}
+
+TEST_F(NativeWebViewTest, CookiesBackgroundAndSettings)
+{
+    ASSERT_FALSE(fServer.port.empty());
+    ASSERT_EQ("", Lua("W = native.newWebView( 160, 240, 320, 480 )\n"
+                      "W:addEventListener( 'urlRequest', record )\n"
+                      "assert( W.hasBackground == true ); W.hasBackground = false; assert( W.hasBackground == false )\n"
+                      "assert( W:getNativeProperty( 'enable-javascript' ) == true )\n"
+                      "W:setNativeProperty( 'default-font-size', 21 )\n"
+                      "assert( W:getNativeProperty( 'default-font-size' ) == 21 )\n"
+                      "W:request( '" + fServer.Url("a.html") + "' )"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /a.html' ) == 1")) << Joined();
+    ASSERT_EQ("", Lua("W:request( '" + fServer.Url("cookies.html") + "' )"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /cookies.html' ) == 1")) << Joined();
+    EXPECT_NE(std::string::npos, fServer.Log().find("GET /cookies.html cookie=flavour=plum\n")) << fServer.Log();
+
+    ASSERT_EQ("", Lua("W:deleteCookies()"));
+    Settle(1.0);
+    ASSERT_EQ("", Lua("EVENTS = {}; W:request( '" + fServer.Url("b.html") + "' )"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /b.html' ) == 1")) << Joined();
+    EXPECT_NE(std::string::npos, fServer.Log().find("GET /b.html cookie=\n")) << fServer.Log();
+}
+
+TEST_F(NativeWebViewTest, APopupWhoseCallbackDeclinesALinkClosesAndCancelsIt)
+{
+    ASSERT_FALSE(fServer.port.empty());
+    std::unique_ptr<Kel::Test::LogCapture> log(new Kel::Test::LogCapture());
+    ASSERT_EQ("", Lua("assert( native.cancelWebPopup() == false )\n"
+                      "native.showWebPopup( '" + fServer.Url("a.html") + "', { urlRequest = function( e )\n"
+                      "    record( e ); native.showWebPopup( 'x' ); CANCELLED = native.cancelWebPopup()\n"
+                      "    return false\n"
+                      "end } )"));
+    auto* platform = static_cast<const Kel::IPhoneAppPlatform*>(&fView->GetRuntime()->GetPlatform());
+    auto* popup = static_cast<Kel::IPhoneWebPopup*>(platform->GetWebPopup());
+    ASSERT_TRUE(popup && popup->IsOpen());
+    // Empty bounds: the whole view.
+    EXPECT_EQ(0.f, popup->GetOverlay()->X());
+    EXPECT_EQ(320.f, popup->GetOverlay()->Width());
+    EXPECT_EQ(480.f, popup->GetOverlay()->Height());
+    ASSERT_TRUE(WaitFor("true", 0.2));
+    for (int i = 0; i < 600 && 0xff0000u != ScreenPixel(100, 100); ++i)
+    {
+        Settle(0.05);
+    }
+    EXPECT_EQ(0xff0000u, ScreenPixel(100, 100));
+    Replay("0.0 click 100 100\n");
+    ASSERT_TRUE(WaitFor("count( 'nil /b.html' ) == 1")) << Joined();
+    Settle(1.0);
+    EXPECT_FALSE(popup->IsOpen());
+    EXPECT_EQ("", Lua("assert( CANCELLED == nil )"));
+    const std::string text = log->Take();
+    EXPECT_NE(std::string::npos, text.find("ERROR: Cannot call native.showWebPopup() from another native.showWebPopup()"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("ERROR: Cannot call native.cancelWebPopup() from native.showWebPopup() listener"))
+        << text;
+    // The link was never followed, and the callback is gone.
+    EXPECT_EQ(std::string::npos, fServer.Log().find("GET /b.html")) << fServer.Log();
+    EXPECT_EQ((Strings{ "nil /b.html" }), Events());
+    EXPECT_EQ("", Lua("assert( native.cancelWebPopup() == false )"));
+
+    // Framed and open: cancel answers true.
+    ASSERT_EQ("", Lua("native.showWebPopup( 10, 20, 100, 50, '" + fServer.Url("b.html") + "' )"));
+    ASSERT_TRUE(popup->IsOpen());
+    EXPECT_EQ(10.f, popup->GetOverlay()->X());
+    EXPECT_EQ(100.f, popup->GetOverlay()->Width());
+    EXPECT_EQ("", Lua("assert( native.cancelWebPopup() == true ); assert( native.cancelWebPopup() == false )"));
+}
+
