@@ -46,18 +46,6 @@ protected:
         RunFor(0.1);
     }
 
-    std::string Lua(const std::string& chunk)
-    {
-        lua_State* L = fView->GetRuntime()->L();
-        if (0 != luaL_dostring(L, chunk.c_str()))
-        {
-            std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return error;
-        }
-        return "";
-    }
-
     // Draws until a newer frame shows (the capture thread runs in real
     // time: a loaded machine may be slow to make one), at most 10 s.
     void NextFrames()

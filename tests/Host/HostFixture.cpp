@@ -12,6 +12,7 @@
 
 extern "C" {
 #include "lua.h"
+#include "lauxlib.h"
 }
 
 #include <cstdio>
@@ -154,6 +155,18 @@ uint32_t HostTest::ScreenPixel(int x, int y)
     }
     const uint8_t* p = &picture[((size_t)y * w + x) * 4];
     return ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+}
+
+std::string HostTest::Lua(const std::string& chunk)
+{
+    lua_State* L = fView->GetRuntime()->L();
+    if (0 != luaL_dostring(L, chunk.c_str()))
+    {
+        std::string error = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return error;
+    }
+    return "";
 }
 
 } // namespace KelTest

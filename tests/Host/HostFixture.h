@@ -52,6 +52,8 @@ protected:
 
     // The screen's picture: 0xRRGGBB at (x, y) pixels from the top left.
     uint32_t ScreenPixel(int x, int y);
+    // Runs a chunk in the game's state; its error, or "".
+    std::string Lua(const std::string& chunk);
 
     Kel::AppDelegate* fDelegate = nullptr;
     Kel::ZolvinView* fView = nullptr;

@@ -40,19 +40,6 @@ protected:
         Launch(fGame.Path());
     }
 
-    // Runs a chunk in the game's state; its error, or "".
-    std::string Lua(const std::string& chunk)
-    {
-        lua_State* L = fView->GetRuntime()->L();
-        if (0 != luaL_dostring(L, chunk.c_str()))
-        {
-            std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return error;
-        }
-        return "";
-    }
-
     int ShownButtons()
     {
         Kel::KitModalLayer* layer = Kel::KitPresenter::Shared().Presented();

@@ -54,18 +54,6 @@ protected:
         unsetenv("ZOLVIN_TEST_MAIL");
     }
 
-    std::string Lua(const std::string& chunk)
-    {
-        lua_State* L = fView->GetRuntime()->L();
-        if (0 != luaL_dostring(L, chunk.c_str()))
-        {
-            std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return error;
-        }
-        return "";
-    }
-
     // The recorded arguments, once the composer has written them.
     Strings Recorded()
     {

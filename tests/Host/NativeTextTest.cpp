@@ -50,18 +50,6 @@ protected:
         RunFor(0.05);
     }
 
-    std::string Lua(const std::string& chunk)
-    {
-        lua_State* L = fView->GetRuntime()->L();
-        if (0 != luaL_dostring(L, chunk.c_str()))
-        {
-            std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return error;
-        }
-        return "";
-    }
-
     // What an input method sends: text being composed, then committed.
     void Compose(const char* text)
     {

@@ -130,18 +130,6 @@ protected:
         RunFor(0.05);
     }
 
-    std::string Lua(const std::string& chunk)
-    {
-        lua_State* L = fView->GetRuntime()->L();
-        if (0 != luaL_dostring(L, chunk.c_str()))
-        {
-            std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return error;
-        }
-        return "";
-    }
-
     std::string Eval(const std::string& expression)
     {
         lua_State* L = fView->GetRuntime()->L();

@@ -116,18 +116,6 @@ protected:
         RunFor(0.05);
     }
 
-    std::string Lua(const std::string& chunk)
-    {
-        lua_State* L = fView->GetRuntime()->L();
-        if (0 != luaL_dostring(L, chunk.c_str()))
-        {
-            std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return error;
-        }
-        return "";
-    }
-
     // The pixels whose colour is mostly the channel (0 red, 1 green).
     std::vector<bool> Mask(int channel)
     {

@@ -245,18 +245,6 @@ protected:
         setenv("DISPLAY", XServer::Shared().Display().c_str(), 1);
     }
 
-    std::string Lua(const std::string& chunk)
-    {
-        lua_State* L = fView->GetRuntime()->L();
-        if (0 != luaL_dostring(L, chunk.c_str()))
-        {
-            std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return error;
-        }
-        return "";
-    }
-
     // Runs frames in real time (the page loads in processes of its own)
     // until the Lua condition holds; whether it did within the time.
     bool WaitFor(const std::string& condition, double seconds = 60.0)
