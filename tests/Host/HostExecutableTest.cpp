@@ -145,6 +145,22 @@ TEST(ZolvinHeadless, StartupTimeTellsWhenTheFirstFrameWasShown)
     EXPECT_LT(sinceStart, 600000.0);
 }
 
+// GTK and WebKitGTK are opened by the first web view or file chooser (the
+// web view tests show them working): a game without either never loads
+// them, nor the hundred libraries they bring.
+TEST(ZolvinHeadless, GtkAndWebKitAreLoadedOnlyForAWebViewOrAChooser)
+{
+    GameFolder game;
+    game.Write("main.lua", "print('plain game')\n");
+    setenv("LD_DEBUG", "files", 1);
+    const RunResult r = RunZolvin("--headless --frames 2 " + game.Path());
+    unsetenv("LD_DEBUG");
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("libGLESv2")) << "the loader's log is missing:\n" << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("libgtk-3")) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("libwebkit2gtk")) << r.output;
+}
+
 // FFmpeg's libraries are opened by the first sound that needs them: a game
 // that plays none never loads them (the loader's own log tells), and one
 // that does still hears its M4A whole.

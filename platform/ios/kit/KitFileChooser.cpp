@@ -4,7 +4,8 @@
 
 #include "Log.h"
 
-#include <gtk/gtk.h>
+#include "platform/ios/kit/KitGtkLibrary.h"
+#include "platform/ios/kit/KitGtkCalls.h"
 
 #include <cstdlib>
 
@@ -19,10 +20,18 @@ bool StartGtk()
     static int started = -1;
     if (started < 0)
     {
-        started = gtk_init_check(nullptr, nullptr) ? 1 : 0;
-        if (!started)
+        if (!KitGtkLibrary::Open())
         {
-            Kel_Log("WARNING: the file chooser cannot open: no display for GTK\n");
+            started = 0;
+            Kel_Log("WARNING: the file chooser cannot open: %s\n", KitGtkLibrary::Error().c_str());
+        }
+        else
+        {
+            started = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+            if (!started)
+            {
+                Kel_Log("WARNING: the file chooser cannot open: no display for GTK\n");
+            }
         }
     }
     return 1 == started;
@@ -119,7 +128,7 @@ void KitFileChooser::RunDialog(Kind kind, const std::string& folder)
     }
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
-    const gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
+    const gint response = gtk_native_dialog_run(reinterpret_cast<GtkNativeDialog*>(dialog));
     std::string path;
     if (GTK_RESPONSE_ACCEPT == response)
     {

@@ -3,8 +3,10 @@
 #include "platform/ios/kit/KitRunLoop.h"
 #include "platform/ios/kit/KitTouch.h"
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+#include "Log.h"
+
+#include "platform/ios/kit/KitGtkLibrary.h"
+#include "platform/ios/kit/KitGtkCalls.h"
 
 extern "C" {
 #include "lua.h"
@@ -68,6 +70,12 @@ bool KitWebView::IsAvailable()
         // context draws on.
         setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+        if (!KitGtkLibrary::Open())
+        {
+            Kel_Log("WARNING: web views cannot start: %s\n", KitGtkLibrary::Error().c_str());
+            sGtkState = -1;
+            return false;
+        }
         sGtkState = gtk_init_check(nullptr, nullptr) ? 1 : -1;
     }
     return 1 == sGtkState;
