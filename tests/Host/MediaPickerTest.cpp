@@ -319,7 +319,9 @@ TEST_F(MediaPickerTest, TheCameraRecordsAVideoUntilStopOrItsMaximumDuration)
     };
     const Case cases[] = {
         { "pickVideo( 1 )", 1.5, true, 1, 1.5 },
-        { "pickVideo( 1, 1, 2 )", 2.5, false, 1, 1.0 }, // stopped by its maximum, high quality
+        // The media library's call, stopped by its maximum.
+        { "media.captureVideo( { listener = listener, preferredMaxDuration = 1, preferredQuality = 'high' } )", 2.5,
+          false, 1, 1.0 },
         { "pickVideo( 1, 0, 1 )", 2.2, true, 2, 2.2 },
     };
     for (const Case& c : cases)
