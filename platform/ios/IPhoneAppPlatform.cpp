@@ -82,7 +82,9 @@ PlatformModalInteraction* IPhoneAppPlatform::GetVideoProvider(const LuaStateHand
 {
     if (!fVideoProvider)
     {
-        fVideoProvider.reset(new IPhoneVideoPickerProvider(handle, GetPhotoLibraryFolder(), OverlayViewGetter()));
+        const PlatformString temporary = GetTemporaryDirectory(nullptr);
+        fVideoProvider.reset(new IPhoneVideoPickerProvider(handle, GetPhotoLibraryFolder(), OverlayViewGetter(),
+                                                           temporary.GetString() ? temporary.GetString() : ""));
     }
     return fVideoProvider.get();
 }

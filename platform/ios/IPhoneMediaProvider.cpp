@@ -1,18 +1,41 @@
 #include "platform/ios/IPhoneMediaProvider.h"
 
+#include "platform/ios/FFmpegVideoEncoder.h"
 #include "platform/ios/kit/KitCaptureScreen.h"
+#include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitFileChooser.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
 #include "Log.h"
 
+#include <cstdlib>
+#include <unistd.h>
 
 namespace Kel {
 
+namespace {
 
-IPhoneMediaProvider::IPhoneMediaProvider(const std::string& albumFolder, std::function<KitGLView*()> view)
-    : fAlbumFolder(albumFolder), fView(std::move(view)), fCameraCallback(), fCamera(), fShown(), fScreen(nullptr)
+// A new, empty file for a recording in folder; "" when none can be made.
+std::string NewRecordingPath(const std::string& folder)
+{
+    std::string path = (folder.empty() ? std::string("/tmp") : folder) + "/capture-XXXXXX.mp4";
+    const int file = mkstemps(&path[0], 4);
+    if (file < 0)
+    {
+        return std::string();
+    }
+    close(file);
+    return path;
+}
+
+} // namespace
+
+IPhoneMediaProvider::IPhoneMediaProvider(const std::string& albumFolder, std::function<KitGLView*()> view,
+                                         const std::string& temporaryFolder)
+    : fAlbumFolder(albumFolder), fView(std::move(view)), fTemporaryFolder(temporaryFolder), fType(kImage),
+      fMaxDuration(0), fQuality(0), fRecorder(), fRecordStart(0.0), fStopping(false), fCameraCallback(), fCamera(),
+      fShown(), fScreen(nullptr)
 {
 }
 
@@ -25,6 +48,7 @@ IPhoneMediaProvider::~IPhoneMediaProvider()
         KitPresenter::Shared().Dismiss(fScreen);
     }
     fCamera.reset();
+    fRecorder.reset(); // an unfinished recording's file goes
 }
 
 int IPhoneMediaProvider::SourceFor(int engineSource)
@@ -32,21 +56,39 @@ int IPhoneMediaProvider::SourceFor(int engineSource)
     return kCamera == engineSource || kSavedPhotosAlbum == engineSource ? engineSource : kPhotoLibrary;
 }
 
-void IPhoneMediaProvider::Show(int source, MediaType type, Callback callback)
+bool IPhoneMediaProvider::PresentCaptureScreen(const char* action)
+{
+    KitGLView* view = fView ? fView() : nullptr;
+    std::unique_ptr<KitCaptureScreen> screen(new KitCaptureScreen(*fCamera, fShown, action));
+    screen->SetButtonHandler([this](int button) { CaptureEnded(button); });
+    if (fRecorder)
+    {
+        screen->SetTickHandler([this]() { RecordTick(); });
+    }
+    fScreen = screen.get();
+    if (!view || !KitPresenter::Shared().Present(*view, std::move(screen)))
+    {
+        fScreen = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void IPhoneMediaProvider::Show(int source, MediaType type, Callback callback, int maxDuration, int quality)
 {
     source = SourceFor(source);
     if (kCamera == source)
     {
-        KitGLView* view = fView ? fView() : nullptr;
+        fType = type;
+        fMaxDuration = maxDuration;
+        fQuality = quality;
+        fRecorder.reset();
+        fStopping = false;
         fCamera.reset(new KitCameraSource());
         fShown = KitCameraSource::Frame();
-        std::unique_ptr<KitCaptureScreen> screen(new KitCaptureScreen(*fCamera, fShown));
-        screen->SetButtonHandler([this](int button) { CaptureEnded(button); });
-        fScreen = screen.get();
-        if (!view || !fCamera->Start(false) || !KitPresenter::Shared().Present(*view, std::move(screen)))
+        if (!fCamera->Start(false) || !PresentCaptureScreen(kImage == type ? "Take" : "Record"))
         {
             Kel_Log("WARNING: the camera's capture screen cannot show\n");
-            fScreen = nullptr;
             fCamera.reset();
             KitRunLoop::Main().Post([callback]() { callback(Result()); });
             return;
@@ -64,10 +106,56 @@ void IPhoneMediaProvider::Show(int source, MediaType type, Callback callback)
     });
 }
 
+void IPhoneMediaProvider::RecordTick()
+{
+    if (!fRecorder || fStopping || 0 == fShown.number)
+    {
+        return;
+    }
+    const double elapsed = KitClock::Now() - fRecordStart;
+    // The maximum duration ends with the picture before it.
+    const bool full = fMaxDuration > 0 && elapsed >= fMaxDuration;
+    const bool added =
+        full || fRecorder->Add(fShown.pixels.data(), fShown.width, fShown.height, fShown.stride, elapsed);
+    if (full || !added)
+    {
+        // Ends the recording as "Stop" does (a failed one reports nothing
+        // picked), once the screen's tick has returned.
+        fStopping = true;
+        KitRunLoop::Main().PerformAfterDelay(this, 0.0, [this]() {
+            KitPresenter::Shared().Dismiss(fScreen);
+            CaptureEnded(KitCaptureScreen::kTake);
+        });
+    }
+}
+
 void IPhoneMediaProvider::CaptureEnded(int button)
 {
     Result result;
-    if (KitCaptureScreen::kTake == button)
+    fScreen = nullptr;
+    if (kMovie == fType && KitCaptureScreen::kTake == button && !fRecorder)
+    {
+        // "Record": the same camera goes on, under a screen that stops.
+        const std::string path = NewRecordingPath(fTemporaryFolder);
+        if (!path.empty())
+        {
+            fRecorder.reset(new FFmpegVideoEncoder(path, fQuality));
+            fRecordStart = KitClock::Now();
+            if (PresentCaptureScreen("Stop"))
+            {
+                return;
+            }
+        }
+        Kel_Log("WARNING: the camera cannot record to '%s'\n", fTemporaryFolder.c_str());
+        fRecorder.reset();
+    }
+    else if (kMovie == fType && KitCaptureScreen::kTake == button)
+    {
+        // "Stop": the file, when one was written.
+        result.path = fRecorder->GetPath();
+        result.picked = fRecorder->Finish();
+    }
+    else if (KitCaptureScreen::kTake == button)
     {
         // The picture on screen, else the newest one come since.
         result.frame = std::move(fShown);
@@ -77,8 +165,10 @@ void IPhoneMediaProvider::CaptureEnded(int button)
         }
         result.picked = result.frame.number > 0;
     }
+    KitRunLoop::Main().CancelPreviousPerformRequests(this);
+    fRecorder.reset(); // a cancelled or failed recording's file goes
+    fStopping = false;
     fShown = KitCameraSource::Frame();
-    fScreen = nullptr;
     fCamera.reset(); // stops the capture, closes the device
     Callback callback = std::move(fCameraCallback);
     fCameraCallback = nullptr;

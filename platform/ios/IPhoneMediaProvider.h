@@ -2,9 +2,13 @@
 // Library sources open the file chooser (KitFileChooser) on pictures or
 // videos: the photo library in the user's pictures or videos folder, the
 // saved photos album in the album media.save writes to. The camera source
-// shows the player's capture screen (KitCaptureScreen) and takes the
-// picture on screen at "Take". One picker shows at a time; its result goes to the provider's callback on a later turn of the
-// run loop.
+// shows the player's capture screen (KitCaptureScreen): for a picture it
+// takes the one on screen at "Take"; for a video "Record" starts
+// recording what the screen shows to an .mp4 file in the temporary folder
+// (FFmpegVideoEncoder, at its steady frame rate on the player's clock) and
+// "Stop", or the maximum duration, ends it; "Cancel" drops the recording.
+// One picker shows at a time; a file's result goes to the provider's
+// callback on a later turn of the run loop.
 #ifndef KEL_PLATFORM_IOS_IPHONEMEDIAPROVIDER_H
 #define KEL_PLATFORM_IOS_IPHONEMEDIAPROVIDER_H
 
@@ -16,6 +20,7 @@
 
 namespace Kel {
 
+class FFmpegVideoEncoder;
 class KitGLView;
 class KitModalLayer;
 
@@ -46,20 +51,33 @@ public:
     typedef std::function<void(const Result&)> Callback;
 
     // albumFolder: where media.save puts pictures; view: the view the
-    // capture screen shows on (null: no camera capture).
-    IPhoneMediaProvider(const std::string& albumFolder, std::function<KitGLView*()> view);
+    // capture screen shows on (null: no camera capture); temporaryFolder:
+    // where recorded videos go.
+    IPhoneMediaProvider(const std::string& albumFolder, std::function<KitGLView*()> view,
+                        const std::string& temporaryFolder = std::string());
     virtual ~IPhoneMediaProvider();
 
     static int SourceFor(int engineSource);
 
-    virtual void Show(int source, MediaType type, Callback callback);
+    // maxDuration (whole seconds, 0 or less: none) and quality (0 low, 1
+    // medium, 2 high) apply to recorded videos.
+    virtual void Show(int source, MediaType type, Callback callback, int maxDuration = 0, int quality = 0);
 
 private:
+    bool PresentCaptureScreen(const char* action);
     void CaptureEnded(int button);
+    void RecordTick();
 
 private:
     std::string fAlbumFolder;
     std::function<KitGLView*()> fView;
+    std::string fTemporaryFolder;
+    MediaType fType;
+    int fMaxDuration;
+    int fQuality;
+    std::unique_ptr<FFmpegVideoEncoder> fRecorder; // while recording
+    double fRecordStart;                           // the clock's reading at "Record"
+    bool fStopping;                                // the recording ends in the next turn
     Callback fCameraCallback;
     std::unique_ptr<KitCameraSource> fCamera;
     KitCameraSource::Frame fShown; // the capture screen's picture

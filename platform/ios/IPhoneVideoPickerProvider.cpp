@@ -1,6 +1,7 @@
 #include "platform/ios/IPhoneVideoPickerProvider.h"
 
 #include "Platform/MediaResult.h"
+#include "platform/ios/kit/KitCameraSource.h"
 
 #include "Log.h"
 
@@ -15,8 +16,9 @@ extern "C" {
 namespace Kel {
 
 IPhoneVideoPickerProvider::IPhoneVideoPickerProvider(const LuaStateHandle& handle, const std::string& albumFolder,
-                                                      std::function<KitGLView*()> view)
-    : Super(handle), fMediaProvider(new IPhoneMediaProvider(albumFolder, std::move(view))), fUrls()
+                                                      std::function<KitGLView*()> view,
+                                                      const std::string& temporaryFolder)
+    : Super(handle), fMediaProvider(new IPhoneMediaProvider(albumFolder, std::move(view), temporaryFolder)), fUrls()
 {
 }
 
@@ -24,11 +26,10 @@ IPhoneVideoPickerProvider::~IPhoneVideoPickerProvider() = default;
 
 bool IPhoneVideoPickerProvider::IsSourceTypeAvailable(int source)
 {
-    // Recording video from the camera is not built: only library sources.
-    return IPhoneMediaProvider::kCamera != IPhoneMediaProvider::SourceFor(source);
+    return IPhoneMediaProvider::kCamera != IPhoneMediaProvider::SourceFor(source) || KitCameraSource::IsAvailable();
 }
 
-void IPhoneVideoPickerProvider::Show(int source, lua_State*, int, int)
+void IPhoneVideoPickerProvider::Show(int source, lua_State*, int maxDuration, int quality)
 {
     if (!IsSourceTypeAvailable(source))
     {
@@ -36,7 +37,8 @@ void IPhoneVideoPickerProvider::Show(int source, lua_State*, int, int)
         return;
     }
     fMediaProvider->Show(source, IPhoneMediaProvider::kMovie,
-                         [this](const IPhoneMediaProvider::Result& result) { DidPick(result); });
+                         [this](const IPhoneMediaProvider::Result& result) { DidPick(result); }, maxDuration,
+                         quality);
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // platform (media.selectVideo, captureVideo). A picked video's
 // "completion" carries its file URL, its duration in whole seconds (as
 // FFmpeg reads it; left out when 0) and its size in bytes. Every URL
-// picked is kept for the provider's lifetime.
+// picked is kept for the provider's lifetime. The camera source records a
+// video (an .mp4 in the temporary folder) on the player's capture screen,
+// stopped by the user or at the maximum duration, at the quality asked.
 #ifndef KEL_PLATFORM_IOS_IPHONEVIDEOPICKERPROVIDER_H
 #define KEL_PLATFORM_IOS_IPHONEVIDEOPICKERPROVIDER_H
 
@@ -22,8 +24,9 @@ public:
     typedef PlatformVideoProvider Super;
 
 public:
+    // temporaryFolder: where videos recorded from the camera go.
     IPhoneVideoPickerProvider(const LuaStateHandle& handle, const std::string& albumFolder,
-                              std::function<KitGLView*()> view);
+                              std::function<KitGLView*()> view, const std::string& temporaryFolder);
     ~IPhoneVideoPickerProvider() override;
 
 public:

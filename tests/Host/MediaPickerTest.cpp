@@ -3,7 +3,10 @@
 // pictures written to png and JPG destinations as PNG and JPEG, another
 // ending or a failed write reported as not completed, a picture without
 // destination shown by the event's target, cancels, the capture screen
-// over the test camera, and a picked video's url, duration and size.
+// over the test camera, and a picked video's url, duration and size;
+// videos recorded from the test camera until "Stop" or their maximum
+// duration, checked by ffprobe, and a cancelled recording that leaves no
+// file.
 #include "HostFixture.h"
 
 #include "tests/Support/HeadlessGame.h"
@@ -22,6 +25,7 @@
 #include "lua.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <sys/stat.h>
@@ -75,8 +79,34 @@ int PickVideo(lua_State* L)
     lua_pop(L, 1);
     provider->SetProperty(Kel::PlatformModalInteraction::kDoNotSuspend, true);
     provider->BeginSession(*sRuntime);
-    provider->Show((int)lua_tointeger(L, 1), L, -1, 0);
+    provider->Show((int)lua_tointeger(L, 1), L, lua_isnumber(L, 2) ? (int)lua_tointeger(L, 2) : -1,
+                   (int)lua_tointeger(L, 3));
     return 0;
+}
+
+// Everything a shell command writes to its standard output.
+std::string Output(const std::string& command)
+{
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+    {
+        return text;
+    }
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof(chunk), pipe)) > 0)
+    {
+        text.append(chunk, n);
+    }
+    pclose(pipe);
+    return text;
+}
+
+// The recordings left in a folder.
+int CountRecordings(const std::string& folder)
+{
+    return std::atoi(Output("ls '" + folder + "' | grep -c '^capture-.*\\.mp4$'").c_str());
 }
 
 std::string Head(const std::string& path, size_t n)
@@ -144,6 +174,29 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             RunFor(0.05);
         }
+    }
+
+    // The game's temporary folder.
+    std::string TemporaryFolder()
+    {
+        Kel::PlatformString path;
+        sRuntime->GetPlatform().PathForFile(nullptr, Kel::MPlatform::kTmpDir, 0, path);
+        return path.GetString() ? path.GetString() : "";
+    }
+
+    // Records from the test camera: "Record", the stepped seconds, then
+    // "Stop" unless stop is false (the maximum duration ends it).
+    void Record(const std::string& call, double seconds, bool stop)
+    {
+        ASSERT_EQ("", Lua("EVENTS = {}; LAST = nil; " + call));
+        WaitForPreview();
+        Replay("0 alert 2\n");
+        RunFor(seconds);
+        if (stop)
+        {
+            Replay("0 alert 2\n");
+        }
+        RunFor(0.1);
     }
 
     GameFolder fGame;
@@ -245,6 +298,108 @@ TEST_F(MediaPickerTest, APickedVideoGivesItsUrlDurationAndSize)
     EXPECT_EQ("completion completed=true url=file://" + video + " duration=2 fileSize=" + std::to_string(info.st_size),
               Pick("pickVideo( 0 )", video));
     EXPECT_EQ("completion completed=false", Pick("pickVideo( 2 )", "cancel"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MediaPickerTest, TheCameraRecordsAVideoUntilStopOrItsMaximumDuration)
+{
+    Kel::KitCameraSource::SetConfiguredSource("test");
+    const std::string folder = TemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    struct Case
+    {
+        const char* call;
+        double seconds; // stepped between "Record" and "Stop"
+        bool stop;
+        int duration;   // whole seconds in the event
+        double probed;  // ffprobe's duration
+    };
+    const Case cases[] = {
+        { "pickVideo( 1 )", 1.5, true, 1, 1.5 },
+        // The media library's call, stopped by its maximum.
+        { "media.captureVideo( { listener = listener, preferredMaxDuration = 1, preferredQuality = 'high' } )", 2.5,
+          false, 1, 1.0 },
+        { "pickVideo( 1, 0, 1 )", 2.2, true, 2, 2.2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        Record(c.call, c.seconds, c.stop);
+        EXPECT_EQ(0, Kel::KitCameraSource::GetRunningCount());
+        ASSERT_EQ("", Lua("assert( LAST and LAST.completed == true and LAST.url, EVENTS[1] )"));
+        lua_State* L = sRuntime->L();
+        lua_getglobal(L, "LAST");
+        lua_getfield(L, -1, "url");
+        const std::string url = lua_tostring(L, -1);
+        lua_pop(L, 2);
+        ASSERT_EQ(0u, url.find("file://" + folder + "/capture-")) << url;
+        const std::string path = url.substr(7);
+        struct stat info;
+        ASSERT_EQ(0, stat(path.c_str(), &info));
+        lua_getglobal(L, "EVENTS");
+        lua_rawgeti(L, -1, 1);
+        const std::string line = lua_tostring(L, -1);
+        lua_pop(L, 2);
+        EXPECT_EQ("completion completed=true url=" + url + " duration=" + std::to_string(c.duration)
+                      + " fileSize=" + std::to_string(info.st_size),
+                  line);
+        // One video stream of the camera's size, one frame per 30th of a
+        // second of the player's clock.
+        const std::string probe = Output("ffprobe -v error -count_frames -select_streams v -show_entries "
+                                         "stream=codec_type,width,height,nb_read_frames -show_entries "
+                                         "format=duration -of default=nw=1 '" + path + "'");
+        EXPECT_NE(std::string::npos, probe.find("codec_type=video")) << probe;
+        EXPECT_NE(std::string::npos, probe.find("width=64")) << probe;
+        EXPECT_NE(std::string::npos, probe.find("height=48")) << probe;
+        const size_t at = probe.find("duration=");
+        ASSERT_NE(std::string::npos, at) << probe;
+        EXPECT_NEAR(c.probed, std::atof(probe.c_str() + at + 9), 0.1) << probe;
+        const size_t frames = probe.find("nb_read_frames=");
+        ASSERT_NE(std::string::npos, frames) << probe;
+        EXPECT_NEAR(c.probed * 30, std::atof(probe.c_str() + frames + 15), 3) << probe;
+        // The camera's picture: red left half, green right half.
+        const std::string rgb = Output("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+        ASSERT_EQ(64u * 48u * 3u, rgb.size());
+        const auto at3 = [&](int x, int y) { return (const uint8_t*)&rgb[(size_t)(y * 64 + x) * 3]; };
+        EXPECT_GT(at3(12, 24)[0], 200);
+        EXPECT_LT(at3(12, 24)[1], 60);
+        EXPECT_LT(at3(52, 24)[0], 60);
+        EXPECT_GT(at3(52, 24)[1], 200);
+    }
+    // Each recording is a file of its own.
+    EXPECT_EQ(3, CountRecordings(folder));
+}
+
+TEST_F(MediaPickerTest, CancellingARecordingCompletesNothingAndLeavesNoFile)
+{
+    Kel::KitCameraSource::SetConfiguredSource("test");
+    const std::string folder = TemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    // Before and while recording.
+    for (int recordFirst = 0; recordFirst < 2; recordFirst++)
+    {
+        ASSERT_EQ("", Lua("EVENTS = {}; pickVideo( 1 )"));
+        WaitForPreview();
+        if (recordFirst)
+        {
+            Replay("0 alert 2\n");
+            RunFor(0.5);
+        }
+        Replay("0 alert 1\n");
+        RunFor(0.1);
+        EXPECT_EQ("", Lua("assert( EVENTS[1] == 'completion completed=false', EVENTS[1] )"));
+        EXPECT_EQ(0, Kel::KitCameraSource::GetRunningCount());
+        EXPECT_EQ(0, CountRecordings(folder));
+    }
+    // Without a camera the source is unavailable.
+    Kel::KitCameraSource::SetConfiguredSource("/nonexistent/video9");
+    auto* provider = static_cast<Kel::PlatformVideoProvider*>(
+        sRuntime->GetPlatform().GetVideoProvider(sRuntime->GetVMContext()->GetStateHandle()));
+    EXPECT_FALSE(provider->IsSourceTypeAvailable(1));
+    EXPECT_TRUE(provider->IsSourceTypeAvailable(0));
 }
 
 } // namespace

@@ -43,8 +43,9 @@ std::shared_ptr<KitImage> ButtonImage(const char* label, float width, float heig
 
 } // namespace
 
-KitCaptureScreen::KitCaptureScreen(KitCameraSource& source, KitCameraSource::Frame& shown)
-    : fSource(source), fFrame(shown), fRoot(nullptr), fPreview(nullptr), fTimer(0), fWidth(0.f), fHeight(0.f)
+KitCaptureScreen::KitCaptureScreen(KitCameraSource& source, KitCameraSource::Frame& shown, const char* action)
+    : fSource(source), fFrame(shown), fAction(action), fOnTick(), fRoot(nullptr), fPreview(nullptr), fTimer(0),
+      fWidth(0.f), fHeight(0.f)
 {
 }
 
@@ -69,7 +70,7 @@ void KitCaptureScreen::Attach(KitGLView& view)
     std::unique_ptr<KitOverlay> preview(new KitOverlay(0.f, 0.f, fWidth, fHeight - bar));
     fPreview = preview.get();
     root->AddSubview(std::move(preview));
-    const char* labels[2] = { "Cancel", "Take" };
+    const char* labels[2] = { "Cancel", fAction };
     for (int i = 0; i < 2; ++i)
     {
         std::unique_ptr<KitOverlay> button(new KitOverlay(fWidth * 0.5f * i, fHeight - bar, fWidth * 0.5f, bar));
@@ -78,7 +79,13 @@ void KitCaptureScreen::Attach(KitGLView& view)
     }
     fRoot = view.AddOverlay(std::move(root));
     Refresh();
-    fTimer = KitRunLoop::Main().AddRepeatingTimer(kRefreshInterval, [this]() { Refresh(); });
+    fTimer = KitRunLoop::Main().AddRepeatingTimer(kRefreshInterval, [this]() {
+        Refresh();
+        if (fOnTick)
+        {
+            fOnTick();
+        }
+    });
 }
 
 void KitCaptureScreen::Detach(KitGLView& view)
