@@ -3,14 +3,9 @@
 #include "Platform/MediaResult.h"
 #include "platform/ios/kit/KitCameraSource.h"
 
+#include "Audio/mixer/FFmpegLibrary.h"
 #include "Log.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-}
-
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace Kel {
@@ -43,41 +38,11 @@ void IPhoneVideoPickerProvider::Show(int source, lua_State*, int maxDuration, in
 
 namespace {
 
-#define KEL_PICKER_STRING2(x) #x
-#define KEL_PICKER_STRING(x) KEL_PICKER_STRING2(x)
-
-// FFmpeg is loaded when a video is first picked, not with the program (the
-// engine loads it only when something needs it).
-struct Demuxer
+// FFmpeg is loaded when a video is first picked, not with the program.
+const FFmpegLibrary* GetDemuxer()
 {
-    decltype(&avformat_open_input) open = nullptr;
-    decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
-    decltype(&avformat_close_input) close = nullptr;
-    decltype(&av_dict_set) dictSet = nullptr;
-    decltype(&av_dict_free) dictFree = nullptr;
-
-    bool Load()
-    {
-        void* format = dlopen("libavformat.so." KEL_PICKER_STRING(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-        void* util = dlopen("libavutil.so." KEL_PICKER_STRING(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-        if (!format || !util)
-        {
-            return false;
-        }
-        open = (decltype(open))dlsym(format, "avformat_open_input");
-        findStreamInfo = (decltype(findStreamInfo))dlsym(format, "avformat_find_stream_info");
-        close = (decltype(close))dlsym(format, "avformat_close_input");
-        dictSet = (decltype(dictSet))dlsym(util, "av_dict_set");
-        dictFree = (decltype(dictFree))dlsym(util, "av_dict_free");
-        return open && findStreamInfo && close && dictSet && dictFree;
-    }
-};
-
-const Demuxer* GetDemuxer()
-{
-    static Demuxer demuxer;
-    static const bool loaded = demuxer.Load();
-    if (!loaded)
+    const FFmpegLibrary* ff = FFmpegLibrary::Get();
+    if (!ff)
     {
         static bool warned = false;
         if (!warned)
@@ -85,33 +50,32 @@ const Demuxer* GetDemuxer()
             warned = true;
             Kel_Log("WARNING: media picker: FFmpeg cannot be loaded; videos report no duration\n");
         }
-        return nullptr;
     }
-    return &demuxer;
+    return ff;
 }
 
 } // namespace
 
 int IPhoneVideoPickerProvider::DurationOf(const std::string& path)
 {
-    const Demuxer* ff = GetDemuxer();
+    const FFmpegLibrary* ff = GetDemuxer();
     if (!ff)
     {
         return 0;
     }
     AVFormatContext* format = nullptr;
     AVDictionary* options = nullptr;
-    ff->dictSet(&options, "protocol_whitelist", "file", 0);
+    ff->av_dict_set(&options, "protocol_whitelist", "file", 0);
     int seconds = 0;
-    if (0 == ff->open(&format, path.c_str(), nullptr, &options))
+    if (0 == ff->avformat_open_input(&format, path.c_str(), nullptr, &options))
     {
-        if (ff->findStreamInfo(format, nullptr) >= 0 && format->duration > 0)
+        if (ff->avformat_find_stream_info(format, nullptr) >= 0 && format->duration > 0)
         {
             seconds = (int)(format->duration / AV_TIME_BASE);
         }
-        ff->close(&format);
+        ff->avformat_close_input(&format);
     }
-    ff->dictFree(&options);
+    ff->av_dict_free(&options);
     return seconds;
 }
 
