@@ -129,10 +129,10 @@ void NetworkRequestParameters::Fault(lua_State* L, const char* format, ...)
 }
 
 bool NetworkRequestParameters::ResolvePath(lua_State* L, const std::string& filename, int baseIndex, bool leaveOutNil,
-                                           ZolvinFileSpec& spec)
+                                           ZolvinFileSpec& file)
 {
-    spec.fFilename = filename;
-    spec.fBaseDirectory = lua_isuserdata(L, baseIndex) ? lua_touserdata(L, baseIndex) : nullptr;
+    file.fFilename = filename;
+    file.fBaseDirectory = lua_isuserdata(L, baseIndex) ? lua_touserdata(L, baseIndex) : nullptr;
     lua_getglobal(L, "_network_pathForFile");
     lua_pushlstring(L, filename.data(), filename.size());
     int nargs = 1;
@@ -143,16 +143,16 @@ bool NetworkRequestParameters::ResolvePath(lua_State* L, const std::string& file
     }
     if (0 != ZolvinLuaDoCall(L, nargs, 2))
     {
-        spec.fIsResourceFile = lua_isnil(L, baseIndex);
+        file.fIsResourceFile = lua_isnil(L, baseIndex);
         return false;
     }
     if (lua_isstring(L, -2))
     {
-        spec.fFullPath = lua_tostring(L, -2);
+        file.fFullPath = lua_tostring(L, -2);
     }
-    spec.fIsResourceFile = lua_toboolean(L, -1);
+    file.fIsResourceFile = lua_toboolean(L, -1);
     lua_pop(L, 2);
-    return !spec.fFullPath.empty();
+    return !file.fFullPath.empty();
 }
 
 void NetworkRequestParameters::ReadHeaders(lua_State* L, int index)

@@ -85,7 +85,7 @@ private:
     void Fault(lua_State* L, const char* format, ...);
     void ReadHeaders(lua_State* L, int index);
     void ReadBody(lua_State* L, int index, bool& hasContentType);
-    bool ResolvePath(lua_State* L, const std::string& filename, int baseIndex, bool leaveOutNil, ZolvinFileSpec& spec);
+    bool ResolvePath(lua_State* L, const std::string& filename, int baseIndex, bool leaveOutNil, ZolvinFileSpec& file);
 };
 
 } // namespace Zolvin

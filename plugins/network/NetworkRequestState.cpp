@@ -11,7 +11,7 @@ namespace Zolvin {
 namespace {
 
 // The directory constant of the system library whose userdata is the one
-// the request was given (the spec keeps it as an opaque pointer).
+// the request was given (the file record keeps it as an opaque pointer).
 bool PushDirectoryConstant(lua_State* L, const void* constant)
 {
     if (!constant)

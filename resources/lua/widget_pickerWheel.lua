@@ -20,33 +20,33 @@ function M.new( options, theme )
 	local font = opt.font or theme.font or native.systemFont
 	local fontColor = opt.fontColor or theme.fontColor or { 0, 0, 0, 1 }
 	local fontColorSelected = opt.fontColorSelected or theme.fontColorSelected or fontColor
-	local columnsSpec = opt.columns or {}
+	local columnOptions = opt.columns or {}
 	picker.onValueSelected = opt.onValueSelected
 
 	display.newImageRect( picker, sheet, frame( theme.backgroundFrame or "picker_background" ), width, height )
 
 	-- Column widths: as given, the rest shared by the others.
 	local given, open = 0, 0
-	for _, c in ipairs( columnsSpec ) do
+	for _, c in ipairs( columnOptions ) do
 		if c.width then given = given + c.width else open = open + 1 end
 	end
 	local shared = open > 0 and math.max( width - given, 0 ) / open or 0
 
 	local columns = {}
 	local x = -width / 2
-	for ci, spec in ipairs( columnsSpec ) do
-		local cw = spec.width or shared
+	for ci, wanted in ipairs( columnOptions ) do
+		local cw = wanted.width or shared
 		local clip = display.newContainer( cw, height )
 		picker:insert( clip )
 		clip.x = x + cw / 2
 		local content = display.newGroup()
 		clip:insert( content )
-		local column = { index = 1, labels = spec.labels or {}, texts = {}, content = content, clip = clip, width = cw }
+		local column = { index = 1, labels = wanted.labels or {}, texts = {}, content = content, clip = clip, width = cw }
 		for i, label in ipairs( column.labels ) do
 			local t = display.newText( { parent = content, text = tostring( label ), x = 0, y = ( i - 1 ) * rowHeight, font = font, fontSize = fontSize } )
-			if spec.align == "left" then
+			if wanted.align == "left" then
 				t.anchorX = 0; t.x = -cw / 2 + 10
-			elseif spec.align == "right" then
+			elseif wanted.align == "right" then
 				t.anchorX = 1; t.x = cw / 2 - 10
 			end
 			t:setFillColor( unpack( fontColor ) )
@@ -90,8 +90,8 @@ function M.new( options, theme )
 		end
 	end
 
-	for ci, spec in ipairs( columnsSpec ) do
-		settle( ci, spec.startIndex or 1, 0, false )
+	for ci, wanted in ipairs( columnOptions ) do
+		settle( ci, wanted.startIndex or 1, 0, false )
 	end
 
 	function picker:getValues()

@@ -23,7 +23,7 @@ function M.new( options, theme )
 
 	display.newImageRect( bar, sheet, frame( theme.backgroundFrame or "tabBar_background" ), width, height )
 	bar._tabs = {}
-	for i, spec in ipairs( buttons ) do
+	for i, button in ipairs( buttons ) do
 		local tab = display.newGroup()
 		bar:insert( tab )
 		tab.x = -width / 2 + ( i - 0.5 ) * tw
@@ -36,26 +36,26 @@ function M.new( options, theme )
 		r.x = tw / 2 - 2 - fw / 2
 		sel.isVisible = false
 		local iconDefault, iconOver
-		if spec.defaultFile then
-			local base = spec.baseDir or opt.baseDir or system.ResourceDirectory
-			local w, h = spec.width or 32, spec.height or 32
-			iconDefault = display.newImageRect( tab, spec.defaultFile, base, w, h )
+		if button.defaultFile then
+			local base = button.baseDir or opt.baseDir or system.ResourceDirectory
+			local w, h = button.width or 32, button.height or 32
+			iconDefault = display.newImageRect( tab, button.defaultFile, base, w, h )
 			iconDefault.y = -6
-			if spec.overFile then
-				iconOver = display.newImageRect( tab, spec.overFile, base, w, h )
+			if button.overFile then
+				iconOver = display.newImageRect( tab, button.overFile, base, w, h )
 				iconOver.y = -6
 				iconOver.isVisible = false
 			end
 		end
 		local label = display.newText( {
-			parent = tab, text = spec.label or "", x = 0, y = iconDefault and height / 2 - 10 or 0,
-			font = spec.font or theme.font or native.systemFont, fontSize = spec.size or theme.fontSize or 10,
+			parent = tab, text = button.label or "", x = 0, y = iconDefault and height / 2 - 10 or 0,
+			font = button.font or theme.font or native.systemFont, fontSize = button.size or theme.fontSize or 10,
 		} )
-		local lc = spec.labelColor or {}
+		local lc = button.labelColor or {}
 		label:setFillColor( unpack( lc.default or labelDefault ) )
-		tab._id = spec.id
-		tab.id = spec.id
-		tab._spec = spec
+		tab._id = button.id
+		tab.id = button.id
+		tab._options = button
 		tab._selected = sel
 		tab._label = label
 		tab._iconDefault, tab._iconOver = iconDefault, iconOver
@@ -80,13 +80,13 @@ function M.new( options, theme )
 		index = math.max( 1, math.min( #self._tabs, index or 1 ) )
 		select( index )
 		local tab = self._tabs[index]
-		if simulatePress and tab and tab._spec.onPress then
-			tab._spec.onPress( { name = "tabSelected", phase = "press", target = tab, id = tab._id } )
+		if simulatePress and tab and tab._options.onPress then
+			tab._options.onPress( { name = "tabSelected", phase = "press", target = tab, id = tab._id } )
 		end
 	end
 
-	for i, spec in ipairs( buttons ) do
-		if spec.selected then select( i ) end
+	for i, button in ipairs( buttons ) do
+		if button.selected then select( i ) end
 	end
 
 	function bar:touch( event )
@@ -96,8 +96,8 @@ function M.new( options, theme )
 			i = math.max( 1, math.min( #self._tabs, i ) )
 			select( i )
 			local tab = self._tabs[i]
-			if tab._spec.onPress then
-				tab._spec.onPress( widget._event( event, tab, { id = tab._id } ) )
+			if tab._options.onPress then
+				tab._options.onPress( widget._event( event, tab, { id = tab._id } ) )
 			end
 		end
 		return true

@@ -164,9 +164,9 @@ TEST_F(CustomObjects, HookFlagsDecideWhatDrawsAndWhatIsHit)
 {
     // 160 x 160, black. Red squares of 20 at y 20 (top row) and y 100.
     const Kel::Test::RunResult r = Run(R"LUA(
-        local function square( name, x, y, spec )
-            spec.name = name
-            local o = objects.push( "Rect", spec, x, y, 20, 20 )
+        local function square( name, x, y, hooks )
+            hooks.name = name
+            local o = objects.push( "Rect", hooks, x, y, 20, 20 )
             o:setFillColor( 1, 0, 0 )
             o:addEventListener( "touch", function( e )
                 if e.phase == "began" then print( "touched", name ) end
@@ -241,8 +241,8 @@ TEST_F(CustomObjects, HookFlagsDecideWhatDrawsAndWhatIsHit)
 TEST_F(CustomObjects, NativePropertiesSharedStreamsAndGroupHooks)
 {
     const Kel::Test::RunResult r = Run(R"LUA(
-        local function rect( spec ) return objects.push( "Rect", spec, 20, 20, 20, 20 ) end
-        -- Property reads: the name, the spec, what the read gives.
+        local function rect( hooks ) return objects.push( "Rect", hooks, 20, 20, 20, 20 ) end
+        -- Property reads: the name, the hooks, what the read gives.
         local reads = {
             { "answer", { before = "Value", answer = 42 }, "answer" },
             { "kindAnswers", { before = "Value" }, "width" },

@@ -519,16 +519,16 @@ void KitWebView::SendTouch(int phase, float x, float y)
 int KitWebView::PushSetting(lua_State* L, const char* name) const
 {
     WebKitSettings* settings = webkit_web_view_get_settings(View(fWebView));
-    GParamSpec* spec = name ? g_object_class_find_property(G_OBJECT_GET_CLASS(settings), name) : nullptr;
-    if (!spec)
+    auto* setting = name ? g_object_class_find_property(G_OBJECT_GET_CLASS(settings), name) : nullptr;
+    if (!setting)
     {
         return 0;
     }
     GValue value = G_VALUE_INIT;
-    g_value_init(&value, spec->value_type);
+    g_value_init(&value, setting->value_type);
     g_object_get_property(G_OBJECT(settings), name, &value);
     int pushed = 1;
-    switch (G_TYPE_FUNDAMENTAL(spec->value_type))
+    switch (G_TYPE_FUNDAMENTAL(setting->value_type))
     {
         case G_TYPE_BOOLEAN: lua_pushboolean(L, g_value_get_boolean(&value)); break;
         case G_TYPE_UINT: lua_pushnumber(L, g_value_get_uint(&value)); break;
@@ -550,13 +550,13 @@ int KitWebView::PushSetting(lua_State* L, const char* name) const
 bool KitWebView::SetSetting(lua_State* L, const char* name, int valueIndex)
 {
     WebKitSettings* settings = webkit_web_view_get_settings(View(fWebView));
-    GParamSpec* spec = name ? g_object_class_find_property(G_OBJECT_GET_CLASS(settings), name) : nullptr;
-    if (!spec || !(spec->flags & G_PARAM_WRITABLE))
+    auto* setting = name ? g_object_class_find_property(G_OBJECT_GET_CLASS(settings), name) : nullptr;
+    if (!setting || !(setting->flags & G_PARAM_WRITABLE))
     {
         return false;
     }
     const int type = lua_type(L, valueIndex);
-    switch (G_TYPE_FUNDAMENTAL(spec->value_type))
+    switch (G_TYPE_FUNDAMENTAL(setting->value_type))
     {
         case G_TYPE_BOOLEAN:
             g_object_set(settings, name, (gboolean)lua_toboolean(L, valueIndex), nullptr);
@@ -573,7 +573,7 @@ bool KitWebView::SetSetting(lua_State* L, const char* name, int valueIndex)
             {
                 return false;
             }
-            if (G_TYPE_UINT == G_TYPE_FUNDAMENTAL(spec->value_type))
+            if (G_TYPE_UINT == G_TYPE_FUNDAMENTAL(setting->value_type))
             {
                 g_object_set(settings, name, (guint)n, nullptr);
             }

@@ -2,9 +2,9 @@
 ** A test plugin in C that makes custom display objects of every kind, built
 ** against the public headers only and loaded by `require "plugin.objects"`.
 **
-** objects.push(kind, spec, ...) pushes an object of the kind ("Rect",
+** objects.push(kind, hooks, ...) pushes an object of the kind ("Rect",
 ** "Group", ...) made by the display constructor from the remaining
-** arguments, hooked as the spec table says; nothing when the push fails.
+** arguments, hooked as the hooks table says; nothing when the push fails.
 ** Spec fields (method names separated by spaces):
 **   name           the label of the object's log lines
 **   before, after  methods whose before or after callback logs its call
@@ -127,11 +127,11 @@ static void Log(const char* format, ...)
     sLogUsed += length;
 }
 
-static unsigned MethodMask(lua_State* L, int spec, const char* field)
+static unsigned MethodMask(lua_State* L, int hooks, const char* field)
 {
     unsigned mask = 0;
     const char* text;
-    lua_getfield(L, spec, field);
+    lua_getfield(L, hooks, field);
     text = lua_tostring(L, -1);
     while (text && *text)
     {
@@ -157,10 +157,10 @@ static unsigned MethodMask(lua_State* L, int spec, const char* field)
     return mask;
 }
 
-static void Results(lua_State* L, int spec, const char* field, int* values, int* has)
+static void Results(lua_State* L, int hooks, const char* field, int* values, int* has)
 {
     int i;
-    lua_getfield(L, spec, field);
+    lua_getfield(L, hooks, field);
     if (lua_istable(L, -1))
     {
         for (i = 1; i < METHODS; i++)
