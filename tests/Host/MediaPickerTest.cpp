@@ -14,6 +14,7 @@
 
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitCameraSource.h"
+#include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitFileChooser.h"
 
 #include "LuaContext.h"
@@ -133,12 +134,13 @@ public:
     }
 };
 
-// Writes seconds of a 440 Hz tone as the disk driver reads it: mono
-// 16-bit at 44,100 Hz.
-bool WriteTone(const std::string& path, double seconds)
+// Writes seconds of sound as the disk driver reads it (mono 16-bit at
+// 44,100 Hz): silence until `from`, then a 440 Hz tone.
+bool WriteTone(const std::string& path, double seconds, double from = 0.0)
 {
-    return 0 == system(("ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration="
-                        + std::to_string(seconds) + " -f s16le -ac 1 '" + path + "'").c_str());
+    return 0 == system(("ffmpeg -v error -y -f lavfi -i \"aevalsrc='if(gte(t," + std::to_string(from)
+                        + "),0.125*sin(2*PI*440*t),0)':s=44100:d=" + std::to_string(seconds)
+                        + "\" -f s16le -ac 1 '" + path + "'").c_str());
 }
 
 // A recording's streams as ffprobe sees them.
@@ -204,6 +206,7 @@ struct Hearing
 {
     size_t blocks = 0;
     size_t loud = 0;
+    size_t firstLoud = 0; // block
     int peak = 0;
     double frequency = 0.0;
 };
@@ -235,6 +238,7 @@ Hearing Hear(const std::vector<int16_t>& samples)
         }
         if (std::sqrt(energy / block) > 1000.0)
         {
+            h.firstLoud = h.loud ? h.firstLoud : b;
             h.loud++;
             crossings += up;
         }
@@ -566,41 +570,54 @@ TEST_F(MediaPickerTest, CancellingARecordingCompletesNothingAndLeavesNoFile)
 TEST_F(MediaPickerTest, ARecordingsSoundIsWhatTheMicrophoneHeardOrSilenceWithoutOne)
 {
     Kel::KitCameraSource::SetConfiguredSource("test");
+    // Half a second of silence, then the tone: where it starts in the
+    // track shows the sound in step with the pictures.
     const std::string tone = fGame.Path() + "/tone.raw";
-    ASSERT_TRUE(WriteTone(tone, 8.0));
+    ASSERT_TRUE(WriteTone(tone, 8.0, 0.5));
     struct Case
     {
         const char* what;
         const char* driver;
         std::string input;
-        bool heard; // the tone, else silence
+        bool heard;     // the tone, else silence
+        bool realClock; // the player's clock in real time, else stepped
     };
     const Case cases[] = {
-        { "a tone fed to the disk driver", "disk", tone, true },
-        { "a disk driver with nothing to read", "disk", fGame.Path() + "/missing.raw", false },
-        { "no audio driver", "no-such-driver", "", false },
+        { "a tone fed to the disk driver", "disk", tone, true, false },
+        { "the same on the real clock", "disk", tone, true, true },
+        { "a disk driver with nothing to read", "disk", fGame.Path() + "/missing.raw", false, false },
+        { "no audio driver", "no-such-driver", "", false, false },
+        { "no audio driver on the real clock", "no-such-driver", "", false, true },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         Microphone microphone(c.driver, c.input);
         Kel::Test::LogCapture log;
+        Kel::KitClock::SetStepped(!c.realClock);
         Record("pickVideo( 1 )", 2.0, true);
+        Kel::KitClock::SetStepped(true);
         EXPECT_EQ(std::string::npos, log.Take().find("WARNING")) << "no microphone is no fault";
         ASSERT_EQ("", Lua("assert( LAST and LAST.completed == true, EVENTS[1] )"));
         const std::string path = RecordedPath();
         ASSERT_FALSE(path.empty());
         const Probed streams = Probe(path);
         EXPECT_EQ("aac", streams.soundCodec);
-        EXPECT_NEAR(2.0, streams.video, 0.15);
+        if (!c.realClock)
+        {
+            EXPECT_NEAR(2.0, streams.video, 0.15);
+        }
         EXPECT_NEAR(streams.video, streams.sound, 0.15);
         const Hearing h = Hear(DecodeSound(path));
-        EXPECT_NEAR(2.0 * 100, (double)h.blocks, 15);
+        EXPECT_NEAR(streams.sound * 100, (double)h.blocks, 10);
         if (c.heard)
         {
-            // Most of it is the tone; a loaded machine may leave short gaps
-            // where the microphone fell behind.
-            EXPECT_GT(h.loud, h.blocks * 6 / 10);
+            // The tone from half a second on (a stepped clock waits for
+            // the microphone; on the real one it may lag by its latency);
+            // a loaded machine may leave short gaps where the microphone
+            // fell behind.
+            EXPECT_NEAR(50.0, (double)h.firstLoud, c.realClock ? 30.0 : 10.0);
+            EXPECT_GT(h.loud, (h.blocks - 50) * 6 / 10);
             EXPECT_NEAR(440.0, h.frequency, 20.0);
         }
         else
