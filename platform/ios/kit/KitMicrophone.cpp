@@ -60,11 +60,6 @@ void KitMicrophone::Stop()
     }
 }
 
-bool KitMicrophone::HasDevice() const
-{
-    return fQueue && fQueue->HasDevice();
-}
-
 size_t KitMicrophone::Available() const
 {
     std::lock_guard<std::mutex> lock(fMutex);

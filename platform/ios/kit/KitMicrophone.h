@@ -37,8 +37,6 @@ public:
     bool Start();
     // Stops capturing; what came before stays to be taken.
     void Stop();
-    bool HasDevice() const;
-    uint32_t GetRate() const { return fRate; }
 
     size_t Available() const;
     // Until count samples are there or seconds pass; true when they are.
