@@ -4,17 +4,29 @@
 #include "platform/ios/kit/KitCaptureScreen.h"
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitFileChooser.h"
+#include "platform/ios/kit/KitMicrophone.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
 #include "Log.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace Kel {
 
 namespace {
+
+// The sound track: samples a second; how far the microphone may lag behind
+// the clock before silence makes up for it (more than its capture
+// latency); how much sound it may have caught ahead of the clock; how long
+// a stepped clock waits for it.
+const uint32_t kSoundRate = 44100;
+const double kSoundLag = 0.25;
+const double kSoundAhead = 0.1;
+const double kSoundWait = 1.0;
 
 // A new, empty file for a recording in folder; "" when none can be made.
 std::string NewRecordingPath(const std::string& folder)
@@ -34,7 +46,8 @@ std::string NewRecordingPath(const std::string& folder)
 IPhoneMediaProvider::IPhoneMediaProvider(const std::string& albumFolder, std::function<KitGLView*()> view,
                                          const std::string& temporaryFolder)
     : fAlbumFolder(albumFolder), fView(std::move(view)), fTemporaryFolder(temporaryFolder), fType(kImage),
-      fMaxDuration(0), fQuality(0), fRecorder(), fRecordStart(0.0), fStopping(false), fCameraCallback(), fCamera(),
+      fMaxDuration(0), fQuality(0), fRecorder(), fMicrophone(), fSound(kSoundRate / 10), fSoundStalled(false),
+      fRecordStart(0.0), fStopping(false), fCameraCallback(), fCamera(),
       fShown(), fScreen(nullptr)
 {
 }
@@ -48,6 +61,7 @@ IPhoneMediaProvider::~IPhoneMediaProvider()
         KitPresenter::Shared().Dismiss(fScreen);
     }
     fCamera.reset();
+    fMicrophone.reset();
     fRecorder.reset(); // an unfinished recording's file goes
 }
 
@@ -108,15 +122,24 @@ void IPhoneMediaProvider::Show(int source, MediaType type, Callback callback, in
 
 void IPhoneMediaProvider::RecordTick()
 {
-    if (!fRecorder || fStopping || 0 == fShown.number)
+    if (!fRecorder || fStopping)
     {
         return;
     }
     const double elapsed = KitClock::Now() - fRecordStart;
     // The maximum duration ends with the picture before it.
     const bool full = fMaxDuration > 0 && elapsed >= fMaxDuration;
+    if (0 == fShown.number && !full)
+    {
+        RecordSound(elapsed, true);
+        return;
+    }
     const bool added =
         full || fRecorder->Add(fShown.pixels.data(), fShown.width, fShown.height, fShown.stride, elapsed);
+    if (added && !full)
+    {
+        RecordSound(elapsed, true);
+    }
     if (full || !added)
     {
         // Ends the recording as "Stop" does (a failed one reports nothing
@@ -126,6 +149,55 @@ void IPhoneMediaProvider::RecordTick()
             KitPresenter::Shared().Dismiss(fScreen);
             CaptureEnded(KitCaptureScreen::kTake);
         });
+    }
+}
+
+void IPhoneMediaProvider::RecordSound(double until, bool wait)
+{
+    if (!fRecorder)
+    {
+        return;
+    }
+    int64_t need = std::llround(until * kSoundRate) - fRecorder->GetSoundLength();
+    if (need <= 0)
+    {
+        return;
+    }
+    if (fMicrophone)
+    {
+        if (wait && KitClock::IsStepped() && (!fSoundStalled || fMicrophone->Available() > 0))
+        {
+            // A stepped clock runs at no pace of its own: it waits for the
+            // sound it has reached, unless the microphone went quiet.
+            fSoundStalled = !fMicrophone->WaitFor((size_t)need, kSoundWait);
+        }
+        const int64_t ahead = (int64_t)(kSoundAhead * kSoundRate);
+        const int64_t available = (int64_t)fMicrophone->Available();
+        if (available > need + ahead)
+        {
+            // Caught while the clock stood behind: the sound of now goes
+            // with the pictures of now.
+            fMicrophone->Drop((size_t)(available - need - ahead));
+        }
+        while (need > 0)
+        {
+            const size_t n = fMicrophone->Take(fSound.data(), (size_t)std::min<int64_t>(need, fSound.size()));
+            if (0 == n)
+            {
+                break;
+            }
+            fRecorder->AddSound(fSound.data(), n);
+            need -= (int64_t)n;
+        }
+    }
+    const int64_t lag = (int64_t)(kSoundLag * kSoundRate);
+    if (need > lag)
+    {
+        std::fill(fSound.begin(), fSound.end(), 0);
+        for (int64_t silence = need - lag; silence > 0; silence -= (int64_t)fSound.size())
+        {
+            fRecorder->AddSound(fSound.data(), (size_t)std::min<int64_t>(silence, fSound.size()));
+        }
     }
 }
 
@@ -139,7 +211,13 @@ void IPhoneMediaProvider::CaptureEnded(int button)
         const std::string path = NewRecordingPath(fTemporaryFolder);
         if (!path.empty())
         {
-            fRecorder.reset(new FFmpegVideoEncoder(path, fQuality));
+            fRecorder.reset(new FFmpegVideoEncoder(path, fQuality, kSoundRate));
+            fMicrophone.reset(new KitMicrophone(kSoundRate));
+            if (!fMicrophone->Start())
+            {
+                fMicrophone.reset(); // the track holds silence
+            }
+            fSoundStalled = false;
             fRecordStart = KitClock::Now();
             if (PresentCaptureScreen("Stop"))
             {
@@ -151,7 +229,14 @@ void IPhoneMediaProvider::CaptureEnded(int button)
     }
     else if (kMovie == fType && KitCaptureScreen::kTake == button)
     {
-        // "Stop": the file, when one was written.
+        // "Stop": the file, when one was written, its sound as long as its
+        // pictures.
+        RecordSound(fRecorder->GetDuration(), true);
+        if (fMicrophone)
+        {
+            fMicrophone->Stop();
+            RecordSound(fRecorder->GetDuration(), false);
+        }
         result.path = fRecorder->GetPath();
         result.picked = fRecorder->Finish();
     }
@@ -166,6 +251,7 @@ void IPhoneMediaProvider::CaptureEnded(int button)
         result.picked = result.frame.number > 0;
     }
     KitRunLoop::Main().CancelPreviousPerformRequests(this);
+    fMicrophone.reset();
     fRecorder.reset(); // a cancelled or failed recording's file goes
     fStopping = false;
     fShown = KitCameraSource::Frame();

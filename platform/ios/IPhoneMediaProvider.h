@@ -5,8 +5,17 @@
 // shows the player's capture screen (KitCaptureScreen): for a picture it
 // takes the one on screen at "Take"; for a video "Record" starts
 // recording what the screen shows to an .mp4 file in the temporary folder
-// (FFmpegVideoEncoder, at its steady frame rate on the player's clock) and
-// "Stop", or the maximum duration, ends it; "Cancel" drops the recording.
+// (FFmpegVideoEncoder, at its steady frame rate on the player's clock), with
+// what the microphone hears (KitMicrophone; silence without one) as its
+// sound track, and "Stop", or the maximum duration, ends it; "Cancel" drops
+// the recording.
+//
+// The sound keeps to the pictures' clock: each refresh moves the
+// microphone's samples into the track up to the clock's reading. A stepped
+// clock (a headless run) waits there for the microphone, as a played video
+// waits for its pictures; sound caught beyond what the clock has reached
+// goes, and a microphone that falls behind is made up with silence, so
+// the tracks never drift apart.
 // One picker shows at a time; a file's result goes to the provider's
 // callback on a later turn of the run loop.
 #ifndef KEL_PLATFORM_IOS_IPHONEMEDIAPROVIDER_H
@@ -14,14 +23,17 @@
 
 #include "platform/ios/kit/KitCameraSource.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kel {
 
 class FFmpegVideoEncoder;
 class KitGLView;
+class KitMicrophone;
 class KitModalLayer;
 
 class IPhoneMediaProvider
@@ -67,6 +79,9 @@ private:
     bool PresentCaptureScreen(const char* action);
     void CaptureEnded(int button);
     void RecordTick();
+    // Moves the microphone's sound into the recording up to `until`
+    // seconds of it; `wait`: a stepped clock waits for it.
+    void RecordSound(double until, bool wait);
 
 private:
     std::string fAlbumFolder;
@@ -76,6 +91,9 @@ private:
     int fMaxDuration;
     int fQuality;
     std::unique_ptr<FFmpegVideoEncoder> fRecorder; // while recording
+    std::unique_ptr<KitMicrophone> fMicrophone;    // while recording
+    std::vector<int16_t> fSound;                   // samples on their way to the recording
+    bool fSoundStalled;                            // the microphone gave nothing in the last wait
     double fRecordStart;                           // the clock's reading at "Record"
     bool fStopping;                                // the recording ends in the next turn
     Callback fCameraCallback;

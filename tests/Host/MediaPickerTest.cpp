@@ -5,14 +5,16 @@
 // destination shown by the event's target, cancels, the capture screen
 // over the test camera, and a picked video's url, duration and size;
 // videos recorded from the test camera until "Stop" or their maximum
-// duration, checked by ffprobe, and a cancelled recording that leaves no
-// file.
+// duration, checked by ffprobe, with the microphone's sound (SDL's disk
+// driver feeding a tone) or silence without one as an AAC track as long as
+// the pictures, and a cancelled recording that leaves no file.
 #include "HostFixture.h"
 
 #include "tests/Support/HeadlessGame.h"
 
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitCameraSource.h"
+#include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitFileChooser.h"
 
 #include "LuaContext.h"
@@ -24,9 +26,12 @@
 #include "lauxlib.h"
 #include "lua.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <sys/stat.h>
 
@@ -107,6 +112,139 @@ std::string Output(const std::string& command)
 int CountRecordings(const std::string& folder)
 {
     return std::atoi(Output("ls '" + folder + "' | grep -c '^capture-.*\\.mp4$'").c_str());
+}
+
+// The microphone while it lives: SDL's disk driver reading what it hears
+// from a file (none: SDL reports no capture device), or an audio driver
+// that does not exist.
+class Microphone
+{
+public:
+    Microphone(const std::string& driver, const std::string& input)
+    {
+        setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+        setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    }
+    ~Microphone()
+    {
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILEIN");
+        unsetenv("SDL_DISKAUDIOFILE");
+    }
+};
+
+// Writes seconds of sound as the disk driver reads it (mono 16-bit at
+// 44,100 Hz): silence until `from`, then a 440 Hz tone.
+bool WriteTone(const std::string& path, double seconds, double from = 0.0)
+{
+    return 0 == system(("ffmpeg -v error -y -f lavfi -i \"aevalsrc='if(gte(t," + std::to_string(from)
+                        + "),0.125*sin(2*PI*440*t),0)':s=44100:d=" + std::to_string(seconds)
+                        + "\" -f s16le -ac 1 '" + path + "'").c_str());
+}
+
+// A recording's streams as ffprobe sees them.
+struct Probed
+{
+    std::string videoCodec;
+    double video = -1.0; // stream duration, seconds
+    std::string soundCodec;
+    double sound = -1.0;
+    int soundRate = 0;
+};
+
+Probed Probe(const std::string& path)
+{
+    Probed p;
+    const std::string text = Output("ffprobe -v error -show_entries stream=codec_type,codec_name,duration,"
+                                    "sample_rate -of csv=p=0:nk=0 '" + path + "'");
+    size_t at = 0;
+    while (at < text.size())
+    {
+        size_t end = text.find('\n', at);
+        end = std::string::npos == end ? text.size() : end;
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        auto field = [&](const std::string& key) {
+            const size_t k = line.find(key + "=");
+            if (std::string::npos == k)
+            {
+                return std::string();
+            }
+            const size_t from = k + key.size() + 1;
+            return line.substr(from, line.find(',', from) - from);
+        };
+        if ("video" == field("codec_type"))
+        {
+            p.videoCodec = field("codec_name");
+            p.video = std::atof(field("duration").c_str());
+        }
+        else if ("audio" == field("codec_type"))
+        {
+            p.soundCodec = field("codec_name");
+            p.sound = std::atof(field("duration").c_str());
+            p.soundRate = std::atoi(field("sample_rate").c_str());
+        }
+    }
+    return p;
+}
+
+// The sound track decoded to mono 16-bit samples at 44,100 Hz.
+std::vector<int16_t> DecodeSound(const std::string& path)
+{
+    const std::string bytes = Output("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le -ac 1 -ar 44100 -");
+    std::vector<int16_t> samples(bytes.size() / 2);
+    memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// What a stretch of sound holds, in blocks of 10 ms: how many are loud,
+// the loudest sample, and the frequency of the loud blocks by their rising
+// swings through zero (from below -500 to above 500, so that the coder's
+// faint noise around zero counts for nothing).
+struct Hearing
+{
+    size_t blocks = 0;
+    size_t loud = 0;
+    size_t firstLoud = 0; // block
+    int peak = 0;
+    double frequency = 0.0;
+};
+
+Hearing Hear(const std::vector<int16_t>& samples)
+{
+    Hearing h;
+    const size_t block = 441;
+    size_t crossings = 0;
+    bool low = false;
+    for (size_t b = 0; (b + 1) * block <= samples.size(); b++)
+    {
+        h.blocks++;
+        double energy = 0.0;
+        size_t up = 0;
+        for (size_t i = b * block; i < (b + 1) * block; i++)
+        {
+            energy += double(samples[i]) * samples[i];
+            h.peak = std::max(h.peak, std::abs(int(samples[i])));
+            if (samples[i] < -500)
+            {
+                low = true;
+            }
+            else if (samples[i] > 500 && low)
+            {
+                low = false;
+                up++;
+            }
+        }
+        if (std::sqrt(energy / block) > 1000.0)
+        {
+            h.firstLoud = h.loud ? h.firstLoud : b;
+            h.loud++;
+            crossings += up;
+        }
+    }
+    h.frequency = h.loud ? crossings * 100.0 / h.loud : 0.0;
+    return h;
 }
 
 std::string Head(const std::string& path, size_t n)
@@ -197,6 +335,22 @@ protected:
             Replay("0 alert 2\n");
         }
         RunFor(0.1);
+    }
+
+    // The recorded file the last completion event names; "" when none.
+    std::string RecordedPath()
+    {
+        lua_State* L = sRuntime->L();
+        lua_getglobal(L, "LAST");
+        std::string url;
+        if (lua_istable(L, -1))
+        {
+            lua_getfield(L, -1, "url");
+            url = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return 0 == url.find("file://") ? url.substr(7) : std::string();
     }
 
     GameFolder fGame;
@@ -309,6 +463,9 @@ TEST_F(MediaPickerTest, TheCameraRecordsAVideoUntilStopOrItsMaximumDuration)
     Kel::KitCameraSource::SetConfiguredSource("test");
     const std::string folder = TemporaryFolder();
     ASSERT_FALSE(folder.empty());
+    const std::string tone = fGame.Path() + "/tone.raw";
+    ASSERT_TRUE(WriteTone(tone, 8.0));
+    Microphone microphone("disk", tone);
     struct Case
     {
         const char* call;
@@ -360,6 +517,13 @@ TEST_F(MediaPickerTest, TheCameraRecordsAVideoUntilStopOrItsMaximumDuration)
         const size_t frames = probe.find("nb_read_frames=");
         ASSERT_NE(std::string::npos, frames) << probe;
         EXPECT_NEAR(c.probed * 30, std::atof(probe.c_str() + frames + 15), 3) << probe;
+        // The microphone's track, ending with the pictures.
+        const Probed streams = Probe(path);
+        EXPECT_EQ("mpeg4", streams.videoCodec);
+        EXPECT_EQ("aac", streams.soundCodec);
+        EXPECT_EQ(44100, streams.soundRate);
+        EXPECT_NEAR(streams.video, streams.sound, 0.15);
+        EXPECT_NEAR(c.probed, streams.sound, 0.15);
         // The camera's picture: red left half, green right half.
         const std::string rgb = Output("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
         ASSERT_EQ(64u * 48u * 3u, rgb.size());
@@ -378,6 +542,7 @@ TEST_F(MediaPickerTest, CancellingARecordingCompletesNothingAndLeavesNoFile)
     Kel::KitCameraSource::SetConfiguredSource("test");
     const std::string folder = TemporaryFolder();
     ASSERT_FALSE(folder.empty());
+    Microphone none("no-such-driver", "");
     // Before and while recording.
     for (int recordFirst = 0; recordFirst < 2; recordFirst++)
     {
@@ -400,6 +565,67 @@ TEST_F(MediaPickerTest, CancellingARecordingCompletesNothingAndLeavesNoFile)
         sRuntime->GetPlatform().GetVideoProvider(sRuntime->GetVMContext()->GetStateHandle()));
     EXPECT_FALSE(provider->IsSourceTypeAvailable(1));
     EXPECT_TRUE(provider->IsSourceTypeAvailable(0));
+}
+
+TEST_F(MediaPickerTest, ARecordingsSoundIsWhatTheMicrophoneHeardOrSilenceWithoutOne)
+{
+    Kel::KitCameraSource::SetConfiguredSource("test");
+    // Half a second of silence, then the tone: where it starts in the
+    // track shows the sound in step with the pictures.
+    const std::string tone = fGame.Path() + "/tone.raw";
+    ASSERT_TRUE(WriteTone(tone, 8.0, 0.5));
+    struct Case
+    {
+        const char* what;
+        const char* driver;
+        std::string input;
+        bool heard;     // the tone, else silence
+        bool realClock; // the player's clock in real time, else stepped
+    };
+    const Case cases[] = {
+        { "a tone fed to the disk driver", "disk", tone, true, false },
+        { "the same on the real clock", "disk", tone, true, true },
+        { "a disk driver with nothing to read", "disk", fGame.Path() + "/missing.raw", false, false },
+        { "no audio driver", "no-such-driver", "", false, false },
+        { "no audio driver on the real clock", "no-such-driver", "", false, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Microphone microphone(c.driver, c.input);
+        Kel::Test::LogCapture log;
+        Kel::KitClock::SetStepped(!c.realClock);
+        Record("pickVideo( 1 )", 2.0, true);
+        Kel::KitClock::SetStepped(true);
+        EXPECT_EQ(std::string::npos, log.Take().find("WARNING")) << "no microphone is no fault";
+        ASSERT_EQ("", Lua("assert( LAST and LAST.completed == true, EVENTS[1] )"));
+        const std::string path = RecordedPath();
+        ASSERT_FALSE(path.empty());
+        const Probed streams = Probe(path);
+        EXPECT_EQ("aac", streams.soundCodec);
+        if (!c.realClock)
+        {
+            EXPECT_NEAR(2.0, streams.video, 0.15);
+        }
+        EXPECT_NEAR(streams.video, streams.sound, 0.15);
+        const Hearing h = Hear(DecodeSound(path));
+        EXPECT_NEAR(streams.sound * 100, (double)h.blocks, 10);
+        if (c.heard)
+        {
+            // The tone from half a second on (a stepped clock waits for
+            // the microphone; on the real one it may lag by its latency);
+            // a loaded machine may leave short gaps where the microphone
+            // fell behind.
+            EXPECT_NEAR(50.0, (double)h.firstLoud, c.realClock ? 30.0 : 10.0);
+            EXPECT_GT(h.loud, (h.blocks - 50) * 6 / 10);
+            EXPECT_NEAR(440.0, h.frequency, 20.0);
+        }
+        else
+        {
+            EXPECT_EQ(0u, h.loud);
+            EXPECT_LT(h.peak, 100);
+        }
+    }
 }
 
 } // namespace
