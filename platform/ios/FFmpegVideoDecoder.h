@@ -57,10 +57,14 @@ public:
     bool IsAtEnd(double seconds) const;
     // The sound, as 16-bit interleaved stereo at kAudioRate: whether the
     // source has any, and up to frames frames of it taken in order (what
-    // was decoded so far; fewer when the decoder is behind).
+    // was decoded so far; fewer when the decoder is behind), with the time
+    // in the video of the first frame taken (seconds).
     enum { kAudioRate = 44100, kAudioChannels = 2 };
     bool HasAudio() const;
-    size_t ReadAudio(int16_t* out, size_t frames);
+    size_t ReadAudio(int16_t* out, size_t frames, double& startTime);
+    // Whether no more sound will come: the whole source was read and every
+    // frame of its sound taken (false while a seek is pending).
+    bool IsAudioFinished() const;
     // Starts decoding again at the given time (0: the start).
     void Seek(double seconds);
 
@@ -78,6 +82,8 @@ private:
     std::deque<Picture> fQueue; // in time order
     bool fHasAudio;
     std::deque<int16_t> fAudio; // interleaved samples not yet taken
+    double fAudioTime;          // the time of fAudio's first frame
+    bool fReadToEnd;            // every packet of the source was read
     bool fEndOfStream;
     bool fStop;
     bool fSeekRequested;

@@ -28,8 +28,6 @@ IPhoneFullscreenVideoPlayer::IPhoneFullscreenVideoPlayer(const LuaStateHandle& h
     fHasPicture(false),
     fActive(false),
     fPlaying(false),
-    fPosition(0.0),
-    fLastClock(-1.0),
     fTimer(0),
     fLayer(nullptr),
     fPictureView(nullptr)
@@ -68,8 +66,7 @@ bool IPhoneFullscreenVideoPlayer::Load(const char* pathOrUrl, bool isRemote)
     TearDown();
     KitRunLoop::Main().CancelPreviousPerformRequests(this);
     fActive = true;
-    fPosition = 0.0;
-    fLastClock = -1.0;
+    fClock = VideoPlaybackClock();
     struct stat info;
     const bool exists = pathOrUrl && (isRemote || (0 == stat(pathOrUrl, &info) && S_ISREG(info.st_mode)));
     if (!exists)
@@ -115,12 +112,7 @@ void IPhoneFullscreenVideoPlayer::Tick()
     {
         return;
     }
-    const double now = KitClock::Now();
-    if (fPlaying && fLastClock >= 0.0)
-    {
-        fPosition += std::max(0.0, now - fLastClock);
-    }
-    fLastClock = now;
+    fClock.Update(fPlaying, fSound.get());
     const bool stepped = KitClock::IsStepped();
     const FFmpegVideoDecoder::State state =
         stepped ? fDecoder->WaitWhileLoading(kPictureWait) : fDecoder->GetState();
@@ -142,12 +134,13 @@ void IPhoneFullscreenVideoPlayer::Tick()
         }
     }
     const double total = fDecoder->GetDuration();
-    if (total > 0.0 && fPosition > total)
+    if (total > 0.0 && fClock.GetPosition() > total)
     {
-        fPosition = total;
+        fClock.SetPosition(total);
     }
+    const double position = fClock.GetPosition();
     FFmpegVideoDecoder::Picture picture;
-    if (fDecoder->PictureAt(fPosition, picture, stepped ? kPictureWait : 0.0))
+    if (fDecoder->PictureAt(position, picture, stepped ? kPictureWait : 0.0))
     {
         fPicture = std::move(picture);
         fHasPicture = true;
@@ -156,7 +149,7 @@ void IPhoneFullscreenVideoPlayer::Tick()
             fPictureView->SetNeedsDisplay();
         }
     }
-    if (total > 0.0 && fPosition >= total)
+    if (total > 0.0 && position >= total)
     {
         Done();
     }

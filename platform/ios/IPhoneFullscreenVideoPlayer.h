@@ -7,6 +7,7 @@
 #define KEL_PLATFORM_IOS_IPHONEFULLSCREENVIDEOPLAYER_H
 
 #include "platform/ios/FFmpegVideoDecoder.h"
+#include "platform/ios/VideoPlaybackClock.h"
 
 #include "Platform/PlatformVideoPlayer.h"
 
@@ -46,8 +47,7 @@ private:
     bool fHasPicture;
     bool fActive;        // loaded and not yet done
     bool fPlaying;
-    double fPosition;
-    double fLastClock;
+    VideoPlaybackClock fClock;
     uint64_t fTimer;
     KitModalLayer* fLayer;   // owned by the presenter while it shows
     KitOverlay* fPictureView;

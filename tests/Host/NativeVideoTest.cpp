@@ -4,6 +4,7 @@
 // picture, the "video" events a game gets, seeking, fill modes by pixels,
 // and what a file that is no video gives.
 #include "HostFixture.h"
+#include "platform/ios/FFmpegVideoDecoder.h"
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitPresenter.h"
@@ -319,43 +320,138 @@ TEST_F(NativeVideoTest, RemoteVideosComeOverHttpOnly)
     EXPECT_EQ("failed", Eval("PHASES[2]"));
 }
 
-// Real time: the sound goes out through SDL's disk driver.
-TEST(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
+// The decoder reads on for the sound while nobody takes pictures (as a
+// player waiting for its sound clock does): all of the sound comes out
+// with no picture taken, and the pictures are all there afterwards.
+TEST(VideoDecoder, TheSoundIsReadAheadOfPicturesNotTaken)
 {
-    GameFolder game;
-    ASSERT_TRUE(MakeClip(game.Path() + "/clip.mp4", "64x48"));
-    game.Write("main.lua", kGame);
-    const std::string heard = game.Path() + "/heard.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
-    struct Host : public HostTest
+    GameFolder folder;
+    ASSERT_TRUE(MakeClip(folder.Path() + "/clip.mp4", "64x48"));
+    Kel::FFmpegVideoDecoder decoder(folder.Path() + "/clip.mp4", false);
+    ASSERT_EQ(Kel::FFmpegVideoDecoder::kReady, decoder.WaitWhileLoading(30.0));
+    ASSERT_TRUE(decoder.HasAudio());
+    std::vector<int16_t> samples(4410 * 2);
+    size_t frames = 0;
+    double first = -1.0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!decoder.IsAudioFinished() && std::chrono::steady_clock::now() < end)
     {
-        void TestBody() override {}
-        using HostTest::Launch;
-        using HostTest::RunFor;
-        using HostTest::Shutdown;
-        using HostTest::fView;
-    } host;
-    host.Launch(game.Path());
-    Kel::KitClock::SetStepped(false);
-    lua_State* L = host.fView->GetRuntime()->L();
-    auto wait = [&](double seconds) {
+        double at = 0.0;
+        const size_t got = decoder.ReadAudio(samples.data(), 4410, at);
+        if (got > 0 && first < 0.0)
+        {
+            first = at;
+        }
+        EXPECT_NEAR(got > 0 ? first + double(frames) / 44100.0 : at, at, 1e-6) << "the time runs on with the sound";
+        frames += got;
+        if (0 == got)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_TRUE(decoder.IsAudioFinished());
+    EXPECT_NEAR(0.0, first, 0.05);
+    EXPECT_NEAR(2.0, frames / 44100.0, 0.1);
+    Kel::FFmpegVideoDecoder::Picture picture;
+    ASSERT_TRUE(decoder.PictureAt(0.5, picture, 10.0));
+    EXPECT_NEAR(0.5, picture.time, 0.04);
+    ASSERT_TRUE(decoder.PictureAt(1.5, picture, 10.0));
+    EXPECT_NEAR(1.5, picture.time, 0.04);
+    EXPECT_TRUE(IsNear((uint32_t(picture.rgba[0]) << 16) | (uint32_t(picture.rgba[1]) << 8) | picture.rgba[2],
+                       0x0000ff));
+}
+
+// Real time: the sound goes out through SDL's disk driver, which takes
+// in a buffer of the device every SDL_DISKAUDIODELAY milliseconds (by
+// default its length: real time).
+class NativeVideoSound : public HostTest
+{
+protected:
+    void Start(const char* delayMs = nullptr)
+    {
+        ASSERT_TRUE(MakeClip(fGame.Path() + "/clip.mp4", "64x48"));
+        fGame.Write("main.lua", kGame);
+        fHeard = fGame.Path() + "/heard.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", fHeard.c_str(), 1);
+        if (delayMs)
+        {
+            setenv("SDL_DISKAUDIODELAY", delayMs, 1);
+        }
+        Launch(fGame.Path());
+        Kel::KitClock::SetStepped(false);
+    }
+
+    void TearDown() override
+    {
+        Shutdown();
+        Kel::KitClock::SetStepped(true);
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+
+    // Runs the application in real time.
+    void Wait(double seconds)
+    {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end)
         {
-            host.RunFor(0.01);
+            RunFor(0.01);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-    };
-    ASSERT_EQ(0, luaL_dostring(L, "video:load('clip.mp4') video:play()"));
-    wait(3.0);
-    ASSERT_EQ(0, luaL_dostring(L, "video.isMuted = true video:play()"));
-    wait(3.0);
-    host.Shutdown();
-    Kel::KitClock::SetStepped(true);
-    unsetenv("SDL_AUDIODRIVER");
+    }
 
-    std::ifstream in(heard, std::ios::binary);
+    // Runs it until the expression is true, at most seconds; the real
+    // seconds it took, or -1.
+    double WaitUntil(const std::string& expression, double seconds)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (;;)
+        {
+            const double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if ("true" == Eval(expression))
+            {
+                return passed;
+            }
+            if (passed > seconds)
+            {
+                return -1.0;
+            }
+            Wait(0.02);
+        }
+    }
+
+    std::string Eval(const std::string& expression)
+    {
+        lua_State* L = fView->GetRuntime()->L();
+        if (0 != luaL_dostring(L, ("return tostring(" + expression + ")").c_str()))
+        {
+            std::string error = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return "error: " + error;
+        }
+        std::string value = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
+    double Number(const std::string& expression) { return std::stod(Eval(expression)); }
+    uint32_t Centre() { return ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() / 2); }
+
+    GameFolder fGame;
+    std::string fHeard;
+};
+
+TEST_F(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
+{
+    Start();
+    ASSERT_EQ("", Lua("video:load('clip.mp4') video:play()"));
+    Wait(3.0);
+    ASSERT_EQ("", Lua("video.isMuted = true video:play()"));
+    Wait(3.0);
+    Shutdown();
+
+    std::ifstream in(fHeard, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
     const size_t frames = bytes.size() / 4; // 16-bit stereo
@@ -386,4 +482,51 @@ TEST(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
     EXPECT_LT(seconds, 3.2) << "heard for " << seconds << " s";
     EXPECT_NEAR(2.0, toneSeconds, 0.3) << "loud for " << toneSeconds << " s";
     EXPECT_NEAR(440.0, crossings / seconds, 40.0);
+}
+
+// A sound device that plays at half speed (a 23 ms buffer taken every
+// 46 ms): the picture and the time follow what it has played, not the
+// time passed, through a seek, a pause and to "ended", muted too. A loaded
+// machine can only slow the device further, so every bound below is one
+// the wall clock would break.
+TEST_F(NativeVideoSound, PicturesFollowTheSoundHeard)
+{
+    Start("46");
+    ASSERT_EQ("", Lua("video:load('clip.mp4') video:play()"));
+    Wait(1.5);
+    const double early = Number("video.currentTime");
+    EXPECT_GT(early, 0.1) << "the sound moves it";
+    EXPECT_LT(early, 1.0) << "not the 1.5 s passed";
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    EXPECT_EQ("nil", Eval("PHASES[2]"));
+
+    // A seek goes on from its place at the sound's pace.
+    ASSERT_EQ("", Lua("video:seek(1.2)"));
+    Wait(0.4);
+    const double sought = Number("video.currentTime");
+    EXPECT_GE(sought, 1.2);
+    EXPECT_LT(sought, 1.55);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+
+    // Paused, nothing moves.
+    ASSERT_EQ("", Lua("video:pause()"));
+    const double paused = Number("video.currentTime");
+    Wait(0.5);
+    EXPECT_EQ(paused, Number("video.currentTime"));
+
+    // Muted, the sound still times it: what is left takes about twice its
+    // length.
+    ASSERT_EQ("", Lua("video.isMuted = true video:play()"));
+    const double took = WaitUntil("PHASES[2] == 'ended'", 20.0);
+    ASSERT_GT(took, 0.0) << "no \"ended\"";
+    EXPECT_GT(took, 1.5 * (2.0 - paused)) << "from " << paused << " s";
+    EXPECT_NEAR(2.0, Number("video.currentTime"), 0.05);
+
+    // The full-screen player keeps the same clock.
+    ASSERT_EQ("", Lua("DONE = false media.playVideo('clip.mp4', false, function() DONE = true end)"));
+    Wait(1.5);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    const double done = WaitUntil("DONE", 20.0);
+    ASSERT_GT(done, 0.0) << "no completion";
+    EXPECT_GT(1.5 + done, 3.0);
 }
