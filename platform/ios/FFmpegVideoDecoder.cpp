@@ -1,9 +1,17 @@
 #include "platform/ios/FFmpegVideoDecoder.h"
 
+#include "platform/ios/kit/Network/KitHttpClient.h"
+
 #include "Audio/mixer/FFmpegLibrary.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace Kel {
 
@@ -18,6 +26,61 @@ const int kMaxAudioSeconds = 4;
 // kMaxPendingPackets of them).
 const size_t kAudioLowSamples = size_t(FFmpegVideoDecoder::kAudioRate) * FFmpegVideoDecoder::kAudioChannels;
 const size_t kMaxPendingPackets = 900;
+
+const char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+
+std::string ReadWhole(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The CA file a remote video's TLS trusts: empty for the system's own
+// trust, else (when the kit's HTTP client is given an extra CA file) the
+// system bundle followed by that file, the trust the HTTP client has, held
+// in memory and named by its descriptor's path. Made once per extra file.
+std::string TrustedCAFile()
+{
+    static std::mutex sMutex;
+    static std::string sExtra;
+    static std::string sPath;
+    const char* extra = getenv(KitHttpClient::kExtraCAVariable);
+    if (!extra || !*extra)
+    {
+        return std::string();
+    }
+    std::lock_guard<std::mutex> lock(sMutex);
+    if (sExtra != extra)
+    {
+        const std::string bundle = ReadWhole(kSystemBundle) + "\n" + ReadWhole(extra);
+        const int fd = memfd_create("kel-video-ca", MFD_CLOEXEC);
+        if (fd < 0)
+        {
+            return std::string();
+        }
+        size_t written = 0;
+        while (written < bundle.size())
+        {
+            const ssize_t n = write(fd, bundle.data() + written, bundle.size() - written);
+            if (n <= 0)
+            {
+                break;
+            }
+            written += size_t(n);
+        }
+        if (written != bundle.size())
+        {
+            close(fd);
+            return std::string();
+        }
+        // Kept open for the process: the path names it for every open.
+        sExtra = extra;
+        sPath = "/proc/self/fd/" + std::to_string(fd);
+    }
+    return sPath;
+}
 
 } // namespace
 
@@ -170,6 +233,11 @@ bool FFmpegVideoDecoder::Open(AVFormatContext*& format)
     {
         ff->av_dict_set(&options, "protocol_whitelist", "http,https,tls,tcp", 0);
         ff->av_dict_set(&options, "tls_verify", "1", 0);
+        const std::string caFile = TrustedCAFile();
+        if (!caFile.empty())
+        {
+            ff->av_dict_set(&options, "ca_file", caFile.c_str(), 0);
+        }
         ff->av_dict_set(&options, "rw_timeout", "15000000", 0);
     }
     else

@@ -1,7 +1,9 @@
 // Kel::FFmpegVideoDecoder: a video file or http(s) stream decoded on its own
 // thread into RGBA pictures that the owner takes by presentation time. Local
 // files open with the protocol whitelist "file" only; remote sources with
-// "http,https,tls,tcp" and their certificates verified. The owner asks for
+// "http,https,tls,tcp", their certificates verified against the trust of
+// the kit's HTTP client (the system's CA certificates, and its extra CA
+// file when one is named) and their names checked. The owner asks for
 // the picture due at a time (Picture); in a stepped run it waits for that
 // picture to be decoded, so no frame shows a stale one.
 #ifndef KEL_PLATFORM_IOS_FFMPEGVIDEODECODER_H

@@ -70,16 +70,31 @@ bool IsNear(uint32_t rgb, uint32_t want, int tolerance = 10)
     return true;
 }
 
-// A plain HTTP server on 127.0.0.1 serving a folder, stopped by its process
-// id.
+// An HTTP server on 127.0.0.1 serving a folder, over TLS when given a
+// certificate and its key, stopped by its process id.
 class FolderServer
 {
 public:
-    explicit FolderServer(const std::string& folder)
+    explicit FolderServer(const std::string& folder, const std::string& cert = "", const std::string& key = "")
     {
-        const std::string log = folder + "/.server-log";
-        const std::string command = "python3 -u -m http.server 0 --bind 127.0.0.1 --directory '" + folder + "' > '"
-                                    + log + "' 2>&1 & echo $!";
+        const std::string script = fFiles.Path() + "/serve.py";
+        std::ofstream(script) << "import functools, http.server, ssl, sys\n"
+                                 "handler = functools.partial(http.server.SimpleHTTPRequestHandler, "
+                                 "directory=sys.argv[1])\n"
+                                 "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)\n"
+                                 "if len(sys.argv) > 3:\n"
+                                 "    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                                 "    context.load_cert_chain(sys.argv[2], sys.argv[3])\n"
+                                 "    server.socket = context.wrap_socket(server.socket, server_side=True)\n"
+                                 "print('port', server.server_address[1], flush=True)\n"
+                                 "server.serve_forever()\n";
+        const std::string log = fFiles.Path() + "/log";
+        std::string command = "python3 -u '" + script + "' '" + folder + "'";
+        if (!cert.empty())
+        {
+            command += " '" + cert + "' '" + key + "'";
+        }
+        command += " > '" + log + "' 2>&1 & echo $!";
         if (FILE* pipe = popen(command.c_str(), "r"))
         {
             char buffer[64] = { 0 };
@@ -89,19 +104,19 @@ public:
             }
             pclose(pipe);
         }
-        for (int i = 0; i < 400 && port.empty(); ++i)
+        // A loaded machine may take seconds to start Python.
+        for (int i = 0; i < 1200 && port.empty(); ++i)
         {
             std::ifstream in(log);
             std::string line;
             std::getline(in, line);
-            const size_t at = line.find(" port ");
-            if (std::string::npos != at)
+            if (0 == line.compare(0, 5, "port "))
             {
-                port = std::to_string(atoi(line.c_str() + at + 6));
+                port = std::to_string(atoi(line.c_str() + 5));
             }
             else
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
     }
@@ -116,8 +131,27 @@ public:
     std::string port;
 
 private:
+    GameFolder fFiles;
     int fPid = -1;
 };
+
+// A test CA and certificates for 127.0.0.1: "good" signed by it, "wrong"
+// signed by it for another name, "unknown" signed by a CA nobody trusts.
+bool MakeCertificates(const std::string& folder)
+{
+    const std::string command =
+        "cd '" + folder + "' &&"
+        " openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj /CN=Test-CA 2>/dev/null"
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout other-ca.key -out other-ca.crt -days 2"
+        " -subj /CN=Other-CA 2>/dev/null"
+        " && for cert in 'good ca IP:127.0.0.1' 'wrong ca DNS:elsewhere.example' 'unknown other-ca IP:127.0.0.1'; do"
+        " set -- $cert;"
+        " openssl req -newkey rsa:2048 -nodes -keyout $1.key -out $1.csr -subj /CN=test 2>/dev/null &&"
+        " printf 'subjectAltName=%s\\n' $3 > $1.ext &&"
+        " openssl x509 -req -in $1.csr -CA $2.crt -CAkey $2.key -CAcreateserial -days 2 -extfile $1.ext"
+        " -out $1.crt 2>/dev/null || exit 1; done";
+    return 0 == std::system(command.c_str());
+}
 
 class NativeVideoTest : public HostTest
 {
@@ -318,6 +352,47 @@ TEST_F(NativeVideoTest, RemoteVideosComeOverHttpOnly)
     ASSERT_EQ("", Lua("video:load('file://" + fGame.Path() + "/clip.mp4', media.RemoteSource)"));
     RunFor(0.1);
     EXPECT_EQ("failed", Eval("PHASES[2]"));
+}
+
+// https: the certificate is checked against the trust the HTTP client
+// has (here its extra CA file); an unknown CA or another host's name fails.
+TEST_F(NativeVideoTest, HttpsVideosPlayOnlyFromTrustedServers)
+{
+    GameFolder certs;
+    ASSERT_TRUE(MakeCertificates(certs.Path()));
+    setenv("ZOLVIN_EXTRA_CA_FILE", (certs.Path() + "/ca.crt").c_str(), 1);
+    const struct
+    {
+        const char* cert;
+        const char* phase;
+    } cases[] = { { "good", "ready" }, { "unknown", "failed" }, { "wrong", "failed" } };
+    int events = 0;
+    for (const auto& c : cases)
+    {
+        FolderServer server(fGame.Path(), certs.Path() + "/" + c.cert + ".crt", certs.Path() + "/" + c.cert + ".key");
+        ASSERT_FALSE(server.port.empty()) << c.cert;
+        const std::string url = "https://127.0.0.1:" + server.port + "/clip.mp4";
+        ASSERT_EQ("", Lua("video:load('" + url + "', media.RemoteSource) video:play()"));
+        RunFor(0.7);
+        ++events;
+        EXPECT_EQ(c.phase, Eval("PHASES[" + std::to_string(events) + "]")) << c.cert;
+        if (0 == std::strcmp("ready", c.phase))
+        {
+            EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+            ASSERT_EQ("", Lua("video:pause()"));
+        }
+    }
+    unsetenv("ZOLVIN_EXTRA_CA_FILE");
+
+    // Without the test CA the good server is not trusted either: the
+    // full-screen player ends at once.
+    FolderServer good(fGame.Path(), certs.Path() + "/good.crt", certs.Path() + "/good.key");
+    ASSERT_FALSE(good.port.empty());
+    ASSERT_EQ("", Lua("DONE = {} media.playVideo('https://127.0.0.1:" + good.port +
+                      "/clip.mp4', media.RemoteSource, false, function(e) DONE[#DONE + 1] = e.name end)"));
+    RunFor(0.5);
+    EXPECT_EQ("completion", Eval("DONE[1]"));
+    EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting());
 }
 
 // The decoder reads on for the sound while nobody takes pictures (as a
