@@ -79,6 +79,15 @@ bool IPhoneFullscreenVideoPlayer::Load(const char* pathOrUrl, bool isRemote)
     return true;
 }
 
+void IPhoneFullscreenVideoPlayer::SetProperty(int mask, bool on)
+{
+    PlatformVideoPlayer::SetProperty(mask, on);
+    if ((mask & kShowControls) && fLayer)
+    {
+        fLayer->SetShowsControls(on);
+    }
+}
+
 void IPhoneFullscreenVideoPlayer::Play()
 {
     if (!fActive || !fDecoder || fLayer)
@@ -91,19 +100,65 @@ void IPhoneFullscreenVideoPlayer::Play()
             return fHasPicture
                    && IPhoneNativeVideo::DrawPicture(fPicture, IPhoneNativeVideo::kLetterbox, rgba, width, height, stride);
         },
-        &fPictureView));
+        &fPictureView, IsProperty(kShowControls)));
     layer->SetButtonHandler([this](int) {
         // The presenter has taken the layer away already.
         fLayer = nullptr;
         Done();
     });
-    KitModalLayer* shown = layer.get();
+    layer->SetControlHandlers([this] { TogglePlaying(); },
+                              [this](double fraction) {
+                                  if (fDecoder)
+                                  {
+                                      SeekTo(fraction * fDecoder->GetDuration());
+                                  }
+                              });
+    IPhoneVideoLayer* shown = layer.get();
     if (glView && KitPresenter::Shared().Present(*glView, std::move(layer)))
     {
         fLayer = shown;
     }
     fPlaying = true;
     fTimer = KitRunLoop::Main().AddRepeatingTimer(kTick, [this] { Tick(); });
+}
+
+void IPhoneFullscreenVideoPlayer::TogglePlaying()
+{
+    fPlaying = !fPlaying;
+    if (fSound)
+    {
+        if (fPlaying)
+        {
+            fSound->Start();
+        }
+        else
+        {
+            fSound->Pause();
+        }
+    }
+}
+
+void IPhoneFullscreenVideoPlayer::SeekTo(double seconds)
+{
+    if (!fDecoder || FFmpegVideoDecoder::kReady != fDecoder->GetState())
+    {
+        return;
+    }
+    const double total = fDecoder->GetDuration();
+    const double to = std::max(0.0, total > 0.0 ? std::min(seconds, total) : seconds);
+    fClock.SetPosition(to);
+    fDecoder->Seek(to);
+    if (fSound)
+    {
+        // The sound queued is of the old place: a new output, made before
+        // the old one goes so that the sound device stays open.
+        std::unique_ptr<VideoSoundOutput> fresh = VideoSoundOutput::New(*fDecoder);
+        fSound = std::move(fresh);
+        if (fSound && fPlaying)
+        {
+            fSound->Start();
+        }
+    }
 }
 
 void IPhoneFullscreenVideoPlayer::Tick()
@@ -148,6 +203,10 @@ void IPhoneFullscreenVideoPlayer::Tick()
         {
             fPictureView->SetNeedsDisplay();
         }
+    }
+    if (fLayer)
+    {
+        fLayer->SetPlayback(fPlaying, total > 0.0 ? position / total : 0.0);
     }
     if (total > 0.0 && position >= total)
     {

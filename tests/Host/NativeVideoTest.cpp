@@ -5,6 +5,8 @@
 // and what a file that is no video gives.
 #include "HostFixture.h"
 #include "platform/ios/FFmpegVideoDecoder.h"
+#include "platform/ios/IPhoneVideoLayer.h"
+#include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitPresenter.h"
@@ -293,7 +295,7 @@ TEST_F(NativeVideoTest, FullScreenPlaybackCompletesAtTheEndAtDoneAndAtOnceWithou
     EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
     EXPECT_EQ("nil", Eval("DONE[1]"));
     // Letterboxed on the taller screen: black above the picture.
-    EXPECT_TRUE(IsNear(ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() - 2), 0x000000));
+    EXPECT_TRUE(IsNear(ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() * 15 / 100), 0x000000));
     RunFor(0.7);
     EXPECT_EQ("completion", Eval("DONE[1]:match('%a+')"));
     EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting()) << "the layer went";
@@ -331,6 +333,70 @@ TEST_F(NativeVideoTest, FullScreenPlaybackCompletesAtTheEndAtDoneAndAtOnceWithou
     RunFor(0.05);
     EXPECT_EQ("completion", Eval("DONE[3]:match('%a+')"));
     EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting());
+}
+
+// The full-screen player's controls, shown when asked: play/pause stops
+// the picture and the clock, a tap on the time bar seeks, and the bar
+// shows the part played. Asked without them, the picture is alone and a
+// tap where Done would be does nothing.
+TEST_F(NativeVideoTest, FullScreenControlsPauseSeekAndShowOnlyWhenAsked)
+{
+    Kel::KitPresenter& presenter = Kel::KitPresenter::Shared();
+    ASSERT_EQ("", Lua("DONE = {} function finished(e) DONE[#DONE + 1] = e.name end "
+                      "media.playVideo('clip.mp4', true, finished)"));
+    RunFor(0.3);
+    auto* layer = dynamic_cast<Kel::IPhoneVideoLayer*>(presenter.Presented());
+    ASSERT_NE(nullptr, layer);
+    ASSERT_TRUE(layer->ShowsControls());
+    const float scale = float(fView->GetScreenWidth()) / fView->GetOverlayView()->BoundsWidth();
+    auto pixel = [&](float x, float y) { return ScreenPixel(int(x * scale), int(y * scale)); };
+    auto tap = [&](float x, float y) {
+        presenter.TouchBegan(x, y);
+        presenter.TouchEnded(x, y);
+    };
+    const Kel::IPhoneVideoLayer::Frame bar = layer->TimeBarFrame();
+    const Kel::IPhoneVideoLayer::Frame button = layer->PlayPauseFrame();
+    const float barY = bar.y + bar.height * 0.5f;
+    // 0.3 s of 2: the played part is white at 5 %, not yet at 50 %.
+    EXPECT_TRUE(IsNear(pixel(bar.x + bar.width * 0.05f, barY), 0xffffff)) << std::hex << pixel(bar.x + 2, barY);
+    EXPECT_FALSE(IsNear(pixel(bar.x + bar.width * 0.5f, barY), 0xffffff, 40));
+
+    // Paused: the picture and the time stay; the layer stays.
+    tap(button.x + button.width * 0.5f, button.y + button.height * 0.5f);
+    ASSERT_TRUE(presenter.IsPresenting());
+    RunFor(1.5);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    EXPECT_FALSE(IsNear(pixel(bar.x + bar.width * 0.5f, barY), 0xffffff, 40));
+    EXPECT_EQ("nil", Eval("DONE[1]"));
+
+    // A tap at 80 % of the bar: 1.6 s, blue; playing again, it ends.
+    tap(bar.x + bar.width * 0.8f, barY);
+    tap(button.x + button.width * 0.5f, button.y + button.height * 0.5f);
+    RunFor(0.1);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    EXPECT_TRUE(IsNear(pixel(bar.x + bar.width * 0.75f, barY), 0xffffff)) << std::hex
+                                                                            << pixel(bar.x + bar.width * 0.75f, barY);
+    RunFor(0.5);
+    EXPECT_EQ("completion", Eval("DONE[1]"));
+    EXPECT_FALSE(presenter.IsPresenting());
+
+    // Without controls: the bottom is the letterbox's black, Done's place
+    // takes no tap, Escape still ends it.
+    ASSERT_EQ("", Lua("media.playVideo('clip.mp4', false, finished)"));
+    RunFor(0.3);
+    layer = dynamic_cast<Kel::IPhoneVideoLayer*>(presenter.Presented());
+    ASSERT_NE(nullptr, layer);
+    EXPECT_FALSE(layer->ShowsControls());
+    EXPECT_TRUE(IsNear(pixel(bar.x + bar.width * 0.05f, barY), 0x000000));
+    const Kel::IPhoneVideoLayer::Frame done = layer->DoneFrame();
+    tap(done.x + done.width * 0.5f, done.y + done.height * 0.5f);
+    tap(button.x + button.width * 0.5f, button.y + button.height * 0.5f);
+    RunFor(0.2);
+    EXPECT_TRUE(presenter.IsPresenting());
+    EXPECT_EQ("nil", Eval("DONE[2]"));
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << "no pause without controls: " << std::hex << Centre();
+    EXPECT_TRUE(presenter.KeyPressed(41));
+    EXPECT_EQ("completion", Eval("DONE[2]"));
 }
 
 TEST_F(NativeVideoTest, RemoteVideosComeOverHttpOnly)
