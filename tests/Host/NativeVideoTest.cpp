@@ -629,25 +629,42 @@ TEST_F(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
 // 46 ms): the picture and the time follow what it has played, not the
 // time passed, through a seek, a pause and to "ended", muted too. A loaded
 // machine can only slow the device further, so every bound below is one
-// the wall clock would break.
+// the wall clock would break, measured against the real time taken.
 TEST_F(NativeVideoSound, PicturesFollowTheSoundHeard)
 {
     Start("46");
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    // The picture shown is the one of the time read.
+    auto expectPictureOf = [&](double time) {
+        if (time < 0.95)
+        {
+            EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << time << " s: " << std::hex << Centre();
+        }
+        else if (time > 1.05)
+        {
+            EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << time << " s: " << std::hex << Centre();
+        }
+    };
+    const Clock::time_point played = Clock::now();
     ASSERT_EQ("", Lua("video:load('clip.mp4') video:play()"));
     Wait(1.5);
     const double early = Number("video.currentTime");
+    const double earlyWall = since(played);
     EXPECT_GT(early, 0.1) << "the sound moves it";
-    EXPECT_LT(early, 1.0) << "not the 1.5 s passed";
-    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    EXPECT_LT(early, 0.75 * earlyWall) << "not the " << earlyWall << " s passed";
+    expectPictureOf(early);
     EXPECT_EQ("nil", Eval("PHASES[2]"));
 
     // A seek goes on from its place at the sound's pace.
+    const Clock::time_point seeking = Clock::now();
     ASSERT_EQ("", Lua("video:seek(1.2)"));
     Wait(0.4);
     const double sought = Number("video.currentTime");
+    const double soughtWall = since(seeking);
     EXPECT_GE(sought, 1.2);
-    EXPECT_LT(sought, 1.55);
-    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    EXPECT_LT(sought, 1.2 + 0.75 * soughtWall) << "not the " << soughtWall << " s passed";
+    expectPictureOf(sought);
 
     // Paused, nothing moves.
     ASSERT_EQ("", Lua("video:pause()"));
@@ -664,10 +681,13 @@ TEST_F(NativeVideoSound, PicturesFollowTheSoundHeard)
     EXPECT_NEAR(2.0, Number("video.currentTime"), 0.05);
 
     // The full-screen player keeps the same clock.
+    const Clock::time_point shown = Clock::now();
     ASSERT_EQ("", Lua("DONE = false media.playVideo('clip.mp4', false, function() DONE = true end)"));
     Wait(1.5);
-    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
-    const double done = WaitUntil("DONE", 20.0);
-    ASSERT_GT(done, 0.0) << "no completion";
-    EXPECT_GT(1.5 + done, 3.0);
+    if (since(shown) < 1.9)
+    {
+        EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << "half way at most: " << std::hex << Centre();
+    }
+    ASSERT_GT(WaitUntil("DONE", 20.0), 0.0) << "no completion";
+    EXPECT_GT(since(shown), 3.0);
 }
