@@ -48,13 +48,15 @@ video:addEventListener( "video", function( e )
 end )
 )";
 
-bool MakeClip(const std::string& path, const char* size)
+// Red for a second, then blue for a second, with a 440 Hz tone of the
+// length given.
+bool MakeClip(const std::string& path, const char* size, const char* toneSeconds = "2")
 {
     const std::string command =
         std::string("ffmpeg -v error -y -f lavfi -i color=c=red:s=") + size + ":d=1:r=30 -f lavfi -i color=c=blue:s="
-        + size + ":d=1:r=30 -f lavfi -i sine=frequency=440:duration=2 "
+        + size + ":d=1:r=30 -f lavfi -i sine=frequency=440:duration=" + toneSeconds + " "
         "-filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a -c:v libx264 -pix_fmt yuv420p "
-        "-c:a aac -shortest '" + path + "' </dev/null";
+        "-c:a aac '" + path + "' </dev/null";
     return 0 == std::system(command.c_str());
 }
 
@@ -690,4 +692,16 @@ TEST_F(NativeVideoSound, PicturesFollowTheSoundHeard)
     }
     ASSERT_GT(WaitUntil("DONE", 20.0), 0.0) << "no completion";
     EXPECT_GT(since(shown), 3.0);
+}
+
+// A sound that ends before the picture: once it was all heard, the
+// platform's clock carries the picture on to its end.
+TEST_F(NativeVideoSound, AShortSoundHandsOverToThePlatformClock)
+{
+    Start("46");
+    ASSERT_TRUE(MakeClip(fGame.Path() + "/short.mp4", "64x48", "0.4"));
+    ASSERT_EQ("", Lua("video:load('short.mp4') video:play()"));
+    ASSERT_GT(WaitUntil("PHASES[2] == 'ended'", 20.0), 0.0) << "stuck at " << Eval("video.currentTime");
+    EXPECT_NEAR(2.0, Number("video.currentTime"), 0.05);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
 }
