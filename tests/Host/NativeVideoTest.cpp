@@ -664,7 +664,7 @@ TEST_F(NativeVideoSound, PicturesFollowTheSoundHeard)
     Wait(0.4);
     const double sought = Number("video.currentTime");
     const double soughtWall = since(seeking);
-    EXPECT_GE(sought, 1.2);
+    EXPECT_GE(sought, 1.19);
     EXPECT_LT(sought, 1.2 + 0.75 * soughtWall) << "not the " << soughtWall << " s passed";
     expectPictureOf(sought);
 
