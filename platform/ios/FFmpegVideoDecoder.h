@@ -51,9 +51,11 @@ public:
     // Seconds; 0 until ready.
     double GetDuration() const;
 
-    // The newest picture whose time is at most seconds, into out; waits for
-    // it (up to waitSeconds) while the decoder has not reached it. False
-    // when no picture has that time yet (nothing changes out).
+    // The newest picture whose time is at most seconds, into out; waits (up
+    // to waitSeconds) until the decoder is past that time (a later picture
+    // decoded, or the end), so the picture taken is the one due, however
+    // far the time moved since the last call. False when no new picture is
+    // due (nothing changes out).
     bool PictureAt(double seconds, Picture& out, double waitSeconds);
     // Whether every picture has been decoded and handed out up to the end.
     bool IsAtEnd(double seconds) const;
