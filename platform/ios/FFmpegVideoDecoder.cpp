@@ -1,9 +1,17 @@
 #include "platform/ios/FFmpegVideoDecoder.h"
 
+#include "platform/ios/kit/Network/KitHttpClient.h"
+
 #include "Audio/mixer/FFmpegLibrary.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace Kel {
 
@@ -13,6 +21,66 @@ namespace {
 const size_t kQueueLength = 8;
 // Decoded sound kept ahead at most.
 const int kMaxAudioSeconds = 4;
+// While less sound than this is decoded ahead, reading goes on past a full
+// picture queue (the pictures' packets then wait undecoded, up to
+// kMaxPendingPackets of them).
+const size_t kAudioLowSamples = size_t(FFmpegVideoDecoder::kAudioRate) * FFmpegVideoDecoder::kAudioChannels;
+const size_t kMaxPendingPackets = 900;
+
+const char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+
+std::string ReadWhole(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The CA file a remote video's TLS trusts: empty for the system's own
+// trust, else (when the kit's HTTP client is given an extra CA file) the
+// system bundle followed by that file, the trust the HTTP client has, held
+// in memory and named by its descriptor's path. Made once per extra file.
+std::string TrustedCAFile()
+{
+    static std::mutex sMutex;
+    static std::string sExtra;
+    static std::string sPath;
+    const char* extra = getenv(KitHttpClient::kExtraCAVariable);
+    if (!extra || !*extra)
+    {
+        return std::string();
+    }
+    std::lock_guard<std::mutex> lock(sMutex);
+    if (sExtra != extra)
+    {
+        const std::string bundle = ReadWhole(kSystemBundle) + "\n" + ReadWhole(extra);
+        const int fd = memfd_create("kel-video-ca", MFD_CLOEXEC);
+        if (fd < 0)
+        {
+            return std::string();
+        }
+        size_t written = 0;
+        while (written < bundle.size())
+        {
+            const ssize_t n = write(fd, bundle.data() + written, bundle.size() - written);
+            if (n <= 0)
+            {
+                break;
+            }
+            written += size_t(n);
+        }
+        if (written != bundle.size())
+        {
+            close(fd);
+            return std::string();
+        }
+        // Kept open for the process: the path names it for every open.
+        sExtra = extra;
+        sPath = "/proc/self/fd/" + std::to_string(fd);
+    }
+    return sPath;
+}
 
 } // namespace
 
@@ -22,6 +90,8 @@ FFmpegVideoDecoder::FFmpegVideoDecoder(const std::string& pathOrUrl, bool isRemo
     fState(kLoading),
     fDuration(0.0),
     fHasAudio(false),
+    fAudioTime(0.0),
+    fReadToEnd(false),
     fEndOfStream(false),
     fStop(false),
     fSeekRequested(false),
@@ -66,31 +136,35 @@ bool FFmpegVideoDecoder::PictureAt(double seconds, Picture& out, double waitSeco
 {
     std::unique_lock<std::mutex> lock(fMutex);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
-    // Wait while a seek is still to be done or the decoder has not yet
-    // decoded past the time asked for.
-    while (kFailed != fState && !fStop
-           && (fSeekRequested
-               || (!fEndOfStream && (fQueue.empty() || fQueue.back().time < seconds) && fQueue.size() < kQueueLength)))
+    bool found = false;
+    for (;;)
     {
-        if (std::cv_status::timeout == fChanged.wait_until(lock, deadline))
+        if (!fSeekRequested)
+        {
+            bool taken = false;
+            while (!fQueue.empty() && fQueue.front().time <= seconds + 1e-6)
+            {
+                out = std::move(fQueue.front());
+                fQueue.pop_front();
+                taken = true;
+            }
+            if (taken)
+            {
+                found = true;
+                fChanged.notify_all(); // room for the decoder
+            }
+            // The due picture is known once a later one is decoded, or at
+            // the end.
+            if (!fQueue.empty() || fEndOfStream)
+            {
+                break;
+            }
+        }
+        if (kFailed == fState || fStop
+            || std::cv_status::timeout == fChanged.wait_until(lock, deadline))
         {
             break;
         }
-    }
-    if (fSeekRequested)
-    {
-        return false;
-    }
-    bool found = false;
-    while (!fQueue.empty() && fQueue.front().time <= seconds + 1e-6)
-    {
-        out = std::move(fQueue.front());
-        fQueue.pop_front();
-        found = true;
-    }
-    if (found)
-    {
-        fChanged.notify_all();
     }
     return found;
 }
@@ -108,13 +182,29 @@ bool FFmpegVideoDecoder::HasAudio() const
     return fHasAudio;
 }
 
-size_t FFmpegVideoDecoder::ReadAudio(int16_t* out, size_t frames)
+size_t FFmpegVideoDecoder::ReadAudio(int16_t* out, size_t frames, double& startTime)
+{
+    size_t samples = 0;
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        samples = std::min(frames * kAudioChannels, fAudio.size() - fAudio.size() % kAudioChannels);
+        std::copy(fAudio.begin(), fAudio.begin() + samples, out);
+        fAudio.erase(fAudio.begin(), fAudio.begin() + samples);
+        startTime = fAudioTime;
+        fAudioTime += double(samples / kAudioChannels) / kAudioRate;
+    }
+    if (samples > 0)
+    {
+        // The reader may be waiting for the sound to run low.
+        fChanged.notify_all();
+    }
+    return samples / kAudioChannels;
+}
+
+bool FFmpegVideoDecoder::IsAudioFinished() const
 {
     std::lock_guard<std::mutex> lock(fMutex);
-    const size_t samples = std::min(frames * kAudioChannels, fAudio.size() - fAudio.size() % kAudioChannels);
-    std::copy(fAudio.begin(), fAudio.begin() + samples, out);
-    fAudio.erase(fAudio.begin(), fAudio.begin() + samples);
-    return samples / kAudioChannels;
+    return !fSeekRequested && fReadToEnd && fAudio.empty();
 }
 
 void FFmpegVideoDecoder::Seek(double seconds)
@@ -125,6 +215,7 @@ void FFmpegVideoDecoder::Seek(double seconds)
         fSeekRequested = true;
         fSeekTo = seconds < 0.0 ? 0.0 : seconds;
         fQueue.clear();
+        fReadToEnd = false;
         fEndOfStream = false;
     }
     fChanged.notify_all();
@@ -142,6 +233,11 @@ bool FFmpegVideoDecoder::Open(AVFormatContext*& format)
     {
         ff->av_dict_set(&options, "protocol_whitelist", "http,https,tls,tcp", 0);
         ff->av_dict_set(&options, "tls_verify", "1", 0);
+        const std::string caFile = TrustedCAFile();
+        if (!caFile.empty())
+        {
+            ff->av_dict_set(&options, "ca_file", caFile.c_str(), 0);
+        }
         ff->av_dict_set(&options, "rw_timeout", "15000000", 0);
     }
     else
@@ -269,14 +365,29 @@ void FFmpegVideoDecoder::Run()
     double audioDropBefore = 0.0; // sound before it is skipped
     std::vector<int16_t> converted;
     AVFrame* audioFrame = ff->av_frame_alloc();
-    bool drained = false;
+    std::deque<AVPacket*> pending; // the pictures' packets read ahead for the sound
+    bool readToEnd = false;        // every packet read
+    bool flushed = false;          // the end told to the picture decoder
+    auto dropPending = [&] {
+        for (AVPacket* p : pending)
+        {
+            ff->av_packet_free(&p);
+        }
+        pending.clear();
+    };
 
     for (;;)
     {
+        bool wantPictures = false;
         {
             std::unique_lock<std::mutex> lock(fMutex);
+            auto soundLow = [&] {
+                return audioStream >= 0 && !readToEnd && fAudio.size() < kAudioLowSamples
+                       && pending.size() < kMaxPendingPackets;
+            };
             fChanged.wait(lock, [&] {
-                return fStop || fSeekRequested || (!fEndOfStream && fQueue.size() < kQueueLength);
+                return fStop || fSeekRequested
+                       || (!fEndOfStream && (fQueue.size() < kQueueLength || soundLow()));
             });
             if (fStop)
             {
@@ -295,26 +406,51 @@ void FFmpegVideoDecoder::Run()
                     ff->avcodec_flush_buffers(audioCodec);
                     audioDropBefore = to;
                 }
+                dropPending();
                 dropBefore = to;
-                drained = false;
+                readToEnd = false;
+                flushed = false;
                 continue;
             }
+            wantPictures = fQueue.size() < kQueueLength;
         }
 
-        // One packet in (or the drain at the end), then every frame out.
-        if (!drained)
+        // One packet to the picture decoder (one read ahead first, else a new
+        // one, else the end), or one packet read and kept while only the
+        // sound is wanted; then every picture out.
+        if (wantPictures && !pending.empty())
+        {
+            ff->avcodec_send_packet(codec, pending.front());
+            ff->av_packet_free(&pending.front());
+            pending.pop_front();
+        }
+        else if (!readToEnd)
         {
             const int read = ff->av_read_frame(format, packet);
             if (read < 0)
             {
-                ff->avcodec_send_packet(codec, nullptr);
-                drained = true;
+                readToEnd = true;
+                {
+                    std::lock_guard<std::mutex> lock(fMutex);
+                    fReadToEnd = true;
+                }
+                fChanged.notify_all();
             }
             else
             {
                 if (packet->stream_index == stream)
                 {
-                    ff->avcodec_send_packet(codec, packet);
+                    if (wantPictures)
+                    {
+                        ff->avcodec_send_packet(codec, packet);
+                    }
+                    else if (AVPacket* next = ff->av_packet_alloc())
+                    {
+                        // Kept as read; the next read goes into a new one.
+                        pending.push_back(packet);
+                        packet = next;
+                        continue;
+                    }
                 }
                 else if (packet->stream_index == audioStream)
                 {
@@ -343,8 +479,13 @@ void FFmpegVideoDecoder::Run()
                             skip = std::min(size_t(got), size_t((audioDropBefore - start) * kAudioRate));
                         }
                         std::lock_guard<std::mutex> lock(fMutex);
-                        if (!fSeekRequested)
+                        if (!fSeekRequested && skip < size_t(got))
                         {
+                            if (fAudio.empty())
+                            {
+                                // The sound runs on from here without gaps.
+                                fAudioTime = std::max(0.0, start + double(skip) / kAudioRate);
+                            }
                             fAudio.insert(fAudio.end(), converted.begin() + skip * kAudioChannels,
                                           converted.begin() + size_t(got) * kAudioChannels);
                             // Sound nobody takes (no output) is kept for
@@ -352,13 +493,24 @@ void FFmpegVideoDecoder::Run()
                             const size_t limit = size_t(kMaxAudioSeconds) * kAudioRate * kAudioChannels;
                             if (fAudio.size() > limit)
                             {
-                                fAudio.erase(fAudio.begin(), fAudio.begin() + (fAudio.size() - limit));
+                                const size_t dropped = fAudio.size() - limit;
+                                fAudio.erase(fAudio.begin(), fAudio.begin() + dropped);
+                                fAudioTime += double(dropped / kAudioChannels) / kAudioRate;
                             }
                         }
                     }
                 }
                 ff->av_packet_unref(packet);
             }
+        }
+        else if (pending.empty() && !flushed)
+        {
+            ff->avcodec_send_packet(codec, nullptr);
+            flushed = true;
+        }
+        if (!wantPictures)
+        {
+            continue;
         }
         for (;;)
         {
@@ -420,6 +572,7 @@ void FFmpegVideoDecoder::Run()
         }
     }
 
+    dropPending();
     ff->sws_freeContext(scaler);
     ff->av_frame_free(&audioFrame);
     ff->swr_free(&resampler);

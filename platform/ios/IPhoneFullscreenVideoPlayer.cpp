@@ -28,8 +28,6 @@ IPhoneFullscreenVideoPlayer::IPhoneFullscreenVideoPlayer(const LuaStateHandle& h
     fHasPicture(false),
     fActive(false),
     fPlaying(false),
-    fPosition(0.0),
-    fLastClock(-1.0),
     fTimer(0),
     fLayer(nullptr),
     fPictureView(nullptr)
@@ -68,8 +66,7 @@ bool IPhoneFullscreenVideoPlayer::Load(const char* pathOrUrl, bool isRemote)
     TearDown();
     KitRunLoop::Main().CancelPreviousPerformRequests(this);
     fActive = true;
-    fPosition = 0.0;
-    fLastClock = -1.0;
+    fClock = VideoPlaybackClock();
     struct stat info;
     const bool exists = pathOrUrl && (isRemote || (0 == stat(pathOrUrl, &info) && S_ISREG(info.st_mode)));
     if (!exists)
@@ -80,6 +77,15 @@ bool IPhoneFullscreenVideoPlayer::Load(const char* pathOrUrl, bool isRemote)
     }
     fDecoder.reset(new FFmpegVideoDecoder(pathOrUrl, isRemote));
     return true;
+}
+
+void IPhoneFullscreenVideoPlayer::SetProperty(int mask, bool on)
+{
+    PlatformVideoPlayer::SetProperty(mask, on);
+    if ((mask & kShowControls) && fLayer)
+    {
+        fLayer->SetShowsControls(on);
+    }
 }
 
 void IPhoneFullscreenVideoPlayer::Play()
@@ -94,13 +100,20 @@ void IPhoneFullscreenVideoPlayer::Play()
             return fHasPicture
                    && IPhoneNativeVideo::DrawPicture(fPicture, IPhoneNativeVideo::kLetterbox, rgba, width, height, stride);
         },
-        &fPictureView));
+        &fPictureView, IsProperty(kShowControls)));
     layer->SetButtonHandler([this](int) {
         // The presenter has taken the layer away already.
         fLayer = nullptr;
         Done();
     });
-    KitModalLayer* shown = layer.get();
+    layer->SetControlHandlers([this] { TogglePlaying(); },
+                              [this](double fraction) {
+                                  if (fDecoder)
+                                  {
+                                      SeekTo(fraction * fDecoder->GetDuration());
+                                  }
+                              });
+    IPhoneVideoLayer* shown = layer.get();
     if (glView && KitPresenter::Shared().Present(*glView, std::move(layer)))
     {
         fLayer = shown;
@@ -109,18 +122,52 @@ void IPhoneFullscreenVideoPlayer::Play()
     fTimer = KitRunLoop::Main().AddRepeatingTimer(kTick, [this] { Tick(); });
 }
 
+void IPhoneFullscreenVideoPlayer::TogglePlaying()
+{
+    fPlaying = !fPlaying;
+    if (fSound)
+    {
+        if (fPlaying)
+        {
+            fSound->Start();
+        }
+        else
+        {
+            fSound->Pause();
+        }
+    }
+}
+
+void IPhoneFullscreenVideoPlayer::SeekTo(double seconds)
+{
+    if (!fDecoder || FFmpegVideoDecoder::kReady != fDecoder->GetState())
+    {
+        return;
+    }
+    const double total = fDecoder->GetDuration();
+    const double to = std::max(0.0, total > 0.0 ? std::min(seconds, total) : seconds);
+    fClock.SetPosition(to);
+    fDecoder->Seek(to);
+    if (fSound)
+    {
+        // The sound queued is of the old place: a new output, made before
+        // the old one goes so that the sound device stays open.
+        std::unique_ptr<VideoSoundOutput> fresh = VideoSoundOutput::New(*fDecoder);
+        fSound = std::move(fresh);
+        if (fSound && fPlaying)
+        {
+            fSound->Start();
+        }
+    }
+}
+
 void IPhoneFullscreenVideoPlayer::Tick()
 {
     if (!fDecoder)
     {
         return;
     }
-    const double now = KitClock::Now();
-    if (fPlaying && fLastClock >= 0.0)
-    {
-        fPosition += std::max(0.0, now - fLastClock);
-    }
-    fLastClock = now;
+    fClock.Update(fPlaying, fSound.get());
     const bool stepped = KitClock::IsStepped();
     const FFmpegVideoDecoder::State state =
         stepped ? fDecoder->WaitWhileLoading(kPictureWait) : fDecoder->GetState();
@@ -142,12 +189,13 @@ void IPhoneFullscreenVideoPlayer::Tick()
         }
     }
     const double total = fDecoder->GetDuration();
-    if (total > 0.0 && fPosition > total)
+    if (total > 0.0 && fClock.GetPosition() > total)
     {
-        fPosition = total;
+        fClock.SetPosition(total);
     }
+    const double position = fClock.GetPosition();
     FFmpegVideoDecoder::Picture picture;
-    if (fDecoder->PictureAt(fPosition, picture, stepped ? kPictureWait : 0.0))
+    if (fDecoder->PictureAt(position, picture, stepped ? kPictureWait : 0.0))
     {
         fPicture = std::move(picture);
         fHasPicture = true;
@@ -156,7 +204,11 @@ void IPhoneFullscreenVideoPlayer::Tick()
             fPictureView->SetNeedsDisplay();
         }
     }
-    if (total > 0.0 && fPosition >= total)
+    if (fLayer)
+    {
+        fLayer->SetPlayback(fPlaying, total > 0.0 ? position / total : 0.0);
+    }
+    if (total > 0.0 && position >= total)
     {
         Done();
     }

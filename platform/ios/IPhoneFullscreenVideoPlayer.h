@@ -1,12 +1,16 @@
 // Kel::IPhoneFullscreenVideoPlayer: media.playVideo's player. A layer drawn
 // over the whole view through the kit's presenter shows the video fitted to
-// the screen (aspect kept, black bars) with a Done button; the game keeps
-// running behind it. "completion" reaches the listener once: at the video's
-// end, at Done, or at once (in the next run-loop turn) when nothing loads.
+// the screen (aspect kept, black bars); with the controls property set it
+// has its controls (Done, play/pause, a time bar to seek in), which the
+// property shows and hides while it plays too. The game keeps running
+// behind it. "completion" reaches the listener once: at the video's end, at
+// Done (or Escape), or at once (in the next run-loop turn) when nothing
+// loads. The video's sound is its clock as for the native video view.
 #ifndef KEL_PLATFORM_IOS_IPHONEFULLSCREENVIDEOPLAYER_H
 #define KEL_PLATFORM_IOS_IPHONEFULLSCREENVIDEOPLAYER_H
 
 #include "platform/ios/FFmpegVideoDecoder.h"
+#include "platform/ios/VideoPlaybackClock.h"
 
 #include "Platform/PlatformVideoPlayer.h"
 
@@ -16,7 +20,7 @@
 namespace Kel {
 
 class IPhoneHostView;
-class KitModalLayer;
+class IPhoneVideoLayer;
 class KitOverlay;
 class VideoSoundOutput;
 
@@ -26,11 +30,12 @@ public:
     IPhoneFullscreenVideoPlayer(const LuaStateHandle& handle, IPhoneHostView* view);
     ~IPhoneFullscreenVideoPlayer() override;
 
+    void SetProperty(int mask, bool on) override;
     bool Load(const char* pathOrUrl, bool isRemote) override;
     void Play() override;
 
     // The player's layer while it shows, else null.
-    const KitModalLayer* GetLayer() const { return fLayer; }
+    const IPhoneVideoLayer* GetLayer() const { return fLayer; }
     // Ends the playback as Done does: the layer goes, the listener hears
     // "completion". Nothing when nothing plays.
     void Done();
@@ -38,6 +43,8 @@ public:
 private:
     void Tick();
     void TearDown();
+    void TogglePlaying();
+    void SeekTo(double seconds);
 
     IPhoneHostView* fView;
     std::unique_ptr<FFmpegVideoDecoder> fDecoder;
@@ -46,10 +53,9 @@ private:
     bool fHasPicture;
     bool fActive;        // loaded and not yet done
     bool fPlaying;
-    double fPosition;
-    double fLastClock;
+    VideoPlaybackClock fClock;
     uint64_t fTimer;
-    KitModalLayer* fLayer;   // owned by the presenter while it shows
+    IPhoneVideoLayer* fLayer; // owned by the presenter while it shows
     KitOverlay* fPictureView;
 };
 

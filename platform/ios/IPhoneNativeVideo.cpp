@@ -89,8 +89,6 @@ IPhoneNativeVideo::IPhoneNativeVideo(const Rect& bounds)
 :   Super(bounds),
     fDisplay(nullptr),
     fHasPicture(false),
-    fPosition(0.0),
-    fLastClock(-1.0),
     fPlaying(false),
     fReadySent(false),
     fFailedSent(false),
@@ -137,7 +135,7 @@ void IPhoneNativeVideo::Load(const char* pathOrUrl, bool isRemote)
     StopSound();
     fDecoder.reset(new FFmpegVideoDecoder(pathOrUrl, isRemote));
     fHasPicture = false;
-    fPosition = 0.0;
+    fClock.SetPosition(0.0);
     fPlaying = false;
     // Each load reports its own "ready" (or "failed").
     fReadySent = false;
@@ -193,10 +191,26 @@ void IPhoneNativeVideo::Seek(double seconds)
     fDidEnd = false;
     fEndedSent = false;
     const double total = TotalTime();
-    fPosition = std::max(0.0, total > 0.0 ? std::min(seconds, total) : seconds);
+    const double to = std::max(0.0, total > 0.0 ? std::min(seconds, total) : seconds);
+    fClock.SetPosition(to);
     if (fDecoder)
     {
-        fDecoder->Seek(fPosition);
+        fDecoder->Seek(to);
+    }
+    if (fSound && fDecoder)
+    {
+        // The sound already queued is of the old place: a new output, made
+        // before the old one goes so that the sound device stays open.
+        std::unique_ptr<VideoSoundOutput> fresh = VideoSoundOutput::New(*fDecoder);
+        fSound = std::move(fresh);
+        if (fSound)
+        {
+            fSound->SetMuted(fIsMuted);
+            if (fPlaying)
+            {
+                fSound->Start();
+            }
+        }
     }
 }
 
@@ -227,12 +241,7 @@ void IPhoneNativeVideo::Preinitialize(const Display& display)
 
 void IPhoneNativeVideo::QueueUpdate()
 {
-    const double now = fDisplay ? fDisplay->GetRuntime().GetElapsedMS() / 1000.0 : 0.0;
-    if (fPlaying && fLastClock >= 0.0)
-    {
-        fPosition += std::max(0.0, now - fLastClock);
-    }
-    fLastClock = now;
+    fClock.Update(fPlaying, fSound.get());
     if (!fDecoder)
     {
         return;
@@ -266,12 +275,13 @@ void IPhoneNativeVideo::QueueUpdate()
         StartSound();
     }
     const double total = fDecoder->GetDuration();
-    if (total > 0.0 && fPosition > total)
+    if (total > 0.0 && fClock.GetPosition() > total)
     {
-        fPosition = total;
+        fClock.SetPosition(total);
     }
+    const double position = fClock.GetPosition();
     FFmpegVideoDecoder::Picture picture;
-    if (fDecoder->PictureAt(fPosition, picture, KitClock::IsStepped() ? kPictureWait : 0.0))
+    if (fDecoder->PictureAt(position, picture, KitClock::IsStepped() ? kPictureWait : 0.0))
     {
         fPicture = std::move(picture);
         fHasPicture = true;
@@ -280,7 +290,7 @@ void IPhoneNativeVideo::QueueUpdate()
             GetView()->SetNeedsDisplay();
         }
     }
-    if (fPlaying && total > 0.0 && fPosition >= total && !fEndedSent)
+    if (fPlaying && total > 0.0 && position >= total && !fEndedSent)
     {
         fPlaying = false;
         fEndedSent = true;
@@ -344,7 +354,7 @@ int IPhoneNativeVideo::ValueForKey(lua_State* L, const char* key) const
     }
     if (0 == std::strcmp(key, "currentTime"))
     {
-        lua_pushnumber(L, fPosition);
+        lua_pushnumber(L, fClock.GetPosition());
         return 1;
     }
     if (0 == std::strcmp(key, "totalTime"))

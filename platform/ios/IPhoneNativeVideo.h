@@ -1,6 +1,8 @@
 // Kel::IPhoneNativeVideo: native.newVideo's view. A video decoded on the
-// decoder's thread is shown in the view's picture; the game's clock drives
-// playback (in a stepped run each frame waits for the picture due then).
+// decoder's thread is shown in the view's picture; its sound, heard through
+// a sound device, is the clock, else the platform's clock (in a stepped run
+// the stepped clock, each frame waiting for the picture due then; see
+// VideoPlaybackClock).
 // Lua loads, plays, pauses, seeks and mutes it and hears "video" events:
 // "ready" once per load, "failed", "ended" (calling play inside the "ended"
 // listener starts over from the beginning).
@@ -9,6 +11,7 @@
 
 #include "platform/ios/FFmpegVideoDecoder.h"
 #include "platform/ios/IPhoneNativeDisplayObject.h"
+#include "platform/ios/VideoPlaybackClock.h"
 
 #include "Display/Scene.h"
 
@@ -47,7 +50,7 @@ public:
     void Pause();
     void Seek(double seconds);
 
-    double CurrentTime() const { return fPosition; }
+    double CurrentTime() const { return fClock.GetPosition(); }
     double TotalTime() const;
 
     // The picture scaled into rgba (width x height pixels, stride bytes a
@@ -66,8 +69,7 @@ private:
     std::unique_ptr<VideoSoundOutput> fSound;
     FFmpegVideoDecoder::Picture fPicture;
     bool fHasPicture;
-    double fPosition;    // seconds into the video
-    double fLastClock;   // the runtime's clock at the last frame, -1: none
+    VideoPlaybackClock fClock;
     bool fPlaying;
     bool fReadySent;     // for the current load
     bool fFailedSent;

@@ -4,6 +4,9 @@
 // picture, the "video" events a game gets, seeking, fill modes by pixels,
 // and what a file that is no video gives.
 #include "HostFixture.h"
+#include "platform/ios/FFmpegVideoDecoder.h"
+#include "platform/ios/IPhoneVideoLayer.h"
+#include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitPresenter.h"
@@ -45,13 +48,15 @@ video:addEventListener( "video", function( e )
 end )
 )";
 
-bool MakeClip(const std::string& path, const char* size)
+// Red for a second, then blue for a second, with a 440 Hz tone of the
+// length given.
+bool MakeClip(const std::string& path, const char* size, const char* toneSeconds = "2")
 {
     const std::string command =
         std::string("ffmpeg -v error -y -f lavfi -i color=c=red:s=") + size + ":d=1:r=30 -f lavfi -i color=c=blue:s="
-        + size + ":d=1:r=30 -f lavfi -i sine=frequency=440:duration=2 "
+        + size + ":d=1:r=30 -f lavfi -i sine=frequency=440:duration=" + toneSeconds + " "
         "-filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a -c:v libx264 -pix_fmt yuv420p "
-        "-c:a aac -shortest '" + path + "' </dev/null";
+        "-c:a aac '" + path + "' </dev/null";
     return 0 == std::system(command.c_str());
 }
 
@@ -69,16 +74,31 @@ bool IsNear(uint32_t rgb, uint32_t want, int tolerance = 10)
     return true;
 }
 
-// A plain HTTP server on 127.0.0.1 serving a folder, stopped by its process
-// id.
+// An HTTP server on 127.0.0.1 serving a folder, over TLS when given a
+// certificate and its key, stopped by its process id.
 class FolderServer
 {
 public:
-    explicit FolderServer(const std::string& folder)
+    explicit FolderServer(const std::string& folder, const std::string& cert = "", const std::string& key = "")
     {
-        const std::string log = folder + "/.server-log";
-        const std::string command = "python3 -u -m http.server 0 --bind 127.0.0.1 --directory '" + folder + "' > '"
-                                    + log + "' 2>&1 & echo $!";
+        const std::string script = fFiles.Path() + "/serve.py";
+        std::ofstream(script) << "import functools, http.server, ssl, sys\n"
+                                 "handler = functools.partial(http.server.SimpleHTTPRequestHandler, "
+                                 "directory=sys.argv[1])\n"
+                                 "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)\n"
+                                 "if len(sys.argv) > 3:\n"
+                                 "    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                                 "    context.load_cert_chain(sys.argv[2], sys.argv[3])\n"
+                                 "    server.socket = context.wrap_socket(server.socket, server_side=True)\n"
+                                 "print('port', server.server_address[1], flush=True)\n"
+                                 "server.serve_forever()\n";
+        const std::string log = fFiles.Path() + "/log";
+        std::string command = "python3 -u '" + script + "' '" + folder + "'";
+        if (!cert.empty())
+        {
+            command += " '" + cert + "' '" + key + "'";
+        }
+        command += " > '" + log + "' 2>&1 & echo $!";
         if (FILE* pipe = popen(command.c_str(), "r"))
         {
             char buffer[64] = { 0 };
@@ -88,19 +108,19 @@ public:
             }
             pclose(pipe);
         }
-        for (int i = 0; i < 400 && port.empty(); ++i)
+        // A loaded machine may take seconds to start Python.
+        for (int i = 0; i < 1200 && port.empty(); ++i)
         {
             std::ifstream in(log);
             std::string line;
             std::getline(in, line);
-            const size_t at = line.find(" port ");
-            if (std::string::npos != at)
+            if (0 == line.compare(0, 5, "port "))
             {
-                port = std::to_string(atoi(line.c_str() + at + 6));
+                port = std::to_string(atoi(line.c_str() + 5));
             }
             else
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
     }
@@ -115,8 +135,27 @@ public:
     std::string port;
 
 private:
+    GameFolder fFiles;
     int fPid = -1;
 };
+
+// A test CA and certificates for 127.0.0.1: "good" signed by it, "wrong"
+// signed by it for another name, "unknown" signed by a CA nobody trusts.
+bool MakeCertificates(const std::string& folder)
+{
+    const std::string command =
+        "cd '" + folder + "' &&"
+        " openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj /CN=Test-CA 2>/dev/null"
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout other-ca.key -out other-ca.crt -days 2"
+        " -subj /CN=Other-CA 2>/dev/null"
+        " && for cert in 'good ca IP:127.0.0.1' 'wrong ca DNS:elsewhere.example' 'unknown other-ca IP:127.0.0.1'; do"
+        " set -- $cert;"
+        " openssl req -newkey rsa:2048 -nodes -keyout $1.key -out $1.csr -subj /CN=test 2>/dev/null &&"
+        " printf 'subjectAltName=%s\\n' $3 > $1.ext &&"
+        " openssl x509 -req -in $1.csr -CA $2.crt -CAkey $2.key -CAcreateserial -days 2 -extfile $1.ext"
+        " -out $1.crt 2>/dev/null || exit 1; done";
+    return 0 == std::system(command.c_str());
+}
 
 class NativeVideoTest : public HostTest
 {
@@ -258,7 +297,7 @@ TEST_F(NativeVideoTest, FullScreenPlaybackCompletesAtTheEndAtDoneAndAtOnceWithou
     EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
     EXPECT_EQ("nil", Eval("DONE[1]"));
     // Letterboxed on the taller screen: black above the picture.
-    EXPECT_TRUE(IsNear(ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() - 2), 0x000000));
+    EXPECT_TRUE(IsNear(ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() * 15 / 100), 0x000000));
     RunFor(0.7);
     EXPECT_EQ("completion", Eval("DONE[1]:match('%a+')"));
     EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting()) << "the layer went";
@@ -298,6 +337,70 @@ TEST_F(NativeVideoTest, FullScreenPlaybackCompletesAtTheEndAtDoneAndAtOnceWithou
     EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting());
 }
 
+// The full-screen player's controls, shown when asked: play/pause stops
+// the picture and the clock, a tap on the time bar seeks, and the bar
+// shows the part played. Asked without them, the picture is alone and a
+// tap where Done would be does nothing.
+TEST_F(NativeVideoTest, FullScreenControlsPauseSeekAndShowOnlyWhenAsked)
+{
+    Kel::KitPresenter& presenter = Kel::KitPresenter::Shared();
+    ASSERT_EQ("", Lua("DONE = {} function finished(e) DONE[#DONE + 1] = e.name end "
+                      "media.playVideo('clip.mp4', true, finished)"));
+    RunFor(0.3);
+    auto* layer = dynamic_cast<Kel::IPhoneVideoLayer*>(presenter.Presented());
+    ASSERT_NE(nullptr, layer);
+    ASSERT_TRUE(layer->ShowsControls());
+    const float scale = float(fView->GetScreenWidth()) / fView->GetOverlayView()->BoundsWidth();
+    auto pixel = [&](float x, float y) { return ScreenPixel(int(x * scale), int(y * scale)); };
+    auto tap = [&](float x, float y) {
+        presenter.TouchBegan(x, y);
+        presenter.TouchEnded(x, y);
+    };
+    const Kel::IPhoneVideoLayer::Frame bar = layer->TimeBarFrame();
+    const Kel::IPhoneVideoLayer::Frame button = layer->PlayPauseFrame();
+    const float barY = bar.y + bar.height * 0.5f;
+    // 0.3 s of 2: the played part is white at 5 %, not yet at 50 %.
+    EXPECT_TRUE(IsNear(pixel(bar.x + bar.width * 0.05f, barY), 0xffffff)) << std::hex << pixel(bar.x + 2, barY);
+    EXPECT_FALSE(IsNear(pixel(bar.x + bar.width * 0.5f, barY), 0xffffff, 40));
+
+    // Paused: the picture and the time stay; the layer stays.
+    tap(button.x + button.width * 0.5f, button.y + button.height * 0.5f);
+    ASSERT_TRUE(presenter.IsPresenting());
+    RunFor(1.5);
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+    EXPECT_FALSE(IsNear(pixel(bar.x + bar.width * 0.5f, barY), 0xffffff, 40));
+    EXPECT_EQ("nil", Eval("DONE[1]"));
+
+    // A tap at 80 % of the bar: 1.6 s, blue; playing again, it ends.
+    tap(bar.x + bar.width * 0.8f, barY);
+    tap(button.x + button.width * 0.5f, button.y + button.height * 0.5f);
+    RunFor(0.1);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    EXPECT_TRUE(IsNear(pixel(bar.x + bar.width * 0.75f, barY), 0xffffff)) << std::hex
+                                                                            << pixel(bar.x + bar.width * 0.75f, barY);
+    RunFor(0.5);
+    EXPECT_EQ("completion", Eval("DONE[1]"));
+    EXPECT_FALSE(presenter.IsPresenting());
+
+    // Without controls: the bottom is the letterbox's black, Done's place
+    // takes no tap, Escape still ends it.
+    ASSERT_EQ("", Lua("media.playVideo('clip.mp4', false, finished)"));
+    RunFor(0.3);
+    layer = dynamic_cast<Kel::IPhoneVideoLayer*>(presenter.Presented());
+    ASSERT_NE(nullptr, layer);
+    EXPECT_FALSE(layer->ShowsControls());
+    EXPECT_TRUE(IsNear(pixel(bar.x + bar.width * 0.05f, barY), 0x000000));
+    const Kel::IPhoneVideoLayer::Frame done = layer->DoneFrame();
+    tap(done.x + done.width * 0.5f, done.y + done.height * 0.5f);
+    tap(button.x + button.width * 0.5f, button.y + button.height * 0.5f);
+    RunFor(0.2);
+    EXPECT_TRUE(presenter.IsPresenting());
+    EXPECT_EQ("nil", Eval("DONE[2]"));
+    EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << "no pause without controls: " << std::hex << Centre();
+    EXPECT_TRUE(presenter.KeyPressed(41));
+    EXPECT_EQ("completion", Eval("DONE[2]"));
+}
+
 TEST_F(NativeVideoTest, RemoteVideosComeOverHttpOnly)
 {
     FolderServer server(fGame.Path());
@@ -319,43 +422,179 @@ TEST_F(NativeVideoTest, RemoteVideosComeOverHttpOnly)
     EXPECT_EQ("failed", Eval("PHASES[2]"));
 }
 
-// Real time: the sound goes out through SDL's disk driver.
-TEST(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
+// https: the certificate is checked against the trust the HTTP client
+// has (here its extra CA file); an unknown CA or another host's name fails.
+TEST_F(NativeVideoTest, HttpsVideosPlayOnlyFromTrustedServers)
 {
-    GameFolder game;
-    ASSERT_TRUE(MakeClip(game.Path() + "/clip.mp4", "64x48"));
-    game.Write("main.lua", kGame);
-    const std::string heard = game.Path() + "/heard.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
-    struct Host : public HostTest
+    GameFolder certs;
+    ASSERT_TRUE(MakeCertificates(certs.Path()));
+    setenv("ZOLVIN_EXTRA_CA_FILE", (certs.Path() + "/ca.crt").c_str(), 1);
+    const struct
     {
-        void TestBody() override {}
-        using HostTest::Launch;
-        using HostTest::RunFor;
-        using HostTest::Shutdown;
-        using HostTest::fView;
-    } host;
-    host.Launch(game.Path());
-    Kel::KitClock::SetStepped(false);
-    lua_State* L = host.fView->GetRuntime()->L();
-    auto wait = [&](double seconds) {
+        const char* cert;
+        const char* phase;
+    } cases[] = { { "good", "ready" }, { "unknown", "failed" }, { "wrong", "failed" } };
+    int events = 0;
+    for (const auto& c : cases)
+    {
+        FolderServer server(fGame.Path(), certs.Path() + "/" + c.cert + ".crt", certs.Path() + "/" + c.cert + ".key");
+        ASSERT_FALSE(server.port.empty()) << c.cert;
+        const std::string url = "https://127.0.0.1:" + server.port + "/clip.mp4";
+        ASSERT_EQ("", Lua("video:load('" + url + "', media.RemoteSource) video:play()"));
+        RunFor(0.7);
+        ++events;
+        EXPECT_EQ(c.phase, Eval("PHASES[" + std::to_string(events) + "]")) << c.cert;
+        if (0 == std::strcmp("ready", c.phase))
+        {
+            EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
+            ASSERT_EQ("", Lua("video:pause()"));
+        }
+    }
+    unsetenv("ZOLVIN_EXTRA_CA_FILE");
+
+    // Without the test CA the good server is not trusted either: the
+    // full-screen player ends at once.
+    FolderServer good(fGame.Path(), certs.Path() + "/good.crt", certs.Path() + "/good.key");
+    ASSERT_FALSE(good.port.empty());
+    ASSERT_EQ("", Lua("DONE = {} media.playVideo('https://127.0.0.1:" + good.port +
+                      "/clip.mp4', media.RemoteSource, false, function(e) DONE[#DONE + 1] = e.name end)"));
+    RunFor(0.5);
+    EXPECT_EQ("completion", Eval("DONE[1]"));
+    EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting());
+}
+
+// The decoder reads on for the sound while nobody takes pictures (as a
+// player waiting for its sound clock does): all of the sound comes out
+// with no picture taken, and the pictures are all there afterwards.
+TEST(VideoDecoder, TheSoundIsReadAheadOfPicturesNotTaken)
+{
+    GameFolder folder;
+    ASSERT_TRUE(MakeClip(folder.Path() + "/clip.mp4", "64x48"));
+    Kel::FFmpegVideoDecoder decoder(folder.Path() + "/clip.mp4", false);
+    ASSERT_EQ(Kel::FFmpegVideoDecoder::kReady, decoder.WaitWhileLoading(30.0));
+    ASSERT_TRUE(decoder.HasAudio());
+    std::vector<int16_t> samples(4410 * 2);
+    size_t frames = 0;
+    double first = -1.0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!decoder.IsAudioFinished() && std::chrono::steady_clock::now() < end)
+    {
+        double at = 0.0;
+        const size_t got = decoder.ReadAudio(samples.data(), 4410, at);
+        if (got > 0 && first < 0.0)
+        {
+            first = at;
+        }
+        EXPECT_NEAR(got > 0 ? first + double(frames) / 44100.0 : at, at, 1e-6) << "the time runs on with the sound";
+        frames += got;
+        if (0 == got)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_TRUE(decoder.IsAudioFinished());
+    EXPECT_NEAR(0.0, first, 0.05);
+    EXPECT_NEAR(2.0, frames / 44100.0, 0.1);
+    Kel::FFmpegVideoDecoder::Picture picture;
+    ASSERT_TRUE(decoder.PictureAt(0.5, picture, 10.0));
+    EXPECT_NEAR(0.5, picture.time, 0.04);
+    ASSERT_TRUE(decoder.PictureAt(1.5, picture, 10.0));
+    EXPECT_NEAR(1.5, picture.time, 0.04);
+    EXPECT_TRUE(IsNear((uint32_t(picture.rgba[0]) << 16) | (uint32_t(picture.rgba[1]) << 8) | picture.rgba[2],
+                       0x0000ff));
+}
+
+// Real time: the sound goes out through SDL's disk driver, which takes
+// in a buffer of the device every SDL_DISKAUDIODELAY milliseconds (by
+// default its length: real time).
+class NativeVideoSound : public HostTest
+{
+protected:
+    void Start(const char* delayMs = nullptr)
+    {
+        ASSERT_TRUE(MakeClip(fGame.Path() + "/clip.mp4", "64x48"));
+        fGame.Write("main.lua", kGame);
+        fHeard = fGame.Path() + "/heard.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", fHeard.c_str(), 1);
+        if (delayMs)
+        {
+            setenv("SDL_DISKAUDIODELAY", delayMs, 1);
+        }
+        Launch(fGame.Path());
+        Kel::KitClock::SetStepped(false);
+    }
+
+    void TearDown() override
+    {
+        Shutdown();
+        Kel::KitClock::SetStepped(true);
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+
+    // Runs the application in real time.
+    void Wait(double seconds)
+    {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end)
         {
-            host.RunFor(0.01);
+            RunFor(0.01);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-    };
-    ASSERT_EQ(0, luaL_dostring(L, "video:load('clip.mp4') video:play()"));
-    wait(3.0);
-    ASSERT_EQ(0, luaL_dostring(L, "video.isMuted = true video:play()"));
-    wait(3.0);
-    host.Shutdown();
-    Kel::KitClock::SetStepped(true);
-    unsetenv("SDL_AUDIODRIVER");
+    }
 
-    std::ifstream in(heard, std::ios::binary);
+    // Runs it until the expression is true, at most seconds; the real
+    // seconds it took, or -1.
+    double WaitUntil(const std::string& expression, double seconds)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (;;)
+        {
+            const double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if ("true" == Eval(expression))
+            {
+                return passed;
+            }
+            if (passed > seconds)
+            {
+                return -1.0;
+            }
+            Wait(0.02);
+        }
+    }
+
+    std::string Eval(const std::string& expression)
+    {
+        lua_State* L = fView->GetRuntime()->L();
+        if (0 != luaL_dostring(L, ("return tostring(" + expression + ")").c_str()))
+        {
+            std::string error = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return "error: " + error;
+        }
+        std::string value = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
+    double Number(const std::string& expression) { return std::stod(Eval(expression)); }
+    uint32_t Centre() { return ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() / 2); }
+
+    GameFolder fGame;
+    std::string fHeard;
+};
+
+TEST_F(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
+{
+    Start();
+    ASSERT_EQ("", Lua("video:load('clip.mp4') video:play()"));
+    Wait(3.0);
+    ASSERT_EQ("", Lua("video.isMuted = true video:play()"));
+    Wait(3.0);
+    Shutdown();
+
+    std::ifstream in(fHeard, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
     const size_t frames = bytes.size() / 4; // 16-bit stereo
@@ -386,4 +625,83 @@ TEST(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
     EXPECT_LT(seconds, 3.2) << "heard for " << seconds << " s";
     EXPECT_NEAR(2.0, toneSeconds, 0.3) << "loud for " << toneSeconds << " s";
     EXPECT_NEAR(440.0, crossings / seconds, 40.0);
+}
+
+// A sound device that plays at half speed (a 23 ms buffer taken every
+// 46 ms): the picture and the time follow what it has played, not the
+// time passed, through a seek, a pause and to "ended", muted too. A loaded
+// machine can only slow the device further, so every bound below is one
+// the wall clock would break, measured against the real time taken.
+TEST_F(NativeVideoSound, PicturesFollowTheSoundHeard)
+{
+    Start("46");
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    // The picture shown is the one of the time read.
+    auto expectPictureOf = [&](double time) {
+        if (time < 0.95)
+        {
+            EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << time << " s: " << std::hex << Centre();
+        }
+        else if (time > 1.05)
+        {
+            EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << time << " s: " << std::hex << Centre();
+        }
+    };
+    const Clock::time_point played = Clock::now();
+    ASSERT_EQ("", Lua("video:load('clip.mp4') video:play()"));
+    Wait(1.5);
+    const double early = Number("video.currentTime");
+    const double earlyWall = since(played);
+    EXPECT_GT(early, 0.1) << "the sound moves it";
+    EXPECT_LT(early, 0.75 * earlyWall) << "not the " << earlyWall << " s passed";
+    expectPictureOf(early);
+    EXPECT_EQ("nil", Eval("PHASES[2]"));
+
+    // A seek goes on from its place at the sound's pace.
+    const Clock::time_point seeking = Clock::now();
+    ASSERT_EQ("", Lua("video:seek(1.2)"));
+    Wait(0.4);
+    const double sought = Number("video.currentTime");
+    const double soughtWall = since(seeking);
+    EXPECT_GE(sought, 1.19);
+    EXPECT_LT(sought, 1.2 + 0.75 * soughtWall) << "not the " << soughtWall << " s passed";
+    expectPictureOf(sought);
+
+    // Paused, nothing moves.
+    ASSERT_EQ("", Lua("video:pause()"));
+    const double paused = Number("video.currentTime");
+    Wait(0.5);
+    EXPECT_EQ(paused, Number("video.currentTime"));
+
+    // Muted, the sound still times it: what is left takes about twice its
+    // length.
+    ASSERT_EQ("", Lua("video.isMuted = true video:play()"));
+    const double took = WaitUntil("PHASES[2] == 'ended'", 20.0);
+    ASSERT_GT(took, 0.0) << "no \"ended\"";
+    EXPECT_GT(took, 1.5 * (2.0 - paused)) << "from " << paused << " s";
+    EXPECT_NEAR(2.0, Number("video.currentTime"), 0.05);
+
+    // The full-screen player keeps the same clock.
+    const Clock::time_point shown = Clock::now();
+    ASSERT_EQ("", Lua("DONE = false media.playVideo('clip.mp4', false, function() DONE = true end)"));
+    Wait(1.5);
+    if (since(shown) < 1.9)
+    {
+        EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << "half way at most: " << std::hex << Centre();
+    }
+    ASSERT_GT(WaitUntil("DONE", 20.0), 0.0) << "no completion";
+    EXPECT_GT(since(shown), 3.0);
+}
+
+// A sound that ends before the picture: once it was all heard, the
+// platform's clock carries the picture on to its end.
+TEST_F(NativeVideoSound, AShortSoundHandsOverToThePlatformClock)
+{
+    Start("46");
+    ASSERT_TRUE(MakeClip(fGame.Path() + "/short.mp4", "64x48", "0.4"));
+    ASSERT_EQ("", Lua("video:load('short.mp4') video:play()"));
+    ASSERT_GT(WaitUntil("PHASES[2] == 'ended'", 20.0), 0.0) << "stuck at " << Eval("video.currentTime");
+    EXPECT_NEAR(2.0, Number("video.currentTime"), 0.05);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace Kel {
@@ -41,6 +42,11 @@ KitAudioQueue::KitAudioQueue(const KitAudioStreamFormat& format, _SDL_AudioStrea
     fDraining(false),
     fPutFrames(0),
     fGotFrames(0),
+    fTakenFrom(0),
+    fTakenCount(0),
+    fPlayingFrom(0),
+    fPlayingCount(0),
+    fPlayingSince(0),
     fVolume(1.0f)
 {
 }
@@ -113,6 +119,7 @@ void KitAudioQueue::Stop(bool immediately)
             fQueued.clear();
             SDL_AudioStreamClear(fStream);
             fPutFrames = fGotFrames = 0;
+            fTakenFrom = fTakenCount = fPlayingFrom = fPlayingCount = 0;
             fState = State::kStopped;
             fDraining = false;
             stopped = true;
@@ -142,8 +149,25 @@ float KitAudioQueue::GetVolume() const
     return fVolume;
 }
 
+int64_t KitAudioQueue::GetPlayedFrames() const
+{
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::lock_guard<std::mutex> lock(KitAudioOutput::Shared().Mutex());
+    const int64_t since = std::min<int64_t>(std::max<int64_t>(0, now - fPlayingSince), 10000000000);
+    const int64_t moved = std::min<int64_t>(fPlayingCount, since * KitAudioOutput::kSampleRate / 1000000000);
+    return (fPlayingFrom + moved) * static_cast<int64_t>(fFormat.sampleRate) / KitAudioOutput::kSampleRate;
+}
+
 void KitAudioQueue::Render(int32_t* mix, int frames)
 {
+    // The device plays now what it took in at its last call.
+    fPlayingFrom = fTakenFrom;
+    fPlayingCount = fTakenCount;
+    fPlayingSince = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch()).count();
+    fTakenFrom = fGotFrames;
+    fTakenCount = 0;
     if (State::kRunning != fState)
     {
         return;
@@ -189,6 +213,7 @@ void KitAudioQueue::Render(int32_t* mix, int frames)
     const int got = wanted > 0 ? SDL_AudioStreamGet(fStream, fScratch.data(), wanted) : 0;
     const int gotSamples = got > 0 ? got / int(sizeof(int16_t)) : 0;
     fGotFrames += gotSamples / KitAudioOutput::kChannels;
+    fTakenCount = gotSamples / KitAudioOutput::kChannels;
     if (fVolume >= 1.0f)
     {
         for (int i = 0; i < gotSamples; ++i)
@@ -210,6 +235,7 @@ void KitAudioQueue::Render(int32_t* mix, int frames)
         fState = State::kStopped;
         fDraining = false;
         fPutFrames = fGotFrames = 0;
+        fTakenFrom = fTakenCount = fPlayingFrom = fPlayingCount = 0;
         PostStopped();
     }
 }

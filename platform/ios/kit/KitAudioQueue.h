@@ -70,6 +70,13 @@ public:
     void SetVolume(float volume);
     float GetVolume() const;
 
+    // Frames (in the queue's format) that have been heard since the queue
+    // last started from stopped: what the device took in, less what it
+    // still holds, moving on with the device's pace between its calls. A
+    // queue that runs dry or is paused stands still once the device has
+    // played what it took.
+    int64_t GetPlayedFrames() const;
+
 private:
     enum class State
     {
@@ -103,6 +110,14 @@ private:
     // started from stopped: a drain ends once all that went in came out.
     int64_t fPutFrames;
     int64_t fGotFrames;
+    // What the device took in at its last call (being played from its next
+    // call on) and what it plays now, in frames of the output, and when it
+    // started playing that.
+    int64_t fTakenFrom;
+    int64_t fTakenCount;
+    int64_t fPlayingFrom;
+    int64_t fPlayingCount;
+    int64_t fPlayingSince; // steady clock, nanoseconds
     float fVolume;
     std::vector<int16_t> fScratch;
     std::vector<uint8_t> fSilence;

@@ -27,6 +27,10 @@ public:
 
     // The button the Escape key presses; -1: the key does nothing.
     virtual int EscapeButton() const { return -1; }
+    // A touch that began and ended on the layer but on none of its buttons
+    // (points of the view): the layer's own controls act on it while the
+    // layer stays.
+    virtual void Tapped(float /*x*/, float /*y*/) {}
     // Called with the button's number once the layer is gone.
     void SetButtonHandler(std::function<void(int)> handler) { fOnButton = std::move(handler); }
     std::function<void(int)> TakeButtonHandler() { return std::move(fOnButton); }

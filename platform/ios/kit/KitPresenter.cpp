@@ -16,7 +16,8 @@ KitPresenter& KitPresenter::Shared()
 KitPresenter::KitPresenter()
 :   fView(nullptr),
     fLayer(),
-    fPressedButton(-1)
+    fPressedButton(-1),
+    fTouching(false)
 {
 }
 
@@ -29,6 +30,7 @@ bool KitPresenter::Present(KitGLView& view, std::unique_ptr<KitModalLayer> layer
     fView = &view;
     fLayer = std::move(layer);
     fPressedButton = -1;
+    fTouching = false;
     fLayer->Attach(view);
     return true;
 }
@@ -76,21 +78,29 @@ bool KitPresenter::KeyPressed(uint32_t keyCode)
 void KitPresenter::TouchBegan(float x, float y)
 {
     fPressedButton = fLayer ? fLayer->ButtonAt(x, y) : -1;
+    fTouching = nullptr != fLayer;
 }
 
 void KitPresenter::TouchEnded(float x, float y)
 {
     const int pressed = fPressedButton;
+    const bool touching = fTouching;
     fPressedButton = -1;
+    fTouching = false;
     if (fLayer && pressed >= 0 && fLayer->ButtonAt(x, y) == pressed)
     {
         ClickButton(pressed);
+    }
+    else if (fLayer && touching && pressed < 0 && fLayer->ButtonAt(x, y) < 0)
+    {
+        fLayer->Tapped(x, y);
     }
 }
 
 void KitPresenter::TouchCancelled()
 {
     fPressedButton = -1;
+    fTouching = false;
 }
 
 void KitPresenter::ViewWillGo(const KitGLView* view)

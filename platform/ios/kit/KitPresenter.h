@@ -7,6 +7,8 @@
 // (the host view hands touches here while the layer shows) or by number
 // (the event script's "alert N"). Either way the layer is dismissed first
 // and its handler runs after, so the handler may present the next layer.
+// A touch that begins and ends on no button goes to the layer's own
+// controls (Tapped), and the layer stays.
 //
 // Main thread only.
 #ifndef KEL_PLATFORM_IOS_KIT_KITPRESENTER_H
@@ -56,6 +58,7 @@ private:
     KitGLView* fView;
     std::unique_ptr<KitModalLayer> fLayer;
     int fPressedButton;
+    bool fTouching; // a touch began while the layer showed
 };
 
 } // namespace Kel
