@@ -966,8 +966,44 @@ bool ZolvinView::InputTakenByOverlay(const TouchSet& touches, int phase)
     return true;
 }
 
+bool ZolvinView::TakesAnotherTouchAt(float x, float y) const
+{
+    if (IsMultipleTouchEnabled())
+    {
+        return true;
+    }
+    if (IsInputSwallowed())
+    {
+        return false;
+    }
+    const KitOverlay* view = TouchableOverlayAt(x, y);
+    return view && view->IsMultipleTouchEnabled();
+}
+
 bool ZolvinView::InputTakenByNativeView(const TouchSet& touches, int phase)
 {
+    if (touches.size() > 1 && KitTouch::kCancelled == phase)
+    {
+        // Every finger still down lifts at once (the window lost them):
+        // each native view hears of its own, the game of the others.
+        TouchSet rest;
+        for (KitTouch* touch : touches)
+        {
+            if (!InputTakenByNativeView(TouchSet{ touch }, phase))
+            {
+                rest.push_back(touch);
+            }
+        }
+        if (rest.size() == touches.size())
+        {
+            return false;
+        }
+        if (!rest.empty())
+        {
+            TouchesCancelled(rest);
+        }
+        return true;
+    }
     const KitTouch& touch = *touches.front();
     KitOverlay* view = nullptr;
     if (KitTouch::kBegan == phase)
@@ -1003,7 +1039,7 @@ bool ZolvinView::InputTakenByNativeView(const TouchSet& touches, int phase)
             return true;
         }
     }
-    view->HandleTouch(phase, touch.x, touch.y);
+    view->HandleTouch(phase, touch.x, touch.y, (uintptr_t)&touch);
     return true;
 }
 

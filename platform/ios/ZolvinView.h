@@ -163,6 +163,9 @@ public:
     void SetInhibitCount(int count) { fInhibitCount = count; }
     bool IsMultipleTouchEnabled() const override { return fMultipleTouchEnabled; }
     void SetMultipleTouchEnabled(bool enabled) override { fMultipleTouchEnabled = enabled; }
+    // With multitouch off, a further finger still reaches a native view
+    // under it that follows several fingers (a map's pinch).
+    bool TakesAnotherTouchAt(float x, float y) const override;
 
     // KitResponder
     void TouchesBegan(const TouchSet& touches) override;

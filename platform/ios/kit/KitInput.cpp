@@ -49,7 +49,7 @@ void KitInput::PointerDown(int64_t source, float x, float y, float force, KitTou
     {
         return;
     }
-    if (!fTouches.empty() && !fResponder->IsMultipleTouchEnabled())
+    if (!fTouches.empty() && !fResponder->TakesAnotherTouchAt(x, y))
     {
         return;
     }

@@ -35,6 +35,15 @@ public:
     // Multitouch off: only the first touch down reaches the view until it
     // lifts.
     virtual bool IsMultipleTouchEnabled() const { return false; }
+    // Whether a finger landing at (x, y), points of the view, while others
+    // are down reaches the responder: with multitouch on, or where a part
+    // of it follows several fingers of its own.
+    virtual bool TakesAnotherTouchAt(float x, float y) const
+    {
+        (void)x;
+        (void)y;
+        return IsMultipleTouchEnabled();
+    }
 
 protected:
     ~KitResponder() = default;
