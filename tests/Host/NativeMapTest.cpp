@@ -293,11 +293,22 @@ TEST_F(NativeMapTest, TilesFromAFolderLandWhereWebMercatorSays)
     }
     // Outside the view the game shows.
     EXPECT_EQ(0x000000u, ScreenPixel(20, 240));
-    // An idle map draws nothing again.
+    // An idle map over an idle game draws nothing again, and the screen is
+    // not composed again either; a change composes it once more.
     ASSERT_EQ(1u, fView->OverlayCount());
     const unsigned draws = fView->OverlayAt(0)->ContentDrawCount();
+    const unsigned compositions = fView->GetCompositionCount();
+    const unsigned presents = fView->GetPresentCount();
     RunFor(0.5);
     EXPECT_EQ(draws, fView->OverlayAt(0)->ContentDrawCount());
+    EXPECT_EQ(compositions, fView->GetCompositionCount());
+    EXPECT_GE(fView->GetPresentCount(), presents + 10);
+    EXPECT_EQ(0, Mismatches((float)0, (float)179.5));
+    ASSERT_EQ("", Lua("M:setCenter( 40, -100 )"));
+    RunFor(0.1);
+    EXPECT_EQ(draws + 1, fView->OverlayAt(0)->ContentDrawCount());
+    EXPECT_EQ(compositions + 1, fView->GetCompositionCount());
+    EXPECT_EQ(0, Mismatches((float)40, (float)-100));
     // No geocoding service: error events.
     ASSERT_EQ("", Lua("M:requestLocation( 'Paris', function( e ) add( tostring( e.isError ) .. '|' .. e.errorMessage ) end )"));
     ASSERT_TRUE(WaitUntil("#EVENTS == 1", 5));

@@ -93,6 +93,7 @@ public:
     void SetContentDrawer(ContentDrawer drawer);
     bool HasContentDrawer() const { return (bool)fDrawer; }
     void SetNeedsDisplay() { fContentStale = true; }
+    bool IsContentStale() const { return fContentStale; }
     // The content texture at that size in pixels, redrawn when stale (0
     // without a drawer or when it drew nothing).
     unsigned GetContentTexture(int width, int height);
