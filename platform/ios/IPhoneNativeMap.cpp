@@ -10,6 +10,7 @@
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitMapTiles.h"
 #include "platform/ios/kit/KitOverlay.h"
+#include "platform/ios/kit/KitRunLoop.h"
 #include "platform/ios/kit/KitTextLayout.h"
 
 #include "Display/Display.h"
@@ -174,12 +175,23 @@ IPhoneNativeMap::IPhoneNativeMap(const Rect& bounds)
     fPinchU(0.0),
     fPinchV(0.0),
     fPinchX(0.0),
-    fPinchY(0.0)
+    fPinchY(0.0),
+    fFromU(0.0),
+    fFromV(0.0),
+    fFromZoom(0.0),
+    fToU(0.0),
+    fToV(0.0),
+    fToZoom(0.0),
+    fToLatitude(0.0),
+    fToLongitude(0.0),
+    fAnimationStart(0.0),
+    fAnimationTimer(0)
 {
 }
 
 IPhoneNativeMap::~IPhoneNativeMap()
 {
+    StopAnimation();
     SetUpdatingLocation(false);
     // The lookups still on their way go with the geocoder: no answer
     // reaches a listener of a map that is gone.
@@ -285,6 +297,12 @@ void IPhoneNativeMap::SetZoom(double zoom)
 void IPhoneNativeMap::SetRegion(double latitude, double longitude, double latitudeSpan, double longitudeSpan)
 {
     SetCenter(latitude, longitude);
+    SetZoom(ZoomForSpans(fLatitude, latitudeSpan, longitudeSpan));
+}
+
+double IPhoneNativeMap::ZoomForSpans(double latitude, double latitudeSpan, double longitudeSpan) const
+{
+    latitude = std::max(-kMaxLatitude, std::min(kMaxLatitude, latitude));
     const double w = ViewWidth(), h = ViewHeight();
     double zoom = kMaxZoom;
     if (w > 0.0 && longitudeSpan > 0.0)
@@ -295,15 +313,66 @@ void IPhoneNativeMap::SetRegion(double latitude, double longitude, double latitu
     if (h > 0.0 && latitudeSpan > 0.0)
     {
         double u, top, bottom;
-        Project(fLatitude + latitudeSpan * 0.5, fLongitude, u, top);
-        Project(fLatitude - latitudeSpan * 0.5, fLongitude, u, bottom);
+        Project(latitude + latitudeSpan * 0.5, 0.0, u, top);
+        Project(latitude - latitudeSpan * 0.5, 0.0, u, bottom);
         const double dv = bottom - top;
         if (dv > 0.0)
         {
             zoom = std::min(zoom, std::log2(h / (kTileSize * dv)));
         }
     }
-    SetZoom(zoom);
+    return zoom;
+}
+
+void IPhoneNativeMap::AnimateTo(double latitude, double longitude, double zoom)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || !std::isfinite(zoom))
+    {
+        return;
+    }
+    fToLatitude = latitude;
+    fToLongitude = longitude;
+    fToZoom = std::max(0.0, std::min(kMaxZoom, zoom));
+    Project(fLatitude, fLongitude, fFromU, fFromV);
+    Project(latitude, longitude, fToU, fToV);
+    // The short way round the world.
+    double du = fToU - fFromU;
+    du -= std::round(du);
+    fToU = fFromU + du;
+    fFromZoom = fZoom;
+    fAnimationStart = KitClock::Now();
+    if (!fAnimationTimer)
+    {
+        fAnimationTimer = KitRunLoop::Main().AddRepeatingTimer(1.0 / 60.0, [this]() { StepAnimation(); });
+    }
+}
+
+void IPhoneNativeMap::StepAnimation()
+{
+    const double t = (KitClock::Now() - fAnimationStart) / kAnimationTime;
+    if (t >= 1.0)
+    {
+        StopAnimation();
+        SetCenter(fToLatitude, fToLongitude);
+        SetZoom(fToZoom);
+        return;
+    }
+    const double e = KitOverlay::EvaluateCurve(KitOverlay::kCurveEaseInOut, (float)std::max(0.0, t));
+    const double u = fFromU + (fToU - fFromU) * e;
+    const double v = fFromV + (fToV - fFromV) * e;
+    double lat, lon;
+    Unproject(u - std::floor(u), std::max(0.0, std::min(1.0, v)), lat, lon);
+    SetCenter(lat, lon);
+    SetZoom(fFromZoom + (fToZoom - fFromZoom) * e);
+}
+
+void IPhoneNativeMap::StopAnimation()
+{
+    if (fAnimationTimer)
+    {
+        KitRunLoop::Main().Cancel(fAnimationTimer);
+        fAnimationTimer = 0;
+    }
 }
 
 void IPhoneNativeMap::PointToCoordinate(double x, double y, double& latitude, double& longitude) const
@@ -723,6 +792,11 @@ void IPhoneNativeMap::FingerOnView(uintptr_t finger, int phase, float x, float y
         return;
     }
     auto it = std::find_if(fFingers.begin(), fFingers.end(), [finger](const Finger& f) { return f.id == finger; });
+    if (0 == phase)
+    {
+        // A finger stops a move where it is.
+        StopAnimation();
+    }
     switch (phase)
     {
         case 0: // began
@@ -912,6 +986,7 @@ void IPhoneNativeMap::WheelOnView(float x, float y, float notches)
     {
         return;
     }
+    StopAnimation();
     // The world's point under the pointer stays under it at the new zoom.
     double u, v;
     PointToWorld(vx, vy, u, v);
@@ -1119,7 +1194,15 @@ int IPhoneNativeMap::setRegion(lua_State* L)
         const double lat = CheckCoordinate(L, 2), lon = CheckCoordinate(L, 3);
         const double latSpan = Single(LuaArgs::CheckNumber(L, 4, LuaArgs::kSize));
         const double lonSpan = Single(LuaArgs::CheckNumber(L, 5, LuaArgs::kSize));
-        map->SetRegion(lat, lon, latSpan, lonSpan);
+        if (lua_toboolean(L, 6))
+        {
+            map->AnimateTo(lat, lon, map->ZoomForSpans(lat, latSpan, lonSpan));
+        }
+        else
+        {
+            map->StopAnimation();
+            map->SetRegion(lat, lon, latSpan, lonSpan);
+        }
     }
     return 0;
 }
@@ -1130,7 +1213,15 @@ int IPhoneNativeMap::setCenter(lua_State* L)
     if (map)
     {
         const double lat = CheckCoordinate(L, 2), lon = CheckCoordinate(L, 3);
-        map->SetCenter(lat, lon);
+        if (lua_toboolean(L, 4))
+        {
+            map->AnimateTo(lat, lon, map->fZoom);
+        }
+        else
+        {
+            map->StopAnimation();
+            map->SetCenter(lat, lon);
+        }
     }
     return 0;
 }

@@ -6,7 +6,9 @@
 //
 // The visible region is a centre and a continuous zoom (the world is 256 *
 // 2^zoom points wide): setRegion picks the zoom at which both spans just
-// fit. A drag pans, a double tap zooms in one level, the mouse wheel half
+// fit. Animated, setRegion and setCenter move there over kAnimationTime
+// seconds of the kit's clock; a finger or the wheel stops the move where
+// it is. A drag pans, a double tap zooms in one level, the mouse wheel half
 // a level a notch about the pointer, two fingers zoom by how far apart they
 // move, the point under their middle staying under it; a tap gives a
 // "mapLocation" event of type "ui" at the point's coordinate, and a tap on
@@ -69,6 +71,12 @@ public:
     // The zoom at which both spans (degrees) just fit the view.
     void SetRegion(double latitude, double longitude, double latitudeSpan, double longitudeSpan);
     void SetZoom(double zoom);
+    // The same moves over kAnimationTime seconds.
+    void AnimateTo(double latitude, double longitude, double zoom);
+    bool IsAnimating() const { return 0 != fAnimationTimer; }
+    // The zoom at which both spans (degrees) about that latitude just fit.
+    double ZoomForSpans(double latitude, double latitudeSpan, double longitudeSpan) const;
+    static constexpr double kAnimationTime = 0.35;
 
     // View points (from the view's top left) to a coordinate and back.
     void PointToCoordinate(double x, double y, double& latitude, double& longitude) const;
@@ -127,6 +135,8 @@ private:
     void DrawCallout(uint8_t* rgba, int width, int height, int stride, double scale);
     const Marker* FindMarker(int id) const;
     void Select(int id);
+    void StepAnimation();
+    void StopAnimation();
     void SetUpdatingLocation(bool updating);
     // Follows the shared location sensor (or stops).
     void Observe(bool observe);
@@ -167,6 +177,12 @@ private:
     // world's point under their middle then.
     double fPinchDistance, fPinchZoom, fPinchU, fPinchV;
     double fPinchX, fPinchY;
+    // The animated move: the region it left and the one it goes to (world
+    // unit square and zoom), when it began, its timer (0: none).
+    double fFromU, fFromV, fFromZoom, fToU, fToV, fToZoom;
+    double fToLatitude, fToLongitude;
+    double fAnimationStart;
+    uint64_t fAnimationTimer;
 };
 
 } // namespace Kel

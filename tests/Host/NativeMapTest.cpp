@@ -692,3 +692,43 @@ Runtime:addEventListener( "touch", function( e ) add( "game touch" ) end )
     }
     EXPECT_EQ("tap", Lua("return table.concat( EVENTS, ',' )"));
 }
+
+TEST_F(NativeMapTest, AnimatedMovesTakeTheirTimeAndAFingerStopsThem)
+{
+    Start({});
+    ASSERT_EQ("", Lua(R"(
+M = native.newMapView( 160, 240, 320, 480 )
+M:setRegion( 40, -100, 1, 112.5 )
+M:setRegion( 10, 20, 1, 112.5 / 8, true )
+)"));
+    Kel::IPhoneNativeMap* map = Map();
+    ASSERT_NE(nullptr, map);
+    // Not there at once; on the way after half the time; there at the end,
+    // as a move without animation puts it.
+    EXPECT_NEAR(2.0, map->Zoom(), 1e-9);
+    EXPECT_NEAR(40.0, map->CenterLatitude(), 1e-4);
+    RunFor(Kel::IPhoneNativeMap::kAnimationTime * 0.5);
+    EXPECT_GT(map->Zoom(), 2.5);
+    EXPECT_LT(map->Zoom(), 4.5);
+    EXPECT_GT(map->CenterLongitude(), -95.0);
+    EXPECT_LT(map->CenterLongitude(), 15.0);
+    RunFor(Kel::IPhoneNativeMap::kAnimationTime);
+    EXPECT_FALSE(map->IsAnimating());
+    EXPECT_NEAR(5.0, map->Zoom(), 1e-6);
+    EXPECT_NEAR(10.0, map->CenterLatitude(), 1e-6);
+    EXPECT_NEAR(20.0, map->CenterLongitude(), 1e-6);
+
+    // setCenter keeps the zoom; the short way round the world; a finger
+    // stops the move where it is.
+    ASSERT_EQ("", Lua("M:setCenter( 10, 170, false ); M:setCenter( 10, -170, true )"));
+    RunFor(Kel::IPhoneNativeMap::kAnimationTime * 0.5);
+    const double lon = map->CenterLongitude();
+    EXPECT_TRUE(lon > 170.0 || lon < -170.0) << lon;
+    Replay("0 down 1 100 100\n");
+    RunFor(Kel::IPhoneNativeMap::kAnimationTime);
+    EXPECT_FALSE(map->IsAnimating());
+    EXPECT_NEAR(5.0, map->Zoom(), 1e-9);
+    EXPECT_NE(-170.0, map->CenterLongitude());
+    Replay("0 up 1 100 100\n");
+    RunFor(0.05);
+}
