@@ -568,7 +568,7 @@ bool KitGLView::DescribeOverlay(const KitOverlay& overlay, double now, std::vect
         (double)(uintptr_t)&overlay, overlay.X(), overlay.Y(), overlay.Width(), overlay.Height(),
         t[0], t[1], t[2], t[3], bg[0], bg[1], bg[2], bg[3],
         overlay.GetPresentationAlpha(now), overlay.GetInheritedOpacity(), overlay.IsShown() ? 1.0 : 0.0,
-        overlay.GetZPosition(), (double)(uintptr_t)overlay.GetImage().get(),
+        overlay.GetZPosition(), (double)overlay.GetImageSerial(),
         overlay.HasContentDrawer() ? 1.0 : 0.0, overlay.IsContentStale() ? 1.0 : 0.0,
         (double)overlay.ContentDrawCount(), (double)overlay.SubviewCount(),
     };

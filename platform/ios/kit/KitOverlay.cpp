@@ -201,8 +201,11 @@ void KitOverlay::SetBackgroundColor(float r, float g, float b, float a)
 
 void KitOverlay::SetImage(std::shared_ptr<KitImage> image)
 {
+    // Main thread only, as every view.
+    static uint64_t sImageSerial = 0;
     ReleaseTexture();
     fImage = std::move(image);
+    fImageSerial = ++sImageSerial;
 }
 
 void KitOverlay::SetAlpha(float alpha)

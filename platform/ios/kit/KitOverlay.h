@@ -71,6 +71,8 @@ public:
     // Shown scaled to fit the frame, keeping its aspect, centred.
     void SetImage(std::shared_ptr<KitImage> image);
     const std::shared_ptr<KitImage>& GetImage() const { return fImage; }
+    // A number no other SetImage of any view gave (0 before the first).
+    uint64_t GetImageSerial() const { return fImageSerial; }
 
     void SetAlpha(float alpha);
     float GetAlpha() const { return fAlpha; }
@@ -175,6 +177,7 @@ private:
     float fTransform[4];
     float fBackground[4];
     std::shared_ptr<KitImage> fImage;
+    uint64_t fImageSerial = 0;
     unsigned fTexture;
     float fAlpha;
     float fZPosition;
