@@ -966,7 +966,7 @@ bool ZolvinView::InputTakenByOverlay(const TouchSet& touches, int phase)
     return true;
 }
 
-bool ZolvinView::TakesAnotherTouchAt(float x, float y) const
+bool ZolvinView::TakesAnotherTouchAt(float x, float y, const TouchSet& down) const
 {
     if (IsMultipleTouchEnabled())
     {
@@ -976,8 +976,22 @@ bool ZolvinView::TakesAnotherTouchAt(float x, float y) const
     {
         return false;
     }
+    // The native view the finger lands on, or the game (null).
     const KitOverlay* view = TouchableOverlayAt(x, y);
-    return view && view->IsMultipleTouchEnabled();
+    if (view && view->IsMultipleTouchEnabled())
+    {
+        return true;
+    }
+    for (const KitTouch* touch : down)
+    {
+        auto entry = fNativeViewTouches.find(touch);
+        const KitOverlay* owner = entry == fNativeViewTouches.end() ? nullptr : entry->second;
+        if (owner == view)
+        {
+            return false; // that one already has its finger
+        }
+    }
+    return true;
 }
 
 bool ZolvinView::InputTakenByNativeView(const TouchSet& touches, int phase)

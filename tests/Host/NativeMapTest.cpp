@@ -691,6 +691,17 @@ Runtime:addEventListener( "touch", function( e ) add( "game touch" ) end )
         EXPECT_NEAR(240, y, 1e-3);
     }
     EXPECT_EQ("tap", Lua("return table.concat( EVENTS, ',' )"));
+
+    // The map and the game each take their own finger: with one finger on
+    // a map over the left half, one more reaches the game, a third does
+    // not (the game takes one at a time).
+    ASSERT_EQ("", Lua("M:removeSelf(); M = native.newMapView( 80, 240, 160, 480 ); EVENTS = {}\n"
+                      "M:addEventListener( 'mapLocation', function( e ) add( 'tap' ) end )"));
+    RunFor(0.05);
+    Replay("0 down 5 40 100\n0.05 down 6 250 100\n0.1 down 7 260 140\n0.15 up 7 260 140\n0.2 up 6 250 100\n"
+           "0.25 up 5 40 100\n");
+    RunFor(0.4);
+    EXPECT_EQ("game touch,game touch,tap", Lua("return table.concat( EVENTS, ',' )"));
 }
 
 TEST_F(NativeMapTest, AnimatedMovesTakeTheirTimeAndAFingerStopsThem)
