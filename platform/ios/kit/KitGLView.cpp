@@ -621,9 +621,8 @@ void KitGLView::Present()
     // Off screen the screen frame buffer keeps the last composition: when
     // neither the drawable nor any overlay changed since, it is shown as it
     // is (an idle native view over an idle game costs no copy, no blending).
-    std::vector<double> described;
-    const bool describable = !fContext->IsWindowed() && Describe(described, KitClock::Now());
-    if (describable && !fDrawableChanged && !fPictureInDrawable && fCompositionCount > 0 && described == fComposed)
+    const bool describable = !fContext->IsWindowed() && Describe(fDescribed, KitClock::Now());
+    if (describable && !fDrawableChanged && !fPictureInDrawable && fCompositionCount > 0 && fDescribed == fComposed)
     {
         FinishPresent();
         return;

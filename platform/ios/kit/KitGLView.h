@@ -140,6 +140,7 @@ private:
     // composition showed (Describe); how many there were.
     bool fDrawableChanged = true;
     std::vector<double> fComposed;
+    std::vector<double> fDescribed; // this frame's, kept to spare allocations
     uint32_t fCompositionCount = 0;
 };
 
