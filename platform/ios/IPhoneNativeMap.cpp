@@ -5,10 +5,13 @@
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitFileManager.h"
+#include "platform/ios/kit/KitFont.h"
 #include "platform/ios/kit/KitGeocoder.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitMapTiles.h"
 #include "platform/ios/kit/KitOverlay.h"
+#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/ios/kit/KitTextLayout.h"
 
 #include "Display/Display.h"
 #include "Events/MapAddressEvent.h"
@@ -56,6 +59,17 @@ const char* const kMapTypes[] = { "standard", "satellite", "hybrid" };
 // on the coordinate (points).
 const double kPinHeadRadius = 7.0;
 const double kPinHeight = 26.0;
+
+// The callout above a selected marker (points): its padding, the gap
+// between title and subtitle, the arrow under it, its widest, and its
+// fonts' sizes.
+const double kCalloutPadding = 8.0;
+const double kCalloutGap = 2.0;
+const double kCalloutArrow = 8.0;
+const double kCalloutMaxWidth = 260.0;
+const double kCalloutMargin = 4.0;
+const float kCalloutTitleSize = 15.f;
+const float kCalloutSubtitleSize = 12.f;
 
 // A single-precision reading of a number, as the map keeps coordinates.
 double Single(double value)
@@ -147,7 +161,7 @@ IPhoneNativeMap::IPhoneNativeMap(const Rect& bounds)
     fHasLocation(false),
     fLocation(),
     fNextMarkerId(1),
-    fTracking(false),
+    fSelected(0),
     fMoved(false),
     fDownX(0.0),
     fDownY(0.0),
@@ -155,12 +169,29 @@ IPhoneNativeMap::IPhoneNativeMap(const Rect& bounds)
     fLastY(0.0),
     fLastTapTime(-1.0),
     fLastTapX(0.0),
-    fLastTapY(0.0)
+    fLastTapY(0.0),
+    fPinchDistance(1.0),
+    fPinchZoom(0.0),
+    fPinchU(0.0),
+    fPinchV(0.0),
+    fPinchX(0.0),
+    fPinchY(0.0),
+    fFromU(0.0),
+    fFromV(0.0),
+    fFromZoom(0.0),
+    fToU(0.0),
+    fToV(0.0),
+    fToZoom(0.0),
+    fToLatitude(0.0),
+    fToLongitude(0.0),
+    fAnimationStart(0.0),
+    fAnimationTimer(0)
 {
 }
 
 IPhoneNativeMap::~IPhoneNativeMap()
 {
+    StopAnimation();
     SetUpdatingLocation(false);
     // The lookups still on their way go with the geocoder: no answer
     // reaches a listener of a map that is gone.
@@ -194,6 +225,12 @@ bool IPhoneNativeMap::Initialize()
     view->SetContentDrawer([this](uint8_t* rgba, int width, int height, int stride) {
         return DrawPicture(rgba, width, height, stride);
     });
+    // Each finger on its own, a second one even when the game takes one
+    // touch at a time: two fingers zoom.
+    view->SetFingerHandler([this](uintptr_t finger, int phase, float x, float y) {
+        FingerOnView(finger, phase, x, y);
+    });
+    view->SetMultipleTouchEnabled(true);
     SetRegion(Single(37.47), Single(122.12), Single(0.01), Single(0.01));
     // Shown once the player may use the location; asked for when the game
     // turns location updating on.
@@ -260,6 +297,12 @@ void IPhoneNativeMap::SetZoom(double zoom)
 void IPhoneNativeMap::SetRegion(double latitude, double longitude, double latitudeSpan, double longitudeSpan)
 {
     SetCenter(latitude, longitude);
+    SetZoom(ZoomForSpans(fLatitude, latitudeSpan, longitudeSpan));
+}
+
+double IPhoneNativeMap::ZoomForSpans(double latitude, double latitudeSpan, double longitudeSpan) const
+{
+    latitude = std::max(-kMaxLatitude, std::min(kMaxLatitude, latitude));
     const double w = ViewWidth(), h = ViewHeight();
     double zoom = kMaxZoom;
     if (w > 0.0 && longitudeSpan > 0.0)
@@ -270,15 +313,66 @@ void IPhoneNativeMap::SetRegion(double latitude, double longitude, double latitu
     if (h > 0.0 && latitudeSpan > 0.0)
     {
         double u, top, bottom;
-        Project(fLatitude + latitudeSpan * 0.5, fLongitude, u, top);
-        Project(fLatitude - latitudeSpan * 0.5, fLongitude, u, bottom);
+        Project(latitude + latitudeSpan * 0.5, 0.0, u, top);
+        Project(latitude - latitudeSpan * 0.5, 0.0, u, bottom);
         const double dv = bottom - top;
         if (dv > 0.0)
         {
             zoom = std::min(zoom, std::log2(h / (kTileSize * dv)));
         }
     }
-    SetZoom(zoom);
+    return zoom;
+}
+
+void IPhoneNativeMap::AnimateTo(double latitude, double longitude, double zoom)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || !std::isfinite(zoom))
+    {
+        return;
+    }
+    fToLatitude = latitude;
+    fToLongitude = longitude;
+    fToZoom = std::max(0.0, std::min(kMaxZoom, zoom));
+    Project(fLatitude, fLongitude, fFromU, fFromV);
+    Project(latitude, longitude, fToU, fToV);
+    // The short way round the world.
+    double du = fToU - fFromU;
+    du -= std::round(du);
+    fToU = fFromU + du;
+    fFromZoom = fZoom;
+    fAnimationStart = KitClock::Now();
+    if (!fAnimationTimer)
+    {
+        fAnimationTimer = KitRunLoop::Main().AddRepeatingTimer(1.0 / 60.0, [this]() { StepAnimation(); });
+    }
+}
+
+void IPhoneNativeMap::StepAnimation()
+{
+    const double t = (KitClock::Now() - fAnimationStart) / kAnimationTime;
+    if (t >= 1.0)
+    {
+        StopAnimation();
+        SetCenter(fToLatitude, fToLongitude);
+        SetZoom(fToZoom);
+        return;
+    }
+    const double e = KitOverlay::EvaluateCurve(KitOverlay::kCurveEaseInOut, (float)std::max(0.0, t));
+    const double u = fFromU + (fToU - fFromU) * e;
+    const double v = fFromV + (fToV - fFromV) * e;
+    double lat, lon;
+    Unproject(u - std::floor(u), std::max(0.0, std::min(1.0, v)), lat, lon);
+    SetCenter(lat, lon);
+    SetZoom(fFromZoom + (fToZoom - fFromZoom) * e);
+}
+
+void IPhoneNativeMap::StopAnimation()
+{
+    if (fAnimationTimer)
+    {
+        KitRunLoop::Main().Cancel(fAnimationTimer);
+        fAnimationTimer = 0;
+    }
 }
 
 void IPhoneNativeMap::PointToCoordinate(double x, double y, double& latitude, double& longitude) const
@@ -324,6 +418,7 @@ bool IPhoneNativeMap::DrawPicture(uint8_t* rgba, int width, int height, int stri
         DrawGraticule(rgba, width, height, stride, scale);
     }
     DrawMarkers(rgba, width, height, stride, scale);
+    DrawCallout(rgba, width, height, stride, scale);
     return true;
 }
 
@@ -485,6 +580,170 @@ void IPhoneNativeMap::DrawMarkers(uint8_t* rgba, int width, int height, int stri
     }
 }
 
+struct IPhoneNativeMap::Callout
+{
+    // The bubble, and the tip of the arrow under it (the top of the
+    // marker), in view points.
+    double left, top, right, bottom;
+    double tipX, tipY;
+    // Fonts at the picture's pixel size; the text's heights in points.
+    std::shared_ptr<KitFont> titleFont, subtitleFont;
+    double titleHeight, subtitleHeight;
+};
+
+const IPhoneNativeMap::Marker* IPhoneNativeMap::FindMarker(int id) const
+{
+    if (0 == id)
+    {
+        return nullptr;
+    }
+    for (const Marker& marker : fMarkers)
+    {
+        if (marker.id == id)
+        {
+            return &marker;
+        }
+    }
+    return nullptr;
+}
+
+void IPhoneNativeMap::Select(int id)
+{
+    if (id != fSelected)
+    {
+        const bool shown = FindMarker(fSelected) || FindMarker(id);
+        fSelected = id;
+        if (shown)
+        {
+            Redraw();
+        }
+    }
+}
+
+bool IPhoneNativeMap::LayOutCallout(const Marker& marker, double scale, Callout& callout) const
+{
+    if (marker.title.empty() && marker.subtitle.empty())
+    {
+        return false;
+    }
+    const double viewWidth = ViewWidth();
+    const double maxWidth = std::max(2.0 * kCalloutPadding + 1.0,
+                                     std::min(kCalloutMaxWidth, viewWidth - 2.0 * kCalloutMargin));
+    const float px = (float)scale;
+    const KitTextLayout::Size room = { (float)((maxWidth - 2.0 * kCalloutPadding) * scale), 1e6f };
+    double textWidth = 0.0;
+    callout.titleHeight = callout.subtitleHeight = 0.0;
+    if (!marker.title.empty())
+    {
+        callout.titleFont = KitFont::BoldSystemFontOfSize(kCalloutTitleSize * px);
+        const KitTextLayout::Size size = KitTextLayout::SizeWithFont(marker.title.c_str(), *callout.titleFont, room);
+        textWidth = std::max(textWidth, size.width / scale);
+        callout.titleHeight = size.height / scale;
+    }
+    if (!marker.subtitle.empty())
+    {
+        callout.subtitleFont = KitFont::SystemFontOfSize(kCalloutSubtitleSize * px);
+        const KitTextLayout::Size size =
+            KitTextLayout::SizeWithFont(marker.subtitle.c_str(), *callout.subtitleFont, room);
+        textWidth = std::max(textWidth, size.width / scale);
+        callout.subtitleHeight = size.height / scale;
+    }
+    const double width = std::min(maxWidth, std::ceil(textWidth) + 2.0 * kCalloutPadding);
+    const double height = 2.0 * kCalloutPadding + callout.titleHeight + callout.subtitleHeight
+                          + (callout.titleHeight > 0.0 && callout.subtitleHeight > 0.0 ? kCalloutGap : 0.0);
+    double x, y;
+    CoordinateToPoint(marker.latitude, marker.longitude, x, y);
+    callout.tipX = x;
+    callout.tipY = y - (marker.image.empty() ? kPinHeight : (double)marker.imageHeight);
+    callout.bottom = callout.tipY - kCalloutArrow;
+    callout.top = callout.bottom - height;
+    // Centred over the marker, moved sideways to stay inside the view.
+    double left = x - width * 0.5;
+    left = std::min(left, viewWidth - kCalloutMargin - width);
+    left = std::max(left, kCalloutMargin);
+    callout.left = left;
+    callout.right = left + width;
+    return true;
+}
+
+void IPhoneNativeMap::DrawCallout(uint8_t* rgba, int width, int height, int stride, double scale)
+{
+    const Marker* marker = FindMarker(fSelected);
+    Callout callout;
+    if (!marker || !LayOutCallout(*marker, scale, callout))
+    {
+        return;
+    }
+    static const uint8_t kBubble[4] = { 0xFF, 0xFF, 0xFF, 0xFF };
+    static const uint8_t kEdge[4] = { 0xB4, 0xB4, 0xB8, 0xFF };
+    static const uint8_t kTitle[3] = { 0x00, 0x00, 0x00 };
+    static const uint8_t kSubtitle[3] = { 0x6E, 0x6E, 0x73 };
+    const double edge = std::max(1.0, std::round(scale));
+    const double left = callout.left * scale, top = callout.top * scale;
+    const double right = callout.right * scale, bottom = callout.bottom * scale;
+    FillRect(rgba, width, height, stride, left - edge, top - edge, right + edge, bottom + edge, kEdge);
+    FillRect(rgba, width, height, stride, left, top, right, bottom, kBubble);
+    // The arrow: rows narrowing down to the tip, its edge one pixel wider.
+    const double tipX = std::max(left + kCalloutArrow * scale, std::min(right - kCalloutArrow * scale,
+                                                                        callout.tipX * scale));
+    const int arrowRows = (int)std::ceil(kCalloutArrow * scale);
+    for (int row = 0; row < arrowRows; ++row)
+    {
+        const double half = kCalloutArrow * scale * (1.0 - (row + 0.5) / arrowRows);
+        const double y0 = bottom + row, y1 = y0 + 1.0;
+        FillRect(rgba, width, height, stride, tipX - half - edge, y0, tipX + half + edge, y1, kEdge);
+        FillRect(rgba, width, height, stride, tipX - half, y0, tipX + half, y1, kBubble);
+    }
+
+    // The text through the host's text layout, centred, onto a coverage
+    // canvas of the bubble's size.
+    const int cw = (int)std::ceil(right - left), ch = (int)std::ceil(bottom - top);
+    if (cw <= 0 || ch <= 0)
+    {
+        return;
+    }
+    std::vector<uint8_t> coverage((size_t)cw * ch);
+    const KitTextLayout::Canvas canvas = { coverage.data(), (uint32_t)cw, (uint32_t)ch, (uint32_t)cw };
+    const float pad = (float)(kCalloutPadding * scale);
+    const float textWidth = (float)cw - 2.f * pad;
+    const int ox = (int)std::floor(left), oy = (int)std::floor(top);
+    const auto paint = [&](const uint8_t color[3]) {
+        for (int y = 0; y < ch; ++y)
+        {
+            const int py = oy + y;
+            if (py < 0 || py >= height)
+            {
+                continue;
+            }
+            for (int x = 0; x < cw; ++x)
+            {
+                const int px = ox + x;
+                const uint8_t a = coverage[(size_t)y * cw + x];
+                if (a && px >= 0 && px < width)
+                {
+                    Blend(rgba + (size_t)py * stride + (size_t)px * 4, color[0], color[1], color[2], a);
+                }
+            }
+        }
+    };
+    float y = pad;
+    if (callout.titleFont)
+    {
+        const float h = (float)(callout.titleHeight * scale);
+        KitTextLayout::DrawInRect(marker->title.c_str(), *callout.titleFont, pad, y, textWidth, h,
+                                  KitTextLayout::kCenter, canvas);
+        paint(kTitle);
+        y += h + (float)(kCalloutGap * scale);
+    }
+    if (callout.subtitleFont)
+    {
+        std::fill(coverage.begin(), coverage.end(), 0);
+        KitTextLayout::DrawInRect(marker->subtitle.c_str(), *callout.subtitleFont, pad, y, textWidth,
+                                  (float)(callout.subtitleHeight * scale), KitTextLayout::kCenter, canvas);
+        paint(kSubtitle);
+    }
+}
+
 // Touches ---------------------------------------------------------------------
 
 bool IPhoneNativeMap::ToViewPoint(float x, float y, double& vx, double& vy) const
@@ -525,26 +784,59 @@ int IPhoneNativeMap::MarkerAt(double vx, double vy) const
     return -1;
 }
 
-void IPhoneNativeMap::TouchOnView(int phase, float x, float y)
+void IPhoneNativeMap::FingerOnView(uintptr_t finger, int phase, float x, float y)
 {
     double vx, vy;
     if (!ToViewPoint(x, y, vx, vy))
     {
         return;
     }
+    auto it = std::find_if(fFingers.begin(), fFingers.end(), [finger](const Finger& f) { return f.id == finger; });
+    if (0 == phase)
+    {
+        // A finger stops a move where it is.
+        StopAnimation();
+    }
     switch (phase)
     {
         case 0: // began
-            fTracking = true;
-            fMoved = false;
-            fDownX = fLastX = vx;
-            fDownY = fLastY = vy;
+            if (it != fFingers.end())
+            {
+                break;
+            }
+            if (fFingers.empty())
+            {
+                fMoved = false;
+                fDownX = fLastX = vx;
+                fDownY = fLastY = vy;
+            }
+            fFingers.push_back(Finger{ finger, vx, vy });
+            if (2 == fFingers.size())
+            {
+                // Two fingers make no tap, whatever follows.
+                fMoved = true;
+                fLastTapTime = -1.0;
+                StartPinch();
+            }
             break;
         case 1: // moved
         case 2:
-            if (!fTracking)
+        {
+            if (it == fFingers.end())
             {
                 break;
+            }
+            const bool pinching = fFingers.size() >= 2 && it - fFingers.begin() < 2;
+            it->x = vx;
+            it->y = vy;
+            if (pinching)
+            {
+                FollowPinch();
+                break;
+            }
+            if (fFingers.size() > 1)
+            {
+                break; // a third finger does nothing
             }
             if (std::hypot(vx - fDownX, vy - fDownY) > kTapSlop)
             {
@@ -553,69 +845,138 @@ void IPhoneNativeMap::TouchOnView(int phase, float x, float y)
             if (fMoved && fScrollEnabled)
             {
                 // The point under the finger stays under it.
-                double lat0, lon0, lat1, lon1;
-                PointToCoordinate(fLastX, fLastY, lat0, lon0);
-                PointToCoordinate(vx, vy, lat1, lon1);
-                double u0, v0, u1, v1, cu, cv;
-                Project(lat0, lon0, u0, v0);
-                Project(lat1, lon1, u1, v1);
-                Project(fLatitude, fLongitude, cu, cv);
-                double du = u0 - u1;
-                du -= std::round(du);
-                double lat, lon;
-                Unproject(cu + du - std::floor(cu + du), std::max(0.0, std::min(1.0, cv + v0 - v1)), lat, lon);
-                SetCenter(lat, lon);
+                double u, v;
+                PointToWorld(fLastX, fLastY, u, v);
+                PlaceWorldAt(u, v, vx, vy);
             }
             fLastX = vx;
             fLastY = vy;
             break;
+        }
         case 3: // ended
+        default: // cancelled
         {
-            if (!fTracking)
+            if (it == fFingers.end())
             {
                 break;
             }
-            fTracking = false;
-            if (fMoved)
+            const bool pinchFinger = fFingers.size() >= 2 && it - fFingers.begin() < 2;
+            fFingers.erase(it);
+            if (pinchFinger && fFingers.size() >= 2)
             {
-                break;
+                // A third finger takes the lifted one's place.
+                StartPinch();
             }
-            const double now = KitClock::Now();
-            const bool doubleTap = fLastTapTime >= 0.0 && now - fLastTapTime <= kDoubleTapTime
-                                   && std::hypot(vx - fLastTapX, vy - fLastTapY) <= 2.0 * kTapSlop;
-            fLastTapTime = doubleTap ? -1.0 : now;
-            fLastTapX = vx;
-            fLastTapY = vy;
-            if (doubleTap)
+            else if (1 == fFingers.size())
             {
-                if (fZoomEnabled)
-                {
-                    SetZoom(fZoom + 1.0);
-                }
-                break;
+                // The finger left pans on from where it is.
+                fLastX = fFingers.front().x;
+                fLastY = fFingers.front().y;
             }
-            const int index = MarkerAt(vx, vy);
-            if (index >= 0)
+            else if (fFingers.empty() && 3 == phase && !fMoved)
             {
-                // Copied: a listener may remove the marker.
-                const Marker& marker = fMarkers[(size_t)index];
-                std::shared_ptr<LuaResource> listener = marker.listener;
-                const MapMarkerEvent event(marker.id, marker.latitude, marker.longitude);
-                if (listener)
-                {
-                    listener->DispatchEvent(event);
-                }
-                break;
+                Tap(vx, vy);
             }
-            double lat, lon;
-            PointToCoordinate(vx, vy, lat, lon);
-            DispatchEventWithTarget(MapLocationEvent(lat, lon));
             break;
         }
-        default: // cancelled
-            fTracking = false;
-            break;
     }
+}
+
+void IPhoneNativeMap::Tap(double vx, double vy)
+{
+    const double now = KitClock::Now();
+    const bool doubleTap = fLastTapTime >= 0.0 && now - fLastTapTime <= kDoubleTapTime
+                           && std::hypot(vx - fLastTapX, vy - fLastTapY) <= 2.0 * kTapSlop;
+    fLastTapTime = doubleTap ? -1.0 : now;
+    fLastTapX = vx;
+    fLastTapY = vy;
+    if (doubleTap)
+    {
+        if (fZoomEnabled)
+        {
+            SetZoom(fZoom + 1.0);
+        }
+        return;
+    }
+    // The open callout is in front of everything: a tap on it keeps it.
+    if (const Marker* selected = FindMarker(fSelected))
+    {
+        Callout callout;
+        if (LayOutCallout(*selected, 1.0, callout) && vx >= callout.left && vx <= callout.right
+            && vy >= callout.top && vy <= callout.bottom + kCalloutArrow)
+        {
+            return;
+        }
+    }
+    const int index = MarkerAt(vx, vy);
+    if (index >= 0)
+    {
+        // Copied: a listener may remove the marker.
+        const Marker& marker = fMarkers[(size_t)index];
+        std::shared_ptr<LuaResource> listener = marker.listener;
+        const MapMarkerEvent event(marker.id, marker.latitude, marker.longitude);
+        Select(marker.id);
+        if (listener)
+        {
+            listener->DispatchEvent(event);
+        }
+        return;
+    }
+    Select(0);
+    double lat, lon;
+    PointToCoordinate(vx, vy, lat, lon);
+    DispatchEventWithTarget(MapLocationEvent(lat, lon));
+}
+
+void IPhoneNativeMap::StartPinch()
+{
+    const Finger& a = fFingers[0];
+    const Finger& b = fFingers[1];
+    fPinchDistance = std::max(1.0, std::hypot(b.x - a.x, b.y - a.y));
+    fPinchZoom = fZoom;
+    fPinchX = (a.x + b.x) * 0.5;
+    fPinchY = (a.y + b.y) * 0.5;
+    PointToWorld(fPinchX, fPinchY, fPinchU, fPinchV);
+}
+
+void IPhoneNativeMap::FollowPinch()
+{
+    const Finger& a = fFingers[0];
+    const Finger& b = fFingers[1];
+    if (fZoomEnabled)
+    {
+        const double distance = std::max(1.0, std::hypot(b.x - a.x, b.y - a.y));
+        SetZoom(fPinchZoom + std::log2(distance / fPinchDistance));
+    }
+    // The point that was under the fingers' middle goes where the middle
+    // is now (stays where it was when the map does not scroll).
+    if (fScrollEnabled)
+    {
+        PlaceWorldAt(fPinchU, fPinchV, (a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
+    }
+    else
+    {
+        PlaceWorldAt(fPinchU, fPinchV, fPinchX, fPinchY);
+    }
+}
+
+void IPhoneNativeMap::PointToWorld(double x, double y, double& u, double& v) const
+{
+    const double world = kTileSize * std::pow(2.0, fZoom);
+    double cu, cv;
+    Project(fLatitude, fLongitude, cu, cv);
+    u = cu + (x - ViewWidth() * 0.5) / world;
+    v = cv + (y - ViewHeight() * 0.5) / world;
+}
+
+void IPhoneNativeMap::PlaceWorldAt(double u, double v, double x, double y)
+{
+    const double world = kTileSize * std::pow(2.0, fZoom);
+    const double cu = u - (x - ViewWidth() * 0.5) / world;
+    const double cv = std::max(0.0, std::min(1.0, v - (y - ViewHeight() * 0.5) / world));
+    double lat, lon;
+    Unproject(cu - std::floor(cu), cv, lat, lon);
+    SetCenter(lat, lon);
 }
 
 void IPhoneNativeMap::WheelOnView(float x, float y, float notches)
@@ -625,18 +986,12 @@ void IPhoneNativeMap::WheelOnView(float x, float y, float notches)
     {
         return;
     }
-    // The coordinate under the pointer, then the centre that keeps it there
-    // at the new zoom.
-    double lat, lon, u, v;
-    PointToCoordinate(vx, vy, lat, lon);
-    Project(lat, lon, u, v);
+    StopAnimation();
+    // The world's point under the pointer stays under it at the new zoom.
+    double u, v;
+    PointToWorld(vx, vy, u, v);
     SetZoom(fZoom + 0.5 * notches);
-    const double world = kTileSize * std::pow(2.0, fZoom);
-    const double cu = u - (vx - ViewWidth() * 0.5) / world;
-    const double cv = std::max(0.0, std::min(1.0, v - (vy - ViewHeight() * 0.5) / world));
-    double clat, clon;
-    Unproject(cu - std::floor(cu), cv, clat, clon);
-    SetCenter(clat, clon);
+    PlaceWorldAt(u, v, vx, vy);
 }
 
 // Location ----------------------------------------------------------------------
@@ -839,7 +1194,15 @@ int IPhoneNativeMap::setRegion(lua_State* L)
         const double lat = CheckCoordinate(L, 2), lon = CheckCoordinate(L, 3);
         const double latSpan = Single(LuaArgs::CheckNumber(L, 4, LuaArgs::kSize));
         const double lonSpan = Single(LuaArgs::CheckNumber(L, 5, LuaArgs::kSize));
-        map->SetRegion(lat, lon, latSpan, lonSpan);
+        if (lua_toboolean(L, 6))
+        {
+            map->AnimateTo(lat, lon, map->ZoomForSpans(lat, latSpan, lonSpan));
+        }
+        else
+        {
+            map->StopAnimation();
+            map->SetRegion(lat, lon, latSpan, lonSpan);
+        }
     }
     return 0;
 }
@@ -850,7 +1213,15 @@ int IPhoneNativeMap::setCenter(lua_State* L)
     if (map)
     {
         const double lat = CheckCoordinate(L, 2), lon = CheckCoordinate(L, 3);
-        map->SetCenter(lat, lon);
+        if (lua_toboolean(L, 4))
+        {
+            map->AnimateTo(lat, lon, map->fZoom);
+        }
+        else
+        {
+            map->StopAnimation();
+            map->SetCenter(lat, lon);
+        }
     }
     return 0;
 }
@@ -1013,6 +1384,11 @@ int IPhoneNativeMap::removeMarker(lua_State* L)
     {
         if (it->id == id)
         {
+            // Its callout goes with it.
+            if (map->fSelected == id)
+            {
+                map->fSelected = 0;
+            }
             map->fMarkers.erase(it);
             map->Redraw();
             break;
@@ -1027,6 +1403,7 @@ int IPhoneNativeMap::removeAllMarkers(lua_State* L)
     if (map)
     {
         map->fMarkers.clear();
+        map->fSelected = 0;
         map->Redraw();
     }
     return 0;

@@ -6,10 +6,15 @@
 //
 // The visible region is a centre and a continuous zoom (the world is 256 *
 // 2^zoom points wide): setRegion picks the zoom at which both spans just
-// fit. A drag pans, a double tap zooms in one level, the mouse wheel half
-// a level a notch about the pointer; a tap gives a
+// fit. Animated, setRegion and setCenter move there over kAnimationTime
+// seconds of the kit's clock; a finger or the wheel stops the move where
+// it is. A drag pans, a double tap zooms in one level, the mouse wheel half
+// a level a notch about the pointer, two fingers zoom by how far apart they
+// move, the point under their middle staying under it; a tap gives a
 // "mapLocation" event of type "ui" at the point's coordinate, and a tap on
-// a marker a "mapMarker" event to the marker's listener.
+// a marker a "mapMarker" event to the marker's listener. A tapped marker
+// with a title or subtitle shows them in a callout above it until a tap
+// elsewhere, another marker's tap or its removal closes it.
 //
 // Geocoding goes to the service Info.plist names under ZolvinGeocoder (see
 // KitGeocoder); answers reach Lua on the main thread.
@@ -19,6 +24,7 @@
 #include "platform/ios/IPhoneNativeDisplayObject.h"
 #include "platform/ios/kit/KitLocationManager.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +71,12 @@ public:
     // The zoom at which both spans (degrees) just fit the view.
     void SetRegion(double latitude, double longitude, double latitudeSpan, double longitudeSpan);
     void SetZoom(double zoom);
+    // The same moves over kAnimationTime seconds.
+    void AnimateTo(double latitude, double longitude, double zoom);
+    bool IsAnimating() const { return 0 != fAnimationTimer; }
+    // The zoom at which both spans (degrees) about that latitude just fit.
+    double ZoomForSpans(double latitude, double latitudeSpan, double longitudeSpan) const;
+    static constexpr double kAnimationTime = 0.35;
 
     // View points (from the view's top left) to a coordinate and back.
     void PointToCoordinate(double x, double y, double& latitude, double& longitude) const;
@@ -76,6 +88,8 @@ public:
     static void Unproject(double u, double v, double& latitude, double& longitude);
 
     const std::vector<Marker>& Markers() const { return fMarkers; }
+    // The marker whose callout shows (0: none).
+    int SelectedMarker() const { return fSelected; }
 
     // Lua methods (argument 1: the map).
     static int getUserLocation(lua_State* L);
@@ -92,7 +106,6 @@ public:
     void LocationDidFail(int code);
 
 protected:
-    void TouchOnView(int phase, float x, float y) override;
     // Zooms by half a level a notch, the point under the pointer staying.
     void WheelOnView(float x, float y, float notches) override;
 
@@ -106,6 +119,24 @@ private:
     // collapses.
     bool ToViewPoint(float x, float y, double& vx, double& vy) const;
     int MarkerAt(double vx, double vy) const;
+    // A finger on the view (phases as KitTouch's, points of the host view).
+    void FingerOnView(uintptr_t finger, int phase, float x, float y);
+    void Tap(double vx, double vy);
+    void StartPinch();
+    void FollowPinch();
+    // The world's unit square under a view point, and the centre that puts
+    // a point of it under a view point at the present zoom.
+    void PointToWorld(double x, double y, double& u, double& v) const;
+    void PlaceWorldAt(double u, double v, double x, double y);
+    // The callout of a marker (view points): its bubble, and its text
+    // laid out, when it has a title or subtitle.
+    struct Callout;
+    bool LayOutCallout(const Marker& marker, double scale, Callout& callout) const;
+    void DrawCallout(uint8_t* rgba, int width, int height, int stride, double scale);
+    const Marker* FindMarker(int id) const;
+    void Select(int id);
+    void StepAnimation();
+    void StopAnimation();
     void SetUpdatingLocation(bool updating);
     // Follows the shared location sensor (or stops).
     void Observe(bool observe);
@@ -128,12 +159,30 @@ private:
     std::vector<Marker> fMarkers;
     std::unique_ptr<KitMapTiles> fTiles;
     std::unique_ptr<KitGeocoder> fGeocoder;
-    // The touch being followed.
-    bool fTracking;
+    int fSelected;
+    // The fingers on the view, in the order they landed; the first two
+    // pinch.
+    struct Finger
+    {
+        uintptr_t id;
+        double x, y;
+    };
+    std::vector<Finger> fFingers;
+    // The gesture is no tap (it moved, or had two fingers).
     bool fMoved;
     double fDownX, fDownY, fLastX, fLastY;
     double fLastTapTime;
     double fLastTapX, fLastTapY;
+    // The pinch: the fingers' distance and the zoom when it began, and the
+    // world's point under their middle then.
+    double fPinchDistance, fPinchZoom, fPinchU, fPinchV;
+    double fPinchX, fPinchY;
+    // The animated move: the region it left and the one it goes to (world
+    // unit square and zoom), when it began, its timer (0: none).
+    double fFromU, fFromV, fFromZoom, fToU, fToV, fToZoom;
+    double fToLatitude, fToLongitude;
+    double fAnimationStart;
+    uint64_t fAnimationTimer;
 };
 
 } // namespace Kel

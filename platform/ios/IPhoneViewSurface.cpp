@@ -18,6 +18,11 @@ void IPhoneViewSurface::SetCurrent()
 
 void IPhoneViewSurface::Flush()
 {
+    // The engine's frame is in the drawable: the screen is composed anew.
+    if (fView)
+    {
+        fView->SetDrawableChanged();
+    }
 }
 
 int IPhoneViewSurface::Width() const

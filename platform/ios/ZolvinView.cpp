@@ -966,8 +966,58 @@ bool ZolvinView::InputTakenByOverlay(const TouchSet& touches, int phase)
     return true;
 }
 
+bool ZolvinView::TakesAnotherTouchAt(float x, float y, const TouchSet& down) const
+{
+    if (IsMultipleTouchEnabled())
+    {
+        return true;
+    }
+    if (IsInputSwallowed())
+    {
+        return false;
+    }
+    // The native view the finger lands on, or the game (null).
+    const KitOverlay* view = TouchableOverlayAt(x, y);
+    if (view && view->IsMultipleTouchEnabled())
+    {
+        return true;
+    }
+    for (const KitTouch* touch : down)
+    {
+        auto entry = fNativeViewTouches.find(touch);
+        const KitOverlay* owner = entry == fNativeViewTouches.end() ? nullptr : entry->second;
+        if (owner == view)
+        {
+            return false; // that one already has its finger
+        }
+    }
+    return true;
+}
+
 bool ZolvinView::InputTakenByNativeView(const TouchSet& touches, int phase)
 {
+    if (touches.size() > 1 && KitTouch::kCancelled == phase)
+    {
+        // Every finger still down lifts at once (the window lost them):
+        // each native view hears of its own, the game of the others.
+        TouchSet rest;
+        for (KitTouch* touch : touches)
+        {
+            if (!InputTakenByNativeView(TouchSet{ touch }, phase))
+            {
+                rest.push_back(touch);
+            }
+        }
+        if (rest.size() == touches.size())
+        {
+            return false;
+        }
+        if (!rest.empty())
+        {
+            TouchesCancelled(rest);
+        }
+        return true;
+    }
     const KitTouch& touch = *touches.front();
     KitOverlay* view = nullptr;
     if (KitTouch::kBegan == phase)
@@ -1003,7 +1053,7 @@ bool ZolvinView::InputTakenByNativeView(const TouchSet& touches, int phase)
             return true;
         }
     }
-    view->HandleTouch(phase, touch.x, touch.y);
+    view->HandleTouch(phase, touch.x, touch.y, (uintptr_t)&touch);
     return true;
 }
 

@@ -163,6 +163,10 @@ public:
     void SetInhibitCount(int count) { fInhibitCount = count; }
     bool IsMultipleTouchEnabled() const override { return fMultipleTouchEnabled; }
     void SetMultipleTouchEnabled(bool enabled) override { fMultipleTouchEnabled = enabled; }
+    // With multitouch off, each native view and the game still take one
+    // finger of their own at a time, as separate views do, and a native
+    // view that follows several fingers (a map's pinch) takes them all.
+    bool TakesAnotherTouchAt(float x, float y, const TouchSet& down) const override;
 
     // KitResponder
     void TouchesBegan(const TouchSet& touches) override;

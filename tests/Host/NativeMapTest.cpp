@@ -1,10 +1,12 @@
 // The native map view in a launched application: tiles from a game folder
 // and from a server on 127.0.0.1 drawn where Web Mercator puts them (and
 // from the cache once the server is gone), the graticule without a source,
-// taps giving the coordinate under them, markers, and geocoding against the
-// test server (tests/Host/data/mapserver/server.py).
+// taps giving the coordinate under them, markers and their callouts, drags,
+// pinches and the wheel, and geocoding against the test server
+// (tests/Host/data/mapserver/server.py).
 #include "HostFixture.h"
 
+#include "platform/ios/IPhoneNativeMap.h"
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitClock.h"
@@ -12,6 +14,7 @@
 #include "platform/ios/kit/KitLocationManager.h"
 #include "platform/ios/kit/KitOverlay.h"
 
+#include "Platform/PlatformDisplayObject.h"
 #include "Runtime.h"
 
 extern "C" {
@@ -218,9 +221,56 @@ protected:
         return bad;
     }
 
+    // The map object of the global M.
+    Kel::IPhoneNativeMap* Map()
+    {
+        lua_State* L = fView->GetRuntime()->L();
+        lua_getglobal(L, "M");
+        Kel::PlatformDisplayObject* object = Kel::PlatformDisplayObject::ToNativeObject(
+            L, -1, &Kel::PlatformDisplayObject::GetMapViewObjectProxyVTable());
+        lua_pop(L, 1);
+        return dynamic_cast<Kel::IPhoneNativeMap*>(object);
+    }
+
+    // How many pixels of the screen's rectangle [x0, x1) x [y0, y1) the
+    // test accepts.
+    template <typename Test>
+    int Count(int x0, int y0, int x1, int y1, Test test)
+    {
+        const std::vector<uint8_t> picture = fView->GetLastPicture();
+        const int w = fView->GetScreenWidth(), h = fView->GetScreenHeight();
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+        {
+            for (int x = std::max(0, x0); x < std::min(w, x1); ++x)
+            {
+                const uint8_t* p = &picture[((size_t)y * w + x) * 4];
+                n += test(((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2]) ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
     GameFolder fGame;
     uint32_t fBrokenTile = 0; // a tile that is no picture
 };
+
+bool IsWhite(uint32_t p)
+{
+    return 0xFFFFFFu == p;
+}
+
+// Text of the callout's title (black) or subtitle (grey).
+bool IsTitleInk(uint32_t p)
+{
+    return ((p >> 16) & 0xff) < 0x50 && ((p >> 8) & 0xff) < 0x50 && (p & 0xff) < 0x50;
+}
+
+bool IsSubtitleInk(uint32_t p)
+{
+    const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    return r >= 0x60 && r <= 0x90 && std::abs(r - g) <= 4 && b >= r && b - r <= 8;
+}
 
 } // namespace
 
@@ -243,11 +293,22 @@ TEST_F(NativeMapTest, TilesFromAFolderLandWhereWebMercatorSays)
     }
     // Outside the view the game shows.
     EXPECT_EQ(0x000000u, ScreenPixel(20, 240));
-    // An idle map draws nothing again.
+    // An idle map over an idle game draws nothing again, and the screen is
+    // not composed again either; a change composes it once more.
     ASSERT_EQ(1u, fView->OverlayCount());
     const unsigned draws = fView->OverlayAt(0)->ContentDrawCount();
+    const unsigned compositions = fView->GetCompositionCount();
+    const unsigned presents = fView->GetPresentCount();
     RunFor(0.5);
     EXPECT_EQ(draws, fView->OverlayAt(0)->ContentDrawCount());
+    EXPECT_EQ(compositions, fView->GetCompositionCount());
+    EXPECT_GE(fView->GetPresentCount(), presents + 10);
+    EXPECT_EQ(0, Mismatches((float)0, (float)179.5));
+    ASSERT_EQ("", Lua("M:setCenter( 40, -100 )"));
+    RunFor(0.1);
+    EXPECT_EQ(draws + 1, fView->OverlayAt(0)->ContentDrawCount());
+    EXPECT_EQ(compositions + 1, fView->GetCompositionCount());
+    EXPECT_EQ(0, Mismatches((float)40, (float)-100));
     // No geocoding service: error events.
     ASSERT_EQ("", Lua("M:requestLocation( 'Paris', function( e ) add( tostring( e.isError ) .. '|' .. e.errorMessage ) end )"));
     ASSERT_TRUE(WaitUntil("#EVENTS == 1", 5));
@@ -477,4 +538,208 @@ return string.format( "%g %g %s", l.latitude, l.longitude, tostring( M.isLocatio
     EXPECT_EQ("0", Lua("return #EVENTS"));
     Shutdown();
     Kel::KitLocationManager::Shared().Reset();
+}
+
+TEST_F(NativeMapTest, ATappedMarkerShowsItsCalloutUntilATapElsewhere)
+{
+    Start({});
+    ASSERT_EQ("", Lua(R"(
+M = native.newMapView( 160, 240, 320, 480 )
+M:setRegion( 40, -100, 1, 112.5 )
+M:addEventListener( "mapLocation", function( e ) add( "tap" ) end )
+A = M:addMarker( 40, -100, { title = "Harbour", subtitle = "Pier 39, the old quay",
+    listener = function( e ) add( "marker " .. e.markerId ) end } )
+B = M:addMarker( 40, -80, { title = "B" } )
+C = M:addMarker( 40, -120, { listener = function( e ) add( "marker " .. e.markerId ) end } )
+)"));
+    RunFor(0.05);
+    // Above the pins (their heads reach y = 214): no callout yet.
+    const auto white = [this]() { return Count(0, 100, 320, 214, IsWhite); };
+    // The highest row of the open callout.
+    const auto top = [this]() {
+        for (int y = 100; y < 214; ++y)
+        {
+            if (Count(0, y, 320, y + 1, IsWhite) > 0)
+            {
+                return y;
+            }
+        }
+        return -1;
+    };
+    EXPECT_EQ(0, white());
+
+    // Marker A: its callout with the title in black and the subtitle in
+    // grey above the pin, and the marker's event only.
+    Replay("0 click 160 230\n");
+    RunFor(0.5);
+    EXPECT_EQ("marker 1", Lua("return table.concat( EVENTS, ',' )"));
+    EXPECT_EQ(1, Map()->SelectedMarker());
+    EXPECT_GT(white(), 2000);
+    const int topA = top();
+    ASSERT_GT(topA, 100);
+    EXPECT_GT(Count(60, topA, 260, topA + 24, IsTitleInk), 30);
+    EXPECT_EQ(0, Count(60, topA + 24, 260, 214, IsTitleInk));
+    EXPECT_GT(Count(60, topA + 20, 260, 214, IsSubtitleInk), 20);
+    // The arrow's tip sits over the pin.
+    EXPECT_TRUE(IsWhite(ScreenPixel(160, 214 - 3)));
+
+    // A tap on the callout keeps it and tells no one.
+    Replay("0 click 160 " + std::to_string(topA + 10) + "\n");
+    RunFor(0.5);
+    EXPECT_EQ("marker 1", Lua("return table.concat( EVENTS, ',' )"));
+    EXPECT_EQ(1, Map()->SelectedMarker());
+
+    // Marker B (title only, no listener): A's callout closes, B's is lower.
+    Replay("0 click 217 230\n");
+    RunFor(0.5);
+    EXPECT_EQ(2, Map()->SelectedMarker());
+    EXPECT_EQ(0, Count(60, 100, 180, 214, IsWhite));
+    EXPECT_GT(top(), topA + 10);
+    EXPECT_EQ("marker 1", Lua("return table.concat( EVENTS, ',' )"));
+
+    // Marker C has neither title nor subtitle: no callout, its event.
+    Replay("0 click 103 230\n");
+    RunFor(0.5);
+    EXPECT_EQ(0, white());
+    EXPECT_EQ("marker 1,marker 3", Lua("return table.concat( EVENTS, ',' )"));
+
+    // A tap on the map closes the callout and gives the map's event.
+    Replay("0 click 217 230\n0.5 click 100 400\n");
+    RunFor(1.0);
+    EXPECT_EQ(0, white());
+    EXPECT_EQ(0, Map()->SelectedMarker());
+    EXPECT_EQ("marker 1,marker 3,tap", Lua("return table.concat( EVENTS, ',' )"));
+
+    // Removing the marker removes its callout.
+    Replay("0 click 160 230\n");
+    RunFor(0.5);
+    EXPECT_GT(white(), 2000);
+    ASSERT_EQ("", Lua("M:removeMarker( A )"));
+    RunFor(0.05);
+    EXPECT_EQ(0, white());
+}
+
+TEST_F(NativeMapTest, TwoFingersZoomAboutTheirMiddleWithinTheZoomLimits)
+{
+    // The game keeps one touch at a time: the map still gets both fingers.
+    Start({});
+    ASSERT_EQ("", Lua(R"(
+M = native.newMapView( 160, 240, 320, 480 )
+M:setRegion( 40, -100, 1, 112.5 )
+M:addEventListener( "mapLocation", function( e ) add( "tap" ) end )
+M:addMarker( 40, -100 )
+M:addMarker( 40, -100 + 40 / 1024 * 360 )
+Runtime:addEventListener( "touch", function( e ) add( "game touch" ) end )
+)"));
+    RunFor(0.05);
+    ASSERT_NEAR(2.0, Map()->Zoom(), 1e-6);
+    // The pins stand 40 points apart (their heads 19 points up).
+    EXPECT_EQ(0xE03030u, ScreenPixel(160, 240 - 19));
+    EXPECT_EQ(0xE03030u, ScreenPixel(200, 240 - 19));
+
+    // The fingers' middle goes from (160, 300) to (200, 300) and their
+    // distance from 80 to 160: one level in, the point of the middle
+    // under the middle.
+    Replay("0 down 1 120 300\n0.05 down 2 200 300\n0.1 move 2 240 300\n0.15 move 2 280 300\n0.2 up 2 280 300\n");
+    RunFor(0.3);
+    EXPECT_NEAR(3.0, Map()->Zoom(), 1e-6);
+    EXPECT_EQ(0xE03030u, ScreenPixel(200, 180 - 19));
+    EXPECT_EQ(0xE03030u, ScreenPixel(280, 180 - 19));
+    EXPECT_NE(0xE03030u, ScreenPixel(160, 240 - 19));
+    // The finger left pans on; nothing was a tap, and the game saw nothing.
+    Replay("0 move 1 130 310\n0.05 move 1 140 320\n0.1 up 1 140 320\n");
+    RunFor(0.3);
+    EXPECT_EQ(0xE03030u, ScreenPixel(220, 200 - 19));
+    EXPECT_EQ(0xE03030u, ScreenPixel(300, 200 - 19));
+    EXPECT_EQ("", Lua("return table.concat( EVENTS, ',' )"));
+    // A tap afterwards is a tap again.
+    Replay("0.5 click 60 420\n");
+    RunFor(0.8);
+    EXPECT_EQ("tap", Lua("return table.concat( EVENTS, ',' )"));
+
+    // Zoom limits, and a map that does not zoom: the point under the
+    // fingers' middle follows the middle all the same.
+    const struct
+    {
+        double zoom;       // before
+        double spread;     // the second finger's move: the distance grows from 40 to 40 + spread
+        bool zoomEnabled;
+        double expected;
+    } cases[] = {
+        { 19.0, 120.0, true, 20.0 }, // x4 from 19: stops at 20
+        { 1.0, -30.0, true, 0.0 },   // /4 from 1: stops at 0
+        { 5.0, 40.0, false, 5.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.zoom);
+        Kel::IPhoneNativeMap* map = Map();
+        ASSERT_NE(nullptr, map);
+        map->SetCenter(40, -100);
+        map->SetZoom(c.zoom);
+        ASSERT_EQ("", Lua(std::string("M.isZoomEnabled = ") + (c.zoomEnabled ? "true" : "false")));
+        double lat, lon;
+        map->PointToCoordinate(160, 240, lat, lon);
+        const double x2 = 180 + c.spread;
+        Replay("0 down 3 140 240\n0.05 down 4 180 240\n0.1 move 4 " + std::to_string(x2) + " 240\n"
+               "0.15 up 4 " + std::to_string(x2) + " 240\n0.2 up 3 140 240\n");
+        RunFor(0.3);
+        EXPECT_NEAR(c.expected, map->Zoom(), 1e-9);
+        double x, y;
+        map->CoordinateToPoint(lat, lon, x, y);
+        EXPECT_NEAR((140 + x2) / 2, x, 1e-3);
+        EXPECT_NEAR(240, y, 1e-3);
+    }
+    EXPECT_EQ("tap", Lua("return table.concat( EVENTS, ',' )"));
+
+    // The map and the game each take their own finger: with one finger on
+    // a map over the left half, one more reaches the game, a third does
+    // not (the game takes one at a time).
+    ASSERT_EQ("", Lua("M:removeSelf(); M = native.newMapView( 80, 240, 160, 480 ); EVENTS = {}\n"
+                      "M:addEventListener( 'mapLocation', function( e ) add( 'tap' ) end )"));
+    RunFor(0.05);
+    Replay("0 down 5 40 100\n0.05 down 6 250 100\n0.1 down 7 260 140\n0.15 up 7 260 140\n0.2 up 6 250 100\n"
+           "0.25 up 5 40 100\n");
+    RunFor(0.4);
+    EXPECT_EQ("game touch,game touch,tap", Lua("return table.concat( EVENTS, ',' )"));
+}
+
+TEST_F(NativeMapTest, AnimatedMovesTakeTheirTimeAndAFingerStopsThem)
+{
+    Start({});
+    ASSERT_EQ("", Lua(R"(
+M = native.newMapView( 160, 240, 320, 480 )
+M:setRegion( 40, -100, 1, 112.5 )
+M:setRegion( 10, 20, 1, 112.5 / 8, true )
+)"));
+    Kel::IPhoneNativeMap* map = Map();
+    ASSERT_NE(nullptr, map);
+    // Not there at once; on the way after half the time; there at the end,
+    // as a move without animation puts it.
+    EXPECT_NEAR(2.0, map->Zoom(), 1e-9);
+    EXPECT_NEAR(40.0, map->CenterLatitude(), 1e-4);
+    RunFor(Kel::IPhoneNativeMap::kAnimationTime * 0.5);
+    EXPECT_GT(map->Zoom(), 2.5);
+    EXPECT_LT(map->Zoom(), 4.5);
+    EXPECT_GT(map->CenterLongitude(), -95.0);
+    EXPECT_LT(map->CenterLongitude(), 15.0);
+    RunFor(Kel::IPhoneNativeMap::kAnimationTime);
+    EXPECT_FALSE(map->IsAnimating());
+    EXPECT_NEAR(5.0, map->Zoom(), 1e-6);
+    EXPECT_NEAR(10.0, map->CenterLatitude(), 1e-6);
+    EXPECT_NEAR(20.0, map->CenterLongitude(), 1e-6);
+
+    // setCenter keeps the zoom; the short way round the world; a finger
+    // stops the move where it is.
+    ASSERT_EQ("", Lua("M:setCenter( 10, 170, false ); M:setCenter( 10, -170, true )"));
+    RunFor(Kel::IPhoneNativeMap::kAnimationTime * 0.5);
+    const double lon = map->CenterLongitude();
+    EXPECT_TRUE(lon > 170.0 || lon < -170.0) << lon;
+    Replay("0 down 1 100 100\n");
+    RunFor(Kel::IPhoneNativeMap::kAnimationTime);
+    EXPECT_FALSE(map->IsAnimating());
+    EXPECT_NEAR(5.0, map->Zoom(), 1e-9);
+    EXPECT_NE(-170.0, map->CenterLongitude());
+    Replay("0 up 1 100 100\n");
+    RunFor(0.05);
 }

@@ -348,6 +348,7 @@ bool KitGLView::BindDrawable()
     const int h = std::max(1, DrawableHeight());
     if (!fFramebuffer || w != fDrawableWidth || h != fDrawableHeight)
     {
+        fDrawableChanged = true;
         GLint texture = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
         if (!fFramebuffer)
@@ -555,6 +556,50 @@ void KitGLView::DrawOverlay(KitOverlay& overlay, float parentAlpha, double now, 
     }
 }
 
+bool KitGLView::DescribeOverlay(const KitOverlay& overlay, double now, std::vector<double>& out)
+{
+    if (overlay.IsAnimating())
+    {
+        return false;
+    }
+    const float* t = overlay.GetTransform();
+    const float* bg = overlay.GetBackgroundColor();
+    const double values[] = {
+        (double)(uintptr_t)&overlay, overlay.X(), overlay.Y(), overlay.Width(), overlay.Height(),
+        t[0], t[1], t[2], t[3], bg[0], bg[1], bg[2], bg[3],
+        overlay.GetPresentationAlpha(now), overlay.GetInheritedOpacity(), overlay.IsShown() ? 1.0 : 0.0,
+        overlay.GetZPosition(), (double)overlay.GetImageSerial(),
+        overlay.HasContentDrawer() ? 1.0 : 0.0, overlay.IsContentStale() ? 1.0 : 0.0,
+        (double)overlay.ContentDrawCount(), (double)overlay.SubviewCount(),
+    };
+    out.insert(out.end(), std::begin(values), std::end(values));
+    for (size_t i = 0; i < overlay.SubviewCount(); ++i)
+    {
+        if (!DescribeOverlay(*overlay.SubviewAt(i), now, out))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KitGLView::Describe(std::vector<double>& out, double now) const
+{
+    out.clear();
+    const double sizes[] = { (double)GetScreenWidth(), (double)GetScreenHeight(), fWidth, fHeight,
+                             (double)fDrawableWidth, (double)fDrawableHeight, (double)fOverlays.size() };
+    out.insert(out.end(), std::begin(sizes), std::end(sizes));
+    for (const auto& o : fOverlays)
+    {
+        o->WillDraw();
+        if (!DescribeOverlay(*o, now, out))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 void KitGLView::Present()
 {
     if (!fContext || !fContext->MakeCurrent() || !fFramebuffer)
@@ -573,11 +618,22 @@ void KitGLView::Present()
         FinishPresent();
         return;
     }
+    // Off screen the screen frame buffer keeps the last composition: when
+    // neither the drawable nor any overlay changed since, it is shown as it
+    // is (an idle native view over an idle game costs no copy, no blending).
+    const bool describable = !fContext->IsWindowed() && Describe(fDescribed, KitClock::Now());
+    if (describable && !fDrawableChanged && !fPictureInDrawable && fCompositionCount > 0 && fDescribed == fComposed)
+    {
+        FinishPresent();
+        return;
+    }
     if (!MakeCopyProgram())
     {
         return;
     }
     fPictureInDrawable = false;
+    fDrawableChanged = false;
+    ++fCompositionCount;
     SavedState saved;
     saved.Save(kPositionAttrib, kTexCoordAttrib);
 
@@ -627,6 +683,11 @@ void KitGLView::Present()
         }
     }
 
+    // What this composition shows, its views' pictures now drawn.
+    if (!describable || !Describe(fComposed, KitClock::Now()))
+    {
+        fComposed.clear();
+    }
     if (fKeepPicture)
     {
         fLastPicture = fContext->ReadScreen();

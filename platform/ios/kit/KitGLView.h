@@ -78,6 +78,14 @@ public:
     int GetScreenHeight() const;
     bool SaveLastPicture(const char* path, std::string& error);
 
+    // Something was drawn into the drawable (the engine's frame): the next
+    // Present composes the screen again. Off screen, a Present with the
+    // drawable undrawn and every overlay as the last one showed it leaves
+    // the screen frame buffer as it is.
+    void SetDrawableChanged() { fDrawableChanged = true; }
+    // How many Presents composed the screen frame buffer anew.
+    uint32_t GetCompositionCount() const { return fCompositionCount; }
+
     uint32_t GetPresentCount() const { return fPresentCount; }
     // When the process's first picture was shown (the end of the first
     // Present of any view), in seconds of std::chrono::steady_clock; below
@@ -89,6 +97,10 @@ public:
 
 private:
     void DrawOverlay(KitOverlay& overlay, float parentAlpha, double now, float sx, float sy);
+    // What a composition shows of the overlays (and the sizes it is made
+    // at); false when one is animating (it changes by itself).
+    bool Describe(std::vector<double>& out, double now) const;
+    static bool DescribeOverlay(const KitOverlay& overlay, double now, std::vector<double>& out);
     bool MakeProgram();
     bool MakeCopyProgram();
     // Shows the screen frame buffer and counts the picture.
@@ -124,6 +136,12 @@ private:
     // Off screen, the last Present left the picture in the drawable (see
     // Present) instead of copying it to the screen frame buffer.
     bool fPictureInDrawable;
+    // The drawable was drawn since the last composition; what that
+    // composition showed (Describe); how many there were.
+    bool fDrawableChanged = true;
+    std::vector<double> fComposed;
+    std::vector<double> fDescribed; // this frame's, kept to spare allocations
+    uint32_t fCompositionCount = 0;
 };
 
 } // namespace Kel

@@ -49,9 +49,17 @@ void KitInput::PointerDown(int64_t source, float x, float y, float force, KitTou
     {
         return;
     }
-    if (!fTouches.empty() && !fResponder->IsMultipleTouchEnabled())
+    if (!fTouches.empty())
     {
-        return;
+        KitResponder::TouchSet down;
+        for (auto& entry : fTouches)
+        {
+            down.push_back(entry.second.get());
+        }
+        if (!fResponder->TakesAnotherTouchAt(x, y, down))
+        {
+            return;
+        }
     }
     const double now = KitClock::Now();
     std::unique_ptr<KitTouch> touch(new KitTouch());

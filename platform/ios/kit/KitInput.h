@@ -14,7 +14,8 @@
 //
 // Without multitouch on the responder, only the first finger down reaches
 // it until that finger lifts; the others are ignored, as the system ignores
-// extra touches of a single-touch view.
+// extra touches of a single-touch view, unless they land on a part of it
+// with touches of its own (KitResponder::TakesAnotherTouchAt).
 #ifndef KEL_PLATFORM_IOS_KIT_KITINPUT_H
 #define KEL_PLATFORM_IOS_KIT_KITINPUT_H
 

@@ -113,9 +113,14 @@ void KitOverlay::SetContentDrawer(ContentDrawer drawer)
     fContentStale = true;
 }
 
-void KitOverlay::HandleTouch(int phase, float x, float y)
+void KitOverlay::HandleTouch(int phase, float x, float y, uintptr_t finger)
 {
-    if (fTouchHandler)
+    if (fFingerHandler)
+    {
+        FingerHandler handler = fFingerHandler;
+        handler(finger, phase, x, y);
+    }
+    else if (fTouchHandler)
     {
         // A copy: the handler may replace itself or end the view's owner.
         TouchHandler handler = fTouchHandler;
@@ -196,8 +201,11 @@ void KitOverlay::SetBackgroundColor(float r, float g, float b, float a)
 
 void KitOverlay::SetImage(std::shared_ptr<KitImage> image)
 {
+    // Main thread only, as every view.
+    static uint64_t sImageSerial = 0;
     ReleaseTexture();
     fImage = std::move(image);
+    fImageSerial = ++sImageSerial;
 }
 
 void KitOverlay::SetAlpha(float alpha)

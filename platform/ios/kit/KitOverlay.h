@@ -71,6 +71,8 @@ public:
     // Shown scaled to fit the frame, keeping its aspect, centred.
     void SetImage(std::shared_ptr<KitImage> image);
     const std::shared_ptr<KitImage>& GetImage() const { return fImage; }
+    // A number no other SetImage of any view gave (0 before the first).
+    uint64_t GetImageSerial() const { return fImageSerial; }
 
     void SetAlpha(float alpha);
     float GetAlpha() const { return fAlpha; }
@@ -93,6 +95,7 @@ public:
     void SetContentDrawer(ContentDrawer drawer);
     bool HasContentDrawer() const { return (bool)fDrawer; }
     void SetNeedsDisplay() { fContentStale = true; }
+    bool IsContentStale() const { return fContentStale; }
     // The content texture at that size in pixels, redrawn when stale (0
     // without a drawer or when it drew nothing).
     unsigned GetContentTexture(int width, int height);
@@ -102,8 +105,18 @@ public:
     // Phases as KitTouch's; x and y in points of the GL view.
     typedef std::function<void(int phase, float x, float y)> TouchHandler;
     void SetTouchHandler(TouchHandler handler) { fTouchHandler = std::move(handler); }
-    bool TakesTouches() const { return (bool)fTouchHandler; }
-    void HandleTouch(int phase, float x, float y);
+    // The same with the finger: a value that names the touch from its
+    // landing until it lifts, for views that follow several fingers at
+    // once. It takes the place of the touch handler.
+    typedef std::function<void(uintptr_t finger, int phase, float x, float y)> FingerHandler;
+    void SetFingerHandler(FingerHandler handler) { fFingerHandler = std::move(handler); }
+    bool TakesTouches() const { return fTouchHandler || fFingerHandler; }
+    void HandleTouch(int phase, float x, float y, uintptr_t finger = 0);
+    // Whether a further finger that lands on the view while others are
+    // down reaches it, even when the host view takes one touch at a time
+    // (a map follows two fingers to zoom).
+    void SetMultipleTouchEnabled(bool enabled) { fMultipleTouchEnabled = enabled; }
+    bool IsMultipleTouchEnabled() const { return fMultipleTouchEnabled; }
 
     // The mouse wheel over a view that takes touches; x and y in points of
     // the GL view, notches away from the user positive.
@@ -164,6 +177,7 @@ private:
     float fTransform[4];
     float fBackground[4];
     std::shared_ptr<KitImage> fImage;
+    uint64_t fImageSerial = 0;
     unsigned fTexture;
     float fAlpha;
     float fZPosition;
@@ -188,6 +202,8 @@ private:
     bool fContentStale;
     unsigned fContentDraws;
     TouchHandler fTouchHandler;
+    FingerHandler fFingerHandler;
+    bool fMultipleTouchEnabled = false;
     WheelHandler fWheelHandler;
     std::function<void()> fWillDraw;
 };

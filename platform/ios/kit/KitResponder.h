@@ -35,6 +35,16 @@ public:
     // Multitouch off: only the first touch down reaches the view until it
     // lifts.
     virtual bool IsMultipleTouchEnabled() const { return false; }
+    // Whether a finger landing at (x, y), points of the view, while the
+    // fingers of down are down reaches the responder: with multitouch on,
+    // or where a part of it with its own touches takes it.
+    virtual bool TakesAnotherTouchAt(float x, float y, const TouchSet& down) const
+    {
+        (void)x;
+        (void)y;
+        (void)down;
+        return IsMultipleTouchEnabled();
+    }
 
 protected:
     ~KitResponder() = default;
