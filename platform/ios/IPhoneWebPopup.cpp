@@ -48,7 +48,12 @@ IPhoneWebPopup::IPhoneWebPopup(IPhoneHostView* host)
 
 IPhoneWebPopup::~IPhoneWebPopup()
 {
-    Close();
+    // Closed at once, without a fade.
+    fIsOpen = false;
+    if (fWebView)
+    {
+        fWebView->Stop();
+    }
     FinishClose();
     fWebView.reset();
 }
@@ -211,11 +216,21 @@ void IPhoneWebPopup::Show(const MPlatform& platform, const char* url)
             overlay->SetContentDrawer([page](uint8_t* rgba, int width, int height, int stride) {
                 return page->CopyPicture(rgba, width, height, stride);
             });
+            // Until its first page is in, the popup shows only its cover,
+            // which takes touches and the wheel and does nothing with them.
             overlay->SetTouchHandler([page, overlay](int phase, float tx, float ty) {
+                if (!page->IsPageShown())
+                {
+                    return;
+                }
                 page->SendTouch(phase, (tx - overlay->X()) * page->Width() / overlay->Width(),
                                 (ty - overlay->Y()) * page->Height() / overlay->Height());
             });
             overlay->SetWheelHandler([page, overlay](float tx, float ty, float notches) {
+                if (!page->IsPageShown())
+                {
+                    return;
+                }
                 page->SendWheel((tx - overlay->X()) * page->Width() / overlay->Width(),
                                 (ty - overlay->Y()) * page->Height() / overlay->Height(), notches);
             });
