@@ -4,8 +4,10 @@
 // an idle view costs no copy of the page and no upload: the counters give
 // the page pictures asked for and the view's redraws per frame (both 0).
 // The application runs off screen on the kit's stepped clock, one frame a
-// step; the pages need an X display, so the benchmark starts its own Xvfb
-// (skipped without one).
+// step, launched for each case and ended after it (a fixed number of
+// frames, so that the page loads once a case); the pages need an X
+// display, so the benchmark starts its own Xvfb, which lives as long as
+// the process (GTK keeps its connection). Skipped without one.
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/IPhoneNativeWebView.h"
 #include "platform/ios/ZolvinView.h"
@@ -47,6 +49,13 @@ const double kFrame = 1.0 / 30.0; // the game's frame rate
 class XServer
 {
 public:
+    static XServer& Shared()
+    {
+        static XServer sServer;
+        return sServer;
+    }
+
+private:
     XServer()
     {
         if (0 != std::system("command -v Xvfb >/dev/null 2>&1"))
@@ -84,6 +93,8 @@ public:
             }
         }
     }
+
+public:
     ~XServer()
     {
         if (fPid > 0)
@@ -135,9 +146,9 @@ public:
             app.StartEvents(fView, false);
             Frames(3);
         }
-        if (fX.IsRunning())
+        if (XServer::Shared().IsRunning())
         {
-            setenv("DISPLAY", fX.Display().c_str(), 1);
+            setenv("DISPLAY", XServer::Shared().Display().c_str(), 1);
         }
     }
     ~Host()
@@ -158,14 +169,8 @@ public:
         }
     }
 
-    static Host& Shared()
-    {
-        static Host sHost;
-        return sHost;
-    }
-
     bool IsRunning() const { return fView && fView->GetRuntime(); }
-    bool HasDisplay() const { return fX.IsRunning(); }
+    bool HasDisplay() const { return XServer::Shared().IsRunning(); }
     Kel::ZolvinView* View() const { return fView; }
 
     void Frames(int n)
@@ -243,14 +248,7 @@ public:
         return false;
     }
 
-    void RemoveWebView()
-    {
-        Lua("if W then W:removeSelf(); W = nil end");
-        Frames(3);
-    }
-
 private:
-    XServer fX;
     std::string fFolder;
     std::unique_ptr<Kel::AppDelegate> fDelegate;
     Kel::ZolvinView* fView = nullptr;
@@ -258,18 +256,15 @@ private:
 
 void BM_FrameMainThreadWebView(benchmark::State& state)
 {
-    Host& host = Host::Shared();
+    XServer::Shared(); // before the launch, which must not see its display
+    Host host;
     if (!host.IsRunning())
     {
         state.SkipWithError("the application did not launch");
         return;
     }
     const bool withView = 0 != state.range(0);
-    if (!withView)
-    {
-        host.RemoveWebView();
-    }
-    else if (!host.MakeIdleWebView())
+    if (withView && !host.MakeIdleWebView())
     {
         state.SkipWithError("no web view (no Xvfb or the page did not load)");
         return;
@@ -287,6 +282,11 @@ void BM_FrameMainThreadWebView(benchmark::State& state)
     state.counters["snapshots/frame"] = view ? (view->GetWebView()->SnapshotCount() - snapshots) / frames : 0.0;
     state.counters["redraws/frame"] = view ? (view->GetView()->ContentDrawCount() - draws) / frames : 0.0;
 }
-BENCHMARK(BM_FrameMainThreadWebView)->ArgName("idleWebView")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameMainThreadWebView)
+    ->ArgName("idleWebView")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

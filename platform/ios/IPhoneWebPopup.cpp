@@ -101,6 +101,10 @@ bool IPhoneWebPopup::SetValueForKey(lua_State* L, const char* key, int valueInde
         if (fWebView)
         {
             fWebView->SetOpaque(fOpaque);
+            if (fOverlay && fWebView->IsPageShown())
+            {
+                fOverlay->SetBackgroundColor(1.f, 1.f, 1.f, fOpaque ? 1.f : 0.f);
+            }
         }
         return true;
     }
