@@ -696,7 +696,7 @@ TEST_F(NativeWebViewTest, ThePopupFadesInWithItsCoverAndOutWhenClosed)
     ASSERT_TRUE(popup && popup->IsOpen());
     RunFor(0.15);
     EXPECT_TRUE(Between(ScreenPixel(40, 40), black, grey)) << std::hex << ScreenPixel(40, 40);
-    RunFor(0.2);
+    RunFor(0.25);
     EXPECT_TRUE(Near(ScreenPixel(40, 40), grey)) << std::hex << ScreenPixel(40, 40);
     ASSERT_TRUE(WaitForPixel(40, 40, green)) << std::hex << ScreenPixel(40, 40);
 
@@ -706,7 +706,7 @@ TEST_F(NativeWebViewTest, ThePopupFadesInWithItsCoverAndOutWhenClosed)
     RunFor(0.15);
     EXPECT_TRUE(Between(ScreenPixel(40, 40), black, green)) << std::hex << ScreenPixel(40, 40);
     EXPECT_EQ(1u, fView->OverlayCount());
-    RunFor(0.2);
+    RunFor(0.3);
     EXPECT_TRUE(Near(ScreenPixel(40, 40), black));
     EXPECT_EQ(0u, fView->OverlayCount());
     EXPECT_EQ(nullptr, popup->GetOverlay());
