@@ -566,11 +566,6 @@ float KitWebView::OverscrollAt(double now) const
     return pulled * (1.f - EaseOutCubic((float)((now - released) / kOverscrollSettle)));
 }
 
-float KitWebView::OverscrollOffset() const
-{
-    return OverscrollAt(KitClock::Now());
-}
-
 KitWebView::Shown KitWebView::ShownAt(double now) const
 {
     Shown shown;

@@ -97,9 +97,6 @@ public:
     void SendWheel(float x, float y, float notches);
     void SetBounces(bool bounces);
     bool Bounces() const { return fBounces; }
-    // How far the picture is pulled from its edge now, in pixels of the
-    // page (positive: down, away from the top edge).
-    float OverscrollOffset() const;
 
     // The loading cover. Show and Hide fade it from where it is to fully
     // shown or gone over that many seconds (0: at once).
@@ -158,6 +155,8 @@ private:
     };
     Shown ShownAt(double now) const;
     float CoverAlphaAt(double now) const;
+    // How far the picture is pulled from its edge, in pixels of the page
+    // (positive: down, away from the top edge).
     float OverscrollAt(double now) const;
     void SendScroll(float x, float y, float notches);
     void DrawCover(void* cairo, float alpha, int step) const;
