@@ -723,4 +723,10 @@ TEST_F(NativeWebViewTest, ThePopupFadesInWithItsCoverAndOutWhenClosed)
     EXPECT_EQ(overlay, popup->GetOverlay());
     EXPECT_EQ(1u, fView->OverlayCount());
     ASSERT_TRUE(WaitForPixel(40, 40, 0x0000ffu));
+
+    // Its page bounces too.
+    ASSERT_TRUE(WaitForPixel(40, 3, 0x0000ffu));
+    Replay("0.0 wheel 100 100 3\n");
+    EXPECT_TRUE(WaitForPixel(40, 3, 0xffffffu));
+    EXPECT_TRUE(WaitForPixel(40, 3, 0x0000ffu));
 }
