@@ -23,6 +23,9 @@ namespace Kel {
 
 namespace {
 
+// How long the loading cover takes to fade in or out.
+const double kCoverFade = 0.3;
+
 IPhoneNativeWebView* MethodObject(lua_State* L)
 {
     PlatformDisplayObject* object =
@@ -55,7 +58,7 @@ int stop(lua_State* L)
 {
     if (IPhoneNativeWebView* view = MethodObject(L))
     {
-        view->GetWebView()->Stop();
+        view->StopLoading();
     }
     return 0;
 }
@@ -113,6 +116,7 @@ const struct
 IPhoneNativeWebView::IPhoneNativeWebView(const Rect& bounds)
 :   Super(bounds),
     fWebView(),
+    fLoadingUrl(),
     fBounces(true),
     fIsLoading(false)
 {
@@ -168,6 +172,9 @@ bool IPhoneNativeWebView::Initialize()
     fWebView.reset(new KitWebView((int)(view->Width() + 0.5f), (int)(view->Height() + 0.5f),
                                   DataFolder(display->GetRuntime().GetPlatform())));
     KitWebView* page = fWebView.get();
+    page->SetBounces(fBounces);
+    // The cover is up from the start, its indicator still.
+    page->ShowCover(0.0);
     // A new picture of the page needs a new frame, even of a still scene.
     Display& scene = display->GetRuntime().GetDisplay();
     page->onChanged = [view, &scene] {
@@ -183,15 +190,18 @@ bool IPhoneNativeWebView::Initialize()
         Dispatch(url.c_str(), navigation);
         return true;
     };
+    page->onStarted = [page] { page->SetIndicatorAnimating(true); };
     page->onFinished = [this](const std::string& url) {
         if (fIsLoading)
         {
             fIsLoading = false;
+            HideLoadingCover();
             Dispatch(url.c_str(), UrlRequestEvent::kLoaded);
         }
     };
     page->onFailed = [this](const std::string& url, const std::string& message, int code) {
         fIsLoading = false;
+        HideLoadingCover();
         UrlRequestEvent e(url.c_str(), message.c_str(), code);
         DispatchEventWithTarget(e);
     };
@@ -201,6 +211,33 @@ bool IPhoneNativeWebView::Initialize()
         return page->CopyPicture(rgba, width, height, stride);
     });
     return true;
+}
+
+void IPhoneNativeWebView::HideLoadingCover()
+{
+    if (fWebView)
+    {
+        fWebView->SetIndicatorAnimating(false);
+        fWebView->HideCover(kCoverFade);
+    }
+}
+
+void IPhoneNativeWebView::StopLoading()
+{
+    if (fWebView)
+    {
+        // A stopped page reports nothing more: the cover goes now.
+        fWebView->Stop();
+        HideLoadingCover();
+    }
+}
+
+bool IPhoneNativeWebView::IsFragmentMove(const std::string& current, const std::string& next)
+{
+    const std::string a = current.substr(0, current.find('#'));
+    const std::string b = next.substr(0, next.find('#'));
+    return !current.empty() && 0 == g_ascii_strcasecmp(a.c_str(), b.c_str())
+           && 0 != g_ascii_strcasecmp(current.c_str(), next.c_str());
 }
 
 void IPhoneNativeWebView::Dispatch(const char* url, int type)
@@ -218,6 +255,17 @@ void IPhoneNativeWebView::TouchOnView(int phase, float x, float y)
         const float px = (x - view->X()) * fWebView->Width() / view->Width();
         const float py = (y - view->Y()) * fWebView->Height() / view->Height();
         fWebView->SendTouch(phase, px, py);
+    }
+}
+
+void IPhoneNativeWebView::WheelOnView(float x, float y, float notches)
+{
+    KitOverlay* view = GetView();
+    if (fWebView && view && view->Width() > 0.f && view->Height() > 0.f)
+    {
+        const float px = (x - view->X()) * fWebView->Width() / view->Width();
+        const float py = (y - view->Y()) * fWebView->Height() / view->Height();
+        fWebView->SendWheel(px, py, notches);
     }
 }
 
@@ -277,6 +325,12 @@ void IPhoneNativeWebView::Request(lua_State* L, const char* url, int baseIndex)
             g_free(resolved);
         }
     }
+    if (!IsFragmentMove(fLoadingUrl, target))
+    {
+        // Fades in from where it is (already up: it stays).
+        fWebView->ShowCover(kCoverFade);
+    }
+    fLoadingUrl = target;
     fIsLoading = true;
     fWebView->Load(target, folder);
 }
@@ -285,6 +339,7 @@ void IPhoneNativeWebView::LoadHtml(lua_State* L, const char* html, int baseIndex
 {
     std::string base, folder;
     ReadBase(L, baseIndex, base, folder);
+    fLoadingUrl.clear();
     fIsLoading = true;
     fWebView->LoadHtml(html, base);
 }
@@ -337,8 +392,11 @@ bool IPhoneNativeWebView::SetValueForKey(lua_State* L, const char* key, int valu
     }
     if (0 == std::strcmp(key, "bounces"))
     {
-        // The page scrolls without bouncing here; the flag is kept.
         fBounces = lua_toboolean(L, valueIndex);
+        if (fWebView)
+        {
+            fWebView->SetBounces(fBounces);
+        }
         return true;
     }
     if (0 == std::strcmp(key, "hasBackground"))

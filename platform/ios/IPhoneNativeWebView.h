@@ -5,6 +5,12 @@
 // type "loaded" and a failure, from a refused connection on, with its
 // errorMessage and errorCode.
 //
+// While a page requested loads, a grey cover with a spinning indicator
+// hides the view (not for a move to another fragment of the same page); it
+// fades out over 0.3 s once the page has loaded, failed or been stopped.
+// The mouse wheel scrolls the page; past its edge the page bounces unless
+// bounces is false.
+//
 // Lua keys: the methods request, load, stop, back, forward, reload, resize
 // and deleteCookies; bounces, canGoBack, canGoForward and hasBackground.
 // Native properties are the web settings' own names.
@@ -40,20 +46,30 @@ public:
     void Request(lua_State* L, const char* url, int baseIndex);
     void LoadHtml(lua_State* L, const char* html, int baseIndex);
     KitWebView* GetWebView() const { return fWebView.get(); }
+    void StopLoading();
+
+    // Whether a request for next, after current, only moves to another
+    // fragment of the same page: the two agree, ignoring case, up to their
+    // first "#" but not as a whole.
+    static bool IsFragmentMove(const std::string& current, const std::string& next);
 
     // The folder where the game's web data (cookies, storage) lives.
     static std::string DataFolder(const class MPlatform& platform);
 
 protected:
     void TouchOnView(int phase, float x, float y) override;
+    void WheelOnView(float x, float y, float notches) override;
 
 private:
     // The base at index as a URL ("" when none) and the folder it names
     // ("" unless it is a directory constant or a file URL).
     void ReadBase(lua_State* L, int index, std::string& baseUrl, std::string& folder) const;
     void Dispatch(const char* url, int type);
+    // The cover's indicator stops and the cover fades out.
+    void HideLoadingCover();
 
     std::unique_ptr<KitWebView> fWebView;
+    std::string fLoadingUrl;
     bool fBounces;
     bool fIsLoading;
 };

@@ -23,12 +23,21 @@ extern "C" {
 
 namespace Kel {
 
+namespace {
+
+// The fades of the popup and of its loading cover.
+const double kFade = 0.3;
+
+} // namespace
+
 IPhoneWebPopup::IPhoneWebPopup(IPhoneHostView* host)
 :   Super(),
     fHost(host),
     fDisplay(nullptr),
     fWebView(),
     fOverlay(nullptr),
+    fIsOpen(false),
+    fIsLoading(false),
     fLoadingUrl(),
     fBaseUrl(),
     fHasBaseUrl(false),
@@ -39,7 +48,13 @@ IPhoneWebPopup::IPhoneWebPopup(IPhoneHostView* host)
 
 IPhoneWebPopup::~IPhoneWebPopup()
 {
-    Close();
+    // Closed at once, without a fade.
+    fIsOpen = false;
+    if (fWebView)
+    {
+        fWebView->Stop();
+    }
+    FinishClose();
     fWebView.reset();
 }
 
@@ -86,6 +101,10 @@ bool IPhoneWebPopup::SetValueForKey(lua_State* L, const char* key, int valueInde
         if (fWebView)
         {
             fWebView->SetOpaque(fOpaque);
+            if (fOverlay && fWebView->IsPageShown())
+            {
+                fOverlay->SetBackgroundColor(1.f, 1.f, 1.f, fOpaque ? 1.f : 0.f);
+            }
         }
         return true;
     }
@@ -156,7 +175,7 @@ void IPhoneWebPopup::Show(const MPlatform& platform, const char* url)
         fWebView.reset(new KitWebView((int)(w + 0.5f), (int)(h + 0.5f), IPhoneNativeWebView::DataFolder(platform)));
         fWebView->SetOpaque(fOpaque);
         fWebView->onDecide = [this](const std::string& next, int) {
-            if (next == fLoadingUrl || !fOverlay)
+            if (next == fLoadingUrl || !fIsOpen)
             {
                 return true;
             }
@@ -168,7 +187,19 @@ void IPhoneWebPopup::Show(const MPlatform& platform, const char* url)
             Close();
             return false;
         };
+        KitWebView* page = fWebView.get();
+        fWebView->onStarted = [page] { page->SetIndicatorAnimating(true); };
+        fWebView->onFinished = [this](const std::string&) {
+            if (fIsLoading)
+            {
+                fIsLoading = false;
+                ShowPage();
+            }
+        };
         fWebView->onFailed = [this](const std::string& failed, const std::string& message, int code) {
+            // What failed shows (the page as far as it came), not the cover.
+            fIsLoading = false;
+            ShowPage();
             if (!DidFailLoadUrl(failed.c_str(), message.c_str(), code))
             {
                 Close();
@@ -177,19 +208,43 @@ void IPhoneWebPopup::Show(const MPlatform& platform, const char* url)
     }
     fWebView->SetSize((int)(w + 0.5f), (int)(h + 0.5f));
     fLoadingUrl = target;
-    if (!fOverlay)
+    fIsLoading = true;
+    if (!fIsOpen)
     {
-        fOverlay = glView->AddOverlay(std::unique_ptr<KitOverlay>(new KitOverlay(x, y, w, h)));
+        fIsOpen = true;
         KitWebView* page = fWebView.get();
+        if (!fOverlay)
+        {
+            fOverlay = glView->AddOverlay(std::unique_ptr<KitOverlay>(new KitOverlay(x, y, w, h)));
+            KitOverlay* overlay = fOverlay;
+            overlay->SetContentDrawer([page](uint8_t* rgba, int width, int height, int stride) {
+                return page->CopyPicture(rgba, width, height, stride);
+            });
+            // Until its first page is in, the popup shows only its cover,
+            // which takes touches and the wheel and does nothing with them.
+            overlay->SetTouchHandler([page, overlay](int phase, float tx, float ty) {
+                if (!page->IsPageShown())
+                {
+                    return;
+                }
+                page->SendTouch(phase, (tx - overlay->X()) * page->Width() / overlay->Width(),
+                                (ty - overlay->Y()) * page->Height() / overlay->Height());
+            });
+            overlay->SetWheelHandler([page, overlay](float tx, float ty, float notches) {
+                if (!page->IsPageShown())
+                {
+                    return;
+                }
+                page->SendWheel((tx - overlay->X()) * page->Width() / overlay->Width(),
+                                (ty - overlay->Y()) * page->Height() / overlay->Height(), notches);
+            });
+        }
+        else
+        {
+            // Shown again while fading out: the views stay, the fade ends.
+            fOverlay->AnimateAlpha(1.f, 0.0, 0.0, KitOverlay::kCurveLinear, nullptr);
+        }
         KitOverlay* overlay = fOverlay;
-        overlay->SetBackgroundColor(1.f, 1.f, 1.f, fOpaque ? 1.f : 0.f);
-        overlay->SetContentDrawer([page](uint8_t* rgba, int width, int height, int stride) {
-            return page->CopyPicture(rgba, width, height, stride);
-        });
-        overlay->SetTouchHandler([page, overlay](int phase, float tx, float ty) {
-            page->SendTouch(phase, (tx - overlay->X()) * page->Width() / overlay->Width(),
-                            (ty - overlay->Y()) * page->Height() / overlay->Height());
-        });
         Display* scene = fDisplay ? &fDisplay->GetRuntime().GetDisplay() : nullptr;
         page->onChanged = [overlay, scene] {
             overlay->SetNeedsDisplay();
@@ -198,30 +253,63 @@ void IPhoneWebPopup::Show(const MPlatform& platform, const char* url)
                 scene->Invalidate();
             }
         };
+        // Nothing of the page yet: the cover fades in over the game.
+        fOverlay->SetBackgroundColor(1.f, 1.f, 1.f, 0.f);
+        page->SetPageShown(false);
+        page->HideCover(0.0);
+        page->ShowCover(kFade);
     }
-    else
-    {
-        fOverlay->SetFrame(x, y, w, h);
-    }
+    fOverlay->SetFrame(x, y, w, h);
     fWebView->Load(target, folder);
+}
+
+void IPhoneWebPopup::ShowPage()
+{
+    if (!fWebView || !fOverlay)
+    {
+        return;
+    }
+    fWebView->SetIndicatorAnimating(false);
+    fWebView->SetPageShown(true);
+    fWebView->HideCover(kFade);
+    fOverlay->SetBackgroundColor(1.f, 1.f, 1.f, fOpaque ? 1.f : 0.f);
+    fOverlay->SetNeedsDisplay();
 }
 
 bool IPhoneWebPopup::Close()
 {
-    if (!fOverlay)
+    if (!fIsOpen)
     {
         return false;
     }
-    fWebView->onChanged = nullptr;
+    fIsOpen = false;
+    fIsLoading = false;
+    fLoadingUrl.clear();
     fWebView->Stop();
+    fWebView->SetIndicatorAnimating(false);
+    // The popup fades out; it goes at the end unless shown again by then.
+    fOverlay->AnimateAlpha(0.f, kFade, 0.0, KitOverlay::kCurveEaseInOut, [this](bool finished) {
+        if (finished && !fIsOpen)
+        {
+            FinishClose();
+        }
+    });
+    return true;
+}
+
+void IPhoneWebPopup::FinishClose()
+{
+    if (!fOverlay)
+    {
+        return;
+    }
+    fWebView->onChanged = nullptr;
     KitGLView* glView = fHost ? fHost->GetOverlayView() : nullptr;
     if (glView)
     {
         glView->RemoveOverlay(fOverlay);
     }
     fOverlay = nullptr;
-    fLoadingUrl.clear();
-    return true;
 }
 
 } // namespace Kel

@@ -2,20 +2,24 @@
 // the real runtime, on an X server of the test's own (Xvfb) and pages from a
 // small HTTP server of the test's own on 127.0.0.1: the urlRequest events a
 // game gets for each kind of navigation and for failures, the base folder
-// rule for files, cookies, the page's pixels on screen, and the popup's
-// callback rules.
+// rule for files, cookies, the page's pixels on screen, the loading cover,
+// the wheel and the bounce past the page's edge, the idle view's redraw
+// rule, and the popup's callback rules and fades.
 #include "HostFixture.h"
 
 #include "tests/Support/HeadlessGame.h"
 
 #include "platform/ios/IPhoneAppPlatform.h"
+#include "platform/ios/IPhoneNativeWebView.h"
 #include "platform/ios/IPhoneWebPopup.h"
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitWebView.h"
 
 #include "Runtime.h"
+#include "Platform/PlatformDisplayObject.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -109,9 +113,10 @@ private:
 };
 
 // The pages' server: files of its folder, every request logged with the
-// cookies it carried; /a.html sets a cookie.
+// cookies it carried; /a.html sets a cookie; pages under /slow arrive after
+// two seconds and a half.
 const char kServer[] = R"(
-import os, sys
+import os, sys, time
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 folder, portfile = sys.argv[1], sys.argv[2]
 class Handler(SimpleHTTPRequestHandler):
@@ -129,6 +134,8 @@ class Handler(SimpleHTTPRequestHandler):
         super().end_headers()
     def do_GET(self):
         self.note()
+        if self.path.startswith("/slow"):
+            time.sleep(2.5)
         super().do_GET()
     def do_POST(self):
         self.note()
@@ -163,6 +170,12 @@ public:
                                        "<form method='post' action='posted'><input name='q' value='1'></form>"
                                        "</body></html>");
         fFolder.Write("cookies.html", "<html><body>c</body></html>");
+        fFolder.Write("slow.html", "<html><body style='background:#00ff00'>slow</body></html>");
+        // 3000 pixels tall: red at the top, green at the bottom, blue between.
+        fFolder.Write("tall.html", "<html><head><style>html,body{margin:0;background:#0000ff}"
+                                   "div{height:100px}</style></head><body>"
+                                   "<div style='background:#ff0000'></div><div style='height:2800px'></div>"
+                                   "<div style='background:#00ff00'></div></body></html>");
         const std::string portFile = fFolder.Path() + "/port";
         fLog = portFile + ".log";
         fPid = fork();
@@ -271,6 +284,60 @@ protected:
             RunFor(0.02);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+    }
+
+    // Runs frames until the screen's pixel is within 3 of the colour in
+    // every channel; whether it was within the time.
+    bool WaitForPixel(int x, int y, uint32_t colour, double seconds = 30.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+        while (std::chrono::steady_clock::now() < end)
+        {
+            RunFor(0.01);
+            if (Near(ScreenPixel(x, y), colour))
+            {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    static bool Near(uint32_t a, uint32_t b)
+    {
+        for (int shift = 0; shift < 24; shift += 8)
+        {
+            if (std::abs((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)) > 3)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Every channel strictly between the two colours' (a fade's middle).
+    static bool Between(uint32_t c, uint32_t a, uint32_t b)
+    {
+        for (int shift = 0; shift < 24; shift += 8)
+        {
+            const int v = (c >> shift) & 0xff, x = (a >> shift) & 0xff, y = (b >> shift) & 0xff;
+            if (x != y && !(v > std::min(x, y) + 3 && v < std::max(x, y) - 3))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The native web view that the Lua global holds.
+    Kel::IPhoneNativeWebView* WebView(const char* global)
+    {
+        lua_State* L = fView->GetRuntime()->L();
+        lua_getglobal(L, global);
+        Kel::PlatformDisplayObject* object = Kel::PlatformDisplayObject::ToNativeObject(
+            L, -1, &Kel::PlatformDisplayObject::GetWebViewObjectProxyVTable());
+        lua_pop(L, 1);
+        return dynamic_cast<Kel::IPhoneNativeWebView*>(object);
     }
 
     std::string Joined()
@@ -464,3 +531,202 @@ TEST_F(NativeWebViewTest, APopupWhoseCallbackDeclinesALinkClosesAndCancelsIt)
     EXPECT_EQ("", Lua("assert( native.cancelWebPopup() == true ); assert( native.cancelWebPopup() == false )"));
 }
 
+
+TEST_F(NativeWebViewTest, ALoadingCoverHidesThePageUntilItHasLoadedFailedOrStopped)
+{
+    ASSERT_FALSE(fServer.port.empty());
+    const uint32_t grey = 0x808080u, green = 0x00ff00u;
+    ASSERT_EQ("", Lua("W = native.newWebView( 160, 240, 320, 480 )\n"
+                      "W:addEventListener( 'urlRequest', record )\n"
+                      "W:request( '" + fServer.Url("slow.html") + "' )"));
+    // Grey while the page is on its way, with the indicator spinning at the
+    // centre: white spokes, not the same picture a quarter of a second on.
+    ASSERT_TRUE(WaitForPixel(40, 40, grey, 1.0));
+    auto spinner = [this] {
+        std::vector<uint32_t> box;
+        for (int y = 222; y <= 258; y += 2)
+        {
+            for (int x = 142; x <= 178; x += 2)
+            {
+                box.push_back(ScreenPixel(x, y));
+            }
+        }
+        return box;
+    };
+    std::vector<uint32_t> first;
+    for (int i = 0; i < 200 && first.end() == std::find(first.begin(), first.end(), 0xffffffu); ++i)
+    {
+        RunFor(0.01); // the indicator spins once the request has gone out
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        first = spinner();
+    }
+    EXPECT_NE(first.end(), std::find(first.begin(), first.end(), 0xffffffu));
+    RunFor(0.25);
+    EXPECT_NE(first, spinner());
+    EXPECT_TRUE(Near(ScreenPixel(40, 40), grey));
+
+    // Loaded: the cover fades out over 0.3 s.
+    ASSERT_TRUE(WaitFor("count( 'loaded /slow.html' ) == 1")) << Joined();
+    RunFor(0.1);
+    EXPECT_FALSE(Near(ScreenPixel(40, 40), grey));
+    ASSERT_TRUE(WaitForPixel(40, 40, green)) << std::hex << ScreenPixel(40, 40);
+
+    // Another fragment of the same page: no cover at all.
+    ASSERT_EQ("", Lua("W:request( '" + fServer.Url("slow.html#further") + "' )"));
+    for (int i = 0; i < 30; ++i)
+    {
+        RunFor(0.02);
+        ASSERT_TRUE(Near(ScreenPixel(40, 40), green)) << i << " " << std::hex << ScreenPixel(40, 40);
+    }
+
+    // A failure and a stop take it away too.
+    int refused = 0;
+    {
+        PageServer gone;
+        refused = atoi(gone.port.c_str());
+    }
+    ASSERT_EQ("", Lua("EVENTS = {}; W:request( 'http://127.0.0.1:" + std::to_string(refused) + "/x.html' )"));
+    ASSERT_TRUE(WaitFor("#EVENTS >= 2 and EVENTS[2]:match( '^error ' )")) << Joined();
+    RunFor(0.35);
+    EXPECT_FALSE(Near(ScreenPixel(40, 40), grey));
+    ASSERT_EQ("", Lua("W:request( '" + fServer.Url("slow.html?again") + "' )"));
+    RunFor(0.35);
+    EXPECT_TRUE(Near(ScreenPixel(40, 40), grey));
+    ASSERT_EQ("", Lua("W:stop()"));
+    RunFor(0.35);
+    EXPECT_FALSE(Near(ScreenPixel(40, 40), grey));
+}
+
+TEST_F(NativeWebViewTest, TheWheelScrollsThePageWhichBouncesPastItsEdgesOnlyWithBounces)
+{
+    ASSERT_FALSE(fServer.port.empty());
+    const uint32_t red = 0xff0000u, blue = 0x0000ffu, green = 0x00ff00u, white = 0xffffffu;
+    for (const bool bounces : { true, false })
+    {
+        SCOPED_TRACE(bounces ? "bounces" : "no bounces");
+        ASSERT_EQ("", Lua(std::string("if W then W:removeSelf() end\n"
+                                      "W = native.newWebView( 160, 240, 320, 480 )\n"
+                                      "assert( W.bounces == true )\n"
+                                      "W.bounces = ") + (bounces ? "true" : "false") + "\n"
+                          "assert( W.bounces == " + (bounces ? "true" : "false") + " )\n"
+                          "W:request( '" + fServer.Url("tall.html") + "' )"));
+        ASSERT_TRUE(WaitForPixel(160, 50, red)) << std::hex << ScreenPixel(160, 50);
+        ASSERT_TRUE(WaitForPixel(160, 3, red)) << std::hex << ScreenPixel(160, 3);
+
+        // Up at the top: pulled down, showing the view's white above the
+        // page, then back; or nothing at all.
+        // (Without bounces no answer of the page is awaited: a shorter look.)
+        const int frames = bounces ? 300 : 100;
+        Replay("0.0 wheel 160 240 3\n");
+        bool pulled = false;
+        for (int i = 0; i < frames && !pulled; ++i)
+        {
+            RunFor(0.01);
+            pulled = Near(ScreenPixel(160, 3), white);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        EXPECT_EQ(bounces, pulled);
+        if (pulled)
+        {
+            // About 58 pixels for three notches on a 480-pixel view.
+            EXPECT_TRUE(Near(ScreenPixel(160, 45), white));
+            EXPECT_TRUE(Near(ScreenPixel(160, 70), red));
+            ASSERT_TRUE(WaitForPixel(160, 3, red, 5.0)) << std::hex << ScreenPixel(160, 3);
+            RunFor(0.6);
+        }
+        EXPECT_TRUE(Near(ScreenPixel(160, 3), red));
+
+        // Down: the page scrolls, as far as its bottom.
+        Replay("0.0 wheel 160 240 -200\n");
+        ASSERT_TRUE(WaitForPixel(160, 475, green)) << std::hex << ScreenPixel(160, 475);
+        EXPECT_TRUE(Near(ScreenPixel(160, 50), blue));
+        Settle(0.3);
+        Replay("0.0 wheel 160 240 -3\n");
+        pulled = false;
+        for (int i = 0; i < frames && !pulled; ++i)
+        {
+            RunFor(0.01);
+            pulled = Near(ScreenPixel(160, 476), white);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        EXPECT_EQ(bounces, pulled);
+        ASSERT_TRUE(WaitForPixel(160, 476, green, 5.0)) << std::hex << ScreenPixel(160, 476);
+    }
+}
+
+TEST_F(NativeWebViewTest, AnIdleViewCopiesAndUploadsNothing)
+{
+    ASSERT_FALSE(fServer.port.empty());
+    ASSERT_EQ("", Lua("W = native.newWebView( 160, 240, 320, 480 )\n"
+                      "W:addEventListener( 'urlRequest', record )\n"
+                      "W:request( '" + fServer.Url("b.html") + "' )"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /b.html' ) == 1")) << Joined();
+    ASSERT_TRUE(WaitForPixel(160, 240, 0x0000ffu));
+    // The page has painted and the cover has gone; after the last change
+    // the picture is looked at for two seconds more. Once that is over,
+    // frames go on without a copy of the page or an upload.
+    Kel::IPhoneNativeWebView* view = WebView("W");
+    ASSERT_TRUE(view && view->GetView() && view->GetWebView());
+    bool still = false;
+    for (int i = 0; i < 8 && !still; ++i)
+    {
+        const unsigned before = view->GetWebView()->SnapshotCount();
+        Settle(2.5);
+        still = before == view->GetWebView()->SnapshotCount();
+    }
+    ASSERT_TRUE(still);
+    const unsigned draws = view->GetView()->ContentDrawCount();
+    const unsigned snapshots = view->GetWebView()->SnapshotCount();
+    const uint32_t presents = fView->GetPresentCount();
+    Settle(1.0);
+    EXPECT_GT(fView->GetPresentCount(), presents + 3);
+    EXPECT_EQ(draws, view->GetView()->ContentDrawCount());
+    EXPECT_EQ(snapshots, view->GetWebView()->SnapshotCount());
+}
+
+TEST_F(NativeWebViewTest, ThePopupFadesInWithItsCoverAndOutWhenClosed)
+{
+    ASSERT_FALSE(fServer.port.empty());
+    const uint32_t black = 0x000000u, grey = 0x808080u, green = 0x00ff00u;
+    auto* platform = static_cast<const Kel::IPhoneAppPlatform*>(&fView->GetRuntime()->GetPlatform());
+    RunFor(0.05);
+    ASSERT_TRUE(Near(ScreenPixel(40, 40), black));
+    ASSERT_EQ("", Lua("native.showWebPopup( '" + fServer.Url("slow.html") + "' )"));
+    auto* popup = static_cast<Kel::IPhoneWebPopup*>(platform->GetWebPopup());
+    ASSERT_TRUE(popup && popup->IsOpen());
+    RunFor(0.15);
+    EXPECT_TRUE(Between(ScreenPixel(40, 40), black, grey)) << std::hex << ScreenPixel(40, 40);
+    RunFor(0.25);
+    EXPECT_TRUE(Near(ScreenPixel(40, 40), grey)) << std::hex << ScreenPixel(40, 40);
+    ASSERT_TRUE(WaitForPixel(40, 40, green)) << std::hex << ScreenPixel(40, 40);
+
+    // Closed at once, faded out over 0.3 s, then gone.
+    EXPECT_EQ("", Lua("assert( native.cancelWebPopup() == true ); assert( native.cancelWebPopup() == false )"));
+    EXPECT_FALSE(popup->IsOpen());
+    RunFor(0.15);
+    EXPECT_TRUE(Between(ScreenPixel(40, 40), black, green)) << std::hex << ScreenPixel(40, 40);
+    EXPECT_EQ(1u, fView->OverlayCount());
+    RunFor(0.3);
+    EXPECT_TRUE(Near(ScreenPixel(40, 40), black));
+    EXPECT_EQ(0u, fView->OverlayCount());
+    EXPECT_EQ(nullptr, popup->GetOverlay());
+
+    // Shown again while fading out: the same view stays.
+    ASSERT_EQ("", Lua("native.showWebPopup( '" + fServer.Url("b.html") + "' )"));
+    ASSERT_TRUE(WaitForPixel(40, 40, 0x0000ffu));
+    Kel::KitOverlay* overlay = popup->GetOverlay();
+    ASSERT_EQ("", Lua("native.cancelWebPopup()"));
+    RunFor(0.1);
+    ASSERT_EQ("", Lua("native.showWebPopup( '" + fServer.Url("b.html") + "' )"));
+    RunFor(0.5);
+    EXPECT_TRUE(popup->IsOpen());
+    EXPECT_EQ(overlay, popup->GetOverlay());
+    EXPECT_EQ(1u, fView->OverlayCount());
+    ASSERT_TRUE(WaitForPixel(40, 40, 0x0000ffu));
+
+    // Its page bounces too.
+    ASSERT_TRUE(WaitForPixel(40, 3, 0x0000ffu));
+    Replay("0.0 wheel 100 100 3\n");
+    EXPECT_TRUE(WaitForPixel(40, 3, 0xffffffu));
+    EXPECT_TRUE(WaitForPixel(40, 3, 0x0000ffu));
+}

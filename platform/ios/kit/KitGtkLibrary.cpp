@@ -53,6 +53,8 @@ void Load()
         OpenLibrary("libcairo.so.2", [&](void* library) -> const char* { KEL_CAIRO_CALLS(KEL_GTK_FIND) return nullptr; })
         && OpenLibrary("libgdk-3.so.0", [&](void* library) -> const char* { KEL_GDK_CALLS(KEL_GTK_FIND) return nullptr; })
         && OpenLibrary("libgtk-3.so.0", [&](void* library) -> const char* { KEL_GTK_CALLS(KEL_GTK_FIND) return nullptr; })
+        && OpenLibrary("libjavascriptcoregtk-4.1.so.0",
+                       [&](void* library) -> const char* { KEL_JSC_CALLS(KEL_GTK_FIND) return nullptr; })
         && OpenLibrary("libwebkit2gtk-4.1.so.0",
                        [&](void* library) -> const char* { KEL_WEBKIT_CALLS(KEL_GTK_FIND) return nullptr; });
 #undef KEL_GTK_FIND

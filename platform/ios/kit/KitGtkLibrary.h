@@ -36,11 +36,15 @@
     X(webkit_web_view_load_html) X(webkit_web_view_load_uri) X(webkit_web_view_new_with_context)              \
     X(webkit_web_view_reload) X(webkit_web_view_set_background_color) X(webkit_web_view_stop_loading)         \
     X(webkit_website_data_manager_clear) X(webkit_website_data_manager_get_cookie_manager)                    \
-    X(webkit_website_data_manager_new)
+    X(webkit_website_data_manager_new) X(webkit_web_view_evaluate_javascript)                                 \
+    X(webkit_web_view_evaluate_javascript_finish)
+#define KEL_JSC_CALLS(X) X(jsc_value_is_boolean) X(jsc_value_to_boolean)
 #define KEL_CAIRO_CALLS(X)                                                                                 \
     X(cairo_create) X(cairo_destroy) X(cairo_image_surface_create) X(cairo_image_surface_get_data)            \
     X(cairo_image_surface_get_stride) X(cairo_paint) X(cairo_scale) X(cairo_set_operator)                     \
-    X(cairo_set_source_surface) X(cairo_surface_destroy) X(cairo_surface_flush)
+    X(cairo_set_source_surface) X(cairo_surface_destroy) X(cairo_surface_flush) X(cairo_set_source_rgba)       \
+    X(cairo_rectangle) X(cairo_fill) X(cairo_translate) X(cairo_rotate) X(cairo_move_to) X(cairo_line_to)     \
+    X(cairo_set_line_width) X(cairo_set_line_cap) X(cairo_stroke) X(cairo_save) X(cairo_restore)
 
 namespace Kel {
 
@@ -50,6 +54,7 @@ struct KitGtkCalls
     KEL_GTK_CALLS(KEL_GTK_POINTER)
     KEL_GDK_CALLS(KEL_GTK_POINTER)
     KEL_WEBKIT_CALLS(KEL_GTK_POINTER)
+    KEL_JSC_CALLS(KEL_GTK_POINTER)
     KEL_CAIRO_CALLS(KEL_GTK_POINTER)
 #undef KEL_GTK_POINTER
 };

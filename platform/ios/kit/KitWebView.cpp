@@ -1,5 +1,6 @@
 #include "platform/ios/kit/KitWebView.h"
 
+#include "platform/ios/kit/KitClock.h"
 #include "platform/ios/kit/KitRunLoop.h"
 #include "platform/ios/kit/KitTouch.h"
 
@@ -12,7 +13,10 @@ extern "C" {
 #include "lua.h"
 }
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
@@ -27,6 +31,42 @@ const int kNoPermissionToReadFile = -1102;
 const char kNoPermissionMessage[] = "The page may not read files outside its base folder.";
 
 WebKitWebView* View(void* p) { return WEBKIT_WEB_VIEW(p); }
+
+// The loading cover: a mid-grey veil; its indicator 37 points across, of
+// twelve white spokes, turning one spoke a twelfth of a second.
+const double kCoverGrey = 0.5;
+const double kIndicatorSize = 37.0;
+const int kIndicatorSpokes = 12;
+const double kIndicatorStepsPerSecond = 12.0;
+
+// The overscroll: pixels of pull per wheel notch past the edge, the rubber
+// band's stiffness (the shown offset approaches the view's height, never
+// reaching it), how long the pull holds after the last notch, and how long
+// it takes to settle back.
+const float kOverscrollPerNotch = 40.f;
+const float kRubberBand = 0.55f;
+const double kOverscrollHold = 0.15;
+const double kOverscrollSettle = 0.4;
+
+// Answers whether nothing under the point can scroll further that way:
+// no scrolling box around the element there, and not the document.
+const char kAtEdgeScript[] = R"((function(x, y, down) {
+  for (var e = document.elementFromPoint(x, y); e && e !== document.body && e !== document.documentElement;
+       e = e.parentElement) {
+    var o = getComputedStyle(e).overflowY;
+    if ((o === 'auto' || o === 'scroll') && e.scrollHeight > e.clientHeight)
+      if (down ? e.scrollTop + e.clientHeight < e.scrollHeight - 1 : e.scrollTop > 0) return false;
+  }
+  var d = document.scrollingElement || document.documentElement;
+  return down ? window.scrollY + window.innerHeight >= d.scrollHeight - 1 : window.scrollY <= 0;
+})(%g, %g, %s))";
+
+float EaseOutCubic(float t)
+{
+    t = std::min(1.f, std::max(0.f, t));
+    const float u = 1.f - t;
+    return 1.f - u * u * u;
+}
 
 int NavigationOf(WebKitNavigationType type)
 {
@@ -109,9 +149,22 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
     fSnapshot(nullptr),
     fSnapshotSlot(nullptr),
     fSnapshotPending(false),
+    fSnapshotCount(0),
+    fCoverFrom(0.f),
+    fCoverTo(0.f),
+    fCoverStart(0.0),
+    fCoverDuration(0.0),
+    fIndicatorAnimating(false),
+    fPageShown(true),
+    fBounces(true),
+    fOverscroll(0.f),
+    fLastWheel(0.0),
+    fDrawn{ 0, -1, 0, true },
+    fAlive(std::make_shared<KitWebView*>(this)),
     fPumpSource(KitRunLoop::Main().AddSource([this] {
         Pump();
         RefreshIfDue();
+        Animate();
     }))
 {
     g_mkdir_with_parents(dataFolder.c_str(), 0700);
@@ -225,6 +278,7 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
 
 KitWebView::~KitWebView()
 {
+    *fAlive = nullptr; // answers still on their way find nobody
     if (fSnapshotSlot)
     {
         *static_cast<KitWebView**>(fSnapshotSlot) = nullptr; // a snapshot on its way finds nobody
@@ -354,17 +408,29 @@ void KitWebView::SetOpaque(bool opaque)
 
 bool KitWebView::CopyPicture(uint8_t* rgba, int width, int height, int stride) const
 {
-    if (width <= 0 || height <= 0 || !fSnapshot)
+    const Shown shown = ShownAt(KitClock::Now());
+    fDrawn = shown;
+    const bool page = shown.page && fSnapshot;
+    if (width <= 0 || height <= 0 || (!page && shown.cover <= 0))
     {
         return false;
     }
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(image);
-    // The page at its own size, scaled to the picture's.
+    // The page at its own size, scaled to the picture's; what the pull
+    // uncovers stays clear (the view's background shows there).
     cairo_scale(cr, (double)width / fWidth, (double)height / fHeight);
-    cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(fSnapshot), 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
+    if (page)
+    {
+        cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(fSnapshot), 0, shown.offset);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
+    if (shown.cover > 0)
+    {
+        DrawCover(cr, shown.cover / 255.f, shown.indicator);
+    }
     cairo_destroy(cr);
     cairo_surface_flush(image);
     const uint8_t* data = cairo_image_surface_get_data(image);
@@ -393,6 +459,246 @@ bool KitWebView::CopyPicture(uint8_t* rgba, int width, int height, int stride) c
     }
     cairo_surface_destroy(image);
     return true;
+}
+
+void KitWebView::DrawCover(void* cairo, float alpha, int step) const
+{
+    cairo_t* cr = static_cast<cairo_t*>(cairo);
+    cairo_set_source_rgba(cr, kCoverGrey, kCoverGrey, kCoverGrey, alpha);
+    cairo_rectangle(cr, 0, 0, fWidth, fHeight);
+    cairo_fill(cr);
+    if (step < 0)
+    {
+        return;
+    }
+    // Spokes from the top clockwise; the one at the step is brightest, those
+    // behind it fainter and fainter.
+    const double outer = kIndicatorSize * 0.5 - 1.5;
+    const double inner = outer * 0.5;
+    cairo_save(cr);
+    cairo_translate(cr, fWidth * 0.5, fHeight * 0.5);
+    cairo_set_line_width(cr, kIndicatorSize * 0.1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int i = 0; i < kIndicatorSpokes; ++i)
+    {
+        const int behind = (step - i + kIndicatorSpokes) % kIndicatorSpokes;
+        const double spoke = std::max(0.2, 1.0 - (double)behind / kIndicatorSpokes);
+        cairo_save(cr);
+        cairo_rotate(cr, 2.0 * M_PI * i / kIndicatorSpokes);
+        cairo_move_to(cr, 0.0, -inner);
+        cairo_line_to(cr, 0.0, -outer);
+        cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, spoke * alpha);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
+}
+
+void KitWebView::ShowCover(double fadeSeconds)
+{
+    const double now = KitClock::Now();
+    fCoverFrom = CoverAlphaAt(now);
+    fCoverTo = 1.f;
+    fCoverStart = now;
+    fCoverDuration = std::max(0.0, fadeSeconds);
+}
+
+void KitWebView::HideCover(double fadeSeconds)
+{
+    const double now = KitClock::Now();
+    fCoverFrom = CoverAlphaAt(now);
+    fCoverTo = 0.f;
+    fCoverStart = now;
+    fCoverDuration = std::max(0.0, fadeSeconds);
+}
+
+float KitWebView::CoverAlpha() const
+{
+    return CoverAlphaAt(KitClock::Now());
+}
+
+float KitWebView::CoverAlphaAt(double now) const
+{
+    if (fCoverDuration <= 0.0 || now >= fCoverStart + fCoverDuration)
+    {
+        return fCoverTo;
+    }
+    if (now <= fCoverStart)
+    {
+        return fCoverFrom;
+    }
+    // Eased in and out, as a view's fade is.
+    const float t = (float)((now - fCoverStart) / fCoverDuration);
+    return fCoverFrom + (fCoverTo - fCoverFrom) * t * t * (3.f - 2.f * t);
+}
+
+namespace {
+
+// The offset shown for a pull: it gives less and less the further it goes,
+// and never reaches the view's extent.
+float RubberBand(float pull, float extent)
+{
+    const float shown = (1.f - 1.f / (std::fabs(pull) * kRubberBand / extent + 1.f)) * extent;
+    return pull < 0.f ? -shown : shown;
+}
+
+float RubberBandInverse(float shown, float extent)
+{
+    const float part = std::min(std::fabs(shown) / extent, 0.99f);
+    const float pull = extent / kRubberBand * (1.f / (1.f - part) - 1.f);
+    return shown < 0.f ? -pull : pull;
+}
+
+} // namespace
+
+float KitWebView::OverscrollAt(double now) const
+{
+    if (0.f == fOverscroll)
+    {
+        return 0.f;
+    }
+    const float pulled = RubberBand(fOverscroll, (float)fHeight);
+    const double released = fLastWheel + kOverscrollHold;
+    if (now <= released)
+    {
+        return pulled;
+    }
+    return pulled * (1.f - EaseOutCubic((float)((now - released) / kOverscrollSettle)));
+}
+
+KitWebView::Shown KitWebView::ShownAt(double now) const
+{
+    Shown shown;
+    shown.cover = (int)std::lround(CoverAlphaAt(now) * 255.f);
+    shown.indicator = fIndicatorAnimating && shown.cover > 0
+                          ? (int)std::floor(now * kIndicatorStepsPerSecond) % kIndicatorSpokes
+                          : -1;
+    shown.offset = (int)std::lround(OverscrollAt(now));
+    shown.page = fPageShown;
+    return shown;
+}
+
+void KitWebView::Animate()
+{
+    const Shown now = ShownAt(KitClock::Now());
+    if (now != fDrawn && onChanged)
+    {
+        fDrawn = now;
+        onChanged();
+    }
+}
+
+void KitWebView::SetBounces(bool bounces)
+{
+    fBounces = bounces;
+    if (!bounces)
+    {
+        fOverscroll = 0.f;
+    }
+}
+
+void KitWebView::SendWheel(float x, float y, float notches)
+{
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(notches) || 0.f == notches)
+    {
+        return;
+    }
+    KeepRefreshing();
+    if (!fBounces)
+    {
+        SendScroll(x, y, notches);
+        return;
+    }
+    if (0.f != OverscrollAt(KitClock::Now()))
+    {
+        // Still pulled: the page is at that edge.
+        ApplyWheel(x, y, notches, true);
+        return;
+    }
+    // Whether the page can take the notches is the page's to say.
+    struct Ask
+    {
+        std::shared_ptr<KitWebView*> alive;
+        float x, y, notches;
+    };
+    char script[sizeof(kAtEdgeScript) + 64];
+    std::snprintf(script, sizeof(script), kAtEdgeScript, (double)x, (double)y, notches < 0.f ? "true" : "false");
+    webkit_web_view_evaluate_javascript(
+        View(fWebView), script, -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            Ask* ask = static_cast<Ask*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            // Without an answer (scripts turned off) the page just scrolls.
+            const bool atEdge = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+            if (value)
+            {
+                g_object_unref(value);
+            }
+            if (error)
+            {
+                g_error_free(error);
+            }
+            if (KitWebView* me = *ask->alive)
+            {
+                me->ApplyWheel(ask->x, ask->y, ask->notches, atEdge);
+            }
+            delete ask;
+        },
+        new Ask{ fAlive, x, y, notches });
+}
+
+void KitWebView::ApplyWheel(float x, float y, float notches, bool atEdge)
+{
+    const double now = KitClock::Now();
+    const float extent = (float)fHeight;
+    const float pulled = RubberBandInverse(OverscrollAt(now), extent);
+    const float pull = pulled + notches * kOverscrollPerNotch;
+    if (0.f != pulled && (pull < 0.f) != (pulled < 0.f))
+    {
+        // Turned back past the pull: it is undone and the rest scrolls.
+        fOverscroll = 0.f;
+        SendScroll(x, y, pull / kOverscrollPerNotch);
+        return;
+    }
+    if (0.f == pulled && !atEdge)
+    {
+        SendScroll(x, y, notches);
+        return;
+    }
+    fOverscroll = pull;
+    fLastWheel = now;
+}
+
+void KitWebView::SendScroll(float x, float y, float notches)
+{
+    if (0.f == notches)
+    {
+        return;
+    }
+    GtkWidget* widget = GTK_WIDGET(fWebView);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GdkDisplay* display = gdk_display_get_default();
+    if (!window || !display)
+    {
+        return;
+    }
+    fPressTime += 20;
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(window));
+    event->scroll.send_event = TRUE;
+    event->scroll.time = (guint32)fPressTime;
+    event->scroll.x = x;
+    event->scroll.y = y;
+    event->scroll.x_root = x;
+    event->scroll.y_root = y;
+    // Smooth deltas count notches towards the bottom of the page.
+    event->scroll.direction = GDK_SCROLL_SMOOTH;
+    event->scroll.delta_x = 0.0;
+    event->scroll.delta_y = -notches;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+    gtk_widget_event(widget, event);
+    gdk_event_free(event);
 }
 
 namespace {
@@ -429,6 +735,7 @@ void KitWebView::RequestSnapshot()
     }
     // The web process paints the visible part of the page for us.
     fSnapshotPending = true;
+    ++fSnapshotCount;
     webkit_web_view_get_snapshot(
         View(fWebView), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {

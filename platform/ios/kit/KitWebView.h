@@ -7,6 +7,13 @@
 // display (X11 or Wayland) is there; while a web view lives, GLib's main
 // context is pumped at the start of every turn of the kit's main run loop.
 //
+// The picture the view shows is the page's with two things of the player's
+// own over it: a loading cover (a grey veil with a spinning indicator that
+// fades in and out on the kit's clock) and, when bounces are on, an elastic
+// overscroll: the wheel turned past the page's edge pulls the picture away
+// from that edge, and it settles back once the wheel rests. While neither
+// moves and the page does not change, nothing is copied again.
+//
 // Navigation reports go through the handlers. A failure to load is
 // reported whether or not a page had started to arrive (a refused
 // connection and an unknown host included). Cookies and local storage are
@@ -18,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 struct lua_State;
@@ -82,6 +90,30 @@ public:
     bool CopyPicture(uint8_t* rgba, int width, int height, int stride) const;
     // A touch (KitTouch's phases) at x, y pixels of the page.
     void SendTouch(int phase, float x, float y);
+    // The mouse wheel at x, y pixels of the page, notches away from the
+    // user positive (towards the top of the page). With bounces on, notches
+    // that the page cannot scroll (nothing under the pointer can move that
+    // way) overscroll instead.
+    void SendWheel(float x, float y, float notches);
+    void SetBounces(bool bounces);
+    bool Bounces() const { return fBounces; }
+
+    // The loading cover. Show and Hide fade it from where it is to fully
+    // shown or gone over that many seconds (0: at once).
+    void ShowCover(double fadeSeconds);
+    void HideCover(double fadeSeconds);
+    float CoverAlpha() const;
+    // The indicator spins on the cover while animating; stopped, it hides.
+    void SetIndicatorAnimating(bool animating) { fIndicatorAnimating = animating; }
+    bool IsIndicatorAnimating() const { return fIndicatorAnimating; }
+    // Whether the page itself is in the picture (the popup keeps it out
+    // until its first page has loaded).
+    void SetPageShown(bool shown) { fPageShown = shown; }
+    bool IsPageShown() const { return fPageShown; }
+
+    // How many pictures of the page were asked for (for tests of the
+    // refresh rule).
+    unsigned SnapshotCount() const { return fSnapshotCount; }
 
     // The web settings by their own names ("enable-javascript"...): pushes
     // the value (booleans, numbers, strings) and answers 1, or 0 for an
@@ -102,8 +134,33 @@ public:
     void KeepRefreshing();
     void RefreshIfDue();
     void RequestSnapshot();
+    // Asks for a new picture when the cover or the overscroll would look
+    // different from the last one drawn (run every turn of the run loop).
+    void Animate();
+    // Wheel notches after the page answered whether it is at its edge.
+    void ApplyWheel(float x, float y, float notches, bool atEdge);
 
 private:
+    // What the last picture showed of the player's own drawing.
+    struct Shown
+    {
+        int cover;     // the cover's alpha, 0..255
+        int indicator; // the indicator's step, -1 when hidden
+        int offset;    // the overscroll, whole pixels
+        bool page;
+        bool operator!=(const Shown& o) const
+        {
+            return cover != o.cover || indicator != o.indicator || offset != o.offset || page != o.page;
+        }
+    };
+    Shown ShownAt(double now) const;
+    float CoverAlphaAt(double now) const;
+    // How far the picture is pulled from its edge, in pixels of the page
+    // (positive: down, away from the top edge).
+    float OverscrollAt(double now) const;
+    void SendScroll(float x, float y, float notches);
+    void DrawCover(void* cairo, float alpha, int step) const;
+
     void* fWebView;  // WebKitWebView
     void* fWindow;   // GtkOffscreenWindow
     void* fContext;  // WebKitWebContext
@@ -118,6 +175,22 @@ private:
     void* fSnapshot;     // cairo_surface_t: the page's last picture
     void* fSnapshotSlot; // where a snapshot on its way looks for the view
     bool fSnapshotPending;
+    unsigned fSnapshotCount;
+    // Cover: alpha animated from fCoverFrom at fCoverStart to fCoverTo.
+    float fCoverFrom;
+    float fCoverTo;
+    double fCoverStart;
+    double fCoverDuration;
+    bool fIndicatorAnimating;
+    bool fPageShown;
+    // Overscroll: how far the wheel went past the edge (pixels of the
+    // page, before the rubber band's give) as of its last notch.
+    bool fBounces;
+    float fOverscroll;
+    double fLastWheel;
+    mutable Shown fDrawn;
+    // Where answers from the page look for the view (null once it is gone).
+    std::shared_ptr<KitWebView*> fAlive;
     uint64_t fPumpSource;
 };
 
