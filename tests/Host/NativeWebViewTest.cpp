@@ -585,8 +585,10 @@ TEST_F(NativeWebViewTest, ALoadingCoverHidesThePageUntilItHasLoadedFailedOrStopp
         PageServer gone;
         refused = atoi(gone.port.c_str());
     }
+    // The fragment move's own event may still arrive after the list is
+    // emptied, so the failure is looked for anywhere in it.
     ASSERT_EQ("", Lua("EVENTS = {}; W:request( 'http://127.0.0.1:" + std::to_string(refused) + "/x.html' )"));
-    ASSERT_TRUE(WaitFor("#EVENTS >= 2 and EVENTS[2]:match( '^error ' )")) << Joined();
+    ASSERT_TRUE(WaitFor("count( 'other /x.html' ) == 1 and (function() for _, t in ipairs( EVENTS ) do if t:match( '^error /x.html' ) then return true end end end)()")) << Joined();
     RunFor(0.35);
     EXPECT_FALSE(Near(ScreenPixel(40, 40), grey));
     ASSERT_EQ("", Lua("W:request( '" + fServer.Url("slow.html?again") + "' )"));
