@@ -14,10 +14,18 @@ IPhoneViewSurface::~IPhoneViewSurface() = default;
 
 void IPhoneViewSurface::SetCurrent()
 {
+    if (fView)
+    {
+        fView->WillDrawPicture();
+    }
 }
 
 void IPhoneViewSurface::Flush()
 {
+    if (fView)
+    {
+        fView->DidDrawPicture();
+    }
 }
 
 int IPhoneViewSurface::Width() const
