@@ -270,7 +270,9 @@ KitGLView::KitGLView(float width, float height, KitGLContext* context)
     fDrawsInWindow(false),
     fPictureDrawn(false),
     fKeptPictureCurrent(true),
-    fScreenLost(false),
+    // A new window shows nothing yet: the first Present shows at least the
+    // black of a new drawable.
+    fScreenLost(true),
     fShowsComposition(false)
 {
 }
