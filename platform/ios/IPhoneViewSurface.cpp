@@ -14,6 +14,10 @@ IPhoneViewSurface::~IPhoneViewSurface() = default;
 
 void IPhoneViewSurface::SetCurrent()
 {
+    if (fView)
+    {
+        fView->WillDrawPicture();
+    }
 }
 
 void IPhoneViewSurface::Flush()
@@ -22,6 +26,7 @@ void IPhoneViewSurface::Flush()
     if (fView)
     {
         fView->SetDrawableChanged();
+        fView->DidDrawPicture();
     }
 }
 

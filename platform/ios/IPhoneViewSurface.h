@@ -1,7 +1,9 @@
 // Kel::IPhoneViewSurface: the screen surface over the host view. The view
-// binds its drawable before each redraw and presents it afterwards, so
-// SetCurrent and Flush have nothing to do. Points are the view's bounds,
-// pixels the bounds times the scale read when the surface was made.
+// binds its drawable before each redraw and presents it afterwards;
+// SetCurrent and Flush tell it when a picture is drawn (a window shows the
+// picture it held back before the next is drawn where it is, and a view
+// that drew nothing shows its last picture again). Points are the view's
+// bounds, pixels the bounds times the scale read when the surface was made.
 #ifndef KEL_PLATFORM_IOS_IPHONEVIEWSURFACE_H
 #define KEL_PLATFORM_IOS_IPHONEVIEWSURFACE_H
 

@@ -392,6 +392,14 @@ void ZolvinView::DrawRect()
     }
 }
 
+void ZolvinView::RedrawPicture()
+{
+    if (fRuntime && fBeganRunLoop && fRuntime->IsProperty(Runtime::kIsApplicationLoaded))
+    {
+        fRuntime->GetDisplay().RenderNow();
+    }
+}
+
 void ZolvinView::DrawView()
 {
     PollAndDispatchMotionEvents();

@@ -106,6 +106,8 @@ public:
 
     // One redraw: a runtime frame unless it is suspended.
     void DrawRect() override;
+    // The scene drawn again as it stands, without running a frame.
+    void RedrawPicture() override;
     void DrawView();
 
     // Called after every frame the view runs (hosts count frames with it).

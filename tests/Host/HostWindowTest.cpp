@@ -436,3 +436,139 @@ print( "EVENT ready" )
     fServer->Close(std::stoul(fWindow));
     EXPECT_EQ(0, fRun->Wait(20.0)) << fRun->Output();
 }
+
+namespace {
+
+// Pixels of two pictures of the same size that differ by more than the
+// tolerance in a channel, outside the skipped rectangle (x0, y0, x1, y1);
+// -1 when the sizes differ or a picture is missing.
+long DifferingPixels(const Kel::Test::PngPixels& a, const Kel::Test::PngPixels& b, int tolerance,
+                     const int skip[4] = nullptr)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.empty())
+    {
+        return -1;
+    }
+    long count = 0;
+    for (int y = 0; y < a.height; ++y)
+    {
+        for (int x = 0; x < a.width; ++x)
+        {
+            if (skip && x >= skip[0] && y >= skip[1] && x < skip[2] && y < skip[3])
+            {
+                continue;
+            }
+            const uint8_t* p = &a.rgb[((size_t)y * a.width + x) * 3];
+            const uint8_t* q = &b.rgb[((size_t)y * b.width + x) * 3];
+            for (int c = 0; c < 3; ++c)
+            {
+                if (std::abs((int)p[c] - (int)q[c]) > tolerance)
+                {
+                    ++count;
+                    break;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+} // anonymous namespace
+
+// A still scene that blends with the alpha drawn before it (src leaves an
+// alpha under 1, dstOver and srcAtop read it), filters an image and draws text, with or without a native text
+// field over part of it. The player's screenshot of a window run is the
+// headless picture exactly; what the window itself shows is the same
+// picture (the driver may round a pixel drawn straight into the window by
+// one); outside the field, the field changes nothing.
+TEST_F(WindowTest, TheWindowAndItsScreenshotShowTheHeadlessPictureWithOrWithoutANativeView)
+{
+    unlink((fGame.Path() + "/_ZolvinSplashScreen.png").c_str());
+    fGame.Write("config.lua", "application = { content = { width = 320, height = 480 } }\n");
+    fGame.WritePNG("tile.png", 16, 16, [](int x, int y) {
+        return ((x + y) % 2 ? 0xffd040ffu : 0x2040a0c0u);
+    });
+    fGame.Write("main.lua", R"(
+io.stdout:setvbuf( "no" )
+display.setDefault( "background", 0.2, 0.25, 0.3 )
+local r = display.newRect( 160, 120, 200, 120 )
+r:setFillColor( 0.9, 0.3, 0.2, 0.6 )
+r.rotation = 17
+-- Leaves its alpha, under 1, for the blends below to read.
+local s = display.newRect( 170, 170, 160, 120 )
+s:setFillColor( 0.8, 0.7, 0.1, 0.4 )
+s.blendMode = "src"
+local c = display.newCircle( 190, 150, 60 )
+c:setFillColor( 0.2, 0.8, 0.4, 0.7 )
+c.blendMode = "srcAtop"
+local d = display.newRect( 120, 200, 120, 80 )
+d:setFillColor( 0.3, 0.4, 1, 0.8 )
+d.blendMode = "dstOver"
+local img = display.newImageRect( "tile.png", 90, 70 )
+img.x, img.y, img.rotation = 230, 300, 33
+local t = display.newText( "Frames in a window", 160, 360, native.systemFont, 20 )
+t:setFillColor( 1, 1, 0.8 )
+if os.getenv( "WITH_FIELD" ) then
+    native.newTextField( 160, 430, 200, 40 )
+end
+local n = 0
+Runtime:addEventListener( "enterFrame", function()
+    n = n + 1
+    if n == 5 then print( "READY" ) end
+end )
+)");
+    const std::string game = fGame.Path();
+    const std::string display = "DISPLAY=" + fServer->Display();
+    const int field[4] = { 60, 410, 260, 450 };
+    Kel::Test::PngPixels plain;
+    for (const bool withField : { false, true })
+    {
+        SCOPED_TRACE(withField ? "with a text field" : "alone");
+        const std::string tag = withField ? "field" : "plain";
+        std::vector<std::string> env = { display };
+        if (withField)
+        {
+            env.push_back("WITH_FIELD=1");
+            setenv("WITH_FIELD", "1", 1);
+        }
+        else
+        {
+            unsetenv("WITH_FIELD");
+        }
+        const std::string headlessPath = game + "/headless-" + tag + ".png";
+        const RunResult headless = RunZolvin("--headless --frames 8 --screenshot " + headlessPath + " " + game);
+        ASSERT_EQ(0, headless.status) << headless.output;
+        const std::string windowPath = game + "/window-" + tag + ".png";
+        Background windowed({ "--frames", "8", "--screenshot", windowPath, game }, env);
+        ASSERT_EQ(0, windowed.Wait(60.0)) << windowed.Output();
+
+        Kel::Test::PngPixels h, w;
+        ASSERT_TRUE(h.Read(headlessPath));
+        ASSERT_TRUE(w.Read(windowPath));
+        EXPECT_EQ(0, DifferingPixels(h, w, 0)) << "the screenshot of a window run";
+
+        // The window's own picture, while the game runs on.
+        fRun.reset(new Background({ game }, env));
+        fWindow = fServer->Run("timeout 20 xdotool search --sync --name " + fTitle + " | head -1");
+        ASSERT_FALSE(fWindow.empty()) << fRun->Output();
+        ASSERT_TRUE(fRun->WaitFor("READY", 20.0)) << fRun->Output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Kel::Test::PngPixels shown;
+        ASSERT_TRUE(shown.Read(Shot(("shown-" + tag + ".png").c_str())));
+        EXPECT_EQ(0, DifferingPixels(h, shown, 1)) << "what the window shows";
+        fServer->Close(std::stoul(fWindow));
+        EXPECT_EQ(0, fRun->Wait(20.0)) << fRun->Output();
+        fRun.reset();
+
+        if (!withField)
+        {
+            plain = h;
+        }
+        else
+        {
+            EXPECT_EQ(0, DifferingPixels(plain, h, 0, field)) << "outside the field";
+            EXPECT_GT(DifferingPixels(plain, h, 0), 100) << "the field shows";
+        }
+    }
+    unsetenv("WITH_FIELD");
+}

@@ -271,6 +271,12 @@ bool KitApplication::HandleSDLEvent(const SDL_Event& e)
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN: Restored(); break;
         case SDL_WINDOWEVENT_CLOSE: Terminate(); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (fEventView)
+            {
+                fEventView->ScreenLost();
+            }
+            break;
         default: return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "platform/ios/kit/KitGLContext.h"
 
 #include "Renderer/GL/GLHeadlessContext.h"
+#include "platform/ios/kit/KitRunLoop.h"
 
 #include <SDL.h>
 #include <GLES2/gl2.h>
@@ -13,6 +14,9 @@ namespace Kel {
 namespace {
 
 KitGLContext* sCurrent = nullptr;
+// The window whose finished picture waits for its swap (at most one: a
+// second window's PresentLater shows the first one's picture).
+KitGLContext* sHolding = nullptr;
 
 // Whether the window's context comes from EGL. A window system's own GL
 // binding (GLX on X11) is tried first: its software driver shows frames
@@ -22,6 +26,8 @@ KitGLContext* sCurrent = nullptr;
 // context only through a vendor-neutral dispatch (libglvnd); where it does
 // not, the window is made again with EGL.
 bool sForceEGL = false;
+// Whether windows are asked for an alpha channel (see CreateWindowed).
+bool sWindowAlpha = true;
 
 bool StartVideo(std::string& error)
 {
@@ -30,6 +36,8 @@ bool StartVideo(std::string& error)
         return true;
     }
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, sForceEGL ? "1" : "0");
+    // The window is opaque whatever alpha its pictures leave.
+    SDL_SetHint(SDL_HINT_VIDEO_EGL_ALLOW_TRANSPARENCY, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A mouse press is a touch of the view; SDL must not also make touch
@@ -64,7 +72,8 @@ KitGLContext::KitGLContext()
     fGLContext(nullptr),
     fHeadless(),
     fWidth(0),
-    fHeight(0)
+    fHeight(0),
+    fDrawableFormat(false)
 {
 }
 
@@ -73,6 +82,10 @@ KitGLContext::~KitGLContext()
     if (sCurrent == this)
     {
         sCurrent = nullptr;
+    }
+    if (sHolding == this)
+    {
+        sHolding = nullptr;
     }
     if (fGLContext)
     {
@@ -116,6 +129,9 @@ std::unique_ptr<KitGLContext> KitGLContext::CreateWindowed(const char* title, in
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    // An alpha channel lets pictures be drawn straight into the window as
+    // into a view's drawable (blending may read the alpha drawn so far).
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, sWindowAlpha ? 8 : 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -127,6 +143,14 @@ std::unique_ptr<KitGLContext> KitGLContext::CreateWindowed(const char* title, in
     {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
+    }
+    if (sWindowAlpha && SDL_ISPIXELFORMAT_ALPHA(SDL_GetWindowPixelFormat(context->fWindow)))
+    {
+        // The window system would show the alpha as see-through: a window
+        // without one, whose pictures then go through a drawable.
+        context.reset();
+        sWindowAlpha = false;
+        return CreateWindowed(title, width, height, error);
     }
     context->fGLContext = SDL_GL_CreateContext(context->fWindow);
     if (!sForceEGL && (!context->fGLContext || !AnswersAsES2()))
@@ -147,6 +171,15 @@ std::unique_ptr<KitGLContext> KitGLContext::CreateWindowed(const char* title, in
     SDL_GL_SetSwapInterval(0);
     SDL_GL_GetDrawableSize(context->fWindow, &context->fWidth, &context->fHeight);
     context->MakeCurrent();
+    GLint red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_GREEN_BITS, &green);
+    glGetIntegerv(GL_BLUE_BITS, &blue);
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    context->fDrawableFormat = 8 == red && 8 == green && 8 == blue && 8 == alpha && 24 == depth && 8 == stencil;
+    KitRunLoop::SetWillWaitHook(&KitGLContext::ShowHeldPictures);
     return context;
 }
 
@@ -203,11 +236,62 @@ void KitGLContext::Present()
 {
     if (fWindow)
     {
+        if (sHolding == this)
+        {
+            sHolding = nullptr;
+        }
         SDL_GL_SwapWindow(fWindow);
     }
     else
     {
         glFlush();
+    }
+}
+
+void KitGLContext::PresentLater()
+{
+    if (!fWindow)
+    {
+        Present();
+        return;
+    }
+    if (sHolding && sHolding != this)
+    {
+        sHolding->ShowHeldPicture();
+    }
+    // The driver starts on the picture now; the swap would wait for it.
+    glFlush();
+    sHolding = this;
+}
+
+bool KitGLContext::IsHoldingPicture() const
+{
+    return sHolding == this;
+}
+
+void KitGLContext::ShowHeldPicture()
+{
+    if (sHolding != this)
+    {
+        return;
+    }
+    KitGLContext* previous = sCurrent;
+    if (previous != this)
+    {
+        MakeCurrent();
+    }
+    Present();
+    if (previous && previous != this)
+    {
+        previous->MakeCurrent();
+    }
+}
+
+void KitGLContext::ShowHeldPictures()
+{
+    if (sHolding)
+    {
+        sHolding->ShowHeldPicture();
     }
 }
 

@@ -6,6 +6,14 @@
 // frame buffer of the screen's size (Kel::GLHeadlessContext); Present does
 // nothing and the last picture stays readable.
 //
+// A window may also hold a finished picture back (PresentLater): its
+// drawing is handed to the driver at once, and the swap, which waits for
+// the driver to finish that drawing, comes when the next picture is about
+// to be drawn, when the main run loop is about to wait, or when anything
+// reads the window. The driver then draws one picture while the engine
+// prepares the next, as a GPU works behind its CPU, and a game that keeps
+// up with its frame rate still shows each picture before the loop waits.
+//
 // Main thread only.
 #ifndef KEL_PLATFORM_IOS_KIT_KITGLCONTEXT_H
 #define KEL_PLATFORM_IOS_KIT_KITGLCONTEXT_H
@@ -55,6 +63,21 @@ public:
 
     // Shows what was drawn into the screen frame buffer.
     void Present();
+    // A window: shows it when ShowHeldPicture or ShowHeldPictures runs (the
+    // next of them), after handing the drawing to the driver. Off screen the
+    // same as Present.
+    void PresentLater();
+    bool IsHoldingPicture() const;
+    // Shows the picture PresentLater held back, if any.
+    void ShowHeldPicture();
+    // The same for whichever window holds one (the main run loop calls it
+    // before it waits).
+    static void ShowHeldPictures();
+
+    // The window's frame buffer has the format of a view's drawable (8-bit
+    // red, green, blue and alpha, 24-bit depth, 8-bit stencil): a picture
+    // drawn straight into it comes out as one drawn into the drawable.
+    bool HasDrawableFormat() const { return fDrawableFormat; }
 
     // The screen frame buffer as RGBA rows from top to bottom (for a window,
     // what the next Present shows).
@@ -70,6 +93,7 @@ private:
     std::unique_ptr<GLHeadlessContext> fHeadless;
     int fWidth;
     int fHeight;
+    bool fDrawableFormat;
 };
 
 } // namespace Kel

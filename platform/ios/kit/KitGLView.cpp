@@ -264,7 +264,16 @@ KitGLView::KitGLView(float width, float height, KitGLContext* context)
     fWhiteTexture(0),
     fKeepPicture(sKeepPictureByDefault),
     fPresentCount(0),
-    fPictureInDrawable(false)
+    fPictureInDrawable(false),
+    fPictureCopyCount(0),
+    fDrawModeChosen(false),
+    fDrawsInWindow(false),
+    fPictureDrawn(false),
+    fKeptPictureCurrent(true),
+    // A new window shows nothing yet: the first Present shows at least the
+    // black of a new drawable.
+    fScreenLost(true),
+    fShowsComposition(false)
 {
 }
 
@@ -346,6 +355,33 @@ bool KitGLView::BindDrawable()
     }
     const int w = std::max(1, DrawableWidth());
     const int h = std::max(1, DrawableHeight());
+    if (!fDrawModeChosen)
+    {
+        fDrawModeChosen = true;
+        // Not while screenshots are kept: the driver may round a picture
+        // drawn into the window a little differently (its rows run the
+        // other way), and a screenshot is the drawable's picture exactly.
+        fDrawsInWindow = fContext->IsWindowed() && fContext->HasDrawableFormat() && !fKeepPicture
+            && w == GetScreenWidth() && h == GetScreenHeight();
+    }
+    if (fDrawsInWindow)
+    {
+        if (w != fDrawableWidth || h != fDrawableHeight)
+        {
+            // As a new drawable starts black, so does the kept picture.
+            fDrawableWidth = w;
+            fDrawableHeight = h;
+            fKeptPictureCurrent = true;
+            if (fColorTexture)
+            {
+                glDeleteTextures(1, &fColorTexture);
+                fColorTexture = 0;
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
+        return true;
+    }
     if (!fFramebuffer || w != fDrawableWidth || h != fDrawableHeight)
     {
         fDrawableChanged = true;
@@ -387,6 +423,14 @@ bool KitGLView::BindDrawable()
     glBindFramebuffer(GL_FRAMEBUFFER, fFramebuffer);
     glViewport(0, 0, w, h);
     return true;
+}
+
+void KitGLView::WillDrawPicture()
+{
+    if (fContext && fContext->IsHoldingPicture())
+    {
+        fContext->ShowHeldPicture();
+    }
 }
 
 void KitGLView::Display()
@@ -602,6 +646,11 @@ bool KitGLView::Describe(std::vector<double>& out, double now) const
 
 void KitGLView::Present()
 {
+    if (fDrawsInWindow)
+    {
+        PresentInWindow();
+        return;
+    }
     if (!fContext || !fContext->MakeCurrent() || !fFramebuffer)
     {
         return;
@@ -644,44 +693,8 @@ void KitGLView::Present()
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram(fCopyProgram);
-    glUniform1i(fCopySamplerUniform, 0);
-    glActiveTexture(GL_TEXTURE0);
-
-    // The drawable fills the screen; its rows run bottom up, as the screen's.
-    // Of the same size, every pixel takes its own texel: sampled nearest,
-    // the copy is exact and the driver's cheapest.
-    glDisable(GL_BLEND);
-    const GLint filter = fDrawableWidth == GetScreenWidth() && fDrawableHeight == GetScreenHeight() ? GL_NEAREST : GL_LINEAR;
-    glBindTexture(GL_TEXTURE_2D, fColorTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    DrawQuad(0.f, 0.f, (float)GetScreenWidth(), (float)GetScreenHeight(), fColorTexture, nullptr,
-             0.f, 0.f, 1.f, 1.f, true);
-
-    if (!fOverlays.empty() && MakeProgram())
-    {
-        glUseProgram(fProgram);
-        glUniform1i(fSamplerUniform, 0);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        const float sx = (float)GetScreenWidth() / std::max(1.f, fWidth);
-        const float sy = (float)GetScreenHeight() / std::max(1.f, fHeight);
-        const double now = KitClock::Now();
-        std::vector<KitOverlay*> order;
-        for (auto& o : fOverlays)
-        {
-            o->WillDraw();
-            order.push_back(o.get());
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [](KitOverlay* a, KitOverlay* b) { return a->GetZPosition() < b->GetZPosition(); });
-        for (KitOverlay* o : order)
-        {
-            DrawOverlay(*o, 1.f, now, sx, sy);
-        }
-    }
+    CopyDrawableToScreen();
+    DrawOverlays();
 
     // What this composition shows, its views' pictures now drawn.
     if (!describable || !Describe(fComposed, KitClock::Now()))
@@ -696,9 +709,166 @@ void KitGLView::Present()
     FinishPresent();
 }
 
-void KitGLView::FinishPresent()
+void KitGLView::CopyDrawableToScreen()
 {
-    fContext->Present();
+    glUseProgram(fCopyProgram);
+    glUniform1i(fCopySamplerUniform, 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    // The drawable fills the screen; its rows run bottom up, as the screen's.
+    // Of the same size, every pixel takes its own texel: sampled nearest,
+    // the copy is exact and the driver's cheapest.
+    glDisable(GL_BLEND);
+    const GLint filter = fDrawableWidth == GetScreenWidth() && fDrawableHeight == GetScreenHeight() ? GL_NEAREST : GL_LINEAR;
+    glBindTexture(GL_TEXTURE_2D, fColorTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    DrawQuad(0.f, 0.f, (float)GetScreenWidth(), (float)GetScreenHeight(), fColorTexture, nullptr,
+             0.f, 0.f, 1.f, 1.f, true);
+    ++fPictureCopyCount;
+}
+
+void KitGLView::DrawOverlays()
+{
+    if (fOverlays.empty() || !MakeProgram())
+    {
+        return;
+    }
+    glUseProgram(fProgram);
+    glUniform1i(fSamplerUniform, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    const float sx = (float)GetScreenWidth() / std::max(1.f, fWidth);
+    const float sy = (float)GetScreenHeight() / std::max(1.f, fHeight);
+    const double now = KitClock::Now();
+    std::vector<KitOverlay*> order;
+    for (auto& o : fOverlays)
+    {
+        o->WillDraw();
+        order.push_back(o.get());
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](KitOverlay* a, KitOverlay* b) { return a->GetZPosition() < b->GetZPosition(); });
+    for (KitOverlay* o : order)
+    {
+        DrawOverlay(*o, 1.f, now, sx, sy);
+    }
+}
+
+bool KitGLView::MakeKeptPicture()
+{
+    if (fColorTexture)
+    {
+        return true;
+    }
+    GLint texture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGenTextures(1, &fColorTexture);
+    glBindTexture(GL_TEXTURE_2D, fColorTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    std::vector<uint8_t> black((size_t)fDrawableWidth * fDrawableHeight * 4, 0);
+    for (size_t i = 3; i < black.size(); i += 4)
+    {
+        black[i] = 255;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, fDrawableWidth, fDrawableHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 black.data());
+    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+    return 0 != fColorTexture;
+}
+
+void KitGLView::PresentInWindow()
+{
+    if (!fContext || !fContext->MakeCurrent())
+    {
+        return;
+    }
+    const int sw = GetScreenWidth(), sh = GetScreenHeight();
+    const bool sameSize = fDrawableWidth == sw && fDrawableHeight == sh;
+    // The picture goes to the window as it is unless something is drawn
+    // over it, a copy of the screen is kept, or it must be scaled.
+    const bool compose = !fOverlays.empty() || fKeepPicture || !sameSize;
+    // The window must be drawn again even without a new picture: it lost
+    // what it showed, or it shows overlays that may have gone.
+    const bool redo = fScreenLost || fShowsComposition;
+    if (!fPictureDrawn && (compose || redo) && !fKeptPictureCurrent)
+    {
+        RedrawPicture();
+    }
+    const bool drawn = fPictureDrawn;
+    fPictureDrawn = false;
+    fScreenLost = false;
+    if (!compose && !(redo && !drawn && fKeptPictureCurrent))
+    {
+        fShowsComposition = false;
+        if (drawn)
+        {
+            fKeptPictureCurrent = false;
+            FinishPresent(true);
+        }
+        else
+        {
+            // Nothing new: the window shows the last picture already (or
+            // has nothing to show it again from).
+            fContext->ShowHeldPicture();
+            ++fPresentCount;
+        }
+        return;
+    }
+    if (!MakeCopyProgram() || !MakeKeptPicture())
+    {
+        return;
+    }
+    SavedState saved;
+    saved.Save(kPositionAttrib, kTexCoordAttrib);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, sw, sh);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glActiveTexture(GL_TEXTURE0);
+    if (drawn)
+    {
+        // Kept for frames that draw no picture (of a picture bigger than
+        // the window, what the window holds of it).
+        glBindTexture(GL_TEXTURE_2D, fColorTexture);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, std::min(fDrawableWidth, sw), std::min(fDrawableHeight, sh));
+        fKeptPictureCurrent = true;
+        ++fPictureCopyCount;
+    }
+    if (!drawn || !sameSize)
+    {
+        CopyDrawableToScreen();
+    }
+    DrawOverlays();
+    if (fKeepPicture)
+    {
+        fLastPicture = fContext->ReadScreen();
+    }
+    saved.Restore();
+    fShowsComposition = compose;
+    FinishPresent(true);
+}
+
+void KitGLView::FinishPresent(bool mayHold)
+{
+    // The first picture is shown at once: it marks when the game appeared.
+    if (mayHold && sFirstPresentTime >= 0.0)
+    {
+        fContext->PresentLater();
+    }
+    else
+    {
+        fContext->Present();
+    }
     ++fPresentCount;
     if (sFirstPresentTime < 0.0)
     {

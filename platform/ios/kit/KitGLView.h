@@ -6,6 +6,18 @@
 // Keeping the drawable apart from the screen lets overlays fade over a
 // picture that the engine does not redraw while it is suspended.
 //
+// In a window whose frame buffer has the drawable's format and size, and
+// unless screenshots are kept, the window's frame buffer is the drawable: pictures are drawn straight into
+// it and shown without a copy. The drawable's texture then only keeps a
+// copy of the picture, made while overlays show or a screenshot is kept,
+// so that overlays can be drawn again over a picture that is not redrawn.
+// Without such a copy (the overlay came later), a frame that drew nothing
+// asks the subclass to draw its picture again (RedrawPicture). The window
+// holds a finished picture back until the next one is about to be drawn
+// (see KitGLContext::PresentLater). Which way a view draws is chosen when
+// its drawable is first bound and kept: the renderer that draws into it
+// learns the frame buffer once.
+//
 // Display runs one redraw: BindDrawable, DrawRect (the subclass draws),
 // Present. The view's controller calls it at its frame rate.
 //
@@ -48,12 +60,26 @@ public:
     // Makes the context current and binds the drawable (made or resized on
     // demand) with a viewport over all of it. False without a context.
     bool BindDrawable();
-    unsigned GetDrawableFramebuffer() const { return fFramebuffer; }
+    // The frame buffer pictures are drawn into: 0 when it is the window's.
+    unsigned GetDrawableFramebuffer() const { return fDrawsInWindow ? 0u : fFramebuffer; }
+    // Whether pictures go straight into the window's frame buffer.
+    bool DrawsInWindow() const { return fDrawsInWindow; }
+    // The drawing of a picture is about to start: a picture the window
+    // still holds back is shown first, since the new one goes where it is.
+    void WillDrawPicture();
+    // A picture was drawn into the drawable since the last Present.
+    void DidDrawPicture() { fPictureDrawn = true; }
+    // The window lost what it showed (it was covered or unmapped): the next
+    // Present shows the picture again.
+    void ScreenLost() { fScreenLost = true; }
 
     void Display();
     // Screen = drawable + overlays; then shown.
     void Present();
     virtual void DrawRect() {}
+    // Draws the current picture into the drawable again, now, if the
+    // subclass can (calling DidDrawPicture); by default it cannot.
+    virtual void RedrawPicture() {}
 
     // Subviews drawn over the picture, lowest z first.
     KitOverlay* AddOverlay(std::unique_ptr<KitOverlay> overlay);
@@ -87,6 +113,10 @@ public:
     uint32_t GetCompositionCount() const { return fCompositionCount; }
 
     uint32_t GetPresentCount() const { return fPresentCount; }
+    // Presents that copied a picture (into the screen, or into the kept
+    // copy of a window's picture): none while a window shows pictures
+    // drawn straight into it with nothing over them.
+    uint32_t GetPictureCopyCount() const { return fPictureCopyCount; }
     // When the process's first picture was shown (the end of the first
     // Present of any view), in seconds of std::chrono::steady_clock; below
     // 0 before that.
@@ -103,8 +133,19 @@ private:
     static bool DescribeOverlay(const KitOverlay& overlay, double now, std::vector<double>& out);
     bool MakeProgram();
     bool MakeCopyProgram();
-    // Shows the screen frame buffer and counts the picture.
-    void FinishPresent();
+    // Present for a view that draws straight into its window.
+    void PresentInWindow();
+    // The kept copy of a window's picture, made black on first use and
+    // when the drawable's size changes.
+    bool MakeKeptPicture();
+    // The drawable's texture over the whole screen frame buffer, exact when
+    // of the screen's size.
+    void CopyDrawableToScreen();
+    // The overlays over the screen frame buffer, lowest z first.
+    void DrawOverlays();
+    // Shows the screen frame buffer and counts the picture; a window may
+    // hold it back (see KitGLContext::PresentLater).
+    void FinishPresent(bool mayHold = false);
     // With the general program in use, color tints the quad; null leaves
     // the current program's uniforms as they are (the copy program).
     // corners: top left, top right, bottom left, bottom right, in screen
@@ -142,6 +183,19 @@ private:
     std::vector<double> fComposed;
     std::vector<double> fDescribed; // this frame's, kept to spare allocations
     uint32_t fCompositionCount = 0;
+    uint32_t fPictureCopyCount;
+    // Chosen at the first BindDrawable: the window's frame buffer is the
+    // drawable.
+    bool fDrawModeChosen;
+    bool fDrawsInWindow;
+    // Drawing into the window: a picture was drawn since the last Present;
+    // the kept copy (black before any) is the last picture drawn; the
+    // window lost what it showed; the window shows more than the picture
+    // (overlays over it, or the picture scaled).
+    bool fPictureDrawn;
+    bool fKeptPictureCurrent;
+    bool fScreenLost;
+    bool fShowsComposition;
 };
 
 } // namespace Kel

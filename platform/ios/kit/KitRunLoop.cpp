@@ -234,6 +234,25 @@ bool KitRunLoop::FireDue(double now)
     return fired;
 }
 
+namespace {
+
+void (*sWillWaitHook)() = nullptr;
+
+} // anonymous namespace
+
+void KitRunLoop::SetWillWaitHook(void (*hook)())
+{
+    sWillWaitHook = hook;
+}
+
+void KitRunLoop::WillWait()
+{
+    if (sWillWaitHook)
+    {
+        sWillWaitHook();
+    }
+}
+
 bool KitRunLoop::RunOnce(bool wait)
 {
     PollSources();
@@ -249,6 +268,7 @@ bool KitRunLoop::RunOnce(bool wait)
             {
                 return false;
             }
+            WillWait();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return true;
         }
@@ -260,6 +280,7 @@ bool KitRunLoop::RunOnce(bool wait)
             }
             else
             {
+                WillWait();
                 // Short slices, so that window input is polled while waiting.
                 const double slice = std::min(due - now, 0.002);
                 std::this_thread::sleep_for(std::chrono::microseconds((long)(slice * 1e6)));
@@ -280,6 +301,7 @@ void KitRunLoop::Run()
             break;
         }
     }
+    WillWait();
 }
 
 void KitRunLoop::RunUntil(double seconds)
@@ -309,6 +331,7 @@ void KitRunLoop::RunUntil(double seconds)
         }
         RunOnce(true);
     }
+    WillWait();
 }
 
 } // namespace Kel

@@ -75,6 +75,11 @@ public:
     bool IsStopRequested() const { return fStopRequested; }
     void ClearStop() { fStopRequested = false; }
 
+    // Called whenever a loop is about to wait on the real clock, and when
+    // Run or RunUntil returns (a window shows a picture it held back). One
+    // for the process, kept across Reset.
+    static void SetWillWaitHook(void (*hook)());
+
     // Earliest due time of the timers; negative when there is none.
     double NextDueTime() const;
     // Drops everything (between tests).
@@ -98,6 +103,7 @@ private:
     };
 
     void PollSources();
+    static void WillWait();
     bool RunPosted();
     bool FireDue(double now);
 
