@@ -110,16 +110,36 @@ struct RecentLookup
     char text[20]; // the key's text; longer keys are not kept
 };
 
-const uint32_t kRecentLookups = 64;
+const uint32_t kRecentLookups = 256;
 
 thread_local RecentLookup tRecent[kRecentLookups];
+static_assert(kRecentLookups == 256, "RecentFor takes the top 8 bits of its mix");
 
+// Key and list addresses are aligned and close together: a multiplicative
+// mix spreads them over the whole cache, where xor-shifts of their low bits
+// put a game's few hot names on a handful of entries that evict each other.
 inline RecentLookup& RecentFor(const StringHash* hash, const char* key)
 {
-    uintptr_t h = reinterpret_cast<uintptr_t>(key) ^ (reinterpret_cast<uintptr_t>(hash) >> 4);
-    h ^= h >> 7;
-    h ^= h >> 13;
-    return tRecent[h & (kRecentLookups - 1)];
+    const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull)
+                       ^ (uint64_t(reinterpret_cast<uintptr_t>(hash)) * 0xC2B2AE3D27D4EB4Full);
+    return tRecent[h >> 56];
+}
+
+// Whether kept equals key, compared byte by byte up to the first difference
+// or the end: the keys are a few characters long, and nothing is read past
+// either text's terminator.
+inline bool SameText(const char* kept, const char* key)
+{
+    while (*kept == *key)
+    {
+        if (!*kept)
+        {
+            return true;
+        }
+        ++kept;
+        ++key;
+    }
+    return false;
 }
 
 } // anonymous namespace
@@ -318,7 +338,7 @@ int StringHash::Lookup(const char* key) const
         return -1;
     }
     RecentLookup& recent = RecentFor(this, key);
-    if (recent.hash == this && recent.key == key && 0 == strcmp(recent.text, key))
+    if (recent.hash == this && recent.key == key && SameText(recent.text, key))
     {
         return recent.index;
     }

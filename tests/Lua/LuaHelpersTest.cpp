@@ -11,9 +11,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 extern "C" {
+#include "lauxlib.h"
 #include "lualib.h"
 }
 
@@ -273,6 +277,109 @@ TEST_F(LuaHelpers, PrintJoinsItsArgumentsWithTabsOnOneLine)
     EXPECT_EQ(std::string(8192, 'a') + "\t1\tnil\ttrue\n\n", out);
     Run("local ok, err = pcall(zolvinbaselib.print, setmetatable({}, { __tostring = function() return {} end })) "
         "assert(not ok and err:find(\"'tostring' must return a string to 'print'\"), err)");
+}
+
+// An allocator that hands a freed block back to the next request of its
+// exact size, as a pooling allocator may: a collected chunk's name string
+// then lies where the next chunk's name is made.
+struct ReusingAllocator
+{
+    std::map<size_t, std::vector<void*>> freed;
+
+    static void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize)
+    {
+        ReusingAllocator* self = static_cast<ReusingAllocator*>(ud);
+        if (0 == nsize)
+        {
+            if (ptr)
+            {
+                self->freed[osize].push_back(ptr);
+            }
+            return nullptr;
+        }
+        if (!ptr)
+        {
+            std::vector<void*>& blocks = self->freed[nsize];
+            if (!blocks.empty())
+            {
+                void* block = blocks.back();
+                blocks.pop_back();
+                return block;
+            }
+            return std::malloc(nsize);
+        }
+        return std::realloc(ptr, nsize);
+    }
+
+    ~ReusingAllocator()
+    {
+        for (auto& size : freed)
+        {
+            for (void* block : size.second)
+            {
+                std::free(block);
+            }
+        }
+    }
+};
+
+// CallerPlace answers what luaL_where says, for every chunk of a run whose
+// chunks come and go with names of one length, through tail calls, and from
+// C, where there is no line.
+TEST(LuaCallerPlace, NamesWhatLuaLWhereNames)
+{
+    ReusingAllocator allocator;
+    lua_State* L = lua_newstate(&ReusingAllocator::Allocate, &allocator);
+    ASSERT_NE(nullptr, L);
+    luaL_openlibs(L);
+    // place(level): CallerPlace's text at that level (from inside this C
+    // function, level 1 is its Lua caller), or nil; and luaL_where's.
+    lua_pushcfunction(L, [](lua_State* S) -> int {
+        const int level = int(luaL_checkinteger(S, 1));
+        int line = -7;
+        const char* name = Kel::Lua::CallerPlace(S, level, line);
+        if (name)
+        {
+            lua_pushfstring(S, "%s:%d: ", name, line);
+        }
+        else
+        {
+            lua_pushnil(S);
+        }
+        luaL_where(S, level);
+        return 2;
+    });
+    lua_setglobal(L, "place");
+    const char kChunk[] =
+        "local mismatches = 0\n"
+        "local function check(level)\n"
+        "  local mine, lua = place(level)\n"
+        "  if (mine or '') ~= lua then mismatches = mismatches + 1 end\n"
+        "end\n"
+        // Called in a frame of its own, which the collector then no longer
+        // sees: the chunk and its name die when it returns.
+        "local function once(i)\n"
+        "  local name = string.format('@%s%04d', string.rep('c', 70), i)\n"
+        "  local f = assert(loadstring('local check = ...\\ncheck(1)\\ncheck(2)\\n\\ncheck(1) return check(1)', name))\n"
+        "  f(function(level) check(level + 2) end)\n"
+        "end\n"
+        "for i = 1, 400 do\n"
+        "  once(i)\n"
+        "  collectgarbage()\n"
+        "end\n"
+        "check(1) check(5) check(50)\n"
+        "local function viaTail() return check(2) end\n"
+        "viaTail()\n"
+        "pcall(place, 1)\n"
+        "return mismatches\n";
+    ASSERT_EQ(0, luaL_loadbuffer(L, kChunk, sizeof(kChunk) - 1, "=places")) << lua_tostring(L, -1);
+    ASSERT_EQ(0, lua_pcall(L, 0, 1, 0)) << lua_tostring(L, -1);
+    EXPECT_EQ(0, lua_tointeger(L, -1));
+    // From C (level 0 is the C function itself; level 1 the chunk).
+    int line = -7;
+    EXPECT_EQ(nullptr, Kel::Lua::CallerPlace(L, 1, line));
+    EXPECT_EQ(-7, line);
+    lua_close(L);
 }
 
 } // namespace
