@@ -70,7 +70,9 @@ uint32_t StringHash::Slot(const char* text, uint32_t seedIndex, uint32_t skip,
 StringHash::StringHash(Kel_Allocator* allocator, const char* const* keys, uint32_t keyCount,
                        uint32_t reservedCount, uint32_t seedIndexHint, uint32_t windowHint,
                        const char* sourceFile, int sourceLine)
-:   fSeedIndex(seedIndexHint),
+:   fFirstBytes{},
+    fSecondBytes{},
+    fSeedIndex(seedIndexHint),
     fWindow(windowHint > 1 ? windowHint : 1),
     fSkip(0),
     fKeyCount(keyCount),
@@ -123,23 +125,6 @@ inline RecentLookup& RecentFor(const StringHash* hash, const char* key)
     const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull)
                        ^ (uint64_t(reinterpret_cast<uintptr_t>(hash)) * 0xC2B2AE3D27D4EB4Full);
     return tRecent[h >> 56];
-}
-
-// Whether kept equals key, compared byte by byte up to the first difference
-// or the end: the keys are a few characters long, and nothing is read past
-// either text's terminator.
-inline bool SameText(const char* kept, const char* key)
-{
-    while (*kept == *key)
-    {
-        if (!*kept)
-        {
-            return true;
-        }
-        ++kept;
-        ++key;
-    }
-    return false;
 }
 
 } // anonymous namespace
@@ -199,6 +184,10 @@ void StringHash::Build(uint32_t seedIndexHint, uint32_t windowHint,
         memcpy(copy, key, len);
         copy[len] = '\0';
         fCopies[i] = copy;
+        if (len > 0)
+        {
+            MarkBytes(copy);
+        }
         if (len > longest)
         {
             longest = uint32_t(len);
@@ -331,14 +320,22 @@ void StringHash::MakeTable(uint32_t seedIndex, uint32_t window, uint32_t tableSi
 }
 
 
+void StringHash::MarkBytes(const char* key)
+{
+    const unsigned char first = static_cast<unsigned char>(key[0]);
+    const unsigned char second = static_cast<unsigned char>(key[1]);
+    fFirstBytes[first >> 6] |= uint64_t(1) << (first & 63);
+    fSecondBytes[second >> 6] |= uint64_t(1) << (second & 63);
+}
+
 int StringHash::Lookup(const char* key) const
 {
-    if (!key || !key[0] || !fTable)
+    if (!key || !key[0] || !fTable || !CanHold(key))
     {
         return -1;
     }
     RecentLookup& recent = RecentFor(this, key);
-    if (recent.hash == this && recent.key == key && SameText(recent.text, key))
+    if (recent.hash == this && recent.key == key && 0 == strcmp(recent.text, key))
     {
         return recent.index;
     }

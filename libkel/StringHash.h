@@ -71,6 +71,21 @@ private:
     bool TryLayout(uint32_t seedIndex, uint32_t window, uint32_t tableSize) const;
     void MakeTable(uint32_t seedIndex, uint32_t window, uint32_t tableSize);
 
+    // Whether some key of the list starts with the byte, and has the byte
+    // (0 for a one-byte key) second: a lookup of any other text fails
+    // without consulting the cache or hashing. Most lookups of a derived
+    // property table are misses that its parent table answers.
+    bool CanHold(const char* key) const
+    {
+        const unsigned char first = static_cast<unsigned char>(key[0]);
+        const unsigned char second = static_cast<unsigned char>(key[1]);
+        return 0 != (fFirstBytes[first >> 6] & (uint64_t(1) << (first & 63)))
+            && 0 != (fSecondBytes[second >> 6] & (uint64_t(1) << (second & 63)));
+    }
+    void MarkBytes(const char* key);
+
+    uint64_t fFirstBytes[4];
+    uint64_t fSecondBytes[4];
     uint32_t fSeedIndex;
     uint32_t fWindow;
     uint32_t fSkip;

@@ -472,9 +472,10 @@ TEST(StringHash, SevenKeyConstructorMatchesTheEightKeyOne)
 
 } // namespace
 
-// Lookups remember recent answers by key address; a buffer reused for
-// another text (as a collected Lua string's memory is) must get the new
-// text's answer, whatever the order of lists and texts.
+// Lookups remember recent answers by key address, and turn away at once a
+// text whose first two bytes no key has; a buffer reused for another text
+// (as a collected Lua string's memory is) must get the new text's answer,
+// whatever the order of lists and texts.
 TEST(StringHash, AReusedKeyAddressIsAnsweredByItsNewText)
 {
     StringHash read(nullptr, kDisplayReadKeys, sizeof(kDisplayReadKeys) / sizeof(kDisplayReadKeys[0]),
@@ -482,7 +483,8 @@ TEST(StringHash, AReusedKeyAddressIsAnsweredByItsNewText)
     StringHash write(nullptr, kDisplayWriteKeys, sizeof(kDisplayWriteKeys) / sizeof(kDisplayWriteKeys[0]),
                      12, 6, __FILE__, __LINE__);
     const char* const texts[] = { "x", "y", "xy", "", "alpha", "alph", "alphas", "maskX", "maskY",
-                                  "translate", "isVisible", "stageBounds", "stageBounds#", "rotation" };
+                                  "translate", "isVisible", "stageBounds", "stageBounds#", "rotation",
+                                  "a", "s", "st", "stage", "stag", "xScale", "_properties", "\xC3\xA9" };
     auto expected = [](const StringHash& hash, const char* text) {
         for (uint32_t i = 0; i < hash.GetKeyCount(); ++i)
         {
