@@ -320,6 +320,27 @@ struct LastPlace
 
 thread_local LastPlace tLastPlace;
 
+// The miss of CallerPlace: formats the chunk's name and remembers it. Kept
+// out of line, so that the hit needs no frame for lua_Debug.
+__attribute__((noinline)) const char* RememberPlace(lua_State* L, const CallInfo* ci, const TString* source)
+{
+    LastPlace& last = tLastPlace;
+    lua_Debug ar;
+    ar.i_ci = int(ci - L->base_ci);
+    lua_getinfo(L, "S", &ar);
+    last.name = InternPlaceName(ar.short_src);
+    last.source = source;
+    if (source)
+    {
+        last.text.assign(getstr(source), source->tsv.len);
+    }
+    else
+    {
+        last.text.clear();
+    }
+    return last.name;
+}
+
 } // namespace
 
 const char* Lua::CallerPlace(lua_State* L, int level, int& line)
@@ -356,30 +377,13 @@ const char* Lua::CallerPlace(lua_State* L, int level, int& line)
     line = currentLine;
 
     const TString* source = p->source;
-    LastPlace& last = tLastPlace;
-    if (source)
+    const LastPlace& last = tLastPlace;
+    if (source && last.source == source && last.text.size() == source->tsv.len
+        && 0 == std::memcmp(last.text.data(), getstr(source), source->tsv.len))
     {
-        const size_t length = source->tsv.len;
-        if (last.source == source && last.text.size() == length
-            && 0 == std::memcmp(last.text.data(), getstr(source), length))
-        {
-            return last.name;
-        }
+        return last.name;
     }
-    lua_Debug ar;
-    ar.i_ci = int(ci - L->base_ci);
-    lua_getinfo(L, "S", &ar);
-    last.name = InternPlaceName(ar.short_src);
-    last.source = source;
-    if (source)
-    {
-        last.text.assign(getstr(source), source->tsv.len);
-    }
-    else
-    {
-        last.text.clear();
-    }
-    return last.name;
+    return RememberPlace(L, ci, source);
 }
 
 void Lua::RaiseOrReport(lua_State* L)

@@ -382,4 +382,41 @@ TEST(LuaCallerPlace, NamesWhatLuaLWhereNames)
     lua_close(L);
 }
 
+// Assignments to a table with a __newindex method: the method is asked for
+// every key the table lacks or holds nil (and the table gains no key by
+// it), present keys are set in place, and a nil or NaN key raises as it
+// always has, before any method runs.
+TEST(LuaSetTable, NewIndexSeesAbsentKeysAndBadKeysStillRaise)
+{
+    lua_State* L = luaL_newstate();
+    ASSERT_NE(nullptr, L);
+    luaL_openlibs(L);
+    const char kChunk[] =
+        "local seen = {}\n"
+        "local t = setmetatable({}, { __newindex = function(_, k, v) seen[#seen + 1] = tostring(k) .. '=' .. tostring(v) end })\n"
+        "t.a = 1 t[2] = 'b'\n"
+        "rawset(t, 'c', 3) t.c = 4\n"
+        "rawset(t, 'd', 1) rawset(t, 'd', nil) t.d = 5\n"
+        "local okNil, errNil = pcall(function() t[nil] = 1 end)\n"
+        "local okNaN, errNaN = pcall(function() t[0/0] = 1 end)\n"
+        "local plainNil = pcall(function() local p = {} p[nil] = 1 end)\n"
+        "local plain = {} plain.x = 1 plain.x = nil plain.x = 2 plain.y = 3\n"
+        "local n = 0 for _ in pairs(t) do n = n + 1 end\n"
+        "return table.concat(seen, ','), t.c, okNil, errNil:find('table index is nil', 1, true) ~= nil,\n"
+        "  okNaN, errNaN:find('table index is NaN', 1, true) ~= nil, plainNil, plain.x, plain.y, n, rawget(t, 'a')\n";
+    ASSERT_EQ(0, luaL_loadbuffer(L, kChunk, sizeof(kChunk) - 1, "=settable")) << lua_tostring(L, -1);
+    ASSERT_EQ(0, lua_pcall(L, 0, LUA_MULTRET, 0)) << lua_tostring(L, -1);
+    std::string results;
+    for (int i = 1; i <= lua_gettop(L); ++i)
+    {
+        lua_getglobal(L, "tostring");
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        results += (i > 1 ? " " : "") + std::string(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ("a=1,2=b,d=5 4 false true false true false 2 3 1 nil", results);
+    lua_close(L);
+}
+
 } // namespace
