@@ -328,9 +328,9 @@ void StringHash::MarkBytes(const char* key)
     fSecondBytes[second >> 6] |= uint64_t(1) << (second & 63);
 }
 
-int StringHash::Lookup(const char* key) const
+int StringHash::Find(const char* key) const
 {
-    if (!key || !key[0] || !fTable || !CanHold(key))
+    if (!fTable)
     {
         return -1;
     }
