@@ -1,12 +1,14 @@
 // One frame of a game that moves many display objects from Lua: for each
 // object `o.x`, `o.y` and `o.rotation` are written through its proxy table
 // (the property table's lookup, the setter, the record of the writing line
-// that "_lastChange" reports). Runs on a headless runtime without a
-// renderer, so it measures the Lua side of the writes and the invalidation
-// they cause, not drawing.
+// that "_lastChange" reports). A second case moves them as a game does: it
+// reads x, y and rotation through the proxy and two fields of its own (vx,
+// vy) stored on the object, then writes x, y and rotation. Runs on a
+// headless runtime without a renderer, so it measures the Lua side of the
+// accesses and the invalidation they cause, not drawing.
 //
-// Counters: writes per second, and LuaAllocs, the Lua allocations (new
-// blocks and growth) per frame, which must stay 0: the per-frame write path
+// Counters: accesses per second, and LuaAllocs, the Lua allocations (new
+// blocks and growth) per frame, which must stay 0: the per-frame access path
 // allocates nothing.
 #include "BenchPlatform.h"
 #include "Runtime.h"
@@ -52,11 +54,26 @@ const char kScene[] = R"lua(
             o.rotation = frame
         end
     end
+    for i = 1, count do
+        local o = movers[i]
+        o.vx, o.vy = i % 5 - 2, i % 3 - 1
+    end
+    function moveAndTurn()
+        local movers = movers
+        for i = 1, #movers do
+            local o = movers[i]
+            local x, y = o.x + o.vx, o.y + o.vy
+            if x < 0 or x > 300 then o.vx = -o.vx end
+            if y < 0 or y > 400 then o.vy = -o.vy end
+            o.x, o.y = x, y
+            o.rotation = o.rotation + 3
+        end
+    end
 )lua";
 
-bool CallMoveAll(lua_State* L, int frame)
+bool CallFrame(lua_State* L, const char* function, int frame)
 {
-    lua_getglobal(L, "moveAll");
+    lua_getglobal(L, function);
     lua_pushinteger(L, frame);
     if (0 != lua_pcall(L, 1, 0, 0))
     {
@@ -66,7 +83,9 @@ bool CallMoveAll(lua_State* L, int frame)
     return true;
 }
 
-void BM_LuaWritesXYRotationOnManyObjects(benchmark::State& state)
+// Runs function once per iteration over count objects; accesses is the
+// number of proxy accesses it makes per object.
+void RunFrames(benchmark::State& state, const char* function, int accesses)
 {
     const int count = int(state.range(0));
     Kel::Bench::BenchPlatform platform;
@@ -82,7 +101,7 @@ void BM_LuaWritesXYRotationOnManyObjects(benchmark::State& state)
     lua_pushinteger(L, count);
     // Two frames first: the collector may still be sweeping what building
     // the scene left, shrinking the stacks that the next calls grow again.
-    if (0 != lua_pcall(L, 1, 0, 0) || !CallMoveAll(L, 0) || !CallMoveAll(L, 0))
+    if (0 != lua_pcall(L, 1, 0, 0) || !CallFrame(L, function, 0) || !CallFrame(L, function, 0))
     {
         state.SkipWithError(lua_tostring(L, -1));
         return;
@@ -94,18 +113,29 @@ void BM_LuaWritesXYRotationOnManyObjects(benchmark::State& state)
     int frame = 1;
     for (auto _ : state)
     {
-        if (!CallMoveAll(L, frame++))
+        if (!CallFrame(L, function, frame++))
         {
-            state.SkipWithError("moveAll failed");
+            state.SkipWithError("the frame failed");
             break;
         }
     }
     lua_setallocf(L, counter.original, counter.originalData);
 
-    state.SetItemsProcessed(state.iterations() * count * 3);
+    state.SetItemsProcessed(state.iterations() * count * accesses);
     state.counters["LuaAllocs"] = benchmark::Counter(double(counter.allocations) / double(frame - 1));
+}
+
+void BM_LuaWritesXYRotationOnManyObjects(benchmark::State& state)
+{
+    RunFrames(state, "moveAll", 3);
+}
+
+void BM_LuaMovesAndTurnsManyObjects(benchmark::State& state)
+{
+    RunFrames(state, "moveAndTurn", 6);
 }
 
 } // namespace
 
 BENCHMARK(BM_LuaWritesXYRotationOnManyObjects)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LuaMovesAndTurnsManyObjects)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -10,11 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 extern "C" {
 #include "lualib.h"
 #include "lstate.h"
 }
+#include "lobject.h"
 
 namespace Kel {
 
@@ -290,6 +294,96 @@ void Lua::RefuseDispatch(lua_State* L, int event, int nresults)
 bool Lua::InProtectedCall(lua_State* L)
 {
     return L && nullptr != L->errorJmp;
+}
+
+namespace {
+
+// Chunk names by text, kept for the life of the process: records of the
+// places that made or changed objects outlive the chunks that named them.
+const char* InternPlaceName(const char* name)
+{
+    static std::mutex sLock;
+    static std::unordered_set<std::string>* sNames = new std::unordered_set<std::string>();
+    std::lock_guard<std::mutex> guard(sLock);
+    return sNames->insert(name).first->c_str();
+}
+
+// The chunk name of the source last asked about. The source string is
+// matched by address and then by text: a collected source's address may
+// come back as another string.
+struct LastPlace
+{
+    const TString* source = nullptr;
+    std::string text;
+    const char* name = nullptr;
+};
+
+thread_local LastPlace tLastPlace;
+
+// The miss of CallerPlace: formats the chunk's name and remembers it. Kept
+// out of line, so that the hit needs no frame for lua_Debug.
+__attribute__((noinline)) const char* RememberPlace(lua_State* L, const CallInfo* ci, const TString* source)
+{
+    LastPlace& last = tLastPlace;
+    lua_Debug ar;
+    ar.i_ci = int(ci - L->base_ci);
+    lua_getinfo(L, "S", &ar);
+    last.name = InternPlaceName(ar.short_src);
+    last.source = source;
+    if (source)
+    {
+        last.text.assign(getstr(source), source->tsv.len);
+    }
+    else
+    {
+        last.text.clear();
+    }
+    return last.name;
+}
+
+} // namespace
+
+const char* Lua::CallerPlace(lua_State* L, int level, int& line)
+{
+    if (!L)
+    {
+        return nullptr;
+    }
+    // lua_getstack and the line of lua_getinfo's "l", on the core's records:
+    // called on every property write, the two calls cost more than the
+    // record they make.
+    const CallInfo* ci = L->ci;
+    for (; level > 0 && ci > L->base_ci; --ci)
+    {
+        --level;
+        if (!ci_func(ci)->c.isC)
+        {
+            level -= ci->tailcalls; // lost tail calls count as levels
+        }
+    }
+    // No such level, or a lost tail call's, which has no line.
+    if (0 != level || ci <= L->base_ci || !ttisfunction(ci->func) || ci_func(ci)->c.isC)
+    {
+        return nullptr;
+    }
+    const Proto* p = ci_func(ci)->l.p;
+    const Instruction* pc = (ci == L->ci) ? L->savedpc : ci->savedpc;
+    const int at = int(pc - p->code) - 1;
+    const int currentLine = (at >= 0 && p->lineinfo) ? p->lineinfo[at] : 0;
+    if (currentLine <= 0)
+    {
+        return nullptr;
+    }
+    line = currentLine;
+
+    const TString* source = p->source;
+    const LastPlace& last = tLastPlace;
+    if (source && last.source == source && last.text.size() == source->tsv.len
+        && 0 == std::memcmp(last.text.data(), getstr(source), source->tsv.len))
+    {
+        return last.name;
+    }
+    return RememberPlace(L, ci, source);
 }
 
 void Lua::RaiseOrReport(lua_State* L)

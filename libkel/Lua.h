@@ -87,6 +87,13 @@ public:
     // (lua_pcall, lua_cpcall, a coroutine's resume) rather than ending the
     // process through the panic function.
     static bool InProtectedCall(lua_State* L);
+    // Where the code `level` calls up stands, as luaL_where(L, level) puts
+    // it: the chunk's short name and the line. Null (line untouched) where
+    // that level has no line: a C function, or no such level. The name
+    // lives as long as the process. Made for records taken on every
+    // property write: the name is formatted only when the running chunk
+    // differs from the previous call's.
+    static const char* CallerPlace(lua_State* L, int level, int& line);
     // Error message on top. Raises it with the calling Lua code's position,
     // as luaL_error does, when a protected call catches it; otherwise logs
     // it, pops it and returns.

@@ -8,6 +8,12 @@ extern "C" {
 #include "lua.h"
 #include "lauxlib.h"
 }
+// The core's own records, for the accessors' first steps (see
+// AccessedProxy). The core is built as C++, so its internal functions have
+// C++ names: these headers are not wrapped in extern "C".
+#include "lobject.h"
+#include "lstate.h"
+#include "ltable.h"
 
 namespace Kel {
 
@@ -143,14 +149,42 @@ LuaProxy* AccessedProxyOfTable(lua_State* L, int table)
 }
 
 // The proxy of the table at index 1 of an accessor, raising the usual error
-// for anything but a table.
+// for anything but a table. Every property access of a game starts here, so
+// the steps of AccessedProxyOfTable are taken on the core's records: the
+// raw `_proxy` field (the accessor's first upvalue) of the table, a full
+// userdata whose metatable is the accessor's second upvalue. The answer is
+// the same; the stack is not touched.
 LuaProxy* AccessedProxy(lua_State* L)
 {
-    if (!lua_istable(L, 1))
+    const TValue* table = L->base;
+    if (table >= L->top || !ttistable(table))
     {
         LuaArgs::Raise(L, "ERROR: table expected. If this is a function call, you might have used '.' instead of ':'");
     }
-    return AccessedProxyOfTable(L, 1);
+    const Closure* accessor = clvalue(L->ci->func);
+    if (!accessor->c.isC || accessor->c.nupvalues < 2 || !ttisstring(&accessor->c.upvalue[0]))
+    {
+        return AccessedProxyOfTable(L, 1);
+    }
+    const TValue* box = luaH_getstr(hvalue(table), rawtsvalue(&accessor->c.upvalue[0]));
+    if (!ttisuserdata(box))
+    {
+        return nullptr;
+    }
+    const Udata* data = rawuvalue(box);
+    const TValue* metatable = &accessor->c.upvalue[1];
+    if (!data->uv.metatable || !ttistable(metatable) || data->uv.metatable != hvalue(metatable))
+    {
+        return nullptr;
+    }
+    return *reinterpret_cast<LuaProxy* const*>(data + 1);
+}
+
+// The text of the key at index 2 when it is a string; null otherwise.
+inline const char* StringKey(lua_State* L)
+{
+    const TValue* key = L->base + 1;
+    return (key < L->top && ttisstring(key)) ? svalue(key) : nullptr;
 }
 
 // Pushes the set of former proxy tables; nil when none was made and create
@@ -389,8 +423,8 @@ int LuaProxy::ProxyIndex(lua_State* L)
         return 0;
     }
 
-    const char* key = (lua_type(L, 2) == LUA_TSTRING) ? lua_tostring(L, 2) : nullptr;
-    if (lua_isnil(L, 2))
+    const char* key = StringKey(L);
+    if (!key && lua_isnil(L, 2))
     {
         LuaArgs::Raise(L, "ERROR: nil key supplied for property lookup.");
     }
@@ -429,7 +463,11 @@ int LuaProxy::ProxyNewIndex(lua_State* L)
 
     // A number key becomes its text here, in place, so that it is also
     // stored under the text below.
-    const char* key = lua_tolstring(L, 2, nullptr);
+    const char* key = StringKey(L);
+    if (!key)
+    {
+        key = lua_tolstring(L, 2, nullptr);
+    }
     if (proxy->fExtensions && proxy->fExtensions->SetValueForKey(L, *object, key, 3))
     {
         return 0;

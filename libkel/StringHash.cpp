@@ -70,7 +70,9 @@ uint32_t StringHash::Slot(const char* text, uint32_t seedIndex, uint32_t skip,
 StringHash::StringHash(Kel_Allocator* allocator, const char* const* keys, uint32_t keyCount,
                        uint32_t reservedCount, uint32_t seedIndexHint, uint32_t windowHint,
                        const char* sourceFile, int sourceLine)
-:   fSeedIndex(seedIndexHint),
+:   fFirstBytes{},
+    fSecondBytes{},
+    fSeedIndex(seedIndexHint),
     fWindow(windowHint > 1 ? windowHint : 1),
     fSkip(0),
     fKeyCount(keyCount),
@@ -110,16 +112,19 @@ struct RecentLookup
     char text[20]; // the key's text; longer keys are not kept
 };
 
-const uint32_t kRecentLookups = 64;
+const uint32_t kRecentLookups = 256;
 
 thread_local RecentLookup tRecent[kRecentLookups];
+static_assert(kRecentLookups == 256, "RecentFor takes the top 8 bits of its mix");
 
+// Key and list addresses are aligned and close together: a multiplicative
+// mix spreads them over the whole cache, where xor-shifts of their low bits
+// put a game's few hot names on a handful of entries that evict each other.
 inline RecentLookup& RecentFor(const StringHash* hash, const char* key)
 {
-    uintptr_t h = reinterpret_cast<uintptr_t>(key) ^ (reinterpret_cast<uintptr_t>(hash) >> 4);
-    h ^= h >> 7;
-    h ^= h >> 13;
-    return tRecent[h & (kRecentLookups - 1)];
+    const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull)
+                       ^ (uint64_t(reinterpret_cast<uintptr_t>(hash)) * 0xC2B2AE3D27D4EB4Full);
+    return tRecent[h >> 56];
 }
 
 } // anonymous namespace
@@ -179,6 +184,10 @@ void StringHash::Build(uint32_t seedIndexHint, uint32_t windowHint,
         memcpy(copy, key, len);
         copy[len] = '\0';
         fCopies[i] = copy;
+        if (len > 0)
+        {
+            MarkBytes(copy);
+        }
         if (len > longest)
         {
             longest = uint32_t(len);
@@ -311,9 +320,17 @@ void StringHash::MakeTable(uint32_t seedIndex, uint32_t window, uint32_t tableSi
 }
 
 
-int StringHash::Lookup(const char* key) const
+void StringHash::MarkBytes(const char* key)
 {
-    if (!key || !key[0] || !fTable)
+    const unsigned char first = static_cast<unsigned char>(key[0]);
+    const unsigned char second = static_cast<unsigned char>(key[1]);
+    fFirstBytes[first >> 6] |= uint64_t(1) << (first & 63);
+    fSecondBytes[second >> 6] |= uint64_t(1) << (second & 63);
+}
+
+int StringHash::Find(const char* key) const
+{
+    if (!fTable)
     {
         return -1;
     }

@@ -42,7 +42,12 @@ public:
     StringHash& operator=(const StringHash&) = delete;
 
     // The key's index in the list, or -1 (also for a null or empty key).
-    int Lookup(const char* key) const;
+    // A text whose first two bytes no key has is turned away here, inline:
+    // most lookups of a derived property table are such misses.
+    int Lookup(const char* key) const
+    {
+        return (key && key[0] && CanHold(key)) ? Find(key) : -1;
+    }
 
     uint32_t GetKeyCount() const { return fKeyCount; }
     const char* const* GetKeys() const { return fKeys; }    // as written
@@ -71,6 +76,22 @@ private:
     bool TryLayout(uint32_t seedIndex, uint32_t window, uint32_t tableSize) const;
     void MakeTable(uint32_t seedIndex, uint32_t window, uint32_t tableSize);
 
+    // Lookup of a text that passed CanHold.
+    int Find(const char* key) const;
+    // Whether some key of the list starts with the byte, and has the byte
+    // (0 for a one-byte key) second: a lookup of any other text fails
+    // without consulting the cache or hashing.
+    bool CanHold(const char* key) const
+    {
+        const unsigned char first = static_cast<unsigned char>(key[0]);
+        const unsigned char second = static_cast<unsigned char>(key[1]);
+        return 0 != (fFirstBytes[first >> 6] & (uint64_t(1) << (first & 63)))
+            && 0 != (fSecondBytes[second >> 6] & (uint64_t(1) << (second & 63)));
+    }
+    void MarkBytes(const char* key);
+
+    uint64_t fFirstBytes[4];
+    uint64_t fSecondBytes[4];
     uint32_t fSeedIndex;
     uint32_t fWindow;
     uint32_t fSkip;

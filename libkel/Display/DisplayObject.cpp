@@ -409,7 +409,11 @@ void DisplayObject::SetV1Compatibility(bool on)
 
 void DisplayObject::InvalidateAncestorBounds()
 {
-    StageObject* stage = GetStage();
+    InvalidateAncestorBounds(GetStage());
+}
+
+void DisplayObject::InvalidateAncestorBounds(StageObject* stage)
+{
     if (!stage || IsRoot())
     {
         return;
@@ -437,16 +441,21 @@ void DisplayObject::Invalidate(uint16_t bits)
         bits &= uint16_t(~kMaskFlag);
     }
     fDirty |= bits;
+    // Every move invalidates: the stage is found once for both uses.
+    StageObject* stage = GetStage();
     if (bits & (kGeometryFlag | kTransformFlag | kStageBoundsFlag))
     {
         fDirty |= kStageBoundsFlag;
-        InvalidateAncestorBounds();
+        InvalidateAncestorBounds(stage);
     }
     if (bits & kGeometryFlag)
     {
         fTransform.Invalidate();
     }
-    InvalidateDisplay();
+    if (stage)
+    {
+        stage->Invalidate();
+    }
 }
 
 void DisplayObject::InvalidateDisplay()

@@ -353,6 +353,7 @@ protected:
     // Marks the stage bounds of the ancestors dirty, stopping at the stage,
     // at an ancestor already marked, or after a root.
     void InvalidateAncestorBounds();
+    void InvalidateAncestorBounds(StageObject* stage);
 
 private:
     void SetAnchorOffset(Real& offset, Real value);

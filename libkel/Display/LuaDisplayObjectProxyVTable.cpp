@@ -221,25 +221,16 @@ const DisplayDefaults* DefaultsOf(lua_State* L, const DisplayObject& object)
 }
 
 // Where the calling script stands (luaL_where at level 1), without making
-// the text: a level without a line keeps the previous record.
+// the text: a level without a line keeps the previous record. Every write
+// makes one, so the chunk's name is formatted only when the writing chunk
+// changes (Lua::CallerPlace).
 void RecordLastChange(lua_State* L, DisplayObject& object)
 {
-    lua_Debug ar;
-    if (!lua_getstack(L, 1, &ar))
+    int line = 0;
+    if (const char* chunk = Lua::CallerPlace(L, 1, line))
     {
-        return;
+        object.SetLastChange(chunk, line);
     }
-    lua_getinfo(L, "Sl", &ar);
-    if (ar.currentline <= 0)
-    {
-        return;
-    }
-    const char* chunk = object.GetLastChangeChunk();
-    if (!chunk || 0 != std::strcmp(chunk, ar.short_src))
-    {
-        chunk = DisplayObject::InternChunkName(ar.short_src);
-    }
-    object.SetLastChange(chunk, ar.currentline);
 }
 
 // Reference points of graphics-compatibility-1 scripts: the display

@@ -183,7 +183,8 @@ void LuaDrawableProperties::DumpWithParent(const LuaProxyVTable& table, const Lu
 
 bool LuaDrawableProperties::IsPropertiesKey(const char* key)
 {
-    return key && 0 == strcmp(key, "_properties");
+    // Asked on every read the drawable tables do not answer themselves.
+    return key && '_' == key[0] && 0 == strcmp(key, "_properties");
 }
 
 } // namespace Kel

@@ -74,6 +74,9 @@ void RectPath::UpdateGeometry(Geometry& geometry, const VertexCache& cache, cons
     const TesselatorRect* tesselator = GetRectTesselator();
     const bool projective = &geometry == GetFillGeometry() && tesselator->HasOffsets();
     const bool hasTexCoords = (uint32_t)texCoords.Length() >= n;
+    // Most rectangles carry no depths: then every z is 0, found once here
+    // rather than looked up per vertex.
+    const bool hasZ = (flags & kWritePositions) && cache.FindFloatArray(VertexCache::ZValuesKey);
     Geometry::Vertex* out = geometry.GetVertexData();
     for (uint32_t i = 0; i < n; ++i)
     {
@@ -84,7 +87,7 @@ void RectPath::UpdateGeometry(Geometry& geometry, const VertexCache& cache, cons
             world.ApplyToPoint(p);
             v.x = p.x;
             v.y = p.y;
-            v.z = ZValue(cache, i);
+            v.z = hasZ ? ZValue(cache, i) : 0.f;
         }
         if (flags & kWriteTexCoords)
         {

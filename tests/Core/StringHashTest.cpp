@@ -471,3 +471,40 @@ TEST(StringHash, SevenKeyConstructorMatchesTheEightKeyOne)
 }
 
 } // namespace
+
+// Lookups remember recent answers by key address, and turn away at once a
+// text whose first two bytes no key has; a buffer reused for another text
+// (as a collected Lua string's memory is) must get the new text's answer,
+// whatever the order of lists and texts.
+TEST(StringHash, AReusedKeyAddressIsAnsweredByItsNewText)
+{
+    StringHash read(nullptr, kDisplayReadKeys, sizeof(kDisplayReadKeys) / sizeof(kDisplayReadKeys[0]),
+                    33, 15, __FILE__, __LINE__);
+    StringHash write(nullptr, kDisplayWriteKeys, sizeof(kDisplayWriteKeys) / sizeof(kDisplayWriteKeys[0]),
+                     12, 6, __FILE__, __LINE__);
+    const char* const texts[] = { "x", "y", "xy", "", "alpha", "alph", "alphas", "maskX", "maskY",
+                                  "translate", "isVisible", "stageBounds", "stageBounds#", "rotation",
+                                  "a", "s", "st", "stage", "stag", "xScale", "_properties", "\xC3\xA9" };
+    auto expected = [](const StringHash& hash, const char* text) {
+        for (uint32_t i = 0; i < hash.GetKeyCount(); ++i)
+        {
+            if (text[0] && 0 == strcmp(text, hash.GetKey(i)))
+            {
+                return int(i);
+            }
+        }
+        return -1;
+    };
+    char buffer[32];
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const char* text : texts)
+        {
+            strcpy(buffer, text);
+            for (const StringHash* hash : { &read, &write, &read })
+            {
+                EXPECT_EQ(expected(*hash, text), hash->Lookup(buffer)) << text;
+            }
+        }
+    }
+}

@@ -11,9 +11,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 extern "C" {
+#include "lauxlib.h"
 #include "lualib.h"
 }
 
@@ -273,6 +277,146 @@ TEST_F(LuaHelpers, PrintJoinsItsArgumentsWithTabsOnOneLine)
     EXPECT_EQ(std::string(8192, 'a') + "\t1\tnil\ttrue\n\n", out);
     Run("local ok, err = pcall(zolvinbaselib.print, setmetatable({}, { __tostring = function() return {} end })) "
         "assert(not ok and err:find(\"'tostring' must return a string to 'print'\"), err)");
+}
+
+// An allocator that hands a freed block back to the next request of its
+// exact size, as a pooling allocator may: a collected chunk's name string
+// then lies where the next chunk's name is made.
+struct ReusingAllocator
+{
+    std::map<size_t, std::vector<void*>> freed;
+
+    static void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize)
+    {
+        ReusingAllocator* self = static_cast<ReusingAllocator*>(ud);
+        if (0 == nsize)
+        {
+            if (ptr)
+            {
+                self->freed[osize].push_back(ptr);
+            }
+            return nullptr;
+        }
+        if (!ptr)
+        {
+            std::vector<void*>& blocks = self->freed[nsize];
+            if (!blocks.empty())
+            {
+                void* block = blocks.back();
+                blocks.pop_back();
+                return block;
+            }
+            return std::malloc(nsize);
+        }
+        return std::realloc(ptr, nsize);
+    }
+
+    ~ReusingAllocator()
+    {
+        for (auto& size : freed)
+        {
+            for (void* block : size.second)
+            {
+                std::free(block);
+            }
+        }
+    }
+};
+
+// CallerPlace answers what luaL_where says, for every chunk of a run whose
+// chunks come and go with names of one length, through tail calls, and from
+// C, where there is no line.
+TEST(LuaCallerPlace, NamesWhatLuaLWhereNames)
+{
+    ReusingAllocator allocator;
+    lua_State* L = lua_newstate(&ReusingAllocator::Allocate, &allocator);
+    ASSERT_NE(nullptr, L);
+    luaL_openlibs(L);
+    // place(level): CallerPlace's text at that level (from inside this C
+    // function, level 1 is its Lua caller), or nil; and luaL_where's.
+    lua_pushcfunction(L, [](lua_State* S) -> int {
+        const int level = int(luaL_checkinteger(S, 1));
+        int line = -7;
+        const char* name = Kel::Lua::CallerPlace(S, level, line);
+        if (name)
+        {
+            lua_pushfstring(S, "%s:%d: ", name, line);
+        }
+        else
+        {
+            lua_pushnil(S);
+        }
+        luaL_where(S, level);
+        return 2;
+    });
+    lua_setglobal(L, "place");
+    const char kChunk[] =
+        "local mismatches = 0\n"
+        "local function check(level)\n"
+        "  local mine, lua = place(level)\n"
+        "  if (mine or '') ~= lua then mismatches = mismatches + 1 end\n"
+        "end\n"
+        // Called in a frame of its own, which the collector then no longer
+        // sees: the chunk and its name die when it returns.
+        "local function once(i)\n"
+        "  local name = string.format('@%s%04d', string.rep('c', 70), i)\n"
+        "  local f = assert(loadstring('local check = ...\\ncheck(1)\\ncheck(2)\\n\\ncheck(1) return check(1)', name))\n"
+        "  f(function(level) check(level + 2) end)\n"
+        "end\n"
+        "for i = 1, 400 do\n"
+        "  once(i)\n"
+        "  collectgarbage()\n"
+        "end\n"
+        "check(1) check(5) check(50)\n"
+        "local function viaTail() return check(2) end\n"
+        "viaTail()\n"
+        "pcall(place, 1)\n"
+        "return mismatches\n";
+    ASSERT_EQ(0, luaL_loadbuffer(L, kChunk, sizeof(kChunk) - 1, "=places")) << lua_tostring(L, -1);
+    ASSERT_EQ(0, lua_pcall(L, 0, 1, 0)) << lua_tostring(L, -1);
+    EXPECT_EQ(0, lua_tointeger(L, -1));
+    // From C (level 0 is the C function itself; level 1 the chunk).
+    int line = -7;
+    EXPECT_EQ(nullptr, Kel::Lua::CallerPlace(L, 1, line));
+    EXPECT_EQ(-7, line);
+    lua_close(L);
+}
+
+// Assignments to a table with a __newindex method: the method is asked for
+// every key the table lacks or holds nil (and the table gains no key by
+// it), present keys are set in place, and a nil or NaN key raises as it
+// always has, before any method runs.
+TEST(LuaSetTable, NewIndexSeesAbsentKeysAndBadKeysStillRaise)
+{
+    lua_State* L = luaL_newstate();
+    ASSERT_NE(nullptr, L);
+    luaL_openlibs(L);
+    const char kChunk[] =
+        "local seen = {}\n"
+        "local t = setmetatable({}, { __newindex = function(_, k, v) seen[#seen + 1] = tostring(k) .. '=' .. tostring(v) end })\n"
+        "t.a = 1 t[2] = 'b'\n"
+        "rawset(t, 'c', 3) t.c = 4\n"
+        "rawset(t, 'd', 1) rawset(t, 'd', nil) t.d = 5\n"
+        "local okNil, errNil = pcall(function() t[nil] = 1 end)\n"
+        "local okNaN, errNaN = pcall(function() t[0/0] = 1 end)\n"
+        "local plainNil = pcall(function() local p = {} p[nil] = 1 end)\n"
+        "local plain = {} plain.x = 1 plain.x = nil plain.x = 2 plain.y = 3\n"
+        "local n = 0 for _ in pairs(t) do n = n + 1 end\n"
+        "return table.concat(seen, ','), t.c, okNil, errNil:find('table index is nil', 1, true) ~= nil,\n"
+        "  okNaN, errNaN:find('table index is NaN', 1, true) ~= nil, plainNil, plain.x, plain.y, n, rawget(t, 'a')\n";
+    ASSERT_EQ(0, luaL_loadbuffer(L, kChunk, sizeof(kChunk) - 1, "=settable")) << lua_tostring(L, -1);
+    ASSERT_EQ(0, lua_pcall(L, 0, LUA_MULTRET, 0)) << lua_tostring(L, -1);
+    std::string results;
+    for (int i = 1; i <= lua_gettop(L); ++i)
+    {
+        lua_getglobal(L, "tostring");
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        results += (i > 1 ? " " : "") + std::string(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ("a=1,2=b,d=5 4 false true false true false 2 3 1 nil", results);
+    lua_close(L);
 }
 
 } // namespace

@@ -109,6 +109,43 @@ TEST_F(DisplayObjectTable, KeysReadAndWrittenAsAGameSeesThem)
     RunCases(d, cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// "_lastChange" names the chunk and line of each write while the writing
+// chunk changes, chunks are collected and new ones take their memory, the
+// write comes through a tail call or a coroutine, and the chunk is a string.
+TEST_F(DisplayObjectTable, TheLastChangeFollowsTheWritingChunk)
+{
+    const LuaCase cases[] = {
+        // Each chunk name is one string that the collector frees before
+        // the next, of the same length: its memory is the next one's.
+        { "local prefix = string.rep('n', 96)\n"
+          "for i = 1, 300 do\n"
+          "  local name = string.format('@%s%03d', prefix, i)\n"
+          "  assert(loadstring('local o = ...\\n\\no.x = ' .. i, name))(r)\n"
+          "  if r._lastChange:sub(-7) ~= string.format('%03d:3: ', i) or r.x ~= i then return i, r._lastChange end\n"
+          "  r.y = i\n"
+          "  if r._lastChange ~= 'test.lua:8: ' then return i, r._lastChange end\n"
+          "  name = nil\n"
+          "  collectgarbage()\n"
+          "end\n"
+          "return 'ok'",
+          "ok" },
+        { "local function set(o) o.rotation = 5 end\n"
+          "local function viaTail(o) return set(o) end\n"
+          "viaTail(r)\n"
+          "return r._lastChange, r.rotation",
+          "test.lua:3:  5" },
+        { "coroutine.wrap(function()\n"
+          "  r.alpha = 0.5\n"
+          "end)()\n"
+          "return r._lastChange",
+          "test.lua:4: " },
+        { "target = r loadstring('target.x = 7')() target = nil\n"
+          "return r._lastChange",
+          "[string \"target.x = 7\"]:1: " },
+    };
+    RunCases(d, cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 TEST_F(DisplayObjectTable, MethodsMoveScaleRotateAndConvertCoordinates)
 {
     const LuaCase cases[] = {
