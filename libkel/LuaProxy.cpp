@@ -29,8 +29,10 @@ int Absolute(lua_State* L, int index)
 // lookup costs less than interning the texts again each time.
 const char kProxyFieldKey = 0;
 const char kMetatableKey = 0;
-// The same for the key text "_class", which every new proxy table gets.
+// The same for the key text "_class", which every new proxy table gets, and
+// for "Runtime", whose `_proxy` every new proxy table takes as metatable.
 const char kClassFieldKey = 0;
+const char kRuntimeNameKey = 0;
 // Registry slot of the weak-keyed set of former proxy tables.
 const char kRemovedKey = 0;
 
@@ -202,10 +204,14 @@ LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& ta
     PushClassTable(L, className);
     lua_rawset(L, -3);
 
-    lua_getglobal(L, "Runtime");
+    // Runtime._proxy, read as lua_getglobal and lua_getfield would (through
+    // any metatables) with the key texts kept in the registry.
+    PushKeyText(L, &kRuntimeNameKey, "Runtime");
+    lua_gettable(L, LUA_GLOBALSINDEX);
     if (lua_istable(L, -1))
     {
-        lua_getfield(L, -1, "_proxy");
+        PushKeyText(L, &kProxyFieldKey, "_proxy");
+        lua_gettable(L, -2);
         if (lua_istable(L, -1))
         {
             lua_setmetatable(L, -3);
@@ -261,14 +267,14 @@ void LuaProxy::Invalidate(lua_State* L)
     // reference goes with it, so that nothing is left to do on a proxy the
     // collector may take at the next allocation.
     PushTable(L);
-    lua_pushliteral(L, "_proxy");
+    PushKeyText(L, &kProxyFieldKey, "_proxy");
     lua_rawget(L, -2);
     if (lua_istable(L, -2))
     {
-        lua_pushliteral(L, "_proxy");
+        PushKeyText(L, &kProxyFieldKey, "_proxy");
         lua_pushnil(L);
         lua_rawset(L, -4);
-        lua_pushliteral(L, "_class");
+        PushKeyText(L, &kClassFieldKey, "_class");
         lua_pushnil(L);
         lua_rawset(L, -4);
         lua_pushnil(L);
@@ -355,6 +361,10 @@ void LuaProxy::Initialize(lua_State* L)
 
     lua_pushlightuserdata(L, const_cast<char*>(&kClassFieldKey));
     lua_pushliteral(L, "_class");
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_pushlightuserdata(L, const_cast<char*>(&kRuntimeNameKey));
+    lua_pushliteral(L, "Runtime");
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
