@@ -175,13 +175,85 @@ void PushRemovedSet(lua_State* L, bool create)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+// The tables of live proxies are referenced from one table per state, the
+// table set, instead of from the registry through luaL_ref: luaL_ref finds
+// a free slot through the registry's length, which in a registry holding a
+// million references searches its hash part for every new proxy. The set
+// keeps its free slots in a list headed at [0] (as luaL_ref does) and its
+// highest slot at [-1], so that taking and giving back a slot cost a few
+// raw reads and writes. The registry holds the set under an integer
+// reference (kept in the slot below), which every proxy remembers so that
+// pushing its table costs two array reads.
+const char kTableSetKey = 0;
+
+// Pushes the table set, made on first use; answers its registry reference.
+int PushTableSet(lua_State* L)
+{
+    PushRegistrySlot(L, &kTableSetKey);
+    const int known = lua_isnumber(L, -1) ? int(lua_tointeger(L, -1)) : 0;
+    lua_pop(L, 1);
+    if (known > 0)
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, known);
+        if (lua_istable(L, -1))
+        {
+            return known;
+        }
+        lua_pop(L, 1);
+    }
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<char*>(&kTableSetKey));
+    lua_pushinteger(L, ref);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return ref;
+}
+
+int ReadInteger(lua_State* L, int set, int key)
+{
+    lua_rawgeti(L, set, key);
+    const int value = int(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    return value;
+}
+
+// Stores the value on top (popped) in a free slot of the set at index set;
+// answers the slot.
+int TakeSlot(lua_State* L, int set)
+{
+    int slot = ReadInteger(L, set, 0);
+    if (slot > 0)
+    {
+        lua_pushinteger(L, ReadInteger(L, set, slot));
+        lua_rawseti(L, set, 0);
+    }
+    else
+    {
+        slot = ReadInteger(L, set, -1) + 1;
+        lua_pushinteger(L, slot);
+        lua_rawseti(L, set, -1);
+    }
+    lua_rawseti(L, set, slot);
+    return slot;
+}
+
+void GiveSlot(lua_State* L, int set, int slot)
+{
+    lua_rawgeti(L, set, 0);
+    lua_rawseti(L, set, slot);
+    lua_pushinteger(L, slot);
+    lua_rawseti(L, set, 0);
+}
+
 } // namespace
 
 LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& table, const char* className)
 :   fObject(&object),
     fVTable(&table),
     fExtensions(nullptr),
-    fTableRef(-2)
+    fTableRef(-2),
+    fTableSetRef(0)
 {
     LuaProxy** box = static_cast<LuaProxy**>(lua_newuserdata(L, sizeof(LuaProxy*)));
     *box = this;
@@ -194,8 +266,10 @@ LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& ta
     lua_setmetatable(L, -2);
 
     lua_createtable(L, 0, 2);
-    lua_pushvalue(L, -1);
-    fTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    fTableSetRef = PushTableSet(L);
+    lua_pushvalue(L, -2);
+    fTableRef = TakeSlot(L, lua_gettop(L) - 1);
+    lua_pop(L, 1); // the set
 
     PushKeyText(L, &kProxyFieldKey, "_proxy");
     lua_pushvalue(L, -3);
@@ -232,8 +306,10 @@ void LuaProxy::AcquireTableRef(lua_State* L)
 {
     if (-2 == fTableRef)
     {
-        lua_pushvalue(L, -1);
-        fTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        fTableSetRef = PushTableSet(L);
+        lua_pushvalue(L, -2);
+        fTableRef = TakeSlot(L, lua_gettop(L) - 1);
+        lua_pop(L, 1); // the set
     }
 }
 
@@ -245,7 +321,9 @@ int LuaProxy::PushTable(lua_State* L) const
     }
     else
     {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, fTableRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fTableSetRef);
+        lua_rawgeti(L, -1, fTableRef);
+        lua_remove(L, -2);
     }
     return 1;
 }
@@ -299,7 +377,12 @@ void LuaProxy::ReleaseTableRef(lua_State* L)
 {
     if (-2 != fTableRef)
     {
-        luaL_unref(L, LUA_REGISTRYINDEX, fTableRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fTableSetRef);
+        if (lua_istable(L, -1))
+        {
+            GiveSlot(L, lua_gettop(L), fTableRef);
+        }
+        lua_pop(L, 1);
         fTableRef = -2;
     }
 }
