@@ -179,12 +179,14 @@ void PushRemovedSet(lua_State* L, bool create)
 // table set, instead of from the registry through luaL_ref: luaL_ref finds
 // a free slot through the registry's length, which in a registry holding a
 // million references searches its hash part for every new proxy. The set
-// keeps its free slots in a list headed at [0] (as luaL_ref does) and its
-// highest slot at [-1], so that taking and giving back a slot cost a few
-// raw reads and writes. The registry holds the set under an integer
-// reference (kept in the slot below), which every proxy remembers so that
-// pushing its table costs two array reads.
+// keeps its free slots in a list headed at [1] (as luaL_ref does at [0])
+// and its highest slot at [2], both in its array part, so that taking and
+// giving back a slot cost a few raw array reads and writes. The registry
+// holds the set under an integer reference (kept in the slot below), which
+// every proxy remembers so that pushing its table costs two array reads.
 const char kTableSetKey = 0;
+const int kFreeHead = 1;
+const int kHighMark = 2;
 
 // Pushes the table set, made on first use; answers its registry reference.
 int PushTableSet(lua_State* L)
@@ -201,7 +203,11 @@ int PushTableSet(lua_State* L)
         }
         lua_pop(L, 1);
     }
-    lua_newtable(L);
+    lua_createtable(L, 2, 0);
+    lua_pushinteger(L, 0);
+    lua_rawseti(L, -2, kFreeHead);
+    lua_pushinteger(L, kHighMark);
+    lua_rawseti(L, -2, kHighMark);
     lua_pushvalue(L, -1);
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(L, const_cast<char*>(&kTableSetKey));
@@ -222,17 +228,18 @@ int ReadInteger(lua_State* L, int set, int key)
 // answers the slot.
 int TakeSlot(lua_State* L, int set)
 {
-    int slot = ReadInteger(L, set, 0);
-    if (slot > 0)
+    int slot = ReadInteger(L, set, kFreeHead);
+    if (slot > kHighMark)
     {
         lua_pushinteger(L, ReadInteger(L, set, slot));
-        lua_rawseti(L, set, 0);
+        lua_rawseti(L, set, kFreeHead);
     }
     else
     {
-        slot = ReadInteger(L, set, -1) + 1;
+        slot = ReadInteger(L, set, kHighMark);
+        slot = (slot < kHighMark ? kHighMark : slot) + 1;
         lua_pushinteger(L, slot);
-        lua_rawseti(L, set, -1);
+        lua_rawseti(L, set, kHighMark);
     }
     lua_rawseti(L, set, slot);
     return slot;
@@ -240,10 +247,57 @@ int TakeSlot(lua_State* L, int set)
 
 void GiveSlot(lua_State* L, int set, int slot)
 {
-    lua_rawgeti(L, set, 0);
+    lua_rawgeti(L, set, kFreeHead);
     lua_rawseti(L, set, slot);
     lua_pushinteger(L, slot);
-    lua_rawseti(L, set, 0);
+    lua_rawseti(L, set, kFreeHead);
+}
+
+// What making a proxy reads, gathered in one table in one registry slot
+// (the kit), in its array part: a registry lookup costs more than an array
+// read, and a proxy is made for every display object. The texts and the
+// table set never change; the metatable is filled in once Initialize ran.
+const char kKitKey = 0;
+const int kKitMetatable = 1;
+const int kKitProxyField = 2;
+const int kKitClassField = 3;
+const int kKitRuntimeName = 4;
+const int kKitTableSet = 5;
+const int kKitTableSetRef = 6;
+const int kKitLength = 6;
+
+// Pushes the kit, made on first use; answers its stack index.
+int PushKit(lua_State* L)
+{
+    PushRegistrySlot(L, &kKitKey);
+    if (lua_istable(L, -1))
+    {
+        return lua_gettop(L);
+    }
+    lua_pop(L, 1);
+    lua_createtable(L, kKitLength, 0);
+    const int kit = lua_gettop(L);
+    PushRegistrySlot(L, &kMetatableKey);
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        luaL_getmetatable(L, LuaProxy::kMetatableName);
+    }
+    lua_rawseti(L, kit, kKitMetatable);
+    PushKeyText(L, &kProxyFieldKey, "_proxy");
+    lua_rawseti(L, kit, kKitProxyField);
+    PushKeyText(L, &kClassFieldKey, "_class");
+    lua_rawseti(L, kit, kKitClassField);
+    PushKeyText(L, &kRuntimeNameKey, "Runtime");
+    lua_rawseti(L, kit, kKitRuntimeName);
+    const int setRef = PushTableSet(L);
+    lua_rawseti(L, kit, kKitTableSet);
+    lua_pushinteger(L, setRef);
+    lua_rawseti(L, kit, kKitTableSetRef);
+    lua_pushlightuserdata(L, const_cast<char*>(&kKitKey));
+    lua_pushvalue(L, kit);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return kit;
 }
 
 } // namespace
@@ -255,36 +309,44 @@ LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& ta
     fTableRef(-2),
     fTableSetRef(0)
 {
+    const int kit = PushKit(L);
     LuaProxy** box = static_cast<LuaProxy**>(lua_newuserdata(L, sizeof(LuaProxy*)));
     *box = this;
-    PushRegistrySlot(L, &kMetatableKey);
+    lua_rawgeti(L, kit, kKitMetatable);
     if (lua_isnil(L, -1))
     {
+        // Initialize has not run yet (or not in this state).
         lua_pop(L, 1);
         luaL_getmetatable(L, kMetatableName);
+        if (lua_istable(L, -1))
+        {
+            lua_pushvalue(L, -1);
+            lua_rawseti(L, kit, kKitMetatable);
+        }
     }
     lua_setmetatable(L, -2);
 
     lua_createtable(L, 0, 2);
-    fTableSetRef = PushTableSet(L);
+    fTableSetRef = ReadInteger(L, kit, kKitTableSetRef);
+    lua_rawgeti(L, kit, kKitTableSet);
     lua_pushvalue(L, -2);
     fTableRef = TakeSlot(L, lua_gettop(L) - 1);
     lua_pop(L, 1); // the set
 
-    PushKeyText(L, &kProxyFieldKey, "_proxy");
+    lua_rawgeti(L, kit, kKitProxyField);
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
-    PushKeyText(L, &kClassFieldKey, "_class");
+    lua_rawgeti(L, kit, kKitClassField);
     PushClassTable(L, className);
     lua_rawset(L, -3);
 
     // Runtime._proxy, read as lua_getglobal and lua_getfield would (through
-    // any metatables) with the key texts kept in the registry.
-    PushKeyText(L, &kRuntimeNameKey, "Runtime");
+    // any metatables) with the key texts of the kit.
+    lua_rawgeti(L, kit, kKitRuntimeName);
     lua_gettable(L, LUA_GLOBALSINDEX);
     if (lua_istable(L, -1))
     {
-        PushKeyText(L, &kProxyFieldKey, "_proxy");
+        lua_rawgeti(L, kit, kKitProxyField);
         lua_gettable(L, -2);
         if (lua_istable(L, -1))
         {
@@ -295,7 +357,7 @@ LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& ta
             lua_pop(L, 1);
         }
     }
-    lua_pop(L, 3); // Runtime, table, userdata
+    lua_settop(L, kit - 1); // Runtime, table, userdata, kit
 }
 
 LuaProxy::~LuaProxy()
@@ -448,6 +510,11 @@ void LuaProxy::Initialize(lua_State* L)
 
     lua_pushlightuserdata(L, const_cast<char*>(&kRuntimeNameKey));
     lua_pushliteral(L, "Runtime");
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    // A kit made before now is made again from the slots above.
+    lua_pushlightuserdata(L, const_cast<char*>(&kKitKey));
+    lua_pushnil(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 

@@ -19,6 +19,8 @@
 #ifndef KEL_LUA_PROXY_H
 #define KEL_LUA_PROXY_H
 
+#include "ObjectPool.h"
+
 struct lua_State;
 
 namespace Kel {
@@ -29,6 +31,8 @@ class MLuaProxyable;
 class LuaProxy
 {
 public:
+    KEL_POOLED_OBJECT
+
     static const char kMetatableName[]; // "Proxy"
 
     // Makes the proxy table (class taken from registry[className]) and keeps
