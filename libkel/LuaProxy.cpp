@@ -255,8 +255,9 @@ void GiveSlot(lua_State* L, int set, int slot)
 
 // What making a proxy reads, gathered in one table in one registry slot
 // (the kit), in its array part: a registry lookup costs more than an array
-// read, and a proxy is made for every display object. The texts and the
-// table set never change; the metatable is filled in once Initialize ran.
+// read, and a proxy is made (and invalidated) for every display object.
+// The texts and the sets never change; the metatable is filled in once
+// Initialize ran.
 const char kKitKey = 0;
 const int kKitMetatable = 1;
 const int kKitProxyField = 2;
@@ -264,7 +265,8 @@ const int kKitClassField = 3;
 const int kKitRuntimeName = 4;
 const int kKitTableSet = 5;
 const int kKitTableSetRef = 6;
-const int kKitLength = 6;
+const int kKitRemovedSet = 7; // once the first proxy was invalidated
+const int kKitLength = 7;
 
 // Pushes the kit, made on first use; answers its stack index.
 int PushKit(lua_State* L)
@@ -406,22 +408,30 @@ void LuaProxy::Invalidate(lua_State* L)
     // stays on the stack until the work here is done, and the table
     // reference goes with it, so that nothing is left to do on a proxy the
     // collector may take at the next allocation.
+    const int kit = PushKit(L);
     PushTable(L);
-    PushKeyText(L, &kProxyFieldKey, "_proxy");
+    lua_rawgeti(L, kit, kKitProxyField);
     lua_rawget(L, -2);
     if (lua_istable(L, -2))
     {
-        PushKeyText(L, &kProxyFieldKey, "_proxy");
+        lua_rawgeti(L, kit, kKitProxyField);
         lua_pushnil(L);
         lua_rawset(L, -4);
-        PushKeyText(L, &kClassFieldKey, "_class");
+        lua_rawgeti(L, kit, kKitClassField);
         lua_pushnil(L);
         lua_rawset(L, -4);
         lua_pushnil(L);
         lua_setmetatable(L, -3);
         // Remembered weakly, so that a report can tell the game's later use
         // of the table from a plain table's.
-        PushRemovedSet(L, true);
+        lua_rawgeti(L, kit, kKitRemovedSet);
+        if (!lua_istable(L, -1))
+        {
+            lua_pop(L, 1);
+            PushRemovedSet(L, true);
+            lua_pushvalue(L, -1);
+            lua_rawseti(L, kit, kKitRemovedSet);
+        }
         lua_pushvalue(L, -3);
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
@@ -432,7 +442,7 @@ void LuaProxy::Invalidate(lua_State* L)
         fObject->DetachProxy();
     }
     ReleaseTableRef(L);
-    lua_pop(L, 2);
+    lua_settop(L, kit - 1); // userdata, table, kit
 }
 
 void LuaProxy::ReleaseTableRef(lua_State* L)
