@@ -1,5 +1,7 @@
 #include "ObjectPool.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +24,8 @@ namespace
 const size_t kClassStep = 16;
 const size_t kClassCount = ObjectPool::kMaxBlockSize / kClassStep;
 
+struct Arena;
+
 struct Slab
 {
     Slab* previous; // links in the class's list of slabs with room
@@ -29,9 +33,27 @@ struct Slab
     void* freeList; // freed blocks, each linking to the next
     char* untouched; // the next block never handed out; null when none fits
     char* end;
+    Arena* arena;
     uint32_t live;
     uint32_t blockSize;
     bool listed;    // in the class's list of slabs with room
+};
+
+// Slabs are carved from 2 MiB arenas mapped apart from the heap and marked
+// for huge pages where the system has them: a million objects then cost a
+// few hundred page faults instead of hundreds of thousands.
+const size_t kArenaSize = 2 * 1024 * 1024;
+const uint32_t kSlabsPerArena = uint32_t(kArenaSize / ObjectPool::kSlabSize);
+const uint32_t kAllSlabsFree = kSlabsPerArena >= 32 ? 0xffffffffu : ((1u << kSlabsPerArena) - 1);
+static_assert(kSlabsPerArena <= 32, "one bit per slab of an arena");
+
+struct Arena
+{
+    char* base;
+    uint32_t freeSlabs; // bit i: slab i is free
+    Arena* previous;    // links in the list of arenas with a free slab
+    Arena* next;
+    bool listed;
 };
 
 const size_t kHeaderSize = (sizeof(Slab) + kClassStep - 1) & ~(kClassStep - 1);
@@ -47,6 +69,9 @@ SizeClass sClasses[kClassCount];
 std::atomic_flag sLock = ATOMIC_FLAG_INIT;
 size_t sSlabCount = 0;
 size_t sLiveBlocks = 0;
+size_t sArenaCount = 0;
+Arena* sArenasWithRoom = nullptr;
+Arena* sEmptyArena = nullptr; // the one wholly free arena kept
 
 class Guard
 {
@@ -91,25 +116,137 @@ void Unlink(SizeClass& sizeClass, Slab* slab)
     slab->listed = false;
 }
 
-Slab* NewSlab(size_t blockSize)
+void LinkArena(Arena* arena)
 {
-    void* memory = nullptr;
-    if (0 != posix_memalign(&memory, ObjectPool::kSlabSize, ObjectPool::kSlabSize))
+    arena->previous = nullptr;
+    arena->next = sArenasWithRoom;
+    if (sArenasWithRoom)
+    {
+        sArenasWithRoom->previous = arena;
+    }
+    sArenasWithRoom = arena;
+    arena->listed = true;
+}
+
+void UnlinkArena(Arena* arena)
+{
+    if (arena->previous)
+    {
+        arena->previous->next = arena->next;
+    }
+    else
+    {
+        sArenasWithRoom = arena->next;
+    }
+    if (arena->next)
+    {
+        arena->next->previous = arena->previous;
+    }
+    arena->previous = nullptr;
+    arena->next = nullptr;
+    arena->listed = false;
+}
+
+// A fresh arena, aligned to its size; null when the system refuses.
+Arena* NewArena()
+{
+    Arena* arena = static_cast<Arena*>(malloc(sizeof(Arena)));
+    if (!arena)
     {
         return nullptr;
     }
-    Slab* slab = static_cast<Slab*>(memory);
-    char* start = static_cast<char*>(memory);
+    // Twice the size, then the unaligned ends go back.
+    const size_t span = 2 * kArenaSize;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (MAP_FAILED == mapped)
+    {
+        free(arena);
+        return nullptr;
+    }
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + kArenaSize - 1) & ~uintptr_t(kArenaSize - 1);
+    if (aligned > start)
+    {
+        munmap(mapped, aligned - start);
+    }
+    const uintptr_t end = start + span;
+    if (end > aligned + kArenaSize)
+    {
+        munmap(reinterpret_cast<void*>(aligned + kArenaSize), end - (aligned + kArenaSize));
+    }
+#if defined(MADV_HUGEPAGE)
+    madvise(reinterpret_cast<void*>(aligned), kArenaSize, MADV_HUGEPAGE);
+#endif
+    arena->base = reinterpret_cast<char*>(aligned);
+    arena->freeSlabs = kAllSlabsFree;
+    arena->listed = false;
+    ++sArenaCount;
+    return arena;
+}
+
+Slab* NewSlab(size_t blockSize)
+{
+    Arena* arena = sArenasWithRoom;
+    if (!arena)
+    {
+        arena = NewArena();
+        if (!arena)
+        {
+            return nullptr;
+        }
+        LinkArena(arena);
+    }
+    const uint32_t index = uint32_t(__builtin_ctz(arena->freeSlabs));
+    arena->freeSlabs &= ~(1u << index);
+    if (sEmptyArena == arena)
+    {
+        sEmptyArena = nullptr;
+    }
+    if (0 == arena->freeSlabs)
+    {
+        UnlinkArena(arena);
+    }
+
+    char* start = arena->base + size_t(index) * ObjectPool::kSlabSize;
+    Slab* slab = reinterpret_cast<Slab*>(start);
     slab->previous = nullptr;
     slab->next = nullptr;
     slab->freeList = nullptr;
     slab->untouched = start + kHeaderSize;
     slab->end = start + ObjectPool::kSlabSize;
+    slab->arena = arena;
     slab->live = 0;
     slab->blockSize = uint32_t(blockSize);
     slab->listed = false;
     ++sSlabCount;
     return slab;
+}
+
+// The slab goes back to its arena; an arena left wholly free is unmapped,
+// but for one kept against the next slab.
+void ReleaseSlab(Slab* slab)
+{
+    Arena* arena = slab->arena;
+    const uint32_t index = uint32_t((reinterpret_cast<char*>(slab) - arena->base) / ObjectPool::kSlabSize);
+    --sSlabCount;
+    arena->freeSlabs |= 1u << index;
+    if (!arena->listed)
+    {
+        LinkArena(arena);
+    }
+    if (kAllSlabsFree != arena->freeSlabs)
+    {
+        return;
+    }
+    if (!sEmptyArena)
+    {
+        sEmptyArena = arena;
+        return;
+    }
+    UnlinkArena(arena);
+    munmap(arena->base, kArenaSize);
+    free(arena);
+    --sArenaCount;
 }
 
 } // namespace
@@ -195,8 +332,7 @@ void ObjectPool::Free(void* block, size_t size)
         if (sizeClass.keepsEmpty)
         {
             Unlink(sizeClass, slab);
-            --sSlabCount;
-            free(slab);
+            ReleaseSlab(slab);
         }
         else
         {
@@ -219,6 +355,12 @@ size_t ObjectPool::GetSlabCount()
 {
     Guard guard;
     return sSlabCount;
+}
+
+size_t ObjectPool::GetArenaCount()
+{
+    Guard guard;
+    return sArenaCount;
 }
 
 size_t ObjectPool::GetLiveBlockCount()

@@ -8,13 +8,18 @@
 // to the system heap). Each class carves its blocks from 64 KiB slabs
 // aligned to 64 KiB, so a block finds its slab by clearing the low bits of
 // its address. A slab starts with a header: the class's list links, its
-// free-list head, its untouched room and its count of live blocks.
+// arena, its free-list head, its untouched room and its count of live
+// blocks. Slabs come from 2 MiB arenas mapped from the system apart from
+// the heap and marked for huge pages where the system offers them: the
+// first touch of a million objects' memory then costs a few hundred page
+// faults, not hundreds of thousands.
 //
-// Memory goes back: a slab whose last block is freed is returned to the
-// system heap, except one empty slab per class kept against a create and
-// remove cycle that would otherwise take and return a slab each time. A
-// freed block is handed out again before untouched room, so a game that
-// removes objects and makes others reuses the same memory.
+// Memory goes back: a slab whose last block is freed returns to its arena,
+// except one empty slab per class kept against a create and remove cycle
+// that would otherwise take and return a slab each time, and an arena
+// whose slabs are all free is unmapped, except one kept likewise. A freed
+// block is handed out again before untouched room, so a game that removes
+// objects and makes others reuses the same memory.
 //
 // Safe from any thread (a short spin lock guards the classes). Builds with
 // the address sanitizer take every block from the system heap, so that the
@@ -42,9 +47,10 @@ public:
 
     // Whether blocks come from slabs (false in sanitizer builds).
     static bool UsesSlabs();
-    // The slabs the pool holds from the system heap, and the blocks handed
-    // out and not yet freed.
+    // The slabs in use, the arenas mapped, and the blocks handed out and not
+    // yet freed.
     static size_t GetSlabCount();
+    static size_t GetArenaCount();
     static size_t GetLiveBlockCount();
 };
 
