@@ -90,6 +90,7 @@ TEST(ObjectPool, EmptySlabsGoBackToTheHeapCycleAfterCycle)
         GTEST_SKIP() << "sanitizer build: blocks come from the system heap";
     }
     const size_t slabs = ObjectPool::GetSlabCount();
+    const size_t arenas = ObjectPool::GetArenaCount();
     const size_t live = ObjectPool::GetLiveBlockCount();
     for (int cycle = 0; cycle < 4; ++cycle)
     {
@@ -100,6 +101,7 @@ TEST(ObjectPool, EmptySlabsGoBackToTheHeapCycleAfterCycle)
             blocks.push_back(ObjectPool::Allocate(200));
         }
         EXPECT_GT(ObjectPool::GetSlabCount(), slabs + 250);
+        EXPECT_GT(ObjectPool::GetArenaCount(), arenas + 5);
         EXPECT_EQ(live + 100000, ObjectPool::GetLiveBlockCount());
         // Freed out of order, as removed objects are.
         for (size_t i = 0; i < blocks.size(); i += 2)
@@ -110,8 +112,10 @@ TEST(ObjectPool, EmptySlabsGoBackToTheHeapCycleAfterCycle)
         {
             ObjectPool::Free(blocks[i], 200);
         }
-        // At most the one empty slab the class keeps.
+        // At most the one empty slab the class keeps, its arena, and the
+        // one free arena the pool keeps.
         EXPECT_LE(ObjectPool::GetSlabCount(), slabs + 1) << "cycle " << cycle;
+        EXPECT_LE(ObjectPool::GetArenaCount(), arenas + 2) << "cycle " << cycle;
         EXPECT_EQ(live, ObjectPool::GetLiveBlockCount());
     }
 }
