@@ -39,9 +39,10 @@ struct Slab
     bool listed;    // in the class's list of slabs with room
 };
 
-// Slabs are carved from 2 MiB arenas mapped apart from the heap and marked
-// for huge pages where the system has them: a million objects then cost a
-// few hundred page faults instead of hundreds of thousands.
+// Slabs are carved from 2 MiB arenas mapped apart from the heap, so that a
+// wholly free arena goes back to the system at once. (Asking for huge pages
+// there made creation slower and erratic: the system stalls to compact
+// memory for them.)
 const size_t kArenaSize = 2 * 1024 * 1024;
 const uint32_t kSlabsPerArena = uint32_t(kArenaSize / ObjectPool::kSlabSize);
 const uint32_t kAllSlabsFree = kSlabsPerArena >= 32 ? 0xffffffffu : ((1u << kSlabsPerArena) - 1);
@@ -174,9 +175,6 @@ Arena* NewArena()
     {
         munmap(reinterpret_cast<void*>(aligned + kArenaSize), end - (aligned + kArenaSize));
     }
-#if defined(MADV_HUGEPAGE)
-    madvise(reinterpret_cast<void*>(aligned), kArenaSize, MADV_HUGEPAGE);
-#endif
     arena->base = reinterpret_cast<char*>(aligned);
     arena->freeSlabs = kAllSlabsFree;
     arena->listed = false;

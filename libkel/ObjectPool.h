@@ -10,9 +10,7 @@
 // its address. A slab starts with a header: the class's list links, its
 // arena, its free-list head, its untouched room and its count of live
 // blocks. Slabs come from 2 MiB arenas mapped from the system apart from
-// the heap and marked for huge pages where the system offers them: the
-// first touch of a million objects' memory then costs a few hundred page
-// faults, not hundreds of thousands.
+// the heap.
 //
 // Memory goes back: a slab whose last block is freed returns to its arena,
 // except one empty slab per class kept against a create and remove cycle
