@@ -175,6 +175,12 @@ Arena* NewArena()
     {
         munmap(reinterpret_cast<void*>(aligned + kArenaSize), end - (aligned + kArenaSize));
     }
+#if defined(MADV_POPULATE_WRITE)
+    // The arena's pages are filled in at once, one call instead of a page
+    // fault for every 4 KiB the first objects touch (refused by older
+    // systems: then the faults come as usual).
+    madvise(reinterpret_cast<void*>(aligned), kArenaSize, MADV_POPULATE_WRITE);
+#endif
     arena->base = reinterpret_cast<char*>(aligned);
     arena->freeSlabs = kAllSlabsFree;
     arena->listed = false;
