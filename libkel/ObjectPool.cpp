@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KEL_OBJECT_POOL_USES_HEAP 1
@@ -79,8 +80,14 @@ class Guard
 public:
     Guard()
     {
-        while (sLock.test_and_set(std::memory_order_acquire))
+        // Held for a few instructions: spin, but let a preempted holder run.
+        for (int spins = 0; sLock.test_and_set(std::memory_order_acquire); ++spins)
         {
+            if (spins >= 64)
+            {
+                std::this_thread::yield();
+                spins = 0;
+            }
         }
     }
     ~Guard() { sLock.clear(std::memory_order_release); }
