@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 using Kel::ObjectPool;
@@ -118,4 +119,42 @@ TEST(ObjectPool, EmptySlabsGoBackToTheHeapCycleAfterCycle)
         EXPECT_LE(ObjectPool::GetArenaCount(), arenas + 2) << "cycle " << cycle;
         EXPECT_EQ(live, ObjectPool::GetLiveBlockCount());
     }
+}
+
+TEST(ObjectPool, ThreadsShareThePoolWithoutLosingBlocks)
+{
+    const size_t live = ObjectPool::GetLiveBlockCount();
+    std::vector<std::thread> threads;
+    std::vector<int> errors(4, 0);
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([t, &errors] {
+            std::vector<Pooled*> mine;
+            for (int round = 0; round < 5; ++round)
+            {
+                for (int i = 0; i < 4000; ++i)
+                {
+                    mine.push_back(new Pooled(t * 100000 + i));
+                }
+                for (size_t i = 0; i < mine.size(); ++i)
+                {
+                    if (mine[i]->value != t * 100000 + int(i))
+                    {
+                        ++errors[t];
+                    }
+                }
+                for (Pooled* p : mine)
+                {
+                    delete p;
+                }
+                mine.clear();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    EXPECT_EQ(std::vector<int>(4, 0), errors);
+    EXPECT_EQ(live, ObjectPool::GetLiveBlockCount());
 }
