@@ -35,8 +35,10 @@ int Absolute(lua_State* L, int index)
 // lookup costs less than interning the texts again each time.
 const char kProxyFieldKey = 0;
 const char kMetatableKey = 0;
-// The same for the key text "_class", which every new proxy table gets.
+// The same for the key text "_class", which every new proxy table gets, and
+// for "Runtime", whose `_proxy` every new proxy table takes as metatable.
 const char kClassFieldKey = 0;
+const char kRuntimeNameKey = 0;
 // Registry slot of the weak-keyed set of former proxy tables.
 const char kRemovedKey = 0;
 
@@ -207,39 +209,181 @@ void PushRemovedSet(lua_State* L, bool create)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+// The tables of live proxies are referenced from one table per state, the
+// table set, instead of from the registry through luaL_ref: luaL_ref finds
+// a free slot through the registry's length, which in a registry holding a
+// million references searches its hash part for every new proxy. The set
+// keeps its free slots in a list headed at [1] (as luaL_ref does at [0])
+// and its highest slot at [2], both in its array part, so that taking and
+// giving back a slot cost a few raw array reads and writes. The registry
+// holds the set under an integer reference (kept in the slot below), which
+// every proxy remembers so that pushing its table costs two array reads.
+const char kTableSetKey = 0;
+const int kFreeHead = 1;
+const int kHighMark = 2;
+
+// Pushes the table set, made on first use; answers its registry reference.
+int PushTableSet(lua_State* L)
+{
+    PushRegistrySlot(L, &kTableSetKey);
+    const int known = lua_isnumber(L, -1) ? int(lua_tointeger(L, -1)) : 0;
+    lua_pop(L, 1);
+    if (known > 0)
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, known);
+        if (lua_istable(L, -1))
+        {
+            return known;
+        }
+        lua_pop(L, 1);
+    }
+    lua_createtable(L, 2, 0);
+    lua_pushinteger(L, 0);
+    lua_rawseti(L, -2, kFreeHead);
+    lua_pushinteger(L, kHighMark);
+    lua_rawseti(L, -2, kHighMark);
+    lua_pushvalue(L, -1);
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<char*>(&kTableSetKey));
+    lua_pushinteger(L, ref);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return ref;
+}
+
+int ReadInteger(lua_State* L, int set, int key)
+{
+    lua_rawgeti(L, set, key);
+    const int value = int(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    return value;
+}
+
+// Stores the value on top (popped) in a free slot of the set at index set;
+// answers the slot.
+int TakeSlot(lua_State* L, int set)
+{
+    int slot = ReadInteger(L, set, kFreeHead);
+    if (slot > kHighMark)
+    {
+        lua_pushinteger(L, ReadInteger(L, set, slot));
+        lua_rawseti(L, set, kFreeHead);
+    }
+    else
+    {
+        slot = ReadInteger(L, set, kHighMark);
+        slot = (slot < kHighMark ? kHighMark : slot) + 1;
+        lua_pushinteger(L, slot);
+        lua_rawseti(L, set, kHighMark);
+    }
+    lua_rawseti(L, set, slot);
+    return slot;
+}
+
+void GiveSlot(lua_State* L, int set, int slot)
+{
+    lua_rawgeti(L, set, kFreeHead);
+    lua_rawseti(L, set, slot);
+    lua_pushinteger(L, slot);
+    lua_rawseti(L, set, kFreeHead);
+}
+
+// What making a proxy reads, gathered in one table in one registry slot
+// (the kit), in its array part: a registry lookup costs more than an array
+// read, and a proxy is made (and invalidated) for every display object.
+// The texts and the sets never change; the metatable is filled in once
+// Initialize ran.
+const char kKitKey = 0;
+const int kKitMetatable = 1;
+const int kKitProxyField = 2;
+const int kKitClassField = 3;
+const int kKitRuntimeName = 4;
+const int kKitTableSet = 5;
+const int kKitTableSetRef = 6;
+const int kKitRemovedSet = 7; // once the first proxy was invalidated
+const int kKitLength = 7;
+
+// Pushes the kit, made on first use; answers its stack index.
+int PushKit(lua_State* L)
+{
+    PushRegistrySlot(L, &kKitKey);
+    if (lua_istable(L, -1))
+    {
+        return lua_gettop(L);
+    }
+    lua_pop(L, 1);
+    lua_createtable(L, kKitLength, 0);
+    const int kit = lua_gettop(L);
+    PushRegistrySlot(L, &kMetatableKey);
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        luaL_getmetatable(L, LuaProxy::kMetatableName);
+    }
+    lua_rawseti(L, kit, kKitMetatable);
+    PushKeyText(L, &kProxyFieldKey, "_proxy");
+    lua_rawseti(L, kit, kKitProxyField);
+    PushKeyText(L, &kClassFieldKey, "_class");
+    lua_rawseti(L, kit, kKitClassField);
+    PushKeyText(L, &kRuntimeNameKey, "Runtime");
+    lua_rawseti(L, kit, kKitRuntimeName);
+    const int setRef = PushTableSet(L);
+    lua_rawseti(L, kit, kKitTableSet);
+    lua_pushinteger(L, setRef);
+    lua_rawseti(L, kit, kKitTableSetRef);
+    lua_pushlightuserdata(L, const_cast<char*>(&kKitKey));
+    lua_pushvalue(L, kit);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return kit;
+}
+
 } // namespace
 
 LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& table, const char* className)
 :   fObject(&object),
     fVTable(&table),
     fExtensions(nullptr),
-    fTableRef(-2)
+    fTableRef(-2),
+    fTableSetRef(0)
 {
+    const int kit = PushKit(L);
     LuaProxy** box = static_cast<LuaProxy**>(lua_newuserdata(L, sizeof(LuaProxy*)));
     *box = this;
-    PushRegistrySlot(L, &kMetatableKey);
+    lua_rawgeti(L, kit, kKitMetatable);
     if (lua_isnil(L, -1))
     {
+        // Initialize has not run yet (or not in this state).
         lua_pop(L, 1);
         luaL_getmetatable(L, kMetatableName);
+        if (lua_istable(L, -1))
+        {
+            lua_pushvalue(L, -1);
+            lua_rawseti(L, kit, kKitMetatable);
+        }
     }
     lua_setmetatable(L, -2);
 
     lua_createtable(L, 0, 2);
-    lua_pushvalue(L, -1);
-    fTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    fTableSetRef = ReadInteger(L, kit, kKitTableSetRef);
+    lua_rawgeti(L, kit, kKitTableSet);
+    lua_pushvalue(L, -2);
+    fTableRef = TakeSlot(L, lua_gettop(L) - 1);
+    lua_pop(L, 1); // the set
 
-    PushKeyText(L, &kProxyFieldKey, "_proxy");
+    lua_rawgeti(L, kit, kKitProxyField);
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
-    PushKeyText(L, &kClassFieldKey, "_class");
+    lua_rawgeti(L, kit, kKitClassField);
     PushClassTable(L, className);
     lua_rawset(L, -3);
 
-    lua_getglobal(L, "Runtime");
+    // Runtime._proxy, read as lua_getglobal and lua_getfield would (through
+    // any metatables) with the key texts of the kit.
+    lua_rawgeti(L, kit, kKitRuntimeName);
+    lua_gettable(L, LUA_GLOBALSINDEX);
     if (lua_istable(L, -1))
     {
-        lua_getfield(L, -1, "_proxy");
+        lua_rawgeti(L, kit, kKitProxyField);
+        lua_gettable(L, -2);
         if (lua_istable(L, -1))
         {
             lua_setmetatable(L, -3);
@@ -249,7 +393,7 @@ LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& ta
             lua_pop(L, 1);
         }
     }
-    lua_pop(L, 3); // Runtime, table, userdata
+    lua_settop(L, kit - 1); // Runtime, table, userdata, kit
 }
 
 LuaProxy::~LuaProxy()
@@ -260,8 +404,10 @@ void LuaProxy::AcquireTableRef(lua_State* L)
 {
     if (-2 == fTableRef)
     {
-        lua_pushvalue(L, -1);
-        fTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        fTableSetRef = PushTableSet(L);
+        lua_pushvalue(L, -2);
+        fTableRef = TakeSlot(L, lua_gettop(L) - 1);
+        lua_pop(L, 1); // the set
     }
 }
 
@@ -273,7 +419,9 @@ int LuaProxy::PushTable(lua_State* L) const
     }
     else
     {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, fTableRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fTableSetRef);
+        lua_rawgeti(L, -1, fTableRef);
+        lua_remove(L, -2);
     }
     return 1;
 }
@@ -294,22 +442,30 @@ void LuaProxy::Invalidate(lua_State* L)
     // stays on the stack until the work here is done, and the table
     // reference goes with it, so that nothing is left to do on a proxy the
     // collector may take at the next allocation.
+    const int kit = PushKit(L);
     PushTable(L);
-    lua_pushliteral(L, "_proxy");
+    lua_rawgeti(L, kit, kKitProxyField);
     lua_rawget(L, -2);
     if (lua_istable(L, -2))
     {
-        lua_pushliteral(L, "_proxy");
+        lua_rawgeti(L, kit, kKitProxyField);
         lua_pushnil(L);
         lua_rawset(L, -4);
-        lua_pushliteral(L, "_class");
+        lua_rawgeti(L, kit, kKitClassField);
         lua_pushnil(L);
         lua_rawset(L, -4);
         lua_pushnil(L);
         lua_setmetatable(L, -3);
         // Remembered weakly, so that a report can tell the game's later use
         // of the table from a plain table's.
-        PushRemovedSet(L, true);
+        lua_rawgeti(L, kit, kKitRemovedSet);
+        if (!lua_istable(L, -1))
+        {
+            lua_pop(L, 1);
+            PushRemovedSet(L, true);
+            lua_pushvalue(L, -1);
+            lua_rawseti(L, kit, kKitRemovedSet);
+        }
         lua_pushvalue(L, -3);
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
@@ -320,14 +476,19 @@ void LuaProxy::Invalidate(lua_State* L)
         fObject->DetachProxy();
     }
     ReleaseTableRef(L);
-    lua_pop(L, 2);
+    lua_settop(L, kit - 1); // userdata, table, kit
 }
 
 void LuaProxy::ReleaseTableRef(lua_State* L)
 {
     if (-2 != fTableRef)
     {
-        luaL_unref(L, LUA_REGISTRYINDEX, fTableRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fTableSetRef);
+        if (lua_istable(L, -1))
+        {
+            GiveSlot(L, lua_gettop(L), fTableRef);
+        }
+        lua_pop(L, 1);
         fTableRef = -2;
     }
 }
@@ -389,6 +550,15 @@ void LuaProxy::Initialize(lua_State* L)
 
     lua_pushlightuserdata(L, const_cast<char*>(&kClassFieldKey));
     lua_pushliteral(L, "_class");
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_pushlightuserdata(L, const_cast<char*>(&kRuntimeNameKey));
+    lua_pushliteral(L, "Runtime");
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    // A kit made before now is made again from the slots above.
+    lua_pushlightuserdata(L, const_cast<char*>(&kKitKey));
+    lua_pushnil(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 

@@ -9,7 +9,8 @@
 // extensions (a physics body), then the class; writes ask the extensions
 // first, then the property table, and otherwise store the value raw.
 //
-// Ownership: the registry reference keeps the table alive while the object
+// Ownership: the table reference (a slot in the state's set of proxy tables,
+// which the registry holds) keeps the table alive while the object
 // lives; the table keeps the userdata alive through `_proxy`; the userdata's
 // finalizer deletes the LuaProxy. Object and proxy hold plain pointers to
 // each other and each side clears the other's link when it goes
@@ -17,6 +18,8 @@
 // is an inert plain table and never reaches freed memory.
 #ifndef KEL_LUA_PROXY_H
 #define KEL_LUA_PROXY_H
+
+#include "ObjectPool.h"
 
 struct lua_State;
 
@@ -28,6 +31,8 @@ class MLuaProxyable;
 class LuaProxy
 {
 public:
+    KEL_POOLED_OBJECT
+
     static const char kMetatableName[]; // "Proxy"
 
     // Makes the proxy table (class taken from registry[className]) and keeps
@@ -56,6 +61,7 @@ public:
     void SetVTable(const LuaProxyVTable* table) { fVTable = table; }
     const LuaProxyVTable* GetExtensions() const { return fExtensions; }
     void SetExtensions(const LuaProxyVTable* extensions) { fExtensions = extensions; }
+    // The table's slot in the state's set of proxy tables; -2 for none.
     int GetTableRef() const { return fTableRef; }
 
 public:
@@ -90,6 +96,7 @@ private:
     const LuaProxyVTable* fVTable;
     const LuaProxyVTable* fExtensions;
     int fTableRef;
+    int fTableSetRef; // the registry reference of the state's set of proxy tables
 };
 
 } // namespace Kel

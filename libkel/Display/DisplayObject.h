@@ -18,6 +18,7 @@
 #include "Display/Transform.h"
 #include "MLuaProxyable.h"
 #include "Matrix.h"
+#include "ObjectPool.h"
 #include "Point.h"
 #include "Rect.h"
 #include "Real.h"
@@ -45,6 +46,8 @@ class Uniform;
 class DisplayObject : public MLuaProxyable
 {
 public:
+    KEL_POOLED_OBJECT
+
     enum PropertyMask : uint16_t
     {
         kIsVisible = 0x1,

@@ -11,6 +11,7 @@
 
 #include "Array.h"
 #include "Display/Tesselator.h"
+#include "ObjectPool.h"
 #include "Real.h"
 #include "Rect.h"
 
@@ -33,6 +34,8 @@ struct RenderData;
 class DisplayPath
 {
 public:
+    KEL_POOLED_OBJECT
+
     // Write flags of UpdateGeometry.
     enum WriteFlags : uint32_t
     {

@@ -18,6 +18,7 @@
 
 #include "Display/PaintServices.h"
 #include "Display/Tesselator.h"
+#include "ObjectPool.h"
 #include "Real.h"
 #include "Renderer/BlendMode.h"
 #include "Renderer/Effects/MShaderObserver.h"
@@ -48,6 +49,8 @@ struct RenderData;
 class Paint : public MShaderObserver
 {
 public:
+    KEL_POOLED_OBJECT
+
     enum Kind : uint8_t
     {
         kColor = 0,

@@ -19,20 +19,17 @@ RectPath::RectPath(Kel_Allocator* allocator, TesselatorRect* tesselator)
 :   ShapePath(allocator, tesselator)
 {
     SetGeometryWriter(this);
-    GetFillGeometry()->Resize(4, false);
-    GetStrokeGeometry()->Resize(10, false);
-    // A colour stroke never writes texture coordinates, yet an effect on it
-    // reads them: they start defined, as in storage the writer grows.
-    Geometry* const geometries[] = {GetFillGeometry(), GetStrokeGeometry()};
-    for (Geometry* geometry : geometries)
+    // Texture coordinates start defined (see MakeStrokeGeometry); the
+    // stroke geometry gets its 10 vertices when a stroke first needs it.
+    Geometry* fill = GetFillGeometry();
+    fill->Resize(4, false);
+    Geometry::Vertex* fresh = fill->GetVertexData();
+    for (uint32_t i = 0; fresh && i < fill->GetVerticesAllocated(); ++i)
     {
-        Geometry::Vertex* fresh = geometry->GetVertexData();
-        for (uint32_t i = 0; fresh && i < geometry->GetVerticesAllocated(); ++i)
-        {
-            fresh[i].Zero();
-            fresh[i].q = 1.f;
-        }
+        fresh[i].Zero();
+        fresh[i].q = 1.f;
     }
+    SetInitialStrokeVertices(10);
     SetOwnership(kIsRectPath, true);
 }
 

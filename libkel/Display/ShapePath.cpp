@@ -56,14 +56,16 @@ ShapePath* ShapePath::NewMesh(Kel_Allocator* allocator, Geometry::Mode mode)
 
 ShapePath::ShapePath(Kel_Allocator* allocator, TesselatorShape* tesselator)
 :   ClosedPath(),
+    fAllocator(allocator),
     fFillGeometry(new Geometry(allocator, tesselator->GetFillPrimitive(), 0, 0,
                                Geometry::kIndexedTriangles == tesselator->GetFillPrimitive())),
-    fStrokeGeometry(new Geometry(allocator, tesselator->GetStrokePrimitive(), 0, 0, false)),
+    fStrokeGeometry(nullptr),
     fFillIndices(allocator),
-    fFillCache(new VertexCache(allocator)),
-    fStrokeCache(new VertexCache(allocator)),
+    fFillCache(allocator),
+    fStrokeCache(nullptr),
     fTesselator(tesselator),
-    fWriter(nullptr)
+    fWriter(nullptr),
+    fInitialStrokeVertices(0)
 {
 }
 
@@ -75,8 +77,35 @@ ShapePath::~ShapePath()
     QueueRelease(fStrokeGeometry);
     QueueRelease(fFillGeometry);
     delete fTesselator;
-    delete fFillCache;
     delete fStrokeCache;
+}
+
+Geometry* ShapePath::MakeStrokeGeometry() const
+{
+    Geometry* geometry = new Geometry(fAllocator, fTesselator->GetStrokePrimitive(), 0, 0, false);
+    if (fInitialStrokeVertices > 0 && geometry->Resize(fInitialStrokeVertices, false))
+    {
+        // A colour stroke never writes texture coordinates, yet an effect
+        // on it reads them: they start defined, as in storage the writer
+        // grows.
+        Geometry::Vertex* fresh = geometry->GetVertexData();
+        for (uint32_t i = 0; fresh && i < geometry->GetVerticesAllocated(); ++i)
+        {
+            fresh[i].Zero();
+            fresh[i].q = 1.f;
+        }
+    }
+    fStrokeGeometry = geometry;
+    return geometry;
+}
+
+VertexCache& ShapePath::GetStrokeCache()
+{
+    if (!fStrokeCache)
+    {
+        fStrokeCache = new VertexCache(fAllocator);
+    }
+    return *fStrokeCache;
 }
 
 void ShapePath::GetSelfBounds(Rect& rect) const
@@ -121,7 +150,7 @@ void ShapePath::Translate(Real dx, Real dy)
 {
     ClosedPath::Translate(dx, dy);
     TranslateGeometry(*fFillGeometry, dx, dy);
-    if (GetStroke())
+    if (GetStroke() && fStrokeGeometry)
     {
         TranslateGeometry(*fStrokeGeometry, dx, dy);
     }
@@ -133,7 +162,7 @@ void ShapePath::UpdateResources(Renderer& renderer)
     {
         renderer.QueueUpdate(fFillGeometry);
     }
-    if (GetStroke() && IsStrokeVisible() && fStrokeGeometry->GetStoredOnGPU())
+    if (GetStroke() && IsStrokeVisible() && fStrokeGeometry && fStrokeGeometry->GetStoredOnGPU())
     {
         renderer.QueueUpdate(fStrokeGeometry);
     }
@@ -172,8 +201,8 @@ void ShapePath::UpdateFill()
     const bool textured = fill && fill->IsTextured();
     if (IsDirty(kFillTesselate))
     {
-        fFillCache->Vertices().Empty();
-        fTesselator->GenerateFill(fFillCache->Vertices());
+        fFillCache.Vertices().Empty();
+        fTesselator->GenerateFill(fFillCache.Vertices());
         ClearDirty(kFillTesselate);
         Invalidate(kFillPositions | (textured ? kFillTexture : 0));
         if (DisplayObject* observer = GetObserver())
@@ -190,7 +219,7 @@ void ShapePath::UpdateFill()
     }
     if (IsDirty(kFillTexture))
     {
-        UpdateFillTexture(fFillCache->TexCoords(), fill, textured);
+        UpdateFillTexture(fFillCache.TexCoords(), fill, textured);
         ClearDirty(kFillTexture);
         Invalidate(kFillTexCoords);
     }
@@ -202,10 +231,11 @@ void ShapePath::UpdateStroke()
     const bool textured = stroke && stroke->AsPaint(Paint::kBitmap);
     fTesselator->SetInnerWidth(GetInnerStrokeWidth());
     fTesselator->SetOuterWidth(GetOuterStrokeWidth());
+    VertexCache& strokeCache = GetStrokeCache();
     if (IsDirty(kStrokeTesselate))
     {
-        fStrokeCache->Vertices().Empty();
-        fTesselator->GenerateStroke(fStrokeCache->Vertices());
+        strokeCache.Vertices().Empty();
+        fTesselator->GenerateStroke(strokeCache.Vertices());
         ClearDirty(kStrokeTesselate);
         Invalidate(kStrokePositions | (textured ? kStrokeTexture : 0));
         if (DisplayObject* observer = GetObserver())
@@ -216,9 +246,9 @@ void ShapePath::UpdateStroke()
     if (textured && (stroke->IsDirty(Paint::kTextureTransformFlag) || IsDirty(kStrokeTexture)))
     {
         stroke->ClearDirtyBits(Paint::kTextureTransformFlag);
-        ArrayPoint& texCoords = fStrokeCache->TexCoords();
+        ArrayPoint& texCoords = strokeCache.TexCoords();
         texCoords.Empty();
-        fTesselator->GenerateStrokeTexture(texCoords, fStrokeCache->Vertices().Length());
+        fTesselator->GenerateStrokeTexture(texCoords, strokeCache.Vertices().Length());
         ClearDirty(kStrokeTexture);
         Invalidate(kStrokeTexCoords);
     }
@@ -256,7 +286,7 @@ void ShapePath::Update(RenderData& fillData, const Matrix& world)
         {
             flags |= kWriteIndices;
         }
-        WriteGeometry(*fFillGeometry, *fFillCache, world, flags, &fFillIndices);
+        WriteGeometry(*fFillGeometry, fFillCache, world, flags, &fFillIndices);
         fillData.fGeometry = fFillGeometry;
         ClearDirty(kFillPositions | kFillTexCoords | kFillIndices);
     }
@@ -264,10 +294,11 @@ void ShapePath::Update(RenderData& fillData, const Matrix& world)
     {
         UpdateStroke();
         const uint32_t flags = GetDirtyBits() & (kStrokePositions | kStrokeTexCoords);
-        WriteGeometry(*fStrokeGeometry, *fStrokeCache, world, flags, nullptr);
+        Geometry* strokeGeometry = GetStrokeGeometry();
+        WriteGeometry(*strokeGeometry, GetStrokeCache(), world, flags, nullptr);
         if (RenderData* strokeData = GetStrokeData())
         {
-            strokeData->fGeometry = fStrokeGeometry;
+            strokeData->fGeometry = strokeGeometry;
         }
         ClearDirty(kStrokePositions | kStrokeTexCoords);
     }
@@ -299,25 +330,26 @@ uint32_t ShapePath::GetFillVertexCount() const
 
 uint32_t ShapePath::GetStrokeVertexCount() const
 {
-    const uint32_t allocated = fStrokeGeometry->GetVerticesAllocated();
+    const uint32_t allocated = fStrokeGeometry ? fStrokeGeometry->GetVerticesAllocated() : 0;
     return allocated > 0 ? allocated : fTesselator->StrokeVertexCount();
 }
 
 bool ShapePath::SetFillVertexColor(uint32_t index, Color color)
 {
-    fFillGeometry->AttachPerVertexColors(&fFillCache->Colors(), GetFillVertexCount());
+    fFillGeometry->AttachPerVertexColors(&fFillCache.Colors(), GetFillVertexCount());
     return fFillGeometry->SetVertexColor(index, color);
 }
 
 bool ShapePath::SetStrokeVertexColor(uint32_t index, Color color)
 {
-    fStrokeGeometry->AttachPerVertexColors(&fStrokeCache->Colors(), GetStrokeVertexCount());
-    return fStrokeGeometry->SetVertexColor(index, color);
+    Geometry* geometry = GetStrokeGeometry();
+    geometry->AttachPerVertexColors(&GetStrokeCache().Colors(), GetStrokeVertexCount());
+    return geometry->SetVertexColor(index, color);
 }
 
 Color* ShapePath::GetWriteableFillVertexColors()
 {
-    fFillGeometry->AttachPerVertexColors(&fFillCache->Colors(), GetFillVertexCount());
+    fFillGeometry->AttachPerVertexColors(&fFillCache.Colors(), GetFillVertexCount());
     return fFillGeometry->GetWriteablePerVertexColorData();
 }
 

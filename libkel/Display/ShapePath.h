@@ -3,10 +3,14 @@
 //
 // The fill geometry is kept on the GPU only for indexed meshes; everything
 // else is copied into the renderer's batch every frame it is drawn.
+//
+// Most shapes never get a stroke: the stroke geometry and its point cache
+// are made on first use, so that a shape without one costs neither.
 #ifndef KEL_DISPLAY_SHAPE_PATH_H
 #define KEL_DISPLAY_SHAPE_PATH_H
 
 #include "Display/ClosedPath.h"
+#include "Display/VertexCache.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RGBA.h"
 
@@ -16,7 +20,6 @@ namespace Kel
 class MPathGeometryWriter;
 class Paint;
 class TesselatorShape;
-class VertexCache;
 
 class ShapePath : public ClosedPath
 {
@@ -41,9 +44,14 @@ public:
 
     TesselatorShape* GetTesselator() const { return fTesselator; }
     Geometry* GetFillGeometry() const override { return fFillGeometry; }
-    Geometry* GetStrokeGeometry() const override { return fStrokeGeometry; }
-    VertexCache& GetFillCache() { return *fFillCache; }
-    VertexCache& GetStrokeCache() { return *fStrokeCache; }
+    // Made on first use.
+    Geometry* GetStrokeGeometry() const override
+    {
+        return fStrokeGeometry ? fStrokeGeometry : MakeStrokeGeometry();
+    }
+    VertexCache& GetFillCache() { return fFillCache; }
+    // Made on first use.
+    VertexCache& GetStrokeCache();
     ArrayIndex& GetFillIndices() { return fFillIndices; }
 
     // The fill texture coordinates the fill paint asks for (clears its
@@ -63,6 +71,10 @@ public:
     void SetGeometryWriter(MPathGeometryWriter* writer) { fWriter = writer; }
 
 protected:
+    // The capacity, in vertices, that the stroke geometry starts with, its
+    // vertices zeroed with q = 1 (rectangles: their fixed stroke size).
+    void SetInitialStrokeVertices(uint32_t count) { fInitialStrokeVertices = count; }
+
     void UpdateFill();
     void UpdateFillTexture(ArrayPoint& texCoords, Paint* paint, bool textured);
     void UpdateStroke();
@@ -71,14 +83,17 @@ protected:
 
 private:
     static void TranslateGeometry(Geometry& geometry, Real dx, Real dy);
+    Geometry* MakeStrokeGeometry() const;
 
+    Kel_Allocator* fAllocator;
     Geometry* fFillGeometry;
-    Geometry* fStrokeGeometry;
+    mutable Geometry* fStrokeGeometry;
     ArrayIndex fFillIndices;
-    VertexCache* fFillCache;
+    VertexCache fFillCache;
     VertexCache* fStrokeCache;
     TesselatorShape* fTesselator;
     MPathGeometryWriter* fWriter;
+    uint32_t fInitialStrokeVertices;
 };
 
 } // namespace Kel

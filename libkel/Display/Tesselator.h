@@ -13,6 +13,7 @@
 #define KEL_DISPLAY_TESSELATOR_H
 
 #include "Array.h"
+#include "ObjectPool.h"
 #include "Point.h"
 #include "Real.h"
 #include "Rect.h"
@@ -29,6 +30,8 @@ typedef Array<Geometry::Index> ArrayIndex;
 class Tesselator
 {
 public:
+    KEL_POOLED_OBJECT
+
     enum Type
     {
         kType_None = 0,

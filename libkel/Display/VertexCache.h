@@ -9,6 +9,7 @@
 
 #include "Array.h"
 #include "Display/Tesselator.h"
+#include "ObjectPool.h"
 #include "Renderer/RGBA.h"
 
 #include <cstdint>
@@ -19,6 +20,8 @@ namespace Kel
 class VertexCache
 {
 public:
+    KEL_POOLED_OBJECT
+
     // The z value of every contour point of a polygon or mesh.
     static const char ZValuesKey[];
     // Filled by the polygon tesselator: the contour index of each triangle

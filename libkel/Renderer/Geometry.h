@@ -19,6 +19,7 @@
 #include "Renderer/RGBA.h"
 
 #include "Array.h"
+#include "ObjectPool.h"
 #include "SharedPtr.h"
 
 #include <cstddef>
@@ -31,6 +32,8 @@ class LuaUserdataProxy;
 class Geometry : public CPUResource
 {
 public:
+    KEL_POOLED_OBJECT
+
     typedef CPUResource Super;
 
     typedef enum _Mode : int32_t

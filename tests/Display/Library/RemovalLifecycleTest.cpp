@@ -1,7 +1,8 @@
 // What becomes of removed objects: taken back in the same frame they stay
 // whole; left alone they are finalized ("finalize" listeners run) and their
-// proxy tables become garbage. And the writes a game makes every frame do not
-// allocate, yet "_lastChange" still says where they came from.
+// proxy tables become garbage, and their memory serves the objects made
+// next. And the writes a game makes every frame do not allocate, yet
+// "_lastChange" still says where they came from.
 #include "tests/Support/HeadlessGame.h"
 
 #include "Display/Display.h"
@@ -9,6 +10,7 @@
 #include "Display/Scene.h"
 #include "Display/StageObject.h"
 #include "LuaProxy.h"
+#include "ObjectPool.h"
 #include "Runtime.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,61 @@ TEST_F(RemovalLifecycle, PerFrameWritesAllocateNothingAndStillReportTheirLine)
                                       "pcall(set, movers[10], 'x', 5)\n"
                                       "return movers[10]._lastChange, movers[10].x"));
     d.Results("for i = 1, #movers do movers[i]:removeSelf() end movers = nil moveAll = nil");
+}
+
+TEST_F(RemovalLifecycle, CreateAndRemoveCyclesReuseMemoryAndKeepObjectsApart)
+{
+    // One cycle: make n rectangles (one with a stroke), remove them all,
+    // collect; the frames after it empty the scene's release queues.
+    d.Run("function cycle(n)\n"
+          "  local objects = {}\n"
+          "  for i = 1, n do objects[i] = display.newRect(i % 300, i % 400, 4, 4) end\n"
+          "  objects[1]:setStrokeColor(1, 0, 0)\n"
+          "  objects[1].strokeWidth = 2\n"
+          "  for i = 1, n do objects[i]:removeSelf() end\n"
+          "  return objects[n]\n"
+          "end\n"
+          "removed = cycle(4000)\n"
+          "collectgarbage()");
+    d.RunFrames(10);
+    const size_t slabs = Kel::ObjectPool::GetSlabCount();
+    const size_t live = Kel::ObjectPool::GetLiveBlockCount();
+    for (int i = 0; i < 5; ++i)
+    {
+        d.Run("cycle(4000) collectgarbage()");
+        d.RunFrames(10);
+        // Every block comes back; the few slabs beyond the first count are
+        // those that a block made during the cycle (and still live) keeps.
+        EXPECT_EQ(live, Kel::ObjectPool::GetLiveBlockCount()) << "cycle " << i;
+        EXPECT_LE(Kel::ObjectPool::GetSlabCount(), slabs + 6) << "cycle " << i;
+    }
+    if (Kel::ObjectPool::UsesSlabs())
+    {
+        // While the 4000 objects live the pool holds far more.
+        d.Run("held = {} for i = 1, 4000 do held[i] = display.newRect(0, 0, 4, 4) end");
+        EXPECT_GT(Kel::ObjectPool::GetSlabCount(), slabs + 30);
+        d.Run("for i = 1, #held do held[i]:removeSelf() end held = nil collectgarbage()");
+        d.RunFrames(10);
+        EXPECT_LE(Kel::ObjectPool::GetSlabCount(), slabs + 6);
+    }
+
+    // New objects take the memory and table slots of removed ones: each
+    // still answers for itself, and a removed object's table stays plain.
+    EXPECT_EQ("1000 true true nil nil nil", d.Results(
+        "kept = {}\n"
+        "local distinct = {}\n"
+        "for i = 1, 1000 do\n"
+        "  local r = display.newRect(0, 0, 4, 4)\n"
+        "  r.x, r.tag = i, i\n"
+        "  kept[i] = r\n"
+        "  distinct[r] = true\n"
+        "end\n"
+        "local count, fine = 0, true\n"
+        "for r in pairs(distinct) do count = count + 1 end\n"
+        "for i = 1, 1000 do fine = fine and kept[i].x == i and kept[i].tag == i end\n"
+        "return count, fine, distinct[removed] == nil, getmetatable(removed), rawget(removed, '_proxy'), removed.x"));
+    EXPECT_EQ("1000", d.Results("return display.getCurrentStage().numChildren"));
+    d.Results("for i = 1, #kept do kept[i]:removeSelf() end kept = nil removed = nil cycle = nil collectgarbage()");
 }
 
 } // namespace
