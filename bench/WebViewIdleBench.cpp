@@ -8,6 +8,7 @@
 // frames, so that the page loads once a case); the pages need an X
 // display, so the benchmark starts its own Xvfb, which lives as long as
 // the process (GTK keeps its connection). Skipped without one.
+
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/IPhoneNativeWebView.h"
 #include "platform/ios/ZolvinView.h"
@@ -18,6 +19,8 @@
 #include "platform/ios/kit/KitRunLoop.h"
 #include "platform/ios/kit/KitScreen.h"
 #include "platform/ios/kit/KitWebView.h"
+
+#include "tests/Support/VirtualDisplay.h"
 
 #include "Platform/PlatformDisplayObject.h"
 #include "Runtime.h"
@@ -46,71 +49,11 @@ namespace {
 const double kFrame = 1.0 / 30.0; // the game's frame rate
 
 // An X server of the benchmark's own, for the pages.
-class XServer
+Kel::Test::VirtualDisplay& SharedXServer()
 {
-public:
-    static XServer& Shared()
-    {
-        static XServer sServer;
-        return sServer;
-    }
-
-private:
-    XServer()
-    {
-        if (0 != std::system("command -v Xvfb >/dev/null 2>&1"))
-        {
-            return;
-        }
-        for (int n = 360 + getpid() % 50; n < 460 && !fRunning; ++n)
-        {
-            if (0 == access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK))
-            {
-                continue;
-            }
-            fDisplay = ":" + std::to_string(n);
-            fPid = fork();
-            if (0 == fPid)
-            {
-                const int null = open("/dev/null", O_WRONLY);
-                dup2(null, 1);
-                dup2(null, 2);
-                execlp("Xvfb", "Xvfb", fDisplay.c_str(), "-screen", "0", "640x600x24", "-nolisten", "tcp",
-                       (char*)nullptr);
-                _exit(127);
-            }
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 250 && !fRunning; ++i)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                fRunning = 0 == access(socket.c_str(), F_OK);
-            }
-            if (!fRunning)
-            {
-                kill(fPid, SIGKILL);
-                waitpid(fPid, nullptr, 0);
-                fPid = -1;
-            }
-        }
-    }
-
-public:
-    ~XServer()
-    {
-        if (fPid > 0)
-        {
-            kill(fPid, SIGTERM);
-            waitpid(fPid, nullptr, 0);
-        }
-    }
-    bool IsRunning() const { return fRunning; }
-    const std::string& Display() const { return fDisplay; }
-
-private:
-    std::string fDisplay;
-    pid_t fPid = -1;
-    bool fRunning = false;
-};
+    static Kel::Test::VirtualDisplay sServer;
+    return sServer;
+}
 
 // The launched application, off screen on the stepped clock.
 class Host
@@ -146,9 +89,9 @@ public:
             app.StartEvents(fView, false);
             Frames(3);
         }
-        if (XServer::Shared().IsRunning())
+        if (SharedXServer().IsRunning())
         {
-            setenv("DISPLAY", XServer::Shared().Display().c_str(), 1);
+            setenv("DISPLAY", SharedXServer().Display().c_str(), 1);
         }
     }
     ~Host()
@@ -170,7 +113,7 @@ public:
     }
 
     bool IsRunning() const { return fView && fView->GetRuntime(); }
-    bool HasDisplay() const { return XServer::Shared().IsRunning(); }
+    bool HasDisplay() const { return SharedXServer().IsRunning(); }
     Kel::ZolvinView* View() const { return fView; }
 
     void Frames(int n)
@@ -256,7 +199,7 @@ private:
 
 void BM_FrameMainThreadWebView(benchmark::State& state)
 {
-    XServer::Shared(); // before the launch, which must not see its display
+    SharedXServer(); // before the launch, which must not see its display
     Host host;
     if (!host.IsRunning())
     {

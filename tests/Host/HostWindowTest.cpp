@@ -6,6 +6,7 @@
 #include "HostFixture.h"
 #include "ProcessHelpers.h"
 #include "tests/Support/PngPixels.h"
+#include "tests/Support/VirtualDisplay.h"
 
 #include <X11/Xlib.h>
 
@@ -51,63 +52,23 @@ std::string Capture(const std::string& command)
     return out;
 }
 
+// The test's own X server, with the X commands the tests run on it.
 class XServer
 {
 public:
-    XServer()
-    {
-        for (int n = 140 + getpid() % 50; n < 240 && !fRunning; ++n)
-        {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (0 == access(lock.c_str(), F_OK))
-            {
-                continue;
-            }
-            fDisplay = ":" + std::to_string(n);
-            fPid = fork();
-            if (0 == fPid)
-            {
-                const int null = open("/dev/null", O_WRONLY);
-                dup2(null, 1);
-                dup2(null, 2);
-                execlp("Xvfb", "Xvfb", fDisplay.c_str(), "-screen", "0", "640x600x24", "-nolisten", "tcp",
-                       (char*)nullptr);
-                _exit(127);
-            }
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 250 && !fRunning; ++i)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                fRunning = 0 == access(socket.c_str(), F_OK);
-            }
-            if (!fRunning)
-            {
-                kill(fPid, SIGKILL);
-                waitpid(fPid, nullptr, 0);
-            }
-        }
-    }
-    ~XServer()
-    {
-        if (fRunning)
-        {
-            kill(fPid, SIGTERM);
-            waitpid(fPid, nullptr, 0);
-        }
-    }
-    bool IsRunning() const { return fRunning; }
-    const std::string& Display() const { return fDisplay; }
+    bool IsRunning() const { return fServer.IsRunning(); }
+    const std::string& Display() const { return fServer.Display(); }
 
     // Runs an X command (xdotool, import) on this server; its output.
     std::string Run(const std::string& command) const
     {
-        return Capture("DISPLAY=" + fDisplay + " " + command + " 2>/dev/null");
+        return Capture("DISPLAY=" + Display() + " " + command + " 2>/dev/null");
     }
 
     // Asks the window to close, as a window manager does.
     bool Close(unsigned long window) const
     {
-        ::Display* d = XOpenDisplay(fDisplay.c_str());
+        ::Display* d = XOpenDisplay(Display().c_str());
         if (!d)
         {
             return false;
@@ -127,9 +88,7 @@ public:
     }
 
 private:
-    std::string fDisplay;
-    pid_t fPid = -1;
-    bool fRunning = false;
+    Kel::Test::VirtualDisplay fServer{ "640x600x24" };
 };
 
 uint32_t CentrePixel(const std::string& path)

@@ -5,9 +5,11 @@
 // rule for files, cookies, the page's pixels on screen, the loading cover,
 // the wheel and the bounce past the page's edge, the idle view's redraw
 // rule, and the popup's callback rules and fades.
+
 #include "HostFixture.h"
 
 #include "tests/Support/HeadlessGame.h"
+#include "tests/Support/VirtualDisplay.h"
 
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/IPhoneNativeWebView.h"
@@ -40,77 +42,13 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-bool HaveTool(const char* name)
-{
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return 0 == system(command.c_str());
-}
-
 // One X server for the whole program: GTK keeps its connection to the
 // display it started on, so the server lives until the program ends.
-class XServer
+Kel::Test::VirtualDisplay& SharedXServer()
 {
-public:
-    static XServer& Shared()
-    {
-        static XServer sServer;
-        return sServer;
-    }
-    ~XServer()
-    {
-        if (fPid > 0)
-        {
-            kill(fPid, SIGTERM);
-            waitpid(fPid, nullptr, 0);
-        }
-    }
-    bool IsRunning() const { return fRunning; }
-    const std::string& Display() const { return fDisplay; }
-
-private:
-    XServer()
-    {
-        if (!HaveTool("Xvfb"))
-        {
-            return;
-        }
-        for (int n = 240 + getpid() % 50; n < 340 && !fRunning; ++n)
-        {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (0 == access(lock.c_str(), F_OK))
-            {
-                continue;
-            }
-            fDisplay = ":" + std::to_string(n);
-            fPid = fork();
-            if (0 == fPid)
-            {
-                const int null = open("/dev/null", O_WRONLY);
-                dup2(null, 1);
-                dup2(null, 2);
-                execlp("Xvfb", "Xvfb", fDisplay.c_str(), "-screen", "0", "640x600x24", "-nolisten", "tcp",
-                       (char*)nullptr);
-                _exit(127);
-            }
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 250 && !fRunning; ++i)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                fRunning = 0 == access(socket.c_str(), F_OK);
-            }
-            if (!fRunning)
-            {
-                kill(fPid, SIGKILL);
-                waitpid(fPid, nullptr, 0);
-                fPid = -1;
-            }
-        }
-    }
-
-    std::string fDisplay;
-    pid_t fPid = -1;
-    bool fRunning = false;
-};
+    static Kel::Test::VirtualDisplay sServer;
+    return sServer;
+}
 
 // The pages' server: files of its folder, every request logged with the
 // cookies it carried; /a.html sets a cookie; pages under /slow arrive after
@@ -244,7 +182,7 @@ class NativeWebViewTest : public HostTest
 protected:
     void SetUp() override
     {
-        if (!XServer::Shared().IsRunning())
+        if (!SharedXServer().IsRunning())
         {
             GTEST_SKIP() << "Xvfb did not start";
         }
@@ -255,7 +193,7 @@ protected:
         fGame.Write("inside.html", "<html><body style='background:#00ffff'>in</body></html>");
         Launch(fGame.Path());
         RunFor(0.05);
-        setenv("DISPLAY", XServer::Shared().Display().c_str(), 1);
+        setenv("DISPLAY", SharedXServer().Display().c_str(), 1);
     }
 
     // Runs frames in real time (the page loads in processes of its own)
@@ -367,7 +305,7 @@ TEST_F(NativeWebViewTest, WithoutADisplayNoWebViewIsMadeAndThePopupWarns)
     EXPECT_EQ("", Lua("assert( select( '#', native.newWebView( 160, 240, 320, 480 ) ) == 0 )\n"
                       "native.showWebPopup( 'http://127.0.0.1:1/' )"));
     EXPECT_NE(std::string::npos, log->Take().find("WARNING: native.showWebPopup() needs a display"));
-    setenv("DISPLAY", XServer::Shared().Display().c_str(), 1);
+    setenv("DISPLAY", SharedXServer().Display().c_str(), 1);
 }
 
 TEST_F(NativeWebViewTest, NavigationsReachTheListenerWithTheirTypesAndThePageShows)

@@ -11,6 +11,7 @@
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
+#include "tests/Support/VirtualDisplay.h"
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -30,57 +31,7 @@
 
 namespace {
 
-// An X server that names its display on a pipe once it accepts clients.
-class VirtualDisplay
-{
-public:
-    VirtualDisplay()
-    {
-        int fds[2];
-        if (0 != system("command -v Xvfb >/dev/null 2>&1") || 0 != pipe(fds))
-        {
-            return;
-        }
-        fPid = fork();
-        if (0 == fPid)
-        {
-            close(fds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                   (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        struct pollfd p = { fds[0], POLLIN, 0 };
-        char c = 0;
-        while (poll(&p, 1, 20000) > 0 && 1 == read(fds[0], &c, 1) && '\n' != c)
-        {
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty())
-        {
-            fDisplay = ":" + number;
-        }
-    }
-    ~VirtualDisplay()
-    {
-        if (fPid > 0)
-        {
-            kill(fPid, SIGTERM);
-            waitpid(fPid, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return fDisplay; } // empty when none runs
-
-private:
-    pid_t fPid = -1;
-    std::string fDisplay;
-};
+using Kel::Test::VirtualDisplay;
 
 // Clears its picture to a colour; counts the pictures it was asked to draw
 // again.
@@ -123,7 +74,7 @@ class WindowPresent : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fServer.reset(new VirtualDisplay());
+        fServer.reset(new VirtualDisplay("320x240x24"));
         if (fServer->Display().empty())
         {
             GTEST_SKIP() << "needs Xvfb";
