@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -27,16 +25,6 @@ const int kMaxAudioSeconds = 4;
 const size_t kAudioLowSamples = size_t(FFmpegVideoDecoder::kAudioRate) * FFmpegVideoDecoder::kAudioChannels;
 const size_t kMaxPendingPackets = 900;
 
-const char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
-
-std::string ReadWhole(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // The CA file a remote video's TLS trusts: empty for the system's own
 // trust, else (when the kit's HTTP client is given an extra CA file) the
 // system bundle followed by that file, the trust the HTTP client has, held
@@ -54,7 +42,7 @@ std::string TrustedCAFile()
     std::lock_guard<std::mutex> lock(sMutex);
     if (sExtra != extra)
     {
-        const std::string bundle = ReadWhole(kSystemBundle) + "\n" + ReadWhole(extra);
+        const std::string bundle = KitHttpClient::ReadCABundle(extra);
         const int fd = memfd_create("kel-video-ca", MFD_CLOEXEC);
         if (fd < 0)
         {

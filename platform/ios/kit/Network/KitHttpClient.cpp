@@ -47,14 +47,9 @@ const std::string& CABundle()
         {
             return std::string();
         }
-        return ReadWhole(kSystemBundle) + "\n" + ReadWhole(extra);
+        return KitHttpClient::ReadCABundle(extra);
     }();
     return sBundle;
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    return 0 == strncasecmp(text.c_str(), prefix, strlen(prefix));
 }
 
 std::string Trim(const std::string& s)
@@ -100,6 +95,11 @@ std::string NewUUID()
 }
 
 } // namespace
+
+std::string KitHttpClient::ReadCABundle(const char* extra)
+{
+    return ReadWhole(kSystemBundle) + "\n" + ReadWhole(extra);
+}
 
 struct KitHttpClient::Transfer
 {

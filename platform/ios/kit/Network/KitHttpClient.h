@@ -99,6 +99,9 @@ public:
 
     static const char kTimedOut[];
     static const char kExtraCAVariable[];
+    // The system's CA certificates followed by those of the file extra (a
+    // PEM bundle): what a client given that extra file trusts.
+    static std::string ReadCABundle(const char* extra);
 
     static KitHttpClient& Main();
 
