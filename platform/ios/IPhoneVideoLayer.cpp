@@ -1,12 +1,9 @@
 #include "platform/ios/IPhoneVideoLayer.h"
 
-#include "platform/ios/kit/KitFont.h"
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitImage.h"
-#include "platform/ios/kit/KitTextLayout.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -21,31 +18,6 @@ const float kBarHeight = 44.f;
 const float kButtonWidth = 72.f;
 const float kTimeBarHeight = 8.f;
 const float kMargin = 12.f;
-
-// A button's picture: its label in white on a dark grey.
-std::shared_ptr<KitImage> LabelImage(const char* label, float width, float height, float scale)
-{
-    const uint32_t pw = (uint32_t)std::max(1.f, std::ceil(width * scale));
-    const uint32_t ph = (uint32_t)std::max(1.f, std::ceil(height * scale));
-    std::vector<uint8_t> rgba((size_t)pw * ph * 4);
-    std::vector<uint8_t> coverage((size_t)pw * ph);
-    std::shared_ptr<KitFont> font = KitFont::SystemFontOfSize(15.f * scale);
-    if (font)
-    {
-        const KitTextLayout::Canvas canvas = { coverage.data(), pw, ph, pw };
-        const float lineH = font->LineHeight();
-        KitTextLayout::DrawInRect(label, *font, 0.f, (ph - lineH) * 0.5f, (float)pw, lineH, KitTextLayout::kCenter,
-                                  canvas);
-    }
-    for (size_t i = 0; i < coverage.size(); ++i)
-    {
-        const unsigned a = coverage[i];
-        uint8_t* p = &rgba[i * 4];
-        p[0] = p[1] = p[2] = (uint8_t)((255 * a + 90 * (255 - a)) / 255);
-        p[3] = 255;
-    }
-    return KitImage::CreateWithPixels(pw, ph, rgba.data());
-}
 
 bool Inside(const IPhoneVideoLayer::Frame& f, float x, float y)
 {
@@ -86,7 +58,7 @@ void IPhoneVideoLayer::Attach(KitGLView& view)
 
     const Frame done = DoneFrame();
     std::unique_ptr<KitOverlay> doneView(new KitOverlay(done.x, done.y, done.width, done.height));
-    doneView->SetImage(LabelImage("Done", done.width, done.height, fScale));
+    doneView->SetImage(KitImage::CreateButton("Done", done.width, done.height, fScale, 15.f, 90));
     fDone = root->AddSubview(std::move(doneView));
 
     const float barHeight = std::min(kBarHeight, fHeight * 0.5f);
@@ -201,7 +173,8 @@ void IPhoneVideoLayer::UpdateControls()
     if (label != fShownLabel)
     {
         const Frame button = PlayPauseFrame();
-        fPlayPause->SetImage(LabelImage(fPlaying ? "Pause" : "Play", button.width, button.height, fScale));
+        fPlayPause->SetImage(
+            KitImage::CreateButton(fPlaying ? "Pause" : "Play", button.width, button.height, fScale, 15.f, 90));
         fShownLabel = label;
     }
     const Frame track = TimeBarFrame();

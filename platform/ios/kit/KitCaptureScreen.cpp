@@ -1,15 +1,12 @@
 #include "platform/ios/kit/KitCaptureScreen.h"
 
-#include "platform/ios/kit/KitFont.h"
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitRunLoop.h"
-#include "platform/ios/kit/KitTextLayout.h"
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -19,27 +16,6 @@ namespace {
 
 const double kRefreshInterval = 1.0 / 30.0;
 
-// A button's picture: its label in white on a dark grey.
-std::shared_ptr<KitImage> ButtonImage(const char* label, float width, float height, float scale)
-{
-    const uint32_t pw = (uint32_t)std::max(1.f, std::ceil(width * scale));
-    const uint32_t ph = (uint32_t)std::max(1.f, std::ceil(height * scale));
-    std::vector<uint8_t> rgba((size_t)pw * ph * 4);
-    std::vector<uint8_t> coverage((size_t)pw * ph);
-    std::shared_ptr<KitFont> font = KitFont::SystemFontOfSize(17.f * scale);
-    const KitTextLayout::Canvas canvas = { coverage.data(), pw, ph, pw };
-    const float lineH = font->LineHeight();
-    KitTextLayout::DrawInRect(label, *font, 0.f, (ph - lineH) * 0.5f, (float)pw, lineH, KitTextLayout::kCenter,
-                              canvas);
-    for (size_t i = 0; i < coverage.size(); ++i)
-    {
-        const unsigned a = coverage[i];
-        uint8_t* p = &rgba[i * 4];
-        p[0] = p[1] = p[2] = (uint8_t)((255 * a + 48 * (255 - a)) / 255);
-        p[3] = 255;
-    }
-    return KitImage::CreateWithPixels(pw, ph, rgba.data());
-}
 
 } // namespace
 
@@ -74,7 +50,7 @@ void KitCaptureScreen::Attach(KitGLView& view)
     for (int i = 0; i < 2; ++i)
     {
         std::unique_ptr<KitOverlay> button(new KitOverlay(fWidth * 0.5f * i, fHeight - bar, fWidth * 0.5f, bar));
-        button->SetImage(ButtonImage(labels[i], fWidth * 0.5f, bar, scale));
+        button->SetImage(KitImage::CreateButton(labels[i], fWidth * 0.5f, bar, scale, 17.f, 48));
         root->AddSubview(std::move(button));
     }
     fRoot = view.AddOverlay(std::move(root));

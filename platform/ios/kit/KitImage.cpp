@@ -1,5 +1,11 @@
 #include "platform/ios/kit/KitImage.h"
 
+#include "platform/ios/kit/KitFont.h"
+#include "platform/ios/kit/KitTextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -491,6 +497,31 @@ bool KitImage::DecodeJPEG(uint8_t* out) const
     free(cmykRow);
     jpeg_destroy_decompress(&info);
     return ok;
+}
+
+std::shared_ptr<KitImage> KitImage::CreateButton(const char* label, float width, float height, float scale,
+                                                float fontSize, uint8_t background)
+{
+    const uint32_t pw = (uint32_t)std::max(1.f, std::ceil(width * scale));
+    const uint32_t ph = (uint32_t)std::max(1.f, std::ceil(height * scale));
+    std::vector<uint8_t> rgba((size_t)pw * ph * 4);
+    std::vector<uint8_t> coverage((size_t)pw * ph);
+    std::shared_ptr<KitFont> font = KitFont::SystemFontOfSize(fontSize * scale);
+    if (font)
+    {
+        const KitTextLayout::Canvas canvas = { coverage.data(), pw, ph, pw };
+        const float lineH = font->LineHeight();
+        KitTextLayout::DrawInRect(label, *font, 0.f, (ph - lineH) * 0.5f, (float)pw, lineH, KitTextLayout::kCenter,
+                                  canvas);
+    }
+    for (size_t i = 0; i < coverage.size(); ++i)
+    {
+        const unsigned a = coverage[i];
+        uint8_t* p = &rgba[i * 4];
+        p[0] = p[1] = p[2] = (uint8_t)((255 * a + background * (255 - a)) / 255);
+        p[3] = 255;
+    }
+    return CreateWithPixels(pw, ph, rgba.data());
 }
 
 } // namespace Kel

@@ -28,6 +28,12 @@ public:
     static std::shared_ptr<KitImage> CreateWithPixels(uint32_t width, uint32_t height,
                                                       const uint8_t* rgba);
 
+    // A button's picture of width x height points at scale pixels a point:
+    // label centred in white, in the system font of fontSize points, on an
+    // opaque grey of level background.
+    static std::shared_ptr<KitImage> CreateButton(const char* label, float width, float height, float scale,
+                                                  float fontSize, uint8_t background);
+
     // EXIF orientation (1 to 8) of a TIFF structure, as JPEG's APP1 and
     // PNG's eXIf chunk carry it; 0 when the data holds none or is damaged.
     static int ParseTiffOrientation(const uint8_t* tiff, size_t size);
