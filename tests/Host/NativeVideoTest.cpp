@@ -157,6 +157,21 @@ bool MakeCertificates(const std::string& folder)
     return 0 == std::system(command.c_str());
 }
 
+// The text of a Lua expression's value in the game's state, or "error: "
+// and the message.
+std::string EvalIn(lua_State* L, const std::string& expression)
+{
+    if (0 != luaL_dostring(L, ("return tostring(" + expression + ")").c_str()))
+    {
+        std::string error = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return "error: " + error;
+    }
+    std::string value = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
 class NativeVideoTest : public HostTest
 {
 protected:
@@ -169,19 +184,7 @@ protected:
         RunFor(0.05);
     }
 
-    std::string Eval(const std::string& expression)
-    {
-        lua_State* L = fView->GetRuntime()->L();
-        if (0 != luaL_dostring(L, ("return tostring(" + expression + ")").c_str()))
-        {
-            std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return "error: " + error;
-        }
-        std::string value = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
+    std::string Eval(const std::string& expression) { return EvalIn(fView->GetRuntime()->L(), expression); }
 
     uint32_t Centre() { return ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() / 2); }
 
@@ -564,19 +567,7 @@ protected:
         }
     }
 
-    std::string Eval(const std::string& expression)
-    {
-        lua_State* L = fView->GetRuntime()->L();
-        if (0 != luaL_dostring(L, ("return tostring(" + expression + ")").c_str()))
-        {
-            std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return "error: " + error;
-        }
-        std::string value = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
+    std::string Eval(const std::string& expression) { return EvalIn(fView->GetRuntime()->L(), expression); }
 
     double Number(const std::string& expression) { return std::stod(Eval(expression)); }
     uint32_t Centre() { return ScreenPixel(fView->GetScreenWidth() / 2, fView->GetScreenHeight() / 2); }
