@@ -825,8 +825,8 @@ bool BlendKeepsOpaqueSource(uint32_t source, uint32_t destination)
 
 } // anonymous namespace
 
-bool GLCommandBuffer::DrawStripAsTriangles(const ReplayState& state, uint32_t first,
-                                           uint32_t count, uint32_t stride, uint32_t firstVertex)
+bool GLCommandBuffer::MakeStripTriangles(const ReplayState& state, uint32_t first, uint32_t count,
+                                         uint32_t stride, uint32_t firstVertex, StripTriangles& out)
 {
     const uint8_t* base = state.geometry->GetClientVertices();
     static const bool sWideIndices = GLCapabilities::HasExtension("GL_OES_element_index_uint");
@@ -855,9 +855,12 @@ bool GLCommandBuffer::DrawStripAsTriangles(const ReplayState& state, uint32_t fi
     const uint8_t* a = vertices + (size_t)first * stride;
     const uint8_t* b = a + stride;
     bool sameAB = SameVertex(a, b, stride);
+    const size_t alphaOffset = offsetof(Geometry::Vertex, as);
+    uint8_t alpha = a[alphaOffset] & b[alphaOffset];
     for (uint32_t i = 0; i + 2 < count; ++i)
     {
         const uint8_t* c = b + stride;
+        alpha &= c[alphaOffset];
         const bool sameBC = SameVertex(b, c, stride);
         const bool keep = !sameAB && !sameBC && !SameVertex(a, c, stride);
         sameAB = sameBC; // the next triangle's first pair
@@ -884,18 +887,26 @@ bool GLCommandBuffer::DrawStripAsTriangles(const ReplayState& state, uint32_t fi
         b = c;
     }
     fLastSkippedTriangles += (uint32_t)((most - n) / 3);
-    if (n > 0)
-    {
-        if (wide)
-        {
-            glDrawElements(GL_TRIANGLES, (GLsizei)n, GL_UNSIGNED_INT, fStripIndices.data());
-        }
-        else
-        {
-            glDrawElements(GL_TRIANGLES, (GLsizei)n, GL_UNSIGNED_SHORT, fShortStripIndices.data());
-        }
-    }
+    out.count = n;
+    out.wide = wide;
+    out.opaque = 0xFF == alpha;
     return true;
+}
+
+void GLCommandBuffer::DrawStripTriangles(const StripTriangles& triangles)
+{
+    if (0 == triangles.count)
+    {
+        return;
+    }
+    if (triangles.wide)
+    {
+        glDrawElements(GL_TRIANGLES, (GLsizei)triangles.count, GL_UNSIGNED_INT, fStripIndices.data());
+    }
+    else
+    {
+        glDrawElements(GL_TRIANGLES, (GLsizei)triangles.count, GL_UNSIGNED_SHORT, fShortStripIndices.data());
+    }
 }
 
 bool GLCommandBuffer::AllVerticesOpaque(const ReplayState& state, uint32_t first, uint32_t count,
@@ -974,6 +985,12 @@ void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t 
 
     if (0 == instances)
     {
+        // A long strip in client memory goes as its triangles; finding
+        // them also tells whether every vertex is opaque.
+        StripTriangles strip;
+        const bool asTriangles = !indexed && GL_TRIANGLE_STRIP == primitive && count >= kJoinedStripMinimum &&
+                                 MakeStripTriangles(state, first, count, stride, firstVertex, strip);
+
         // The shortcuts (see the header): only with the program's own
         // uniforms, which its white-fill variant gets too.
         bool white = false;
@@ -991,7 +1008,7 @@ void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t 
                         GL_FUNC_ADD == state.blendEquationAlpha &&
                         BlendKeepsOpaqueSource(state.blendSourceRGB, state.blendDestinationRGB) &&
                         BlendKeepsOpaqueSource(state.blendSourceAlpha, state.blendDestinationAlpha) &&
-                        AllVerticesOpaque(state, firstVertex + first, count, indexed);
+                        (asTriangles ? strip.opaque : AllVerticesOpaque(state, firstVertex + first, count, indexed));
             if (unblended)
             {
                 glDisable(GL_BLEND);
@@ -1001,8 +1018,11 @@ void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t 
         {
             glDrawElements(primitive, (GLsizei)count, GL_UNSIGNED_SHORT, nullptr);
         }
-        else if (GL_TRIANGLE_STRIP != primitive || count < kJoinedStripMinimum ||
-                 !DrawStripAsTriangles(state, first, count, stride, firstVertex))
+        else if (asTriangles)
+        {
+            DrawStripTriangles(strip);
+        }
+        else
         {
             glDrawArrays(primitive, (GLint)first, (GLsizei)count);
         }

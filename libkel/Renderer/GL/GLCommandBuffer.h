@@ -115,13 +115,20 @@ private:
     void ApplyFormat(ReplayState& state);
     void PlayDraw(ReplayState& state, uint32_t primitive, uint32_t first, uint32_t count,
                   bool indexed);
-    // Draws a strip in client memory as a list of its triangles, leaving
+    // A strip in client memory as the index list of its triangles, leaving
     // out those with two vertices alike in every byte (they cover no
     // pixel), such as the ones that join the strips of a batch: 2 triangles
-    // a quad where the joined strip has 6. False, having drawn nothing,
-    // where that cannot be done (the plain strip is drawn).
-    bool DrawStripAsTriangles(const ReplayState& state, uint32_t first, uint32_t count,
-                              uint32_t stride, uint32_t firstVertex);
+    // a quad where the joined strip has 6. False where that cannot be done
+    // (the plain strip is drawn). DrawStripTriangles draws the list.
+    struct StripTriangles
+    {
+        size_t count; // indices
+        bool wide;    // 32-bit indices
+        bool opaque;  // every vertex's colour alpha is 1
+    };
+    bool MakeStripTriangles(const ReplayState& state, uint32_t first, uint32_t count, uint32_t stride,
+                            uint32_t firstVertex, StripTriangles& out);
+    void DrawStripTriangles(const StripTriangles& triangles);
     // Whether every vertex of the draw (first counted from the geometry's
     // start, in stock vertices) is in client memory with a colour alpha of 1.
     bool AllVerticesOpaque(const ReplayState& state, uint32_t first, uint32_t count, bool indexed) const;
