@@ -154,7 +154,8 @@ void GLProgram::VersionData::ResetWhiteFill()
     whiteCurrent = false;
 }
 
-GLProgram::GLProgram() : fSent(), fProgram(nullptr), fCleanupShellTransform(nullptr), fUniformsCache(nullptr)
+GLProgram::GLProgram()
+    : fSent(), fProgram(nullptr), fCleanupShellTransform(nullptr), fUniformsCache(nullptr), fWhiteFill(false)
 {
     for (VersionData& data : fData)
     {
@@ -175,6 +176,7 @@ GLProgram::~GLProgram()
 void GLProgram::Create(CPUResource* resource)
 {
     fProgram = static_cast<Program*>(resource);
+    ReadWhiteFill();
     const ShaderResource* effect = fProgram ? fProgram->GetShaderResource() : nullptr;
     const ZolvinShellTransform* transform = effect ? effect->GetShellTransform() : nullptr;
     if (transform && transform->cleanup)
@@ -193,6 +195,7 @@ void GLProgram::Update(CPUResource* resource)
     {
         return;
     }
+    ReadWhiteFill();
     // The sources may have changed: names looked up before may be gone,
     // moved or retyped.
     DeleteUniformsCache();
@@ -356,16 +359,17 @@ void GLProgram::SendUniform(int slot, Program::Version version, Uniform::DataTyp
 
 bool GLProgram::HasWhiteFillVariant(Program::Version version) const
 {
-    if (!fProgram || version < Program::kMaskCount0 || version > Program::kMaskCount3)
-    {
-        return false;
-    }
-    const ShaderResource* effect = fProgram->GetShaderResource();
-    const char* fragment = fProgram->GetFragmentShaderSource();
+    return fWhiteFill && version >= Program::kMaskCount0 && version <= Program::kMaskCount3;
+}
+
+void GLProgram::ReadWhiteFill()
+{
+    const ShaderResource* effect = fProgram ? fProgram->GetShaderResource() : nullptr;
+    const char* fragment = fProgram ? fProgram->GetFragmentShaderSource() : nullptr;
     // Plugin shell transforms see every string compiled: the variant would
     // show them a text they did not ask for.
-    return effect && kCategoryDefault == effect->GetCategory() && !effect->GetShellTransform() &&
-           fragment && strstr(fragment, "FILL_IS_WHITE");
+    fWhiteFill = effect && kCategoryDefault == effect->GetCategory() && !effect->GetShellTransform() &&
+                 fragment && strstr(fragment, "FILL_IS_WHITE");
 }
 
 bool GLProgram::UseWhiteFill(Program::Version version)

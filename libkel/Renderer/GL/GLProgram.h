@@ -149,6 +149,7 @@ private:
     void ResendUniforms(Program::Version version, const VersionData& data);
     void ResendUniforms(Program::Version version, const int32_t* locations);
     void DeleteWhiteFill(VersionData& data);
+    void ReadWhiteFill();
     void DeleteUniformsCache();
 
 private:
@@ -165,6 +166,7 @@ private:
     Program* fProgram;
     ZolvinShellTransformCleanup fCleanupShellTransform;
     GLProgramUniformsCache* fUniformsCache;
+    bool fWhiteFill; // the program has white-fill variants (read from its sources)
 };
 
 } // namespace Kel

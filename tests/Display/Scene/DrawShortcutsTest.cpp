@@ -70,35 +70,65 @@ TEST(DrawShortcuts, EveryKindOfFillDrawsTheSamePixelsWithAndWithoutThem)
             r:setFillColor(math.random(), math.random(), math.random())
         end
         box:insert(display.newImageRect("opaque.png", 16, 16))
+        -- Drawn into a texture of its own through another projection first.
+        snap = display.newSnapshot(40, 40)
+        snap.x, snap.y = W * 0.7, W * 0.3
+        for i = 1, 6 do
+            local im = display.newImageRect(snap.group, "white.png", 10, 10)
+            im.x, im.y, im.rotation = math.random(-15, 15), math.random(-15, 15), 30 * i
+            im:setFillColor(math.random(), math.random(), math.random())
+        end
+        snap.rotation = 20
+        function moveAll()
+            for i = 1, display.currentStage.numChildren do
+                local o = display.currentStage[i]
+                o.x, o.rotation = o.x + 3, o.rotation + 7
+            end
+            snap:invalidate()
+        end
     )");
 
-    GLCommandBuffer::SetDrawShortcutsEnabled(false);
-    const Pixels without = g.Redraw();
-    GLCommandBuffer::SetDrawShortcutsEnabled(true);
-    const uint64_t whiteBefore = GLCommandBuffer::GetWhiteFillDrawCount();
-    const uint64_t unblendedBefore = GLCommandBuffer::GetUnblendedDrawCount();
-    const Pixels with = g.Redraw();
-
-    EXPECT_LT(whiteBefore, GLCommandBuffer::GetWhiteFillDrawCount());
-    EXPECT_LT(unblendedBefore, GLCommandBuffer::GetUnblendedDrawCount());
-    ASSERT_EQ(without.bytes.size(), with.bytes.size());
-    ASSERT_FALSE(with.bytes.empty());
-    int differing = 0;
-    int firstX = -1;
-    int firstY = -1;
-    for (int y = 0; y < kSize; ++y)
+    // A frame with the shortcuts off, then one with them on, compared; then
+    // the same after everything moved (the variants hold values of an
+    // earlier frame by then).
+    for (int round = 0; round < 2; ++round)
     {
-        for (int x = 0; x < kSize; ++x)
+        if (round > 0)
         {
-            if (with.At(x, y) != without.At(x, y) && differing++ == 0)
+            g.Run("moveAll()");
+        }
+        // The snapshot draws its group again in each frame compared.
+        GLCommandBuffer::SetDrawShortcutsEnabled(false);
+        g.Run("snap:invalidate()");
+        const Pixels without = g.Redraw();
+        GLCommandBuffer::SetDrawShortcutsEnabled(true);
+        g.Run("snap:invalidate()");
+        const uint64_t whiteBefore = GLCommandBuffer::GetWhiteFillDrawCount();
+        const uint64_t unblendedBefore = GLCommandBuffer::GetUnblendedDrawCount();
+        const Pixels with = g.Redraw();
+
+        EXPECT_LT(whiteBefore, GLCommandBuffer::GetWhiteFillDrawCount());
+        EXPECT_LT(unblendedBefore, GLCommandBuffer::GetUnblendedDrawCount());
+        ASSERT_EQ(without.bytes.size(), with.bytes.size());
+        ASSERT_FALSE(with.bytes.empty());
+        int differing = 0;
+        int firstX = -1;
+        int firstY = -1;
+        for (int y = 0; y < kSize; ++y)
+        {
+            for (int x = 0; x < kSize; ++x)
             {
-                firstX = x;
-                firstY = y;
+                if (with.At(x, y) != without.At(x, y) && differing++ == 0)
+                {
+                    firstX = x;
+                    firstY = y;
+                }
             }
         }
+        EXPECT_EQ(0, differing) << "round " << round << ", first at (" << firstX << ", " << firstY
+                                << "): " << with.At(firstX, firstY) << " with the shortcuts, "
+                                << without.At(firstX, firstY) << " without";
+        // The scene is drawn at all: far from every pixel is the background.
+        EXPECT_LT(with.Count(0, 0, kSize, kSize, Kel::Test::Color(51, 77, 102, 255)), kSize * kSize * 3 / 4);
     }
-    EXPECT_EQ(0, differing) << "first at (" << firstX << ", " << firstY << "): " << with.At(firstX, firstY)
-                            << " with the shortcuts, " << without.At(firstX, firstY) << " without";
-    // The scene is drawn at all: far from every pixel is the background.
-    EXPECT_LT(with.Count(0, 0, kSize, kSize, Kel::Test::Color(51, 77, 102, 255)), kSize * kSize * 3 / 4);
 }
