@@ -50,7 +50,8 @@ Program::Program(Kel_Allocator* allocator)
       fVertexKernelLine(0),
       fFragmentKernelLine(0),
       fShaderResource(nullptr),
-      fCompilerVerbose(0)
+      fCompilerVerbose(0),
+      fOpaqueWithFill(0)
 {
 }
 

@@ -74,6 +74,14 @@ public:
     ShaderResource* GetShaderResource() const { return fShaderResource; }
     void SetShaderResource(ShaderResource* resource) { fShaderResource = resource; }
 
+    // Set on the built-in programs whose every fragment has the alpha of
+    // the vertex colour times that of fill texture 0's texel, and so is
+    // opaque wherever both are (the default kernel, the plain colour
+    // filter): backends may then draw such fragments without blending
+    // where the blend would leave the source colour itself.
+    bool IsOpaqueWithFill() const { return 0 != fOpaqueWithFill; }
+    void SetOpaqueWithFill(bool value) { fOpaqueWithFill = value ? 1 : 0; }
+
     bool IsCompilerVerbose() const { return 0 != fCompilerVerbose; }
     void SetCompilerVerbose(bool value) { fCompilerVerbose = value ? 1 : 0; }
 
@@ -85,6 +93,7 @@ private:
     uint32_t fFragmentKernelLine;
     ShaderResource* fShaderResource;
     uint8_t fCompilerVerbose;
+    uint8_t fOpaqueWithFill;
 };
 
 } // namespace Kel

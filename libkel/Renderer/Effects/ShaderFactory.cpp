@@ -175,6 +175,19 @@ void InstallBuiltInLoaders(lua_State* L, ShaderCategory category)
     }
 }
 
+// The built-in effect's programs: their fragments' alpha is the vertex
+// colour's times fill texture 0's (see Program::IsOpaqueWithFill).
+void MarkOpaqueWithFill(ShaderResource& resource)
+{
+    for (int mod = 0; mod < ShaderResource::kNumProgramMods; ++mod)
+    {
+        if (Program* program = resource.GetProgram((ShaderResource::ProgramMod)mod))
+        {
+            program->SetOpaqueWithFill(true);
+        }
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -299,6 +312,7 @@ void ShaderFactory::Initialize()
         resource->SetProgram(ShaderResource::kTexCoordZ,
                              AssembleProgram(shellVertex.c_str(), shellFragment.c_str(), kernelVertex.c_str(),
                                              kernelFragment.c_str(), ShaderResource::kTexCoordZ));
+        MarkOpaqueWithFill(*resource);
         fDefaultShader = new Shader(fAllocator, resource, nullptr);
 
         fShellProgram = new Program(fAllocator);
@@ -420,6 +434,10 @@ Shader* ShaderFactory::GetDefaultColorShader()
     {
         fColorShaderTried = true;
         fDefaultColorShader = NewShader(kCategoryFilter, "color");
+        if (fDefaultColorShader && fDefaultColorShader->GetResource().NotNull())
+        {
+            MarkOpaqueWithFill(*fDefaultColorShader->GetResource());
+        }
     }
     return fDefaultColorShader;
 }

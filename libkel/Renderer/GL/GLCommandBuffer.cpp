@@ -13,6 +13,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace Kel {
@@ -67,6 +68,17 @@ struct GLCommandBuffer::ReplayState
     bool clearDepth;
     bool clearStencil;
     int32_t viewportHeight;
+
+    // Texture unit 0's texture (the fill), null when unknown or none.
+    const GLTexture* fillTexture;
+    // The blend state, as GL has it.
+    bool blendEnabled;
+    uint32_t blendSourceRGB;
+    uint32_t blendDestinationRGB;
+    uint32_t blendSourceAlpha;
+    uint32_t blendDestinationAlpha;
+    uint32_t blendEquationRGB;
+    uint32_t blendEquationAlpha;
 
     // The last vertex format, applied to every geometry drawn until the
     // next one.
@@ -149,6 +161,7 @@ GLCommandBuffer::GLCommandBuffer(Kel_Allocator* allocator)
       fDefaultFrameBuffer(0),
       fExtraUniforms(nullptr),
       fProgramBound(false),
+      fUniformsByLocation(false),
 #ifdef KEL_DEBUG
       fValidate(true),
 #else
@@ -272,6 +285,7 @@ bool GLCommandBuffer::WriteNamedUniform(const char* name, const void* data, uint
     int32_t count = 0;
     uint32_t type = 0;
     int32_t location = name ? fExtraUniforms->Find(name, count, type) : -1;
+    fUniformsByLocation = true;
     if (location < 0)
     {
         Kel_LogDiagnostic("WARNING: Unable to write to uniform `%s`'s range\n", name ? name : "");
@@ -358,6 +372,22 @@ float GLCommandBuffer::Execute(bool measure)
     state.instanceData = nullptr;
     state.clearDepth = false;
     state.clearStencil = false;
+    state.fillTexture = nullptr;
+    GLint blend[6] = {0, 0, 0, 0, 0, 0};
+    glGetIntegerv(GL_BLEND_SRC_RGB, &blend[0]);
+    glGetIntegerv(GL_BLEND_DST_RGB, &blend[1]);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &blend[2]);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &blend[3]);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &blend[4]);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &blend[5]);
+    state.blendEnabled = GL_TRUE == glIsEnabled(GL_BLEND);
+    state.blendSourceRGB = (uint32_t)blend[0];
+    state.blendDestinationRGB = (uint32_t)blend[1];
+    state.blendSourceAlpha = (uint32_t)blend[2];
+    state.blendDestinationAlpha = (uint32_t)blend[3];
+    state.blendEquationRGB = (uint32_t)blend[4];
+    state.blendEquationAlpha = (uint32_t)blend[5];
+    fUniformsByLocation = false;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     state.viewportHeight = viewport[3];
@@ -459,6 +489,10 @@ void GLCommandBuffer::Play(ReplayState& state)
                     glActiveTexture(GL_TEXTURE0 + unit);
                     glBindTexture(GL_TEXTURE_2D, 0);
                 }
+                if (0 == unit)
+                {
+                    state.fillTexture = texture;
+                }
                 break;
             }
             case CommandStream::kBindProgram:
@@ -466,6 +500,7 @@ void GLCommandBuffer::Play(ReplayState& state)
                 state.version = (Program::Version)Field<uint32_t>(in);
                 state.program = static_cast<GLProgram*>(PointerField(in));
                 state.programUsable = false;
+                fUniformsByLocation = false;
                 if (state.program)
                 {
                     state.program->Bind(state.version);
@@ -502,6 +537,7 @@ void GLCommandBuffer::Play(ReplayState& state)
                 {
                     break;
                 }
+                fUniformsByLocation = true;
                 switch (type)
                 {
                     case Uniform::kScalar: glUniform1f(location, values[0]); break;
@@ -534,8 +570,14 @@ void GLCommandBuffer::Play(ReplayState& state)
                 break;
             }
 
-            case CommandStream::kEnableBlend: glEnable(GL_BLEND); break;
-            case CommandStream::kDisableBlend: glDisable(GL_BLEND); break;
+            case CommandStream::kEnableBlend:
+                glEnable(GL_BLEND);
+                state.blendEnabled = true;
+                break;
+            case CommandStream::kDisableBlend:
+                glDisable(GL_BLEND);
+                state.blendEnabled = false;
+                break;
             case CommandStream::kBlendFunction:
             {
                 GLenum sc = Field<uint32_t>(in);
@@ -543,9 +585,19 @@ void GLCommandBuffer::Play(ReplayState& state)
                 GLenum sa = Field<uint32_t>(in);
                 GLenum da = Field<uint32_t>(in);
                 glBlendFuncSeparate(sc, dc, sa, da);
+                state.blendSourceRGB = sc;
+                state.blendDestinationRGB = dc;
+                state.blendSourceAlpha = sa;
+                state.blendDestinationAlpha = da;
                 break;
             }
-            case CommandStream::kBlendEquation: glBlendEquation(Field<uint32_t>(in)); break;
+            case CommandStream::kBlendEquation:
+            {
+                GLenum equation = Field<uint32_t>(in);
+                glBlendEquation(equation);
+                state.blendEquationRGB = state.blendEquationAlpha = equation;
+                break;
+            }
             case CommandStream::kViewport:
             {
                 GLint x = Field<int32_t>(in);
@@ -664,6 +716,8 @@ void GLCommandBuffer::PlayCapture(ReplayState& state, const uint8_t* payload)
     h = h < textureHeight - yOffset ? h : textureHeight - yOffset;
 
     texture->Bind(0);
+    texture->MarkDrawnInto();
+    state.fillTexture = texture;
     // Frame buffer rows count from the bottom while textures drawn by the
     // paints keep their first row at the top: copy row by row, mirrored, so
     // that a captured picture draws the right way up.
@@ -748,13 +802,31 @@ const uint32_t kJoinedStripMinimum = 10;
 // strips are whole copies of their neighbours.
 inline bool SameVertex(const uint8_t* a, const uint8_t* b, uint32_t stride)
 {
-    return 0 == memcmp(a, b, stride);
+    // Vertices apart nearly always differ in their position, the first
+    // bytes: those settle most pairs without a call.
+    uint64_t x;
+    uint64_t y;
+    memcpy(&x, a, sizeof(x));
+    memcpy(&y, b, sizeof(y));
+    return x == y && 0 == memcmp(a, b, stride);
+}
+
+bool sDrawShortcuts = true;
+uint64_t sWhiteFillDraws = 0;
+uint64_t sUnblendedDraws = 0;
+
+// Whether, for a fragment whose alpha is 1, the blend gives the fragment's
+// own colour: the source added at weight 1 to the destination at weight 0.
+bool BlendKeepsOpaqueSource(uint32_t source, uint32_t destination)
+{
+    return (GL_ONE == source || GL_SRC_ALPHA == source) &&
+           (GL_ZERO == destination || GL_ONE_MINUS_SRC_ALPHA == destination);
 }
 
 } // anonymous namespace
 
-bool GLCommandBuffer::DrawStripAsTriangles(const ReplayState& state, uint32_t first,
-                                           uint32_t count, uint32_t stride, uint32_t firstVertex)
+bool GLCommandBuffer::MakeStripTriangles(const ReplayState& state, uint32_t first, uint32_t count,
+                                         uint32_t stride, uint32_t firstVertex, StripTriangles& out)
 {
     const uint8_t* base = state.geometry->GetClientVertices();
     static const bool sWideIndices = GLCapabilities::HasExtension("GL_OES_element_index_uint");
@@ -782,10 +854,17 @@ bool GLCommandBuffer::DrawStripAsTriangles(const ReplayState& state, uint32_t fi
     size_t n = 0;
     const uint8_t* a = vertices + (size_t)first * stride;
     const uint8_t* b = a + stride;
+    bool sameAB = SameVertex(a, b, stride);
+    const size_t alphaOffset = offsetof(Geometry::Vertex, as);
+    uint8_t alpha = a[alphaOffset] & b[alphaOffset];
     for (uint32_t i = 0; i + 2 < count; ++i)
     {
         const uint8_t* c = b + stride;
-        if (!SameVertex(a, b, stride) && !SameVertex(b, c, stride) && !SameVertex(a, c, stride))
+        alpha &= c[alphaOffset];
+        const bool sameBC = SameVertex(b, c, stride);
+        const bool keep = !sameAB && !sameBC && !SameVertex(a, c, stride);
+        sameAB = sameBC; // the next triangle's first pair
+        if (keep)
         {
             const uint32_t v = first + i;
             const uint32_t p = (i & 1) ? v + 1 : v;
@@ -808,18 +887,61 @@ bool GLCommandBuffer::DrawStripAsTriangles(const ReplayState& state, uint32_t fi
         b = c;
     }
     fLastSkippedTriangles += (uint32_t)((most - n) / 3);
-    if (n > 0)
+    out.count = n;
+    out.wide = wide;
+    out.opaque = 0xFF == alpha;
+    return true;
+}
+
+void GLCommandBuffer::DrawStripTriangles(const StripTriangles& triangles)
+{
+    if (0 == triangles.count)
     {
-        if (wide)
+        return;
+    }
+    if (triangles.wide)
+    {
+        glDrawElements(GL_TRIANGLES, (GLsizei)triangles.count, GL_UNSIGNED_INT, fStripIndices.data());
+    }
+    else
+    {
+        glDrawElements(GL_TRIANGLES, (GLsizei)triangles.count, GL_UNSIGNED_SHORT, fShortStripIndices.data());
+    }
+}
+
+bool GLCommandBuffer::AllVerticesOpaque(const ReplayState& state, uint32_t first, uint32_t count,
+                                        bool indexed) const
+{
+    const uint8_t* base = state.geometry->GetClientVertices();
+    if (!base || indexed)
+    {
+        return false; // vertices in a GL buffer are not read back
+    }
+    const size_t alphaOffset = offsetof(Geometry::Vertex, as);
+    const uint8_t* alpha = base + (size_t)first * sizeof(Geometry::Vertex) + alphaOffset;
+    for (uint32_t i = 0; i < count; ++i, alpha += sizeof(Geometry::Vertex))
+    {
+        if (0xFF != *alpha)
         {
-            glDrawElements(GL_TRIANGLES, (GLsizei)n, GL_UNSIGNED_INT, fStripIndices.data());
-        }
-        else
-        {
-            glDrawElements(GL_TRIANGLES, (GLsizei)n, GL_UNSIGNED_SHORT, fShortStripIndices.data());
+            return false;
         }
     }
     return true;
+}
+
+void GLCommandBuffer::SetDrawShortcutsEnabled(bool value)
+{
+    sDrawShortcuts = value;
+}
+
+uint64_t GLCommandBuffer::GetWhiteFillDrawCount()
+{
+    return sWhiteFillDraws;
+}
+
+uint64_t GLCommandBuffer::GetUnblendedDrawCount()
+{
+    return sUnblendedDraws;
 }
 
 void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t first,
@@ -863,14 +985,56 @@ void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t 
 
     if (0 == instances)
     {
+        // A long strip in client memory goes as its triangles; finding
+        // them also tells whether every vertex is opaque.
+        StripTriangles strip;
+        const bool asTriangles = !indexed && GL_TRIANGLE_STRIP == primitive && count >= kJoinedStripMinimum &&
+                                 MakeStripTriangles(state, first, count, stride, firstVertex, strip);
+
+        // The shortcuts (see the header): only with the program's own
+        // uniforms, which its white-fill variant gets too.
+        bool white = false;
+        bool unblended = false;
+        const GLTexture* fill = state.fillTexture;
+        const Program* program = state.program->GetProgram();
+        const bool stockFormat = (!state.hasFormat || 0 == state.attributeCount) &&
+                                 sizeof(Geometry::Vertex) == stride;
+        if (sDrawShortcuts && fill && program && stockFormat && !fUniformsByLocation)
+        {
+            white = fill->IsOpaqueWhite() && state.program->HasWhiteFillVariant(state.version) &&
+                    state.program->UseWhiteFill(state.version);
+            unblended = state.blendEnabled && program->IsOpaqueWithFill() && fill->IsOpaque() &&
+                        Program::kMaskCount0 == state.version && GL_FUNC_ADD == state.blendEquationRGB &&
+                        GL_FUNC_ADD == state.blendEquationAlpha &&
+                        BlendKeepsOpaqueSource(state.blendSourceRGB, state.blendDestinationRGB) &&
+                        BlendKeepsOpaqueSource(state.blendSourceAlpha, state.blendDestinationAlpha) &&
+                        (asTriangles ? strip.opaque : AllVerticesOpaque(state, firstVertex + first, count, indexed));
+            if (unblended)
+            {
+                glDisable(GL_BLEND);
+            }
+        }
         if (indexed)
         {
             glDrawElements(primitive, (GLsizei)count, GL_UNSIGNED_SHORT, nullptr);
         }
-        else if (GL_TRIANGLE_STRIP != primitive || count < kJoinedStripMinimum ||
-                 !DrawStripAsTriangles(state, first, count, stride, firstVertex))
+        else if (asTriangles)
+        {
+            DrawStripTriangles(strip);
+        }
+        else
         {
             glDrawArrays(primitive, (GLint)first, (GLsizei)count);
+        }
+        if (white)
+        {
+            state.program->UseVersion(state.version);
+            ++sWhiteFillDraws;
+        }
+        if (unblended)
+        {
+            glEnable(GL_BLEND);
+            ++sUnblendedDraws;
         }
         ++fLastDrawCalls;
         return;

@@ -20,6 +20,15 @@
 // drawn one by one, each with its per-instance values as constant
 // attributes and its number in u_InstanceIndex.
 //
+// Shortcuts that leave every pixel as it would be: while the fill texture
+// (unit 0) is opaque white, programs that have one draw through their
+// white-fill variant (no texel read, see GLProgram); and a draw whose every
+// fragment is opaque (an opaque fill texture, every vertex colour's alpha
+// 1, no mask) under a blend that then gives the source colour itself (an
+// added source weighted 1 and destination weighted 0 at alpha 1, as the
+// normal blend modes do) is drawn with blending off, which skips reading
+// the destination.
+//
 // Main thread only: the thread of the GL context.
 #ifndef KEL_GLCOMMANDBUFFER_H
 #define KEL_GLCOMMANDBUFFER_H
@@ -83,6 +92,14 @@ public:
 
     uint32_t GetDefaultFrameBuffer() const { return fDefaultFrameBuffer; }
 
+    // Turns the shortcuts above on (the default) or off, for every command
+    // buffer of the process: tests draw both ways and compare.
+    static void SetDrawShortcutsEnabled(bool value);
+    // Draws made so far, by every command buffer of the process, through a
+    // white-fill variant and with blending left off.
+    static uint64_t GetWhiteFillDrawCount();
+    static uint64_t GetUnblendedDrawCount();
+
 protected:
     uint32_t GetProgramStamp(const GPUResource& program, uint32_t slot,
                              Program::Version version) const override;
@@ -98,13 +115,23 @@ private:
     void ApplyFormat(ReplayState& state);
     void PlayDraw(ReplayState& state, uint32_t primitive, uint32_t first, uint32_t count,
                   bool indexed);
-    // Draws a strip in client memory as a list of its triangles, leaving
+    // A strip in client memory as the index list of its triangles, leaving
     // out those with two vertices alike in every byte (they cover no
     // pixel), such as the ones that join the strips of a batch: 2 triangles
-    // a quad where the joined strip has 6. False, having drawn nothing,
-    // where that cannot be done (the plain strip is drawn).
-    bool DrawStripAsTriangles(const ReplayState& state, uint32_t first, uint32_t count,
-                              uint32_t stride, uint32_t firstVertex);
+    // a quad where the joined strip has 6. False where that cannot be done
+    // (the plain strip is drawn). DrawStripTriangles draws the list.
+    struct StripTriangles
+    {
+        size_t count; // indices
+        bool wide;    // 32-bit indices
+        bool opaque;  // every vertex's colour alpha is 1
+    };
+    bool MakeStripTriangles(const ReplayState& state, uint32_t first, uint32_t count, uint32_t stride,
+                            uint32_t firstVertex, StripTriangles& out);
+    void DrawStripTriangles(const StripTriangles& triangles);
+    // Whether every vertex of the draw (first counted from the geometry's
+    // start, in stock vertices) is in client memory with a colour alpha of 1.
+    bool AllVerticesOpaque(const ReplayState& state, uint32_t first, uint32_t count, bool indexed) const;
     // Counts a command the checks refused; logs the first of each replay.
     void Skip(const char* what);
 
@@ -113,6 +140,7 @@ private:
     int32_t fCachedParams[kNumQueryableParams];
     GLExtraUniforms* fExtraUniforms; // the bound program's; only while executing
     bool fProgramBound;              // a program opcode was replayed in this execution
+    bool fUniformsByLocation;        // the program in use got uniforms by GL location
     bool fValidate;
     uint32_t fRefusedStreams;
     uint32_t fLastDrawCalls;

@@ -43,6 +43,10 @@ void GLFrameBufferObject::Update(CPUResource* resource)
     const GLTexture* glTexture =
         texture ? static_cast<const GLTexture*>(texture->GetGPUResource()) : nullptr;
     GLuint textureName = glTexture ? glTexture->GetName() : 0;
+    if (glTexture)
+    {
+        glTexture->MarkDrawnInto(); // its pixels are what GL draws now
+    }
 
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);

@@ -103,6 +103,25 @@ void SendValues(GLint location, Uniform::DataType type, const float* values)
     }
 }
 
+// The stock attributes' indices, the same in every program.
+void BindStockAttributes(GLuint program)
+{
+    glBindAttribLocation(program, 0, "a_Position");
+    glBindAttribLocation(program, 1, "a_TexCoord");
+    glBindAttribLocation(program, 2, "a_ColorScale");
+    glBindAttribLocation(program, 3, "a_UserData");
+}
+
+// The samplers' texture units, for the program in use.
+void SetSamplerUnits(GLuint program)
+{
+    glUniform1i(glGetUniformLocation(program, "u_FillSampler0"), 0);
+    glUniform1i(glGetUniformLocation(program, "u_FillSampler1"), 1);
+    glUniform1i(glGetUniformLocation(program, "u_MaskSampler0"), 2);
+    glUniform1i(glGetUniformLocation(program, "u_MaskSampler1"), 3);
+    glUniform1i(glGetUniformLocation(program, "u_MaskSampler2"), 4);
+}
+
 } // namespace
 
 const char* GLProgram::UniformNameForSlot(int slot)
@@ -121,9 +140,22 @@ void GLProgram::VersionData::Reset()
     headerNumLines = 0;
     instanceIndexLocation = -1;
     linked = false;
+    ResetWhiteFill();
 }
 
-GLProgram::GLProgram() : fSent(), fProgram(nullptr), fCleanupShellTransform(nullptr), fUniformsCache(nullptr)
+void GLProgram::VersionData::ResetWhiteFill()
+{
+    whiteProgram = whiteVertexShader = whiteFragmentShader = 0;
+    for (int i = 0; i < kNumUniformSlots; ++i)
+    {
+        whiteLocations[i] = -1;
+    }
+    whiteLinked = false;
+    whiteCurrent = false;
+}
+
+GLProgram::GLProgram()
+    : fSent(), fProgram(nullptr), fCleanupShellTransform(nullptr), fUniformsCache(nullptr), fWhiteFill(false)
 {
     for (VersionData& data : fData)
     {
@@ -144,6 +176,7 @@ GLProgram::~GLProgram()
 void GLProgram::Create(CPUResource* resource)
 {
     fProgram = static_cast<Program*>(resource);
+    ReadWhiteFill();
     const ShaderResource* effect = fProgram ? fProgram->GetShaderResource() : nullptr;
     const ZolvinShellTransform* transform = effect ? effect->GetShellTransform() : nullptr;
     if (transform && transform->cleanup)
@@ -162,12 +195,15 @@ void GLProgram::Update(CPUResource* resource)
     {
         return;
     }
+    ReadWhiteFill();
     // The sources may have changed: names looked up before may be gone,
     // moved or retyped.
     DeleteUniformsCache();
     for (int v = 0; v < Program::kNumVersions; ++v)
     {
         VersionData& data = fData[v];
+        // The variant is made again from the new sources on its next use.
+        DeleteWhiteFill(data);
         if (!data.program)
         {
             continue;
@@ -196,6 +232,7 @@ void GLProgram::Destroy()
     for (int v = 0; v < Program::kNumVersions; ++v)
     {
         VersionData& data = fData[v];
+        DeleteWhiteFill(data);
         if (data.program)
         {
             glDeleteShader(data.vertexShader);
@@ -317,6 +354,102 @@ void GLProgram::SendUniform(int slot, Program::Version version, Uniform::DataTyp
     sent->types[slot] = (uint8_t)type;
     memcpy(sent->values[slot], values, Uniform::GetNumValues(type) * sizeof(float));
     SendValues(location, type, values);
+    fData[version].whiteCurrent = false;
+}
+
+bool GLProgram::HasWhiteFillVariant(Program::Version version) const
+{
+    return fWhiteFill && version >= Program::kMaskCount0 && version <= Program::kMaskCount3;
+}
+
+void GLProgram::ReadWhiteFill()
+{
+    const ShaderResource* effect = fProgram ? fProgram->GetShaderResource() : nullptr;
+    const char* fragment = fProgram ? fProgram->GetFragmentShaderSource() : nullptr;
+    // Plugin shell transforms see every string compiled: the variant would
+    // show them a text they did not ask for.
+    fWhiteFill = effect && kCategoryDefault == effect->GetCategory() && !effect->GetShellTransform() &&
+                 fragment && strstr(fragment, "FILL_IS_WHITE");
+}
+
+bool GLProgram::UseWhiteFill(Program::Version version)
+{
+    if (!HasWhiteFillVariant(version))
+    {
+        return false;
+    }
+    VersionData& data = fData[version];
+    if (!data.linked)
+    {
+        return false;
+    }
+    if (!data.whiteProgram)
+    {
+        data.whiteVertexShader = glCreateShader(GL_VERTEX_SHADER);
+        data.whiteFragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
+        data.whiteProgram = glCreateProgram();
+        glAttachShader(data.whiteProgram, data.whiteVertexShader);
+        glAttachShader(data.whiteProgram, data.whiteFragmentShader);
+        BindStockAttributes(data.whiteProgram);
+        GLProgramSource source;
+        const ShaderResource* effect = fProgram->GetShaderResource();
+        const FormatExtensionList* format = effect ? effect->GetVertexExtension().Get() : nullptr;
+        source.Compose(*fProgram, version, format, GLCapabilities::Has(GLCapabilities::kFragmentHighp),
+                       GLCapabilities::InstanceIDSuffix(), UsesInstanceIndexUniform(format), true);
+        glShaderSource(data.whiteVertexShader, (GLsizei)source.GetCount(GLProgramSource::kVertex),
+                       source.GetStrings(GLProgramSource::kVertex), nullptr);
+        glShaderSource(data.whiteFragmentShader, (GLsizei)source.GetCount(GLProgramSource::kFragment),
+                       source.GetStrings(GLProgramSource::kFragment), nullptr);
+        glCompileShader(data.whiteVertexShader);
+        glCompileShader(data.whiteFragmentShader);
+        glLinkProgram(data.whiteProgram);
+        GLint linked = 0;
+        glGetProgramiv(data.whiteProgram, GL_LINK_STATUS, &linked);
+        data.whiteLinked = linked != 0;
+        for (int slot = 0; slot < kNumUniformSlots; ++slot)
+        {
+            bool located = data.whiteLinked && kSlotNames[slot];
+            data.whiteLocations[slot] = located ? glGetUniformLocation(data.whiteProgram, kSlotNames[slot]) : -1;
+        }
+        if (data.whiteLinked)
+        {
+            glUseProgram(data.whiteProgram);
+            SetSamplerUnits(data.whiteProgram);
+        }
+        data.whiteCurrent = false;
+    }
+    if (!data.whiteLinked)
+    {
+        // Nothing else to try: the version itself draws from now on.
+        glUseProgram(data.program);
+        return false;
+    }
+    glUseProgram(data.whiteProgram);
+    if (!data.whiteCurrent)
+    {
+        ResendUniforms(version, data.whiteLocations);
+        data.whiteCurrent = true;
+    }
+    return true;
+}
+
+void GLProgram::UseVersion(Program::Version version)
+{
+    if (IsVersion(version) && fData[version].linked)
+    {
+        glUseProgram(fData[version].program);
+    }
+}
+
+void GLProgram::DeleteWhiteFill(VersionData& data)
+{
+    if (data.whiteProgram)
+    {
+        glDeleteShader(data.whiteVertexShader);
+        glDeleteShader(data.whiteFragmentShader);
+        glDeleteProgram(data.whiteProgram);
+    }
+    data.ResetWhiteFill();
 }
 
 void GLProgram::CreateVersion(Program::Version version, VersionData& data)
@@ -332,10 +465,7 @@ void GLProgram::CreateVersion(Program::Version version, VersionData& data)
 void GLProgram::UpdateVersion(Program::Version version, VersionData& data)
 {
     GLuint program = data.program;
-    glBindAttribLocation(program, 0, "a_Position");
-    glBindAttribLocation(program, 1, "a_TexCoord");
-    glBindAttribLocation(program, 2, "a_ColorScale");
-    glBindAttribLocation(program, 3, "a_UserData");
+    BindStockAttributes(program);
 
     const ShaderResource* effect = fProgram->GetShaderResource();
     const FormatExtensionList* format = effect ? effect->GetVertexExtension().Get() : nullptr;
@@ -412,11 +542,7 @@ void GLProgram::UpdateVersion(Program::Version version, VersionData& data)
     }
 
     glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "u_FillSampler0"), 0);
-    glUniform1i(glGetUniformLocation(program, "u_FillSampler1"), 1);
-    glUniform1i(glGetUniformLocation(program, "u_MaskSampler0"), 2);
-    glUniform1i(glGetUniformLocation(program, "u_MaskSampler1"), 3);
-    glUniform1i(glGetUniformLocation(program, "u_MaskSampler2"), 4);
+    SetSamplerUnits(program);
     glUseProgram(0);
 }
 
@@ -490,12 +616,17 @@ void GLProgram::UpdateShaderSource(Program* program, Program::Version version, V
 
 void GLProgram::ResendUniforms(Program::Version version, const VersionData& data)
 {
+    ResendUniforms(version, data.uniformLocations);
+}
+
+void GLProgram::ResendUniforms(Program::Version version, const int32_t* locations)
+{
     const SentValues* sent = fSent[version];
     for (int slot = 0; sent && slot < kNumUniformSlots; ++slot)
     {
-        if (sent->types[slot] != kNothingSent && data.uniformLocations[slot] >= 0)
+        if (sent->types[slot] != kNothingSent && locations[slot] >= 0)
         {
-            SendValues(data.uniformLocations[slot], (Uniform::DataType)sent->types[slot], sent->values[slot]);
+            SendValues(locations[slot], (Uniform::DataType)sent->types[slot], sent->values[slot]);
         }
     }
 }

@@ -11,6 +11,13 @@
 // once and the stamps are cleared, so nothing recorded before or after the
 // relink draws with lost uniforms.
 //
+// A program of the default category whose fragment text knows the macro
+// FILL_IS_WHITE also gets, per version and on first use, a white-fill
+// variant: the same program compiled with that macro, drawn while the fill
+// texture is known to be opaque white. It is the same uniforms' consumer as
+// its version: values sent to the version while the variant was not in use
+// are sent to it again when it is next used.
+//
 // Everything here runs on the thread of the GL context.
 #ifndef KEL_GLPROGRAM_H
 #define KEL_GLPROGRAM_H
@@ -68,7 +75,16 @@ public:
         int32_t instanceIndexLocation; // u_InstanceIndex; -1 = absent
         bool linked; // a version whose link failed binds no program
 
+        // The white-fill variant (see above); 0 until first used.
+        uint32_t whiteProgram;
+        uint32_t whiteVertexShader;
+        uint32_t whiteFragmentShader;
+        int32_t whiteLocations[kNumUniformSlots];
+        bool whiteLinked;
+        bool whiteCurrent; // holds every value sent to the version
+
         void Reset();
+        void ResetWhiteFill();
     };
 
 public:
@@ -83,6 +99,16 @@ public:
     // Makes the version's program object on first use, then uses it. A
     // version outside 0 to 4 is logged and binds nothing.
     virtual void Bind(Program::Version version);
+
+    // Whether the program has a white-fill variant for the version.
+    bool HasWhiteFillVariant(Program::Version version) const;
+
+    // Uses the version's white-fill variant in place of the version (made
+    // on first use) with the uniforms the version holds; false, with the
+    // version still in use, when there is none or it failed to link.
+    // UseVersion puts the version itself back in use.
+    bool UseWhiteFill(Program::Version version);
+    void UseVersion(Program::Version version);
 
     // Points the finder of named effect uniforms at this program's version.
     void GetExtraUniformsInfo(Program::Version version, GLExtraUniforms& finder);
@@ -121,6 +147,9 @@ private:
     void UpdateShaderSource(Program* program, Program::Version version, VersionData& data,
                             GLProgramSource& source);
     void ResendUniforms(Program::Version version, const VersionData& data);
+    void ResendUniforms(Program::Version version, const int32_t* locations);
+    void DeleteWhiteFill(VersionData& data);
+    void ReadWhiteFill();
     void DeleteUniformsCache();
 
 private:
@@ -137,6 +166,7 @@ private:
     Program* fProgram;
     ZolvinShellTransformCleanup fCleanupShellTransform;
     GLProgramUniformsCache* fUniformsCache;
+    bool fWhiteFill; // the program has white-fill variants (read from its sources)
 };
 
 } // namespace Kel

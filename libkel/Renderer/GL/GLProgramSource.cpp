@@ -13,6 +13,7 @@ const char GLProgramSource::kWireframeFragmentSource[] = "void main(){gl_FragCol
 namespace {
 
 const char kEmpty[] = "";
+const char kWhiteFillDefine[] = "#define FILL_IS_WHITE 1\n";
 
 std::string Format(const char* format, const char* a, const char* b = "", const char* c = "")
 {
@@ -39,7 +40,8 @@ GLProgramSource::GLProgramSource() : fStrings(), fNames(), fCounts{0, 0}, fCommo
 }
 
 void GLProgramSource::Compose(const Program& program, Program::Version version, const FormatExtensionList* format,
-                              bool fragmentHighp, const char* instanceIDSuffix, bool instanceIndexUniform)
+                              bool fragmentHighp, const char* instanceIDSuffix, bool instanceIndexUniform,
+                              bool whiteFill)
 {
     fHeader = program.GetHeaderSource() ? program.GetHeaderSource() : kEmpty;
     fVertexHeader = fHeader;
@@ -82,7 +84,7 @@ void GLProgramSource::Compose(const Program& program, Program::Version version, 
         names[n++] = "highpSupport";
         strings[n] = fMask.c_str();
         names[n++] = "mask";
-        strings[n] = kEmpty;
+        strings[n] = whiteFill && stage == kFragment ? kWhiteFillDefine : kEmpty;
         names[n++] = "texCoordZ";
         if (stage == kVertex)
         {

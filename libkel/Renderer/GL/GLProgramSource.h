@@ -7,7 +7,8 @@
 //   "highpSupport" #define FRAGMENT_SHADER_SUPPORTS_HIGHP 0 or 1
 //   "mask"         #define MASK_COUNT n (the version's mask count; 0 for
 //                  the wireframe version)
-//   "texCoordZ"    empty (the header carries that variant)
+//   "texCoordZ"    empty (the header carries that variant); in the fragment
+//                  stage of a white-fill variant, #define FILL_IS_WHITE 1
 // then, in the vertex stage only and only with a custom vertex format,
 //   "extensionAttributes"  the format's attribute declarations and their
 //                          Zolvin<Name> macros
@@ -62,8 +63,14 @@ public:
     // uniform u_InstanceIndex, which the backend sets while it draws the
     // instances one by one (no instanced drawing, or per-instance data
     // without attribute divisors).
+    //
+    // whiteFill composes the variant drawn while fill texture 0 is known to
+    // be opaque white: its fragment stage has FILL_IS_WHITE defined, so that
+    // a kernel which knows the macro can skip reading a texel that is 1.0
+    // in every channel.
     void Compose(const Program& program, Program::Version version, const FormatExtensionList* format,
-                 bool fragmentHighp, const char* instanceIDSuffix, bool instanceIndexUniform = false);
+                 bool fragmentHighp, const char* instanceIDSuffix, bool instanceIndexUniform = false,
+                 bool whiteFill = false);
 
     uint32_t GetCount(Stage stage) const { return fCounts[stage]; }
 

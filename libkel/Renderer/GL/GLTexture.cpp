@@ -89,8 +89,14 @@ GLTexture::UploadFormat GLTexture::GetUploadFormat(Texture::Format format)
     return f;
 }
 
-GLTexture::GLTexture() : fFormat(0), fWidth(0), fHeight(0)
+GLTexture::GLTexture() : fOpaque(false), fOpaqueWhite(false), fFormat(0), fWidth(0), fHeight(0)
 {
+}
+
+void GLTexture::MarkDrawnInto() const
+{
+    fOpaque = false;
+    fOpaqueWhite = false;
 }
 
 GLTexture::~GLTexture()
@@ -164,6 +170,8 @@ void GLTexture::Upload(const Texture& texture, bool allowSubImage)
         pixels = rgba.data();
     }
 
+    ReadOpacity(pixels, needed, f.glFormat);
+
     glPixelStorei(GL_UNPACK_ALIGNMENT, CalculateOptimalAlignment(width, f.glFormat));
     if (allowSubImage && pixels && f.glFormat == fFormat && width == fWidth && height == fHeight)
     {
@@ -184,6 +192,43 @@ void GLTexture::Upload(const Texture& texture, bool allowSubImage)
     if (rgba.capacity() > kKeptSwizzleBytes)
     {
         std::vector<uint8_t>().swap(rgba);
+    }
+}
+
+void GLTexture::ReadOpacity(const uint8_t* pixels, uint64_t bytes, uint32_t glFormat)
+{
+    fOpaque = false;
+    fOpaqueWhite = false;
+    if (!pixels || 0 == bytes)
+    {
+        return; // undefined contents
+    }
+    bool allOnes = true;
+    for (uint64_t i = 0; i < bytes && allOnes; i++)
+    {
+        allOnes = 0xFF == pixels[i];
+    }
+    switch (glFormat)
+    {
+        case GL_RGBA:
+        {
+            bool opaque = true;
+            for (uint64_t i = 3; i < bytes && opaque; i += 4)
+            {
+                opaque = 0xFF == pixels[i];
+            }
+            fOpaque = opaque;
+            fOpaqueWhite = allOnes;
+            break;
+        }
+        case GL_RGB:
+        case GL_LUMINANCE:
+            fOpaque = true;
+            fOpaqueWhite = allOnes;
+            break;
+        case GL_RED_EXT: fOpaque = true; break; // (r, 0, 0, 1)
+        case GL_ALPHA: fOpaque = allOnes; break; // (0, 0, 0, a)
+        default: break;
     }
 }
 

@@ -67,13 +67,24 @@ public:
 
 public:
     uint32_t GetFormat() const { return fFormat; }
+
+    // What the last upload's pixels were: every texel's alpha 1.0 (opaque),
+    // and every channel 1.0 as well (opaque white, the texture of plain
+    // colour fills). Both are false for a texture GL draws or copies into
+    // (MarkDrawnInto), whose pixels the CPU never saw.
+    bool IsOpaque() const { return fOpaque; }
+    bool IsOpaqueWhite() const { return fOpaqueWhite; }
+    void MarkDrawnInto() const;
     uint32_t GetWidth() const { return fWidth; }
     uint32_t GetHeight() const { return fHeight; }
 
 private:
     void Upload(const Texture& texture, bool allowSubImage);
+    void ReadOpacity(const uint8_t* pixels, uint64_t bytes, uint32_t glFormat);
 
 private:
+    mutable bool fOpaque;
+    mutable bool fOpaqueWhite;
     uint32_t fFormat; // GL format of the last full upload
     uint32_t fWidth;
     uint32_t fHeight;

@@ -57,6 +57,7 @@ public:
     Filter GetFilter() const override { return kNearest; }
     uint32_t GetSizeInBytes() const override { return fBytes; }
     const uint8_t* GetData() const override { return fData; }
+    uint8_t* Bytes() { return fData; }
 
 private:
     uint32_t fW, fH;
@@ -197,5 +198,47 @@ TEST_F(GLTextureTest, UploadFormatsAndRowAlignment)
         renderer->Swap();
         EXPECT_EQ(expected, static_cast<const GLTexture*>(mask->GetGPUResource())->GetFormat());
         EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
+    }
+}
+
+TEST_F(GLTextureTest, UploadsTellWhetherTheTextureIsOpaqueAndWhetherItIsOpaqueWhite)
+{
+    const bool red = Kel::GLCapabilities::Has(Kel::GLCapabilities::kTextureRG);
+    struct Case
+    {
+        int32_t format;
+        uint32_t bytes;    // of a 2 x 2 texture, all 0xFF but for the one below
+        int changed;       // the byte set to 0xFE, -1 for none
+        bool opaque;
+        bool opaqueWhite;
+    } cases[] = {
+        {Texture::kRGBA, 16, -1, true, true},
+        {Texture::kRGBA, 16, 4, true, false},   // a red channel
+        {Texture::kRGBA, 16, 15, false, false}, // the last alpha
+        {Texture::kARGB, 16, 12, false, false}, // its alpha comes first
+        {Texture::kARGB, 16, 15, true, false},
+        {Texture::kRGB, 12, -1, true, true},
+        {Texture::kRGB, 12, 11, true, false},
+        {Texture::kLuminance, 4, -1, true, !red}, // as red alone it reads (1, 0, 0, 1)
+        {Texture::kAlpha, 0, -1, false, false},   // no bytes: nothing is known
+    };
+    for (const Case& c : cases)
+    {
+        GuardedTexture* texture = Keep(new GuardedTexture(2, 2, c.format, c.bytes));
+        memset(texture->Bytes(), 0xFF, c.bytes);
+        if (c.changed >= 0)
+        {
+            texture->Bytes()[c.changed] = 0xFE;
+        }
+        renderer->QueueCreate(texture);
+        renderer->Swap();
+        const GLTexture* half = static_cast<const GLTexture*>(texture->GetGPUResource());
+        ASSERT_NE(nullptr, half);
+        EXPECT_EQ(c.opaque, half->IsOpaque()) << "format " << c.format << ", byte " << c.changed;
+        EXPECT_EQ(c.opaqueWhite, half->IsOpaqueWhite()) << "format " << c.format << ", byte " << c.changed;
+        // What GL draws into, the CPU never sees.
+        half->MarkDrawnInto();
+        EXPECT_FALSE(half->IsOpaque());
+        EXPECT_FALSE(half->IsOpaqueWhite());
     }
 }
