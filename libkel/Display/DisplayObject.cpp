@@ -8,6 +8,7 @@
 #include "Display/LuaDisplayObjectProxyVTable.h"
 #include "Display/MDisplayObjectExtensions.h"
 #include "Events/FinalizeEvent.h"
+#include "Lua.h"
 #include "LuaContext.h"
 #include "LuaProxy.h"
 #include "MEvent.h"
@@ -23,9 +24,6 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <string>
-#include <unordered_set>
 
 namespace Kel
 {
@@ -956,28 +954,15 @@ void DisplayObject::InitProxy(lua_State* L)
     // Where the calling script stands (luaL_where at level 1), without
     // making its text: formatting the line costs more than the rest of a
     // creation.
-    lua_Debug ar;
-    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
+    int line = 0;
+    if (const char* chunk = Lua::CallerPlace(L, 1, line))
     {
-        if (!fCreationChunk || 0 != std::strcmp(fCreationChunk, ar.short_src))
+        if (line > 0)
         {
-            static thread_local const char* sLastChunk = nullptr;
-            if (!sLastChunk || 0 != std::strcmp(sLastChunk, ar.short_src))
-            {
-                sLastChunk = InternChunkName(ar.short_src);
-            }
-            fCreationChunk = sLastChunk;
+            fCreationChunk = chunk;
+            fCreationLine = line;
         }
-        fCreationLine = ar.currentline;
     }
-}
-
-const char* DisplayObject::InternChunkName(const char* name)
-{
-    static std::mutex sLock;
-    static std::unordered_set<std::string>* sNames = new std::unordered_set<std::string>();
-    std::lock_guard<std::mutex> guard(sLock);
-    return sNames->insert(name).first->c_str();
 }
 
 const LuaProxyVTable& DisplayObject::ProxyVTable() const

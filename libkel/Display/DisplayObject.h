@@ -315,14 +315,9 @@ public:
     void PushProxy(lua_State* L) const;
     bool HasProxy() const;
     // Where Lua created the object: the chunk name (kept for the process,
-    // see InternChunkName) and the line; null and 0 when Lua knew no line.
+    // see Lua::CallerPlace) and the line; null and 0 when Lua knew no line.
     const char* GetCreationChunk() const { return fCreationChunk; }
     int GetCreationLine() const { return fCreationLine; }
-    // Chunk names that made or wrote display objects, kept for the process:
-    // an object records a pointer to its chunk's name and a line, so that
-    // creating objects and the writes a game makes every frame format and
-    // allocate nothing.
-    static const char* InternChunkName(const char* name);
     // Where Lua last changed the object through its property table: the
     // chunk name (a text the caller keeps alive for the process, so that
     // per-frame writes copy nothing) and the line; null and 0 until then.
