@@ -1,5 +1,6 @@
 #include "Audio/LuaLibAL.h"
 
+#include "Audio/mixer/ALmixer.h"
 #include "LuaArgs.h"
 
 extern "C" {
@@ -10,6 +11,7 @@ extern "C" {
 #include <AL/al.h>
 
 #include <climits>
+#include <string>
 
 namespace Kel {
 
@@ -111,71 +113,129 @@ int PushFloats(lua_State* L, const ALfloat* values, int count)
     return count;
 }
 
+// The game's first OpenAL error not yet read by al.GetError. The mixer's
+// thread makes its own calls on the same context and reads the context's
+// error after them, so each call made for the game runs with the mixer
+// held, and the error it raised is taken at once and kept here.
+ALenum gGameError = AL_NO_ERROR;
+
+// Runs call (OpenAL calls only, no Lua: nothing may leave it but its end)
+// for the game.
+template <typename Call>
+void ForTheGame(Call call)
+{
+    ALmixer_CallWithMixerHeld(
+        [](void* user) {
+            alGetError(); // whatever is pending is not the game's
+            (*static_cast<Call*>(user))();
+            const ALenum error = alGetError();
+            if (AL_NO_ERROR != error && AL_NO_ERROR == gGameError)
+            {
+                gGameError = error;
+            }
+        },
+        &call);
+}
+
 int Enable(lua_State* L)
 {
-    alEnable(CheckEnum(L, 1));
+    const ALenum capability = CheckEnum(L, 1);
+    ForTheGame([&] { alEnable(capability); });
     return 0;
 }
 
 int Disable(lua_State* L)
 {
-    alDisable(CheckEnum(L, 1));
+    const ALenum capability = CheckEnum(L, 1);
+    ForTheGame([&] { alDisable(capability); });
     return 0;
 }
 
 int IsEnabled(lua_State* L)
 {
-    lua_pushboolean(L, AL_TRUE == alIsEnabled(CheckEnum(L, 1)));
+    const ALenum capability = CheckEnum(L, 1);
+    ALboolean enabled = AL_FALSE;
+    ForTheGame([&] { enabled = alIsEnabled(capability); });
+    lua_pushboolean(L, AL_TRUE == enabled);
     return 1;
 }
 
 int Get(lua_State* L)
 {
     const ALenum parameter = CheckEnum(L, 1);
-    switch (KindOf(parameter))
+    const Kind kind = KindOf(parameter);
+    if (kUnhandled == kind)
+    {
+        return luaL_error(L, kGetError);
+    }
+    ALint integer = 0;
+    ALfloat values[6] = { 0, 0, 0, 0, 0, 0 };
+    std::string text;
+    ForTheGame([&] {
+        switch (kind)
+        {
+        case kBoolean:
+            integer = alGetBoolean(parameter);
+            break;
+        case kInteger:
+            integer = alGetInteger(parameter);
+            break;
+        case kFloat:
+            values[0] = alGetFloat(parameter);
+            break;
+        case kFloat3:
+        case kFloat6:
+            alGetFloatv(parameter, values);
+            break;
+        default:
+        {
+            const ALchar* got = alGetString(parameter);
+            text = got ? got : "";
+        }
+        }
+    });
+    switch (kind)
     {
     case kBoolean:
-        lua_pushboolean(L, AL_TRUE == alGetBoolean(parameter));
+        lua_pushboolean(L, AL_TRUE == integer);
         return 1;
     case kInteger:
-        lua_pushinteger(L, alGetInteger(parameter));
+        lua_pushinteger(L, integer);
         return 1;
     case kFloat:
-        lua_pushnumber(L, alGetFloat(parameter));
+        lua_pushnumber(L, values[0]);
         return 1;
     case kFloat3:
     case kFloat6:
-    {
-        ALfloat values[6] = { 0, 0, 0, 0, 0, 0 };
-        alGetFloatv(parameter, values);
-        return PushFloats(L, values, kFloat3 == KindOf(parameter) ? 3 : 6);
-    }
-    case kString:
-    {
-        const ALchar* text = alGetString(parameter);
-        lua_pushstring(L, text ? text : "");
-        return 1;
-    }
+        return PushFloats(L, values, kFloat3 == kind ? 3 : 6);
     default:
-        return luaL_error(L, kGetError);
+        lua_pushstring(L, text.c_str());
+        return 1;
     }
 }
 
 int GetError(lua_State* L)
 {
-    lua_pushinteger(L, alGetError());
+    lua_pushinteger(L, gGameError);
+    gGameError = AL_NO_ERROR;
     return 1;
 }
 
 int IsExtensionPresent(lua_State* L)
 {
-    lua_pushboolean(L, AL_TRUE == alIsExtensionPresent(LuaArgs::CheckString(L, 1)));
+    const char* name = LuaArgs::CheckString(L, 1);
+    ALboolean present = AL_FALSE;
+    ForTheGame([&] { present = alIsExtensionPresent(name); });
+    lua_pushboolean(L, AL_TRUE == present);
     return 1;
 }
 
 int GetEnumValue(lua_State* L)
 {
-    lua_pushinteger(L, alGetEnumValue(LuaArgs::CheckString(L, 1)));
+    const char* name = LuaArgs::CheckString(L, 1);
+    ALenum value = 0;
+    ForTheGame([&] { value = alGetEnumValue(name); });
+    lua_pushinteger(L, value);
     return 1;
 }
 
@@ -186,14 +246,23 @@ int Listener(lua_State* L)
     {
     case kBoolean:
     case kInteger:
-        alListeneri(parameter, CheckInt(L, 2));
+    {
+        const ALint value = CheckInt(L, 2);
+        ForTheGame([&] { alListeneri(parameter, value); });
         return 0;
+    }
     case kFloat:
-        alListenerf(parameter, CheckFloat(L, 2));
+    {
+        const ALfloat value = CheckFloat(L, 2);
+        ForTheGame([&] { alListenerf(parameter, value); });
         return 0;
+    }
     case kFloat3:
-        alListener3f(parameter, CheckFloat(L, 2), CheckFloat(L, 3), CheckFloat(L, 4));
+    {
+        const ALfloat x = CheckFloat(L, 2), y = CheckFloat(L, 3), z = CheckFloat(L, 4);
+        ForTheGame([&] { alListener3f(parameter, x, y, z); });
         return 0;
+    }
     case kFloat6:
     {
         ALfloat values[6];
@@ -201,7 +270,7 @@ int Listener(lua_State* L)
         {
             values[i] = CheckFloat(L, 2 + i);
         }
-        alListenerfv(parameter, values);
+        ForTheGame([&] { alListenerfv(parameter, values); });
         return 0;
     }
     default:
@@ -212,30 +281,24 @@ int Listener(lua_State* L)
 int GetListener(lua_State* L)
 {
     const ALenum parameter = CheckEnum(L, 1);
-    switch (KindOf(parameter))
+    const Kind kind = KindOf(parameter);
+    ALint integer = 0;
+    ALfloat values[6] = { 0, 0, 0, 0, 0, 0 };
+    switch (kind)
     {
     case kBoolean:
     case kInteger:
-    {
-        ALint value = 0;
-        alGetListeneri(parameter, &value);
-        lua_pushinteger(L, value);
+        ForTheGame([&] { alGetListeneri(parameter, &integer); });
+        lua_pushinteger(L, integer);
         return 1;
-    }
     case kFloat:
-    {
-        ALfloat value = 0;
-        alGetListenerf(parameter, &value);
-        lua_pushnumber(L, value);
+        ForTheGame([&] { alGetListenerf(parameter, &values[0]); });
+        lua_pushnumber(L, values[0]);
         return 1;
-    }
     case kFloat3:
     case kFloat6:
-    {
-        ALfloat values[6] = { 0, 0, 0, 0, 0, 0 };
-        alGetListenerfv(parameter, values);
-        return PushFloats(L, values, kFloat3 == KindOf(parameter) ? 3 : 6);
-    }
+        ForTheGame([&] { alGetListenerfv(parameter, values); });
+        return PushFloats(L, values, kFloat3 == kind ? 3 : 6);
     default:
         return luaL_error(L, kGetError);
     }
@@ -249,14 +312,23 @@ int Source(lua_State* L)
     {
     case kBoolean:
     case kInteger:
-        alSourcei(source, parameter, CheckInt(L, 3));
+    {
+        const ALint value = CheckInt(L, 3);
+        ForTheGame([&] { alSourcei(source, parameter, value); });
         return 0;
+    }
     case kFloat:
-        alSourcef(source, parameter, CheckFloat(L, 3));
+    {
+        const ALfloat value = CheckFloat(L, 3);
+        ForTheGame([&] { alSourcef(source, parameter, value); });
         return 0;
+    }
     case kFloat3:
-        alSource3f(source, parameter, CheckFloat(L, 3), CheckFloat(L, 4), CheckFloat(L, 5));
+    {
+        const ALfloat x = CheckFloat(L, 3), y = CheckFloat(L, 4), z = CheckFloat(L, 5);
+        ForTheGame([&] { alSource3f(source, parameter, x, y, z); });
         return 0;
+    }
     default:
         return luaL_error(L, kSetError);
     }
@@ -266,29 +338,22 @@ int GetSource(lua_State* L)
 {
     const ALuint source = CheckSource(L, 1);
     const ALenum parameter = CheckEnum(L, 2);
+    ALint integer = 0;
+    ALfloat values[3] = { 0, 0, 0 };
     switch (KindOf(parameter))
     {
     case kBoolean:
     case kInteger:
-    {
-        ALint value = 0;
-        alGetSourcei(source, parameter, &value);
-        lua_pushinteger(L, value);
+        ForTheGame([&] { alGetSourcei(source, parameter, &integer); });
+        lua_pushinteger(L, integer);
         return 1;
-    }
     case kFloat:
-    {
-        ALfloat value = 0;
-        alGetSourcef(source, parameter, &value);
-        lua_pushnumber(L, value);
+        ForTheGame([&] { alGetSourcef(source, parameter, &values[0]); });
+        lua_pushnumber(L, values[0]);
         return 1;
-    }
     case kFloat3:
-    {
-        ALfloat values[3] = { 0, 0, 0 };
-        alGetSourcefv(source, parameter, values);
+        ForTheGame([&] { alGetSourcefv(source, parameter, values); });
         return PushFloats(L, values, 3);
-    }
     default:
         return luaL_error(L, kGetError);
     }
@@ -296,28 +361,31 @@ int GetSource(lua_State* L)
 
 int DopplerFactor(lua_State* L)
 {
-    alDopplerFactor(CheckFloat(L, 1));
+    const ALfloat value = CheckFloat(L, 1);
+    ForTheGame([&] { alDopplerFactor(value); });
     return 0;
 }
 
 int DopplerVelocity(lua_State* L)
 {
-    alDopplerVelocity(CheckFloat(L, 1));
+    const ALfloat value = CheckFloat(L, 1);
+    ForTheGame([&] { alDopplerVelocity(value); });
     return 0;
 }
 
 int SpeedOfSound(lua_State* L)
 {
-    alSpeedOfSound(CheckFloat(L, 1));
+    const ALfloat value = CheckFloat(L, 1);
+    ForTheGame([&] { alSpeedOfSound(value); });
     return 0;
 }
 
 int DistanceModel(lua_State* L)
 {
-    alDistanceModel(CheckEnum(L, 1));
+    const ALenum model = CheckEnum(L, 1);
+    ForTheGame([&] { alDistanceModel(model); });
     return 0;
 }
-
 } // namespace
 
 int LuaLibAL::Open(lua_State* L)
@@ -341,6 +409,7 @@ int LuaLibAL::Open(lua_State* L)
         { nullptr, nullptr },
     };
     const char* name = luaL_checkstring(L, 1);
+    gGameError = AL_NO_ERROR; // a new game starts with none
     luaL_register(L, name, kFunctions);
 
     static const struct

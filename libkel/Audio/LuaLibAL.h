@@ -6,6 +6,8 @@
 // Every out-value starts at 0: OpenAL leaves it untouched on an error or
 // without a current context (before the mixer starts, or in an
 // interruption), and a getter then answers 0, not whatever was in memory.
+// Its calls run with the mixer's thread held off, and GetError answers the
+// first error of the game's own calls, never one of the thread's.
 #ifndef KEL_AUDIO_LUA_LIB_AL_H
 #define KEL_AUDIO_LUA_LIB_AL_H
 

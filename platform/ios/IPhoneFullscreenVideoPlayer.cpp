@@ -167,7 +167,11 @@ void IPhoneFullscreenVideoPlayer::Tick()
     {
         return;
     }
-    fClock.Update(fPlaying, fSound.get());
+    // On real time the position holds until the source has opened: a busy
+    // machine opening it slowly would otherwise move the picture on (to the
+    // end, even) before the sound, which is the clock, could begin.
+    const bool opening = !KitClock::IsStepped() && FFmpegVideoDecoder::kLoading == fDecoder->GetState();
+    fClock.Update(fPlaying && !opening, fSound.get());
     const bool stepped = KitClock::IsStepped();
     const FFmpegVideoDecoder::State state =
         stepped ? fDecoder->WaitWhileLoading(kPictureWait) : fDecoder->GetState();

@@ -241,7 +241,11 @@ void IPhoneNativeVideo::Preinitialize(const Display& display)
 
 void IPhoneNativeVideo::QueueUpdate()
 {
-    fClock.Update(fPlaying, fSound.get());
+    // On real time the position holds until the source has opened: a busy
+    // machine opening it slowly would otherwise move the picture on (to the
+    // end, even) before the sound, which is the clock, could begin.
+    const bool opening = fDecoder && !KitClock::IsStepped() && FFmpegVideoDecoder::kLoading == fDecoder->GetState();
+    fClock.Update(fPlaying && !opening, fSound.get());
     if (!fDecoder)
     {
         return;

@@ -13,7 +13,10 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace Kel::Test;
 
@@ -25,7 +28,36 @@ struct PlayerRun
     long fadedMs = -1;
     long completedMs = -1;
     int finished = -1;
+    // The player's looks: when (ms after play), how far the source had
+    // played (frames) and its gain.
+    struct Look
+    {
+        long ms;
+        long frames;
+        double gain;
+    };
+    std::vector<Look> played;
     std::string output;
+
+    // The looks between which the frame was played: the last before it
+    // and the first by it (none past the last look).
+    std::pair<size_t, size_t> WhenPlayed(long frame) const
+    {
+        std::pair<size_t, size_t> when(0, played.size());
+        for (size_t i = 0; i < played.size(); ++i)
+        {
+            if (played[i].frames < frame)
+            {
+                when.first = i;
+            }
+            else
+            {
+                when.second = i;
+                break;
+            }
+        }
+        return when;
+    }
 };
 
 // Runs kel_audio_player with the environment given (OpenAL Soft reads its
@@ -39,6 +71,18 @@ PlayerRun RunPlayer(const std::string& environment, const std::string& arguments
     {
         sscanf(run.output.c_str() + at, "silent %d faded-ms %ld completed-ms %ld finished %d", &run.silent,
                &run.fadedMs, &run.completedMs, &run.finished);
+    }
+    const size_t list = run.output.find("played");
+    if (list != std::string::npos)
+    {
+        std::istringstream pairs(run.output.substr(list + 6, run.output.find('\n', list) - list - 6));
+        long ms = 0, frames = 0;
+        double gain = 0;
+        char colon = 0, again = 0;
+        while (pairs >> ms >> colon >> frames >> again >> gain)
+        {
+            run.played.push_back({ ms, frames, gain });
+        }
     }
     return run;
 }
@@ -78,6 +122,11 @@ TEST(MixerOutput, TheWaveWriterHearsAToneFadeOutOnTime)
     ASSERT_GE(run.fadedMs, 500) << run.output;
     ASSERT_LT(run.fadedMs, 1400) << run.output; // the fade ends within the 2 s tone
     const double fadeAt = static_cast<double>(run.fadedMs);
+    // The mixer ends the channel with its fade: not before it, and a loaded
+    // machine may wake its thread late, but not a fade of twice the length.
+    EXPECT_GE(run.completedMs - run.fadedMs, 495) << run.output;
+    EXPECT_LT(run.completedMs - run.fadedMs, 900) << run.output;
+    ASSERT_GT(run.played.size(), 10u) << run.output;
 
     // What was heard, as sox reads it.
     const std::string raw = folder.Path("heard.raw");
@@ -104,17 +153,75 @@ TEST(MixerOutput, TheWaveWriterHearsAToneFadeOutOnTime)
 
     const double full = 0.9 / std::sqrt(2.0);
     EXPECT_NEAR(full, Rms(heard, at(50), at(450) - at(50)), 0.03 * full);
-    // A linear fall over 500 ms; real time, so within 30 ms.
-    for (double ms = fadeAt + 60; ms <= fadeAt + 440; ms += 60)
+    // The mixer's fade as the player saw the source's gain: a linear fall
+    // over 500 ms from when it was asked, applied by its thread within 30 ms.
+    // A loaded machine may wake that thread late: a gain may be as old as
+    // the last look that saw the gain before it, up to 100 ms more.
+    int checked = 0;
+    for (size_t i = 1; i < run.played.size(); ++i)
     {
-        const double measured = Rms(heard, at(ms - 10), at(ms + 10) - at(ms - 10)) / full;
-        const double early = std::min(1.0, 1.0 - (ms + 30 - fadeAt) / 500.0);
-        const double late = std::min(1.0, 1.0 - (ms - 30 - fadeAt) / 500.0);
-        EXPECT_GE(measured, early - 0.03) << ms << " ms";
-        EXPECT_LE(measured, late + 0.03) << ms << " ms";
+        const PlayerRun::Look& look = run.played[i];
+        if (look.ms < fadeAt || look.ms >= run.completedMs)
+        {
+            continue;
+        }
+        size_t before = i;
+        while (before > 0 && run.played[before].gain == look.gain)
+        {
+            --before;
+        }
+        const double age = std::min(100.0, static_cast<double>(look.ms - run.played[before].ms));
+        const double low = 1.0 - (look.ms + 30 - fadeAt) / 500.0;
+        const double high = std::min(1.0, 1.0 - (look.ms - age - 30 - fadeAt) / 500.0);
+        EXPECT_GE(look.gain, low - 0.03) << look.ms << " ms";
+        EXPECT_LE(look.gain, high + 0.03) << look.ms << " ms, gain " << age << " ms old";
+        ++checked;
     }
-    // Silence from the fade's end: 1.0 s after play on time.
-    EXPECT_NEAR(fadeAt + 500.0, (last - onset) * 1000.0 / rate, 30.0);
+    EXPECT_GT(checked, 20) << "too few looks in the fade: " << run.output;
+
+    // What was heard follows that gain. The output writes at real-time pace,
+    // but a loaded machine wakes its writer late and it then catches up at
+    // once: where a sound lies in the file is not when it was played. The
+    // looks tell between which two of them each part of the file was
+    // played, and the fall makes the gain then lie between theirs.
+    auto played = [&](double ms) { return run.WhenPlayed(static_cast<long>(ms * rate / 1000.0)); };
+    int heardChecked = 0;
+    for (double ms = 20; ms <= 1500; ms += 20)
+    {
+        const size_t from = played(ms - 10).first;
+        const size_t to = played(ms + 10).second;
+        if (to >= run.played.size() || run.played[to].ms >= run.completedMs)
+        {
+            continue; // played after the last look before the end
+        }
+        const double measured = Rms(heard, at(ms - 10), at(ms + 10) - at(ms - 10)) / full;
+        EXPECT_GE(measured, run.played[to].gain - 0.03) << ms << " ms in the file, played by " << run.played[to].ms;
+        EXPECT_LE(measured, run.played[from].gain + 0.03) << ms << " ms in the file, played after "
+                                                          << run.played[from].ms;
+        ++heardChecked;
+    }
+    EXPECT_GT(heardChecked, 30) << run.output;
+    // Silence from where the channel ended. Heard at least as far as it had
+    // played at the last look before its end; after that look, no further
+    // than the time until the end allows, plus what the writer had still to
+    // catch up then (how much more behind the time it was than at its best).
+    long lastFrames = 0;
+    long lastLook = 0;
+    double leastBehind = 1e9;
+    for (const auto& look : run.played)
+    {
+        leastBehind = std::min(leastBehind, look.ms - look.frames * 1000.0 / rate);
+        if (look.ms <= run.completedMs)
+        {
+            lastLook = look.ms;
+            lastFrames = look.frames;
+        }
+    }
+    const double behind = lastLook - lastFrames * 1000.0 / rate - leastBehind;
+    const double heardMs = (last - onset) * 1000.0 / rate;
+    EXPECT_GE(heardMs + 10.0, lastFrames * 1000.0 / rate) << run.output;
+    EXPECT_LE(heardMs, lastFrames * 1000.0 / rate + (run.completedMs - lastLook) + behind + 30.0)
+        << "behind by " << behind << " ms: " << run.output;
 
     const std::string stat = CommandOutput("sox '" + written + "' -n trim " + std::to_string(onset / rate) + " 0.4 stat");
     const size_t f = stat.find("Rough   frequency:");

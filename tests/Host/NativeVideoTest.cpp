@@ -579,10 +579,17 @@ protected:
 TEST_F(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
 {
     Start();
+    // Each run is waited for to its "ended": a loaded machine may play the
+    // two seconds in more. The device writes no faster than real time, so
+    // the time the first run took bounds how long its tone can be heard.
+    const char* ended = "(function() local n = 0 for _, p in ipairs(PHASES) do "
+                        "if p == 'ended' then n = n + 1 end end return n end)() == ";
     ASSERT_EQ("", Lua("video:load('clip.mp4') video:play()"));
-    Wait(3.0);
+    const double took = WaitUntil(std::string(ended) + "1", 30.0);
+    ASSERT_GT(took, 0.0) << "no \"ended\"";
     ASSERT_EQ("", Lua("video.isMuted = true video:play()"));
-    Wait(3.0);
+    ASSERT_GT(WaitUntil(std::string(ended) + "2", 30.0), 0.0) << "no \"ended\" when muted";
+    Wait(0.5);
     Shutdown();
 
     std::ifstream in(fHeard, std::ios::binary);
@@ -590,14 +597,20 @@ TEST_F(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
     const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
     const size_t frames = bytes.size() / 4; // 16-bit stereo
     ASSERT_GT(frames, 44100u);
-    // Channel 0: the loud frames and the rising zero crossings among them.
-    size_t loud = 0, first = frames, last = 0, crossings = 0;
+    // Channel 0: the loud frames, the rising zero crossings among them, and
+    // the gaps in the tone (no loud frame for 5 ms: a 440 Hz sine has one
+    // every half cycle).
+    size_t loud = 0, first = frames, last = 0, crossings = 0, gaps = 0;
     for (size_t i = 1; i < frames; ++i)
     {
         const int v = samples[i * 2];
         if (std::abs(v) > 500)
         {
             ++loud;
+            if (first < frames && i - last > 220)
+            {
+                gaps += i - last;
+            }
             first = std::min(first, i);
             last = i;
         }
@@ -607,15 +620,15 @@ TEST_F(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
         }
     }
     ASSERT_GT(loud, 0u) << "no sound at all";
-    // Two seconds of tone, once: the muted run, three seconds later, adds
-    // nothing. A loaded machine may leave short gaps in it (the decoder
-    // behind), which stretch it a little but add no tone.
+    // Two seconds of tone, once: the muted run after it adds nothing. A
+    // loaded machine may leave short gaps in it (the decoder behind), which
+    // stretch it but add no tone; the pitch is counted over the tone alone.
     const double seconds = double(last - first) / 44100.0;
     const double toneSeconds = double(loud) / 44100.0;
     EXPECT_GT(seconds, 1.8) << "heard for " << seconds << " s";
-    EXPECT_LT(seconds, 3.2) << "heard for " << seconds << " s";
+    EXPECT_LT(seconds, took + 0.2) << "heard for " << seconds << " s, played in " << took << " s";
     EXPECT_NEAR(2.0, toneSeconds, 0.3) << "loud for " << toneSeconds << " s";
-    EXPECT_NEAR(440.0, crossings / seconds, 40.0);
+    EXPECT_NEAR(440.0, crossings / (seconds - gaps / 44100.0), 40.0);
 }
 
 // A sound device that plays at half speed (a 23 ms buffer taken every

@@ -1733,6 +1733,12 @@ void ALmixer_OutputDecoders()
     }
 }
 
+void ALmixer_CallWithMixerHeld(void (*call)(void* user), void* user)
+{
+    Lock lock;
+    call(user);
+}
+
 void ALmixer_OutputOpenALInfo()
 {
     Lock lock;

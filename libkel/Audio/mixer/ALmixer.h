@@ -56,6 +56,11 @@ int ALmixer_CompiledWithThreads();
 int ALmixer_Update();
 void ALmixer_OutputDecoders();
 void ALmixer_OutputOpenALInfo();
+// Runs call with the mixer mutex held, so that OpenAL calls made for someone
+// else (the game's own) do not interleave with the thread's on the one
+// context, whose error state both read. Without a running mixer (no
+// thread, no current context) it runs unlocked.
+void ALmixer_CallWithMixerHeld(void (*call)(void* user), void* user);
 
 void ALmixer_SetError(const char* format, ...) KEL_PRINTF_LIKE(1, 2);
 const char* ALmixer_GetError();

@@ -256,6 +256,16 @@ TEST(ALModule, ParametersOnTheMixersContext)
     // answers stay 0.
     EXPECT_EQ("0 0 0 0 0 0", g.Results("return al.Get(al.ORIENTATION)"));
     EXPECT_EQ("true", g.Results("return al.GetError() ~= al.NO_ERROR"));
+    // The mixer's thread makes its own calls on the context meanwhile and
+    // reads its errors: the game's error is the game's, every time.
+    EXPECT_EQ("0 0", g.Results("local lost, stray = 0, 0\n"
+                               "for i = 1, 20000 do\n"
+                               "  al.Get(al.ORIENTATION)\n"
+                               "  if al.GetError() == al.NO_ERROR then lost = lost + 1 end\n"
+                               "  al.GetSource(source, al.PITCH)\n"
+                               "  if al.GetError() ~= al.NO_ERROR then stray = stray + 1 end\n"
+                               "end\n"
+                               "return lost, stray"));
     EXPECT_EQ("2 1 2 3 true",
               g.Results("al.Source(source, al.PITCH, 2); al.Source(source, al.POSITION, 1, 2, 3)\n"
                         "al.Source(source, al.LOOPING, 1)\n"

@@ -7,7 +7,10 @@
 //
 // Prints "silent S faded-ms A completed-ms C finished F" (ms on the
 // monotonic clock from just before play; A is when the fade-out was
-// asked for, -1 without one).
+// asked for, -1 without one), then "played" and triples "MS:FRAMES:GAIN":
+// how far the source had played and its gain at each look taken every 2 ms
+// while it played, which ties what the output wrote to the time it was
+// written and the gain the mixer gave it then.
 #include "Audio/mixer/ALmixer.h"
 #include "Audio/mixer/ALmixerTesting.h"
 
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -72,29 +76,49 @@ int main(int argc, char** argv)
         return 1;
     }
     gStart = std::chrono::steady_clock::now();
-    if (ALmixer_PlayChannelTimed(-1, data, 0, -1) < 0)
+    const int32_t channel = ALmixer_PlayChannelTimed(-1, data, 0, -1);
+    if (channel < 0)
     {
         fprintf(stderr, "play failed: %s\n", ALmixer_GetError());
         ALmixer_Quit();
         return 1;
     }
+    const ALuint source = ALmixer_GetSource(channel);
+    auto sinceStart = [] {
+        return static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gStart).count());
+    };
+    std::string played;
+    auto look = [&] {
+        ALint frames = 0;
+        ALfloat gain = 0;
+        alGetSourcei(source, AL_SAMPLE_OFFSET, &frames);
+        alGetSourcef(source, AL_GAIN, &gain);
+        const long ms = sinceStart();
+        if (gFinished < 0 && frames > 0)
+        {
+            char text[64];
+            snprintf(text, sizeof text, " %ld:%d:%.4f", ms, frames, gain);
+            played += text;
+        }
+    };
     long fadedMs = -1;
-    if (fadeAt >= 0)
-    {
-        std::this_thread::sleep_until(gStart + std::chrono::milliseconds(fadeAt));
-        fadedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - gStart).count());
-        ALmixer_FadeOutChannel(-1, static_cast<uint32_t>(fadeMs));
-    }
     const auto deadline = gStart + std::chrono::seconds(30);
     while (gFinished < 0 && std::chrono::steady_clock::now() < deadline)
     {
+        look();
+        if (fadeAt >= 0 && fadedMs < 0 && sinceStart() >= fadeAt)
+        {
+            fadedMs = sinceStart();
+            ALmixer_FadeOutChannel(-1, static_cast<uint32_t>(fadeMs));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // Let the output take the end of the sound before the device closes.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     printf("silent %d faded-ms %ld completed-ms %ld finished %d\n", ALmixerTest_IsSilentOutput() ? 1 : 0,
            fadedMs, gCompletedMs.load(), gFinished.load());
+    printf("played%s\n", played.c_str());
     ALmixer_FreeData(data);
     ALmixer_Quit();
     return gFinished < 0 ? 1 : 0;
