@@ -494,22 +494,23 @@ void KitWebView::DrawCover(void* cairo, float alpha, int step) const
     cairo_restore(cr);
 }
 
-void KitWebView::ShowCover(double fadeSeconds)
+void KitWebView::FadeCover(float to, double fadeSeconds)
 {
     const double now = KitClock::Now();
     fCoverFrom = CoverAlphaAt(now);
-    fCoverTo = 1.f;
+    fCoverTo = to;
     fCoverStart = now;
     fCoverDuration = std::max(0.0, fadeSeconds);
 }
 
+void KitWebView::ShowCover(double fadeSeconds)
+{
+    FadeCover(1.f, fadeSeconds);
+}
+
 void KitWebView::HideCover(double fadeSeconds)
 {
-    const double now = KitClock::Now();
-    fCoverFrom = CoverAlphaAt(now);
-    fCoverTo = 0.f;
-    fCoverStart = now;
-    fCoverDuration = std::max(0.0, fadeSeconds);
+    FadeCover(0.f, fadeSeconds);
 }
 
 float KitWebView::CoverAlpha() const

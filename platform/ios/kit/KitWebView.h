@@ -155,6 +155,8 @@ private:
     };
     Shown ShownAt(double now) const;
     float CoverAlphaAt(double now) const;
+    // Fades the cover from where it is to alpha to over fadeSeconds.
+    void FadeCover(float to, double fadeSeconds);
     // How far the picture is pulled from its edge, in pixels of the page
     // (positive: down, away from the top edge).
     float OverscrollAt(double now) const;
