@@ -5,7 +5,7 @@
 ** objects.push(kind, hooks, ...) pushes an object of the kind ("Rect",
 ** "Group", ...) made by the display constructor from the remaining
 ** arguments, hooked as the hooks table says; nothing when the push fails.
-** Spec fields (method names separated by spaces):
+** Fields of the hooks table (method names separated by spaces):
 **   name           the label of the object's log lines
 **   before, after  methods whose before or after callback logs its call
 **   skipBase, closeHandles, earlyResult, noEarlyReturn, earlyReturnOnZero
