@@ -2,6 +2,8 @@
 
 #include "Renderer/CommandStream.h"
 #include "Renderer/GL/GLCapabilities.h"
+#include "Renderer/GL/GLDriverThread.h"
+#include "Renderer/GL/GLObjectCounts.h"
 #include "Renderer/GL/GLExtraUniforms.h"
 #include "Renderer/GL/GLFrameBufferObject.h"
 #include "Renderer/GL/GLProgram.h"
@@ -170,7 +172,9 @@ GLCommandBuffer::GLCommandBuffer(Kel_Allocator* allocator)
       fRefusedStreams(0),
       fLastDrawCalls(0),
       fLastSkipped(0),
-      fLastSkippedTriangles(0)
+      fLastSkippedTriangles(0),
+      fStreamIndexUsed(0),
+      fExecution(0)
 {
     fInstanceAttributes.count = 0;
     fInstanceAttributes.end = nullptr;
@@ -179,6 +183,7 @@ GLCommandBuffer::GLCommandBuffer(Kel_Allocator* allocator)
 
 GLCommandBuffer::~GLCommandBuffer()
 {
+    DeleteStreamBuffers();
 }
 
 bool GLCommandBuffer::HasFramebufferBlit(bool* canScale) const
@@ -217,6 +222,19 @@ void GLCommandBuffer::Initialize()
     InitializeFBO();
     InitializeCachedParams();
     CacheQueryParam(kMaxTextureSize);
+    // Made again on first use: a renderer initializes again after giving
+    // back its GPU resources.
+    DeleteStreamBuffers();
+}
+
+void GLCommandBuffer::DeleteStreamBuffers()
+{
+    if (!fStreamIndexBuffers.empty())
+    {
+        GLObjectCounts::DeleteBuffers((GLsizei)fStreamIndexBuffers.size(), fStreamIndexBuffers.data());
+        fStreamIndexBuffers.clear();
+        fStreamIndexBytes.clear();
+    }
 }
 
 void GLCommandBuffer::Denitialize()
@@ -344,6 +362,9 @@ bool GLCommandBuffer::WriteNamedUniform(const char* name, const void* data, uint
 float GLCommandBuffer::Execute(bool measure)
 {
     (void)measure; // GPU time is not measured by this backend
+    static uint32_t sExecutions = 0;
+    fExecution = ++sExecutions ? sExecutions : ++sExecutions; // 0 stands for none
+    fStreamIndexUsed = 0;
     fLastDrawCalls = 0;
     fLastSkipped = 0;
     fLastSkippedTriangles = 0;
@@ -812,6 +833,8 @@ inline bool SameVertex(const uint8_t* a, const uint8_t* b, uint32_t stride)
 }
 
 bool sDrawShortcuts = true;
+bool sStreamClientVertices = true;
+uint64_t sStreamedDraws = 0;
 uint64_t sWhiteFillDraws = 0;
 uint64_t sUnblendedDraws = 0;
 
@@ -893,20 +916,51 @@ bool GLCommandBuffer::MakeStripTriangles(const ReplayState& state, uint32_t firs
     return true;
 }
 
-void GLCommandBuffer::DrawStripTriangles(const StripTriangles& triangles)
+void GLCommandBuffer::DrawStripTriangles(const StripTriangles& triangles, bool streamed)
 {
     if (0 == triangles.count)
     {
         return;
     }
-    if (triangles.wide)
+    const GLenum type = triangles.wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const void* indices = triangles.wide ? static_cast<const void*>(fStripIndices.data())
+                                         : static_cast<const void*>(fShortStripIndices.data());
+    if (!streamed)
     {
-        glDrawElements(GL_TRIANGLES, (GLsizei)triangles.count, GL_UNSIGNED_INT, fStripIndices.data());
+        glDrawElements(GL_TRIANGLES, (GLsizei)triangles.count, type, indices);
+        return;
     }
-    else
+    const uint32_t k = fStreamIndexUsed++;
+    if (k == fStreamIndexBuffers.size())
     {
-        glDrawElements(GL_TRIANGLES, (GLsizei)triangles.count, GL_UNSIGNED_SHORT, fShortStripIndices.data());
+        GLuint name = 0;
+        GLObjectCounts::GenBuffers(1, &name);
+        fStreamIndexBuffers.push_back(name);
+        fStreamIndexBytes.push_back(0);
     }
+    const uint32_t bytes = (uint32_t)triangles.count * (triangles.wide ? 4u : 2u);
+    // Client geometry draws with the default vertex array object bound,
+    // whose element binding is otherwise none: it is put back.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fStreamIndexBuffers[k]);
+    if (fStreamIndexBytes[k] < bytes)
+    {
+        const uint32_t grown = bytes < 0x40000000u ? (bytes * 2 > 4096 ? bytes * 2 : 4096) : bytes;
+        GLObjectCounts::BufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)grown, nullptr, GL_STREAM_DRAW);
+        fStreamIndexBytes[k] = grown;
+    }
+    GLObjectCounts::BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, indices);
+    glDrawElements(GL_TRIANGLES, (GLsizei)triangles.count, type, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void GLCommandBuffer::SetStreamsClientVertices(bool value)
+{
+    sStreamClientVertices = value;
+}
+
+uint64_t GLCommandBuffer::GetStreamedDrawCount()
+{
+    return sStreamedDraws;
 }
 
 bool GLCommandBuffer::AllVerticesOpaque(const ReplayState& state, uint32_t first, uint32_t count,
@@ -985,6 +1039,21 @@ void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t 
 
     if (0 == instances)
     {
+        // Stock vertices in client memory go from their stream copy while
+        // the driver runs its own GL thread.
+        static const bool sDriverThread = GLDriverThread::IsOn();
+        const uint8_t* client = state.geometry->GetClientVertices();
+        const bool streamed = sDriverThread && sStreamClientVertices && !indexed && client &&
+                              (!state.hasFormat || 0 == state.attributeCount) &&
+                              sizeof(Geometry::Vertex) == stride &&
+                              state.geometry->BindStream(fExecution, firstVertex + first + count);
+        const uint32_t startByte = (uint32_t)sizeof(Geometry::Vertex) * firstVertex;
+        if (streamed)
+        {
+            GLGeometry::PointStockAttributes(nullptr, stride, startByte);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+
         // A long strip in client memory goes as its triangles; finding
         // them also tells whether every vertex is opaque.
         StripTriangles strip;
@@ -1020,11 +1089,17 @@ void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t 
         }
         else if (asTriangles)
         {
-            DrawStripTriangles(strip);
+            DrawStripTriangles(strip, streamed);
         }
         else
         {
             glDrawArrays(primitive, (GLint)first, (GLsizei)count);
+        }
+        if (streamed)
+        {
+            // Back to client memory, where the applied format points.
+            GLGeometry::PointStockAttributes(client, stride, startByte);
+            ++sStreamedDraws;
         }
         if (white)
         {

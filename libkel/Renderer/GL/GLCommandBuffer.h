@@ -99,6 +99,13 @@ public:
     // white-fill variant and with blending left off.
     static uint64_t GetWhiteFillDrawCount();
     static uint64_t GetUnblendedDrawCount();
+    // Whether draws from client memory are streamed through GL buffers
+    // (the default while the driver runs its own GL thread, which would
+    // wait for that thread at each draw reading client memory), for every
+    // command buffer of the process: tests draw both ways and compare.
+    static void SetStreamsClientVertices(bool value);
+    // Draws streamed so far, by every command buffer of the process.
+    static uint64_t GetStreamedDrawCount();
 
 protected:
     uint32_t GetProgramStamp(const GPUResource& program, uint32_t slot,
@@ -128,7 +135,9 @@ private:
     };
     bool MakeStripTriangles(const ReplayState& state, uint32_t first, uint32_t count, uint32_t stride,
                             uint32_t firstVertex, StripTriangles& out);
-    void DrawStripTriangles(const StripTriangles& triangles);
+    // With streamed the indices go through the next stream index buffer.
+    void DrawStripTriangles(const StripTriangles& triangles, bool streamed);
+    void DeleteStreamBuffers();
     // Whether every vertex of the draw (first counted from the geometry's
     // start, in stock vertices) is in client memory with a colour alpha of 1.
     bool AllVerticesOpaque(const ReplayState& state, uint32_t first, uint32_t count, bool indexed) const;
@@ -150,6 +159,14 @@ private:
     // to the largest strip and is kept.
     std::vector<uint32_t> fStripIndices;
     std::vector<uint16_t> fShortStripIndices;
+    // One index buffer per strip drawn streamed in an execution, each kept
+    // with its storage for the same strip of later executions (a buffer is
+    // filled once per execution, so never while the driver may still draw
+    // from it).
+    std::vector<uint32_t> fStreamIndexBuffers;
+    std::vector<uint32_t> fStreamIndexBytes;
+    uint32_t fStreamIndexUsed; // buffers used by this execution
+    uint32_t fExecution;       // this execution's number, process-wide
     GLGeometry::InstanceAttributes fInstanceAttributes;
 };
 

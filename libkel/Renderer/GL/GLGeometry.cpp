@@ -141,6 +141,11 @@ uint32_t GLGeometry::GetCustomArrayMark()
 
 GLGeometry::GLGeometry()
     : fClientVertices(nullptr),
+      fClientGeometry(nullptr),
+      fStreamBuffer(0),
+      fStreamCapacity(0),
+      fStreamExecution(0),
+      fStreamedVertices(0),
       fVertexArray(0),
       fVertexBuffer(0),
       fIndexBuffer(0),
@@ -168,6 +173,7 @@ void GLGeometry::Update(CPUResource* resource)
     {
         // Read in place at every draw: the pooled geometry never moves.
         fClientVertices = reinterpret_cast<const uint8_t*>(geometry.GetVertexData());
+        fClientGeometry = &geometry;
         fVertexCapacity = geometry.GetVerticesAllocated();
         fSlotsPerVertex = 1;
         return;
@@ -282,6 +288,7 @@ void GLGeometry::MakeBuffers(uint32_t bytes, const void* vertices, uint32_t stri
     fVertexCapacity = geometry.GetVerticesAllocated();
     fIndexCapacity = indices;
     fClientVertices = nullptr;
+    fClientGeometry = nullptr;
 }
 
 void GLGeometry::UpdateInstanceData(const Geometry& geometry, const FormatExtensionList& list)
@@ -389,10 +396,52 @@ void GLGeometry::Destroy()
         fInstanceBuffer = 0;
         fInstanceBufferBytes = 0;
     }
+    if (fStreamBuffer)
+    {
+        GLObjectCounts::DeleteBuffers(1, &fStreamBuffer);
+        fStreamBuffer = 0;
+    }
+    fStreamCapacity = 0;
+    fStreamExecution = 0;
+    fStreamedVertices = 0;
     fInstanceShadow.clear();
     fClientVertices = nullptr;
+    fClientGeometry = nullptr;
     fVertexCapacity = 0;
     fIndexCapacity = 0;
+}
+
+bool GLGeometry::BindStream(uint32_t execution, uint32_t upTo)
+{
+    if (fVertexBuffer || !fClientVertices)
+    {
+        return false;
+    }
+    if (0 == fStreamBuffer)
+    {
+        GLObjectCounts::GenBuffers(1, &fStreamBuffer);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, fStreamBuffer);
+    if (execution == fStreamExecution && upTo <= fStreamedVertices)
+    {
+        return true;
+    }
+    uint32_t used = fClientGeometry ? fClientGeometry->GetVerticesUsed() : 0;
+    used = used < upTo ? upTo : used;
+    used = used > fVertexCapacity ? fVertexCapacity : used;
+    if (fStreamCapacity < fVertexCapacity)
+    {
+        // Storage for the whole geometry, made once: later fills write
+        // into it (the geometry is drawn again two frames later at the
+        // soonest, when the driver is long done with the last fill).
+        GLObjectCounts::BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)fVertexCapacity * kSlot, nullptr,
+                                   GL_STREAM_DRAW);
+        fStreamCapacity = fVertexCapacity;
+    }
+    GLObjectCounts::BufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)used * kSlot, fClientVertices);
+    fStreamExecution = execution;
+    fStreamedVertices = used;
+    return true;
 }
 
 void GLGeometry::Bind()
@@ -416,6 +465,11 @@ void GLGeometry::BindStockAttributes(uint32_t stride, uint32_t byteOffset)
     {
         return;
     }
+    PointStockAttributes(base, stride, byteOffset);
+}
+
+void GLGeometry::PointStockAttributes(const uint8_t* base, uint32_t stride, uint32_t byteOffset)
+{
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, (GLsizei)stride, Offset(base, byteOffset + 0));
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, (GLsizei)stride, Offset(base, byteOffset + 12));
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride,

@@ -100,6 +100,16 @@ public:
     // The four stock attributes with the given stride, starting byteOffset
     // bytes into the vertices.
     void BindStockAttributes(uint32_t stride, uint32_t byteOffset);
+    // The same for vertices at base, a CPU address, or with a null base at
+    // byteOffset into the buffer bound to GL_ARRAY_BUFFER.
+    static void PointStockAttributes(const uint8_t* base, uint32_t stride, uint32_t byteOffset);
+
+    // A geometry in client memory keeps a copy of its vertices in a GL
+    // buffer as well, filled at most once per execution of a command
+    // buffer (numbered by the caller): with the vertices used so far, and at
+    // least the first upTo. Binds that buffer to GL_ARRAY_BUFFER; false
+    // (nothing bound) for a geometry in GL buffers.
+    bool BindStream(uint32_t execution, uint32_t upTo);
 
     // Points every attribute at the geometry's data: the stock ones and
     // those of the list (null: none), for vertices of stride bytes starting
@@ -136,6 +146,11 @@ private:
 
 private:
     const uint8_t* fClientVertices; // geometry in client memory; null otherwise
+    const Geometry* fClientGeometry; // the same geometry, for its vertices used
+    uint32_t fStreamBuffer;          // the copy BindStream fills (0: not made)
+    uint32_t fStreamCapacity;        // vertices its storage holds
+    uint32_t fStreamExecution;       // the execution that filled it last
+    uint32_t fStreamedVertices;      // vertices it holds from then
     uint32_t fVertexArray;
     uint32_t fVertexBuffer;
     uint32_t fIndexBuffer;

@@ -1,5 +1,7 @@
 #include "Renderer/GL/GLHeadlessContext.h"
 
+#include "Renderer/GL/GLDriverThread.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
@@ -50,6 +52,7 @@ OperationResult AcquireDisplay(EGLDisplay* out)
         *out = sDisplay;
         return OperationResult::Succeeded();
     }
+    GLDriverThread::Request();
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!HasToken(clientExtensions, "EGL_MESA_platform_surfaceless"))
     {

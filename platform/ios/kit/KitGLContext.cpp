@@ -1,5 +1,6 @@
 #include "platform/ios/kit/KitGLContext.h"
 
+#include "Renderer/GL/GLDriverThread.h"
 #include "Renderer/GL/GLHeadlessContext.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
@@ -119,6 +120,7 @@ std::unique_ptr<KitGLContext> KitGLContext::CreateWindowed(const char* title, in
         error = "the window needs a positive size";
         return nullptr;
     }
+    GLDriverThread::Request();
     if (!StartVideo(error))
     {
         return nullptr;

@@ -2,8 +2,11 @@
 // their texture, opaque draws under the normal blend drawn without
 // blending) change no pixel: a scene of every kind of fill, translucent and
 // opaque, under masks and other blend modes, draws byte for byte the same
-// with the shortcuts on and off, and the shortcuts are taken.
+// with the shortcuts on and off, and the shortcuts are taken. The same
+// holds for batches streamed through GL buffers against batches drawn from
+// client memory.
 #include "Renderer/GL/GLCommandBuffer.h"
+#include "Renderer/GL/GLDriverThread.h"
 
 #include "tests/Support/HeadlessGame.h"
 
@@ -17,20 +20,20 @@ namespace {
 
 const int kSize = 96;
 
-// Turns the shortcuts back on whatever the test does.
+// Turns the shortcuts and streaming back on whatever the test does.
 struct ShortcutsOn
 {
-    ~ShortcutsOn() { GLCommandBuffer::SetDrawShortcutsEnabled(true); }
+    ~ShortcutsOn()
+    {
+        GLCommandBuffer::SetDrawShortcutsEnabled(true);
+        GLCommandBuffer::SetStreamsClientVertices(true);
+    }
 };
 
-} // anonymous namespace
-
-TEST(DrawShortcuts, EveryKindOfFillDrawsTheSamePixelsWithAndWithoutThem)
+// Every kind of fill, translucent and opaque, in many batches, under masks
+// and other blend modes, and a snapshot; moveAll() moves everything.
+void BuildScene(HeadlessGame& g)
 {
-    HeadlessGame g(kSize, kSize, Kel::Test::PixelContent(kSize, kSize));
-    KEL_REQUIRE_HEADLESS_GAME(g);
-    ShortcutsOn restore;
-
     // Opaque, opaque white, and partly transparent pictures, with texels
     // that differ so that filtering between them shows.
     g.WritePNG("opaque.png", 8, 8, [](int x, int y) {
@@ -87,28 +90,38 @@ TEST(DrawShortcuts, EveryKindOfFillDrawsTheSamePixelsWithAndWithoutThem)
             snap:invalidate()
         end
     )");
+}
 
-    // A frame with the shortcuts off, then one with them on, compared; then
-    // the same after everything moved (the variants hold values of an
-    // earlier frame by then).
-    for (int round = 0; round < 2; ++round)
+// A frame drawn one way, then one drawn the other way, compared; then the
+// same after everything moved (the variants and the stream copies hold
+// values of an earlier frame by then). setWay(false) and setWay(true)
+// choose the way; taken() counts the draws that took the second one.
+void ExpectBothWaysDrawTheSame(HeadlessGame& g, void (*setWay)(bool), uint64_t (*const* taken)(),
+                               int takenCount)
+{
+    for (int round = 0; round < 3; ++round)
     {
         if (round > 0)
         {
             g.Run("moveAll()");
         }
         // The snapshot draws its group again in each frame compared.
-        GLCommandBuffer::SetDrawShortcutsEnabled(false);
+        setWay(false);
         g.Run("snap:invalidate()");
         const Pixels without = g.Redraw();
-        GLCommandBuffer::SetDrawShortcutsEnabled(true);
+        setWay(true);
         g.Run("snap:invalidate()");
-        const uint64_t whiteBefore = GLCommandBuffer::GetWhiteFillDrawCount();
-        const uint64_t unblendedBefore = GLCommandBuffer::GetUnblendedDrawCount();
+        uint64_t before[4] = {};
+        for (int i = 0; i < takenCount; ++i)
+        {
+            before[i] = taken[i]();
+        }
         const Pixels with = g.Redraw();
 
-        EXPECT_LT(whiteBefore, GLCommandBuffer::GetWhiteFillDrawCount());
-        EXPECT_LT(unblendedBefore, GLCommandBuffer::GetUnblendedDrawCount());
+        for (int i = 0; i < takenCount; ++i)
+        {
+            EXPECT_LT(before[i], taken[i]()) << "way " << i << " not taken";
+        }
         ASSERT_EQ(without.bytes.size(), with.bytes.size());
         ASSERT_FALSE(with.bytes.empty());
         int differing = 0;
@@ -126,9 +139,36 @@ TEST(DrawShortcuts, EveryKindOfFillDrawsTheSamePixelsWithAndWithoutThem)
             }
         }
         EXPECT_EQ(0, differing) << "round " << round << ", first at (" << firstX << ", " << firstY
-                                << "): " << with.At(firstX, firstY) << " with the shortcuts, "
-                                << without.At(firstX, firstY) << " without";
+                                << "): " << with.At(firstX, firstY) << " one way, "
+                                << without.At(firstX, firstY) << " the other";
         // The scene is drawn at all: far from every pixel is the background.
         EXPECT_LT(with.Count(0, 0, kSize, kSize, Kel::Test::Color(51, 77, 102, 255)), kSize * kSize * 3 / 4);
     }
+}
+
+} // anonymous namespace
+
+TEST(DrawShortcuts, EveryKindOfFillDrawsTheSamePixelsWithAndWithoutThem)
+{
+    HeadlessGame g(kSize, kSize, Kel::Test::PixelContent(kSize, kSize));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    ShortcutsOn restore;
+    BuildScene(g);
+    uint64_t (*const taken[])() = {&GLCommandBuffer::GetWhiteFillDrawCount,
+                                   &GLCommandBuffer::GetUnblendedDrawCount};
+    ExpectBothWaysDrawTheSame(g, &GLCommandBuffer::SetDrawShortcutsEnabled, taken, 2);
+}
+
+TEST(DrawShortcuts, StreamedBatchesDrawTheSamePixelsAsBatchesInClientMemory)
+{
+    HeadlessGame g(kSize, kSize, Kel::Test::PixelContent(kSize, kSize));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    ShortcutsOn restore;
+    if (!Kel::GLDriverThread::IsOn())
+    {
+        GTEST_SKIP() << "batches are streamed only while the driver runs its own GL thread";
+    }
+    BuildScene(g);
+    uint64_t (*const taken[])() = {&GLCommandBuffer::GetStreamedDrawCount};
+    ExpectBothWaysDrawTheSame(g, &GLCommandBuffer::SetStreamsClientVertices, taken, 1);
 }
