@@ -187,7 +187,7 @@ LuaProxy* AccessedProxy(lua_State* L)
 // it through the accessor tm (the tag method the core was about to call);
 // null where the accessor would find none, or where it is no accessor made
 // by PushAccessor.
-LuaProxy* NativeProxy(const TValue* tm, Table* h)
+inline __attribute__((always_inline)) LuaProxy* NativeProxy(const TValue* tm, Table* h)
 {
     const CClosure& accessor = clvalue(tm)->c;
     if (accessor.nupvalues < 2 || !ttisstring(&accessor.upvalue[0]) || !ttistable(&accessor.upvalue[1]))

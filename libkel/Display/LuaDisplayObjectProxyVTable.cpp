@@ -236,9 +236,9 @@ void RecordLastChange(lua_State* L, DisplayObject& object, int level = 1)
 }
 
 // x and y: the legacy ones are those of the reference point.
-Real PositionOf(const DisplayObject& o, bool isX)
+inline Real PositionOf(const DisplayObject& o, bool isX)
 {
-    Real v = o.GetTransform().GetProperty(isX ? DisplayObject::kOriginX : DisplayObject::kOriginY);
+    Real v = isX ? o.GetTransform().GetX() : o.GetTransform().GetY();
     if (UsesReferencePoint(o))
     {
         const Point offset = o.GetAnchorOffset();
@@ -894,14 +894,15 @@ bool LuaDisplayObjectProxyVTable::FastValueForKey(const MLuaProxyable& object, i
         case kFastY:
             out.number = PositionOf(o, kFastX == key);
             return true;
+        // What GetGeometricProperty answers for these, read in place.
         case kFastRotation:
-            out.number = o.GetGeometricProperty(DisplayObject::kRotation);
+            out.number = o.GetTransform().GetRotation();
             return true;
         case kFastXScale:
-            out.number = o.GetGeometricProperty(DisplayObject::kScaleX);
+            out.number = o.GetTransform().GetXScale();
             return true;
         case kFastYScale:
-            out.number = o.GetGeometricProperty(DisplayObject::kScaleY);
+            out.number = o.GetTransform().GetYScale();
             return true;
         case kFastWidth:
             out.number = o.GetGeometricProperty(DisplayObject::kWidth);
