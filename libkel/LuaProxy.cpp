@@ -187,9 +187,9 @@ LuaProxy* AccessedProxy(lua_State* L)
 // it through the accessor tm (the tag method the core was about to call);
 // null where the accessor would find none, or where it is no accessor made
 // by PushAccessor.
-inline __attribute__((always_inline)) LuaProxy* NativeProxy(const TValue* tm, Table* h)
+inline __attribute__((always_inline)) LuaProxy* NativeProxy(const Closure* tm, Table* h)
 {
-    const CClosure& accessor = clvalue(tm)->c;
+    const CClosure& accessor = tm->c;
     if (accessor.nupvalues < 2 || !ttisstring(&accessor.upvalue[0]) || !ttistable(&accessor.upvalue[1]))
     {
         return nullptr;
@@ -224,7 +224,7 @@ inline int NativeKey(const TValue* key)
     return id;
 }
 
-int NativeGet(lua_State*, const TValue* tm, Table* h, const TValue* key, TValue* res)
+int NativeGet(lua_State*, const Closure* tm, Table* h, const TValue* key, TValue* res)
 {
     const int id = NativeKey(key);
     if (LuaProxyVTable::kFastOther == id)
@@ -252,7 +252,7 @@ int NativeGet(lua_State*, const TValue* tm, Table* h, const TValue* key, TValue*
     return 1;
 }
 
-int NativeSet(lua_State* L, const TValue* tm, Table* h, const TValue* key, const TValue* val)
+int NativeSet(lua_State* L, const Closure* tm, Table* h, const TValue* key, const TValue* val)
 {
     const int id = NativeKey(key);
     if (LuaProxyVTable::kFastOther == id)

@@ -7,6 +7,8 @@
 
 #include "Lua.h"
 #include "LuaInterrupt.h"
+#include "LuaProxy.h"
+#include "LuaStackGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -122,8 +124,26 @@ TEST_F(FastPropertyAccess, AGameThatReplacesTheAccessorsOrTheMetatableIsObeyed)
                         "r.x = 5\n"
                         "mt.__index, mt.__newindex = index, newindex\n"
                         "return x, y, seen[1], r.x"));
+    // Replaced raw, after fast accesses made the core remember the
+    // metatable; then a copy of it, and the metatable made weak, which the
+    // core does not remember: each answers as its accessors do.
+    EXPECT_EQ("5 raw:y 10 20 nil 12 13",
+              d.Results("local mt = getmetatable(r)\n"
+                        "local index = mt.__index\n"
+                        "local x = r.x\n"
+                        "rawset(mt, '__index', function(t, k) return 'raw:' .. k end)\n"
+                        "local y = r.y\n"
+                        "rawset(mt, '__index', index)\n"
+                        "local copy = display.newRect(0, 0, 4, 4)\n"
+                        "setmetatable(copy, { __index = mt.__index, __newindex = mt.__newindex })\n"
+                        "copy.x = 12\n"
+                        "setmetatable(mt, { __mode = 'v' })\n"
+                        "r.x = 13\n"
+                        "local weak = r.x\n"
+                        "setmetatable(mt, nil)\n"
+                        "return x, y, r.x - 3, r.y, rawget(copy, 'x'), copy.x, weak"));
     // A metatable of the game's own on one object.
-    EXPECT_EQ("mine:x 14 nil 5", d.Results("local o = display.newRect(0, 0, 4, 4)\n"
+    EXPECT_EQ("mine:x 14 nil 13", d.Results("local o = display.newRect(0, 0, 4, 4)\n"
                                             "setmetatable(o, { __index = function(t, k) return 'mine:' .. k end,\n"
                                             "                  __newindex = function(t, k, v) rawset(t, k, v * 2) end })\n"
                                             "local x = o.x\n"
@@ -174,6 +194,19 @@ TEST_F(FastPropertyAccess, HooksSeeWhatTheyAlwaysSaw)
                                 "end\n"
                                 "local a, b = count(r), count(plain)\n"
                                 "return a == b and a > 200"));
+}
+
+TEST_F(FastPropertyAccess, SwitchedOffTheAccessorsAnswerEveryAccess)
+{
+    // Fast accesses first, so that the core remembers the metatable; then
+    // without fast access, and with it again.
+    lua_State* L = d.L();
+    ASSERT_TRUE(d.Run("r = display.newRect(0, 0, 10, 10) r.x = r.x + 1 r.rotation = r.rotation + 1"));
+    Kel::LuaProxy::EnableFastAccess(L, nullptr, nullptr);
+    EXPECT_EQ("3 2 test.lua:1: ", d.Results("r.x = r.x + 2 r.rotation = r.rotation + 1 return r.x, r.rotation, r._lastChange"));
+    Kel::LuaProxy::EnableFastAccess(L, KEL_LUA_CHECKED(Kel::LuaProxy::ProxyIndex),
+                                    KEL_LUA_CHECKED(Kel::LuaProxy::ProxyNewIndex));
+    EXPECT_EQ("6 3 test.lua:2: ", d.Results("local x = r.x\nr.x = x + 3 r.rotation = r.rotation + 1 return r.x, r.rotation, r._lastChange"));
 }
 
 TEST_F(FastPropertyAccess, AnInterruptStopsALoopOfPropertyAccesses)
