@@ -207,6 +207,9 @@ inline __attribute__((always_inline)) LuaProxy* NativeProxy(const Closure* tm, T
     return *reinterpret_cast<LuaProxy* const*>(data + 1);
 }
 
+// The core skips the fast accessors for a text marked kFastOther.
+static_assert(LuaProxyVTable::kFastOther == NOTNATIVEKEY, "the core's mark of a key without fast access");
+
 // The fast key a Lua key names: its text's mark, made on its first use.
 inline int NativeKey(const TValue* key)
 {
