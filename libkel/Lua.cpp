@@ -960,16 +960,29 @@ void Lua::SetNumberField(lua_State* L, const char* key, size_t keyLength, float 
     lua_settable(L, -3);
 }
 
+namespace {
+
+const char kCachedFunctionsKey = 0;
+
+} // namespace
+
+const void* Lua::CachedFunctionsKey()
+{
+    return &kCachedFunctionsKey;
+}
+
 void Lua::PushCachedFunction(lua_State* L, lua_CFunction f)
 {
-    static const char kCacheKey[] = "_ZolvinCachedFunctions";
-    lua_getfield(L, LUA_REGISTRYINDEX, kCacheKey);
+    void* cacheKey = const_cast<char*>(&kCachedFunctionsKey);
+    lua_pushlightuserdata(L, cacheKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, kCacheKey);
+        lua_pushlightuserdata(L, cacheKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
     }
     void* key = reinterpret_cast<void*>(f);
     lua_pushlightuserdata(L, key);

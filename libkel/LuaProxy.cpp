@@ -1,5 +1,6 @@
 #include "LuaProxy.h"
 
+#include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaProxyVTable.h"
 #include "MLuaProxyable.h"
@@ -227,7 +228,28 @@ inline int NativeKey(const TValue* key)
     return id;
 }
 
-int NativeGet(lua_State*, const Closure* tm, Table* h, const TValue* key, TValue* res)
+// The closure of a method read fast: the one Lua::PushCachedFunction keeps;
+// false where it keeps none yet (the accessor then makes it).
+bool CachedMethod(lua_State* L, int (*method)(lua_State*), TValue* res)
+{
+    TValue key;
+    setpvalue(&key, const_cast<void*>(Lua::CachedFunctionsKey()));
+    const TValue* cache = luaH_get(hvalue(registry(L)), &key);
+    if (!ttistable(cache))
+    {
+        return false;
+    }
+    setpvalue(&key, reinterpret_cast<void*>(method));
+    const TValue* closure = luaH_get(hvalue(cache), &key);
+    if (!ttisfunction(closure))
+    {
+        return false;
+    }
+    setobj(L, res, closure);
+    return true;
+}
+
+int NativeGet(lua_State* L, const Closure* tm, Table* h, const TValue* key, TValue* res)
 {
     const int id = NativeKey(key);
     if (LuaProxyVTable::kFastOther == id)
@@ -248,6 +270,10 @@ int NativeGet(lua_State*, const Closure* tm, Table* h, const TValue* key, TValue
     {
         setnvalue(res, lua_Number(value.number));
     }
+    else if (value.method)
+    {
+        return CachedMethod(L, value.method, res) ? 1 : 0;
+    }
     else
     {
         setbvalue(res, value.boolean ? 1 : 0);
@@ -263,6 +289,7 @@ int NativeSet(lua_State* L, const Closure* tm, Table* h, const TValue* key, cons
         return 0;
     }
     LuaProxyVTable::FastValue value;
+    value.method = nullptr;
     if (ttisnumber(val))
     {
         value.isNumber = true;

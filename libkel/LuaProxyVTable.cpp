@@ -36,6 +36,15 @@ int LuaProxyVTable::FastKeyForName(const char* name, size_t length)
         { "isHitTestable", kFastIsHitTestable },
         { "anchorX", kFastAnchorX },
         { "anchorY", kFastAnchorY },
+        { "translate", kFastTranslate },
+        { "scale", kFastScale },
+        { "rotate", kFastRotate },
+        { "getParent", kFastGetParent },
+        { "removeSelf", kFastRemoveSelf },
+        { "localToContent", kFastLocalToContent },
+        { "contentToLocal", kFastContentToLocal },
+        { "toFront", kFastToFront },
+        { "toBack", kFastToBack },
     };
     static_assert(sizeof(kNames) / sizeof(kNames[0]) == kFastKeyEnd - 1, "one name per fast key");
     for (const auto& entry : kNames)

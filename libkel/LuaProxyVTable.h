@@ -54,15 +54,29 @@ public:
         kFastIsHitTestable,
         kFastAnchorX,
         kFastAnchorY,
+        // methods
+        kFastTranslate,
+        kFastScale,
+        kFastRotate,
+        kFastGetParent,
+        kFastRemoveSelf,
+        kFastLocalToContent,
+        kFastContentToLocal,
+        kFastToFront,
+        kFastToBack,
 
         kFastKeyEnd,
         kFastOther = 255
     };
+    // A read answers a number, a boolean or a method: the C function whose
+    // cached closure (Lua::PushCachedFunction) is the value. A write
+    // carries a number or a boolean.
     struct FastValue
     {
         bool isNumber;
         bool boolean;
         double number;
+        int (*method)(lua_State*);
     };
     static int FastKeyForName(const char* name, size_t length);
 

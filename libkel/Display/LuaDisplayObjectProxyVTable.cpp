@@ -888,8 +888,19 @@ bool LuaDisplayObjectProxyVTable::FastValueForKey(const MLuaProxyable& object, i
 {
     DisplayObject& o = ToObject(object);
     out.isNumber = true;
+    out.method = nullptr;
     switch (key)
     {
+        // The methods, as PushMethod gives them.
+        case kFastTranslate: out.isNumber = false; out.method = KEL_LUA_CHECKED(translate); return true;
+        case kFastScale: out.isNumber = false; out.method = KEL_LUA_CHECKED(scale); return true;
+        case kFastRotate: out.isNumber = false; out.method = KEL_LUA_CHECKED(rotate); return true;
+        case kFastGetParent: out.isNumber = false; out.method = KEL_LUA_CHECKED(getParent); return true;
+        case kFastRemoveSelf: out.isNumber = false; out.method = KEL_LUA_CHECKED(removeSelf); return true;
+        case kFastLocalToContent: out.isNumber = false; out.method = KEL_LUA_CHECKED(localToContent); return true;
+        case kFastContentToLocal: out.isNumber = false; out.method = KEL_LUA_CHECKED(contentToLocal); return true;
+        case kFastToFront: out.isNumber = false; out.method = KEL_LUA_CHECKED(toFront); return true;
+        case kFastToBack: out.isNumber = false; out.method = KEL_LUA_CHECKED(toBack); return true;
         case kFastX:
         case kFastY:
             out.number = PositionOf(o, kFastX == key);
@@ -986,7 +997,7 @@ bool LuaDisplayObjectProxyVTable::FastSetValueForKey(lua_State* L, MLuaProxyable
                     o.SetGeometricProperty(DisplayObject::kHeight, v);
                     break;
                 default:
-                    return false; // anchors: their writes check the defaults and may raise
+                    return false; // anchors (their writes check the defaults and may raise), methods
             }
             break;
         }

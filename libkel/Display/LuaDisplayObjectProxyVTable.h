@@ -28,7 +28,7 @@ public:
     bool SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const override;
     const LuaProxyVTable& Parent() const override;
     // Every fast key; writes of numbers that SetValueForKey would warn of,
-    // and of anchors, are declined.
+    // of anchors and of methods are declined.
     const LuaProxyVTable* FastTable() const override;
     bool FastValueForKey(const MLuaProxyable& object, int key, FastValue& out) const override;
     bool FastSetValueForKey(lua_State* L, MLuaProxyable& object, int key, const FastValue& value) const override;

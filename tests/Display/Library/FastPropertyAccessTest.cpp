@@ -34,6 +34,8 @@ protected:
 
 const char* const kKeys[] = { "x", "y", "rotation", "xScale", "yScale", "width", "height",
                               "alpha", "isVisible", "isHitTestable", "anchorX", "anchorY" };
+const char* const kMethods[] = { "translate", "scale", "rotate", "getParent", "removeSelf", "localToContent",
+                                 "contentToLocal", "toFront", "toBack", "setMask", "setFillColor", "insert" };
 
 // Reads every key (and the writer's record) of the object held by global o,
 // through the table access when direct, else through the accessor itself.
@@ -46,6 +48,11 @@ std::string ReadAll(HeadlessGame& d, const char* o, bool direct)
         chunk += ", ";
     }
     chunk += direct ? std::string(o) + "._lastChange" : std::string("get(") + o + ", '_lastChange')";
+    for (const char* key : kMethods)
+    {
+        chunk += ", ";
+        chunk += direct ? std::string(o) + "." + key : std::string("get(") + o + ", '" + key + "')";
+    }
     return d.Results(chunk);
 }
 
@@ -155,6 +162,11 @@ TEST_F(FastPropertyAccess, AGameThatReplacesTheAccessorsOrTheMetatableIsObeyed)
                                    "local x = t.x\n"
                                    "t.x = 3\n"
                                    "return x, rawget(t, 'x'), t.x"));
+    // Methods read through the table access are the accessors' closures.
+    EXPECT_EQ("true true true", d.Results("local get = system.__proxyindex\n"
+                                          "local t = display.newText('x', 0, 0)\n"
+                                          "return r.translate == get(r, 'translate'), r.toBack == get(r, 'toBack'),\n"
+                                          "       t.setMask == get(t, 'setMask') and t.setMask ~= r.setMask"));
     // The table's own fields, its metatable and its keys are the same.
     EXPECT_EQ("true 4 _class _proxy vx", d.Results("r.vx = 4\n"
                                                    "local keys = {}\n"
