@@ -7,7 +7,10 @@
 // whose __index and __newindex are the system library's __proxyindex and
 // __proxynewindex below: reads ask the object's property table, then its
 // extensions (a physics body), then the class; writes ask the extensions
-// first, then the property table, and otherwise store the value raw.
+// first, then the property table, and otherwise store the value raw. The
+// display objects' most used keys (LuaProxyVTable's fast keys) are answered
+// by the Lua core itself, which asks the property table without calling
+// the accessors (EnableFastAccess); what it declines goes the way above.
 //
 // Ownership: the table reference (a slot in the state's set of proxy tables,
 // which the registry holds) keeps the table alive while the object
