@@ -308,37 +308,23 @@ const char* InternPlaceName(const char* name)
     return sNames->insert(name).first->c_str();
 }
 
-// The chunk name of the source last asked about. The source string is
-// matched by address and then by text: a collected source's address may
-// come back as another string.
-struct LastPlace
-{
-    const TString* source = nullptr;
-    std::string text;
-    const char* name = nullptr;
-};
-
-thread_local LastPlace tLastPlace;
-
-// The miss of CallerPlace: formats the chunk's name and remembers it. Kept
-// out of line, so that the hit needs no frame for lua_Debug.
+// The miss of CallerPlace: formats the chunk's name and keeps it as the
+// state's note on the source string (the core's one noted string, which it
+// forgets when the string is collected: the note never outlives the text it
+// was made for). Kept out of line, so that the hit needs no frame for
+// lua_Debug.
 __attribute__((noinline)) const char* RememberPlace(lua_State* L, const CallInfo* ci, const TString* source)
 {
-    LastPlace& last = tLastPlace;
     lua_Debug ar;
     ar.i_ci = int(ci - L->base_ci);
     lua_getinfo(L, "S", &ar);
-    last.name = InternPlaceName(ar.short_src);
-    last.source = source;
+    const char* name = InternPlaceName(ar.short_src);
     if (source)
     {
-        last.text.assign(getstr(source), source->tsv.len);
+        G(L)->notedstr = source;
+        G(L)->notedval = name;
     }
-    else
-    {
-        last.text.clear();
-    }
-    return last.name;
+    return name;
 }
 
 } // namespace
@@ -377,11 +363,9 @@ const char* Lua::CallerPlace(lua_State* L, int level, int& line)
     line = currentLine;
 
     const TString* source = p->source;
-    const LastPlace& last = tLastPlace;
-    if (source && last.source == source && last.text.size() == source->tsv.len
-        && 0 == std::memcmp(last.text.data(), getstr(source), source->tsv.len))
+    if (source && G(L)->notedstr == source)
     {
-        return last.name;
+        return static_cast<const char*>(G(L)->notedval);
     }
     return RememberPlace(L, ci, source);
 }
@@ -976,16 +960,29 @@ void Lua::SetNumberField(lua_State* L, const char* key, size_t keyLength, float 
     lua_settable(L, -3);
 }
 
+namespace {
+
+const char kCachedFunctionsKey = 0;
+
+} // namespace
+
+const void* Lua::CachedFunctionsKey()
+{
+    return &kCachedFunctionsKey;
+}
+
 void Lua::PushCachedFunction(lua_State* L, lua_CFunction f)
 {
-    static const char kCacheKey[] = "_ZolvinCachedFunctions";
-    lua_getfield(L, LUA_REGISTRYINDEX, kCacheKey);
+    void* cacheKey = const_cast<char*>(&kCachedFunctionsKey);
+    lua_pushlightuserdata(L, cacheKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, kCacheKey);
+        lua_pushlightuserdata(L, cacheKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
     }
     void* key = reinterpret_cast<void*>(f);
     lua_pushlightuserdata(L, key);

@@ -152,6 +152,9 @@ public:
     // Pushes one closure per C function and Lua state, made on first use,
     // so that methods read from a property compare equal and allocate once.
     static void PushCachedFunction(lua_State* L, lua_CFunction f);
+    // The registry key (a light userdata) of the table that keeps them, by
+    // the function's address as a light userdata.
+    static const void* CachedFunctionsKey();
 
 private:
     static void RefuseDispatch(lua_State* L, int event, int nresults);

@@ -1,5 +1,6 @@
 #include "LuaProxy.h"
 
+#include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaProxyVTable.h"
 #include "MLuaProxyable.h"
@@ -14,6 +15,7 @@ extern "C" {
 #include "lobject.h"
 #include "lstate.h"
 #include "ltable.h"
+#include "lvm.h"
 
 namespace Kel {
 
@@ -182,6 +184,140 @@ LuaProxy* AccessedProxy(lua_State* L)
     return *reinterpret_cast<LuaProxy* const*>(data + 1);
 }
 
+// The proxy of table h for the fast accessors, found as AccessedProxy finds
+// it through the accessor tm (the tag method the core was about to call);
+// null where the accessor would find none, or where it is no accessor made
+// by PushAccessor.
+inline __attribute__((always_inline)) LuaProxy* NativeProxy(const Closure* tm, Table* h)
+{
+    const CClosure& accessor = tm->c;
+    if (accessor.nupvalues < 2 || !ttisstring(&accessor.upvalue[0]) || !ttistable(&accessor.upvalue[1]))
+    {
+        return nullptr;
+    }
+    const TValue* box = luaH_getstr(h, rawtsvalue(&accessor.upvalue[0]));
+    if (!ttisuserdata(box))
+    {
+        return nullptr;
+    }
+    const Udata* data = rawuvalue(box);
+    if (!data->uv.metatable || data->uv.metatable != hvalue(&accessor.upvalue[1]))
+    {
+        return nullptr;
+    }
+    return *reinterpret_cast<LuaProxy* const*>(data + 1);
+}
+
+// The core skips the fast accessors for a text marked kFastOther.
+static_assert(LuaProxyVTable::kFastOther == NOTNATIVEKEY, "the core's mark of a key without fast access");
+
+// The fast key a Lua key names: its text's mark, made on its first use.
+inline int NativeKey(const TValue* key)
+{
+    if (!ttisstring(key))
+    {
+        return LuaProxyVTable::kFastOther;
+    }
+    TString* text = rawtsvalue(key);
+    int id = text->tsv.keyid;
+    if (LuaProxyVTable::kFastUnknown == id)
+    {
+        id = LuaProxyVTable::FastKeyForName(getstr(text), text->tsv.len);
+        text->tsv.keyid = lu_byte(id);
+    }
+    return id;
+}
+
+// The closure of a method read fast: the one Lua::PushCachedFunction keeps;
+// false where it keeps none yet (the accessor then makes it).
+bool CachedMethod(lua_State* L, int (*method)(lua_State*), TValue* res)
+{
+    TValue key;
+    setpvalue(&key, const_cast<void*>(Lua::CachedFunctionsKey()));
+    const TValue* cache = luaH_get(hvalue(registry(L)), &key);
+    if (!ttistable(cache))
+    {
+        return false;
+    }
+    setpvalue(&key, reinterpret_cast<void*>(method));
+    const TValue* closure = luaH_get(hvalue(cache), &key);
+    if (!ttisfunction(closure))
+    {
+        return false;
+    }
+    setobj(L, res, closure);
+    return true;
+}
+
+int NativeGet(lua_State* L, const Closure* tm, Table* h, const TValue* key, TValue* res)
+{
+    const int id = NativeKey(key);
+    if (LuaProxyVTable::kFastOther == id)
+    {
+        return 0;
+    }
+    LuaProxy* proxy = NativeProxy(tm, h);
+    MLuaProxyable* object = proxy ? proxy->GetObject() : nullptr;
+    const LuaProxyVTable* table = object ? proxy->GetFastTable() : nullptr;
+    LuaProxyVTable::FastValue value;
+    // The property table answers before the extensions, so these need not
+    // be asked.
+    if (!table || !table->FastValueForKey(*object, id, value))
+    {
+        return 0;
+    }
+    if (value.isNumber)
+    {
+        setnvalue(res, lua_Number(value.number));
+    }
+    else if (value.method)
+    {
+        return CachedMethod(L, value.method, res) ? 1 : 0;
+    }
+    else
+    {
+        setbvalue(res, value.boolean ? 1 : 0);
+    }
+    return 1;
+}
+
+int NativeSet(lua_State* L, const Closure* tm, Table* h, const TValue* key, const TValue* val)
+{
+    const int id = NativeKey(key);
+    if (LuaProxyVTable::kFastOther == id)
+    {
+        return 0;
+    }
+    LuaProxyVTable::FastValue value;
+    value.method = nullptr;
+    if (ttisnumber(val))
+    {
+        value.isNumber = true;
+        value.boolean = true;
+        value.number = double(nvalue(val));
+    }
+    else if (ttisboolean(val))
+    {
+        value.isNumber = false;
+        value.boolean = 0 != bvalue(val);
+        value.number = 0;
+    }
+    else
+    {
+        return 0;
+    }
+    LuaProxy* proxy = NativeProxy(tm, h);
+    MLuaProxyable* object = proxy ? proxy->GetObject() : nullptr;
+    // The extensions (a physics body) take a write before the property
+    // table: a proxy with any is left to the accessor.
+    const LuaProxyVTable* table = proxy ? proxy->GetFastTable() : nullptr;
+    if (!object || !table || proxy->GetExtensions())
+    {
+        return 0;
+    }
+    return table->FastSetValueForKey(L, *object, id, value) ? 1 : 0;
+}
+
 // The text of the key at index 2 when it is a string; null otherwise.
 inline const char* StringKey(lua_State* L)
 {
@@ -342,6 +478,7 @@ LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& ta
 :   fObject(&object),
     fVTable(&table),
     fExtensions(nullptr),
+    fFastTable(table.FastTable()),
     fTableRef(-2),
     fTableSetRef(0)
 {
@@ -398,6 +535,12 @@ LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& ta
 
 LuaProxy::~LuaProxy()
 {
+}
+
+void LuaProxy::SetVTable(const LuaProxyVTable* table)
+{
+    fVTable = table;
+    fFastTable = table ? table->FastTable() : nullptr;
 }
 
 void LuaProxy::AcquireTableRef(lua_State* L)
@@ -582,6 +725,11 @@ void LuaProxy::PushAccessor(lua_State* L, int (*f)(lua_State*))
     PushRegistrySlot(L, &kProxyFieldKey);
     PushRegistrySlot(L, &kMetatableKey);
     lua_pushcclosure(L, f, 2);
+}
+
+void LuaProxy::EnableFastAccess(lua_State* L, int (*index)(lua_State*), int (*newIndex)(lua_State*))
+{
+    luaV_setnativeaccess(L, index, index ? NativeGet : nullptr, newIndex, newIndex ? NativeSet : nullptr);
 }
 
 int LuaProxy::ProxyIndex(lua_State* L)

@@ -7,7 +7,10 @@
 // whose __index and __newindex are the system library's __proxyindex and
 // __proxynewindex below: reads ask the object's property table, then its
 // extensions (a physics body), then the class; writes ask the extensions
-// first, then the property table, and otherwise store the value raw.
+// first, then the property table, and otherwise store the value raw. The
+// display objects' most used keys (LuaProxyVTable's fast keys) are answered
+// by the Lua core itself, which asks the property table without calling
+// the accessors (EnableFastAccess); what it declines goes the way above.
 //
 // Ownership: the table reference (a slot in the state's set of proxy tables,
 // which the registry holds) keeps the table alive while the object
@@ -58,7 +61,9 @@ public:
     MLuaProxyable* GetObject() const { return fObject; }
     void SetObject(MLuaProxyable* object) { fObject = object; }
     const LuaProxyVTable* GetVTable() const { return fVTable; }
-    void SetVTable(const LuaProxyVTable* table) { fVTable = table; }
+    void SetVTable(const LuaProxyVTable* table);
+    // The vtable's FastTable(), kept: asked on every fast access.
+    const LuaProxyVTable* GetFastTable() const { return fFastTable; }
     const LuaProxyVTable* GetExtensions() const { return fExtensions; }
     void SetExtensions(const LuaProxyVTable* extensions) { fExtensions = extensions; }
     // The table's slot in the state's set of proxy tables; -2 for none.
@@ -83,6 +88,14 @@ public:
     // upvalues instead of the registry on every property access. Needs
     // Initialize first.
     static void PushAccessor(lua_State* L, int (*f)(lua_State*));
+    // Lets the Lua core answer the fast keys of LuaProxyVTable without a call
+    // of the accessors: on a table whose __index is index (an accessor made
+    // by PushAccessor with ProxyIndex, as registered) a read asks the
+    // property table's FastValueForKey first, and on one whose __newindex is
+    // newIndex a write asks FastSetValueForKey. Whatever they decline, and
+    // every access while a call or return hook is set, calls the accessor
+    // as before. Nulls switch it off.
+    static void EnableFastAccess(lua_State* L, int (*index)(lua_State*), int (*newIndex)(lua_State*));
     static int Finalizer(lua_State* L);
 
     // The system library's __proxyindex(t, key), __proxynewindex(t, key,
@@ -95,6 +108,7 @@ private:
     MLuaProxyable* fObject;
     const LuaProxyVTable* fVTable;
     const LuaProxyVTable* fExtensions;
+    const LuaProxyVTable* fFastTable;
     int fTableRef;
     int fTableSetRef; // the registry reference of the state's set of proxy tables
 };

@@ -21,6 +21,57 @@ const LuaProxyVTable& LuaProxyVTable::Parent() const
     return *this;
 }
 
+int LuaProxyVTable::FastKeyForName(const char* name, size_t length)
+{
+    static const struct { const char* name; int key; } kNames[] = {
+        { "x", kFastX },
+        { "y", kFastY },
+        { "rotation", kFastRotation },
+        { "xScale", kFastXScale },
+        { "yScale", kFastYScale },
+        { "width", kFastWidth },
+        { "height", kFastHeight },
+        { "alpha", kFastAlpha },
+        { "isVisible", kFastIsVisible },
+        { "isHitTestable", kFastIsHitTestable },
+        { "anchorX", kFastAnchorX },
+        { "anchorY", kFastAnchorY },
+        { "translate", kFastTranslate },
+        { "scale", kFastScale },
+        { "rotate", kFastRotate },
+        { "getParent", kFastGetParent },
+        { "removeSelf", kFastRemoveSelf },
+        { "localToContent", kFastLocalToContent },
+        { "contentToLocal", kFastContentToLocal },
+        { "toFront", kFastToFront },
+        { "toBack", kFastToBack },
+    };
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == kFastKeyEnd - 1, "one name per fast key");
+    for (const auto& entry : kNames)
+    {
+        if (length == strlen(entry.name) && 0 == memcmp(name, entry.name, length))
+        {
+            return entry.key;
+        }
+    }
+    return kFastOther;
+}
+
+const LuaProxyVTable* LuaProxyVTable::FastTable() const
+{
+    return nullptr;
+}
+
+bool LuaProxyVTable::FastValueForKey(const MLuaProxyable&, int, FastValue&) const
+{
+    return false;
+}
+
+bool LuaProxyVTable::FastSetValueForKey(lua_State*, MLuaProxyable&, int, const FastValue&) const
+{
+    return false;
+}
+
 int LuaProxyVTable::DumpObjectProperties(const LuaProxyVTable& table, lua_State* L, const MLuaProxyable& object,
                                          const char* const keys[], int count, String& out)
 {

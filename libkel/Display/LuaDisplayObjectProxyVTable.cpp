@@ -22,6 +22,7 @@ extern "C" {
 #include "lauxlib.h"
 }
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -220,17 +221,46 @@ const DisplayDefaults* DefaultsOf(lua_State* L, const DisplayObject& object)
     return runtime ? &runtime->GetDisplay().GetDefaults() : nullptr;
 }
 
-// Where the calling script stands (luaL_where at level 1), without making
+// Where the writing script stands (luaL_where at level 1 in an accessor,
+// the running function itself, level 0, in a fast write), without making
 // the text: a level without a line keeps the previous record. Every write
 // makes one, so the chunk's name is formatted only when the writing chunk
 // changes (Lua::CallerPlace).
-void RecordLastChange(lua_State* L, DisplayObject& object)
+void RecordLastChange(lua_State* L, DisplayObject& object, int level = 1)
 {
     int line = 0;
-    if (const char* chunk = Lua::CallerPlace(L, 1, line))
+    if (const char* chunk = Lua::CallerPlace(L, level, line))
     {
         object.SetLastChange(chunk, line);
     }
+}
+
+// x and y: the legacy ones are those of the reference point.
+inline Real PositionOf(const DisplayObject& o, bool isX)
+{
+    Real v = isX ? o.GetTransform().GetX() : o.GetTransform().GetY();
+    if (UsesReferencePoint(o))
+    {
+        const Point offset = o.GetAnchorOffset();
+        v -= isX ? offset.x : offset.y;
+    }
+    return v;
+}
+
+void SetPosition(DisplayObject& o, bool isX, Real v)
+{
+    if (UsesReferencePoint(o))
+    {
+        const Point offset = o.GetAnchorOffset();
+        v += isX ? offset.x : offset.y;
+    }
+    o.SetGeometricProperty(isX ? DisplayObject::kOriginX : DisplayObject::kOriginY, v);
+}
+
+// A level of 0..1 (clamped), stored as v x 255 truncated toward zero.
+void SetAlphaLevel(DisplayObject& o, lua_Number v)
+{
+    o.SetAlpha(uint8_t(std::trunc(double(v) * 255.0)));
 }
 
 // Reference points of graphics-compatibility-1 scripts: the display
@@ -708,17 +738,8 @@ int LuaDisplayObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& 
         }
         case kReadX:
         case kReadY:
-        {
-            const bool isX = (kReadX == index);
-            Real v = o.GetTransform().GetProperty(isX ? DisplayObject::kOriginX : DisplayObject::kOriginY);
-            if (UsesReferencePoint(o))
-            {
-                const Point offset = o.GetAnchorOffset();
-                v -= isX ? offset.x : offset.y;
-            }
-            lua_pushnumber(L, v);
+            lua_pushnumber(L, PositionOf(o, kReadX == index));
             break;
-        }
         case kReadAnchorX: lua_pushnumber(L, o.GetAnchorX()); break;
         case kReadAnchorY: lua_pushnumber(L, o.GetAnchorY()); break;
         case kReadToFront: PushMethod(L, KEL_LUA_CHECKED(toFront)); break;
@@ -766,7 +787,7 @@ bool LuaDisplayObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
             {
                 return true;
             }
-            o.SetAlpha(uint8_t(std::trunc(double(v) * 255.0)));
+            SetAlphaLevel(o, v);
             break;
         }
         case kWriteParent:
@@ -781,12 +802,7 @@ bool LuaDisplayObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
             {
                 return true;
             }
-            if (UsesReferencePoint(o))
-            {
-                const Point offset = o.GetAnchorOffset();
-                v += (kWriteX == index) ? offset.x : offset.y;
-            }
-            o.SetGeometricProperty(kWriteX == index ? DisplayObject::kOriginX : DisplayObject::kOriginY, v);
+            SetPosition(o, kWriteX == index, v);
             break;
         }
         case kWriteAnchorX:
@@ -861,6 +877,133 @@ bool LuaDisplayObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
 const LuaProxyVTable& LuaDisplayObjectProxyVTable::Parent() const
 {
     return *this;
+}
+
+const LuaProxyVTable* LuaDisplayObjectProxyVTable::FastTable() const
+{
+    return this;
+}
+
+bool LuaDisplayObjectProxyVTable::FastValueForKey(const MLuaProxyable& object, int key, FastValue& out) const
+{
+    DisplayObject& o = ToObject(object);
+    out.isNumber = true;
+    out.method = nullptr;
+    switch (key)
+    {
+        // The methods, as PushMethod gives them.
+        case kFastTranslate: out.isNumber = false; out.method = KEL_LUA_CHECKED(translate); return true;
+        case kFastScale: out.isNumber = false; out.method = KEL_LUA_CHECKED(scale); return true;
+        case kFastRotate: out.isNumber = false; out.method = KEL_LUA_CHECKED(rotate); return true;
+        case kFastGetParent: out.isNumber = false; out.method = KEL_LUA_CHECKED(getParent); return true;
+        case kFastRemoveSelf: out.isNumber = false; out.method = KEL_LUA_CHECKED(removeSelf); return true;
+        case kFastLocalToContent: out.isNumber = false; out.method = KEL_LUA_CHECKED(localToContent); return true;
+        case kFastContentToLocal: out.isNumber = false; out.method = KEL_LUA_CHECKED(contentToLocal); return true;
+        case kFastToFront: out.isNumber = false; out.method = KEL_LUA_CHECKED(toFront); return true;
+        case kFastToBack: out.isNumber = false; out.method = KEL_LUA_CHECKED(toBack); return true;
+        case kFastX:
+        case kFastY:
+            out.number = PositionOf(o, kFastX == key);
+            return true;
+        // What GetGeometricProperty answers for these, read in place.
+        case kFastRotation:
+            out.number = o.GetTransform().GetRotation();
+            return true;
+        case kFastXScale:
+            out.number = o.GetTransform().GetXScale();
+            return true;
+        case kFastYScale:
+            out.number = o.GetTransform().GetYScale();
+            return true;
+        case kFastWidth:
+            out.number = o.GetGeometricProperty(DisplayObject::kWidth);
+            return true;
+        case kFastHeight:
+            out.number = o.GetGeometricProperty(DisplayObject::kHeight);
+            return true;
+        case kFastAlpha:
+            out.number = o.GetAlpha() / 255.0;
+            return true;
+        case kFastAnchorX:
+            out.number = o.GetAnchorX();
+            return true;
+        case kFastAnchorY:
+            out.number = o.GetAnchorY();
+            return true;
+        case kFastIsVisible:
+            out.isNumber = false;
+            out.boolean = o.IsProperty(DisplayObject::kIsVisible);
+            return true;
+        case kFastIsHitTestable:
+            out.isNumber = false;
+            out.boolean = o.IsProperty(DisplayObject::kIsHitTestable);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool LuaDisplayObjectProxyVTable::FastSetValueForKey(lua_State* L, MLuaProxyable& object, int key,
+                                                     const FastValue& value) const
+{
+    DisplayObject& o = ToObject(object);
+    switch (key)
+    {
+        case kFastIsVisible:
+            o.SetVisible(value.boolean);
+            break;
+        case kFastIsHitTestable:
+            o.SetProperty(DisplayObject::kIsHitTestable, value.boolean);
+            break;
+        case kFastAlpha:
+        {
+            // What PropertyNumber's level rule does with a number: NaN
+            // warns, the rest is clamped.
+            const double v = value.number;
+            if (!value.isNumber || v != v)
+            {
+                return false;
+            }
+            SetAlphaLevel(o, v < 0 ? 0 : (v > 1 ? 1 : v));
+            break;
+        }
+        default:
+        {
+            // The numbers PropertyReal takes without a warning.
+            if (!value.isNumber || !(std::fabs(value.number) <= double(FLT_MAX)))
+            {
+                return false;
+            }
+            const Real v = Real(value.number);
+            switch (key)
+            {
+                case kFastX:
+                case kFastY:
+                    SetPosition(o, kFastX == key, v);
+                    break;
+                case kFastRotation:
+                    o.SetGeometricProperty(DisplayObject::kRotation, v);
+                    break;
+                case kFastXScale:
+                    o.SetGeometricProperty(DisplayObject::kScaleX, v);
+                    break;
+                case kFastYScale:
+                    o.SetGeometricProperty(DisplayObject::kScaleY, v);
+                    break;
+                case kFastWidth:
+                    o.SetGeometricProperty(DisplayObject::kWidth, v);
+                    break;
+                case kFastHeight:
+                    o.SetGeometricProperty(DisplayObject::kHeight, v);
+                    break;
+                default:
+                    return false; // anchors (their writes check the defaults and may raise), methods
+            }
+            break;
+        }
+    }
+    RecordLastChange(L, o, 0);
+    return true;
 }
 
 } // namespace Kel

@@ -27,6 +27,11 @@ public:
     int ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const override;
     bool SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const override;
     const LuaProxyVTable& Parent() const override;
+    // Every fast key; writes of numbers that SetValueForKey would warn of,
+    // of anchors and of methods are declined.
+    const LuaProxyVTable* FastTable() const override;
+    bool FastValueForKey(const MLuaProxyable& object, int key, FastValue& out) const override;
+    bool FastSetValueForKey(lua_State* L, MLuaProxyable& object, int key, const FastValue& value) const override;
 
     // The display object behind the proxy table at index; null for a table
     // that is no proxy, for a proxy whose object is gone and for a proxy of

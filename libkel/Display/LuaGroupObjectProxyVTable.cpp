@@ -313,4 +313,9 @@ const LuaProxyVTable& LuaGroupObjectProxyVTable::Parent() const
     return LuaDisplayObjectProxyVTable::Constant();
 }
 
+const LuaProxyVTable* LuaGroupObjectProxyVTable::FastTable() const
+{
+    return Parent().FastTable();
+}
+
 } // namespace Kel

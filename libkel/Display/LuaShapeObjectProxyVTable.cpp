@@ -399,4 +399,9 @@ const LuaProxyVTable& LuaShapeObjectProxyVTable::Parent() const
     return LuaDisplayObjectProxyVTable::Constant();
 }
 
+const LuaProxyVTable* LuaShapeObjectProxyVTable::FastTable() const
+{
+    return Parent().FastTable();
+}
+
 } // namespace Kel

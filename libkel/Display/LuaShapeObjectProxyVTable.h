@@ -19,6 +19,8 @@ public:
     int ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const override;
     bool SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const override;
     const LuaProxyVTable& Parent() const override;
+    // No fast key is one of this table's own: the parent's table answers them.
+    const LuaProxyVTable* FastTable() const override;
 
     // Whether paint is the fill of a shape-like object (never for lines,
     // whose one paint is their stroke). The paint adapters use it to pick

@@ -267,4 +267,9 @@ const LuaProxyVTable& LuaSpriteObjectProxyVTable::Parent() const
     return LuaShapeObjectProxyVTable::Constant();
 }
 
+const LuaProxyVTable* LuaSpriteObjectProxyVTable::FastTable() const
+{
+    return Parent().FastTable();
+}
+
 } // namespace Kel

@@ -152,4 +152,9 @@ const LuaProxyVTable& LuaTextObjectProxyVTable::Parent() const
     return LuaShapeObjectProxyVTable::Constant();
 }
 
+const LuaProxyVTable* LuaTextObjectProxyVTable::FastTable() const
+{
+    return Parent().FastTable();
+}
+
 } // namespace Kel

@@ -697,6 +697,9 @@ int LuaLibSystem::Open(lua_State* L)
     lua_setfield(L, -2, "__proxyindex");
     LuaProxy::PushAccessor(L, KEL_LUA_CHECKED(LuaProxy::ProxyNewIndex));
     lua_setfield(L, -2, "__proxynewindex");
+    // Display objects' most used properties are read and written without a
+    // call of the accessors.
+    LuaProxy::EnableFastAccess(L, KEL_LUA_CHECKED(LuaProxy::ProxyIndex), KEL_LUA_CHECKED(LuaProxy::ProxyNewIndex));
 
     static const struct { const char* name; int directory; } kDirectories[] =
     {
