@@ -1282,9 +1282,10 @@ bool Renderer::JoinsPendingStrip(const RenderData& D, const Geometry& geometry, 
     {
         return false;
     }
-    if (fCaptures.Length() > 0 || fStateWritten || geometry.GetExtensionList()
-        || (P.fGeometry && P.fGeometry->GetExtensionList())
-        || Geometry::UsesInstancing(geometry.GetExtensionBlock(), nullptr))
+    // Without extension blocks neither geometry has a vertex format or
+    // instances; the general path takes the others.
+    if (fCaptures.Length() > 0 || fStateWritten || geometry.GetExtensionBlock()
+        || (P.fGeometry && P.fGeometry->GetExtensionBlock()))
     {
         return false;
     }
