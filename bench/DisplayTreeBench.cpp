@@ -7,6 +7,10 @@
 // glFinish on a 320x480 headless target. Skipped where no headless GL
 // context can be made.
 //
+// BM_SceneWalkMovingRects: of the same frame only what the engine does
+// per object between the setters and the replay: the transform walk,
+// preparation and the draws into the renderer's batch ("ns/rect").
+//
 // BM_SceneFramePluginRects: the same frame of 10,000 rectangles made as a
 // plugin's display objects: "plain" engine rectangles, plugin rectangles
 // whose stream hooks nothing of the frame ("no hooks", which should cost
@@ -191,9 +195,14 @@ public:
     // the renderer's frame and the GPU's work. Answers the draw calls.
     uint32_t Frame()
     {
-        static const float kView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -0.5f, 1};
-        static const float kOrtho[16] = {2.f / kWidth, 0, 0, 0, 0, -2.f / kHeight, 0, 0,
-                                         0,            0, -2, 0, -1, 1,            -1, 1};
+        Move();
+        Walk();
+        return Replay();
+    }
+
+    // Every rectangle moves and turns.
+    void Move()
+    {
         fTick ^= 1;
         const Real step = fTick ? Real(1) : Real(-1);
         for (RectObject* rect : fRects)
@@ -201,7 +210,15 @@ public:
             rect->Translate(step, step);
             rect->Rotate(3);
         }
+    }
 
+    // The scene's walk (transforms, culling, preparation) and the draws
+    // into the renderer's batch, up to the end of the frame.
+    void Walk()
+    {
+        static const float kView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -0.5f, 1};
+        static const float kOrtho[16] = {2.f / kWidth, 0, 0, 0, 0, -2.f / kHeight, 0, 0,
+                                         0,            0, -2, 0, -1, 1,            -1, 1};
         fStage->UpdateTransform(Matrix());
         fStage->Prepare(nullptr);
 
@@ -212,6 +229,12 @@ public:
         fRenderer->BeginDrawing();
         fStage->Draw(*fRenderer);
         fRenderer->EndFrame();
+    }
+
+    // The swap, the replay through OpenGL ES and the GPU's work; answers
+    // the draw calls.
+    uint32_t Replay()
+    {
         fRenderer->Swap();
         fRenderer->Render();
         glFinish();
@@ -251,6 +274,36 @@ void RunMovingRects(benchmark::State& state, MovingRects& scene, int count)
     state.counters["draws"] = benchmark::Counter((double)draws);
     state.counters["rects/s"] =
         benchmark::Counter((double)count, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The per-object part of a moving scene alone: transforms, culling,
+// preparation and batching, timed without the setters and the replay.
+void BM_SceneWalkMovingRects(benchmark::State& state)
+{
+    const int count = (int)state.range(0);
+    MovingRects scene(count);
+    std::string error;
+    if (!scene.Make(error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (int i = 0; i < 4; i++)
+    {
+        scene.Frame();
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        scene.Move();
+        state.ResumeTiming();
+        scene.Walk();
+        state.PauseTiming();
+        scene.Replay();
+        state.ResumeTiming();
+    }
+    state.counters["ns/rect"] = benchmark::Counter(
+        (double)count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_SceneFrameMovingRects(benchmark::State& state)
@@ -315,5 +368,6 @@ void BM_DisplayObjectMemory(benchmark::State& state)
 } // anonymous namespace
 
 BENCHMARK(BM_SceneFrameMovingRects)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneWalkMovingRects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneFramePluginRects)->DenseRange(kPlainRect, kHookedRect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayObjectMemory)->Arg(kGroup)->Arg(kRect)->Arg(kContainer)->Iterations(3);

@@ -83,28 +83,16 @@ void Matrix::ApplyToRect(Rect& rect) const
     }
 
     // Under rotation or shear any corner can be extreme in x or in y, so
-    // the bounds take all four corners.
-    const Real xs[4] = { x0, x0, x1, x1 };
-    const Real ys[4] = { y0, y1, y0, y1 };
-    Real xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    for (int i = 0; i < 4; ++i)
-    {
-        const Real X = tx + (ys[i] * b + xs[i] * a);
-        const Real Y = ty + (xs[i] * c + ys[i] * d);
-        if (0 == i)
-        {
-            xMin = xMax = X;
-            yMin = yMax = Y;
-        }
-        else
-        {
-            xMin = Min(xMin, X);
-            xMax = Max(xMax, X);
-            yMin = Min(yMin, Y);
-            yMax = Max(yMax, Y);
-        }
-    }
-    rect = Rect(xMin, yMin, xMax, yMax);
+    // the bounds take all four corners, taken in the order (x0, y0),
+    // (x0, y1), (x1, y0), (x1, y1).
+    const Real ax0 = x0 * a, ax1 = x1 * a, by0 = y0 * b, by1 = y1 * b;
+    const Real cx0 = x0 * c, cx1 = x1 * c, dy0 = y0 * d, dy1 = y1 * d;
+    const Real X0 = tx + (by0 + ax0), X1 = tx + (by1 + ax0);
+    const Real X2 = tx + (by0 + ax1), X3 = tx + (by1 + ax1);
+    const Real Y0 = ty + (cx0 + dy0), Y1 = ty + (cx0 + dy1);
+    const Real Y2 = ty + (cx1 + dy0), Y3 = ty + (cx1 + dy1);
+    rect = Rect(Min(Min(Min(X0, X1), X2), X3), Min(Min(Min(Y0, Y1), Y2), Y3),
+                Max(Max(Max(X0, X1), X2), X3), Max(Max(Max(Y0, Y1), Y2), Y3));
 }
 
 void Matrix::Translate(Real dx, Real dy)

@@ -65,6 +65,7 @@ DisplayObject::DisplayObject()
     fAlpha(255),
     fCumulativeAlpha(255),
     fListenerBits(0),
+    fIsGroup(false),
     fLastChangeLine(0),
     fCreationLine(0)
 {
@@ -551,11 +552,11 @@ void DisplayObject::SetParent(GroupObject* parent)
 
 StageObject* DisplayObject::GetStage() const
 {
-    if (const GroupObject* group = AsGroupObject())
+    if (fIsGroup)
     {
-        if (group->GetStageLink())
+        if (StageObject* own = static_cast<const GroupObject*>(this)->GetStageLink())
         {
-            return group->GetStageLink();
+            return own;
         }
     }
     return fParent ? fParent->GetStageLink() : nullptr;

@@ -343,6 +343,10 @@ public:
     void AttachProxy(lua_State* L);
 
 protected:
+    // Groups say so in their constructor, so that GetStage, asked by every
+    // Invalidate, needs no virtual call, and take it back at the end of
+    // their destructor, where AsGroupObject stops answering the group too.
+    void SetIsGroup(bool on) { fIsGroup = on; }
     void KeepDirtyBits(uint16_t mask) { fDirty &= mask; }
     void ClearDirtyBits(uint16_t bits) { fDirty &= uint16_t(~bits); }
     // Drops the cached local matrix (its inputs, such as the anchor bounds,
@@ -379,6 +383,7 @@ private:
     uint8_t fAlpha;
     uint8_t fCumulativeAlpha;
     uint8_t fListenerBits;
+    bool fIsGroup;
     int fLastChangeLine;
     int fCreationLine;
 };

@@ -128,6 +128,8 @@ void DisplayPath::UpdateGeometry(Geometry& geometry, const VertexCache& cache,
     }
     Geometry::Vertex* out = geometry.GetVertexData();
     const bool hasTexCoords = (uint32_t)texCoords.Length() >= n;
+    // Without a depth array every z is 0: looked up once, not per vertex.
+    const bool hasZ = (flags & kWritePositions) && cache.FindFloatArray(VertexCache::ZValuesKey);
     for (uint32_t i = 0; i < n; ++i)
     {
         Geometry::Vertex& v = out[i];
@@ -137,7 +139,7 @@ void DisplayPath::UpdateGeometry(Geometry& geometry, const VertexCache& cache,
             world.ApplyToPoint(p);
             v.x = p.x;
             v.y = p.y;
-            v.z = ZValue(cache, i);
+            v.z = hasZ ? ZValue(cache, i) : 0.f;
         }
         if (flags & kWriteTexCoords)
         {

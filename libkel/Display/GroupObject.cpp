@@ -18,6 +18,7 @@ GroupObject::GroupObject(Kel_Allocator* allocator, StageObject* stage)
     fHoles(0),
     fSlotsValid(true)
 {
+    SetIsGroup(true);
     SetClassName("GroupObject");
 }
 
@@ -27,6 +28,7 @@ GroupObject::~GroupObject()
     // for their own destructors (focus references).
     Compact();
     fChildren.Empty();
+    SetIsGroup(false);
 }
 
 bool GroupObject::UpdateTransform(const Matrix& parentMatrix)

@@ -68,26 +68,53 @@ void RectPath::UpdateGeometry(Geometry& geometry, const VertexCache& cache, cons
             fresh[i].q = 1.f;
         }
     }
-    const TesselatorRect* tesselator = GetRectTesselator();
-    const bool projective = &geometry == GetFillGeometry() && tesselator->HasOffsets();
-    const bool hasTexCoords = (uint32_t)texCoords.Length() >= n;
-    // Most rectangles carry no depths: then every z is 0, found once here
-    // rather than looked up per vertex.
-    const bool hasZ = (flags & kWritePositions) && cache.FindFloatArray(VertexCache::ZValuesKey);
     Geometry::Vertex* out = geometry.GetVertexData();
-    for (uint32_t i = 0; i < n; ++i)
+    if (flags & kWritePositions)
     {
-        Geometry::Vertex& v = out[i];
-        if (flags & kWritePositions)
+        // Most rectangles carry no depths: then every z is 0, found once
+        // here rather than looked up per vertex. The products are those of
+        // Matrix::ApplyToPoint, in its order, so the corners come out the
+        // same to the bit.
+        const bool hasZ = nullptr != cache.FindFloatArray(VertexCache::ZValuesKey);
+        const Point* in = vertices.ReadAccess();
+        if (world.IsIdentity())
         {
-            Point p = vertices[(int32_t)i];
-            world.ApplyToPoint(p);
-            v.x = p.x;
-            v.y = p.y;
-            v.z = hasZ ? ZValue(cache, i) : 0.f;
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                out[i].x = in[i].x;
+                out[i].y = in[i].y;
+                out[i].z = 0.f;
+            }
         }
-        if (flags & kWriteTexCoords)
+        else
         {
+            const Real a = world.a, b = world.b, c = world.c, d = world.d;
+            const Real tx = world.tx, ty = world.ty;
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                const Real x = in[i].x;
+                const Real y = in[i].y;
+                out[i].x = tx + a * x + b * y;
+                out[i].y = ty + c * x + d * y;
+                out[i].z = 0.f;
+            }
+        }
+        if (hasZ)
+        {
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                out[i].z = ZValue(cache, i);
+            }
+        }
+    }
+    if (flags & kWriteTexCoords)
+    {
+        const TesselatorRect* tesselator = GetRectTesselator();
+        const bool projective = &geometry == GetFillGeometry() && tesselator->HasOffsets();
+        const bool hasTexCoords = (uint32_t)texCoords.Length() >= n;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            Geometry::Vertex& v = out[i];
             const Point t = hasTexCoords ? texCoords[(int32_t)i] : Point();
             const Real q = (projective && i < 4) ? tesselator->GetQ((int)i) : Real(1);
             v.u = q * t.x;

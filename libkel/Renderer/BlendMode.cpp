@@ -144,10 +144,4 @@ BlendMode::BlendMode(RenderTypes::BlendType type, bool premultipliedAlpha)
     dstAlpha = f.da;
 }
 
-bool BlendMode::operator==(const BlendMode& rhs) const
-{
-    return srcColor == rhs.srcColor && dstColor == rhs.dstColor && srcAlpha == rhs.srcAlpha &&
-           dstAlpha == rhs.dstAlpha;
-}
-
 } // namespace Kel

@@ -42,7 +42,12 @@ struct BlendMode
     BlendMode(Param srcColor, Param dstColor, Param srcAlpha, Param dstAlpha);
     BlendMode(RenderTypes::BlendType type, bool premultipliedAlpha);
 
-    bool operator==(const BlendMode& rhs) const;
+    // Inline: every draw compares its blend with the previous one.
+    bool operator==(const BlendMode& rhs) const
+    {
+        return srcColor == rhs.srcColor && dstColor == rhs.dstColor && srcAlpha == rhs.srcAlpha
+            && dstAlpha == rhs.dstAlpha;
+    }
     bool operator!=(const BlendMode& rhs) const { return !(*this == rhs); }
 
     Param srcColor;

@@ -134,7 +134,8 @@ Renderer::Renderer(Kel_Allocator* allocator)
       fScratchOld(allocator),
       fWriters(allocator),
       fLastWriters(nullptr),
-      fWritersOpen(false)
+      fWritersOpen(false),
+      fWritersPlain(false)
 {
     fMaskCounts.Append(0);
     IdentityMatrix(fViewMatrix);
@@ -1002,6 +1003,24 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
         return; // nothing to draw; the state stays as it was
     }
 
+    if (JoinsPendingStrip(D, *geometry, c, n))
+    {
+        // What the general path below does for such a draw, without the
+        // state comparisons that it would find all equal.
+        fTrailingDuplicate = 0;
+        fDirtyBlocks.Empty();
+        P.fGeometry = geometry;
+        fExtraSlots = 0;
+        CopyVertexData(*geometry, fWritePosition);
+        fWritePosition += n;
+        fFrameBatchSlots += n;
+        fBatchCount += n;
+        fBatchGeometry->SetVerticesUsed(fBatchGeometry->GetVerticesUsed() + n);
+        ++fPendingDraws;
+        TallyTimeDependency(D.fFillTexture0 && CPUResource::kVideoTexture == D.fFillTexture0->GetType());
+        return;
+    }
+
     bool blendSame = D.fBlendMode == P.fBlendMode;
     bool fill0Changed = D.fFillTexture0 && D.fFillTexture0 != P.fFillTexture0;
     bool fill1Changed = D.fFillTexture1 && D.fFillTexture1 != P.fFillTexture1;
@@ -1239,6 +1258,45 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
     }
 }
 
+bool Renderer::JoinsPendingStrip(const RenderData& D, const Geometry& geometry, uint32_t c,
+                                 uint32_t n) const
+{
+    const RenderData& P = fPrevious;
+    if (fWireframe || geometry.GetStoredOnGPU() || Geometry::kTriangleStrip != geometry.GetPrimitiveType()
+        || Geometry::kTriangleStrip != fBatchMode || !fBatchGeometry || StoredOnGPU(P.fGeometry))
+    {
+        return false;
+    }
+    if (D.fProgram != P.fProgram || c != fBoundMaskCount || D.fBlendMode != P.fBlendMode
+        || D.fBlendEquation != P.fBlendEquation || D.fMaskTexture != P.fMaskTexture
+        || D.fMaskUniform != P.fMaskUniform)
+    {
+        return false;
+    }
+    if ((D.fFillTexture0 && D.fFillTexture0 != P.fFillTexture0)
+        || (D.fFillTexture1 && D.fFillTexture1 != P.fFillTexture1)
+        || (D.fUserUniform0 && D.fUserUniform0 != P.fUserUniform0)
+        || (D.fUserUniform1 && D.fUserUniform1 != P.fUserUniform1)
+        || (D.fUserUniform2 && D.fUserUniform2 != P.fUserUniform2)
+        || (D.fUserUniform3 && D.fUserUniform3 != P.fUserUniform3))
+    {
+        return false;
+    }
+    // Without extension blocks neither geometry has a vertex format or
+    // instances; the general path takes the others.
+    if (fCaptures.Length() > 0 || fStateWritten || geometry.GetExtensionBlock()
+        || (P.fGeometry && P.fGeometry->GetExtensionBlock()))
+    {
+        return false;
+    }
+    const FormatExtensionList* effectFormat = EffectFormat(D.fProgram);
+    if (effectFormat && effectFormat->HasInstanceRateData())
+    {
+        return false;
+    }
+    return fBatchGeometry->GetVerticesAllocated() - fBatchGeometry->GetVerticesUsed() >= n;
+}
+
 void Renderer::BindTexelSize(Texture* texture)
 {
     float w = (float)texture->GetWidth();
@@ -1403,7 +1461,14 @@ void Renderer::CopyVertexData(const Geometry& geometry, Geometry::Vertex* destin
     {
         // The first and last vertices doubled: degenerate triangles join
         // this strip to its neighbours in the batch.
-        WriteGeometry(destination + 1, geometry.GetVertexData(), kVertexSize, 0, used, kVertexMask);
+        if (fWritersPlain)
+        {
+            memcpy((void*)(destination + 1), geometry.GetVertexData(), (size_t)used * kVertexSize);
+        }
+        else
+        {
+            WriteGeometry(destination + 1, geometry.GetVertexData(), kVertexSize, 0, used, kVertexMask);
+        }
         destination[0] = destination[1];
         destination[used + 1] = destination[used];
         fTrailingDuplicate = 1;
@@ -1590,7 +1655,7 @@ void Renderer::ResetGeometryWriters()
     fWriters.Empty();
     GeometryWriter writer = GeometryWriter::CopyGeometryWriter();
     writer.flags = writer.mask;
-    fWriters.Append(writer);
+    fWritersPlain = fWriters.Append(writer);
     fLastWriters = nullptr;
 }
 
@@ -1599,6 +1664,10 @@ void Renderer::SetGeometryWriters(const GeometryWriter* writers, uint32_t count)
     if (count > 0 && writers == fLastWriters)
     {
         return;
+    }
+    if (!writers && !fWritersOpen && fWritersPlain && !fLastWriters)
+    {
+        return; // the default list already, and no added writers to keep
     }
     // Writers that a plugin's draw hook added (they have nothing to
     // restore) serve every draw of that hook, whatever writers the paints
@@ -1630,6 +1699,7 @@ void Renderer::SetGeometryWriters(const GeometryWriter* writers, uint32_t count)
             fWriters.Append(writer);
         }
         fLastWriters = writers;
+        fWritersPlain = false;
     }
     for (uint32_t i = 0; i < keptCount; i++)
     {
@@ -1648,6 +1718,7 @@ bool Renderer::AddGeometryWriter(const GeometryWriter& writer, bool forAllDraws)
         return false;
     }
     GeometryWriter copy = writer;
+    fWritersPlain = false;
     if (forAllDraws)
     {
         copy.flags |= GeometryWriter::kForAllDraws;

@@ -350,6 +350,11 @@ private:
     };
 
     void InsertDraw(const RenderData* data, bool withShaderData, void* pluginEffectData);
+    // Whether a draw of n batch vertices (mask count c) can join the
+    // pending strip as it is: same state as the previous draw, no format,
+    // capture or plugin state to record, and room in the batch.
+    bool JoinsPendingStrip(const RenderData& data, const Geometry& geometry, uint32_t c,
+                           uint32_t n) const;
     void BindTexelSize(Texture* texture);
     void CallProgramBound(const Program* program, void* pluginEffectData);
     void ResetGeometryWriters();
@@ -440,6 +445,9 @@ private:
     Array<GeometryWriter> fWriters;
     const GeometryWriter* fLastWriters;
     bool fWritersOpen;
+    // The writers are the list ResetGeometryWriters makes, untouched since:
+    // vertices are copied whole, without a call through the list.
+    bool fWritersPlain;
 };
 
 } // namespace Kel

@@ -115,6 +115,7 @@ TEST_F(BatchingTest, EachBreakingConditionEndsTheDraw)
         const char* name;
         std::function<void(RenderData&)> change; // applied to the second draw
         uint32_t draws;
+        std::function<void(RenderData&)> changeFirst = nullptr;
     };
     const std::vector<Case> cases = {
         {"identical state", [](RenderData&) {}, 1},
@@ -133,6 +134,8 @@ TEST_F(BatchingTest, EachBreakingConditionEndsTheDraw)
         {"user uniform 2", [&](RenderData& d) { d.fUserUniform2 = user; }, 2},
         {"user uniform 3", [&](RenderData& d) { d.fUserUniform3 = user; }, 2},
         {"vertex format", [&](RenderData& d) { d.fGeometry = ExtendedStrip(); }, 2},
+        {"previous vertex format", [](RenderData&) {}, 2,
+         [&](RenderData& d) { d.fGeometry = ExtendedStrip(); }},
         {"pending capture",
          [&](RenderData&) {
              renderer.InsertCaptureRect(nullptr, otherTexture, Rect(0, 0, 1, 1), Rect(0, 0, 1, 1));
@@ -157,6 +160,10 @@ TEST_F(BatchingTest, EachBreakingConditionEndsTheDraw)
     {
         Begin();
         RenderData first = Data(Strip(), program, texture);
+        if (c.changeFirst)
+        {
+            c.changeFirst(first);
+        }
         renderer.Insert(&first);
         RenderData second = Data(Strip(10), program, texture);
         c.change(second);
@@ -167,6 +174,38 @@ TEST_F(BatchingTest, EachBreakingConditionEndsTheDraw)
         }
         Stream stream = Finish();
         EXPECT_EQ(c.draws, Draws(stream).size()) << c.name;
+    }
+}
+
+TEST_F(BatchingTest, StripsBeyondTheBatchGeometryContinueInALargerOne)
+{
+    // 300 strips of 4 take 1,800 batch vertices, more than the first batch
+    // geometry holds: the draw ends there and the rest goes into a new one,
+    // each strip still whole and joined to its neighbours.
+    const int kStrips = 300;
+    Begin();
+    for (int i = 0; i < kStrips; i++)
+    {
+        RenderData data = Data(Strip((float)(10 * i)), program, texture);
+        renderer.Insert(&data);
+    }
+    const Geometry* last = renderer.GetBatchGeometry();
+    Stream stream = Finish();
+
+    const std::vector<Op> draws = Draws(stream);
+    ASSERT_EQ(2u, draws.size());
+    const uint32_t total = draws[0].ints[2] + draws[1].ints[2];
+    EXPECT_EQ(6u * kStrips - 1u, total); // the frame's last draw drops its trailing duplicate
+    const uint32_t second = (draws[1].ints[2] + 1) / 6; // strips in the second draw
+    const Geometry::Vertex* v = last->GetVertexData();
+    for (uint32_t s = 0; s < second; s++)
+    {
+        const float base = 10.f * (float)(kStrips - second + s);
+        const float xs[] = {base, base, base + 1, base + 2, base + 3, base + 3};
+        for (int k = 0; k < 6; k++)
+        {
+            EXPECT_EQ(xs[k], v[6 * s + k].x) << s << " " << k;
+        }
     }
 }
 

@@ -296,6 +296,39 @@ TEST_F(RendererPluginHooks, GeometryWritersReplaceComponentsWithinTheirScope)
     }
 }
 
+TEST_F(RendererPluginHooks, APaintsWritersServeOnlyItsOwnDraws)
+{
+    // A paint's writers replace the list for its draws; the next draw
+    // without writers copies whole vertices again, also when it joins the
+    // same strip.
+    float x = 99.f;
+    const GeometryWriter writers[] = {GeometryWriter::CopyGeometryWriter(),
+                                      {&x, &WriteX, GeometryWriter::kX, 0, 0, 1, 1}};
+    Texture* texture = NewTexture();
+    Begin();
+    for (int round = 0; round < 2; round++)
+    {
+        renderer.SetGeometryWriters(writers, 2);
+        RenderData written = Data(Strip(0), program, texture);
+        renderer.Insert(&written);
+        renderer.SetGeometryWriters(nullptr, 0);
+        RenderData plain = Data(Strip(50), program, texture);
+        renderer.Insert(&plain);
+    }
+    Stream stream = Finish();
+
+    ASSERT_EQ(1u, Draws(stream).size());
+    ASSERT_EQ(1, renderer.GetGeometryWriters().Length());
+    const Geometry::Vertex* v = renderer.GetBatchGeometry()->GetVertexData();
+    const float xs[] = {99, 99, 99, 99, 99, 99, 50, 50, 51, 52, 53, 53};
+    const float ys[] = {0, 0, 1, 0, 1, 1};
+    for (int i = 0; i < 24; i++)
+    {
+        EXPECT_EQ(xs[i % 12], v[i].x) << i;
+        EXPECT_EQ(ys[i % 6], v[i].y) << i;
+    }
+}
+
 TEST_F(RendererPluginHooks, HandlesResolveOnlyInTheirScopeAndType)
 {
     int object = 0;

@@ -6,6 +6,7 @@
 
 #include "tests/Display/Objects/TreeFixture.h"
 
+#include "Display/GroupObject.h"
 #include "Display/LineObject.h"
 #include "Display/OpenPath.h"
 #include "Display/RectObject.h"
@@ -16,6 +17,9 @@
 #include "Renderer/Geometry.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace Kel;
 using namespace KelTest;
@@ -166,6 +170,90 @@ TEST(ShapeObjectTest, PrepareWritesRenderDataAndClearsEveryRenderBit)
     EXPECT_TRUE(shape->HitTest(100, 50));
     EXPECT_TRUE(shape->HitTest(121, 50)) << "the outer stroke hits";
     EXPECT_FALSE(shape->HitTest(123, 50));
+}
+
+TEST(ShapeObjectTest, RectangleCornersAndBoundsFollowEveryChangeToTheBit)
+{
+    // After each change and a frame's walk, the fill vertices are the
+    // world matrix applied to the tesselated corners (z 0), and the stage
+    // bounds those of the self bounds through it, exactly as the matrix
+    // computes them.
+    struct Case
+    {
+        const char* what;
+        std::function<void(RectObject&, GroupObject&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"untransformed", [](RectObject&, GroupObject&) {}},
+        {"moved and turned",
+         [](RectObject& r, GroupObject&) {
+             r.Translate(3.3f, 7.1f);
+             r.Rotate(33);
+         }},
+        {"resized",
+         [](RectObject& r, GroupObject&) {
+             r.Rotate(10);
+             r.SetSelfBounds(30, 12);
+         }},
+        {"anchor moved",
+         [](RectObject& r, GroupObject&) {
+             r.Rotate(-20);
+             r.SetAnchorX(0);
+             r.SetAnchorY(1);
+         }},
+        {"parent turned and scaled",
+         [](RectObject&, GroupObject& g) {
+             g.Translate(40, 10);
+             g.Rotate(17);
+             g.Scale(1.5f, 0.5f, false);
+         }},
+        {"corner pulled",
+         [](RectObject& r, GroupObject&) {
+             r.Rotate(45);
+             r.GetPath().GetRectTesselator()->SetOffset(TesselatorRect::kX3, 5);
+             r.GetPath().Invalidate(ClosedPath::kFillTesselate | ClosedPath::kFillTexture);
+             r.Invalidate(DisplayObject::kGeometryFlag | DisplayObject::kProgramFlag);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        StageFixture f;
+        GroupObject* group = new GroupObject(f.allocator, f.stage);
+        f.stage->Insert(-1, group, false);
+        RectObject* rect = RectObject::NewRect(f.allocator, 20, 10);
+        group->Insert(-1, rect, false);
+        rect->SetFill(new Paint(SharedPtr<TextureResource>(), kRed));
+        rect->Translate(100, 60);
+        for (int frame = 0; frame < 2; frame++)
+        {
+            if (1 == frame)
+            {
+                c.change(*rect, *group); // after a first frame, as a game would
+            }
+            f.Update();
+            f.stage->Prepare(nullptr);
+
+            const Matrix& world = rect->GetWorldMatrix();
+            RectPath& path = rect->GetPath();
+            const ArrayPoint& corners = path.GetFillCache().Vertices();
+            const Geometry* geometry = path.GetFillGeometry();
+            ASSERT_EQ(4, corners.Length()) << c.what;
+            ASSERT_EQ(4u, geometry->GetVerticesUsed()) << c.what;
+            for (int i = 0; i < 4; i++)
+            {
+                Point p = corners[i];
+                world.ApplyToPoint(p);
+                const Geometry::Vertex& v = geometry->GetVertexData()[i];
+                EXPECT_EQ(p.x, v.x) << c.what << " " << frame << " " << i;
+                EXPECT_EQ(p.y, v.y) << c.what << " " << frame << " " << i;
+                EXPECT_EQ(0.f, v.z) << c.what << " " << frame << " " << i;
+            }
+            Rect expected;
+            rect->GetSelfBounds(expected);
+            world.ApplyToRect(expected);
+            EXPECT_EQ(expected, rect->GetStageBounds()) << c.what << " " << frame;
+        }
+    }
 }
 
 TEST(ShapeObjectTest, TransparentFillHitsOnlyWhenHitTestableWhileInvisible)
