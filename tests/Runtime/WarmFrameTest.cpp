@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 
+#include <GLES2/gl2.h>
 #include <dlfcn.h>
 #include <malloc.h>
 
@@ -201,7 +202,9 @@ void ExpectWarmFramesAllocateNothing(const std::string& scene, void (*setup)(lua
     // threads fall behind and the heap grows with no frame of the engine's
     // asking for more. Drawn in the calling thread, each scene is done
     // before the next is queued, and the heap shows what the frames
-    // themselves take. The setting is read when the display opens.
+    // themselves take. The setting is read when the display opens. The
+    // driver's GL thread (on by default) draws a frame while the next runs:
+    // each frame waits for it below, for the same reason.
     const char* threads = getenv("LP_NUM_THREADS");
     const std::string keptThreads = threads ? threads : "";
     setenv("LP_NUM_THREADS", "0", 1);
@@ -239,12 +242,18 @@ void ExpectWarmFramesAllocateNothing(const std::string& scene, void (*setup)(lua
     ASSERT_EQ(60, g.RunFrames(60));
     ASSERT_TRUE(g.Run("collectgarbage()"));
     ASSERT_EQ(10, g.RunFrames(10));
+    glFinish();
     const double movedBefore = g.Number("moved");
     const size_t heapBefore = mallinfo2().arena + mallinfo2().hblkhd;
 
     gCount = 0;
     gCounting = true;
-    const long ran = g.RunFrames(20);
+    long ran = 0;
+    for (int i = 0; i < 20; ++i)
+    {
+        ran += g.RunFrames(1);
+        glFinish();
+    }
     gCounting = false;
     const long count = gCount;
     const size_t heapAfter = mallinfo2().arena + mallinfo2().hblkhd;

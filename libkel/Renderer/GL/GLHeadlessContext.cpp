@@ -72,7 +72,12 @@ OperationResult AcquireDisplay(EGLDisplay* out)
     }
     EGLint major = 0;
     EGLint minor = 0;
-    if (!eglInitialize(display, &major, &minor))
+    bool initialized = false;
+    {
+        GLDriverThread::QuietNotices quiet;
+        initialized = eglInitialize(display, &major, &minor);
+    }
+    if (!initialized)
     {
         return OperationResult::FailedWith(EglFailure("eglInitialize").c_str());
     }

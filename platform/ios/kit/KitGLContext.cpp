@@ -139,8 +139,11 @@ std::unique_ptr<KitGLContext> KitGLContext::CreateWindowed(const char* title, in
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     std::unique_ptr<KitGLContext> context(new KitGLContext());
-    context->fWindow = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    {
+        GLDriverThread::QuietNotices quiet; // the driver may start here
+        context->fWindow = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                            width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    }
     if (!context->fWindow)
     {
         error = std::string("cannot open a window: ") + SDL_GetError();
@@ -154,7 +157,10 @@ std::unique_ptr<KitGLContext> KitGLContext::CreateWindowed(const char* title, in
         sWindowAlpha = false;
         return CreateWindowed(title, width, height, error);
     }
-    context->fGLContext = SDL_GL_CreateContext(context->fWindow);
+    {
+        GLDriverThread::QuietNotices quiet; // or here
+        context->fGLContext = SDL_GL_CreateContext(context->fWindow);
+    }
     if (!sForceEGL && (!context->fGLContext || !AnswersAsES2()))
     {
         // The window system's binding gave no context the engine can use:

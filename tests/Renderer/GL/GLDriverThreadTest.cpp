@@ -1,0 +1,119 @@
+// The driver options the engine asks for before its first display: the
+// driver's GL thread, and two cores left to the game and that thread by the
+// software rasterizer; what the environment already says holds.
+#include "Renderer/GL/GLDriverThread.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using Kel::GLDriverThread;
+
+namespace {
+
+// Keeps a variable of the environment and puts it back.
+class KeptVariable
+{
+public:
+    explicit KeptVariable(const char* name) : fName(name)
+    {
+        const char* value = getenv(name);
+        fHad = value != nullptr;
+        fValue = value ? value : "";
+    }
+    ~KeptVariable()
+    {
+        if (fHad)
+        {
+            setenv(fName, fValue.c_str(), 1);
+        }
+        else
+        {
+            unsetenv(fName);
+        }
+    }
+
+private:
+    const char* fName;
+    bool fHad;
+    std::string fValue;
+};
+
+} // anonymous namespace
+
+TEST(GLDriverThread, TwoCoresAreLeftToTheGameAndTheGLThreadOnMachinesOfFourOrMore)
+{
+    const int cases[][2] = {{1, 0}, {2, 0}, {3, 0}, {4, 2}, {8, 6}, {32, 30}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c[1], GLDriverThread::RasterizerThreadsFor(c[0])) << c[0] << " cores";
+    }
+}
+
+TEST(GLDriverThread, WhatTheEnvironmentSaysHoldsAndOtherwiseTheThreadIsOn)
+{
+    KeptVariable thread("mesa_glthread");
+    KeptVariable rasterizers("LP_NUM_THREADS");
+
+    setenv("mesa_glthread", "false", 1);
+    setenv("LP_NUM_THREADS", "3", 1);
+    GLDriverThread::Request();
+    EXPECT_STREQ("false", getenv("mesa_glthread"));
+    EXPECT_STREQ("3", getenv("LP_NUM_THREADS"));
+    EXPECT_FALSE(GLDriverThread::IsOn());
+
+    unsetenv("mesa_glthread");
+    unsetenv("LP_NUM_THREADS");
+    GLDriverThread::Request();
+    EXPECT_STREQ("true", getenv("mesa_glthread"));
+    EXPECT_TRUE(GLDriverThread::IsOn());
+    const char* count = getenv("LP_NUM_THREADS");
+    if (count)
+    {
+        EXPECT_GE(atoi(count), 2);
+    }
+}
+
+TEST(GLDriverThread, TheDriversNoticeOfTheEnginesOptionIsLeftOutOfTheStandardError)
+{
+    // The standard error goes to a file for the test.
+    fflush(stderr);
+    FILE* captured = tmpfile();
+    ASSERT_NE(nullptr, captured);
+    const int saved = dup(STDERR_FILENO);
+    ASSERT_LE(0, saved);
+    dup2(fileno(captured), STDERR_FILENO);
+    {
+        GLDriverThread::QuietNotices quiet;
+        fputs("before\n", stderr);
+        fflush(stderr);
+        // What the driver writes, bypassing the C library's buffer.
+        const char text[] = "ATTENTION: default value of option mesa_glthread overridden by environment.\n"
+                            "ATTENTION: default value of option vblank_mode overridden by environment.\n"
+                            "a driver error\n";
+        ASSERT_EQ((ssize_t)(sizeof(text) - 1), write(STDERR_FILENO, text, sizeof(text) - 1));
+    }
+    fputs("after\n", stderr);
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+
+    rewind(captured);
+    std::string all;
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), captured)) > 0)
+    {
+        all.append(buffer, n);
+    }
+    fclose(captured);
+    EXPECT_EQ("before\n"
+              "ATTENTION: default value of option vblank_mode overridden by environment.\n"
+              "a driver error\n"
+              "after\n",
+              all);
+}
