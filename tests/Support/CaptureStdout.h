@@ -1,5 +1,6 @@
-// Redirects file descriptor 1 into a temporary file for the lifetime of the
-// object, so tests can read exactly what was written to standard output.
+// Redirects standard output (or another stream, such as stderr) into a
+// temporary file for the lifetime of the object, so tests can read exactly
+// what was written to it, by the C library or straight to its descriptor.
 #ifndef KEL_TESTS_SUPPORT_CAPTURE_STDOUT_H
 #define KEL_TESTS_SUPPORT_CAPTURE_STDOUT_H
 
@@ -10,12 +11,12 @@
 class CaptureStdout
 {
 public:
-    CaptureStdout()
+    explicit CaptureStdout(FILE* stream = stdout) : fStream(stream), fDescriptor(fileno(stream))
     {
-        fflush(stdout);
+        fflush(fStream);
         fFile = tmpfile();
-        fSaved = dup(1);
-        dup2(fileno(fFile), 1);
+        fSaved = dup(fDescriptor);
+        dup2(fileno(fFile), fDescriptor);
     }
 
     ~CaptureStdout() { Finish(); }
@@ -25,8 +26,8 @@ public:
     {
         if (fFile)
         {
-            fflush(stdout);
-            dup2(fSaved, 1);
+            fflush(fStream);
+            dup2(fSaved, fDescriptor);
             close(fSaved);
             rewind(fFile);
             char chunk[65536];
@@ -42,6 +43,8 @@ public:
     }
 
 private:
+    FILE* fStream;
+    int fDescriptor;
     FILE* fFile;
     int fSaved;
     std::string fText;

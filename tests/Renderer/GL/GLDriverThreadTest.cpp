@@ -3,6 +3,8 @@
 // software rasterizer; what the environment already says holds.
 #include "Renderer/GL/GLDriverThread.h"
 
+#include "tests/Support/CaptureStdout.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -80,13 +82,7 @@ TEST(GLDriverThread, WhatTheEnvironmentSaysHoldsAndOtherwiseTheThreadIsOn)
 
 TEST(GLDriverThread, TheDriversNoticeOfTheEnginesOptionIsLeftOutOfTheStandardError)
 {
-    // The standard error goes to a file for the test.
-    fflush(stderr);
-    FILE* captured = tmpfile();
-    ASSERT_NE(nullptr, captured);
-    const int saved = dup(STDERR_FILENO);
-    ASSERT_LE(0, saved);
-    dup2(fileno(captured), STDERR_FILENO);
+    CaptureStdout captured(stderr);
     {
         GLDriverThread::QuietNotices quiet;
         fputs("before\n", stderr);
@@ -98,22 +94,9 @@ TEST(GLDriverThread, TheDriversNoticeOfTheEnginesOptionIsLeftOutOfTheStandardErr
         ASSERT_EQ((ssize_t)(sizeof(text) - 1), write(STDERR_FILENO, text, sizeof(text) - 1));
     }
     fputs("after\n", stderr);
-    fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-
-    rewind(captured);
-    std::string all;
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), captured)) > 0)
-    {
-        all.append(buffer, n);
-    }
-    fclose(captured);
     EXPECT_EQ("before\n"
               "ATTENTION: default value of option vblank_mode overridden by environment.\n"
               "a driver error\n"
               "after\n",
-              all);
+              captured.Finish());
 }
