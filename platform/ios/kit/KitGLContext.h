@@ -74,6 +74,12 @@ public:
     // before it waits).
     static void ShowHeldPictures();
 
+    // Fills texture name (made when 0) of the current context with width x
+    // height RGBA pixels, rows unpadded (null: storage only), sampled
+    // linearly and clamped to its edges; the texture bound before stays
+    // bound.
+    static void UploadTexture(unsigned& name, int width, int height, const void* pixels);
+
     // The window's frame buffer has the format of a view's drawable (8-bit
     // red, green, blue and alpha, 24-bit depth, 8-bit stencil): a picture
     // drawn straight into it comes out as one drawn into the drawable.

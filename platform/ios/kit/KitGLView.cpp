@@ -385,21 +385,12 @@ bool KitGLView::BindDrawable()
     if (!fFramebuffer || w != fDrawableWidth || h != fDrawableHeight)
     {
         fDrawableChanged = true;
-        GLint texture = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
         if (!fFramebuffer)
         {
             glGenFramebuffers(1, &fFramebuffer);
-            glGenTextures(1, &fColorTexture);
             glGenRenderbuffers(1, &fDepthStencil);
         }
-        glBindTexture(GL_TEXTURE_2D, fColorTexture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+        KitGLContext::UploadTexture(fColorTexture, w, h, nullptr);
 
         // A 24-bit depth buffer, with stencil where the driver packs both.
         const bool packed = HasExtension("GL_OES_packed_depth_stencil");
@@ -763,23 +754,12 @@ bool KitGLView::MakeKeptPicture()
     {
         return true;
     }
-    GLint texture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    glGenTextures(1, &fColorTexture);
-    glBindTexture(GL_TEXTURE_2D, fColorTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     std::vector<uint8_t> black((size_t)fDrawableWidth * fDrawableHeight * 4, 0);
     for (size_t i = 3; i < black.size(); i += 4)
     {
         black[i] = 255;
     }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, fDrawableWidth, fDrawableHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 black.data());
-    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+    KitGLContext::UploadTexture(fColorTexture, fDrawableWidth, fDrawableHeight, black.data());
     return 0 != fColorTexture;
 }
 

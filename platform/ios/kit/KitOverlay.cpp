@@ -1,6 +1,7 @@
 #include "platform/ios/kit/KitOverlay.h"
 
 #include "platform/ios/kit/KitClock.h"
+#include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitRunLoop.h"
 
@@ -161,20 +162,7 @@ unsigned KitOverlay::GetContentTexture(int width, int height)
         fContentStale = false;
         return 0;
     }
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    if (!fContentTexture)
-    {
-        glGenTextures(1, &fContentTexture);
-    }
-    glBindTexture(GL_TEXTURE_2D, fContentTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, (GLuint)previous);
+    KitGLContext::UploadTexture(fContentTexture, width, height, pixels.data());
     return fContentTexture;
 }
 
@@ -318,19 +306,8 @@ unsigned KitOverlay::GetTexture()
     }
     std::vector<uint8_t> pixels((size_t)fImage->Width() * fImage->Height() * 4, 0);
     fImage->DecodeRGBA(pixels.data());
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)fImage->Width(), (GLsizei)fImage->Height(), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, (GLuint)previous);
+    unsigned name = 0;
+    KitGLContext::UploadTexture(name, (int)fImage->Width(), (int)fImage->Height(), pixels.data());
     fTexture = name;
     return fTexture;
 }
