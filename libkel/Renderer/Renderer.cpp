@@ -1003,7 +1003,8 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
         return; // nothing to draw; the state stays as it was
     }
 
-    if (JoinsPendingStrip(D, *geometry, c, n))
+    const StateChanges changes = CompareState(D, c);
+    if (JoinsPendingStrip(changes, *geometry, n))
     {
         // What the general path below does for such a draw, without the
         // state comparisons that it would find all equal.
@@ -1021,24 +1022,19 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
         return;
     }
 
-    bool blendSame = D.fBlendMode == P.fBlendMode;
-    bool fill0Changed = D.fFillTexture0 && D.fFillTexture0 != P.fFillTexture0;
-    bool fill1Changed = D.fFillTexture1 && D.fFillTexture1 != P.fFillTexture1;
-    bool programChanged = D.fProgram != P.fProgram || c != fBoundMaskCount;
-    bool equationsDiffer = D.fBlendEquation != P.fBlendEquation;
-    bool maskTextureDiffers = D.fMaskTexture != P.fMaskTexture;
-    bool maskUniformDiffers = D.fMaskUniform != P.fMaskUniform;
+    const bool blendSame = !changes.blend;
+    const bool fill0Changed = changes.fill0;
+    const bool fill1Changed = changes.fill1;
+    const bool programChanged = changes.program;
+    const bool equationsDiffer = changes.equation;
+    const bool maskTextureDiffers = changes.maskTexture;
+    const bool maskUniformDiffers = changes.maskUniform;
     Uniform* const userUniforms[4] = {D.fUserUniform0, D.fUserUniform1, D.fUserUniform2,
                                       D.fUserUniform3};
     Uniform** const previousUserUniforms[4] = {&P.fUserUniform0, &P.fUserUniform1,
                                                &P.fUserUniform2, &P.fUserUniform3};
-    bool userChanged[4];
-    bool anyUserChanged = false;
-    for (int k = 0; k < 4; k++)
-    {
-        userChanged[k] = userUniforms[k] && userUniforms[k] != *previousUserUniforms[k];
-        anyUserChanged = anyUserChanged || userChanged[k];
-    }
+    const bool* const userChanged = changes.user;
+    const bool anyUserChanged = changes.anyUser;
 
     uint32_t largestBlock = EnumerateDirtyBlocks(fDirtyBlocks);
     fTrailingDuplicate = 0;
@@ -1258,8 +1254,26 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
     }
 }
 
-bool Renderer::JoinsPendingStrip(const RenderData& D, const Geometry& geometry, uint32_t c,
-                                 uint32_t n) const
+Renderer::StateChanges Renderer::CompareState(const RenderData& D, uint32_t c) const
+{
+    const RenderData& P = fPrevious;
+    StateChanges changes;
+    changes.program = D.fProgram != P.fProgram || c != fBoundMaskCount;
+    changes.blend = D.fBlendMode != P.fBlendMode;
+    changes.equation = D.fBlendEquation != P.fBlendEquation;
+    changes.fill0 = D.fFillTexture0 && D.fFillTexture0 != P.fFillTexture0;
+    changes.fill1 = D.fFillTexture1 && D.fFillTexture1 != P.fFillTexture1;
+    changes.maskTexture = D.fMaskTexture != P.fMaskTexture;
+    changes.maskUniform = D.fMaskUniform != P.fMaskUniform;
+    changes.user[0] = D.fUserUniform0 && D.fUserUniform0 != P.fUserUniform0;
+    changes.user[1] = D.fUserUniform1 && D.fUserUniform1 != P.fUserUniform1;
+    changes.user[2] = D.fUserUniform2 && D.fUserUniform2 != P.fUserUniform2;
+    changes.user[3] = D.fUserUniform3 && D.fUserUniform3 != P.fUserUniform3;
+    changes.anyUser = changes.user[0] || changes.user[1] || changes.user[2] || changes.user[3];
+    return changes;
+}
+
+bool Renderer::JoinsPendingStrip(const StateChanges& changes, const Geometry& geometry, uint32_t n) const
 {
     const RenderData& P = fPrevious;
     if (fWireframe || geometry.GetStoredOnGPU() || Geometry::kTriangleStrip != geometry.GetPrimitiveType()
@@ -1267,18 +1281,7 @@ bool Renderer::JoinsPendingStrip(const RenderData& D, const Geometry& geometry, 
     {
         return false;
     }
-    if (D.fProgram != P.fProgram || c != fBoundMaskCount || D.fBlendMode != P.fBlendMode
-        || D.fBlendEquation != P.fBlendEquation || D.fMaskTexture != P.fMaskTexture
-        || D.fMaskUniform != P.fMaskUniform)
-    {
-        return false;
-    }
-    if ((D.fFillTexture0 && D.fFillTexture0 != P.fFillTexture0)
-        || (D.fFillTexture1 && D.fFillTexture1 != P.fFillTexture1)
-        || (D.fUserUniform0 && D.fUserUniform0 != P.fUserUniform0)
-        || (D.fUserUniform1 && D.fUserUniform1 != P.fUserUniform1)
-        || (D.fUserUniform2 && D.fUserUniform2 != P.fUserUniform2)
-        || (D.fUserUniform3 && D.fUserUniform3 != P.fUserUniform3))
+    if (changes.Any())
     {
         return false;
     }
@@ -1289,7 +1292,8 @@ bool Renderer::JoinsPendingStrip(const RenderData& D, const Geometry& geometry, 
     {
         return false;
     }
-    const FormatExtensionList* effectFormat = EffectFormat(D.fProgram);
+    // The program is the previous draw's.
+    const FormatExtensionList* effectFormat = EffectFormat(P.fProgram);
     if (effectFormat && effectFormat->HasInstanceRateData())
     {
         return false;

@@ -350,11 +350,30 @@ private:
     };
 
     void InsertDraw(const RenderData* data, bool withShaderData, void* pluginEffectData);
-    // Whether a draw of n batch vertices (mask count c) can join the
-    // pending strip as it is: same state as the previous draw, no format,
-    // capture or plugin state to record, and room in the batch.
-    bool JoinsPendingStrip(const RenderData& data, const Geometry& geometry, uint32_t c,
-                           uint32_t n) const;
+    // Which of a draw's states (mask count c) differ from the previous
+    // draw's.
+    struct StateChanges
+    {
+        bool program; // or the mask count
+        bool blend;
+        bool equation;
+        bool fill0;
+        bool fill1;
+        bool maskTexture;
+        bool maskUniform;
+        bool user[4];
+        bool anyUser;
+
+        bool Any() const
+        {
+            return program || blend || equation || fill0 || fill1 || maskTexture || maskUniform || anyUser;
+        }
+    };
+    StateChanges CompareState(const RenderData& data, uint32_t c) const;
+    // Whether a draw of n batch vertices with those changes can join the
+    // pending strip as it is: no state change, no format, capture or plugin
+    // state to record, and room in the batch.
+    bool JoinsPendingStrip(const StateChanges& changes, const Geometry& geometry, uint32_t n) const;
     void BindTexelSize(Texture* texture);
     void CallProgramBound(const Program* program, void* pluginEffectData);
     void ResetGeometryWriters();
