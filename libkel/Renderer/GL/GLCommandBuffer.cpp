@@ -1042,10 +1042,10 @@ void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t 
         // Stock vertices in client memory go from their stream copy while
         // the driver runs its own GL thread.
         static const bool sDriverThread = GLDriverThread::IsOn();
+        const bool stockFormat = (!state.hasFormat || 0 == state.attributeCount) &&
+                                 sizeof(Geometry::Vertex) == stride;
         const uint8_t* client = state.geometry->GetClientVertices();
-        const bool streamed = sDriverThread && sStreamClientVertices && !indexed && client &&
-                              (!state.hasFormat || 0 == state.attributeCount) &&
-                              sizeof(Geometry::Vertex) == stride &&
+        const bool streamed = sDriverThread && sStreamClientVertices && !indexed && client && stockFormat &&
                               state.geometry->BindStream(fExecution, firstVertex + first + count);
         const uint32_t startByte = (uint32_t)sizeof(Geometry::Vertex) * firstVertex;
         if (streamed)
@@ -1066,8 +1066,6 @@ void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t 
         bool unblended = false;
         const GLTexture* fill = state.fillTexture;
         const Program* program = state.program->GetProgram();
-        const bool stockFormat = (!state.hasFormat || 0 == state.attributeCount) &&
-                                 sizeof(Geometry::Vertex) == stride;
         if (sDrawShortcuts && fill && program && stockFormat && !fUniformsByLocation)
         {
             white = fill->IsOpaqueWhite() && state.program->HasWhiteFillVariant(state.version) &&
