@@ -38,6 +38,12 @@ uint32_t ToUnsigned(float value)
     return value >= 4294967040.f ? 0xFFFFFF00u : (uint32_t)value;
 }
 
+bool sDrawShortcuts = true;
+bool sStreamClientVertices = true;
+uint64_t sStreamedDraws = 0;
+uint64_t sWhiteFillDraws = 0;
+uint64_t sUnblendedDraws = 0;
+
 template <typename T>
 T Field(CommandStream::Reader& in)
 {
@@ -229,12 +235,11 @@ void GLCommandBuffer::Initialize()
 
 void GLCommandBuffer::DeleteStreamBuffers()
 {
-    if (!fStreamIndexBuffers.empty())
+    for (StreamIndexBuffer& buffer : fStreamIndexBuffers)
     {
-        GLObjectCounts::DeleteBuffers((GLsizei)fStreamIndexBuffers.size(), fStreamIndexBuffers.data());
-        fStreamIndexBuffers.clear();
-        fStreamIndexBytes.clear();
+        GLObjectCounts::DeleteBuffers(1, &buffer.name);
     }
+    fStreamIndexBuffers.clear();
 }
 
 void GLCommandBuffer::Denitialize()
@@ -420,6 +425,11 @@ float GLCommandBuffer::Execute(bool measure)
     state.groupCount = 0;
     fInstanceAttributes.count = 0;
 
+    static const bool sDriverThread = GLDriverThread::IsOn();
+    if (sDriverThread && sStreamClientVertices)
+    {
+        StreamBoundGeometries();
+    }
     Play(state);
 
     // Leave the default vertex array with the stock arrays only.
@@ -446,6 +456,29 @@ void GLCommandBuffer::Skip(const char* what)
     {
         Kel_Log("WARNING: command stream: %s; the command is skipped\n", what);
     }
+}
+
+void GLCommandBuffer::StreamBoundGeometries()
+{
+    // With the driver's own GL thread, a buffer fill larger than its queue
+    // takes makes this thread wait until the driver has run every call
+    // queued before it, running the last ones (say, the previous batch's
+    // draw) itself. Filled here, before the first draw, the fills wait for
+    // nothing: the queries above have already waited for the queue.
+    CommandStream::Reader stream(GetBytes(), GetLength());
+    CommandStream::Command command;
+    for (uint32_t i = 0; i < GetCommandCount() && CommandStream::ReadCommand(stream, command); i++)
+    {
+        if (CommandStream::kBindGeometry == command.opcode)
+        {
+            CommandStream::Reader in(command.payload, command.payloadSize);
+            if (GLGeometry* geometry = static_cast<GLGeometry*>(PointerField(in)))
+            {
+                geometry->BindStream(fExecution, 0);
+            }
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void GLCommandBuffer::Play(ReplayState& state)
@@ -832,12 +865,6 @@ inline bool SameVertex(const uint8_t* a, const uint8_t* b, uint32_t stride)
     return x == y && 0 == memcmp(a, b, stride);
 }
 
-bool sDrawShortcuts = true;
-bool sStreamClientVertices = true;
-uint64_t sStreamedDraws = 0;
-uint64_t sWhiteFillDraws = 0;
-uint64_t sUnblendedDraws = 0;
-
 // Whether, for a fragment whose alpha is 1, the blend gives the fragment's
 // own colour: the source added at weight 1 to the destination at weight 0.
 bool BlendKeepsOpaqueSource(uint32_t source, uint32_t destination)
@@ -933,22 +960,32 @@ void GLCommandBuffer::DrawStripTriangles(const StripTriangles& triangles, bool s
     const uint32_t k = fStreamIndexUsed++;
     if (k == fStreamIndexBuffers.size())
     {
-        GLuint name = 0;
-        GLObjectCounts::GenBuffers(1, &name);
-        fStreamIndexBuffers.push_back(name);
-        fStreamIndexBytes.push_back(0);
+        StreamIndexBuffer buffer;
+        buffer.name = 0;
+        buffer.capacity = 0;
+        GLObjectCounts::GenBuffers(1, &buffer.name);
+        fStreamIndexBuffers.push_back(std::move(buffer));
     }
+    StreamIndexBuffer& buffer = fStreamIndexBuffers[k];
     const uint32_t bytes = (uint32_t)triangles.count * (triangles.wide ? 4u : 2u);
     // Client geometry draws with the default vertex array object bound,
     // whose element binding is otherwise none: it is put back.
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fStreamIndexBuffers[k]);
-    if (fStreamIndexBytes[k] < bytes)
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.name);
+    if (buffer.capacity < bytes)
     {
         const uint32_t grown = bytes < 0x40000000u ? (bytes * 2 > 4096 ? bytes * 2 : 4096) : bytes;
         GLObjectCounts::BufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)grown, nullptr, GL_STREAM_DRAW);
-        fStreamIndexBytes[k] = grown;
+        buffer.capacity = grown;
+        buffer.filled.clear(); // the new storage holds nothing yet
     }
-    GLObjectCounts::BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, indices);
+    // A fill larger than the driver thread's queue takes makes this thread
+    // wait for every call queued before it, so an unchanged list is not
+    // sent again.
+    if (buffer.filled.size() != bytes || 0 != memcmp(buffer.filled.data(), indices, bytes))
+    {
+        GLObjectCounts::BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, indices);
+        buffer.filled.assign(static_cast<const uint8_t*>(indices), static_cast<const uint8_t*>(indices) + bytes);
+    }
     glDrawElements(GL_TRIANGLES, (GLsizei)triangles.count, type, nullptr);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }

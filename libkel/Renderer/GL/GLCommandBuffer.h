@@ -137,6 +137,9 @@ private:
                             uint32_t firstVertex, StripTriangles& out);
     // With streamed the indices go through the next stream index buffer.
     void DrawStripTriangles(const StripTriangles& triangles, bool streamed);
+    // Fills the stream copy of every client-memory geometry the stream
+    // binds, before the execution's first draw (see Execute).
+    void StreamBoundGeometries();
     void DeleteStreamBuffers();
     // Whether every vertex of the draw (first counted from the geometry's
     // start, in stock vertices) is in client memory with a colour alpha of 1.
@@ -162,9 +165,16 @@ private:
     // One index buffer per strip drawn streamed in an execution, each kept
     // with its storage for the same strip of later executions (a buffer is
     // filled once per execution, so never while the driver may still draw
-    // from it).
-    std::vector<uint32_t> fStreamIndexBuffers;
-    std::vector<uint32_t> fStreamIndexBytes;
+    // from it). The bytes last put in it are kept too: the same strip of a
+    // scene whose objects only move has the same triangles every frame,
+    // and its buffer is then not filled again.
+    struct StreamIndexBuffer
+    {
+        uint32_t name;
+        uint32_t capacity; // bytes
+        std::vector<uint8_t> filled;
+    };
+    std::vector<StreamIndexBuffer> fStreamIndexBuffers;
     uint32_t fStreamIndexUsed; // buffers used by this execution
     uint32_t fExecution;       // this execution's number, process-wide
     GLGeometry::InstanceAttributes fInstanceAttributes;

@@ -31,7 +31,8 @@ struct ShortcutsOn
 };
 
 // Every kind of fill, translucent and opaque, in many batches, under masks
-// and other blend modes, and a snapshot; moveAll() moves everything.
+// and other blend modes, and a snapshot; moveAll() moves everything and
+// changes which rect is hidden.
 void BuildScene(HeadlessGame& g)
 {
     // Opaque, opaque white, and partly transparent pictures, with texels
@@ -82,11 +83,17 @@ void BuildScene(HeadlessGame& g)
             im:setFillColor(math.random(), math.random(), math.random())
         end
         snap.rotation = 20
+        -- Each move also hides one rect and shows another, so the batches'
+        -- triangle lists change from round to round too.
+        local moves = 0
         function moveAll()
+            moves = moves + 1
             for i = 1, display.currentStage.numChildren do
                 local o = display.currentStage[i]
                 o.x, o.rotation = o.x + 3, o.rotation + 7
             end
+            display.currentStage[3 + moves].isVisible = false
+            display.currentStage[2 + moves].isVisible = true
             snap:invalidate()
         end
     )");
