@@ -368,6 +368,6 @@ void BM_DisplayObjectMemory(benchmark::State& state)
 } // anonymous namespace
 
 BENCHMARK(BM_SceneFrameMovingRects)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneWalkMovingRects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneWalkMovingRects)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneFramePluginRects)->DenseRange(kPlainRect, kHookedRect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayObjectMemory)->Arg(kGroup)->Arg(kRect)->Arg(kContainer)->Iterations(3);

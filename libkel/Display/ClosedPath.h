@@ -46,6 +46,9 @@ public:
     virtual Geometry* GetFillGeometry() const { return nullptr; }
     virtual Geometry* GetStrokeGeometry() const { return nullptr; }
 
+    // As DisplayObject::PrefetchParts, for what the path points to.
+    virtual void PrefetchParts(int stage) const { (void)stage; }
+
     void Translate(Real dx, Real dy) override;
 
     Paint* GetFill() const { return fFill; }

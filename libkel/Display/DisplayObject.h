@@ -148,6 +148,12 @@ public:
     virtual void Finalize(lua_State* L);
     virtual void WillDraw(Renderer&) {}
     virtual void DidDraw(Renderer&) {}
+    // Asks the caches for the memory Prepare and Draw read outside the
+    // object, a few objects before a group's walk reaches it: stage 0 what
+    // the object points to, stage 1 what that points to, and so on, each
+    // reading only what an earlier stage asked for. A hint: it changes
+    // nothing.
+    virtual void PrefetchParts(int stage) const { (void)stage; }
     virtual void SetSelfBounds(Real width, Real height);
     virtual bool ShouldOffsetWithAnchor() const;
     virtual void SetV1Compatibility(bool on);

@@ -31,6 +31,39 @@ GroupObject::~GroupObject()
     SetIsGroup(false);
 }
 
+namespace {
+
+// Children sit apart in memory, and what they point to further apart: a
+// scene of many walks more memory than the caches hold. Asking for a
+// child's memory some children before the walk reaches it lets those loads
+// overlap the work on the children between: its own lines first, then
+// what it points to, stage by stage.
+inline void PrefetchChild(const PtrArray<DisplayObject>& children, int32_t i, int32_t n)
+{
+    if (i + 12 < n)
+    {
+        const char* p = reinterpret_cast<const char*>(children[i + 12]);
+        for (int line = 0; line < 8; ++line)
+        {
+            __builtin_prefetch(p + 64 * line);
+        }
+    }
+    if (i + 8 < n)
+    {
+        children[i + 8]->PrefetchParts(0);
+    }
+    if (i + 4 < n)
+    {
+        children[i + 4]->PrefetchParts(1);
+    }
+    if (i + 2 < n)
+    {
+        children[i + 2]->PrefetchParts(2);
+    }
+}
+
+} // anonymous namespace
+
 bool GroupObject::UpdateTransform(const Matrix& parentMatrix)
 {
     Compact();
@@ -53,6 +86,7 @@ bool GroupObject::UpdateTransform(const Matrix& parentMatrix)
     uint8_t alpha = GetAlphaCumulative();
     for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
     {
+        PrefetchChild(fChildren, i, n);
         DisplayObject* child = fChildren[i];
         child->UpdateAlphaCumulative(alpha);
         if (changed)
@@ -82,6 +116,7 @@ void GroupObject::Prepare(const Display* display)
     bool haveScreen = false;
     for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
     {
+        PrefetchChild(fChildren, i, n);
         DisplayObject* child = fChildren[i];
         if (child->IsProperty(kIsOffScreen) && !child->IsVisible())
         {
@@ -124,6 +159,7 @@ void GroupObject::Draw(Renderer& renderer)
     Compact();
     for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
     {
+        PrefetchChild(fChildren, i, n);
         DisplayObject* child = fChildren[i];
         if (child->IsProperty(kIsOffScreen))
         {

@@ -292,6 +292,20 @@ void ShapeObject::Draw(Renderer& renderer)
     }
 }
 
+void ShapeObject::PrefetchParts(int stage) const
+{
+    if (0 == stage)
+    {
+        const char* path = reinterpret_cast<const char*>(fPath);
+        for (int line = 0; line < 5; ++line)
+        {
+            __builtin_prefetch(path + 64 * line);
+        }
+        return;
+    }
+    fPath->PrefetchParts(stage - 1);
+}
+
 bool ShapeObject::HitTest(Real contentX, Real contentY)
 {
     ShapePath* shape = dynamic_cast<ShapePath*>(fPath);

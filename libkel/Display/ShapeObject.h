@@ -40,6 +40,7 @@ public:
     void GetSelfBounds(Rect& rect) const override;
     Geometry* GetFillOrStrokeGeometry(bool fill) const override;
     bool HitTest(Real contentX, Real contentY) override;
+    void PrefetchParts(int stage) const override;
     void SetSelfBounds(Real width, Real height) override;
     void DidChangeMask(BitmapMask* mask, Uniform* uniform) override;
 

@@ -267,6 +267,27 @@ void ShapePath::WriteGeometry(Geometry& geometry, VertexCache& cache, const Matr
     }
 }
 
+void ShapePath::PrefetchParts(int stage) const
+{
+    if (0 == stage)
+    {
+        __builtin_prefetch(fFillGeometry);
+        __builtin_prefetch(reinterpret_cast<const char*>(fFillGeometry) + 64);
+        __builtin_prefetch(fFillCache.Vertices().ReadAccess());
+        __builtin_prefetch(fFillCache.TexCoords().ReadAccess());
+        __builtin_prefetch(fTesselator);
+        __builtin_prefetch(GetFill());
+    }
+    else if (1 == stage && fFillGeometry)
+    {
+        const char* vertices = reinterpret_cast<const char*>(fFillGeometry->GetVertexData());
+        for (int line = 0; line < 3; ++line)
+        {
+            __builtin_prefetch(vertices + 64 * line);
+        }
+    }
+}
+
 void ShapePath::Update(RenderData& fillData, const Matrix& world)
 {
     UpdatePaintTextureBits();

@@ -42,6 +42,8 @@ public:
     void GetSelfBounds(Rect& rect) const override;
     bool SetSize(Real width, Real height) override;
 
+    void PrefetchParts(int stage) const override;
+
     TesselatorShape* GetTesselator() const { return fTesselator; }
     Geometry* GetFillGeometry() const override { return fFillGeometry; }
     // Made on first use.
