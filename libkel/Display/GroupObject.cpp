@@ -1,4 +1,6 @@
 #include "Display/GroupObject.h"
+#include "Display/ShapeObject.h"
+#include "Prefetch.h"
 
 #include "Display/LuaGroupObjectProxyVTable.h"
 #include "Display/BitmapMask.h"
@@ -42,11 +44,8 @@ inline void PrefetchChild(const PtrArray<DisplayObject>& children, int32_t i, in
 {
     if (i + 12 < n)
     {
-        const char* p = reinterpret_cast<const char*>(children[i + 12]);
-        for (int line = 0; line < 8; ++line)
-        {
-            __builtin_prefetch(p + 64 * line);
-        }
+        // A shape's size: most children of a group with many are shapes.
+        PrefetchBytes(children[i + 12], sizeof(ShapeObject));
     }
     if (i + 8 < n)
     {

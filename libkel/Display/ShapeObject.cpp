@@ -5,7 +5,9 @@
 #include "Display/BitmapPaint.h"
 #include "Display/ClosedPath.h"
 #include "Display/Paint.h"
+#include "Display/RectPath.h"
 #include "Display/ShapePath.h"
+#include "Prefetch.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/Renderer.h"
 
@@ -296,11 +298,7 @@ void ShapeObject::PrefetchParts(int stage) const
 {
     if (0 == stage)
     {
-        const char* path = reinterpret_cast<const char*>(fPath);
-        for (int line = 0; line < 5; ++line)
-        {
-            __builtin_prefetch(path + 64 * line);
-        }
+        PrefetchBytes(fPath, sizeof(RectPath));
         return;
     }
     fPath->PrefetchParts(stage - 1);

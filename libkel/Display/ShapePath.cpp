@@ -15,6 +15,7 @@
 #include "Display/Transform.h"
 #include "Display/VertexCache.h"
 #include "Matrix.h"
+#include "Prefetch.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Renderer.h"
 
@@ -271,8 +272,7 @@ void ShapePath::PrefetchParts(int stage) const
 {
     if (0 == stage)
     {
-        __builtin_prefetch(fFillGeometry);
-        __builtin_prefetch(reinterpret_cast<const char*>(fFillGeometry) + 64);
+        PrefetchBytes(fFillGeometry, sizeof(Geometry));
         __builtin_prefetch(fFillCache.Vertices().ReadAccess());
         __builtin_prefetch(fFillCache.TexCoords().ReadAccess());
         __builtin_prefetch(fTesselator);
@@ -280,11 +280,7 @@ void ShapePath::PrefetchParts(int stage) const
     }
     else if (1 == stage && fFillGeometry)
     {
-        const char* vertices = reinterpret_cast<const char*>(fFillGeometry->GetVertexData());
-        for (int line = 0; line < 3; ++line)
-        {
-            __builtin_prefetch(vertices + 64 * line);
-        }
+        PrefetchBytes(fFillGeometry->GetVertexData(), fFillGeometry->GetVerticesUsed() * sizeof(Geometry::Vertex));
     }
 }
 

@@ -862,7 +862,29 @@ inline bool SameVertex(const uint8_t* a, const uint8_t* b, uint32_t stride)
     uint64_t y;
     memcpy(&x, a, sizeof(x));
     memcpy(&y, b, sizeof(y));
-    return x == y && 0 == memcmp(a, b, stride);
+    if (x != y)
+    {
+        return false;
+    }
+    if (sizeof(Geometry::Vertex) != stride)
+    {
+        return 0 == memcmp(a, b, stride);
+    }
+    // The stock vertex, nearly every strip's, compared here in words: the
+    // library call costs more than the comparison.
+    uint64_t differ = 0;
+    size_t at = sizeof(x);
+    for (; at + sizeof(x) <= sizeof(Geometry::Vertex); at += sizeof(x))
+    {
+        memcpy(&x, a + at, sizeof(x));
+        memcpy(&y, b + at, sizeof(y));
+        differ |= x ^ y;
+    }
+    for (; at < sizeof(Geometry::Vertex); ++at)
+    {
+        differ |= (uint64_t)(a[at] ^ b[at]);
+    }
+    return 0 == differ;
 }
 
 // Whether, for a fragment whose alpha is 1, the blend gives the fragment's
