@@ -11,8 +11,21 @@
 // space at its top is kept), so that a warm frame reuses the memory of the
 // last one and makes no brk or mmap call. The cost: memory a game frees
 // stays with the process instead of going back to the system.
+//
+// The heap is also put on transparent huge pages where the kernel gives
+// them only to memory that asks (its "madvise" mode, the usual default). A
+// game of many objects walks them all every frame, more memory than the
+// caches hold, and with 4 KiB pages most of those reads also miss the
+// address translation caches. The heap is grown at once by a reserve that
+// is marked for huge pages and handed back to the allocator, which carves
+// the game's objects from it; past it the heap grows in large steps, each
+// marked when next watched (memory touched before it is marked keeps its
+// small pages). The reserve is address space only: pages are taken as
+// they are first written, 2 MiB at a time.
 #ifndef KEL_FRAME_HEAP_H
 #define KEL_FRAME_HEAP_H
+
+#include <cstdint>
 
 namespace Kel {
 
@@ -22,6 +35,30 @@ public:
     // Applies the settings once per process; later calls do nothing.
     // Answers whether they are in force.
     static bool KeepFreedMemory();
+
+    // After the heap may have grown: marks the growth for huge pages.
+    // Costs a comparison when it did not grow.
+    static void Watch()
+    {
+        if (sHugePages)
+        {
+            WatchTop();
+        }
+    }
+
+    // Whether the heap is put on huge pages, and the bytes marked so far.
+    static bool UsesHugePages() { return sHugePages; }
+    static uint64_t GetMarkedBytes() { return sMarkedBytes; }
+
+    // Whether the kernel's setting (the text of its "enabled" file, the
+    // mode in force in brackets) gives huge pages only to marked memory.
+    static bool HugePagesNeedMarks(const char* kernelModes);
+
+private:
+    static void WatchTop();
+
+    static bool sHugePages;
+    static uint64_t sMarkedBytes;
 };
 
 } // namespace Kel

@@ -1,6 +1,7 @@
 #include "LuaContext.h"
 
 #include "DeferredExit.h"
+#include "FrameHeap.h"
 #include "EmbeddedChunks.h"
 #include "Log.h"
 #include "LuaInterrupt.h"
@@ -76,17 +77,20 @@ inline size_t ClassOf(size_t size)
 void* TakeBlock(AllocationRecord* record, size_t size)
 {
     const size_t c = ClassOf(size);
-    if (c > kClassCount)
+    if (c <= kClassCount)
     {
-        return malloc(c * kClassStep);
+        if (FreeBlock* block = record->freeLists[c - 1])
+        {
+            record->freeLists[c - 1] = block->next;
+            record->pooledBytes -= c * kClassStep;
+            return block;
+        }
     }
-    if (FreeBlock* block = record->freeLists[c - 1])
-    {
-        record->freeLists[c - 1] = block->next;
-        record->pooledBytes -= c * kClassStep;
-        return block;
-    }
-    return malloc(c * kClassStep);
+    void* block = malloc(c * kClassStep);
+    // Objects are made with their Lua tables: the heap's growth is seen
+    // here soon after it happens.
+    FrameHeap::Watch();
+    return block;
 }
 
 void GiveBlock(AllocationRecord* record, void* block, size_t size)

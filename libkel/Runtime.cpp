@@ -402,6 +402,7 @@ void Runtime::BeginRunLoop()
 void Runtime::operator()()
 {
     RuntimeGuard guard(*this);
+    FrameHeap::Watch();
 
     const int before = fSuspendState;
     fScheduler->Run();

@@ -1,5 +1,7 @@
 #include "Renderer/Geometry.h"
 
+#include "FrameHeap.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -360,6 +362,8 @@ bool Geometry::Resize(uint32_t vertexCapacity, uint32_t indexCapacity, bool keep
         free(indices);
         return false;
     }
+    // A frame's walk gives many new objects their vertices at once.
+    FrameHeap::Watch();
 
     fVerticesAllocated = vertexCapacity;
     fIndicesAllocated = indexCapacity;

@@ -194,3 +194,58 @@ TEST(ZolvinHeadless, FFmpegIsLoadedOnlyWhenASoundNeedsIt)
     EXPECT_STREQ("true", loaded);
     EXPECT_NEAR(1500.0, duration, 60.0);
 }
+
+// Where the kernel gives huge pages only to memory marked for them, the
+// objects of a game of many are made on them: the game's own heap, read
+// from /proc by the game, is mostly on 2 MiB pages once it made 30,000
+// rects and drew them, and the game runs as ever.
+TEST(ZolvinHeadless, AGameOfManyObjectsIsMadeOnHugePages)
+{
+    char modes[128] = {0};
+    if (FILE* file = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r"))
+    {
+        if (!fgets(modes, sizeof(modes), file))
+        {
+            modes[0] = '\0';
+        }
+        fclose(file);
+    }
+    if (!strstr(modes, "[madvise]"))
+    {
+        GTEST_SKIP() << "the kernel's huge pages are not given on request here: " << modes;
+    }
+    GameFolder game;
+    game.Write("main.lua", R"(
+        for i = 1, 30000 do
+            local r = display.newRect(i % 300, i % 400, 8, 8)
+            r:setFillColor(0.5, 0.2, 0.9)
+        end
+        local frames = 0
+        Runtime:addEventListener("enterFrame", function()
+            frames = frames + 1
+            if frames ~= 3 then return end
+            local rss, huge, inHeap = 0, 0, false
+            for line in io.lines("/proc/self/smaps") do
+                if line:match("^%x+%-%x+ ") then
+                    inHeap = line:find("[heap]", 1, true) ~= nil
+                elseif inHeap then
+                    local kb = line:match("^Rss:%s+(%d+) kB")
+                    if kb then rss = rss + tonumber(kb) end
+                    kb = line:match("^AnonHugePages:%s+(%d+) kB")
+                    if kb then huge = huge + tonumber(kb) end
+                end
+            end
+            print(string.format("HEAP %d %d", rss, huge))
+        end)
+    )");
+    const RunResult r = RunZolvin("--headless --frames 5 " + game.Path());
+    ASSERT_EQ(0, r.status) << r.output;
+    const size_t at = r.output.find("HEAP ");
+    ASSERT_NE(std::string::npos, at) << r.output;
+    long rss = 0, huge = 0;
+    ASSERT_EQ(2, sscanf(r.output.c_str() + at, "HEAP %ld %ld", &rss, &huge)) << r.output;
+    EXPECT_GT(rss, 32 * 1024) << "30,000 rects take more heap than that";
+    // Huge pages are given when free ones exist; a busy machine may lack
+    // some, so half is asked for.
+    EXPECT_GE(huge * 2, rss) << r.output;
+}
