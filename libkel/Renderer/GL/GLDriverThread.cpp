@@ -12,28 +12,37 @@ namespace Kel {
 namespace {
 
 const char kOption[] = "mesa_glthread";
+const char kRasterizers[] = "LP_NUM_THREADS";
+bool sRasterizersAsked = false; // set here, not by the environment
 
 } // anonymous namespace
 
-void GLDriverThread::Request()
+void GLDriverThread::Request(bool forWindow)
 {
     // What the environment says already holds.
     setenv(kOption, "true", 0);
     cpu_set_t usable;
     const int cores = 0 == sched_getaffinity(0, sizeof(usable), &usable) ? CPU_COUNT(&usable)
                                                                           : (int)sysconf(_SC_NPROCESSORS_ONLN);
-    const int threads = RasterizerThreadsFor(cores);
-    if (threads > 0)
+    const int threads = RasterizerThreadsFor(cores, forWindow);
+    if (sRasterizersAsked && 0 == threads)
+    {
+        // An earlier display asked for fewer; the window has its own.
+        unsetenv(kRasterizers);
+        sRasterizersAsked = false;
+    }
+    if (threads > 0 && !getenv(kRasterizers))
     {
         char text[16];
         snprintf(text, sizeof(text), "%d", threads);
-        setenv("LP_NUM_THREADS", text, 0);
+        setenv(kRasterizers, text, 1);
+        sRasterizersAsked = true;
     }
 }
 
-int GLDriverThread::RasterizerThreadsFor(int cores)
+int GLDriverThread::RasterizerThreadsFor(int cores, bool forWindow)
 {
-    return cores >= 4 ? cores - 2 : 0;
+    return !forWindow && cores >= 4 ? cores - 2 : 0;
 }
 
 bool GLDriverThread::IsOn()

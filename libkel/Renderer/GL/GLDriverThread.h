@@ -13,10 +13,13 @@ namespace Kel {
 // (mesa_glthread=false turns it off). Other drivers ignore the option.
 //
 // Mesa's software driver also draws pixels on threads of its own, one per
-// core by default; with the game's thread and the GL thread busy too, two
-// of those rasterizer threads would only take cores from them. The engine
-// asks for two fewer (LP_NUM_THREADS) on machines of four cores or more,
-// unless the environment already says.
+// core by default. Off screen, with the game's thread and the GL thread
+// busy too, two of those rasterizer threads would only take cores from
+// them: the engine asks for two fewer (LP_NUM_THREADS) on machines of four
+// cores or more, unless the environment already says. In a window the
+// driver finishes each picture before the next frame draws (the swap waits
+// for it), so the rasterizers are what the frame waits for: there they
+// keep one per core.
 //
 // Such a driver waits for its thread at any call that must answer at once:
 // queries, and draws reading vertices from client memory (it cannot know
@@ -27,12 +30,12 @@ class GLDriverThread
 public:
     // Sets the options for this process: call before the first EGL
     // display is initialized or GL window opened (the driver reads them
-    // then).
-    static void Request();
+    // then), saying which.
+    static void Request(bool forWindow);
 
     // The rasterizer threads asked for on a machine of that many cores; 0:
     // the driver's own choice.
-    static int RasterizerThreadsFor(int cores);
+    static int RasterizerThreadsFor(int cores, bool forWindow);
 
     // Whether the option is on for this process.
     static bool IsOn();

@@ -52,7 +52,7 @@ OperationResult AcquireDisplay(EGLDisplay* out)
         *out = sDisplay;
         return OperationResult::Succeeded();
     }
-    GLDriverThread::Request();
+    GLDriverThread::Request(false);
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!HasToken(clientExtensions, "EGL_MESA_platform_surfaceless"))
     {

@@ -120,7 +120,7 @@ std::unique_ptr<KitGLContext> KitGLContext::CreateWindowed(const char* title, in
         error = "the window needs a positive size";
         return nullptr;
     }
-    GLDriverThread::Request();
+    GLDriverThread::Request(true);
     if (!StartVideo(error))
     {
         return nullptr;

@@ -47,30 +47,32 @@ private:
 
 } // anonymous namespace
 
-TEST(GLDriverThread, TwoCoresAreLeftToTheGameAndTheGLThreadOnMachinesOfFourOrMore)
+TEST(GLDriverThread, OffScreenTwoCoresAreLeftToTheGameAndTheGLThreadOnMachinesOfFourOrMore)
 {
-    const int cases[][2] = {{1, 0}, {2, 0}, {3, 0}, {4, 2}, {8, 6}, {32, 30}};
+    // cores, rasterizers off screen, in a window (0: one per core)
+    const int cases[][3] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 2, 0}, {8, 6, 0}, {32, 30, 0}};
     for (const auto& c : cases)
     {
-        EXPECT_EQ(c[1], GLDriverThread::RasterizerThreadsFor(c[0])) << c[0] << " cores";
+        EXPECT_EQ(c[1], GLDriverThread::RasterizerThreadsFor(c[0], false)) << c[0] << " cores";
+        EXPECT_EQ(c[2], GLDriverThread::RasterizerThreadsFor(c[0], true)) << c[0] << " cores";
     }
 }
 
-TEST(GLDriverThread, WhatTheEnvironmentSaysHoldsAndOtherwiseTheThreadIsOn)
+TEST(GLDriverThread, WhatTheEnvironmentSaysHoldsAndOtherwiseTheThreadIsOnWithRasterizersForTheSurface)
 {
     KeptVariable thread("mesa_glthread");
     KeptVariable rasterizers("LP_NUM_THREADS");
 
     setenv("mesa_glthread", "false", 1);
     setenv("LP_NUM_THREADS", "3", 1);
-    GLDriverThread::Request();
+    GLDriverThread::Request(false);
     EXPECT_STREQ("false", getenv("mesa_glthread"));
     EXPECT_STREQ("3", getenv("LP_NUM_THREADS"));
     EXPECT_FALSE(GLDriverThread::IsOn());
 
     unsetenv("mesa_glthread");
     unsetenv("LP_NUM_THREADS");
-    GLDriverThread::Request();
+    GLDriverThread::Request(false);
     EXPECT_STREQ("true", getenv("mesa_glthread"));
     EXPECT_TRUE(GLDriverThread::IsOn());
     const char* count = getenv("LP_NUM_THREADS");
@@ -78,6 +80,15 @@ TEST(GLDriverThread, WhatTheEnvironmentSaysHoldsAndOtherwiseTheThreadIsOn)
     {
         EXPECT_GE(atoi(count), 2);
     }
+
+    // A window keeps one rasterizer per core: the count asked for off
+    // screen goes, a count the environment gave stays.
+    GLDriverThread::Request(true);
+    EXPECT_EQ(nullptr, getenv("LP_NUM_THREADS"));
+    setenv("LP_NUM_THREADS", "3", 1);
+    GLDriverThread::Request(true);
+    GLDriverThread::Request(false);
+    EXPECT_STREQ("3", getenv("LP_NUM_THREADS"));
 }
 
 TEST(GLDriverThread, TheDriversNoticeOfTheEnginesOptionIsLeftOutOfTheStandardError)
