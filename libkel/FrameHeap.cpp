@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib> // defines __GLIBC__ on the GNU C library
 #include <cstring>
+#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,8 +16,8 @@
 
 namespace Kel {
 
-bool FrameHeap::sHugePages = false;
-uint64_t FrameHeap::sMarkedBytes = 0;
+std::atomic<bool> FrameHeap::sHugePages(false);
+std::atomic<uint64_t> FrameHeap::sMarkedBytes(0);
 
 namespace {
 
@@ -33,7 +34,9 @@ const size_t kReserveBlock = 16u << 20;
 const size_t kGrowthStep = 64u << 20;
 const uintptr_t kPage = 4096;
 
-char* sMarkedTop = nullptr; // the heap's end when last marked
+// The heap's end when last marked; marks are made one at a time.
+std::atomic<char*> sMarkedTop(nullptr);
+std::mutex sMarking;
 
 bool KernelMarksHugePages()
 {
@@ -62,20 +65,21 @@ uint64_t Mark(char* from, char* to)
 }
 
 // Grows the heap by the reserve, marks it and gives it back.
-bool MarkReserve(uint64_t& marked)
+bool MarkReserve(std::atomic<uint64_t>& marked)
 {
+    std::lock_guard<std::mutex> lock(sMarking);
     char* bottom = static_cast<char*>(sbrk(0));
     void* blocks[kReserve / kReserveBlock] = {};
     for (void*& block : blocks)
     {
         block = malloc(kReserveBlock);
     }
-    sMarkedTop = static_cast<char*>(sbrk(0));
-    const bool grown = reinterpret_cast<char*>(-1) != bottom && reinterpret_cast<char*>(-1) != sMarkedTop &&
-                       sMarkedTop > bottom;
+    char* top = static_cast<char*>(sbrk(0));
+    sMarkedTop.store(top);
+    const bool grown = reinterpret_cast<char*>(-1) != bottom && reinterpret_cast<char*>(-1) != top && top > bottom;
     if (grown)
     {
-        marked += Mark(bottom, sMarkedTop);
+        marked += Mark(bottom, top);
     }
     for (void* block : blocks)
     {
@@ -106,7 +110,7 @@ bool FrameHeap::KeepFreedMemory()
 #if KEL_HEAP_HUGE_PAGES
         const bool huge = ok && KernelMarksHugePages();
         ok = 1 == mallopt(M_TOP_PAD, huge ? (int)kGrowthStep : 4 << 20) && ok;
-        sHugePages = huge && ok && MarkReserve(sMarkedBytes);
+        sHugePages.store(huge && ok && MarkReserve(sMarkedBytes));
 #else
         ok = 1 == mallopt(M_TOP_PAD, 4 << 20) && ok;
 #endif
@@ -122,15 +126,18 @@ void FrameHeap::WatchTop()
 {
 #if KEL_HEAP_HUGE_PAGES
     char* top = static_cast<char*>(sbrk(0));
-    if (top == sMarkedTop || reinterpret_cast<char*>(-1) == top)
+    if (top == sMarkedTop.load(std::memory_order_relaxed) || reinterpret_cast<char*>(-1) == top)
     {
         return;
     }
-    if (top > sMarkedTop)
+    std::lock_guard<std::mutex> lock(sMarking);
+    top = static_cast<char*>(sbrk(0));
+    char* marked = sMarkedTop.load();
+    if (top > marked)
     {
-        sMarkedBytes += Mark(sMarkedTop, top);
+        sMarkedBytes += Mark(marked, top);
     }
-    sMarkedTop = top; // a heap trimmed back needs no new mark
+    sMarkedTop.store(top); // a heap trimmed back needs no new mark
 #endif
 }
 

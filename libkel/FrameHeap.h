@@ -25,6 +25,7 @@
 #ifndef KEL_FRAME_HEAP_H
 #define KEL_FRAME_HEAP_H
 
+#include <atomic>
 #include <cstdint>
 
 namespace Kel {
@@ -37,18 +38,18 @@ public:
     static bool KeepFreedMemory();
 
     // After the heap may have grown: marks the growth for huge pages.
-    // Costs a comparison when it did not grow.
+    // Costs a comparison when it did not grow. Any thread may call it.
     static void Watch()
     {
-        if (sHugePages)
+        if (sHugePages.load(std::memory_order_relaxed))
         {
             WatchTop();
         }
     }
 
     // Whether the heap is put on huge pages, and the bytes marked so far.
-    static bool UsesHugePages() { return sHugePages; }
-    static uint64_t GetMarkedBytes() { return sMarkedBytes; }
+    static bool UsesHugePages() { return sHugePages.load(std::memory_order_relaxed); }
+    static uint64_t GetMarkedBytes() { return sMarkedBytes.load(std::memory_order_relaxed); }
 
     // Whether the kernel's setting (the text of its "enabled" file, the
     // mode in force in brackets) gives huge pages only to marked memory.
@@ -57,8 +58,8 @@ public:
 private:
     static void WatchTop();
 
-    static bool sHugePages;
-    static uint64_t sMarkedBytes;
+    static std::atomic<bool> sHugePages;
+    static std::atomic<uint64_t> sMarkedBytes;
 };
 
 } // namespace Kel
