@@ -1,8 +1,8 @@
 #include "LuaContext.h"
 
 #include "DeferredExit.h"
-#include "FrameHeap.h"
 #include "EmbeddedChunks.h"
+#include "FrameHeap.h"
 #include "Log.h"
 #include "LuaInterrupt.h"
 #include "LuaProxy.h"

@@ -44,6 +44,14 @@ uint64_t sStreamedDraws = 0;
 uint64_t sWhiteFillDraws = 0;
 uint64_t sUnblendedDraws = 0;
 
+// Whether vertices in client memory go through stream buffers: while the
+// driver runs its own GL thread, unless a test turned it off.
+bool StreamsClientVertices()
+{
+    static const bool sDriverThread = GLDriverThread::IsOn();
+    return sDriverThread && sStreamClientVertices;
+}
+
 template <typename T>
 T Field(CommandStream::Reader& in)
 {
@@ -425,8 +433,7 @@ float GLCommandBuffer::Execute(bool measure)
     state.groupCount = 0;
     fInstanceAttributes.count = 0;
 
-    static const bool sDriverThread = GLDriverThread::IsOn();
-    if (sDriverThread && sStreamClientVertices)
+    if (StreamsClientVertices())
     {
         StreamBoundGeometries();
     }
@@ -1100,11 +1107,10 @@ void GLCommandBuffer::PlayDraw(ReplayState& state, uint32_t primitive, uint32_t 
     {
         // Stock vertices in client memory go from their stream copy while
         // the driver runs its own GL thread.
-        static const bool sDriverThread = GLDriverThread::IsOn();
         const bool stockFormat = (!state.hasFormat || 0 == state.attributeCount) &&
                                  sizeof(Geometry::Vertex) == stride;
         const uint8_t* client = state.geometry->GetClientVertices();
-        const bool streamed = sDriverThread && sStreamClientVertices && !indexed && client && stockFormat &&
+        const bool streamed = StreamsClientVertices() && !indexed && client && stockFormat &&
                               state.geometry->BindStream(fExecution, firstVertex + first + count);
         const uint32_t startByte = (uint32_t)sizeof(Geometry::Vertex) * firstVertex;
         if (streamed)
