@@ -11,7 +11,7 @@
 #include "BenchPlatform.h"
 #include "Physics/ParticleDefinitions.h"
 #include "Physics/ParticleSolver.h"
-#include "Physics/ParticleWorkers.h"
+#include "WorkerPool.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
 
@@ -188,7 +188,7 @@ const char kTank[] = R"lua(
 void BM_ParticleDamBreak(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    Kel::ParticleWorkers::Shared().SetThreadCount(int(state.range(1)));
+    Kel::WorkerPool::Shared().SetThreadCount(int(state.range(1)));
     double engineSeconds = 0, baselineSeconds = 0;
     for (auto _ : state)
     {

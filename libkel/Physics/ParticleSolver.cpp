@@ -3,7 +3,7 @@
 #include "Display/DisplayObject.h"
 #include "Physics/ParticleRecords.h"
 #include "Physics/ParticleShapeFill.h"
-#include "Physics/ParticleWorkers.h"
+#include "WorkerPool.h"
 #include "Physics/PhysicsContactListener.h"
 #include "Physics/PhysicsDebugDraw.h"
 #include "Physics/PhysicsDestructionListener.h"
@@ -853,7 +853,7 @@ void ParticleSolver::FindContacts()
     };
     if (blocks > 1)
     {
-        ParticleWorkers::Shared().Run(blocks, findBlock);
+        WorkerPool::Shared().Run(blocks, findBlock);
     }
     else if (1 == blocks)
     {

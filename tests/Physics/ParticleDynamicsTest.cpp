@@ -6,7 +6,7 @@
 #include "tests/Physics/ParticleGame.h"
 
 #include "Physics/ParticleSolver.h"
-#include "Physics/ParticleWorkers.h"
+#include "WorkerPool.h"
 
 #include <box2d/b2_body.h>
 
@@ -298,7 +298,7 @@ TEST(ParticleDynamics, RunsAreBitIdenticalWhateverTheThreadCount)
     const int threads[3] = { 1, 4, 4 };
     for (int run = 0; run < 3; ++run)
     {
-        Kel::ParticleWorkers::Shared().SetThreadCount(threads[run]);
+        Kel::WorkerPool::Shared().SetThreadCount(threads[run]);
         ParticleGame g("radius = 1.5", std::string(kHelpers) + "tank()\n"
                                                              "ps:createGroup{ x = 100, y = 300, radius = 50, flags = { 'viscous', 'tensile' } }\n"
                                                              "ps:createGroup{ x = 120, y = 200, halfWidth = 55, halfHeight = 60 }\n"
@@ -308,7 +308,7 @@ TEST(ParticleDynamics, RunsAreBitIdenticalWhateverTheThreadCount)
         g.RunFrames(60);
         buffers[run] = g.Buffers("ps");
     }
-    Kel::ParticleWorkers::Shared().SetThreadCount(4);
+    Kel::WorkerPool::Shared().SetThreadCount(4);
     ASSERT_FALSE(buffers[0].empty());
     EXPECT_TRUE(buffers[0] == buffers[1]) << "one thread and four";
     EXPECT_TRUE(buffers[1] == buffers[2]) << "run to run";

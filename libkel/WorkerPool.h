@@ -1,10 +1,11 @@
-// The particle solver's worker threads: one process-wide pool that runs the
-// numbered tasks of one call on the workers and the calling thread. The
-// solver splits work into tasks of a fixed size, each writing only its own
-// output, and joins the outputs in task order: the results are the same
-// whatever the number of threads.
-#ifndef KEL_PHYSICS_PARTICLE_WORKERS_H
-#define KEL_PHYSICS_PARTICLE_WORKERS_H
+// The engine's worker threads: one process-wide pool that runs the numbered
+// tasks of one call on the workers and the calling thread. A caller splits
+// its work into tasks, each writing only its own output (the particle
+// solver's pair searches, the display walks over large groups), and joins
+// the outputs in task order: the results are the same whatever the number
+// of threads. Workers that are slow to wake leave their tasks to the caller.
+#ifndef KEL_WORKER_POOL_H
+#define KEL_WORKER_POOL_H
 
 #include <atomic>
 #include <condition_variable>
@@ -15,17 +16,17 @@
 
 namespace Kel {
 
-class ParticleWorkers
+class WorkerPool
 {
 public:
     // Up to 4 threads, the caller's included (fewer on smaller machines).
-    static ParticleWorkers& Shared();
+    static WorkerPool& Shared();
 
-    explicit ParticleWorkers(int threads);
-    ~ParticleWorkers();
+    explicit WorkerPool(int threads);
+    ~WorkerPool();
 
-    ParticleWorkers(const ParticleWorkers&) = delete;
-    ParticleWorkers& operator=(const ParticleWorkers&) = delete;
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
 
     // task(0) .. task(count - 1), each once; returns when all are done.
     // Not reentrant: one call at a time (the main thread's).

@@ -1,26 +1,26 @@
-#include "Physics/ParticleWorkers.h"
+#include "WorkerPool.h"
 
 #include <algorithm>
 
 namespace Kel {
 
-ParticleWorkers& ParticleWorkers::Shared()
+WorkerPool& WorkerPool::Shared()
 {
-    static ParticleWorkers sWorkers(int(std::min(4u, std::max(1u, std::thread::hardware_concurrency()))));
+    static WorkerPool sWorkers(int(std::min(4u, std::max(1u, std::thread::hardware_concurrency()))));
     return sWorkers;
 }
 
-ParticleWorkers::ParticleWorkers(int threads)
+WorkerPool::WorkerPool(int threads)
 {
     Start(threads);
 }
 
-ParticleWorkers::~ParticleWorkers()
+WorkerPool::~WorkerPool()
 {
     Stop();
 }
 
-void ParticleWorkers::Start(int threads)
+void WorkerPool::Start(int threads)
 {
     fStopping = false;
     for (int i = 1; i < threads; ++i)
@@ -29,7 +29,7 @@ void ParticleWorkers::Start(int threads)
     }
 }
 
-void ParticleWorkers::Stop()
+void WorkerPool::Stop()
 {
     {
         std::lock_guard<std::mutex> lock(fMutex);
@@ -43,7 +43,7 @@ void ParticleWorkers::Stop()
     fThreads.clear();
 }
 
-void ParticleWorkers::SetThreadCount(int threads)
+void WorkerPool::SetThreadCount(int threads)
 {
     threads = std::max(1, std::min(threads, 16));
     if (threads == GetThreadCount())
@@ -54,7 +54,7 @@ void ParticleWorkers::SetThreadCount(int threads)
     Start(threads);
 }
 
-void ParticleWorkers::Drain()
+void WorkerPool::Drain()
 {
     for (int i = fNext.fetch_add(1); i < fCount; i = fNext.fetch_add(1))
     {
@@ -67,7 +67,7 @@ void ParticleWorkers::Drain()
     }
 }
 
-void ParticleWorkers::Work()
+void WorkerPool::Work()
 {
     unsigned seen = 0;
     for (;;)
@@ -93,7 +93,7 @@ void ParticleWorkers::Work()
     }
 }
 
-void ParticleWorkers::Run(int count, const std::function<void(int)>& task)
+void WorkerPool::Run(int count, const std::function<void(int)>& task)
 {
     if (count <= 0)
     {
