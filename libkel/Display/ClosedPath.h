@@ -48,6 +48,9 @@ public:
 
     // As DisplayObject::PrefetchParts, for what the path points to.
     virtual void PrefetchParts(int stage) const { (void)stage; }
+    // Whether Update, as the path's dirty bits stand, only writes the
+    // path's own vertices in place (no allocation, no paint written).
+    virtual bool UpdatesAlone() const { return false; }
 
     void Translate(Real dx, Real dy) override;
 

@@ -432,6 +432,54 @@ void DisplayObject::InvalidateAncestorBounds(StageObject* stage)
     }
 }
 
+namespace {
+
+// Set only by the walking thread, before and after a worker pool's call
+// (whose handover orders it for the workers): the flag keeps the common
+// path to one load of a plain global.
+bool sCollectingMarks = false;
+thread_local DisplayObject::SharedMarks* tMarks = nullptr;
+
+inline DisplayObject::SharedMarks* CollectedMarks()
+{
+    return sCollectingMarks ? tMarks : nullptr;
+}
+
+} // anonymous namespace
+
+DisplayObject::CollectingMarks::CollectingMarks()
+{
+    sCollectingMarks = true;
+}
+
+void DisplayObject::CollectingMarks::End()
+{
+    sCollectingMarks = false;
+}
+
+DisplayObject::MarksScope::MarksScope(SharedMarks& marks)
+{
+    tMarks = &marks;
+}
+
+DisplayObject::MarksScope::~MarksScope()
+{
+    tMarks = nullptr;
+}
+
+void DisplayObject::SharedMarks::Apply() const
+{
+    if (boundsFrom)
+    {
+        // Every object that marked shares its parent, so one walk up does.
+        const_cast<DisplayObject*>(boundsFrom)->InvalidateAncestorBounds(boundsFrom->GetStage());
+    }
+    if (stage)
+    {
+        stage->Invalidate();
+    }
+}
+
 void DisplayObject::Invalidate(uint16_t bits)
 {
     // The mask bit means nothing without a mask.
@@ -442,14 +490,27 @@ void DisplayObject::Invalidate(uint16_t bits)
     fDirty |= bits;
     // Every move invalidates: the stage is found once for both uses.
     StageObject* stage = GetStage();
-    if (bits & (kGeometryFlag | kTransformFlag | kStageBoundsFlag))
+    const bool bounds = 0 != (bits & (kGeometryFlag | kTransformFlag | kStageBoundsFlag));
+    if (bounds)
     {
         fDirty |= kStageBoundsFlag;
-        InvalidateAncestorBounds(stage);
     }
     if (bits & kGeometryFlag)
     {
         fTransform.Invalidate();
+    }
+    if (SharedMarks* marks = CollectedMarks())
+    {
+        if (stage)
+        {
+            marks->boundsFrom = bounds ? this : marks->boundsFrom;
+            marks->stage = stage;
+        }
+        return;
+    }
+    if (bounds)
+    {
+        InvalidateAncestorBounds(stage);
     }
     if (stage)
     {
@@ -461,6 +522,11 @@ void DisplayObject::InvalidateDisplay()
 {
     if (StageObject* stage = GetStage())
     {
+        if (SharedMarks* marks = CollectedMarks())
+        {
+            marks->stage = stage;
+            return;
+        }
         stage->Invalidate();
     }
 }

@@ -154,6 +154,12 @@ public:
     // reading only what an earlier stage asked for. A hint: it changes
     // nothing.
     virtual void PrefetchParts(int stage) const { (void)stage; }
+    // Whether UpdateTransform, culling and Prepare, as the object's dirty
+    // bits stand now, write only the object and what it alone owns (the
+    // marks they leave on its stage and ancestors aside: see SharedMarks).
+    // A group with many children then walks those on the worker threads. A
+    // class that overrides one of those steps answers for its own version.
+    virtual bool PreparesAlone() const { return false; }
     virtual void SetSelfBounds(Real width, Real height);
     virtual bool ShouldOffsetWithAnchor() const;
     virtual void SetV1Compatibility(bool on);
@@ -170,6 +176,35 @@ public:
     void Invalidate(uint16_t bits);
     // Asks for a render without touching the object's bits.
     void InvalidateDisplay();
+
+    // The marks that objects prepared on worker threads owe their stage (a
+    // render) and their ancestors (stage bounds to redo). While a group
+    // walks children concurrently, Invalidate and InvalidateDisplay record
+    // them in the calling thread's SharedMarks instead of writing objects
+    // other threads also reach; the group applies them after the walk.
+    struct SharedMarks
+    {
+        const DisplayObject* boundsFrom = nullptr; // a child whose ancestors lose their bounds
+        StageObject* stage = nullptr;              // a stage to render again
+        void Apply() const;
+    };
+    // Marks go to SharedMarks on every thread from construction to End (or
+    // destruction). Only the thread that walks the tree, around a worker
+    // pool's call.
+    class CollectingMarks
+    {
+    public:
+        CollectingMarks();
+        ~CollectingMarks() { End(); }
+        void End();
+    };
+    // This thread's marks go to marks while it lives.
+    class MarksScope
+    {
+    public:
+        explicit MarksScope(SharedMarks& marks);
+        ~MarksScope();
+    };
     // Three values a plugin sends to the object; plain objects ignore them,
     // plugin objects hand them to their message callback.
     virtual void SendMessage(uintptr_t, uintptr_t, uintptr_t) {}

@@ -1,6 +1,11 @@
 #include "Display/GroupObject.h"
 #include "Display/ShapeObject.h"
 #include "Prefetch.h"
+#include "WorkerPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
 
 #include "Display/LuaGroupObjectProxyVTable.h"
 #include "Display/BitmapMask.h"
@@ -61,7 +66,106 @@ inline void PrefetchChild(const PtrArray<DisplayObject>& children, int32_t i, in
     }
 }
 
+// From this many children on, a group's transform and preparation walks
+// run on the worker threads: at that size a walk is mostly waiting for
+// memory, and each thread waits for its own share at the same time.
+constexpr int32_t kConcurrentChildren = 4096;
+constexpr int32_t kTaskChildren = 1024;
+constexpr int32_t kMaxTasks = 64;
+constexpr int32_t kMaxSkips = 16;
+
+// One share of a concurrent walk. Children that would write more than
+// themselves are skipped and left to the calling thread, and past
+// kMaxSkips of them the share stops: the rest of it is left too.
+struct WalkShare
+{
+    DisplayObject::SharedMarks marks;
+    int32_t skips[kMaxSkips];
+    int32_t skipCount;
+    int32_t stopAt;
+    int32_t end;
+};
+
+std::atomic<uint64_t> sConcurrentWalks{ 0 };
+
+bool WalksConcurrently(int32_t children)
+{
+    return children >= kConcurrentChildren && WorkerPool::Shared().GetThreadCount() > 1;
+}
+
+// step(child) for every child, in order on this thread, or spread over the
+// worker threads when WalksConcurrently: alone(child) says which children
+// a worker may take; the others get their step here afterwards, as do the
+// marks the workers collected. Steps of different children must not depend
+// on each other's order.
+template <typename Step, typename Alone>
+void WalkChildren(const PtrArray<DisplayObject>& children, const Step& step, const Alone& alone)
+{
+    const int32_t n = children.Length();
+    if (!WalksConcurrently(n))
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            PrefetchChild(children, i, n);
+            step(children[i]);
+        }
+        return;
+    }
+    WalkShare shares[kMaxTasks];
+    const int32_t count = std::min(kMaxTasks, (n + kTaskChildren - 1) / kTaskChildren);
+    const int32_t size = (n + count - 1) / count;
+    sConcurrentWalks.fetch_add(1, std::memory_order_relaxed);
+    DisplayObject::CollectingMarks collecting;
+    auto walkShare = [&](int task) {
+        WalkShare& share = shares[task];
+        const int32_t begin = task * size;
+        share.marks = DisplayObject::SharedMarks();
+        share.skipCount = 0;
+        share.end = std::min(n, begin + size);
+        share.stopAt = share.end;
+        DisplayObject::MarksScope scope(share.marks);
+        for (int32_t i = begin; i < share.end; ++i)
+        {
+            PrefetchChild(children, i, share.end);
+            DisplayObject* child = children[i];
+            if (!alone(child))
+            {
+                if (kMaxSkips == share.skipCount)
+                {
+                    share.stopAt = i;
+                    break;
+                }
+                share.skips[share.skipCount++] = i;
+                continue;
+            }
+            step(child);
+        }
+    };
+    // By reference: a frame allocates nothing for the call.
+    WorkerPool::Shared().Run(count, std::ref(walkShare));
+    collecting.End();
+    for (int32_t task = 0; task < count; ++task)
+    {
+        const WalkShare& share = shares[task];
+        share.marks.Apply();
+        for (int32_t k = 0; k < share.skipCount; ++k)
+        {
+            step(children[share.skips[k]]);
+        }
+        for (int32_t i = share.stopAt; i < share.end; ++i)
+        {
+            PrefetchChild(children, i, share.end);
+            step(children[i]);
+        }
+    }
+}
+
 } // anonymous namespace
+
+uint64_t GroupObject::GetConcurrentWalkCount()
+{
+    return sConcurrentWalks.load(std::memory_order_relaxed);
+}
 
 bool GroupObject::UpdateTransform(const Matrix& parentMatrix)
 {
@@ -80,13 +184,10 @@ bool GroupObject::UpdateTransform(const Matrix& parentMatrix)
     {
         // A root keeps its own stage link (a stage points to itself).
     }
-    Rect screen = GetScreenBounds();
+    const Rect screen = GetScreenBounds();
     const Matrix& world = GetWorldMatrix();
-    uint8_t alpha = GetAlphaCumulative();
-    for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
-    {
-        PrefetchChild(fChildren, i, n);
-        DisplayObject* child = fChildren[i];
+    const uint8_t alpha = GetAlphaCumulative();
+    auto update = [&](DisplayObject* child) {
         child->UpdateAlphaCumulative(alpha);
         if (changed)
         {
@@ -98,7 +199,8 @@ bool GroupObject::UpdateTransform(const Matrix& parentMatrix)
             child->BuildStageBounds();
             child->CullOffscreen(screen);
         }
-    }
+    };
+    WalkChildren(fChildren, update, [](const DisplayObject* child) { return child->PreparesAlone(); });
     return changed;
 }
 
@@ -110,13 +212,16 @@ void GroupObject::Prepare(const Display* display)
     {
         return;
     }
-    uint16_t inherited = GetDirtyBits() & (kGeometryFlag | kColorFlag);
+    const uint16_t inherited = GetDirtyBits() & (kGeometryFlag | kColorFlag);
     Rect screen;
     bool haveScreen = false;
-    for (int32_t i = 0, n = fChildren.Length(); i < n; ++i)
+    if (WalksConcurrently(fChildren.Length()))
     {
-        PrefetchChild(fChildren, i, n);
-        DisplayObject* child = fChildren[i];
+        // Workers only read it.
+        screen = GetScreenBounds();
+        haveScreen = true;
+    }
+    auto prepare = [&](DisplayObject* child) {
         if (child->IsProperty(kIsOffScreen) && !child->IsVisible())
         {
             // Invisible objects sit out culling, so a stale culled bit would
@@ -131,14 +236,18 @@ void GroupObject::Prepare(const Display* display)
         }
         if (child->IsProperty(kIsOffScreen))
         {
-            continue;
+            return;
         }
         if (inherited)
         {
             child->Invalidate(inherited);
         }
         child->Prepare(display);
-    }
+    };
+    // A colour passed down is written to paints, which objects may share.
+    const bool colorPassed = 0 != (inherited & kColorFlag);
+    WalkChildren(fChildren, prepare,
+                 [colorPassed](const DisplayObject* child) { return !colorPassed && child->PreparesAlone(); });
     KeepDirtyBits(uint16_t(kStageBoundsFlag | 0xfe00));
 }
 

@@ -52,6 +52,10 @@ public:
     void FinalizeChildren(lua_State* L);
 
     // Finalizes and deletes every child of the orphanage, last first.
+    // How many walks of a group's children have run on the worker threads
+    // since the program started.
+    static uint64_t GetConcurrentWalkCount();
+
     static void CollectOrphans(lua_State* L, StageObject* currentStage, GroupObject& orphanage);
 
     // The object's side of hit testing: adds a node for every child hit at

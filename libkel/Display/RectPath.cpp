@@ -1,5 +1,6 @@
 #include "Display/RectPath.h"
 
+#include "Display/Paint.h"
 #include "Display/ShapeAdapterRect.h"
 #include "Display/TesselatorRect.h"
 #include "Display/VertexCache.h"
@@ -36,6 +37,18 @@ RectPath::RectPath(Kel_Allocator* allocator, TesselatorRect* tesselator)
 TesselatorRect* RectPath::GetRectTesselator() const
 {
     return static_cast<TesselatorRect*>(GetTesselator());
+}
+
+bool RectPath::UpdatesAlone() const
+{
+    // Only the corners move: nothing to tesselate or texture, no stroke, no
+    // other writer, and room for the corners in the geometry.
+    const Paint* fill = GetFill();
+    const MPathGeometryWriter* writer = this;
+    return GetGeometryWriter() == writer && !GetStroke()
+        && (!fill || !fill->IsDirty(Paint::kTextureTransformFlag))
+        && 0 == (GetDirtyBits() & ~(kFillPositions | kStrokePositions))
+        && GetFillGeometry()->GetVerticesAllocated() >= uint32_t(GetFillCache().Vertices().Length());
 }
 
 void RectPath::Write(Geometry& geometry, const VertexCache& cache, const Matrix& world,

@@ -23,6 +23,8 @@ public:
 
     TesselatorRect* GetRectTesselator() const;
 
+    bool UpdatesAlone() const override;
+
     // As DisplayPath::UpdateGeometry without indices, except that fill
     // texture coordinates carry the tesselator's q when corners are offset.
     virtual void UpdateGeometry(Geometry& geometry, const VertexCache& cache, const Matrix& world,

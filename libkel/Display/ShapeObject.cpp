@@ -220,6 +220,13 @@ void ShapeObject::DidChangeMask(BitmapMask* mask, Uniform* uniform)
     Invalidate(kProgramFlag);
 }
 
+bool ShapeObject::PreparesAlone() const
+{
+    // Paints, colours and programs may be shared with other objects, and a
+    // mask's uniform with its other users; a path that rebuilds may allocate.
+    return !GetMask() && !IsDirty(kPaintFlag | kColorFlag | kProgramFlag) && fPath->UpdatesAlone();
+}
+
 void ShapeObject::Prepare(const Display* display)
 {
     DisplayObject::Prepare(display);

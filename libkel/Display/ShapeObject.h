@@ -41,6 +41,7 @@ public:
     Geometry* GetFillOrStrokeGeometry(bool fill) const override;
     bool HitTest(Real contentX, Real contentY) override;
     void PrefetchParts(int stage) const override;
+    bool PreparesAlone() const override;
     void SetSelfBounds(Real width, Real height) override;
     void DidChangeMask(BitmapMask* mask, Uniform* uniform) override;
 

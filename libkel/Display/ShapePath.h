@@ -52,6 +52,7 @@ public:
         return fStrokeGeometry ? fStrokeGeometry : MakeStrokeGeometry();
     }
     VertexCache& GetFillCache() { return fFillCache; }
+    const VertexCache& GetFillCache() const { return fFillCache; }
     // Made on first use.
     VertexCache& GetStrokeCache();
     ArrayIndex& GetFillIndices() { return fFillIndices; }

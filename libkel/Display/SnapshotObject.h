@@ -53,6 +53,7 @@ public:
 
     bool UpdateTransform(const Matrix& parentMatrix) override;
     void Prepare(const Display* display) override;
+    bool PreparesAlone() const override { return false; }
     void Draw(Renderer& renderer) override;
     void Finalize(lua_State* L) override;
 

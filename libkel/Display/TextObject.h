@@ -33,6 +33,7 @@ public:
     ~TextObject() override;
 
     bool UpdateTransform(const Matrix& parentMatrix) override;
+    bool PreparesAlone() const override { return false; }
     void GetSelfBounds(Rect& rect) const override;
 
     void SetText(const char* text);

@@ -32,6 +32,9 @@ public:
     CustomObjectHooks& Hooks() { return fHooks; }
     const CustomObjectHooks& Hooks() const { return fHooks; }
 
+    // Its hooks run the plugin's code, on the thread that walks the tree.
+    bool PreparesAlone() const override { return false; }
+
     bool UpdateTransform(const Matrix& parentMatrix) override
     {
         if (!fHooks.Has(kZolvinObjectMethodUpdateTransform))

@@ -9,6 +9,7 @@
 // the engine's and are let through uncounted; whether anyone's memory churn
 // reaches the system shows in the heap's size, which grows only by brk or
 // mmap.
+#include "Display/GroupObject.h"
 #include "tests/Support/HeadlessGame.h"
 #include "ZolvinPlugin.h"
 
@@ -136,12 +137,12 @@ using namespace Kel::Test;
 namespace {
 
 // Squares and images of one PNG, each moved and turned every frame and
-// bounced at the edges, as the benchmark scenes do.
+// bounced at the edges, as the benchmark scenes do; 400 of them, or COUNT.
 const char kMovingScene[] = R"(
 local W, H = display.contentWidth, display.contentHeight
 math.randomseed(7)
 local objects = {}
-for i = 1, 400 do
+for i = 1, COUNT or 400 do
 	local o
 	if i % 2 == 0 then
 		o = display.newRect(math.random(W), math.random(H), 8, 8)
@@ -194,7 +195,11 @@ std::string Callers(long count)
 #if defined(KEL_TEST_COUNTS_ALLOCATIONS)
 // Runs the scene warm and counts what 20 frames allocate; setup runs on the
 // game's state first.
-void ExpectWarmFramesAllocateNothing(const std::string& scene, void (*setup)(lua_State*))
+// With checkHeap false, the heap's size is not checked: with batches
+// of a megabyte the driver takes memory in some frames (as much on one
+// thread as on several), though the engine allocates nothing.
+void ExpectWarmFramesAllocateNothing(const std::string& scene, void (*setup)(lua_State*),
+                                     bool checkHeap = true)
 {
     // The software driver's rasterizer threads take a frame's work from a
     // queue of scenes that the driver adds to (from the heap, for good)
@@ -261,7 +266,10 @@ void ExpectWarmFramesAllocateNothing(const std::string& scene, void (*setup)(lua
     ASSERT_EQ(20, ran);
     EXPECT_EQ(movedBefore + 20, g.Number("moved")); // the scene really moved
     EXPECT_EQ(0, count) << "allocations made by the engine in 20 warm frames, first from:" << Callers(count);
-    EXPECT_EQ(heapBefore, heapAfter) << "the heap took memory from the system (brk or mmap)";
+    if (checkHeap)
+    {
+        EXPECT_EQ(heapBefore, heapAfter) << "the heap took memory from the system (brk or mmap)";
+    }
 }
 
 // A plugin's rectangles whose Draw, Prepare and UpdateTransform run hooks.
@@ -307,6 +315,17 @@ TEST(WarmFrame, MovingSceneMakesNoHeapAllocationAndTakesNoMemoryFromTheSystem)
     GTEST_SKIP() << "the counting allocator is off under sanitizers";
 #else
     ExpectWarmFramesAllocateNothing(kMovingScene, nullptr);
+#endif
+}
+
+TEST(WarmFrame, AStageWalkedOnWorkerThreadsMakesNoHeapAllocation)
+{
+#if !defined(KEL_TEST_COUNTS_ALLOCATIONS)
+    GTEST_SKIP() << "the counting allocator is off under sanitizers";
+#else
+    const uint64_t walks = Kel::GroupObject::GetConcurrentWalkCount();
+    ExpectWarmFramesAllocateNothing(std::string("COUNT = 4200\n") + kMovingScene, nullptr, false);
+    EXPECT_LT(walks, Kel::GroupObject::GetConcurrentWalkCount()) << "the stage's children walked on the workers";
 #endif
 }
 
