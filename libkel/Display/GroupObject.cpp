@@ -68,8 +68,13 @@ inline void PrefetchChild(const PtrArray<DisplayObject>& children, int32_t i, in
 
 // From this many children on, a group's transform and preparation walks
 // run on the worker threads: at that size a walk is mostly waiting for
-// memory, and each thread waits for its own share at the same time.
-constexpr int32_t kConcurrentChildren = 4096;
+// memory, and each thread waits for its own share at the same time. Below
+// it the threads cost more than they save: the game's thread then finds
+// the objects in the workers' caches rather than its own, and the driver's
+// rasterizer threads share the cores (measured on 8 cores: 10,000 and
+// 25,000 moving squares or images are as fast or faster on one thread,
+// 50,000 about a tenth faster on four).
+int32_t sConcurrentChildren = 32768;
 constexpr int32_t kTaskChildren = 1024;
 constexpr int32_t kMaxTasks = 64;
 constexpr int32_t kMaxSkips = 16;
@@ -90,7 +95,7 @@ std::atomic<uint64_t> sConcurrentWalks{ 0 };
 
 bool WalksConcurrently(int32_t children)
 {
-    return children >= kConcurrentChildren && WorkerPool::Shared().GetThreadCount() > 1;
+    return children >= sConcurrentChildren && WorkerPool::Shared().GetThreadCount() > 1;
 }
 
 // step(child) for every child, in order on this thread, or spread over the
@@ -165,6 +170,16 @@ void WalkChildren(const PtrArray<DisplayObject>& children, const Step& step, con
 uint64_t GroupObject::GetConcurrentWalkCount()
 {
     return sConcurrentWalks.load(std::memory_order_relaxed);
+}
+
+int32_t GroupObject::GetConcurrentWalkChildren()
+{
+    return sConcurrentChildren;
+}
+
+void GroupObject::SetConcurrentWalkChildren(int32_t children)
+{
+    sConcurrentChildren = children;
 }
 
 bool GroupObject::UpdateTransform(const Matrix& parentMatrix)

@@ -55,6 +55,10 @@ public:
     // How many walks of a group's children have run on the worker threads
     // since the program started.
     static uint64_t GetConcurrentWalkCount();
+    // How many children a group needs for that (32,768); set on the thread
+    // that walks the tree, between frames.
+    static int32_t GetConcurrentWalkChildren();
+    static void SetConcurrentWalkChildren(int32_t children);
 
     static void CollectOrphans(lua_State* L, StageObject* currentStage, GroupObject& orphanage);
 

@@ -323,8 +323,12 @@ TEST(WarmFrame, AStageWalkedOnWorkerThreadsMakesNoHeapAllocation)
 #if !defined(KEL_TEST_COUNTS_ALLOCATIONS)
     GTEST_SKIP() << "the counting allocator is off under sanitizers";
 #else
+    // Groups walk concurrently from 4,096 children here, to keep the scene small.
+    const int32_t threshold = Kel::GroupObject::GetConcurrentWalkChildren();
+    Kel::GroupObject::SetConcurrentWalkChildren(4096);
     const uint64_t walks = Kel::GroupObject::GetConcurrentWalkCount();
     ExpectWarmFramesAllocateNothing(std::string("COUNT = 4200\n") + kMovingScene, nullptr, false);
+    Kel::GroupObject::SetConcurrentWalkChildren(threshold);
     EXPECT_LT(walks, Kel::GroupObject::GetConcurrentWalkCount()) << "the stage's children walked on the workers";
 #endif
 }

@@ -22,11 +22,19 @@ namespace {
 
 const int kSize = 128;
 
-// The pool's size as the program starts it, whatever the test sets.
+// The pool's size and the groups' threshold as the program starts them,
+// whatever the test sets; groups of 4,096 children walk concurrently here,
+// to keep the scene small.
 struct PoolRestored
 {
     const int threads = Kel::WorkerPool::Shared().GetThreadCount();
-    ~PoolRestored() { Kel::WorkerPool::Shared().SetThreadCount(threads); }
+    const int32_t children = GroupObject::GetConcurrentWalkChildren();
+    PoolRestored() { GroupObject::SetConcurrentWalkChildren(4096); }
+    ~PoolRestored()
+    {
+        Kel::WorkerPool::Shared().SetThreadCount(threads);
+        GroupObject::SetConcurrentWalkChildren(children);
+    }
 };
 
 void BuildScene(HeadlessGame& g)
