@@ -116,6 +116,38 @@ int Pixels::Count(int x0, int y0, int x1, int y1, const Color& c) const
     return n;
 }
 
+std::string Pixels::Differences(const Pixels& other) const
+{
+    if (width != other.width || height != other.height)
+    {
+        std::ostringstream out;
+        out << "sizes " << width << "x" << height << " and " << other.width << "x" << other.height;
+        return out.str();
+    }
+    int differing = 0;
+    int firstX = -1;
+    int firstY = -1;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            if (At(x, y) != other.At(x, y) && differing++ == 0)
+            {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    }
+    if (0 == differing)
+    {
+        return std::string();
+    }
+    std::ostringstream out;
+    out << differing << " differ, first at (" << firstX << ", " << firstY << "): " << At(firstX, firstY) << ", "
+        << other.At(firstX, firstY);
+    return out.str();
+}
+
 bool Pixels::WritePPM(const std::string& path) const
 {
     std::ofstream out(path, std::ios::binary);

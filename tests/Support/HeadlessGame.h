@@ -110,6 +110,9 @@ struct Pixels
     Color At(int x, int y) const;
     // Pixels of the rectangle [x0, x1) x [y0, y1) that equal c.
     int Count(int x0, int y0, int x1, int y1, const Color& c) const;
+    // Empty when other is the same picture; else how many pixels differ and
+    // the first of them, row by row: "N differ, first at (x, y): this, other".
+    std::string Differences(const Pixels& other) const;
     // Writes a PNG-free dump (binary PPM of the colour channels) for looking
     // at a failing picture; false when the file cannot be written.
     bool WritePPM(const std::string& path) const;

@@ -139,23 +139,7 @@ TEST(ConcurrentWalk, ManyChildrenDrawTheSameOnOneThreadAndOnSeveral)
         EXPECT_EQ(aloneBounds, g.Eval("bounds()"));
 
         ASSERT_FALSE(shared.bytes.empty());
-        ASSERT_EQ(alone.bytes.size(), shared.bytes.size());
-        int differing = 0;
-        int firstX = -1;
-        int firstY = -1;
-        for (int y = 0; y < kSize; ++y)
-        {
-            for (int x = 0; x < kSize; ++x)
-            {
-                if (alone.At(x, y) != shared.At(x, y) && differing++ == 0)
-                {
-                    firstX = x;
-                    firstY = y;
-                }
-            }
-        }
-        EXPECT_EQ(0, differing) << "first at (" << firstX << ", " << firstY << "): " << shared.At(firstX, firstY)
-                                << " on several threads, " << alone.At(firstX, firstY) << " on one";
+        EXPECT_EQ("", shared.Differences(alone)) << "on several threads, on one";
         // The scene is drawn at all: few pixels are the background.
         EXPECT_LT(shared.Count(0, 0, kSize, kSize, Kel::Test::Color(26, 26, 26, 255)), kSize * kSize / 4);
     }

@@ -129,25 +129,8 @@ void ExpectBothWaysDrawTheSame(HeadlessGame& g, void (*setWay)(bool), uint64_t (
         {
             EXPECT_LT(before[i], taken[i]()) << "way " << i << " not taken";
         }
-        ASSERT_EQ(without.bytes.size(), with.bytes.size());
         ASSERT_FALSE(with.bytes.empty());
-        int differing = 0;
-        int firstX = -1;
-        int firstY = -1;
-        for (int y = 0; y < kSize; ++y)
-        {
-            for (int x = 0; x < kSize; ++x)
-            {
-                if (with.At(x, y) != without.At(x, y) && differing++ == 0)
-                {
-                    firstX = x;
-                    firstY = y;
-                }
-            }
-        }
-        EXPECT_EQ(0, differing) << "round " << round << ", first at (" << firstX << ", " << firstY
-                                << "): " << with.At(firstX, firstY) << " one way, "
-                                << without.At(firstX, firstY) << " the other";
+        EXPECT_EQ("", with.Differences(without)) << "round " << round << ": this way, the other";
         // The scene is drawn at all: far from every pixel is the background.
         EXPECT_LT(with.Count(0, 0, kSize, kSize, Kel::Test::Color(51, 77, 102, 255)), kSize * kSize * 3 / 4);
     }
