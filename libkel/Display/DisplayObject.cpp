@@ -472,7 +472,7 @@ void DisplayObject::SharedMarks::Apply() const
     if (boundsFrom)
     {
         // Every object that marked shares its parent, so one walk up does.
-        const_cast<DisplayObject*>(boundsFrom)->InvalidateAncestorBounds(boundsFrom->GetStage());
+        boundsFrom->InvalidateAncestorBounds(boundsFrom->GetStage());
     }
     if (stage)
     {

@@ -184,8 +184,8 @@ public:
     // other threads also reach; the group applies them after the walk.
     struct SharedMarks
     {
-        const DisplayObject* boundsFrom = nullptr; // a child whose ancestors lose their bounds
-        StageObject* stage = nullptr;              // a stage to render again
+        DisplayObject* boundsFrom = nullptr; // a child whose ancestors lose their bounds
+        StageObject* stage = nullptr;        // a stage to render again
         void Apply() const;
     };
     // Marks go to SharedMarks on every thread from construction to End (or

@@ -98,24 +98,16 @@ bool WalksConcurrently(int32_t children)
     return children >= sConcurrentChildren && WorkerPool::Shared().GetThreadCount() > 1;
 }
 
-// step(child) for every child, in order on this thread, or spread over the
-// worker threads when WalksConcurrently: alone(child) says which children
-// a worker may take; the others get their step here afterwards, as do the
-// marks the workers collected. Steps of different children must not depend
-// on each other's order.
+// step(child) for every child, spread over the worker threads: alone(child)
+// says which children a worker may take; the others get their step here
+// afterwards, as do the marks the workers collected. Never inlined: the
+// shares stay off the stack of the walks of ordinary groups, which nest as
+// deep as the game's groups do.
 template <typename Step, typename Alone>
-void WalkChildren(const PtrArray<DisplayObject>& children, const Step& step, const Alone& alone)
+[[gnu::noinline]] void WalkChildrenConcurrently(const PtrArray<DisplayObject>& children, const Step& step,
+                                                const Alone& alone)
 {
     const int32_t n = children.Length();
-    if (!WalksConcurrently(n))
-    {
-        for (int32_t i = 0; i < n; ++i)
-        {
-            PrefetchChild(children, i, n);
-            step(children[i]);
-        }
-        return;
-    }
     WalkShare shares[kMaxTasks];
     const int32_t count = std::min(kMaxTasks, (n + kTaskChildren - 1) / kTaskChildren);
     const int32_t size = (n + count - 1) / count;
@@ -162,6 +154,25 @@ void WalkChildren(const PtrArray<DisplayObject>& children, const Step& step, con
             PrefetchChild(children, i, share.end);
             step(children[i]);
         }
+    }
+}
+
+// step(child) for every child, in order on this thread, or spread over the
+// worker threads when WalksConcurrently (see WalkChildrenConcurrently).
+// Steps of different children must not depend on each other's order.
+template <typename Step, typename Alone>
+void WalkChildren(const PtrArray<DisplayObject>& children, const Step& step, const Alone& alone)
+{
+    const int32_t n = children.Length();
+    if (WalksConcurrently(n))
+    {
+        WalkChildrenConcurrently(children, step, alone);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i)
+    {
+        PrefetchChild(children, i, n);
+        step(children[i]);
     }
 }
 
