@@ -51,7 +51,6 @@ public:
     // Every descendant, deepest first, children from last to first.
     void FinalizeChildren(lua_State* L);
 
-    // Finalizes and deletes every child of the orphanage, last first.
     // How many walks of a group's children have run on the worker threads
     // since the program started.
     static uint64_t GetConcurrentWalkCount();
@@ -60,6 +59,7 @@ public:
     static int32_t GetConcurrentWalkChildren();
     static void SetConcurrentWalkChildren(int32_t children);
 
+    // Finalizes and deletes every child of the orphanage, last first.
     static void CollectOrphans(lua_State* L, StageObject* currentStage, GroupObject& orphanage);
 
     // The object's side of hit testing: adds a node for every child hit at
