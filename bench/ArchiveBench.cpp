@@ -2,7 +2,7 @@
 // work the engine does for every require and for config.lu and main.lu.
 #include "Archive.h"
 #include "ArchiveTool.h"
-#include "FileUtils.h"
+#include "Core/FileUtils.h"
 
 #include <benchmark/benchmark.h>
 

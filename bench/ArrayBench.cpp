@@ -1,5 +1,5 @@
-#include "Array.h"
-#include "PageAllocator.h"
+#include "Core/Array.h"
+#include "Core/PageAllocator.h"
 
 #include <benchmark/benchmark.h>
 

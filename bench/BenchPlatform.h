@@ -5,7 +5,7 @@
 #define KEL_BENCH_BENCH_PLATFORM_H
 
 #include "platform/ios/IPhoneAppPlatform.h"
-#include "String.h"
+#include "Core/String.h"
 
 #include <cstdint>
 #include <cstdlib>

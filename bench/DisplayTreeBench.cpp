@@ -20,16 +20,16 @@
 // BM_DisplayObjectMemory: heap bytes per object of a few kinds, measured
 // from the C library's heap statistics around making a thousand of them,
 // reported as the counter "bytes/object".
-#include "Allocator.h"
+#include "Core/Allocator.h"
 #include "CustomObject.h"
-#include "Display/RectPath.h"
-#include "Display/ContainerObject.h"
-#include "Display/GroupObject.h"
-#include "Display/Paint.h"
-#include "Display/RectObject.h"
-#include "Display/StageObject.h"
+#include "Display/Paths/RectPath.h"
+#include "Display/Objects/ContainerObject.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Paints/Paint.h"
+#include "Display/Paths/RectObject.h"
+#include "Display/Objects/StageObject.h"
 #include "EmbeddedChunks.h"
-#include "Matrix.h"
+#include "Core/Matrix.h"
 #include "Renderer/GL/GLCommandBuffer.h"
 #include "Renderer/GL/GLHeadlessContext.h"
 #include "Renderer/GL/GLRenderer.h"
@@ -38,7 +38,7 @@
 #include "Renderer/RGBA.h"
 #include "Renderer/ShaderResource.h"
 #include "Renderer/TextureBitmap.h"
-#include "SharedPtr.h"
+#include "Core/SharedPtr.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "Events/ResizeEvent.h"
 #include "BenchPlatform.h"
 #include "Runtime.h"
-#include "String.h"
+#include "Core/String.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Filling a 10,000-vertex mesh the way display.newMesh does: from a Lua
 // table of numbers, from a packed memory buffer (one block copy) and from an
 // interleaved buffer (a copy per value).
-#include "Display/MeshTesselator.h"
-#include "Display/ShapeAdapterMesh.h"
+#include "Display/Paths/MeshTesselator.h"
+#include "Display/Paths/ShapeAdapterMesh.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "BenchPlatform.h"
 #include "Physics/ParticleDefinitions.h"
 #include "Physics/ParticleSolver.h"
-#include "WorkerPool.h"
+#include "Core/WorkerPool.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
 

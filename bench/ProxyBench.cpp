@@ -6,7 +6,7 @@
 #include "LuaProxy.h"
 #include "LuaProxyVTable.h"
 #include "MLuaProxyable.h"
-#include "StringHash.h"
+#include "Core/StringHash.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,13 +4,13 @@
 // replay on the null backend. Every sprite samples the same sheet texture
 // with the same program, so the frame must end in one draw call; the
 // benchmark fails when it does not. Counters: draw calls, sprites/s.
-#include "Allocator.h"
-#include "Display/ImageSheet.h"
-#include "Display/Paint.h"
-#include "Display/SpriteObject.h"
-#include "Display/SpriteObjectSequence.h"
-#include "Display/SpritePlayer.h"
-#include "Display/StageObject.h"
+#include "Core/Allocator.h"
+#include "Display/Sprites/ImageSheet.h"
+#include "Display/Paints/Paint.h"
+#include "Display/Sprites/SpriteObject.h"
+#include "Display/Sprites/SpriteObjectSequence.h"
+#include "Display/Sprites/SpritePlayer.h"
+#include "Display/Objects/StageObject.h"
 #include "Renderer/Null/NullRenderer.h"
 #include "Renderer/Program.h"
 #include "Renderer/TextureBitmap.h"

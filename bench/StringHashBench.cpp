@@ -1,7 +1,7 @@
 // Property-key lookup: the perfect hash against a general-purpose map over
 // the same keys. Keys arrive from Lua as C strings, so the map variant that
 // starts from a C string pays for building a std::string as a binding would.
-#include "StringHash.h"
+#include "Core/StringHash.h"
 
 #include <benchmark/benchmark.h>
 

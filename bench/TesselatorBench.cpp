@@ -1,8 +1,8 @@
 // Tesselating a frame's worth of shapes: 1,000 rounded rectangles or circles
 // of varied sizes, fill and stroke, into warm arrays the way a path refills
 // its vertex cache.
-#include "Display/TesselatorCircle.h"
-#include "Display/TesselatorRoundedRect.h"
+#include "Display/Paths/TesselatorCircle.h"
+#include "Display/Paths/TesselatorRoundedRect.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,13 +3,13 @@
 // again, make its bitmap texture and mask and rebuild the rectangle. Runs
 // on a headless runtime (no renderer), so it measures the engine's side of
 // a text change, not the GPU upload. Counter: text objects per second.
-#include "Display/Display.h"
-#include "Display/Paint.h"
-#include "Display/StageObject.h"
-#include "Display/TextObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Paints/Paint.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Text/TextObject.h"
 #include "BenchPlatform.h"
 #include "Runtime.h"
-#include "String.h"
+#include "Core/String.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // headless context, as the renderer's swap does for a new image. The
 // B,G,R,A variant measures the reordering upload of engine bitmaps in that
 // byte order.
-#include "Display/BufferBitmap.h"
-#include "Display/PlatformBitmapTexture.h"
+#include "Display/Textures/BufferBitmap.h"
+#include "Display/Textures/PlatformBitmapTexture.h"
 #include "Renderer/GL/GLHeadlessContext.h"
 #include "Renderer/GL/GLTexture.h"
 #include "platform/ios/AppleImageFileBitmap.h"

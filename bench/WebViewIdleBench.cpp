@@ -14,15 +14,15 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitOverlay.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 #include "platform/ios/kit/KitScreen.h"
 #include "platform/ios/kit/KitWebView.h"
 
 #include "tests/Support/VirtualDisplay.h"
 
-#include "Platform/PlatformDisplayObject.h"
+#include "Native/PlatformDisplayObject.h"
 #include "Runtime.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #include "Archive.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
-#include "FileUtils.h"
+#include "Core/FileUtils.h"
 #include "LuaContext.h"
 
 #include <cerrno>

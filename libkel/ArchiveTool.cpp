@@ -1,7 +1,7 @@
 #include "ArchiveTool.h"
 
 #include "Archive.h"
-#include "FileUtils.h"
+#include "Core/FileUtils.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,12 @@
 #include "LoadMainTask.h"
 
 #include "Archive.h"
-#include "Log.h"
+#include "Core/Log.h"
 #include "Lua.h"
 #include "LuaStackGuard.h"
 #include "LuaContext.h"
 #include "MRuntimeDelegate.h"
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Runtime.h"
 
 extern "C" {

@@ -5,7 +5,7 @@
 #ifndef KEL_LOAD_MAIN_TASK_H
 #define KEL_LOAD_MAIN_TASK_H
 
-#include "Task.h"
+#include "Core/Task.h"
 
 namespace Kel {
 

@@ -3,9 +3,9 @@
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "LuaInterrupt.h"
-#include "MCriticalSection.h"
-#include "Log.h"
-#include "String.h"
+#include "Core/MCriticalSection.h"
+#include "Core/Log.h"
+#include "Core/String.h"
 
 #include <cstdio>
 #include <cstdlib>

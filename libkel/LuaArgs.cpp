@@ -1,8 +1,8 @@
 #include "LuaArgs.h"
 
-#include "Display/DisplayObject.h"
-#include "Display/GroupObject.h"
-#include "Display/LuaDisplayObjectProxyVTable.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "LuaProxy.h"
 
 #include <cinttypes>

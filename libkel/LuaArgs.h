@@ -45,9 +45,9 @@
 #ifndef KEL_LUA_ARGS_H
 #define KEL_LUA_ARGS_H
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "LuaStackGuard.h"
-#include "Real.h"
+#include "Core/Real.h"
 
 #include <cfloat>
 #include <cmath>

@@ -22,7 +22,7 @@
 #ifndef KEL_LUA_PROXY_H
 #define KEL_LUA_PROXY_H
 
-#include "ObjectPool.h"
+#include "Core/ObjectPool.h"
 
 struct lua_State;
 

@@ -1,6 +1,6 @@
 #include "LuaProxyVTable.h"
 
-#include "String.h"
+#include "Core/String.h"
 #include "ZolvinPlugin.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "LuaStackGuard.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <cstdlib>
 #include <exception>

@@ -4,7 +4,7 @@
 #ifndef KEL_LUA_STATE_HANDLE_H
 #define KEL_LUA_STATE_HANDLE_H
 
-#include "ValidityCell.h"
+#include "Core/ValidityCell.h"
 
 struct lua_State;
 

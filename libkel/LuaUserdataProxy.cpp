@@ -2,8 +2,8 @@
 
 #include "Lua.h"
 #include "MLuaUserdataAdapter.h"
-#include "String.h"
-#include "StringHash.h"
+#include "Core/String.h"
+#include "Core/StringHash.h"
 #include "ZolvinPlugin.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "Profiling.h"
 
-#include "AbsoluteTime.h"
-#include "Log.h"
+#include "Core/AbsoluteTime.h"
+#include "Core/Log.h"
 #include "LuaArgs.h"
 
 #include <utility>

@@ -16,9 +16,9 @@
 #ifndef KEL_PROFILING_H
 #define KEL_PROFILING_H
 
-#include "Array.h"
-#include "PtrArray.h"
-#include "String.h"
+#include "Core/Array.h"
+#include "Core/PtrArray.h"
+#include "Core/String.h"
 
 #include <cstdint>
 

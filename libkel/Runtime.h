@@ -17,11 +17,11 @@
 #ifndef KEL_RUNTIME_H
 #define KEL_RUNTIME_H
 
-#include "MCallback.h"
-#include "MCriticalSection.h"
-#include "MFrameUpdater.h"
-#include "MResourceCache.h"
-#include "String.h"
+#include "Core/MCallback.h"
+#include "Core/MCriticalSection.h"
+#include "Core/MFrameUpdater.h"
+#include "Core/MResourceCache.h"
+#include "Core/String.h"
 
 #include <cstdint>
 

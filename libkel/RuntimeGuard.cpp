@@ -1,8 +1,8 @@
 #include "RuntimeGuard.h"
 
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Runtime.h"
-#include "Display/Display.h"
+#include "Display/Scene/Display.h"
 
 namespace Kel {
 

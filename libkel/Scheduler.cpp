@@ -1,8 +1,8 @@
 #include "Scheduler.h"
 
 #include "Runtime.h"
-#include "Task.h"
-#include "TaskInbox.h"
+#include "Core/Task.h"
+#include "Core/TaskInbox.h"
 
 namespace Kel {
 

@@ -8,7 +8,7 @@
 #ifndef KEL_SCHEDULER_H
 #define KEL_SCHEDULER_H
 
-#include "PtrArray.h"
+#include "Core/PtrArray.h"
 
 namespace Kel {
 

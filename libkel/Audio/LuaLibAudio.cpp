@@ -6,8 +6,8 @@
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/MPlatform.h"
-#include "String.h"
+#include "Platform/Interface/MPlatform.h"
+#include "Core/String.h"
 
 extern "C" {
 #include "lua.h"

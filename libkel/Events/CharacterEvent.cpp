@@ -1,7 +1,7 @@
 #include "Events/CharacterEvent.h"
 
-#include "Platform/PlatformInputAxis.h"
-#include "Platform/PlatformInputDevice.h"
+#include "Input/PlatformInputAxis.h"
+#include "Input/PlatformInputDevice.h"
 
 extern "C" {
 #include "lua.h"

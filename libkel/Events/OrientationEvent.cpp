@@ -1,6 +1,6 @@
 #include "Events/OrientationEvent.h"
 
-#include "DeviceOrientation.h"
+#include "Core/DeviceOrientation.h"
 
 extern "C" {
 #include "lua.h"

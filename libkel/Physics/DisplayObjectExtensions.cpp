@@ -1,14 +1,14 @@
 #include "Physics/DisplayObjectExtensions.h"
 
-#include "Display/DisplayObject.h"
-#include "Log.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Core/Log.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "Physics/LuaLibPhysics.h"
 #include "Physics/PhysicsWorld.h"
-#include "String.h"
-#include "StringHash.h"
+#include "Core/String.h"
+#include "Core/StringHash.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>

@@ -14,7 +14,7 @@
 #ifndef KEL_PHYSICS_DISPLAY_OBJECT_EXTENSIONS_H
 #define KEL_PHYSICS_DISPLAY_OBJECT_EXTENSIONS_H
 
-#include "Display/MDisplayObjectExtensions.h"
+#include "Display/Objects/MDisplayObjectExtensions.h"
 
 class b2Body;
 class b2World;

@@ -1,11 +1,11 @@
 #include "Physics/LuaLibPhysics.h"
 
-#include "Display/Display.h"
+#include "Display/Scene/Display.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "Physics/LuaPhysicsContact.h"
 #include "Physics/LuaPhysicsJoint.h"
-#include "Display/LuaLibDisplay.h"
+#include "Display/Library/LuaLibDisplay.h"
 #include "Physics/ParticleSolverVersion.h"
 #include "Physics/ParticleSystemObject.h"
 #include "Physics/PhysicsWorld.h"

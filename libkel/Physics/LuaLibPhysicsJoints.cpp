@@ -2,7 +2,7 @@
 // joint object itself is LuaPhysicsJoint.
 #include "Physics/LuaLibPhysics.h"
 
-#include "Display/DisplayObject.h"
+#include "Display/Objects/DisplayObject.h"
 #include "LuaArgs.h"
 #include "Physics/DisplayObjectExtensions.h"
 #include "Physics/LuaPhysicsJoint.h"

@@ -4,7 +4,7 @@
 // object let go of them) are never reported.
 #include "Physics/LuaLibPhysics.h"
 
-#include "Display/DisplayObject.h"
+#include "Display/Objects/DisplayObject.h"
 #include "LuaArgs.h"
 #include "Physics/PhysicsWorld.h"
 

@@ -1,12 +1,12 @@
 #include "Physics/LuaParticleSystemObjectProxyVTable.h"
 
-#include "Display/LuaDisplayObjectProxyVTable.h"
-#include "Display/LuaDrawableProperties.h"
+#include "Display/Objects/LuaDisplayObjectProxyVTable.h"
+#include "Display/Objects/LuaDrawableProperties.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "Physics/ParticleSolver.h"
 #include "Physics/ParticleSystemObject.h"
-#include "StringHash.h"
+#include "Core/StringHash.h"
 
 #include <cfloat>
 #include <climits>

@@ -6,7 +6,7 @@
 #include "Physics/LuaLibPhysics.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
-#include "StringHash.h"
+#include "Core/StringHash.h"
 #include "UserdataWrapper.h"
 
 #include <box2d/b2_body.h>

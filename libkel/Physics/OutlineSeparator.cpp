@@ -1,6 +1,6 @@
 #include "Physics/OutlineSeparator.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>

@@ -1,9 +1,9 @@
 #include "Physics/ParticleSolver.h"
 
-#include "Display/DisplayObject.h"
+#include "Display/Objects/DisplayObject.h"
 #include "Physics/ParticleRecords.h"
 #include "Physics/ParticleShapeFill.h"
-#include "WorkerPool.h"
+#include "Core/WorkerPool.h"
 #include "Physics/PhysicsContactListener.h"
 #include "Physics/PhysicsDebugDraw.h"
 #include "Physics/PhysicsDestructionListener.h"

@@ -1,7 +1,7 @@
 #include "Physics/PhysicsWorld.h"
 
-#include "Display/Display.h"
-#include "Display/DisplayObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Objects/DisplayObject.h"
 #include "Physics/LuaPhysicsJoint.h"
 #include "Physics/MPhysicsParticleSystem.h"
 #include "Physics/PhysicsContactListener.h"

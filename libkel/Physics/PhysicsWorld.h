@@ -21,7 +21,7 @@
 #ifndef KEL_PHYSICS_PHYSICS_WORLD_H
 #define KEL_PHYSICS_PHYSICS_WORLD_H
 
-#include "Display/MDebugDrawer.h"
+#include "Display/Scene/MDebugDrawer.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 #ifndef KEL_PLATFORM_LISTENERNOTIFIERTASK_H
 #define KEL_PLATFORM_LISTENERNOTIFIERTASK_H
 
-#include "Task.h"
+#include "Core/Task.h"
 
 namespace Kel {
 

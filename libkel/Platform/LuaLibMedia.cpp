@@ -4,7 +4,7 @@
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Platform/PlatformAudioPlayer.h"
 #include "Platform/PlatformAudioRecorder.h"
 #include "Platform/PlatformEventSound.h"
@@ -12,7 +12,7 @@
 #include "Platform/PlatformVideoPlayer.h"
 #include "Platform/PlatformVideoProvider.h"
 #include "Runtime.h"
-#include "String.h"
+#include "Core/String.h"
 
 extern "C" {
 #include "lua.h"

@@ -1,7 +1,7 @@
 #include "Platform/LuaLibSystem.h"
 
-#include "Display/Display.h"
-#include "Display/TextureFactory.h"
+#include "Display/Scene/Display.h"
+#include "Display/Textures/TextureFactory.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaConstant.h"
@@ -10,15 +10,15 @@
 #include "LuaProxyConstant.h"
 #include "LuaStackGuard.h"
 #include "Platform/LuaLibSystemProxyVTable.h"
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
-#include "Platform/InputDeviceCollection.h"
-#include "Platform/PlatformInputDevice.h"
-#include "Platform/PlatformInputDeviceManager.h"
+#include "Input/InputDeviceCollection.h"
+#include "Input/PlatformInputDevice.h"
+#include "Input/PlatformInputDeviceManager.h"
 #include "Physics/PhysicsWorld.h"
 #include "Renderer/CommandBuffer.h"
 #include "Runtime.h"
-#include "String.h"
+#include "Core/String.h"
 
 #include <cfloat>
 #include <climits>

@@ -16,7 +16,7 @@
 #ifndef KEL_PLATFORM_LUALIBSYSTEM_H
 #define KEL_PLATFORM_LUALIBSYSTEM_H
 
-#include "Platform/PreferenceValue.h"
+#include "Platform/Interface/PreferenceValue.h"
 
 struct lua_State;
 

@@ -6,9 +6,9 @@
 
 #include "LuaArgs.h"
 #include "LuaContext.h"
-#include "Platform/MPlatform.h"
-#include "Platform/PreferenceCollection.h"
-#include "String.h"
+#include "Platform/Interface/MPlatform.h"
+#include "Platform/Interface/PreferenceCollection.h"
+#include "Core/String.h"
 
 #include <climits>
 #include <clocale>

@@ -1,11 +1,11 @@
 #include "Platform/LuaLibSystemProxyVTable.h"
 
-#include "DeviceOrientation.h"
-#include "Display/Display.h"
-#include "Display/GPUStream.h"
+#include "Core/DeviceOrientation.h"
+#include "Display/Scene/Display.h"
+#include "Display/Scene/GPUStream.h"
 #include "LuaContext.h"
 #include "LuaStackGuard.h"
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
 #include "Runtime.h"
 

@@ -4,7 +4,7 @@
 #define KEL_PLATFORM_PLATFORMAUDIORECORDER_H
 
 #include "Platform/ListenerNotifier.h"
-#include "String.h"
+#include "Core/String.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #ifndef KEL_PLATFORM_PLATFORMDATA_H
 #define KEL_PLATFORM_PLATFORMDATA_H
 
-#include "RefCounted.h"
+#include "Core/RefCounted.h"
 
 #include <cstddef>
 

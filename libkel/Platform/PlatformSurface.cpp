@@ -1,6 +1,6 @@
 #include "Platform/PlatformSurface.h"
 
-#include "DeviceOrientation.h"
+#include "Core/DeviceOrientation.h"
 
 namespace Kel
 {

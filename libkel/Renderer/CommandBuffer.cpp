@@ -2,7 +2,7 @@
 
 #include "Renderer/ShaderResource.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <cstdlib>
 #include <cstring>

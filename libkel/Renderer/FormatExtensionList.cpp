@@ -1,8 +1,8 @@
 #include "Renderer/FormatExtensionList.h"
 
-#include "Array.h"
-#include "Log.h"
-#include "String.h"
+#include "Core/Array.h"
+#include "Core/Log.h"
+#include "Core/String.h"
 
 #include <cstdio>
 #include <cstdlib>

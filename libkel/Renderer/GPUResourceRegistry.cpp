@@ -1,6 +1,6 @@
 #include "Renderer/GPUResourceRegistry.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <cstdlib>
 

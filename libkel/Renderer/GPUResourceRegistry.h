@@ -11,7 +11,7 @@
 #ifndef KEL_RENDERER_GPURESOURCEREGISTRY_H
 #define KEL_RENDERER_GPURESOURCEREGISTRY_H
 
-#include "Array.h"
+#include "Core/Array.h"
 
 #include <cstdint>
 

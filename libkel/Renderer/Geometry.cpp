@@ -1,6 +1,6 @@
 #include "Renderer/Geometry.h"
 
-#include "FrameHeap.h"
+#include "Core/FrameHeap.h"
 
 #include <cmath>
 #include <cstdlib>

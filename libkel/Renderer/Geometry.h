@@ -18,9 +18,9 @@
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/RGBA.h"
 
-#include "Array.h"
-#include "ObjectPool.h"
-#include "SharedPtr.h"
+#include "Core/Array.h"
+#include "Core/ObjectPool.h"
+#include "Core/SharedPtr.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // frame is not handed out again until the frame after next. Buckets only
 // grow, so once warm a frame allocates nothing.
 
-#include "PtrArray.h"
+#include "Core/PtrArray.h"
 
 #include <cstdint>
 

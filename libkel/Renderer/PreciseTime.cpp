@@ -1,6 +1,6 @@
 #include "Renderer/PreciseTime.h"
 
-#include "AbsoluteTime.h"
+#include "Core/AbsoluteTime.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "Renderer/Program.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,9 +7,9 @@
 #include "Renderer/Texture.h"
 #include "Renderer/Uniform.h"
 
-#include "HandleScope.h"
-#include "Log.h"
-#include "Rect.h"
+#include "Core/HandleScope.h"
+#include "Core/Log.h"
+#include "Core/Rect.h"
 
 #include <cstring>
 

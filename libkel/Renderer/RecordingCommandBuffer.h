@@ -17,7 +17,7 @@
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/CommandStream.h"
 
-#include "Array.h"
+#include "Core/Array.h"
 
 namespace Kel {
 

@@ -2,7 +2,7 @@
 
 #include "Renderer/Geometry.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 namespace Kel {
 

@@ -14,8 +14,8 @@
 #include "Renderer/Texture.h"
 #include "Renderer/Uniform.h"
 
-#include "HandleScope.h"
-#include "Log.h"
+#include "Core/HandleScope.h"
+#include "Core/Log.h"
 
 #include <cmath>
 #include <cstdlib>

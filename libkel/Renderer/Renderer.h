@@ -36,8 +36,8 @@
 #include "Renderer/RenderData.h"
 #include "ZolvinRendererTypes.h"
 
-#include "Array.h"
-#include "Rect.h"
+#include "Core/Array.h"
+#include "Core/Rect.h"
 
 #include <cstdint>
 

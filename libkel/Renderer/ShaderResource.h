@@ -19,7 +19,7 @@
 #include "Renderer/Uniform.h"
 #include "ZolvinEffectDataType.h"
 #include "ZolvinShellTransform.h"
-#include "SharedPtr.h"
+#include "Core/SharedPtr.h"
 
 #include <cstdint>
 #include <cstring>

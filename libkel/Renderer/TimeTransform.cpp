@@ -2,7 +2,7 @@
 
 #include "Renderer/Uniform.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "LuaArgs.h"
 
 #include <cmath>

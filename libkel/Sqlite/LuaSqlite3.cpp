@@ -3,9 +3,9 @@
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "LuaStackGuard.h"
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Sqlite/LuaSqlite3Statement.h"
-#include "String.h"
+#include "Core/String.h"
 
 #include <sqlite3.h>
 

@@ -10,18 +10,18 @@
 #include "platform/ios/ZolvinViewPluginContext.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitOverlay.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 #include "platform/ios/kit/KitScreen.h"
 
-#include "DeferredExit.h"
+#include "Core/DeferredExit.h"
 #include "Audio/PlatformAudioSessionManager.h"
 #include "platform/ios/IPhoneAudioSessionManager.h"
 #include "Events/MemoryWarningEvent.h"
 #include "Events/SystemOpenEvent.h"
-#include "Log.h"
+#include "Core/Log.h"
 #include "Runtime.h"
 
 extern "C" {

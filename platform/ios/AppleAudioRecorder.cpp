@@ -1,7 +1,7 @@
 #include "platform/ios/AppleAudioRecorder.h"
 
 #include "Audio/PlatformAudioSessionManager.h"
-#include "Log.h"
+#include "Core/Log.h"
 #include "platform/ios/kit/KitAudioFile.h"
 #include "platform/ios/kit/KitAudioInputQueue.h"
 #include "platform/ios/kit/KitAudioSession.h"

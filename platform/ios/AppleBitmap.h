@@ -3,7 +3,7 @@
 #ifndef KEL_PLATFORM_IOS_APPLEBITMAP_H
 #define KEL_PLATFORM_IOS_APPLEBITMAP_H
 
-#include "Display/PlatformBitmap.h"
+#include "Display/Textures/PlatformBitmap.h"
 
 namespace Kel {
 

@@ -1,8 +1,8 @@
 #include "platform/ios/AppleDisplayLinkTimer.h"
 
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
-#include "MCallback.h"
+#include "Core/MCallback.h"
 
 namespace Kel {
 

@@ -4,7 +4,7 @@
 #ifndef KEL_PLATFORM_IOS_APPLEGAMEINPUTAXIS_H
 #define KEL_PLATFORM_IOS_APPLEGAMEINPUTAXIS_H
 
-#include "Platform/PlatformInputAxis.h"
+#include "Input/PlatformInputAxis.h"
 
 namespace Kel {
 

@@ -10,7 +10,7 @@
 #ifndef KEL_PLATFORM_IOS_APPLEGAMEINPUTDEVICE_H
 #define KEL_PLATFORM_IOS_APPLEGAMEINPUTDEVICE_H
 
-#include "Platform/PlatformInputDevice.h"
+#include "Input/PlatformInputDevice.h"
 
 #include <string>
 

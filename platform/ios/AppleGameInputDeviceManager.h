@@ -5,7 +5,7 @@
 #ifndef KEL_PLATFORM_IOS_APPLEGAMEINPUTDEVICEMANAGER_H
 #define KEL_PLATFORM_IOS_APPLEGAMEINPUTDEVICEMANAGER_H
 
-#include "Platform/PlatformInputDeviceManager.h"
+#include "Input/PlatformInputDeviceManager.h"
 
 #include <string>
 

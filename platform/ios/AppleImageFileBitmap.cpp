@@ -1,7 +1,7 @@
 #include "platform/ios/AppleImageFileBitmap.h"
 
-#include "IntegerMath.h"
-#include "Log.h"
+#include "Core/IntegerMath.h"
+#include "Core/Log.h"
 #include "platform/ios/HostStandIn.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitPixelOps.h"

@@ -2,19 +2,19 @@
 
 #include "platform/ios/AppleGameInputDevice.h"
 #include "platform/ios/AppleGameInputDeviceManager.h"
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitGameControllers.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include "Events/AccelerometerEvent.h"
 #include "Events/AxisEvent.h"
 #include "Events/InputDeviceStatusEvent.h"
 #include "Events/KeyEvent.h"
-#include "Platform/InputAxisType.h"
-#include "Platform/InputDeviceType.h"
-#include "Platform/MPlatform.h"
+#include "Input/InputAxisType.h"
+#include "Input/InputDeviceType.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
-#include "Platform/PlatformInputAxis.h"
+#include "Input/PlatformInputAxis.h"
 #include "Runtime.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "platform/ios/Kel_Reachability.h"
 #include "platform/ios/ReachabilityCallbackDelegate.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include "LuaContext.h"
 #include "Platform/NetworkStatusEvent.h"

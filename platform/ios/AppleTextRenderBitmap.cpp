@@ -1,6 +1,6 @@
 #include "platform/ios/AppleTextRenderBitmap.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Platform/PlatformFont.h"
 #include "platform/ios/HostStandIn.h"
 #include "platform/ios/kit/KitFont.h"

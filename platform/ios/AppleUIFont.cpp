@@ -1,6 +1,6 @@
 #include "platform/ios/AppleUIFont.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "platform/ios/HostStandIn.h"
 #include "platform/ios/kit/KitFont.h"
 #include "platform/ios/kit/KitFontFace.h"

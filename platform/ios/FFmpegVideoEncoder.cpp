@@ -2,7 +2,7 @@
 
 #include "Audio/mixer/FFmpegLibrary.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <algorithm>
 #include <cmath>

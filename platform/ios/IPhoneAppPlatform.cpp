@@ -14,7 +14,7 @@
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/IPhoneFullscreenVideoPlayer.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 #include "platform/ios/kit/KitWebView.h"
 
 extern "C" {

@@ -2,10 +2,10 @@
 
 #include "Audio/PlatformAudioSessionManager.h"
 #include "Audio/PlatformOpenALPlayer.h"
-#include "Log.h"
+#include "Core/Log.h"
 #include "platform/ios/kit/KitAudioSession.h"
 #include "platform/ios/kit/KitBundle.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "platform/ios/IPhoneDeviceServices.h"
 
-#include "DeviceOrientation.h"
-#include "Log.h"
+#include "Core/DeviceOrientation.h"
+#include "Core/Log.h"
 #include "Platform/MCrypto.h"
 #include "platform/ios/AppleCommonPlatform.h"
 #include "platform/ios/IPhoneHostView.h"

@@ -4,10 +4,10 @@
 #include "platform/ios/IPhoneNativeVideo.h"
 #include "platform/ios/IPhoneVideoLayer.h"
 #include "platform/ios/VideoSoundOutput.h"
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include <algorithm>
 #include <sys/stat.h>

@@ -5,10 +5,10 @@
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitImageWriter.h"
 
-#include "Display/BitmapPaint.h"
-#include "Display/Display.h"
-#include "Display/LuaLibDisplay.h"
-#include "Log.h"
+#include "Display/Paints/BitmapPaint.h"
+#include "Display/Scene/Display.h"
+#include "Display/Library/LuaLibDisplay.h"
+#include "Core/Log.h"
 #include "LuaContext.h"
 #include "Runtime.h"
 

@@ -1,6 +1,6 @@
 #include "platform/ios/IPhoneMailComposer.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Platform/LuaLibSystem.h"
 
 extern "C" {

@@ -2,13 +2,13 @@
 
 #include "platform/ios/FFmpegVideoEncoder.h"
 #include "platform/ios/kit/KitCaptureScreen.h"
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitFileChooser.h"
 #include "platform/ios/kit/KitMicrophone.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <algorithm>
 #include <cmath>

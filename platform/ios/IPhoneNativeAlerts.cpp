@@ -3,7 +3,7 @@
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/kit/KitAlertView.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include "LuaResource.h"
 #include "Native/LuaLibNative.h"

@@ -5,11 +5,11 @@
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitOverlay.h"
 
-#include "Display/Display.h"
-#include "Display/GroupObject.h"
-#include "Display/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Objects/StageObject.h"
 #include "LuaArgs.h"
-#include "Matrix.h"
+#include "Core/Matrix.h"
 #include "Runtime.h"
 
 #include <cmath>

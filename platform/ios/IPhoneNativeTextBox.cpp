@@ -1,6 +1,6 @@
 #include "platform/ios/IPhoneNativeTextBox.h"
 
-#include "Platform/PlatformDisplayObject.h"
+#include "Native/PlatformDisplayObject.h"
 
 #include <cstring>
 

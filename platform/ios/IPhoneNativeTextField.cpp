@@ -2,7 +2,7 @@
 
 #include "platform/ios/kit/KitOverlay.h"
 
-#include "Platform/PlatformDisplayObject.h"
+#include "Native/PlatformDisplayObject.h"
 
 #include <unicode/uregex.h>
 #include <unicode/ustring.h>

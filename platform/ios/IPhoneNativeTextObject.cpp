@@ -7,9 +7,9 @@
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitTouch.h"
 
-#include "Display/Display.h"
-#include "Display/LuaLibDisplay.h"
-#include "Display/LuaNativeFont.h"
+#include "Display/Scene/Display.h"
+#include "Display/Library/LuaLibDisplay.h"
+#include "Display/Text/LuaNativeFont.h"
 #include "LuaArgs.h"
 #include "Renderer/RGBA.h"
 #include "Runtime.h"

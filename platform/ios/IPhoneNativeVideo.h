@@ -13,7 +13,7 @@
 #include "platform/ios/IPhoneNativeDisplayObject.h"
 #include "platform/ios/VideoPlaybackClock.h"
 
-#include "Display/Scene.h"
+#include "Display/Scene/Scene.h"
 
 #include <memory>
 

@@ -1,15 +1,15 @@
 #include "platform/ios/IPhoneNativeWebView.h"
 
 #include "platform/ios/kit/KitOverlay.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 #include "platform/ios/kit/KitWebView.h"
 
-#include "Display/Display.h"
+#include "Display/Scene/Display.h"
 #include "Events/UrlRequestEvent.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Runtime.h"
-#include "String.h"
+#include "Core/String.h"
 
 #include <glib.h>
 

@@ -1,6 +1,6 @@
 #include "platform/ios/IPhonePlatformBase.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "LuaResource.h"
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/IPhoneNativeAlerts.h"

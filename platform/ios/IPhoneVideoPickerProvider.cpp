@@ -4,7 +4,7 @@
 #include "platform/ios/kit/KitCameraSource.h"
 
 #include "Audio/mixer/FFmpegLibrary.h"
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <sys/stat.h>
 

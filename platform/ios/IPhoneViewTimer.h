@@ -6,7 +6,7 @@
 #ifndef KEL_PLATFORM_IOS_IPHONEVIEWTIMER_H
 #define KEL_PLATFORM_IOS_IPHONEVIEWTIMER_H
 
-#include "Platform/PlatformTimer.h"
+#include "Platform/Interface/PlatformTimer.h"
 
 namespace Kel {
 

@@ -6,12 +6,12 @@
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitWebView.h"
 
-#include "Display/Display.h"
-#include "Log.h"
+#include "Display/Scene/Display.h"
+#include "Core/Log.h"
 #include "Runtime.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/MPlatform.h"
-#include "String.h"
+#include "Platform/Interface/MPlatform.h"
+#include "Core/String.h"
 
 #include <glib.h>
 

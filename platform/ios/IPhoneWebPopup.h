@@ -17,7 +17,7 @@
 #ifndef KEL_PLATFORM_IOS_IPHONEWEBPOPUP_H
 #define KEL_PLATFORM_IOS_IPHONEWEBPOPUP_H
 
-#include "Platform/PlatformWebPopup.h"
+#include "Native/PlatformWebPopup.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "platform/ios/Kel_Reachability.h"
 
-#include "platform/ios/kit/Network/KitReachabilityMonitor.h"
+#include "platform/network/KitReachabilityMonitor.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/ios/ZolvinHostPlatform.h"
 
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 
 namespace Kel {
 

@@ -5,7 +5,7 @@
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitScreen.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <string>
 

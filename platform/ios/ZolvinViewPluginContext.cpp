@@ -3,7 +3,7 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/ZolvinViewController.h"
 
-#include "Display/Display.h"
+#include "Display/Scene/Display.h"
 #include "Runtime.h"
 
 #include <cmath>

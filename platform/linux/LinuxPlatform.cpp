@@ -1,10 +1,10 @@
 #include "LinuxPlatform.h"
 
-#include "Allocator.h"
+#include "Core/Allocator.h"
 #include "LinuxTimer.h"
-#include "Log.h"
+#include "Core/Log.h"
 #include "Runtime.h"
-#include "AbsoluteTime.h"
+#include "Core/AbsoluteTime.h"
 
 #include <algorithm>
 #include <chrono>

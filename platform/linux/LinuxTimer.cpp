@@ -1,7 +1,7 @@
 #include "LinuxTimer.h"
 
 #include "LinuxPlatform.h"
-#include "MCallback.h"
+#include "Core/MCallback.h"
 
 namespace Kel {
 

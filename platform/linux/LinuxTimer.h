@@ -5,7 +5,7 @@
 #ifndef KEL_LINUX_TIMER_H
 #define KEL_LINUX_TIMER_H
 
-#include "Platform/PlatformTimer.h"
+#include "Platform/Interface/PlatformTimer.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "DdgReachability.h"
 
-#include "platform/ios/kit/Network/KitNetworkLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
 namespace Zolvin {
 
@@ -38,8 +38,8 @@ AppleReachability::AppleReachability(lua_State* L, int type, const std::string& 
     fDelegate->networkReachability = this;
     AppleReachabilityCallbackDelegate* delegate = fDelegate.get();
     fReachability->StartNotifier([delegate] { delegate->ReachabilityChanged(); });
-    Kel::KitNetworkLoop::PerformAfterDelay(delegate, kFirstReportDelay,
-                                           [delegate] { delegate->InvokeFirstTimeChangeCallbackIfNecessary(); });
+    Kel::KitRunLoop::Main().PerformAfterDelay(delegate, kFirstReportDelay,
+                                               [delegate] { delegate->InvokeFirstTimeChangeCallbackIfNecessary(); });
 }
 
 AppleReachability::~AppleReachability()
@@ -50,7 +50,7 @@ AppleReachability::~AppleReachability()
     }
     if (fDelegate)
     {
-        Kel::KitNetworkLoop::CancelPerforms(fDelegate.get());
+        Kel::KitRunLoop::Main().CancelPreviousPerformRequests(fDelegate.get());
         fDelegate->networkReachability = nullptr;
     }
 }

@@ -1,6 +1,6 @@
 #include "DdgReachability.h"
 
-#include "platform/ios/kit/Network/KitReachabilityMonitor.h"
+#include "platform/network/KitReachabilityMonitor.h"
 
 #include <cstdio>
 

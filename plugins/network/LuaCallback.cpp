@@ -3,7 +3,7 @@
 #include "NetworkRequestState.h"
 #include "NSRequestCanceller.h"
 
-#include "platform/ios/kit/Network/KitNetworkLoop.h"
+#include "platform/runloop/KitClock.h"
 
 namespace Zolvin {
 
@@ -34,7 +34,7 @@ bool LuaCallback::CallWithNetworkRequestState(NetworkRequestState& state)
     {
         return false;
     }
-    const double now = Kel::KitNetworkLoop::Now();
+    const double now = Kel::KitClock::Now();
     if (state.fPhase == fLastNotificationPhase
         && now < fLastNotificationTime + (double)(fMinNotificationIntervalMs / 1000))
     {

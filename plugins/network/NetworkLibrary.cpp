@@ -2,13 +2,13 @@
 
 #include "ConnectionManager.h"
 #include "NSRequestCanceller.h"
-#include "platform/ios/kit/Network/KitCharsets.h"
+#include "platform/network/KitCharsets.h"
 #include "NetworkRequestParameters.h"
 #include "PlatformReachability.h"
 #include "ZolvinURLConnection.h"
 
-#include "platform/ios/kit/Network/KitHttpClient.h"
-#include "platform/ios/kit/Network/KitReachabilityMonitor.h"
+#include "platform/network/KitHttpClient.h"
+#include "platform/network/KitReachabilityMonitor.h"
 
 #include "ZolvinPlugin.h"
 

@@ -1,9 +1,9 @@
 #include "NetworkRequestParameters.h"
 
 #include "LuaCallback.h"
-#include "platform/ios/kit/Network/KitCharsets.h"
+#include "platform/network/KitCharsets.h"
 
-#include "platform/ios/kit/Network/KitHttpClient.h"
+#include "platform/network/KitHttpClient.h"
 
 #include "ZolvinPlugin.h"
 

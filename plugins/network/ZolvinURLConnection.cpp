@@ -3,7 +3,7 @@
 #include "ConnectionManager.h"
 #include "LuaCallback.h"
 #include "NSRequestCanceller.h"
-#include "platform/ios/kit/Network/KitCharsets.h"
+#include "platform/network/KitCharsets.h"
 #include "NetworkRequestParameters.h"
 #include "NetworkRequestState.h"
 

@@ -10,9 +10,9 @@
 
 #include "CustomObjectHooks.h"
 #include "CustomObjectProxyVTable.h"
-#include "Display/DisplayObject.h"
-#include "Display/GroupObject.h"
-#include "Matrix.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/GroupObject.h"
+#include "Core/Matrix.h"
 #include "Renderer/Renderer.h"
 
 #include <cstring>

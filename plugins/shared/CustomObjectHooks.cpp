@@ -1,6 +1,6 @@
 #include "CustomObjectHooks.h"
 
-#include "Display/DisplayObject.h"
+#include "Display/Objects/DisplayObject.h"
 #include "LuaProxyVTable.h"
 
 #include <cstring>

@@ -2,12 +2,12 @@
 
 #include "ZolvinPlugin.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
-#include "Platform/MPlatform.h"
-#include "String.h"
+#include "Platform/Interface/MPlatform.h"
+#include "Core/String.h"
 
 #include <cstdio>
 #include <cstring>

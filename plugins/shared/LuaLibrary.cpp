@@ -7,7 +7,7 @@
 // name. Its functions reach it through a light-userdata upvalue.
 #include "ZolvinLuaLibrary.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "PluginEntry.h"

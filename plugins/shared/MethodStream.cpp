@@ -1,6 +1,6 @@
 #include "MethodStream.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <algorithm>
 #include <cstring>

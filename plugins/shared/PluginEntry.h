@@ -8,7 +8,7 @@
 #ifndef KEL_PLUGIN_ENTRY_H
 #define KEL_PLUGIN_ENTRY_H
 
-#include "Log.h"
+#include "Core/Log.h"
 
 extern "C" {
 #include "lua.h"

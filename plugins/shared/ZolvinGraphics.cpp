@@ -5,11 +5,11 @@
 // makes the function answer its failure value and touch nothing.
 #include "ZolvinPlugin.h"
 
-#include "Display/Display.h"
-#include "Display/TextureFactory.h"
-#include "Display/TextureResource.h"
-#include "Display/TextureResourceExternalAdapter.h"
-#include "HandleScope.h"
+#include "Display/Scene/Display.h"
+#include "Display/Textures/TextureFactory.h"
+#include "Display/Textures/TextureResource.h"
+#include "Display/Textures/TextureResourceExternalAdapter.h"
+#include "Core/HandleScope.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "PluginEntry.h"

@@ -8,7 +8,7 @@
 #include "ZolvinPlugin.h"
 
 #include "BuiltInModules.h"
-#include "Log.h"
+#include "Core/Log.h"
 #include "Lua.h"
 #include "PluginEntry.h"
 

@@ -4,7 +4,7 @@
 // only the property rendering lives here.
 #include "ZolvinPlugin.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"

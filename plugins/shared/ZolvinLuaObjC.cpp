@@ -1,10 +1,10 @@
 #include "ZolvinLuaObjC.h"
 
-#include "Display/PlatformBitmap.h"
+#include "Display/Textures/PlatformBitmap.h"
 #include "LuaContext.h"
 #include "MKeyValueCoding.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Runtime.h"
 #include "ZolvinValueRecord.h"
 

@@ -2,11 +2,11 @@
 // ZolvinLuaObjC, and images pushed as display objects.
 #include "ZolvinPlugin.h"
 
-#include "Display/BitmapPaint.h"
-#include "Display/BufferBitmap.h"
-#include "Display/Display.h"
-#include "Display/LuaLibDisplay.h"
-#include "Display/TextureFactory.h"
+#include "Display/Paints/BitmapPaint.h"
+#include "Display/Textures/BufferBitmap.h"
+#include "Display/Scene/Display.h"
+#include "Display/Library/LuaLibDisplay.h"
+#include "Display/Textures/TextureFactory.h"
 #include "LuaContext.h"
 #include "PluginEntry.h"
 #include "Runtime.h"

@@ -17,7 +17,7 @@
 // proxy are alive, and it never touches the Lua stack after it returns.
 #include "ZolvinPlugin.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Lua.h"
 #include "PluginEntry.h"
 

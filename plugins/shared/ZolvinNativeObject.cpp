@@ -4,12 +4,12 @@
 // display's factors, the Lua handle, insertion and push, then the view.
 #include "ZolvinPlugin.h"
 
-#include "Display/Display.h"
-#include "Display/LuaLibDisplay.h"
+#include "Display/Scene/Display.h"
+#include "Display/Library/LuaLibDisplay.h"
 #include "LuaContext.h"
-#include "Platform/MPlatform.h"
-#include "Platform/PlatformDisplayObject.h"
-#include "Rect.h"
+#include "Platform/Interface/MPlatform.h"
+#include "Native/PlatformDisplayObject.h"
+#include "Core/Rect.h"
 #include "Runtime.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "AbsoluteTime.h"
+#include "Core/AbsoluteTime.h"
 
 #include <gtest/gtest.h>
 

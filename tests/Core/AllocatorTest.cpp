@@ -1,4 +1,4 @@
-#include "Allocator.h"
+#include "Core/Allocator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Array.h"
-#include "LightPtrArray.h"
-#include "PtrArray.h"
+#include "Core/Array.h"
+#include "Core/LightPtrArray.h"
+#include "Core/PtrArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DeviceOrientation.h"
+#include "Core/DeviceOrientation.h"
 
 #include <gtest/gtest.h>
 

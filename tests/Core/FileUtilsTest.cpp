@@ -1,5 +1,5 @@
 #include "tests/Core/Archive/ArchiveTestSupport.h"
-#include "FileUtils.h"
+#include "Core/FileUtils.h"
 
 #include <gtest/gtest.h>
 

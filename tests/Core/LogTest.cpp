@@ -1,7 +1,7 @@
-#include "Allocator.h"
+#include "Core/Allocator.h"
 #include "tests/Support/CaptureStdout.h"
-#include "Log.h"
-#include "OperationResult.h"
+#include "Core/Log.h"
+#include "Core/OperationResult.h"
 
 #include <gtest/gtest.h>
 

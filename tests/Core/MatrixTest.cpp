@@ -1,4 +1,4 @@
-#include "Matrix.h"
+#include "Core/Matrix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ObjectPool.h"
+#include "Core/ObjectPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PageAllocator.h"
+#include "Core/PageAllocator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "IntegerMath.h"
-#include "Point.h"
-#include "Real.h"
-#include "Rect.h"
+#include "Core/IntegerMath.h"
+#include "Core/Point.h"
+#include "Core/Real.h"
+#include "Core/Rect.h"
 
 #include <gtest/gtest.h>
 

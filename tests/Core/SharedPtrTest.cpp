@@ -1,6 +1,6 @@
 #include "tests/Support/CaptureStdout.h"
-#include "SharedPtr.h"
-#include "WeakPtr.h"
+#include "Core/SharedPtr.h"
+#include "Core/WeakPtr.h"
 
 #include <gtest/gtest.h>
 

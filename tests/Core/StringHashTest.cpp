@@ -1,4 +1,4 @@
-#include "StringHash.h"
+#include "Core/StringHash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "IntArray.h"
-#include "ShortArray.h"
-#include "String.h"
-#include "StringArray.h"
+#include "Core/IntArray.h"
+#include "Core/ShortArray.h"
+#include "Core/String.h"
+#include "Core/StringArray.h"
 
 #include <gtest/gtest.h>
 

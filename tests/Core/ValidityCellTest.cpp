@@ -1,4 +1,4 @@
-#include "ValidityCell.h"
+#include "Core/ValidityCell.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitCameraSource.h"
 
-#include "Display/VideoTestPatternTexture.h"
+#include "Display/Textures/VideoTestPatternTexture.h"
 #include "Runtime.h"
 
 #include "lauxlib.h"

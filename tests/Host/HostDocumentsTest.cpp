@@ -3,8 +3,8 @@
 // second launch of the same game reads it back.
 #include "HostFixture.h"
 
-#include "Platform/MPlatform.h"
-#include "String.h"
+#include "Platform/Interface/MPlatform.h"
+#include "Core/String.h"
 #include "platform/ios/ZolvinView.h"
 
 #include "Runtime.h"

@@ -5,11 +5,11 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitApplication.h"
 
-#include "Display/Display.h"
-#include "Display/DisplayObject.h"
-#include "Display/StageObject.h"
-#include "Point.h"
-#include "Rect.h"
+#include "Display/Scene/Display.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/StageObject.h"
+#include "Core/Point.h"
+#include "Core/Rect.h"
 #include "Runtime.h"
 
 extern "C" {

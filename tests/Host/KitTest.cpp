@@ -11,11 +11,11 @@
 #include "platform/ios/ZolvinAppDelegate.h"
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitBundle.h"
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitEventScript.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
-#include "MCallback.h"
+#include "Core/MCallback.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitCameraSource.h"
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitFileChooser.h"
 
 #include "LuaContext.h"
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Platform/PlatformImageProvider.h"
 #include "Platform/PlatformVideoProvider.h"
 #include "Runtime.h"

@@ -10,7 +10,7 @@
 #include "platform/ios/kit/KitModalLayer.h"
 #include "platform/ios/kit/KitPresenter.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Runtime.h"
 
 extern "C" {

@@ -8,7 +8,7 @@
 #include "platform/ios/IPhoneVideoLayer.h"
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/ZolvinView.h"
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "Runtime.h"
 

@@ -10,8 +10,8 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitOverlay.h"
 
-#include "Log.h"
-#include "Platform/PlatformDisplayObject.h"
+#include "Core/Log.h"
+#include "Native/PlatformDisplayObject.h"
 #include "Runtime.h"
 #include "ZolvinPlugin.h"
 

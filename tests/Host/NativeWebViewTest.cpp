@@ -19,7 +19,7 @@
 #include "platform/ios/kit/KitWebView.h"
 
 #include "Runtime.h"
-#include "Platform/PlatformDisplayObject.h"
+#include "Native/PlatformDisplayObject.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,14 +7,14 @@
 
 #include "LuaContext.h"
 #include "LuaResource.h"
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Platform/PlatformReachability.h"
 #include "Runtime.h"
 #include "platform/ios/AppleDataStream.h"
 #include "platform/ios/Kel_Reachability.h"
-#include "platform/ios/kit/KitClock.h"
-#include "platform/ios/kit/KitRunLoop.h"
-#include "platform/ios/kit/Network/KitReachabilityMonitor.h"
+#include "platform/runloop/KitClock.h"
+#include "platform/runloop/KitRunLoop.h"
+#include "platform/network/KitReachabilityMonitor.h"
 #include "platform/ios/ZolvinView.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
 // way whichever entry writes them (the toolkit, the plugin exports,
 // Lua::Warning), the number, integer and option checks with the messages
 // they give, and the stack-balance guard of the binding entries.
-#include "Log.h"
+#include "Core/Log.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaStackGuard.h"

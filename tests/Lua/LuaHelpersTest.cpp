@@ -5,7 +5,7 @@
 #include "Lua.h"
 #include "LuaContext.h"
 #include "LinuxPlatform.h"
-#include "MCriticalSection.h"
+#include "Core/MCriticalSection.h"
 
 #include <gtest/gtest.h>
 

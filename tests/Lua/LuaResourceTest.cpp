@@ -11,7 +11,7 @@
 #include "LuaUserdataProxy.h"
 #include "MEvent.h"
 #include "MLuaUserdataAdapter.h"
-#include "StringHash.h"
+#include "Core/StringHash.h"
 #include "Platform/LuaLibSystem.h"
 #include "ZolvinPlugin.h"
 #include "UserdataWrapper.h"

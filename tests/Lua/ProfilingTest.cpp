@@ -4,7 +4,7 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Profiling.h"
-#include "Display/Display.h"
+#include "Display/Scene/Display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ProxyTestObject.h"
 
-#include "String.h"
-#include "StringHash.h"
+#include "Core/String.h"
+#include "Core/StringHash.h"
 
 #include <gtest/gtest.h>
 

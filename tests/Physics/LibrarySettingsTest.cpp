@@ -4,7 +4,7 @@
 // infinities, a scale of 0) refused with an error line, changing nothing.
 #include "tests/Physics/PhysicsGame.h"
 
-#include "Display/Display.h"
+#include "Display/Scene/Display.h"
 #include "Physics/PhysicsWorld.h"
 
 #include <box2d/b2_common.h>

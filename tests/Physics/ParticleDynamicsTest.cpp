@@ -6,7 +6,7 @@
 #include "tests/Physics/ParticleGame.h"
 
 #include "Physics/ParticleSolver.h"
-#include "WorkerPool.h"
+#include "Core/WorkerPool.h"
 
 #include <box2d/b2_body.h>
 

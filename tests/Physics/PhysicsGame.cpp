@@ -1,6 +1,6 @@
 #include "tests/Physics/PhysicsGame.h"
 
-#include "Display/DisplayObject.h"
+#include "Display/Objects/DisplayObject.h"
 #include "Physics/DisplayObjectExtensions.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runtime.h"

@@ -4,7 +4,7 @@
 #include "PlatformFixture.h"
 #include "tests/Support/HeadlessGame.h"
 
-#include "DeviceOrientation.h"
+#include "Core/DeviceOrientation.h"
 #include "Platform/MCrypto.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/IPhoneDeviceServices.h"

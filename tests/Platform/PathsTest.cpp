@@ -4,8 +4,8 @@
 // temporary tree.
 #include "PlatformFixture.h"
 
-#include "Platform/PreferenceCollection.h"
-#include "String.h"
+#include "Platform/Interface/PreferenceCollection.h"
+#include "Core/String.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/kit/KitFileManager.h"
 

@@ -1,7 +1,7 @@
 #include "PlatformFixture.h"
 
 #include "LuaConstant.h"
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "LuaContext.h"
 #include "Platform/LuaLibSystem.h"
 

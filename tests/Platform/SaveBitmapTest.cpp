@@ -3,7 +3,7 @@
 // folder of the game's home.
 #include "PlatformFixture.h"
 
-#include "Display/BufferBitmap.h"
+#include "Display/Textures/BufferBitmap.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitImage.h"

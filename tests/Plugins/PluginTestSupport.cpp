@@ -1,6 +1,6 @@
 #include "PluginTestSupport.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // allocation of this test binary is counted (operator new ends in malloc).
 #include "NullRendererFixture.h"
 
-#include "Rect.h"
+#include "Core/Rect.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 #include "Renderer/ShaderResource.h"
 #include "ZolvinVertexExtension.h"
 
-#include "Rect.h"
-#include "SharedPtr.h"
+#include "Core/Rect.h"
+#include "Core/SharedPtr.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "Renderer/FormatExtensionList.h"
 
-#include "Log.h"
-#include "String.h"
+#include "Core/Log.h"
+#include "Core/String.h"
 
 #include <gtest/gtest.h>
 

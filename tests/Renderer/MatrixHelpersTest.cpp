@@ -1,7 +1,7 @@
 #include "Renderer/MatrixHelpers.h"
 #include "Renderer/PreciseTime.h"
 
-#include "AbsoluteTime.h"
+#include "Core/AbsoluteTime.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Renderer/ProgramFactory.h"
 #include "Renderer/ProgramHeader.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <gtest/gtest.h>
 

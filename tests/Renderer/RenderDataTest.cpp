@@ -1,7 +1,7 @@
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <gtest/gtest.h>
 

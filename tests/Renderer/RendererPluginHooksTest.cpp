@@ -4,7 +4,7 @@
 
 #include "Renderer/ShaderResource.h"
 
-#include "HandleScope.h"
+#include "Core/HandleScope.h"
 
 #include <cstring>
 #include <string>

@@ -4,7 +4,7 @@
 #include "Renderer/FrameBufferObject.h"
 #include "Renderer/GPUResource.h"
 
-#include "Rect.h"
+#include "Core/Rect.h"
 
 #include <cstring>
 

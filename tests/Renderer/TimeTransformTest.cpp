@@ -1,7 +1,7 @@
 #include "Renderer/TimeTransform.h"
 #include "Renderer/Uniform.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <gtest/gtest.h>
 

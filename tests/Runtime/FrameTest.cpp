@@ -3,8 +3,8 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Scheduler.h"
-#include "Display/Display.h"
-#include "Task.h"
+#include "Display/Scene/Display.h"
+#include "Core/Task.h"
 
 #include <gtest/gtest.h>
 

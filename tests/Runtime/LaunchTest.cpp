@@ -4,7 +4,7 @@
 
 #include "LinuxTimer.h"
 #include "Audio/PlatformOpenALPlayer.h"
-#include "Display/Display.h"
+#include "Display/Scene/Display.h"
 #include "Physics/PhysicsWorld.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // live by.
 #include "tests/Support/HeadlessGame.h"
 
-#include "CachedResource.h"
+#include "Core/CachedResource.h"
 
 #include <gtest/gtest.h>
 

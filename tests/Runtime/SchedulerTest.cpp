@@ -3,8 +3,8 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Scheduler.h"
-#include "Task.h"
-#include "TaskInbox.h"
+#include "Core/Task.h"
+#include "Core/TaskInbox.h"
 
 #include <gtest/gtest.h>
 

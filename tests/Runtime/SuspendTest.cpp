@@ -4,7 +4,7 @@
 #include "LinuxTimer.h"
 #include "Scheduler.h"
 #include "Audio/PlatformOpenALPlayer.h"
-#include "Task.h"
+#include "Core/Task.h"
 
 #include <gtest/gtest.h>
 

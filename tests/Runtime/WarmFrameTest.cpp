@@ -9,7 +9,7 @@
 // the engine's and are let through uncounted; whether anyone's memory churn
 // reaches the system shows in the heap's size, which grows only by brk or
 // mmap.
-#include "Display/GroupObject.h"
+#include "Display/Objects/GroupObject.h"
 #include "tests/Support/HeadlessGame.h"
 #include "ZolvinPlugin.h"
 

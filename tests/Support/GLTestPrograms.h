@@ -10,7 +10,7 @@
 #include "Renderer/Program.h"
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/ShaderResource.h"
-#include "SharedPtr.h"
+#include "Core/SharedPtr.h"
 
 #include <gtest/gtest.h>
 

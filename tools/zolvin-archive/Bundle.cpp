@@ -1,7 +1,7 @@
 #include "Bundle.h"
 
 #include "ArchiveTool.h"
-#include "FileUtils.h"
+#include "Core/FileUtils.h"
 
 #include <algorithm>
 #include <cerrno>

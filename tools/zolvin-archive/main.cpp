@@ -2,7 +2,7 @@
 // application bundle folders from game folders.
 #include "ArchiveTool.h"
 #include "Bundle.h"
-#include "FileUtils.h"
+#include "Core/FileUtils.h"
 
 #include <climits>
 #include <cstdio>

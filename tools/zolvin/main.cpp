@@ -42,15 +42,15 @@
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitCameraSource.h"
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitEventScript.h"
 #include "platform/ios/kit/KitGameControllers.h"
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitGLView.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 #include "platform/ios/kit/KitScreen.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "LuaInterrupt.h"
 #include "Runtime.h"
 

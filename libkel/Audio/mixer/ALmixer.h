@@ -18,7 +18,7 @@
 #ifndef KEL_AUDIO_MIXER_ALMIXER_H
 #define KEL_AUDIO_MIXER_ALMIXER_H
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "SoundStream.h"
 
 #include <AL/al.h>

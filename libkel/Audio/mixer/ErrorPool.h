@@ -9,7 +9,7 @@
 #ifndef KEL_AUDIO_MIXER_ERROR_POOL_H
 #define KEL_AUDIO_MIXER_ERROR_POOL_H
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <cstdarg>
 

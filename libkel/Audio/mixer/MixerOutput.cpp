@@ -1,6 +1,6 @@
 #include "MixerOutput.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <AL/alext.h>
 

@@ -10,7 +10,7 @@
 #ifndef KEL_AUDIO_MIXER_SOUND_DECODER_H
 #define KEL_AUDIO_MIXER_SOUND_DECODER_H
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "SoundStream.h"
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include "Renderer/Effects/ShaderData.h"
 #include "Renderer/TextureVolatile.h"
 
-#include "HandleScope.h"
-#include "Log.h"
+#include "Core/HandleScope.h"
+#include "Core/Log.h"
 
 namespace Kel {
 

@@ -21,7 +21,7 @@
 
 #include "Renderer/ShaderResource.h"
 #include "Renderer/ShaderTypes.h"
-#include "SharedPtr.h"
+#include "Core/SharedPtr.h"
 
 #include <cstdint>
 

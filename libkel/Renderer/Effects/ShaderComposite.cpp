@@ -9,7 +9,7 @@
 #include "Renderer/Effects/ShaderProxy.h"
 #include "Renderer/Texture.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "LuaUserdataProxy.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "LuaUserdataProxy.h"
 #include "Lua.h"
-#include "StringHash.h"
+#include "Core/StringHash.h"
 
 namespace Kel {
 

@@ -11,7 +11,7 @@
 #define KEL_RENDERER_SHADERDATA_H
 
 #include "Renderer/Uniform.h"
-#include "WeakPtr.h"
+#include "Core/WeakPtr.h"
 
 #include <cstdint>
 

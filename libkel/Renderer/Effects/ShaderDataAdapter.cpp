@@ -7,7 +7,7 @@
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
-#include "StringHash.h"
+#include "Core/StringHash.h"
 
 #include <cstdio>
 

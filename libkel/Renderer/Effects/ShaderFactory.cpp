@@ -12,7 +12,7 @@
 #include "ZolvinVertexExtension.h"
 
 #include "EmbeddedChunks.h"
-#include "Log.h"
+#include "Core/Log.h"
 #include "Lua.h"
 
 #include <algorithm>

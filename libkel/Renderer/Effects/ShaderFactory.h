@@ -28,7 +28,7 @@
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/ShaderName.h"
 #include "Renderer/ShaderTypes.h"
-#include "SharedPtr.h"
+#include "Core/SharedPtr.h"
 
 #include <cstdint>
 #include <map>

@@ -2,7 +2,7 @@
 
 #include "Renderer/RenderData.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 namespace Kel {
 

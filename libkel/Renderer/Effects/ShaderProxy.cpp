@@ -1,6 +1,6 @@
 #include "Renderer/Effects/ShaderProxy.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 namespace Kel {
 

@@ -1,6 +1,6 @@
 #include "Renderer/GL/GLCapabilities.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <EGL/egl.h>
 

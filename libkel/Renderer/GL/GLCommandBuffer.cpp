@@ -9,7 +9,7 @@
 #include "Renderer/GL/GLProgram.h"
 #include "Renderer/GL/GLTexture.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>

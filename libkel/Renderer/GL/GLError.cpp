@@ -1,6 +1,6 @@
 #include "Renderer/GL/GLError.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <GLES2/gl2.h>
 

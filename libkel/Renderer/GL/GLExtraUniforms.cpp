@@ -1,6 +1,6 @@
 #include "Renderer/GL/GLExtraUniforms.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Renderer/GL/GLProgramUniformsCache.h"
 
 #include <GLES2/gl2.h>

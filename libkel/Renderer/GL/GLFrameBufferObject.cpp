@@ -5,7 +5,7 @@
 #include "Renderer/GL/GLTexture.h"
 #include "Renderer/Texture.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <GLES2/gl2.h>
 

@@ -18,7 +18,7 @@
 #ifndef KEL_GLHEADLESSCONTEXT_H
 #define KEL_GLHEADLESSCONTEXT_H
 
-#include "OperationResult.h"
+#include "Core/OperationResult.h"
 
 #include <cstdint>
 #include <vector>

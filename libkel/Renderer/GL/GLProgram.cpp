@@ -1,6 +1,6 @@
 #include "Renderer/GL/GLProgram.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/GL/GLCapabilities.h"
 #include "Renderer/GL/GLExtraUniforms.h"

@@ -3,7 +3,7 @@
 #include "Renderer/GL/GLCapabilities.h"
 #include "Renderer/GL/GLObjectCounts.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>

@@ -2,7 +2,7 @@
 
 #include "Renderer/Null/NullProgram.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "platform/ios/kit/KitApplicationDelegate.h"
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitGameControllers.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include "LuaInterrupt.h"
 

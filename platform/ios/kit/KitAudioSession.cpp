@@ -1,6 +1,6 @@
 #include "platform/ios/kit/KitAudioSession.h"
 
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include <cstring>
 

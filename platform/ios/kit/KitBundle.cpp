@@ -2,7 +2,7 @@
 
 #include "platform/ios/kit/KitFileManager.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <plist/plist.h>
 

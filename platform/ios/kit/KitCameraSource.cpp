@@ -1,6 +1,6 @@
 #include "platform/ios/kit/KitCameraSource.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <libv4l2.h>
 #include <linux/videodev2.h>

@@ -1,9 +1,9 @@
 #include "platform/ios/kit/KitEventScript.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "platform/ios/kit/KitAudioSession.h"
 #include "platform/ios/kit/KitApplication.h"
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitDevice.h"
 #include "platform/ios/kit/KitFileChooser.h"
 #include "platform/ios/kit/KitGameControllers.h"
@@ -12,7 +12,7 @@
 #include "platform/ios/kit/KitInput.h"
 #include "platform/ios/kit/KitPress.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include <algorithm>
 #include <cmath>

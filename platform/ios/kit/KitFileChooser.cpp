@@ -1,8 +1,8 @@
 #include "platform/ios/kit/KitFileChooser.h"
 
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include "platform/ios/kit/KitGtkLibrary.h"
 #include "platform/ios/kit/KitGtkCalls.h"

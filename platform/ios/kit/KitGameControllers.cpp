@@ -1,6 +1,6 @@
 #include "platform/ios/kit/KitGameControllers.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <SDL.h>
 

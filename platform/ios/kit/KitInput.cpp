@@ -1,6 +1,6 @@
 #include "platform/ios/kit/KitInput.h"
 
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitResponder.h"
 
 #include <SDL.h>

@@ -2,7 +2,7 @@
 
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitImage.h"
-#include "platform/ios/kit/Network/KitHttpClient.h"
+#include "platform/network/KitHttpClient.h"
 
 #include <cstdio>
 #include <functional>

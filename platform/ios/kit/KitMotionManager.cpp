@@ -1,7 +1,7 @@
 #include "platform/ios/kit/KitMotionManager.h"
 
-#include "platform/ios/kit/KitClock.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitClock.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include <SDL.h>
 

@@ -1,9 +1,9 @@
 #include "platform/ios/kit/KitOverlay.h"
 
-#include "platform/ios/kit/KitClock.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitImage.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,10 +1,10 @@
 #include "platform/ios/kit/KitWebView.h"
 
-#include "platform/ios/kit/KitClock.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitClock.h"
+#include "platform/runloop/KitRunLoop.h"
 #include "platform/ios/kit/KitTouch.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include "platform/ios/kit/KitGtkLibrary.h"
 #include "platform/ios/kit/KitGtkCalls.h"

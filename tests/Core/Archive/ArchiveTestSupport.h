@@ -3,7 +3,7 @@
 #ifndef KEL_TESTS_CORE_ARCHIVE_ARCHIVE_TEST_SUPPORT_H
 #define KEL_TESTS_CORE_ARCHIVE_ARCHIVE_TEST_SUPPORT_H
 
-#include "FileUtils.h"
+#include "Core/FileUtils.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -11,9 +11,9 @@
 // and what each argument takes, the properties with what they take.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/StageObject.h"
-#include "Log.h"
+#include "Display/Scene/Display.h"
+#include "Display/Objects/StageObject.h"
+#include "Core/Log.h"
 
 #include <gtest/gtest.h>
 

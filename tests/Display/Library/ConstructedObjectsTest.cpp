@@ -3,9 +3,9 @@
 // through their own tables, and changes made from Lua draw.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/DisplayObject.h"
-#include "Display/GroupObject.h"
-#include "Display/StageObject.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Objects/StageObject.h"
 #include "Runtime.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "PaintHelpers.h"
 #include "tests/Support/BitmapTestSupport.h"
 
-#include "Display/DisplayDefaults.h"
-#include "Display/Paint.h"
+#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Paints/Paint.h"
 
 namespace PaintTest
 {

@@ -3,9 +3,9 @@
 // introspection keys, the methods, and where the last change came from.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/DisplayDefaults.h"
-#include "Display/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/StageObject.h"
 #include "LuaProxy.h"
 #include "Runtime.h"
 

@@ -4,8 +4,8 @@
 //
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/ShellTransformSet.h"
+#include "Display/Scene/Display.h"
+#include "Display/Library/ShellTransformSet.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Effects/ShaderFactory.h"

@@ -3,7 +3,7 @@
 // only plugin textures give up a context.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
+#include "Display/Scene/Display.h"
 #include "Renderer/Effects/ShaderFactory.h"
 #include "ZolvinShellTransform.h"
 #include "ZolvinVertexExtension.h"

@@ -2,8 +2,8 @@
 // releaseTextures and getFontMetrics run from Lua on a real display.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/TextureFactory.h"
+#include "Display/Scene/Display.h"
+#include "Display/Textures/TextureFactory.h"
 #include "FilePath.h"
 #include "Renderer/Renderer.h"
 

@@ -3,12 +3,12 @@
 // from Lua draw.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/DisplayObject.h"
-#include "Display/GroupObject.h"
-#include "Display/LineObject.h"
-#include "Display/OpenPath.h"
-#include "Display/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Paths/LineObject.h"
+#include "Display/Paths/OpenPath.h"
+#include "Display/Objects/StageObject.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/Effects/ShaderFactory.h"
 #include "Runtime.h"

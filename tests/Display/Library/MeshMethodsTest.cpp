@@ -3,11 +3,11 @@
 // updates from tables or buffers.
 #include "PathHelpers.h"
 
-#include "Display/DisplayObject.h"
-#include "Display/MeshTesselator.h"
-#include "Display/ShapeObject.h"
-#include "Display/ShapePath.h"
-#include "Display/VertexCache.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Paths/MeshTesselator.h"
+#include "Display/Paths/ShapeObject.h"
+#include "Display/Paths/ShapePath.h"
+#include "Display/Paths/VertexCache.h"
 
 #include <vector>
 

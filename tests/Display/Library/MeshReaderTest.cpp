@@ -3,11 +3,11 @@
 // the input they refuse.
 #include "PathHelpers.h"
 
-#include "Display/MeshTesselator.h"
-#include "Display/ShapeAdapterMesh.h"
-#include "Display/ShapeAdapterPolygon.h"
-#include "Display/ShapePath.h"
-#include "Display/TesselatorPolygon.h"
+#include "Display/Paths/MeshTesselator.h"
+#include "Display/Paths/ShapeAdapterMesh.h"
+#include "Display/Paths/ShapeAdapterPolygon.h"
+#include "Display/Paths/ShapePath.h"
+#include "Display/Paths/TesselatorPolygon.h"
 #include "Runtime.h"
 
 #include <vector>

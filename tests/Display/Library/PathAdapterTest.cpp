@@ -3,14 +3,14 @@
 // path.
 #include "PathHelpers.h"
 
-#include "Display/DisplayObject.h"
-#include "Display/RectPath.h"
-#include "Display/ShapeAdapterCircle.h"
-#include "Display/ShapeObject.h"
-#include "Display/ShapePath.h"
-#include "Display/TesselatorCircle.h"
-#include "Display/TesselatorRect.h"
-#include "Display/TesselatorRoundedRect.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Paths/RectPath.h"
+#include "Display/Paths/ShapeAdapterCircle.h"
+#include "Display/Paths/ShapeObject.h"
+#include "Display/Paths/ShapePath.h"
+#include "Display/Paths/TesselatorCircle.h"
+#include "Display/Paths/TesselatorRect.h"
+#include "Display/Paths/TesselatorRoundedRect.h"
 #include "LuaUserdataProxy.h"
 #include "Runtime.h"
 

@@ -4,12 +4,12 @@
 // extensions, the property dump, and what each change draws.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/DisplayObject.h"
-#include "Display/GroupObject.h"
-#include "Display/RectObject.h"
-#include "Display/ShapeObject.h"
-#include "Display/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Paths/RectObject.h"
+#include "Display/Paths/ShapeObject.h"
+#include "Display/Objects/StageObject.h"
 #include "LuaProxy.h"
 #include "Renderer/Effects/ShaderFactory.h"
 #include "Runtime.h"

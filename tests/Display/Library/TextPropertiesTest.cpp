@@ -3,11 +3,11 @@
 // and what reading the colour methods does to them, and the dumps.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/DisplayObject.h"
-#include "Display/EmbossedTextObject.h"
-#include "Display/GroupObject.h"
-#include "Display/StageObject.h"
-#include "Display/TextObject.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Text/EmbossedTextObject.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Text/TextObject.h"
 #include "Renderer/RGBA.h"
 #include "Runtime.h"
 

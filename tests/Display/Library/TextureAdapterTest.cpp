@@ -3,10 +3,10 @@
 // releaseSelf, and a canvas drawn through an image paint that names it.
 #include "PaintHelpers.h"
 
-#include "Display/GroupObject.h"
-#include "Display/TextureResourceAdapter.h"
-#include "Display/TextureResourceCanvas.h"
-#include "Display/TextureResourceExternalAdapter.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Textures/TextureResourceAdapter.h"
+#include "Display/Textures/TextureResourceCanvas.h"
+#include "Display/Textures/TextureResourceExternalAdapter.h"
 #include "LuaUserdataProxy.h"
 
 #include <cstring>

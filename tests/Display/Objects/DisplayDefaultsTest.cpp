@@ -1,4 +1,4 @@
-#include "Display/DisplayDefaults.h"
+#include "Display/Scene/DisplayDefaults.h"
 #include "Renderer/TimeTransform.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // over geometry transformed independently of the engine's matrices.
 #include "TreeFixture.h"
 
-#include "Display/HitTestResult.h"
+#include "Display/Objects/HitTestResult.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 // transformed corners enclose the point, topmost first. The expected list
 // is worked out here in double precision from the objects' own settings,
 // not from the engine's matrices.
-#include "Allocator.h"
-#include "Display/GroupObject.h"
-#include "Display/HitTestResult.h"
-#include "Display/Paint.h"
-#include "Display/RectObject.h"
-#include "Display/StageObject.h"
-#include "Matrix.h"
+#include "Core/Allocator.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Objects/HitTestResult.h"
+#include "Display/Paints/Paint.h"
+#include "Display/Paths/RectObject.h"
+#include "Display/Objects/StageObject.h"
+#include "Core/Matrix.h"
 #include "Renderer/RGBA.h"
-#include "SharedPtr.h"
+#include "Core/SharedPtr.h"
 
 #include <gtest/gtest.h>
 

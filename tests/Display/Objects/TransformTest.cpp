@@ -1,7 +1,7 @@
 // The display object's transform and the hit-test result tree.
-#include "Display/DisplayObject.h"
-#include "Display/HitTestResult.h"
-#include "Display/Transform.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/HitTestResult.h"
+#include "Display/Objects/Transform.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #ifndef KEL_TESTS_DISPLAY_OBJECTS_TREE_FIXTURE_H
 #define KEL_TESTS_DISPLAY_OBJECTS_TREE_FIXTURE_H
 
-#include "Allocator.h"
-#include "Display/DisplayObject.h"
-#include "Display/GroupObject.h"
-#include "Display/StageObject.h"
+#include "Core/Allocator.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Objects/StageObject.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "Display/ImageOutline.h"
+#include "Display/Paths/ImageOutline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Polyline strokes: joins, closing of loops, and what repeated points do.
-#include "Display/TesselatorLine.h"
+#include "Display/Paths/TesselatorLine.h"
 #include "TesselatorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,14 +6,14 @@
 
 #include "tests/Display/Objects/TreeFixture.h"
 
-#include "Display/GroupObject.h"
-#include "Display/LineObject.h"
-#include "Display/OpenPath.h"
-#include "Display/RectObject.h"
-#include "Display/RectPath.h"
-#include "Display/ShapeObject.h"
-#include "Display/ShapePath.h"
-#include "Display/TesselatorRect.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Paths/LineObject.h"
+#include "Display/Paths/OpenPath.h"
+#include "Display/Paths/RectObject.h"
+#include "Display/Paths/RectPath.h"
+#include "Display/Paths/ShapeObject.h"
+#include "Display/Paths/ShapePath.h"
+#include "Display/Paths/TesselatorRect.h"
 #include "Renderer/Geometry.h"
 
 #include <gtest/gtest.h>

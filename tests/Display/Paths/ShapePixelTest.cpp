@@ -7,17 +7,17 @@
 #include "ShapeReference.h"
 #include "tests/Renderer/GL/Replay/GLRenderFixture.h"
 
-#include "Allocator.h"
-#include "Display/GroupObject.h"
-#include "Display/LineObject.h"
-#include "Display/OpenPath.h"
-#include "Display/Paint.h"
-#include "Display/RectObject.h"
-#include "Display/ShapeObject.h"
-#include "Display/ShapePath.h"
-#include "Display/StageObject.h"
-#include "Display/TesselatorPolygon.h"
-#include "Matrix.h"
+#include "Core/Allocator.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Paths/LineObject.h"
+#include "Display/Paths/OpenPath.h"
+#include "Display/Paints/Paint.h"
+#include "Display/Paths/RectObject.h"
+#include "Display/Paths/ShapeObject.h"
+#include "Display/Paths/ShapePath.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Paths/TesselatorPolygon.h"
+#include "Core/Matrix.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #ifndef KEL_TESTS_DISPLAY_PATHS_SHAPE_TEST_SUPPORT_H
 #define KEL_TESTS_DISPLAY_PATHS_SHAPE_TEST_SUPPORT_H
 
-#include "Display/DisplayObject.h"
-#include "Display/Paint.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Paints/Paint.h"
 #include "Renderer/RGBA.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #ifndef KEL_TESTS_DISPLAY_PATHS_TESSELATOR_TEST_SUPPORT_H
 #define KEL_TESTS_DISPLAY_PATHS_TESSELATOR_TEST_SUPPORT_H
 
-#include "Display/Tesselator.h"
+#include "Display/Paths/Tesselator.h"
 
 #include <cmath>
 #include <vector>

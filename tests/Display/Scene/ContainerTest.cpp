@@ -2,10 +2,10 @@
 // their rectangle, wherever their transform and anchor put it.
 #include "QuadObject.h"
 
-#include "Display/ContainerObject.h"
-#include "Display/Display.h"
-#include "Display/HitTestResult.h"
-#include "Display/StageObject.h"
+#include "Display/Objects/ContainerObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Objects/HitTestResult.h"
+#include "Display/Objects/StageObject.h"
 #include "Runtime.h"
 
 #include <gtest/gtest.h>

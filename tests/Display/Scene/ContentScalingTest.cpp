@@ -2,7 +2,7 @@
 // orientations and alignments, against values worked out here in exact
 // fractions; orientation changes and window resizes against fresh launches;
 // and the conversions from content to screen and window pixels.
-#include "Display/GPUStream.h"
+#include "Display/Scene/GPUStream.h"
 #include "Platform/PlatformSurface.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // "enterFrame", and the frame then renders and collects.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/Scene.h"
+#include "Display/Scene/Display.h"
+#include "Display/Scene/Scene.h"
 
 #include <gtest/gtest.h>
 

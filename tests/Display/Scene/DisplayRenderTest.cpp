@@ -3,11 +3,11 @@
 // defaults' background colour, and the draw modes change what is drawn.
 #include "QuadObject.h"
 
-#include "Display/Display.h"
-#include "Display/CPUResourceSet.h"
-#include "Display/DisplayDefaults.h"
-#include "Display/Scene.h"
-#include "Display/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Scene/CPUResourceSet.h"
+#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Scene/Scene.h"
+#include "Display/Objects/StageObject.h"
 #include "Platform/OffscreenGPUSurface.h"
 
 #include <gtest/gtest.h>

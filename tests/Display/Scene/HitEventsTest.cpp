@@ -3,14 +3,14 @@
 // carries its fields into Lua, and multitouch keeps a focus per touch.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/DragEvent.h"
-#include "Display/MouseEvent.h"
-#include "Display/MultitouchEvent.h"
-#include "Display/RelativeTouchEvent.h"
-#include "Display/StageObject.h"
-#include "Display/TapEvent.h"
-#include "Display/TouchEvent.h"
+#include "Display/Scene/Display.h"
+#include "Display/Scene/DragEvent.h"
+#include "Display/Scene/MouseEvent.h"
+#include "Display/Scene/MultitouchEvent.h"
+#include "Display/Scene/RelativeTouchEvent.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Scene/TapEvent.h"
+#include "Display/Scene/TouchEvent.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // and suffixed file names that exist.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Platform/MPlatform.h"
-#include "String.h"
+#include "Display/Scene/Display.h"
+#include "Platform/Interface/MPlatform.h"
+#include "Core/String.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/DisplayObject.h"
+#include "Display/Objects/DisplayObject.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Renderer.h"

@@ -5,11 +5,11 @@
 // run the Lua collector.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/DisplayObject.h"
-#include "Display/GroupObject.h"
-#include "Display/Scene.h"
-#include "Display/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Scene/Scene.h"
+#include "Display/Objects/StageObject.h"
 #include "Renderer/CPUResource.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // group, and `Runtime` only when no display object took the touch.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/GroupObject.h"
-#include "Display/StageObject.h"
-#include "Display/TouchEvent.h"
-#include "Rect.h"
+#include "Display/Scene/Display.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Scene/TouchEvent.h"
+#include "Core/Rect.h"
 
 #include <gtest/gtest.h>
 

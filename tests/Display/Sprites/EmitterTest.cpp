@@ -1,9 +1,9 @@
 // Particle emitters stepped frame by frame: emission timing, duration and
 // the play states, both motion models, reproducible particles from a seed,
 // the transform mappings and the corrections of bad parameter tables.
-#include "Allocator.h"
-#include "Display/EmitterObject.h"
-#include "Display/GroupObject.h"
+#include "Core/Allocator.h"
+#include "Display/Sprites/EmitterObject.h"
+#include "Display/Objects/GroupObject.h"
 #include "Renderer/Geometry.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // one frame.
 #include "SheetReader.h"
 
-#include "Display/ImageSheetPaint.h"
+#include "Display/Sprites/ImageSheetPaint.h"
 
 #include <gtest/gtest.h>
 

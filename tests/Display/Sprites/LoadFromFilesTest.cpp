@@ -3,10 +3,10 @@
 // missing image gives nothing, bad arguments and options raise Lua errors.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/EmitterObject.h"
-#include "Display/ImageSheet.h"
-#include "Display/Scene.h"
+#include "Display/Scene/Display.h"
+#include "Display/Sprites/EmitterObject.h"
+#include "Display/Sprites/ImageSheet.h"
+#include "Display/Scene/Scene.h"
 #include "LuaContext.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/DisplayDefaults.h"
-#include "Display/ImageSheet.h"
+#include "Display/Scene/Display.h"
+#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Sprites/ImageSheet.h"
 #include "LuaContext.h"
 #include "Runtime.h"
 

@@ -7,10 +7,10 @@
 
 #include "SheetReader.h"
 
-#include "Display/ImageSheetPaint.h"
-#include "Display/SpriteObject.h"
-#include "Display/SpriteObjectSequence.h"
-#include "Display/SpritePlayer.h"
+#include "Display/Sprites/ImageSheetPaint.h"
+#include "Display/Sprites/SpriteObject.h"
+#include "Display/Sprites/SpriteObjectSequence.h"
+#include "Display/Sprites/SpritePlayer.h"
 
 #include <string>
 #include <vector>

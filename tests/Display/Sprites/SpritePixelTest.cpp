@@ -3,17 +3,17 @@
 // put their particles where their motion says.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/BufferBitmap.h"
-#include "Display/Display.h"
-#include "Display/EmitterObject.h"
-#include "Display/ImageSheet.h"
-#include "Display/Paint.h"
-#include "Display/SpriteObject.h"
-#include "Display/SpriteObjectSequence.h"
-#include "Display/SpritePlayer.h"
-#include "Display/StageObject.h"
-#include "Display/TextureFactory.h"
-#include "Display/TextureResource.h"
+#include "Display/Textures/BufferBitmap.h"
+#include "Display/Scene/Display.h"
+#include "Display/Sprites/EmitterObject.h"
+#include "Display/Sprites/ImageSheet.h"
+#include "Display/Paints/Paint.h"
+#include "Display/Sprites/SpriteObject.h"
+#include "Display/Sprites/SpriteObjectSequence.h"
+#include "Display/Sprites/SpritePlayer.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Textures/TextureFactory.h"
+#include "Display/Textures/TextureResource.h"
 #include "Runtime.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // own font files found in its folder and registered.
 #include "tests/Support/BitmapTestSupport.h"
 
-#include "Allocator.h"
-#include "Log.h"
+#include "Core/Allocator.h"
+#include "Core/Log.h"
 #include "tests/Support/CaptureStdout.h"
 #include "platform/ios/AppleUIFont.h"
 #include "platform/ios/HostStandIn.h"

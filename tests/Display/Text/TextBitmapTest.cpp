@@ -2,7 +2,7 @@
 // give them, alignment and wrapping.
 #include "tests/Support/BitmapTestSupport.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "tests/Support/CaptureStdout.h"
 #include "platform/ios/AppleTextRenderBitmap.h"
 #include "platform/ios/AppleUIFont.h"

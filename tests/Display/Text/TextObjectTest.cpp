@@ -5,12 +5,12 @@
 // the default highlight and shadow, and the copies' one-pixel offsets.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/EmbossedTextObject.h"
-#include "Display/Paint.h"
-#include "Display/StageObject.h"
-#include "Display/TextObject.h"
-#include "Platform/MPlatform.h"
+#include "Display/Scene/Display.h"
+#include "Display/Text/EmbossedTextObject.h"
+#include "Display/Paints/Paint.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Text/TextObject.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Platform/PlatformFont.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RGBA.h"

@@ -6,8 +6,8 @@
 #include "tests/Support/BitmapTestSupport.h"
 #include "tests/Renderer/GL/Replay/GLRenderFixture.h"
 
-#include "Display/BufferBitmap.h"
-#include "Display/PlatformBitmapTexture.h"
+#include "Display/Textures/BufferBitmap.h"
+#include "Display/Textures/PlatformBitmapTexture.h"
 #include "Renderer/RenderTypes.h"
 #include "platform/ios/AppleImageFileBitmap.h"
 

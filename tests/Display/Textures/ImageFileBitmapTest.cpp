@@ -2,7 +2,7 @@
 // decodes from them (premultiplied, as the platform's bitmaps hold them).
 #include "tests/Support/BitmapTestSupport.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "tests/Support/CaptureStdout.h"
 #include "platform/ios/AppleImageFileBitmap.h"
 #include "platform/ios/AppleUIImageBitmap.h"

@@ -1,6 +1,6 @@
-#include "Display/BufferBitmap.h"
-#include "Display/PlatformBitmap.h"
-#include "Display/PlatformBitmapTexture.h"
+#include "Display/Textures/BufferBitmap.h"
+#include "Display/Textures/PlatformBitmap.h"
+#include "Display/Textures/PlatformBitmapTexture.h"
 #include "Renderer/RenderTypes.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 // textures, the memory total, and when released textures really go.
 #include "TextureTestSupport.h"
 
-#include "Display/DisplayDefaults.h"
-#include "Display/PlatformBitmapTexture.h"
-#include "Display/TextureResourceBitmap.h"
-#include "Display/TextureResourceExternal.h"
-#include "Display/VideoTestPatternTexture.h"
-#include "Log.h"
+#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Textures/PlatformBitmapTexture.h"
+#include "Display/Textures/TextureResourceBitmap.h"
+#include "Display/Textures/TextureResourceExternal.h"
+#include "Display/Textures/VideoTestPatternTexture.h"
+#include "Core/Log.h"
 #include "Renderer/Null/NullRenderer.h"
 #include "Runtime.h"
 #include "tests/Support/CaptureStdout.h"

@@ -7,9 +7,9 @@
 #include "tests/Support/BitmapTestSupport.h"
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/BufferBitmap.h"
-#include "Display/Display.h"
-#include "Display/TextureFactory.h"
+#include "Display/Textures/BufferBitmap.h"
+#include "Display/Scene/Display.h"
+#include "Display/Textures/TextureFactory.h"
 
 #include <gtest/gtest.h>
 

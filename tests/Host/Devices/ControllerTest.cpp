@@ -6,9 +6,9 @@
 #include "platform/ios/AppleInputMFiDeviceListener.h"
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitGameControllers.h"
-#include "platform/ios/kit/KitRunLoop.h"
+#include "platform/runloop/KitRunLoop.h"
 
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
 #include "Runtime.h"
 

@@ -9,7 +9,7 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitLocationManager.h"
 
-#include "Platform/MPlatform.h"
+#include "Platform/Interface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
 #include "Runtime.h"
 

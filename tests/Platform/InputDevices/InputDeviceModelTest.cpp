@@ -1,14 +1,14 @@
 // The input-device model: types, descriptors, collections, normalising axis
 // values, the manager's numbering, and the "InputDevice" userdata a game
 // reads.
-#include "Platform/InputAxisType.h"
-#include "Platform/InputDeviceCollection.h"
-#include "Platform/InputDeviceConnectionState.h"
-#include "Platform/InputDeviceDescriptor.h"
-#include "Platform/InputDeviceType.h"
-#include "Platform/PlatformInputAxis.h"
-#include "Platform/PlatformInputDevice.h"
-#include "Platform/PlatformInputDeviceManager.h"
+#include "Input/InputAxisType.h"
+#include "Input/InputDeviceCollection.h"
+#include "Input/InputDeviceConnectionState.h"
+#include "Input/InputDeviceDescriptor.h"
+#include "Input/InputDeviceType.h"
+#include "Input/PlatformInputAxis.h"
+#include "Input/PlatformInputDevice.h"
+#include "Input/PlatformInputDeviceManager.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include "tests/Platform/PlatformFixture.h"
 #include "tests/Support/HeadlessGame.h"
 
-#include "Allocator.h"
+#include "Core/Allocator.h"
 #include "LuaContext.h"
 #include "LuaProxyConstant.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/PreferenceCollection.h"
+#include "Platform/Interface/PreferenceCollection.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/kit/KitUserDefaults.h"
 

@@ -9,7 +9,7 @@
 #include "tests/Plugins/Network/NetworkTestSupport.h"
 
 #include "plugins/network/DdgReachability.h"
-#include "platform/ios/kit/Network/KitReachabilityMonitor.h"
+#include "platform/network/KitReachabilityMonitor.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "tests/Support/CaptureStdout.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Lua.h"
 #include "LuaUserdataProxy.h"
 #include "Renderer/ProgramHeader.h"

@@ -4,10 +4,10 @@
 // changes the next frame.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Display.h"
-#include "Display/Paint.h"
-#include "Display/RectObject.h"
-#include "Display/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Paints/Paint.h"
+#include "Display/Paths/RectObject.h"
+#include "Display/Objects/StageObject.h"
 #include "Lua.h"
 #include "Renderer/RGBA.h"
 #include "Renderer/Effects/Shader.h"

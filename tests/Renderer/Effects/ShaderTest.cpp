@@ -2,7 +2,7 @@
 // clones, and a plugin data type's hooks around a draw.
 #include "ShaderFixture.h"
 
-#include "HandleScope.h"
+#include "Core/HandleScope.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/Null/NullRenderer.h"
 #include "Renderer/RenderData.h"

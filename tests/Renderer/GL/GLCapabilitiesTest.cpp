@@ -1,6 +1,6 @@
 #include "tests/Support/GLTestContext.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "tests/Support/CaptureStdout.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "tests/Support/GLTestContext.h"
 #include "tests/Support/GLTestPrograms.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Renderer/GL/GLExtraUniforms.h"
 #include "Renderer/GL/GLProgram.h"
 #include "tests/Support/CaptureStdout.h"

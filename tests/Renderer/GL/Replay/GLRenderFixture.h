@@ -11,7 +11,7 @@
 #include "tests/Support/GLTestContext.h"
 #include "tests/Support/GLTestPrograms.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Renderer/GL/GLCommandBuffer.h"
 #include "Renderer/GL/GLRenderer.h"
 #include "Renderer/Geometry.h"

@@ -4,8 +4,8 @@
 
 #include "Renderer/FrameBufferObject.h"
 #include "Renderer/TextureVolatile.h"
-#include "HandleScope.h"
-#include "Rect.h"
+#include "Core/HandleScope.h"
+#include "Core/Rect.h"
 #include "tests/Support/CaptureStdout.h"
 
 using namespace Kel;

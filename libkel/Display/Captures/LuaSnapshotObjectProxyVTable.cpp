@@ -1,0 +1,207 @@
+#include "Display/Captures/LuaSnapshotObjectProxyVTable.h"
+
+#include "Display/Objects/GroupObject.h"
+#include "Display/Objects/LuaDisplayObjectProxyVTable.h"
+#include "Display/Library/LuaLibDisplay.h"
+#include "Display/Paths/LuaShapeObjectProxyVTable.h"
+#include "Display/Captures/SnapshotObject.h"
+#include "Lua.h"
+#include "LuaArgs.h"
+#include "Renderer/RenderTypes.h"
+#include "Core/StringHash.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+#include <cstring>
+
+namespace Kel {
+
+namespace {
+
+// One list for reads and writes, in list order.
+enum Key
+{
+    kGroup = 0,
+    kInvalidate,
+    kTextureFilter,
+    kTextureWrapX,
+    kTextureWrapY,
+    kClearColor,
+    kCanvas,
+    kCanvasMode,
+
+    kKeyCount
+};
+
+const char* const kKeys[] = {
+    "group",
+    "invalidate",
+    "textureFilter",
+    "textureWrapX",
+    "textureWrapY",
+    "clearColor",
+    "canvas",
+    "canvasMode",
+};
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
+
+const StringHash& Hash()
+{
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 6, 1, __FILE__, __LINE__);
+    return sHash;
+}
+
+SnapshotObject& ToSnapshot(const MLuaProxyable& object)
+{
+    // Only snapshots are given this table.
+    return const_cast<SnapshotObject&>(static_cast<const SnapshotObject&>(static_cast<const DisplayObject&>(object)));
+}
+
+// The inner groups get their Lua faces when Lua first asks for them.
+void PushGroup(lua_State* L, GroupObject& group)
+{
+    if (!group.HasProxy())
+    {
+        group.InitProxy(L);
+    }
+    group.PushProxy(L);
+}
+
+// snapshot:invalidate([mode]): "canvas" paints the canvas group over the
+// texture at the next frame; any other name, or none, renders the main
+// group anew.
+int invalidate(lua_State* L)
+{
+    DisplayObject* object = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
+    // A plugin's snapshot answers through a table of its own whose parent
+    // is the snapshot table.
+    const LuaProxyVTable* table = object ? &object->ProxyVTable() : nullptr;
+    if (table && (table == &LuaSnapshotObjectProxyVTable::Constant() ||
+                  &table->Parent() == &LuaSnapshotObjectProxyVTable::Constant()))
+    {
+        const char* mode = LuaArgs::OptString(L, 2, nullptr);
+        static_cast<SnapshotObject*>(object)->SetDirty(SnapshotObject::InvalidateFlagForString(mode));
+    }
+    return 0;
+}
+
+} // namespace
+
+const LuaSnapshotObjectProxyVTable& LuaSnapshotObjectProxyVTable::Constant()
+{
+    static const LuaSnapshotObjectProxyVTable sTable;
+    return sTable;
+}
+
+int LuaSnapshotObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
+{
+    KEL_LUA_ENTRY(L);
+    SnapshotObject& snapshot = ToSnapshot(object);
+    switch (key ? Hash().Lookup(key) : -1)
+    {
+        case kGroup:
+            PushGroup(L, snapshot.GetGroup());
+            return KEL_LUA_RESULTS(1);
+        case kInvalidate:
+            Lua::PushCachedFunction(L, KEL_LUA_CHECKED(invalidate));
+            return KEL_LUA_RESULTS(1);
+        case kTextureFilter:
+            lua_pushstring(L, RenderTypes::StringForTextureFilter(RenderTypes::Convert(snapshot.GetTextureFilter())));
+            return KEL_LUA_RESULTS(1);
+        case kTextureWrapX:
+            lua_pushstring(L, RenderTypes::StringForTextureWrap(RenderTypes::Convert(snapshot.GetTextureWrapX())));
+            return KEL_LUA_RESULTS(1);
+        case kTextureWrapY:
+            lua_pushstring(L, RenderTypes::StringForTextureWrap(RenderTypes::Convert(snapshot.GetTextureWrapY())));
+            return KEL_LUA_RESULTS(1);
+        case kClearColor:
+            return KEL_LUA_RESULTS(LuaLibDisplay::PushColorResult(L, snapshot.GetClearColor(), false));
+        case kCanvas:
+            PushGroup(L, snapshot.GetCanvas());
+            return KEL_LUA_RESULTS(1);
+        case kCanvasMode:
+            lua_pushstring(L, SnapshotObject::StringForCanvasMode(snapshot.GetCanvasMode()));
+            return KEL_LUA_RESULTS(1);
+        default:
+            break;
+    }
+    const int n = Parent().ValueForKey(L, object, key, dumping);
+    if (1 == n && key && 0 == std::strcmp(key, "_properties"))
+    {
+        return KEL_LUA_RESULTS(
+            LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }"));
+    }
+    return KEL_LUA_RESULTS(n);
+}
+
+bool LuaSnapshotObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
+{
+    KEL_LUA_ENTRY(L);
+    SnapshotObject& snapshot = ToSnapshot(object);
+    const int index = key ? Hash().Lookup(key) : -1;
+    const char* name = nullptr;
+    switch (index)
+    {
+        case kGroup:
+        case kInvalidate:
+        case kCanvas:
+            LuaArgs::Warning(L, "the '%s' property of snapshot objects is read-only", key);
+            return true;
+        case kTextureFilter:
+            if (LuaArgs::PropertyName(L, valueIndex, key, name))
+            {
+                snapshot.SetTextureFilter(RenderTypes::Convert(RenderTypes::TextureFilterForString(name)));
+            }
+            return true;
+        case kTextureWrapX:
+        case kTextureWrapY:
+            if (LuaArgs::PropertyName(L, valueIndex, key, name))
+            {
+                const Texture::Wrap wrap = RenderTypes::Convert(RenderTypes::TextureWrapForString(name));
+                if (kTextureWrapX == index)
+                {
+                    snapshot.SetTextureWrapX(wrap);
+                }
+                else
+                {
+                    snapshot.SetTextureWrapY(wrap);
+                }
+            }
+            return true;
+        case kClearColor:
+        {
+            // A colour array; anything else is transparent black, and a
+            // value other than nil is said.
+            Color color = ColorZero();
+            if (lua_istable(L, valueIndex))
+            {
+                LuaLibDisplay::ArrayToColor(L, valueIndex, color, false);
+            }
+            else if (!lua_isnil(L, valueIndex))
+            {
+                char problem[128];
+                LuaArgs::Describe(L, valueIndex, LuaArgs::kWrongType, "table", nullptr, true, problem, sizeof(problem));
+                LuaArgs::Warning(L, "property '%s' is no colour array (%s): transparent black", key, problem);
+            }
+            snapshot.SetClearColor(color);
+            return true;
+        }
+        case kCanvasMode:
+            if (LuaArgs::PropertyName(L, valueIndex, key, name))
+            {
+                snapshot.SetCanvasMode(SnapshotObject::CanvasModeForString(name));
+            }
+            return true;
+        default:
+            return Parent().SetValueForKey(L, object, key, valueIndex);
+    }
+}
+
+const LuaProxyVTable& LuaSnapshotObjectProxyVTable::Parent() const
+{
+    return LuaShapeObjectProxyVTable::Constant();
+}
+
+} // namespace Kel

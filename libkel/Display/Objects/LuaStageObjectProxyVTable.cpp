@@ -1,0 +1,125 @@
+#include "Display/Objects/LuaStageObjectProxyVTable.h"
+
+#include "Display/Objects/LuaDisplayObjectProxyVTable.h"
+#include "Display/Objects/LuaGroupObjectProxyVTable.h"
+#include "Display/Objects/StageObject.h"
+#include "Lua.h"
+#include "LuaArgs.h"
+#include "LuaContext.h"
+#include "Platform/Interface/MPlatform.h"
+#include "Platform/MPlatformDevice.h"
+#include "Core/StringHash.h"
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+#include <cstring>
+
+namespace Kel {
+
+namespace {
+
+// The keys, in list order.
+enum Key
+{
+    kSetFocus = 0,
+
+    kKeyCount
+};
+
+const char* const kKeys[] = {
+    "setFocus",
+};
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
+
+const StringHash& Hash()
+{
+    static const StringHash sHash(nullptr, kKeys, kKeyCount, 0, 1, __FILE__, __LINE__);
+    return sHash;
+}
+
+// stage:setFocus(object [, touchId]): without a touch id the stage's one
+// focus object; with one, that touch's focus when the device reports
+// multitouch, else the one focus again (cleared for a null id). nil, or a
+// table that is no display object, clears the focus; a removed object, or
+// a value that is neither, is refused.
+int setFocus(lua_State* L)
+{
+    DisplayObject* self = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
+    if (!self || &self->ProxyVTable() != &LuaStageObjectProxyVTable::Constant())
+    {
+        return 0;
+    }
+    StageObject* stage = static_cast<StageObject*>(self);
+    if (!lua_istable(L, 2))
+    {
+        if (!lua_isnoneornil(L, 2))
+        {
+            LuaArgs::TypeError(L, 2, "display object or nil");
+        }
+        stage->SetFocus(nullptr);
+        return 0;
+    }
+    LuaArgs::Problem problem;
+    DisplayObject* object = LuaArgs::ToDisplayObject(L, 2, problem);
+    if (LuaArgs::kRemoved == problem)
+    {
+        LuaArgs::CheckDisplayObject(L, 2);
+    }
+    if (lua_isnone(L, 3))
+    {
+        stage->SetFocus(object);
+        return 0;
+    }
+    void* touchId = lua_touserdata(L, 3);
+    const MPlatform* platform = LuaContext::GetPlatform(L);
+    if (platform && platform->GetDevice().DoesNotify(MPlatformDevice::kMultitouchEvent))
+    {
+        stage->SetFocus(object, touchId);
+    }
+    else
+    {
+        stage->SetFocus(touchId ? object : nullptr);
+    }
+    return 0;
+}
+
+} // namespace
+
+const LuaStageObjectProxyVTable& LuaStageObjectProxyVTable::Constant()
+{
+    static const LuaStageObjectProxyVTable sTable;
+    return sTable;
+}
+
+int LuaStageObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const
+{
+    KEL_LUA_ENTRY(L);
+    if (key && kSetFocus == Hash().Lookup(key))
+    {
+        Lua::PushCachedFunction(L, KEL_LUA_CHECKED(setFocus));
+        return KEL_LUA_RESULTS(1);
+    }
+    const int n = Parent().ValueForKey(L, object, key, dumping);
+    if (1 == n && key && 0 == std::strcmp(key, "_properties"))
+    {
+        return KEL_LUA_RESULTS(
+            LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }"));
+    }
+    return KEL_LUA_RESULTS(n);
+}
+
+bool LuaStageObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
+{
+    KEL_LUA_ENTRY(L);
+    return Parent().SetValueForKey(L, object, key, valueIndex);
+}
+
+const LuaProxyVTable& LuaStageObjectProxyVTable::Parent() const
+{
+    return LuaGroupObjectProxyVTable::Constant();
+}
+
+} // namespace Kel
