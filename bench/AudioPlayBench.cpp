@@ -3,6 +3,7 @@
 // iteration, through the library, the player and the mixer (on OpenAL
 // Soft's silent output, so no device is needed).
 #include "BenchPlatform.h"
+#include "Engine/Engine.h"
 #include "Runtime.h"
 
 #include <benchmark/benchmark.h>
@@ -67,7 +68,8 @@ void BM_AudioPlayAndStopFromLua(benchmark::State& state)
         return;
     }
     {
-        Kel::Runtime runtime(platform);
+        Kel::Engine engine(platform);
+        Kel::Runtime& runtime = engine.GetRuntime();
         runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
         runtime.LoadApplication(Kel::Runtime::LoadParameters());
         lua_State* L = runtime.L();

@@ -11,6 +11,7 @@
 // blocks and growth) per frame, which must stay 0: the per-frame access path
 // allocates nothing.
 #include "BenchPlatform.h"
+#include "Engine/Engine.h"
 #include "Runtime.h"
 
 #include <benchmark/benchmark.h>
@@ -89,7 +90,8 @@ void RunFrames(benchmark::State& state, const char* function, int accesses)
 {
     const int count = int(state.range(0));
     Kel::Bench::BenchPlatform platform;
-    Kel::Runtime runtime(platform);
+    Kel::Engine engine(platform);
+    Kel::Runtime& runtime = engine.GetRuntime();
     runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
     runtime.LoadApplication(Kel::Runtime::LoadParameters());
     lua_State* L = runtime.L();

@@ -4,6 +4,7 @@
 // with table listeners, which the dispatcher calls after a field lookup.
 #include "Events/ResizeEvent.h"
 #include "BenchPlatform.h"
+#include "Engine/Engine.h"
 #include "Runtime.h"
 #include "Core/String.h"
 
@@ -23,7 +24,8 @@ namespace {
 void Dispatch(benchmark::State& state, const char* listener)
 {
     Kel::Bench::BenchPlatform platform;
-    Kel::Runtime runtime(platform);
+    Kel::Engine engine(platform);
+    Kel::Runtime& runtime = engine.GetRuntime();
     runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
     runtime.LoadApplication(Kel::Runtime::LoadParameters());
     lua_State* L = runtime.L();

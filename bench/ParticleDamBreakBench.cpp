@@ -13,6 +13,7 @@
 #include "Physics/ParticleSolver.h"
 #include "Core/WorkerPool.h"
 #include "Physics/PhysicsWorld.h"
+#include "Engine/Engine.h"
 #include "Runtime.h"
 
 #include <box2d/b2_polygon_shape.h>
@@ -194,7 +195,8 @@ void BM_ParticleDamBreak(benchmark::State& state)
     {
         state.PauseTiming();
         Kel::Bench::BenchPlatform platform;
-        Kel::Runtime runtime(platform);
+        Kel::Engine game(platform);
+        Kel::Runtime& runtime = game.GetRuntime();
         runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
         runtime.LoadApplication(Kel::Runtime::LoadParameters());
         lua_State* L = runtime.L();

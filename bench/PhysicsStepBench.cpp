@@ -12,6 +12,7 @@
 // frame and the events delivered per second of stepping.
 #include "BenchPlatform.h"
 #include "Physics/PhysicsWorld.h"
+#include "Engine/Engine.h"
 #include "Runtime.h"
 
 #include <box2d/b2_body.h>
@@ -98,7 +99,8 @@ private:
 void BM_PhysicsPileEngineAgainstRawStep(benchmark::State& state)
 {
     Kel::Bench::BenchPlatform platform;
-    Kel::Runtime runtime(platform);
+    Kel::Engine game(platform);
+    Kel::Runtime& runtime = game.GetRuntime();
     runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
     runtime.LoadApplication(Kel::Runtime::LoadParameters());
     Kel::PhysicsWorld& engine = runtime.GetPhysicsWorld();
@@ -155,7 +157,8 @@ void BM_PhysicsPileEngineAgainstRawStep(benchmark::State& state)
 void BM_PhysicsPileWithPostCollisionListener(benchmark::State& state)
 {
     Kel::Bench::BenchPlatform platform;
-    Kel::Runtime runtime(platform);
+    Kel::Engine game(platform);
+    Kel::Runtime& runtime = game.GetRuntime();
     runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
     runtime.LoadApplication(Kel::Runtime::LoadParameters());
     Kel::PhysicsWorld& engine = runtime.GetPhysicsWorld();

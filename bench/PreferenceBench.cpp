@@ -3,6 +3,7 @@
 // value (a durable transaction: its cost is mostly the disk's flush), and
 // crypto.digest of 1 MiB with SHA-256. Recorded, not gated.
 #include "BenchPlatform.h"
+#include "Engine/Engine.h"
 #include "Runtime.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +39,8 @@ public:
         fSavedData = saved ? saved : "";
         setenv("XDG_DATA_HOME", fData.c_str(), 1);
         fPlatform.reset(new Kel::Bench::BenchPlatform());
-        fRuntime.reset(new Kel::Runtime(*fPlatform));
+        fEngine.reset(new Kel::Engine(*fPlatform));
+        fRuntime = &fEngine->GetRuntime();
         fRuntime->SetProperty(Kel::Runtime::kIsPlainFiles, true);
         fRuntime->LoadApplication(Kel::Runtime::LoadParameters());
         lua_State* L = fRuntime->L();
@@ -49,7 +51,8 @@ public:
 
     ~LuaCallBench()
     {
-        fRuntime.reset();
+        fEngine.reset();
+        fRuntime = nullptr;
         fPlatform.reset();
         fHadData ? setenv("XDG_DATA_HOME", fSavedData.c_str(), 1) : unsetenv("XDG_DATA_HOME");
         if (!fData.empty())
@@ -80,7 +83,8 @@ private:
     std::string fSavedData;
     bool fHadData = false;
     std::unique_ptr<Kel::Bench::BenchPlatform> fPlatform;
-    std::unique_ptr<Kel::Runtime> fRuntime;
+    std::unique_ptr<Kel::Engine> fEngine;
+    Kel::Runtime* fRuntime = nullptr;
     bool fOk = false;
     std::string fError;
     int fFunction = LUA_NOREF;

@@ -8,6 +8,7 @@
 #include "Display/Objects/StageObject.h"
 #include "Display/Text/TextObject.h"
 #include "BenchPlatform.h"
+#include "Engine/Engine.h"
 #include "Runtime.h"
 #include "Core/String.h"
 
@@ -24,7 +25,8 @@ void BM_ThousandTextObjectsChangingText(benchmark::State& state)
 {
     const int count = int(state.range(0));
     Kel::Bench::BenchPlatform platform;
-    Kel::Runtime runtime(platform);
+    Kel::Engine engine(platform);
+    Kel::Runtime& runtime = engine.GetRuntime();
     runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
     runtime.LoadApplication(Kel::Runtime::LoadParameters());
     Kel::Display& display = runtime.GetDisplay();

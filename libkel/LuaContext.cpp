@@ -9,23 +9,11 @@
 #include "LuaProxyConstant.h"
 #include "LuaUserdataProxy.h"
 #include "Core/MCriticalSection.h"
+#include "LuaOpeners.h"
 #include "Platform/Interface/MPlatform.h"
-#include "Platform/PlatformData.h"
 #include "MRuntimeDelegate.h"
 #include "Runtime.h"
-#include "Sqlite/LuaSqlite3.h"
 #include "Core/String.h"
-#include "Audio/LuaLibAudio.h"
-#include "Display/Library/LuaLibDisplay.h"
-#include "Display/Library/LuaLibGraphics.h"
-#include "Native/LuaLibNative.h"
-#include "Physics/LuaLibPhysics.h"
-#include "Platform/LuaLibCrypto.h"
-#include "Platform/LuaLibSystem.h"
-#include "Platform/LuaLibMedia.h"
-#include "IOSLoader.h"
-#include "ZolvinLuaLibrary.h"
-#include "ZolvinPlugin.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -170,8 +158,9 @@ int PanicReturn(lua_State*)
 
 } // namespace
 
-LuaContext::LuaContext(lua_State* L)
-:   fL(L)
+LuaContext::LuaContext(lua_State* L, const LuaOpeners* openers)
+:   fL(L),
+    fOpeners(openers)
 {
     fHandle.cell = ValidityCell::Create();
     fHandle.state = L;
@@ -181,7 +170,8 @@ LuaContext::~LuaContext()
 {
 }
 
-LuaContext* LuaContext::New(Kel_Allocator* allocator, const MPlatform& platform, Runtime* runtime)
+LuaContext* LuaContext::New(Kel_Allocator* allocator, const MPlatform& platform, Runtime* runtime,
+                            const LuaOpeners* openers)
 {
     AllocationRecord* record = static_cast<AllocationRecord*>(calloc(1, sizeof(AllocationRecord)));
     if (!record)
@@ -203,7 +193,7 @@ LuaContext* LuaContext::New(Kel_Allocator* allocator, const MPlatform& platform,
     lua_pushlightuserdata(L, L);
     lua_rawset(L, LUA_REGISTRYINDEX);
 
-    LuaContext* context = new LuaContext(L);
+    LuaContext* context = new LuaContext(L, openers);
     record->context = context;
 
     MCriticalSection* section = runtime ? static_cast<MCriticalSection*>(runtime) : nullptr;
@@ -329,39 +319,6 @@ int OpenLpeg(lua_State* L)
     return Lua::OpenModule(L, LoadLpeg);
 }
 
-int LoadPhysics(lua_State* L)
-{
-    lua_pushcfunction(L, LuaLibPhysics::Open);
-    return 0;
-}
-
-int OpenPhysics(lua_State* L)
-{
-    return Lua::OpenModule(L, LoadPhysics);
-}
-
-int LoadCrypto(lua_State* L)
-{
-    lua_pushcfunction(L, LuaLibCrypto::Open);
-    return 0;
-}
-
-int OpenCrypto(lua_State* L)
-{
-    return Lua::OpenModule(L, LoadCrypto);
-}
-
-int LoadSqlite3(lua_State* L)
-{
-    lua_pushcfunction(L, LuaSqlite3::Open);
-    return 0;
-}
-
-int OpenSqlite3(lua_State* L)
-{
-    return Lua::OpenModule(L, LoadSqlite3);
-}
-
 // Built-in modules: the name `require` uses and the embedded chunk it loads.
 // Modules whose chunk is not part of this build get no preload entry, so
 // that `require` reports them as not found.
@@ -403,12 +360,13 @@ const struct { const char* module; const char* chunk; } kEmbeddedModules[] =
     { "transition-v1", "transition_v1" },
 };
 
-void RegisterPreloads(lua_State* L)
+void RegisterPreloads(lua_State* L, const LuaOpeners* openers)
 {
     Lua::RegisterModuleLoader(L, "lpeg", OpenLpeg, 0);
-    Lua::RegisterModuleLoader(L, "crypto", OpenCrypto, 0);
-    Lua::RegisterModuleLoader(L, "sqlite3", OpenSqlite3, 0);
-    Lua::RegisterModuleLoader(L, "physics", OpenPhysics, 0);
+    for (const LuaOpeners::Preload* p = openers ? openers->preloads : nullptr; p && p->module; ++p)
+    {
+        Lua::RegisterModuleLoader(L, p->module, p->open, 0);
+    }
     for (const auto& m : kEmbeddedModules)
     {
         if (Kel_FindEmbeddedChunk(m.chunk))
@@ -416,6 +374,14 @@ void RegisterPreloads(lua_State* L)
             lua_pushstring(L, m.chunk);
             Lua::RegisterModuleLoader(L, m.module, OpenEmbeddedModule, 1);
         }
+    }
+}
+
+void RunOpeners(lua_State* L, const LuaOpeners::Open* open)
+{
+    for (; open && *open; ++open)
+    {
+        (*open)(L);
     }
 }
 
@@ -463,23 +429,14 @@ void LuaContext::OpenLibraries(Runtime* runtime)
     lua_pushstring(L, "zolvinbaselib");
     lua_call(L, 1, 0);
 
-    ZolvinLibraryProviderDefine(L, "native.popup");
-    RegisterPreloads(L);
+    RegisterPreloads(L, fOpeners);
 
     if (runtime)
     {
         LuaProxy::Initialize(L);
         LuaProxyConstant::Initialize(L);
         LuaUserdataProxy::Initialize(L);
-        ZolvinLibraryInitialize(L);
-        Display* display = &runtime->GetDisplay();
-        LuaLibSystem::Open(L);
-        LuaLibDisplay::Initialize(L, display);
-        LuaLibMedia::Open(L);
-        LuaLibAudio::Open(L);
-        LuaLibNative::Open(L);
-        LuaLibGraphics::Initialize(L, display);
-        PlatformData::InitializeMetatable(L);
+        RunOpeners(L, fOpeners ? fOpeners->libraries : nullptr);
     }
 }
 
@@ -517,24 +474,13 @@ void LuaContext::Initialize(const MPlatform& platform, Runtime* runtime)
     {
         return;
     }
-    // Native plugins: behind Lua's own loaders, the executable's exported
-    // openers, then the game's plugins folder. This platform has no plugin
-    // context object of its own; a host may store one in its delegate.
-    Zolvin::IOSLoader::Register(L, nullptr);
-    Zolvin::LuaLibrary::InitializeMetatable(L);
+    RunOpeners(L, fOpeners ? fOpeners->loaders : nullptr);
     if (MRuntimeDelegate* delegate = runtime->GetDelegate())
     {
         delegate->DidInitializeLuaLibraries(*runtime);
     }
     RunInitModule();
-
-    Lua::PushRuntime(L);
-    if (lua_istable(L, -1))
-    {
-        LuaLibDisplay::PushStage(L, &runtime->GetDisplay());
-        lua_setfield(L, -2, "_stage");
-    }
-    lua_pop(L, 1);
+    RunOpeners(L, fOpeners ? fOpeners->started : nullptr);
 }
 
 void LuaContext::DisableParser()

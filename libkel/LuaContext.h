@@ -1,7 +1,9 @@
 // Owns the runtime's main Lua state: creates it with the engine's allocation
 // function and a per-state record through which engine code finds the
 // allocator, platform, runtime and context from a bare lua_State; opens the
-// standard and engine libraries, the preload table and the package paths;
+// standard libraries, the runtime's own and those of the openers it was
+// handed (LuaOpeners: the floors above know their libraries), the preload
+// table and the package paths;
 // runs the Lua-side runtime module; and runs game code through protected
 // calls whose error handler logs the error with a traceback, tells the game
 // through the "unhandledError" event, shows the platform's alert and, when
@@ -18,6 +20,7 @@ namespace Kel {
 
 class MPlatform;
 class Runtime;
+struct LuaOpeners;
 
 class LuaContext
 {
@@ -30,7 +33,9 @@ public:
         kShowRuntimeErrorsSetProperty = 0x4000,
     };
 
-    static LuaContext* New(Kel_Allocator* allocator, const MPlatform& platform, Runtime* runtime);
+    // Without openers the state opens the runtime's own libraries only.
+    static LuaContext* New(Kel_Allocator* allocator, const MPlatform& platform, Runtime* runtime,
+                           const LuaOpeners* openers = nullptr);
     static void Delete(LuaContext* context);
 
     void Initialize(const MPlatform& platform, Runtime* runtime);
@@ -69,7 +74,7 @@ public:
     static const char* LabelForStatus(int status);
 
 private:
-    LuaContext(lua_State* L);
+    LuaContext(lua_State* L, const LuaOpeners* openers);
     ~LuaContext();
 
     void OpenLibraries(Runtime* runtime);
@@ -78,6 +83,7 @@ private:
 
     lua_State* fL;
     LuaStateHandle fHandle;
+    const LuaOpeners* fOpeners;
 };
 
 } // namespace Kel

@@ -7,16 +7,13 @@
 #include "Core/Log.h"
 #include "Lua.h"
 #include "LuaContext.h"
+#include "MEngine.h"
 #include "MEvent.h"
 #include "MRuntimeDelegate.h"
 #include "Platform/Interface/MPlatform.h"
 #include "Platform/Interface/PlatformTimer.h"
 #include "RuntimeGuard.h"
 #include "Scheduler.h"
-#include "Audio/PlatformOpenALPlayer.h"
-#include "Platform/ListenerNotifier.h"
-#include "Display/Scene/Display.h"
-#include "Physics/PhysicsWorld.h"
 #include "Core/AbsoluteTime.h"
 #include "Events/InternalSystemEvent.h"
 #include "Events/SystemEvent.h"
@@ -36,10 +33,11 @@ const char Runtime::kMainFile[] = "main.lua";
 
 static const int kNoRef = LUA_NOREF; // -2
 
-Runtime::Runtime(const MPlatform& platform, MCallback* callback)
+Runtime::Runtime(const MPlatform& platform, MEngine& engine, MCallback* callback)
 :   fLaunchAnalytics(platform.GetAllocator()),
     fAllocator(platform.GetAllocator()),
     fPlatform(platform),
+    fEngine(engine),
     fStartTime(platform.GetAbsoluteTime()),
     fSuspendedTime(0),
     fSuspendTime(0),
@@ -67,11 +65,9 @@ Runtime::Runtime(const MPlatform& platform, MCallback* callback)
 {
     FrameHeap::KeepFreedMemory();
     fResourceHead = new CachedResource(*this, nullptr);
-    fDisplay = new Display(*this);
-    fVMContext = LuaContext::New(fAllocator, platform, this);
+    fVMContext = LuaContext::New(fAllocator, platform, this, &engine.GetLuaOpeners());
     fTimer = platform.CreateTimerWithCallback(callback ? *callback : static_cast<MCallback&>(*this));
     fScheduler = new Scheduler(*this);
-    fPhysicsWorld = new PhysicsWorld(fAllocator);
     fResourceHead->Retain();
 
     if (!fVMContext || !fTimer)
@@ -91,8 +87,7 @@ Runtime::~Runtime()
 
     if (fAudioPlayer)
     {
-        fAudioPlayer->HaltChannelsWithCallbacks(*this);
-        PlatformOpenALPlayer::ReleaseSharedInstance();
+        fEngine.StopAudio();
         fAudioPlayer = nullptr;
     }
 
@@ -109,7 +104,7 @@ Runtime::~Runtime()
         fTimer = nullptr;
     }
 
-    fDisplay->Teardown();
+    fEngine.WillCloseState();
 
     // The launch arguments' reference goes with the state.
     fLaunchArgsRef = kNoRef;
@@ -117,17 +112,18 @@ Runtime::~Runtime()
     fVMContext = nullptr;
     SetProperty(kIsMainStarted, false);
 
-    fPhysicsWorld->ClearContactListener();
-
-    delete fDisplay;
+    fEngine.DidCloseState();
     fDisplay = nullptr;
-
-    fPhysicsWorld->StopWorld();
-    delete fPhysicsWorld;
     fPhysicsWorld = nullptr;
 
     fResourceHead->Release();
     fResourceHead = nullptr;
+}
+
+void Runtime::Attach(Display& display, PhysicsWorld& physicsWorld)
+{
+    fDisplay = &display;
+    fPhysicsWorld = &physicsWorld;
 }
 
 lua_State* Runtime::L() const
@@ -225,7 +221,7 @@ int Runtime::LoadApplication(const LoadParameters& parameters)
     {
         RuntimeGuard guard(*this);
 
-        fDisplay->Initialize(L, content, parameters.orientation, fBackend, fBackendState);
+        fEngine.InitializeDisplay(L, content, parameters.orientation, fBackend, fBackendState);
         if (fDelegate)
         {
             fDelegate->DidInitializeDisplay(*this, L);
@@ -248,9 +244,7 @@ int Runtime::LoadApplication(const LoadParameters& parameters)
 
         if (0 == (parameters.launchOptions & kNoAudioLaunchOption))
         {
-            fAudioPlayer = PlatformOpenALPlayer::RetainSharedInstance();
-            // Carries the completion events of `audio.play` to this state.
-            fAudioPlayer->SetNotifier(new ListenerNotifier(fVMContext->GetStateHandle(), false));
+            fAudioPlayer = fEngine.StartAudio();
         }
 
         SetProperty(kLaunchOption1Property, 0 != (parameters.launchOptions & kLaunchOption1));
@@ -338,13 +332,6 @@ bool Runtime::PushConfig(lua_State* L)
 
 void Runtime::ReadConfig(lua_State* L)
 {
-    lua_getfield(L, -1, "multisample");
-    if (lua_toboolean(L, -1))
-    {
-        fDisplay->SetMultisample(true);
-    }
-    lua_pop(L, 1);
-
     lua_getfield(L, -1, "fps");
     if (lua_isnumber(L, -1) && 60 == lua_tonumber(L, -1))
     {
@@ -359,14 +346,8 @@ void Runtime::ReadConfig(lua_State* L)
     }
     lua_pop(L, 1);
 
-    lua_getfield(L, -1, "audioPlayFrequency");
-    const lua_Integer frequency = lua_tointeger(L, -1);
-    PlatformOpenALPlayer::SetAudioPlayFrequency(frequency > 0 ? (uint32_t)frequency : 0);
-    lua_pop(L, 1);
-
-    lua_getfield(L, -1, "maxSources");
-    PlatformOpenALPlayer::SetMaxSources((int)lua_tointeger(L, -1));
-    lua_pop(L, 1);
+    // multisample, audioPlayFrequency and maxSources
+    fEngine.ReadConfig(L);
 }
 
 // ----------------------------------------------------------------------------
@@ -375,10 +356,7 @@ void Runtime::ReadConfig(lua_State* L)
 void Runtime::BeginRunLoop()
 {
     const uint32_t interval = 1000 / fFPS;
-    fPhysicsWorld->SetFrameInterval(1.0f / fFPS);
-
-    fDisplay->SetFrameUpdater(this);
-    fDisplay->Start();
+    fEngine.BeginRunLoop(fFPS);
 
     if (fTimer)
     {
@@ -412,25 +390,20 @@ void Runtime::operator()()
     // a runtime that was already suspended still updates when driven.
     if (!(before <= 0 && after >= 1))
     {
-        fDisplay->Update();
+        fEngine.Update();
         ++fFrame;
     }
 
     if (!IsProperty(kRenderDisabled))
     {
-        fDisplay->Render();
+        fEngine.Render();
     }
 }
 
 void Runtime::Render()
 {
     RuntimeGuard guard(*this);
-    fDisplay->Render();
-}
-
-void Runtime::UpdateFrame()
-{
-    fPhysicsWorld->StepWorld(GetElapsedMS());
+    fEngine.Render();
 }
 
 // ----------------------------------------------------------------------------
@@ -477,11 +450,10 @@ void Runtime::Suspend(bool sendEvents)
         DispatchInternalSystemEvent(kApplicationSuspend);
     }
 
-    PlatformOpenALPlayer* player = PlatformOpenALPlayer::SharedInstance();
     const bool keepAudio = 0 != (fSuspendOverrides & kBackgroundAudio);
-    if (!keepAudio && player)
+    if (!keepAudio)
     {
-        player->Suspend();
+        fEngine.SuspendAudio();
     }
 
     if (0 == fSuspendState && fTimer)
@@ -532,17 +504,7 @@ void Runtime::Resume(bool sendEvents)
         }
     }
 
-    if (PlatformOpenALPlayer* player = PlatformOpenALPlayer::SharedInstance())
-    {
-        if (player->IsSuspended())
-        {
-            player->Resume();
-        }
-        else if (player->IsInInterruption())
-        {
-            player->EndInterruption();
-        }
-    }
+    fEngine.ResumeAudio();
 
     fPlatform.Resume();
 
@@ -596,7 +558,7 @@ void Runtime::Collect()
     {
         fVMContext->Collect();
     }
-    fDisplay->Collect(L);
+    fEngine.CollectOrphans(L);
 }
 
 int Runtime::PushLaunchArgs(lua_State* L, bool create)
@@ -711,13 +673,12 @@ void Runtime::End() const
 
 void Runtime::ReleaseGPUResources()
 {
-    fDisplay->ReleaseGPUResources();
+    fEngine.ReleaseGPUResources();
 }
 
 void Runtime::ReloadGPUResources()
 {
-    // The real display also invalidates the current stage here.
-    fDisplay->ReloadGPUResources();
+    fEngine.ReloadGPUResources();
 }
 
 } // namespace Kel

@@ -1,11 +1,14 @@
 // The per-application engine object.
 //
-// The host creates one runtime over its platform, gives it a delegate, loads
-// the application into it (LoadApplication), begins its run loop and forwards
-// life-cycle changes and platform events to it; finally it deletes it. The
-// runtime owns the display, the Lua context, the frame timer, the scheduler,
-// the resource archive and the physics world, and is the timer's callback:
-// every tick is one frame.
+// The host makes the engine (Engine/Engine.h), which makes one runtime over
+// the platform together with what the runtime drives: the display, the
+// physics world and the sound player, reached through MEngine. The host
+// gives the runtime a delegate, loads the application into it
+// (LoadApplication), begins its run loop and forwards life-cycle changes and
+// platform events to it; finally it deletes the engine. The runtime owns the
+// Lua context, the frame timer, the scheduler and the resource archive, says
+// when the engine's parts are made ready, run and taken down, and is the
+// timer's callback: every tick is one frame.
 //
 // Everything here runs on the main thread; only Scheduler::Append may be
 // called from other threads.
@@ -19,7 +22,6 @@
 
 #include "Core/MCallback.h"
 #include "Core/MCriticalSection.h"
-#include "Core/MFrameUpdater.h"
 #include "Core/MResourceCache.h"
 #include "Core/String.h"
 
@@ -34,6 +36,7 @@ class Archive;
 class CachedResource;
 class Display;
 class LuaContext;
+class MEngine;
 class MEvent;
 class MPlatform;
 class MRuntimeDelegate;
@@ -42,7 +45,7 @@ class PlatformOpenALPlayer;
 class PlatformTimer;
 class Scheduler;
 
-class Runtime : public MCallback, public MResourceCache, public MCriticalSection, public MFrameUpdater
+class Runtime : public MCallback, public MResourceCache, public MCriticalSection
 {
 public:
     // Property bits (SetProperty / IsProperty).
@@ -107,8 +110,9 @@ public:
     static const char kMainFile[];        // "main.lua"
 
 public:
-    // A null callback makes the runtime itself the timer's callback.
-    explicit Runtime(const MPlatform& platform, MCallback* callback = nullptr);
+    // Made by the engine, which hands in itself. A null callback makes the
+    // runtime itself the timer's callback.
+    Runtime(const MPlatform& platform, MEngine& engine, MCallback* callback = nullptr);
     virtual ~Runtime();
 
     Runtime(const Runtime&) = delete;
@@ -180,13 +184,14 @@ public:
     void Begin() const override;
     void End() const override;
 
-    // MFrameUpdater
-    void UpdateFrame() override;
-
     void ReleaseGPUResources();
     void ReloadGPUResources();
 
+    // The engine's parts, handed in once it has made them.
+    void Attach(Display& display, PhysicsWorld& physicsWorld);
+
     const MPlatform& GetPlatform() const { return fPlatform; }
+    MEngine& GetEngine() const { return fEngine; }
     Display& GetDisplay() const { return *fDisplay; }
     // Null only when the state could not be made, or after destruction began.
     LuaContext* GetVMContext() const { return fVMContext; }
@@ -212,6 +217,7 @@ private:
     String fLaunchAnalytics;
     Kel_Allocator* fAllocator;
     const MPlatform& fPlatform;
+    MEngine& fEngine;
     uint64_t fStartTime;
     uint64_t fSuspendedTime;
     uint64_t fSuspendTime;

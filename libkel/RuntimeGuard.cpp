@@ -1,8 +1,8 @@
 #include "RuntimeGuard.h"
 
+#include "MEngine.h"
 #include "Platform/Interface/MPlatform.h"
 #include "Runtime.h"
-#include "Display/Scene/Display.h"
 
 namespace Kel {
 
@@ -15,7 +15,7 @@ RuntimeGuard::RuntimeGuard(const Runtime& runtime)
 
 RuntimeGuard::~RuntimeGuard()
 {
-    fRuntime.GetDisplay().Collect(fRuntime.L());
+    fRuntime.GetEngine().CollectOrphans(fRuntime.L());
     fPlatform.EndRuntime(fRuntime);
 }
 

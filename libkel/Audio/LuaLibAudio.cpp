@@ -7,6 +7,7 @@
 #include "LuaContext.h"
 #include "Platform/LuaLibSystem.h"
 #include "Platform/Interface/MPlatform.h"
+#include "Runtime.h"
 #include "Core/String.h"
 
 extern "C" {
@@ -25,10 +26,24 @@ typedef PlatformAudioSessionManager Session;
 
 const int kAllChannels = -1;
 
+// The runtime's sound player with its mixer started: every audio function
+// reaches the player here, so the mixer starts with the first of them. Null
+// without a player, and while another runtime's player runs the mixer.
+PlatformOpenALPlayer* StartedPlayer(lua_State* L)
+{
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    PlatformOpenALPlayer* player = runtime ? runtime->GetAudioPlayer() : nullptr;
+    if (player && !player->StartMixer() && player->IsMixerRefused())
+    {
+        return nullptr;
+    }
+    return player;
+}
+
 // The player, or null after one warning naming the function.
 PlatformOpenALPlayer* Player(lua_State* L, const char* function)
 {
-    PlatformOpenALPlayer* player = PlatformOpenALPlayer::SharedInstance();
+    PlatformOpenALPlayer* player = StartedPlayer(L);
     if (!player)
     {
         LuaArgs::Warning(L, "audio.%s() called with no valid audio player (sound is off)", function);
@@ -465,7 +480,7 @@ int Fade(lua_State* L)
 
 int ReserveChannels(lua_State* L)
 {
-    PlatformOpenALPlayer* player = PlatformOpenALPlayer::SharedInstance();
+    PlatformOpenALPlayer* player = StartedPlayer(L);
     if (!player)
     {
         LuaArgs::Warning(L, "audio.reserveChannels() called with no valid audio player");

@@ -4,7 +4,8 @@
 // background or under the screen lock, and the session's properties (the
 // ids of audio.setSessionProperty). The OpenAL player, the recorder, the
 // video player and the application delegate ask it through one process-wide
-// instance.
+// instance; the player that runs the mixer registers itself, so that the
+// session's interruptions reach it.
 //
 // The engine cannot name the host's manager, so the host registers how to
 // make and release it (SetPlatformProvider); without a provider the base
@@ -18,6 +19,8 @@
 #include <cstdint>
 
 namespace Kel {
+
+class PlatformOpenALPlayer;
 
 class PlatformAudioSessionManager
 {
@@ -37,6 +40,10 @@ public:
 
     PlatformAudioSessionManager(const PlatformAudioSessionManager&) = delete;
     PlatformAudioSessionManager& operator=(const PlatformAudioSessionManager&) = delete;
+
+    // The player that runs the mixer, null while none does.
+    void SetPlayer(PlatformOpenALPlayer* player) { fPlayer = player; }
+    PlatformOpenALPlayer* GetPlayer() const { return fPlayer; }
 
     virtual bool SetAudioSessionActive(bool active);
     virtual bool IsAudioSessionActive();
@@ -68,6 +75,9 @@ public:
     virtual void SetPropertyFloat32(uint32_t property, float value);
     virtual void SetPropertyFloat64(uint32_t property, double value);
     virtual void SetPropertyBool(uint32_t property, bool value);
+
+private:
+    PlatformOpenALPlayer* fPlayer = nullptr;
 };
 
 } // namespace Kel

@@ -3,6 +3,7 @@
 #include "Audio/LuaRegistryMap.h"
 #include "Audio/PlatformAudioSessionManager.h"
 #include "Audio/mixer/ALmixer.h"
+#include "Core/Log.h"
 #include "LuaContext.h"
 #include "Platform/AudioEvent.h"
 #include "Platform/ListenerNotifier.h"
@@ -22,8 +23,8 @@ namespace Kel {
 
 namespace {
 
-PlatformOpenALPlayer* sPlayer = nullptr;
-int sUseCount = 0;
+// The mixer is the process's: one player at a time runs it.
+PlatformOpenALPlayer* sMixerPlayer = nullptr;
 uint32_t sPlayFrequency = 0;
 int sMaxSources = 0;
 
@@ -40,30 +41,6 @@ const uint32_t kStreamBuffersPerPass = 2;
 const auto kPauseSettleTime = std::chrono::milliseconds(20);
 
 } // namespace
-
-PlatformOpenALPlayer* PlatformOpenALPlayer::RetainSharedInstance()
-{
-    if (!sPlayer)
-    {
-        sPlayer = new PlatformOpenALPlayer();
-    }
-    ++sUseCount;
-    return sPlayer;
-}
-
-void PlatformOpenALPlayer::ReleaseSharedInstance()
-{
-    if (sUseCount > 0 && 0 == --sUseCount)
-    {
-        delete sPlayer;
-        sPlayer = nullptr;
-    }
-}
-
-PlatformOpenALPlayer* PlatformOpenALPlayer::SharedInstance()
-{
-    return sPlayer;
-}
 
 void PlatformOpenALPlayer::SetAudioPlayFrequency(uint32_t frequency)
 {
@@ -87,6 +64,7 @@ int PlatformOpenALPlayer::GetMaxSources()
 
 PlatformOpenALPlayer::PlatformOpenALPlayer()
 :   fMixerStarted(false),
+    fRefusedMixer(false),
     fSuspended(false),
     fSoundByName(nullptr),
     fNameBySound(nullptr),
@@ -106,10 +84,12 @@ PlatformOpenALPlayer::~PlatformOpenALPlayer()
 {
     if (fMixerStarted)
     {
+        PlatformAudioSessionManager::SharedInstance()->SetPlayer(nullptr);
         PlatformAudioSessionManager::ReleaseSharedInstance();
         // Quit halts every channel; a completion still holding a reference
         // is dropped by the notifier once the state is gone.
         ALmixer_Quit();
+        sMixerPlayer = nullptr;
         LuaRegistryMap::FreeShare(fUseCountBySound);
         LuaRegistryMap::FreeShare(fNameBySound);
         LuaRegistryMap::Free(fSoundByName);
@@ -127,6 +107,16 @@ bool PlatformOpenALPlayer::StartMixer()
     {
         return true;
     }
+    if (sMixerPlayer)
+    {
+        // Another runtime's player runs the one mixer of the process.
+        if (!fRefusedMixer)
+        {
+            fRefusedMixer = true;
+            Kel_Log("WARNING: This game plays no sound: another game in this process holds the sound mixer.\n");
+        }
+        return false;
+    }
     PlatformAudioSessionManager* session = PlatformAudioSessionManager::SharedInstance();
     session->SetPropertyFloat64(kHardwareSampleRate, sPlayFrequency);
     session->SetAudioSessionActive(true);
@@ -136,6 +126,8 @@ bool PlatformOpenALPlayer::StartMixer()
     {
         return false;
     }
+    sMixerPlayer = this;
+    session->SetPlayer(this);
     ALmixer_ChannelFinished(&PlatformOpenALPlayer::OnChannelFinished, this);
     static bool sQuitsAtExit = false;
     if (!sQuitsAtExit)
@@ -155,12 +147,13 @@ bool PlatformOpenALPlayer::StartMixer()
 
 void PlatformOpenALPlayer::QuitAtExit()
 {
-    if (sPlayer && sPlayer->fMixerStarted)
+    if (sMixerPlayer && sMixerPlayer->fMixerStarted)
     {
         // No completion is reported into a runtime that will never run it.
         ALmixer_ChannelFinished(nullptr, nullptr);
         ALmixer_Quit();
-        sPlayer->fMixerStarted = false;
+        sMixerPlayer->fMixerStarted = false;
+        sMixerPlayer = nullptr;
     }
 }
 
@@ -179,7 +172,6 @@ void PlatformOpenALPlayer::SetNotifier(ListenerNotifier* notifier)
 
 ALmixer_Data* PlatformOpenALPlayer::LoadSound(const char* path)
 {
-    StartMixer();
     if (!fMixerStarted || !path)
     {
         return nullptr;
@@ -203,7 +195,6 @@ ALmixer_Data* PlatformOpenALPlayer::LoadSound(const char* path)
 ALmixer_Data* PlatformOpenALPlayer::LoadStream(const char* path, uint32_t bufferSize, uint32_t maxQueueBuffers,
                                                 uint32_t startupBuffers, uint32_t buffersPerPass)
 {
-    StartMixer();
     if (!fMixerStarted || !path)
     {
         return nullptr;
@@ -240,7 +231,6 @@ void PlatformOpenALPlayer::ForgetData(ALmixer_Data* data)
 
 void PlatformOpenALPlayer::Dispose(ALmixer_Data* data)
 {
-    StartMixer();
     if (!data || !fMixerStarted || !IsLoadedData(data))
     {
         return;
@@ -282,218 +272,182 @@ int PlatformOpenALPlayer::GetUseCount(const ALmixer_Data* data) const
 
 int32_t PlatformOpenALPlayer::PlayChannelTimed(int32_t channel, ALmixer_Data* data, int32_t loops, int32_t ticks)
 {
-    StartMixer();
     return ALmixer_PlayChannelTimed(channel, data, loops, ticks);
 }
 
 int32_t PlatformOpenALPlayer::PauseChannel(int32_t channel)
 {
-    StartMixer();
     return ALmixer_PauseChannel(channel);
 }
 
 int32_t PlatformOpenALPlayer::ResumeChannel(int32_t channel)
 {
-    StartMixer();
     return ALmixer_ResumeChannel(channel);
 }
 
 int32_t PlatformOpenALPlayer::HaltChannel(int32_t channel)
 {
-    StartMixer();
     return ALmixer_HaltChannel(channel);
 }
 
 int32_t PlatformOpenALPlayer::ReserveChannels(int32_t count)
 {
-    StartMixer();
     return ALmixer_ReserveChannels(count);
 }
 
 uint32_t PlatformOpenALPlayer::GetSource(int32_t channel)
 {
-    StartMixer();
     return channel < 0 ? 0 : ALmixer_GetSource(channel);
 }
 
 int32_t PlatformOpenALPlayer::GetChannel(uint32_t source)
 {
-    StartMixer();
     return 0 == source ? -1 : ALmixer_GetChannel(source);
 }
 
 int32_t PlatformOpenALPlayer::FindFreeChannel(int32_t start)
 {
-    StartMixer();
     return ALmixer_FindFreeChannel(start);
 }
 
 int32_t PlatformOpenALPlayer::GetTotalTime(ALmixer_Data* data)
 {
-    StartMixer();
     return ALmixer_GetTotalTime(data);
 }
 
 bool PlatformOpenALPlayer::RewindData(ALmixer_Data* data)
 {
-    StartMixer();
     return ALmixer_RewindData(data) > 0;
 }
 
 bool PlatformOpenALPlayer::SeekData(ALmixer_Data* data, uint32_t ms)
 {
-    StartMixer();
     return ALmixer_SeekData(data, ms) > 0;
 }
 
 int32_t PlatformOpenALPlayer::SeekChannel(int32_t channel, uint32_t ms)
 {
-    StartMixer();
     return ALmixer_SeekChannel(channel, ms);
 }
 
 int32_t PlatformOpenALPlayer::RewindChannel(int32_t channel)
 {
-    StartMixer();
     return ALmixer_RewindChannel(channel);
 }
 
 int32_t PlatformOpenALPlayer::IsActiveChannel(int32_t channel)
 {
-    StartMixer();
     return ALmixer_IsActiveChannel(channel);
 }
 
 int32_t PlatformOpenALPlayer::IsActiveSource(uint32_t source)
 {
-    StartMixer();
     return ALmixer_IsActiveSource(source);
 }
 
 int32_t PlatformOpenALPlayer::IsPlayingChannel(int32_t channel)
 {
-    StartMixer();
     return ALmixer_IsPlayingChannel(channel);
 }
 
 int32_t PlatformOpenALPlayer::IsPlayingSource(uint32_t source)
 {
-    StartMixer();
     return ALmixer_IsPlayingSource(source);
 }
 
 int32_t PlatformOpenALPlayer::IsPausedChannel(int32_t channel)
 {
-    StartMixer();
     return ALmixer_IsPausedChannel(channel);
 }
 
 int32_t PlatformOpenALPlayer::IsPausedSource(uint32_t source)
 {
-    StartMixer();
     return ALmixer_IsPausedSource(source);
 }
 
 int32_t PlatformOpenALPlayer::CountAllFreeChannels()
 {
-    StartMixer();
     return ALmixer_CountAllFreeChannels();
 }
 
 int32_t PlatformOpenALPlayer::CountUnreservedFreeChannels()
 {
-    StartMixer();
     return ALmixer_CountUnreservedFreeChannels();
 }
 
 int32_t PlatformOpenALPlayer::CountAllUsedChannels()
 {
-    StartMixer();
     return ALmixer_CountAllUsedChannels();
 }
 
 int32_t PlatformOpenALPlayer::CountUnreservedUsedChannels()
 {
-    StartMixer();
     return ALmixer_CountUnreservedUsedChannels();
 }
 
 int32_t PlatformOpenALPlayer::TotalChannels()
 {
-    StartMixer();
     return ALmixer_AllocateChannels(-1);
 }
 
 int32_t PlatformOpenALPlayer::ReservedChannels()
 {
-    StartMixer();
     return ALmixer_ReserveChannels(-1);
 }
 
 int32_t PlatformOpenALPlayer::ExpireChannel(int32_t channel, int32_t ticks)
 {
-    StartMixer();
     return ALmixer_ExpireChannel(channel, ticks);
 }
 
 int32_t PlatformOpenALPlayer::FadeInChannelTimed(int32_t channel, ALmixer_Data* data, int32_t loops,
                                                  uint32_t fadeTicks, int32_t expireTicks)
 {
-    StartMixer();
     return ALmixer_FadeInChannelTimed(channel, data, loops, fadeTicks, expireTicks);
 }
 
 int32_t PlatformOpenALPlayer::FadeOutChannel(int32_t channel, uint32_t ticks)
 {
-    StartMixer();
     return ALmixer_FadeOutChannel(channel, ticks);
 }
 
 int32_t PlatformOpenALPlayer::FadeChannel(int32_t channel, uint32_t ticks, float volume)
 {
-    StartMixer();
     return ALmixer_FadeChannel(channel, ticks, volume);
 }
 
 bool PlatformOpenALPlayer::SetVolume(int32_t channel, float volume)
 {
-    StartMixer();
     return ALmixer_SetVolumeChannel(channel, volume);
 }
 
 float PlatformOpenALPlayer::GetVolume(int32_t channel)
 {
-    StartMixer();
     return ALmixer_GetVolumeChannel(channel);
 }
 
 bool PlatformOpenALPlayer::SetMaxVolume(int32_t channel, float volume)
 {
-    StartMixer();
     return ALmixer_SetMaxVolumeChannel(channel, volume);
 }
 
 float PlatformOpenALPlayer::GetMaxVolume(int32_t channel)
 {
-    StartMixer();
     return ALmixer_GetMaxVolumeChannel(channel);
 }
 
 bool PlatformOpenALPlayer::SetMinVolume(int32_t channel, float volume)
 {
-    StartMixer();
     return ALmixer_SetMinVolumeChannel(channel, volume);
 }
 
 float PlatformOpenALPlayer::GetMinVolume(int32_t channel)
 {
-    StartMixer();
     return ALmixer_GetMinVolumeChannel(channel);
 }
 
 bool PlatformOpenALPlayer::SetMasterVolume(float volume)
 {
-    StartMixer();
     // The listener's gain is kept above 0: the smallest normal float is
     // silent, and reads back as 0.
     return Internal_SetMasterVolume(0.0f == volume ? FLT_MIN : volume);
@@ -501,7 +455,6 @@ bool PlatformOpenALPlayer::SetMasterVolume(float volume)
 
 float PlatformOpenALPlayer::GetMasterVolume()
 {
-    StartMixer();
     const float volume = Internal_GetMasterVolume();
     return FLT_MIN == volume ? 0.0f : volume;
 }

@@ -2,7 +2,9 @@
 // through which the `audio` library, the runtime (suspension, teardown) and
 // the audio session (interruptions) reach the OpenAL mixer.
 //
-// The mixer starts on first use with 32 channels. Sounds loaded whole are
+// The mixer starts with 32 channels when the audio library first reaches the
+// player (StartMixer); the mixer is the process's, so while one player runs
+// it another cannot start it. Sounds loaded whole are
 // shared between loads of the same path and freed with their last dispose;
 // the player knows every sound it has loaded and not yet freed, so that a
 // handle from Lua can be checked before the mixer touches it. Each channel
@@ -47,12 +49,6 @@ public:
         kNoCallback = -1,    // played without a callback
     };
 
-    // The process-wide player: made on the first retain, deleted with the
-    // last release.
-    static PlatformOpenALPlayer* RetainSharedInstance();
-    static void ReleaseSharedInstance();
-    static PlatformOpenALPlayer* SharedInstance();
-
     // The mixer's output frequency at start (0: the device's own).
     static void SetAudioPlayFrequency(uint32_t frequency);
     static uint32_t GetAudioPlayFrequency();
@@ -60,6 +56,9 @@ public:
     static void SetMaxSources(int count);
     static int GetMaxSources();
 
+    // Made by the engine for its runtime, which reaches it with
+    // Runtime::GetAudioPlayer.
+    PlatformOpenALPlayer();
     virtual ~PlatformOpenALPlayer();
 
     PlatformOpenALPlayer(const PlatformOpenALPlayer&) = delete;
@@ -128,8 +127,11 @@ public:
     virtual bool GetAbandonResumeWithoutSession() const { return fAbandonResumeWithoutSession; }
 
     bool IsMixerStarted() const { return fMixerStarted; }
-    // Starts the mixer if it has not started; answers whether it runs.
+    // Starts the mixer if it has not started, unless another player runs
+    // it; answers whether it runs. The operations above expect it started.
     bool StartMixer();
+    // Whether StartMixer found the mixer run by another player.
+    bool IsMixerRefused() const { return fRefusedMixer; }
 
     // Takes the notifier; deletes the previous one.
     void SetNotifier(ListenerNotifier* notifier);
@@ -151,8 +153,6 @@ public:
     int GetUseCount(const ALmixer_Data* data) const;
 
 private:
-    PlatformOpenALPlayer();
-
     static void OnChannelFinished(int channel, unsigned int source, ALmixer_Data* data, bool finished, void* user);
     // os.exit() ends the process without tearing the runtime down: the
     // mixer's thread is stopped and its device closed before the libraries'
@@ -167,6 +167,7 @@ private:
 
     int fCompletionReferences[kChannelCount];
     bool fMixerStarted;
+    bool fRefusedMixer; // warned once that another player runs the mixer
     bool fSuspended;
     LuaRegistryMap* fSoundByName;
     LuaRegistryMap* fNameBySound;

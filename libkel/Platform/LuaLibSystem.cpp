@@ -1,7 +1,5 @@
 #include "Platform/LuaLibSystem.h"
 
-#include "Display/Scene/Display.h"
-#include "Display/Textures/TextureFactory.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaConstant.h"
@@ -11,12 +9,12 @@
 #include "LuaStackGuard.h"
 #include "Platform/LuaLibSystemProxyVTable.h"
 #include "Platform/Interface/MPlatform.h"
+#include "MEngine.h"
 #include "Platform/MPlatformDevice.h"
+#include "Platform/MSystemInfo.h"
 #include "Input/InputDeviceCollection.h"
 #include "Input/PlatformInputDevice.h"
 #include "Input/PlatformInputDeviceManager.h"
-#include "Physics/PhysicsWorld.h"
-#include "Renderer/CommandBuffer.h"
 #include "Runtime.h"
 #include "Core/String.h"
 
@@ -68,17 +66,24 @@ const char* LastArgumentName(lua_State* L)
     return lua_gettop(L) > 0 && LUA_TSTRING == lua_type(L, -1) ? lua_tostring(L, -1) : nullptr;
 }
 
-// The physics world's property bit of a collision event type, 0 for the
-// other types.
-unsigned PhysicsBit(int eventType)
+// What the floors above the platform answer, null without a runtime.
+MSystemInfo* SystemInfoOf(lua_State* L)
+{
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    return runtime ? &runtime->GetEngine().GetSystemInfo() : nullptr;
+}
+
+bool IsCollisionEvent(int eventType)
 {
     switch (eventType)
     {
-        case MPlatformDevice::kCollisionEvent: return PhysicsWorld::kCollisionListener;
-        case MPlatformDevice::kPreCollisionEvent: return PhysicsWorld::kPreCollisionListener;
-        case MPlatformDevice::kPostCollisionEvent: return PhysicsWorld::kPostCollisionListener;
-        case MPlatformDevice::kParticleCollisionEvent: return PhysicsWorld::kParticleCollisionListener;
-        default: return 0;
+        case MPlatformDevice::kCollisionEvent:
+        case MPlatformDevice::kPreCollisionEvent:
+        case MPlatformDevice::kPostCollisionEvent:
+        case MPlatformDevice::kParticleCollisionEvent:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -91,11 +96,11 @@ void SwitchEventSource(lua_State* L, bool on)
     {
         return;
     }
-    if (const unsigned bit = PhysicsBit(type))
+    if (IsCollisionEvent(type))
     {
-        if (Runtime* runtime = LuaContext::GetRuntime(L))
+        if (MSystemInfo* info = SystemInfoOf(L))
         {
-            runtime->GetPhysicsWorld().SetProperty(bit, on);
+            info->SetCollisionReports(type, on);
         }
         return;
     }
@@ -250,7 +255,7 @@ struct LuaLibSystemFunctions
 
         const MPlatformDevice& device = platform->GetDevice();
         Runtime* runtime = LuaContext::GetRuntime(L);
-        const Display* display = runtime ? &runtime->GetDisplay() : nullptr;
+        const MSystemInfo* info = SystemInfoOf(L);
         const auto is = [key](const char* name) { return 0 == strcmp(key, name); };
 
         static const struct { const char* name; int kind; } kIdentifiers[] =
@@ -313,11 +318,11 @@ struct LuaLibSystemFunctions
         }
         else if (is("textureMemoryUsed"))
         {
-            lua_pushinteger(L, display ? display->GetTextureFactory().GetTextureMemoryUsed() : 0);
+            lua_pushinteger(L, info ? info->GetTextureMemoryUsed() : 0);
         }
         else if (is("maxTextureSize"))
         {
-            lua_pushnumber(L, display ? lua_Number((uint32_t)display->GetMaxTextureSize()) : 0);
+            lua_pushnumber(L, info ? lua_Number((uint32_t)info->GetMaxTextureSize()) : 0);
         }
         else if (is("supportsScreenCapture"))
         {
@@ -341,38 +346,31 @@ struct LuaLibSystemFunctions
         }
         else if (is("gpuSupportsHighPrecisionFragmentShaders"))
         {
-            lua_pushboolean(L, display && display->GetGpuSupportsHighPrecisionFragmentShaders());
+            lua_pushboolean(L, info && info->SupportsHighPrecisionFragmentShaders());
         }
         else if (is("gpuSupportsScaledCaptures"))
         {
-            bool canScale = false;
-            lua_pushboolean(L, display && display->HasFramebufferBlit(&canScale) && canScale);
+            lua_pushboolean(L, info && info->SupportsScaledCaptures());
         }
         else if (is("maxUniformVectorsCount"))
         {
-            lua_pushnumber(L, display ? display->GetMaxUniformVectorsCount() : 0);
+            lua_pushnumber(L, info ? info->GetMaxUniformVectorsCount() : 0);
         }
         else if (is("maxVertexTextureUnits"))
         {
             // Effects either get two vertex textures or none: never one.
-            lua_pushnumber(L, display && display->GetMaxVertexTextureUnits() > 2 ? 2 : 0);
+            lua_pushnumber(L, info && info->GetMaxVertexTextureUnits() > 2 ? 2 : 0);
         }
         else if (is("maxVertexAttributes"))
         {
-            VertexAttributeSupport support = {};
-            if (display)
-            {
-                display->GetVertexAttributes(support);
-            }
+            const MSystemInfo::VertexAttributes support = info ? info->GetVertexAttributes()
+                                                               : MSystemInfo::VertexAttributes();
             lua_pushnumber(L, support.maxCount > 0 ? support.maxCount : 0);
         }
         else if (is("instancingSupport"))
         {
-            VertexAttributeSupport support = {};
-            if (display)
-            {
-                display->GetVertexAttributes(support);
-            }
+            const MSystemInfo::VertexAttributes support = info ? info->GetVertexAttributes()
+                                                               : MSystemInfo::VertexAttributes();
             if (!support.hasInstancing)
             {
                 lua_pushboolean(L, 0);
@@ -382,7 +380,7 @@ struct LuaLibSystemFunctions
                 lua_createtable(L, 0, 2);
                 lua_pushstring(L, support.hasDivisors ? "multiInstance" : "singleInstance");
                 lua_setfield(L, -2, "vertexReplication");
-                lua_pushboolean(L, nullptr != support.suffix);
+                lua_pushboolean(L, support.hasInstanceId);
                 lua_setfield(L, -2, "hasInstanceID");
             }
         }
@@ -402,7 +400,7 @@ struct LuaLibSystemFunctions
             {
                 if (pushed < 0 && is(name))
                 {
-                    PushStringOrNil(L, display ? display->GetGlString(name) : nullptr);
+                    PushStringOrNil(L, info ? info->GetGlString(name) : nullptr);
                     pushed = 1;
                 }
             }

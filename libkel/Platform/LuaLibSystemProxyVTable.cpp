@@ -1,12 +1,12 @@
 #include "Platform/LuaLibSystemProxyVTable.h"
 
 #include "Core/DeviceOrientation.h"
-#include "Display/Scene/Display.h"
-#include "Display/Scene/GPUStream.h"
 #include "LuaContext.h"
 #include "LuaStackGuard.h"
+#include "MEngine.h"
 #include "Platform/Interface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
+#include "Platform/MSystemInfo.h"
 #include "Runtime.h"
 
 #include <cstring>
@@ -57,7 +57,7 @@ int LuaLibSystemProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable&, con
         {
             return KEL_LUA_RESULTS(0);
         }
-        lua_pushstring(L, DeviceOrientation::StringForType(runtime->GetDisplay().GetStream().GetLaunchOrientation()));
+        lua_pushstring(L, DeviceOrientation::StringForType(runtime->GetEngine().GetSystemInfo().GetLaunchOrientation()));
         return KEL_LUA_RESULTS(1);
     }
     return KEL_LUA_RESULTS(0);

@@ -19,6 +19,13 @@ namespace {
 
 typedef PlatformAudioSessionManager Session;
 
+// The runtime's sound player that runs the mixer, if one does: the
+// session's interruptions are its.
+PlatformOpenALPlayer* MixerPlayer()
+{
+    return Session::SharedInstance()->GetPlayer();
+}
+
 const uint32_t kCategory = Session::Code("acat");
 const uint32_t kMixWithOthers = Session::Code("cmix");
 const uint32_t kActiveState = Session::Code("wxyz");
@@ -113,7 +120,7 @@ void IPhoneAudioSessionManagerImplementation::Reset()
 void IPhoneAudioSessionManagerImplementation::InterruptionListener(void* user, uint32_t state)
 {
     auto* self = static_cast<IPhoneAudioSessionManagerImplementation*>(user);
-    if (!PlatformOpenALPlayer::SharedInstance())
+    if (!MixerPlayer())
     {
         return;
     }
@@ -132,7 +139,7 @@ void IPhoneAudioSessionManagerImplementation::BeginInterruption()
     // An end still waiting would resume the sound in the new interruption.
     KitRunLoop::Main().CancelPreviousPerformRequests(this);
     fInInterruption = true;
-    PlatformOpenALPlayer::SharedInstance()->BeginInterruption();
+    MixerPlayer()->BeginInterruption();
 }
 
 void IPhoneAudioSessionManagerImplementation::EndInterruption()
@@ -141,7 +148,7 @@ void IPhoneAudioSessionManagerImplementation::EndInterruption()
     // game's frames.
     KitRunLoop::Main().CancelPreviousPerformRequests(this);
     KitRunLoop::Main().PerformAfterDelay(this, kResumeDelay, [this] {
-        if (PlatformOpenALPlayer* player = PlatformOpenALPlayer::SharedInstance())
+        if (PlatformOpenALPlayer* player = MixerPlayer())
         {
             player->EndInterruption();
         }
@@ -222,7 +229,7 @@ void IPhoneAudioSessionManagerImplementation::SetImplicitRecordingModeIfNecessar
 void IPhoneAudioSessionManagerImplementation::PrepareAudioSystemForMoviePlayback()
 {
     const uint32_t mixes = Get<uint32_t>(kMixWithOthers, "Error with AudioSessionGetProperty UInt32: %s\n");
-    PlatformOpenALPlayer* player = PlatformOpenALPlayer::SharedInstance();
+    PlatformOpenALPlayer* player = MixerPlayer();
     if (0 == mixes && player)
     {
         player->BeginInterruption();
@@ -231,7 +238,7 @@ void IPhoneAudioSessionManagerImplementation::PrepareAudioSystemForMoviePlayback
 
 void IPhoneAudioSessionManagerImplementation::RestoreAudioSystemFromMoviePlayback()
 {
-    PlatformOpenALPlayer* player = PlatformOpenALPlayer::SharedInstance();
+    PlatformOpenALPlayer* player = MixerPlayer();
     if (player && player->IsInInterruption())
     {
         player->EndInterruption();

@@ -30,6 +30,7 @@
 #include "Core/AbsoluteTime.h"
 #include "Core/DeviceOrientation.h"
 #include "Display/Scene/Display.h"
+#include "Engine/Engine.h"
 #include "Display/Scene/DragEvent.h"
 #include "Display/Scene/MultitouchEvent.h"
 #include "Display/Scene/TapEvent.h"
@@ -80,6 +81,7 @@ ZolvinView::ZolvinView(float width, float height, KitGLContext* context, ZolvinV
     fMultipleTouchEnabled(false),
     fViewDelegate(nullptr),
     fPlatform(nullptr),
+    fEngine(nullptr),
     fRuntime(nullptr),
     fRuntimeDelegate(nullptr),
     fPluginContext(nullptr),
@@ -134,7 +136,8 @@ void ZolvinView::InitializeRuntimeWithPlatform(MPlatform* platform, ZolvinViewRu
         return;
     }
     fPlatform = platform ? platform : new IPhoneHostedPlatform(this, KitBundle::MainBundle().BundlePath().c_str());
-    fRuntime = new Runtime(*fPlatform);
+    fEngine = new Engine(*fPlatform);
+    fRuntime = &fEngine->GetRuntime();
     fRuntimeDelegate = delegate ? delegate : new ZolvinViewRuntimeDelegate(this);
     fRuntime->SetDelegate(fRuntimeDelegate);
     // The display draws into this view's drawable.
@@ -354,7 +357,8 @@ void ZolvinView::Terminate()
         fMFiInputListener.reset();
     }
     fGyroscopeEnabled = false;
-    delete fRuntime;
+    delete fEngine;
+    fEngine = nullptr;
     fRuntime = nullptr;
     delete fRuntimeDelegate;
     fRuntimeDelegate = nullptr;

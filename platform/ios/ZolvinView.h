@@ -34,6 +34,7 @@ namespace Kel {
 
 class AppleInputMFiDeviceListener;
 class AppleWeakProxy;
+class Engine;
 class MEvent;
 class MPlatform;
 class Runtime;
@@ -247,7 +248,8 @@ private:
     bool fMultipleTouchEnabled;
     ZolvinViewDelegate* fViewDelegate;
     MPlatform* fPlatform;
-    Runtime* fRuntime;
+    Engine* fEngine;
+    Runtime* fRuntime; // the engine's
     ZolvinViewRuntimeDelegate* fRuntimeDelegate;
     ZolvinRuntime* fPluginContext;
     ZolvinViewLaunchDelegate* fLaunchDelegate;

@@ -3,8 +3,9 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Scheduler.h"
-#include "Display/Scene/Display.h"
 #include "Core/Task.h"
+#include "Display/Scene/Display.h"
+#include "Engine/Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,49 @@ TEST(Frames, EveryFrameRunsInsideTheRuntimeGuardAndCollects)
     EXPECT_GE(h.Runtime().GetDisplay().GetCollectCount(), collects + 3);
 }
 
+// One frame's steps as the game hears them: the sprites advance first, then
+// the physics world steps (a collision of this frame is heard), and only then
+// enterFrame and lateUpdate.
+TEST(Frames, SpritesAdvanceThenTheWorldStepsThenEnterFrameAndLateUpdate)
+{
+    HeadlessGame h;
+    h.WritePNG("strip.png", 32, 8, 0xffffffffu);
+    h.Write("main.lua", R"(
+log = {}
+local function note( name ) log[#log + 1] = name end
+local physics = require( "physics" )
+physics.start()
+local ground = display.newRect( 100, 200, 200, 10 )
+physics.addBody( ground, "static" )
+local box = display.newRect( 100, 150, 10, 10 )
+physics.addBody( box, "dynamic" )
+Runtime:addEventListener( "collision", function( event )
+	if event.phase == "began" then note( "collision" ) end
+end )
+local sheet = graphics.newImageSheet( "strip.png", { width = 8, height = 8, numFrames = 4 } )
+local sprite = display.newSprite( sheet, { start = 1, count = 4, time = 4 } )
+sprite:addEventListener( "sprite", function( event )
+	if event.phase ~= "began" then note( "sprite" ) end
+end )
+sprite:play()
+Runtime:addEventListener( "enterFrame", function() note( "enterFrame" ) end )
+Runtime:addEventListener( "lateUpdate", function() note( "lateUpdate" ) ; note( "|" ) end )
+)");
+    h.Start();
+    h.RunFrames(60);
+
+    // The frame in which the box lands.
+    const std::string log = h.Eval("table.concat( log, ' ' )");
+    const size_t collision = log.find("collision");
+    ASSERT_NE(std::string::npos, collision) << log;
+    const size_t begin = log.rfind("|", collision);
+    const size_t end = log.find("|", collision);
+    ASSERT_NE(std::string::npos, begin) << log;
+    const std::string frame = log.substr(begin + 2, end - begin - 2);
+    EXPECT_EQ(0u, frame.find("sprite ")) << frame;
+    EXPECT_NE(std::string::npos, frame.find("sprite collision enterFrame lateUpdate")) << frame;
+}
+
 class TimerlessPlatform : public TestPlatform
 {
 public:
@@ -101,7 +145,8 @@ TEST(Frames, ARuntimeWithoutATimerSaysSoAndStillRunsTheFramesItIsGiven)
     GameFolder game;
     game.Write("main.lua", kFrameRecorder);
     TimerlessPlatform platform(game.Path());
-    Kel::Runtime runtime(platform);
+    Kel::Engine engine(platform);
+    Kel::Runtime& runtime = engine.GetRuntime();
     EXPECT_EQ(1, platform.GetRaisedErrorCount());
 
     runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);

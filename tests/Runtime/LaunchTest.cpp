@@ -3,6 +3,7 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "LinuxTimer.h"
+#include "Audio/PlatformAudioSessionManager.h"
 #include "Audio/PlatformOpenALPlayer.h"
 #include "Display/Scene/Display.h"
 #include "Physics/PhysicsWorld.h"
@@ -157,7 +158,7 @@ TEST(Launch, LaunchOptionsDecideTheAudioPlayerAndPropertyTwo)
             EXPECT_EQ(8, Kel::PlatformOpenALPlayer::GetMaxSources());
             h.Destroy();
         }
-        EXPECT_EQ(nullptr, Kel::PlatformOpenALPlayer::SharedInstance()) << "released at teardown";
+        EXPECT_EQ(nullptr, Kel::PlatformAudioSessionManager::SharedInstance()->GetPlayer()) << "released at teardown";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Scheduler.h"
 #include "Audio/PlatformOpenALPlayer.h"
 #include "Core/Task.h"
+#include "Engine/Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,8 @@ TEST(Teardown, FollowsTheRuntimesOrderWithApplicationExitFirst)
     game.Write("main.lua", kLifeRecorder);
     {
         RecordingPlatform platform(game.Path(), record);
-        Kel::Runtime* runtime = new Kel::Runtime(platform);
+        Kel::Engine* engine = new Kel::Engine(platform);
+        Kel::Runtime* runtime = &engine->GetRuntime();
         runtime->SetDelegate(&delegate);
         runtime->SetProperty(Kel::Runtime::kIsPlainFiles, true);
         ASSERT_EQ(Kel::Runtime::kLoadSuccess, runtime->LoadApplication(Kel::Runtime::LoadParameters()));
@@ -194,7 +196,7 @@ TEST(Teardown, FollowsTheRuntimesOrderWithApplicationExitFirst)
 
         runtime->GetScheduler().Append(new RecordingTask(record));
         record.clear();
-        delete runtime;
+        delete engine;
     }
     EXPECT_EQ("WillDestroy, applicationExit at 0, pending task deleted, timer stopped, timer deleted, "
               "Lua state closed", Join(record));
@@ -207,9 +209,10 @@ TEST(Teardown, ARuntimeThatNeverLoadedTellsTheGameNothing)
     GameFolder game;
     game.Write("main.lua", kLifeRecorder);
     TestPlatform platform(game.Path());
-    Kel::Runtime* runtime = new Kel::Runtime(platform);
+    Kel::Engine* engine = new Kel::Engine(platform);
+    Kel::Runtime* runtime = &engine->GetRuntime();
     runtime->SetDelegate(&delegate);
-    delete runtime; // bundle mode without an archive: never loaded
+    delete engine; // bundle mode without an archive: never loaded
     EXPECT_EQ("WillDestroy", Join(record));
 }
 

@@ -9,6 +9,7 @@
 #include "Display/Objects/GroupObject.h"
 #include "Display/Scene/Scene.h"
 #include "Display/Objects/StageObject.h"
+#include "Engine/Engine.h"
 #include "Core/Log.h"
 #include "LuaProxy.h"
 #include "Platform/OffscreenGPUSurface.h"
@@ -257,7 +258,8 @@ void HeadlessGame::OnLuaLibrariesOpen(const std::string& chunk)
 }
 
 HeadlessGame::HeadlessGame()
-:   fRuntime(nullptr),
+:   fEngine(nullptr),
+    fRuntime(nullptr),
     fSurface(nullptr),
     fImpl(new Impl),
     fWidth(0),
@@ -269,6 +271,7 @@ HeadlessGame::HeadlessGame()
 
 HeadlessGame::HeadlessGame(const std::string& folder)
 :   GameFolder(folder),
+    fEngine(nullptr),
     fRuntime(nullptr),
     fSurface(nullptr),
     fImpl(new Impl),
@@ -281,7 +284,8 @@ HeadlessGame::HeadlessGame(const std::string& folder)
 
 HeadlessGame::HeadlessGame(int pixelWidth, int pixelHeight, const std::string& application,
                            const std::string& mainLua)
-:   fRuntime(nullptr),
+:   fEngine(nullptr),
+    fRuntime(nullptr),
     fSurface(nullptr),
     fImpl(new Impl),
     fWidth(pixelWidth),
@@ -337,7 +341,8 @@ HeadlessGame::~HeadlessGame()
 void HeadlessGame::MakeRuntime()
 {
     fPlatform.reset(new TestPlatform(Path()));
-    fRuntime = new Kel::Runtime(*fPlatform);
+    fEngine = new Kel::Engine(*fPlatform);
+    fRuntime = &fEngine->GetRuntime();
     fRuntime->SetDelegate(&fDelegate);
     fRuntime->SetProperty(Kel::Runtime::kIsPlainFiles, true);
 }
@@ -377,7 +382,8 @@ bool HeadlessGame::Start()
 
 void HeadlessGame::Destroy()
 {
-    delete fRuntime;
+    delete fEngine;
+    fEngine = nullptr;
     fRuntime = nullptr;
     fSurface = nullptr;
     fValid = false;

@@ -69,6 +69,7 @@ namespace Kel
 
 class Display;
 class DisplayObject;
+class Engine;
 class GroupObject;
 class OffscreenGPUSurface;
 class Program;
@@ -330,7 +331,8 @@ private:
     Delegate fDelegate{*this}; // outlives the runtime, which tells it it goes
     std::function<void(lua_State*)> fLuaLibrariesOpen;
     std::unique_ptr<TestPlatform> fPlatform;
-    Kel::Runtime* fRuntime;
+    Kel::Engine* fEngine;
+    Kel::Runtime* fRuntime; // the engine's
     Kel::OffscreenGPUSurface* fSurface; // owned by the display
     std::unique_ptr<Impl> fImpl;
     int fWidth;

@@ -92,7 +92,7 @@ TEST(AudioSession, AMovieThatDoesNotMixPausesTheGamesSoundUntilItEnds)
     g.Write("main.lua", "audio.play(audio.loadSound('tone.wav'), { channel = 2 })");
     ASSERT_TRUE(g.Start());
     PlatformAudioSessionManager* session = PlatformAudioSessionManager::SharedInstance();
-    Kel::PlatformOpenALPlayer* player = Kel::PlatformOpenALPlayer::SharedInstance();
+    Kel::PlatformOpenALPlayer* player = g.Runtime().GetAudioPlayer();
 
     session->PrepareAudioSystemForMoviePlayback();
     EXPECT_TRUE(player->IsInInterruption());
