@@ -6,7 +6,7 @@
 #include "LuaStackGuard.h"
 #include "LuaContext.h"
 #include "MRuntimeDelegate.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 
 extern "C" {

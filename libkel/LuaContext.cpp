@@ -10,7 +10,7 @@
 #include "LuaUserdataProxy.h"
 #include "Core/MCriticalSection.h"
 #include "LuaOpeners.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "MRuntimeDelegate.h"
 #include "Runtime.h"
 #include "Core/String.h"

@@ -1,7 +1,7 @@
 #include "RuntimeGuard.h"
 
 #include "MEngine.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 
 namespace Kel {

@@ -6,7 +6,7 @@
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 #include "Core/String.h"
 

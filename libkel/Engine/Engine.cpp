@@ -14,7 +14,7 @@
 #include "Native/LuaLibNative.h"
 #include "Physics/LuaLibPhysics.h"
 #include "Physics/PhysicsWorld.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/ListenerNotifier.h"
 #include "Platform/LuaLibCrypto.h"
 #include "Platform/LuaLibMedia.h"

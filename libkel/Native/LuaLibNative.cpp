@@ -10,7 +10,7 @@
 #include "LuaProxy.h"
 #include "LuaResource.h"
 #include "Native/AlertCompletionEvent.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Native/PlatformDisplayObject.h"
 #include "Platform/PlatformFont.h"
 #include "Native/PlatformWebPopup.h"

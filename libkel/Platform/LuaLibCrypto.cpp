@@ -5,7 +5,7 @@
 #include "LuaContext.h"
 #include "LuaStackGuard.h"
 #include "Platform/MCrypto.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 
 extern "C" {
 #include "lua.h"

@@ -4,7 +4,7 @@
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformAudioPlayer.h"
 #include "Platform/PlatformAudioRecorder.h"
 #include "Platform/PlatformEventSound.h"

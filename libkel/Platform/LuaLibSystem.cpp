@@ -8,7 +8,7 @@
 #include "LuaProxyConstant.h"
 #include "LuaStackGuard.h"
 #include "Platform/LuaLibSystemProxyVTable.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "MEngine.h"
 #include "Platform/MPlatformDevice.h"
 #include "Platform/MSystemInfo.h"

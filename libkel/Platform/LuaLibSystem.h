@@ -16,7 +16,7 @@
 #ifndef KEL_PLATFORM_LUALIBSYSTEM_H
 #define KEL_PLATFORM_LUALIBSYSTEM_H
 
-#include "Platform/Interface/PreferenceValue.h"
+#include "PlatformInterface/PreferenceValue.h"
 
 struct lua_State;
 

@@ -6,8 +6,8 @@
 
 #include "LuaArgs.h"
 #include "LuaContext.h"
-#include "Platform/Interface/MPlatform.h"
-#include "Platform/Interface/PreferenceCollection.h"
+#include "PlatformInterface/MPlatform.h"
+#include "PlatformInterface/PreferenceCollection.h"
 #include "Core/String.h"
 
 #include <climits>

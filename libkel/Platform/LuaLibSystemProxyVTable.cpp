@@ -4,7 +4,7 @@
 #include "LuaContext.h"
 #include "LuaStackGuard.h"
 #include "MEngine.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
 #include "Platform/MSystemInfo.h"
 #include "Runtime.h"

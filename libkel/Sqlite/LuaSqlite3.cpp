@@ -3,7 +3,7 @@
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "LuaStackGuard.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Sqlite/LuaSqlite3Statement.h"
 #include "Core/String.h"
 

@@ -9,7 +9,7 @@
 #include "LuaResource.h"
 #include "Platform/PlatformSurface.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/Interface/PreferenceCollection.h"
+#include "PlatformInterface/PreferenceCollection.h"
 #include "platform/ios/AppleAudioPlayer.h"
 #include "platform/ios/AppleAudioRecorder.h"
 #include "platform/ios/AppleCrypto.h"

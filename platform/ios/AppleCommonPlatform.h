@@ -10,7 +10,7 @@
 #ifndef KEL_PLATFORM_IOS_APPLECOMMONPLATFORM_H
 #define KEL_PLATFORM_IOS_APPLECOMMONPLATFORM_H
 
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Core/String.h"
 #include "platform/ios/kit/KitBundle.h"
 

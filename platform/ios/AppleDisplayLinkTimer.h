@@ -6,7 +6,7 @@
 #ifndef KEL_PLATFORM_IOS_APPLEDISPLAYLINKTIMER_H
 #define KEL_PLATFORM_IOS_APPLEDISPLAYLINKTIMER_H
 
-#include "Platform/Interface/PlatformTimer.h"
+#include "PlatformInterface/PlatformTimer.h"
 
 #include <cstdint>
 

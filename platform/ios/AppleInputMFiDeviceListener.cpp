@@ -12,7 +12,7 @@
 #include "Events/KeyEvent.h"
 #include "Input/InputAxisType.h"
 #include "Input/InputDeviceType.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
 #include "Input/PlatformInputAxis.h"
 #include "Runtime.h"

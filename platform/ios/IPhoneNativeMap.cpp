@@ -23,7 +23,7 @@
 #include "LuaContext.h"
 #include "LuaResource.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Native/PlatformDisplayObject.h"
 #include "Runtime.h"
 #include "Core/String.h"

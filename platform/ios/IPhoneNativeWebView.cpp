@@ -7,7 +7,7 @@
 #include "Display/Scene/Display.h"
 #include "Events/UrlRequestEvent.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 #include "Core/String.h"
 

@@ -6,7 +6,7 @@
 #ifndef KEL_PLATFORM_IOS_IPHONEVIEWTIMER_H
 #define KEL_PLATFORM_IOS_IPHONEVIEWTIMER_H
 
-#include "Platform/Interface/PlatformTimer.h"
+#include "PlatformInterface/PlatformTimer.h"
 
 namespace Kel {
 

@@ -10,7 +10,7 @@
 #include "Core/Log.h"
 #include "Runtime.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Core/String.h"
 
 #include <glib.h>

@@ -45,7 +45,7 @@
 #include "Events/UserInputEvent.h"
 #include "Core/Log.h"
 #include "Lua.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
 #include "Runtime.h"
 #include "Core/String.h"

@@ -5,7 +5,7 @@
 #ifndef KEL_LINUX_TIMER_H
 #define KEL_LINUX_TIMER_H
 
-#include "Platform/Interface/PlatformTimer.h"
+#include "PlatformInterface/PlatformTimer.h"
 
 #include <cstdint>
 

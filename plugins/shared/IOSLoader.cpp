@@ -6,7 +6,7 @@
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Core/String.h"
 
 #include <cstdio>

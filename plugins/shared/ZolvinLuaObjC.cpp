@@ -4,7 +4,7 @@
 #include "LuaContext.h"
 #include "MKeyValueCoding.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 #include "ZolvinValueRecord.h"
 

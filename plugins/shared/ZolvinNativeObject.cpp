@@ -7,7 +7,7 @@
 #include "Display/Scene/Display.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "LuaContext.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Native/PlatformDisplayObject.h"
 #include "Core/Rect.h"
 #include "Runtime.h"

@@ -3,7 +3,7 @@
 // second launch of the same game reads it back.
 #include "HostFixture.h"
 
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Core/String.h"
 #include "platform/ios/ZolvinView.h"
 

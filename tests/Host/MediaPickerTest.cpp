@@ -18,7 +18,7 @@
 #include "platform/ios/kit/KitFileChooser.h"
 
 #include "LuaContext.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformImageProvider.h"
 #include "Platform/PlatformVideoProvider.h"
 #include "Runtime.h"

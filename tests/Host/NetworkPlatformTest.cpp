@@ -7,7 +7,7 @@
 
 #include "LuaContext.h"
 #include "LuaResource.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformReachability.h"
 #include "Runtime.h"
 #include "platform/ios/AppleDataStream.h"

@@ -4,7 +4,7 @@
 // temporary tree.
 #include "PlatformFixture.h"
 
-#include "Platform/Interface/PreferenceCollection.h"
+#include "PlatformInterface/PreferenceCollection.h"
 #include "Core/String.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/kit/KitFileManager.h"

@@ -1,7 +1,7 @@
 #include "PlatformFixture.h"
 
 #include "LuaConstant.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "LuaContext.h"
 #include "Platform/LuaLibSystem.h"
 

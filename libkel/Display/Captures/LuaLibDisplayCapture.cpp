@@ -27,7 +27,7 @@
 #include "LuaContext.h"
 #include "LuaProxy.h"
 #include "LuaResource.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Renderer/Renderer.h"
 #include "Runtime.h"
 #include "Core/String.h"

@@ -49,7 +49,7 @@
 #include "LuaContext.h"
 #include "LuaProxy.h"
 #include "LuaProxyVTable.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Core/Point.h"
 #include "Profiling.h"
 #include "Renderer/Renderer.h"

@@ -27,7 +27,7 @@
 #include "LuaArgs.h"
 #include "LuaConstant.h"
 #include "LuaContext.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Renderer/RenderTypes.h"
 #include "Renderer/TimeTransform.h"
 #include "Runtime.h"

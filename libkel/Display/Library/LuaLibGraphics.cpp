@@ -16,7 +16,7 @@
 #include "LuaArgs.h"
 #include "LuaConstant.h"
 #include "LuaContext.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformFont.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Renderer.h"

@@ -3,7 +3,7 @@
 #include "Display/Scene/Display.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResource.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 
 namespace Kel {

@@ -27,7 +27,7 @@
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/Effects/ShaderFactory.h"
 #include "Renderer/Effects/ShaderPaintServices.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 #include "Core/String.h"
 #include "RuntimeGuard.h"

@@ -3,7 +3,7 @@
 #include "Display/Scene/Display.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformFont.h"
 #include "Runtime.h"
 

@@ -6,7 +6,7 @@
 #include "Display/Scene/Display.h"
 #include "Display/Textures/PlatformBitmap.h"
 #include "Display/Paths/RectPath.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformFont.h"
 #include "Runtime.h"
 

@@ -9,7 +9,7 @@
 #include "Display/Textures/TextureResourceCapture.h"
 #include "Display/Textures/TextureResourceExternal.h"
 #include "LuaUserdataProxy.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Renderer/CPUResource.h"
 #include "Renderer/RenderTypes.h"
 #include "Renderer/Renderer.h"

@@ -14,7 +14,7 @@
 #include "Display/Objects/StageObject.h"
 #include "LuaConstant.h"
 #include "LuaProxy.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 #include "Core/String.h"
 #include "Platform/LuaLibSystem.h"

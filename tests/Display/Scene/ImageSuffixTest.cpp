@@ -3,7 +3,7 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Display/Scene/Display.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Core/String.h"
 
 #include <gtest/gtest.h>

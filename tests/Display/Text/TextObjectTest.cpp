@@ -10,7 +10,7 @@
 #include "Display/Paints/Paint.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Text/TextObject.h"
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformFont.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RGBA.h"

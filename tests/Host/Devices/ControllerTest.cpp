@@ -8,7 +8,7 @@
 #include "platform/ios/kit/KitGameControllers.h"
 #include "platform/runloop/KitRunLoop.h"
 
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
 #include "Runtime.h"
 

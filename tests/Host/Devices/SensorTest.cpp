@@ -9,7 +9,7 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitLocationManager.h"
 
-#include "Platform/Interface/MPlatform.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
 #include "Runtime.h"
 

@@ -1,7 +1,7 @@
 // Preferences, the read result's not-found flag, and collections: unique
 // keys in insertion order, merging, removal, and assigning a collection to
 // itself (which once cleared it).
-#include "Platform/Interface/PreferenceCollection.h"
+#include "PlatformInterface/PreferenceCollection.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tests/Platform/PlatformFixture.h"
 #include "tests/Support/HeadlessGame.h"
 
-#include "Platform/Interface/PreferenceValue.h"
+#include "PlatformInterface/PreferenceValue.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // deleting anything.
 #include "tests/Platform/PlatformFixture.h"
 
-#include "Platform/Interface/PreferenceCollection.h"
+#include "PlatformInterface/PreferenceCollection.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/kit/KitUserDefaults.h"
 

@@ -2,7 +2,7 @@
 // parsing and messages, the accepted-type search, equality, and the
 // conversions that once went wrong (2^63 as a double into int64, "-1" into
 // an unsigned type, a locale name the C++ library cannot make).
-#include "Platform/Interface/PreferenceValue.h"
+#include "PlatformInterface/PreferenceValue.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "LuaContext.h"
 #include "LuaProxyConstant.h"
 #include "Platform/LuaLibSystem.h"
-#include "Platform/Interface/PreferenceCollection.h"
+#include "PlatformInterface/PreferenceCollection.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/kit/KitUserDefaults.h"
 

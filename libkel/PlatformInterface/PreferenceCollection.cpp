@@ -1,4 +1,4 @@
-#include "Platform/Interface/PreferenceCollection.h"
+#include "PlatformInterface/PreferenceCollection.h"
 
 #include <algorithm>
 #include <cstring>

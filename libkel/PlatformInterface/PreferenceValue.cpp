@@ -1,4 +1,4 @@
-#include "Platform/Interface/PreferenceValue.h"
+#include "PlatformInterface/PreferenceValue.h"
 
 #include <cfloat>
 #include <cmath>

@@ -6,7 +6,7 @@
 #ifndef KEL_PLATFORM_INTERFACE_PREFERENCE_H
 #define KEL_PLATFORM_INTERFACE_PREFERENCE_H
 
-#include "Platform/Interface/PreferenceValue.h"
+#include "PlatformInterface/PreferenceValue.h"
 
 #include <string>
 

@@ -15,7 +15,7 @@
 #ifndef KEL_PLATFORM_INTERFACE_PREFERENCEVALUE_H
 #define KEL_PLATFORM_INTERFACE_PREFERENCEVALUE_H
 
-#include "Platform/Interface/ValueResult.h"
+#include "PlatformInterface/ValueResult.h"
 #include "Core/SharedPtr.h"
 
 #include <cstdint>

@@ -17,7 +17,7 @@
 #ifndef KEL_MPLATFORM_H
 #define KEL_MPLATFORM_H
 
-#include "Platform/Interface/Preference.h"
+#include "PlatformInterface/Preference.h"
 #include "Core/String.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Platform/Interface/Preference.h"
+#include "PlatformInterface/Preference.h"
 
 namespace Kel {
 

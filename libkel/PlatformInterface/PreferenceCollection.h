@@ -7,7 +7,7 @@
 #ifndef KEL_PLATFORM_INTERFACE_PREFERENCECOLLECTION_H
 #define KEL_PLATFORM_INTERFACE_PREFERENCECOLLECTION_H
 
-#include "Platform/Interface/Preference.h"
+#include "PlatformInterface/Preference.h"
 
 #include <map>
 #include <vector>
