@@ -200,6 +200,8 @@ public:
     Archive* GetArchive() const { return fArchive; }
     PhysicsWorld& GetPhysicsWorld() const { return *fPhysicsWorld; }
     PlatformTimer* GetTimer() const { return fTimer; }
+    // The sound player the engine made at launch; null before, without
+    // sound (kNoAudioLaunchOption) and once teardown began.
     PlatformOpenALPlayer* GetAudioPlayer() const { return fAudioPlayer; }
     int GetFPS() const { return fFPS; }
     uint32_t GetFrame() const { return fFrame; }
