@@ -2,6 +2,7 @@
 
 #include "Display/Scene/Display.h"
 #include "Display/Objects/GroupObject.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Scene/Scene.h"
 #include "Display/Objects/StageObject.h"
@@ -102,10 +103,10 @@ int remove(lua_State* L)
     if (lua_istable(L, 2))
     {
         LuaArgs::Problem problem;
-        const DisplayObject* child = LuaArgs::ToDisplayObject(L, 2, problem);
+        const DisplayObject* child = LuaDisplayArgs::ToDisplayObject(L, 2, problem);
         if (LuaArgs::kRemoved == problem)
         {
-            LuaArgs::CheckDisplayObject(L, 2);
+            LuaDisplayArgs::CheckDisplayObject(L, 2);
         }
         index = child ? group->Find(child) : -1;
     }
@@ -163,7 +164,7 @@ int LuaGroupObjectProxyVTable::Insert(lua_State* L, GroupObject* group)
         LuaProxy::GetProxy(L, childIndex);
     }
     // A plain table, or the table of an object already removed, is refused.
-    DisplayObject* child = LuaArgs::CheckDisplayObject(L, childIndex);
+    DisplayObject* child = LuaDisplayArgs::CheckDisplayObject(L, childIndex);
     if (child == group)
     {
         LuaArgs::Raise(L, "%s", kInsertIntoItself);
