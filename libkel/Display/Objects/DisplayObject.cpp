@@ -285,6 +285,11 @@ Geometry* DisplayObject::GetFillOrStrokeGeometry(bool) const
     return nullptr;
 }
 
+Geometry* DisplayObject::GetPaintGeometry(const Paint&) const
+{
+    return GetFillOrStrokeGeometry(false);
+}
+
 void DisplayObject::GetSelfBounds(Rect& rect) const
 {
     rect.SetEmpty();
