@@ -1,7 +1,7 @@
 #include "Native/LuaLibNative.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Text/LuaNativeFont.h"
 #include "Lua.h"

@@ -11,7 +11,7 @@
 #include "Physics/LuaLibPhysics.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Sprites/ImageFrame.h"

@@ -13,7 +13,7 @@
 
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Scene/GPUStream.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Paths/RectObject.h"

@@ -17,7 +17,7 @@
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Objects/ContainerObject.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Text/EmbossedTextObject.h"
 #include "Display/Sprites/EmitterObject.h"
 #include "Display/Objects/GroupObject.h"

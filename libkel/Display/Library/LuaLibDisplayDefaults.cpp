@@ -5,7 +5,7 @@
 #include "Display/Paints/CameraPaint.h"
 #include "Display/Paints/CompositePaint.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Sprites/EmitterObject.h"
 #include "Display/Paints/GradientPaint.h"
 #include "Display/Paints/GradientPaintAdapter.h"

@@ -2,7 +2,7 @@
 
 #include "Display/Paints/BitmapMask.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/LuaGroupObjectProxyVTable.h"

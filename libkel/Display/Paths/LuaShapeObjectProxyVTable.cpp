@@ -1,7 +1,7 @@
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Objects/LuaDrawableProperties.h"
 #include "Display/Library/LuaLibDisplay.h"

@@ -4,7 +4,7 @@
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Textures/BufferBitmap.h"
 #include "Display/Scene/CPUResourceSet.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Scene/GPUStream.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Scene/Scene.h"

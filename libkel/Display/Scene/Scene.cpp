@@ -4,7 +4,7 @@
 
 #include "Core/AbsoluteTime.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Scene/MDebugDrawer.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Textures/TextureFactory.h"

@@ -2,7 +2,7 @@
 
 #include "Display/Textures/BufferBitmap.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Scene/Scene.h"
 #include "Display/Textures/TextureResourceBitmap.h"
 #include "Display/Textures/TextureResourceCanvas.h"

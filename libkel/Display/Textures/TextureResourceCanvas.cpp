@@ -1,7 +1,7 @@
 #include "Display/Textures/TextureResourceCanvas.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Scene/Scene.h"
 #include "Display/Objects/StageObject.h"

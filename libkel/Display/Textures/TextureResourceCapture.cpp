@@ -1,7 +1,7 @@
 #include "Display/Textures/TextureResourceCapture.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Scene/Scene.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Renderer/FrameBufferObject.h"

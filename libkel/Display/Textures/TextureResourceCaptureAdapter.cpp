@@ -2,7 +2,7 @@
 
 #include "Display/Captures/CaptureEventObject.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResourceCapture.h"

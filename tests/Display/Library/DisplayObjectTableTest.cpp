@@ -4,7 +4,7 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/StageObject.h"
 #include "LuaProxy.h"
 #include "Runtime.h"
