@@ -4,7 +4,7 @@
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "Display/Objects/LuaDrawableProperties.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaProxy.h"
