@@ -16,6 +16,7 @@
 #define KEL_DISPLAY_SCENE_SCENE_H
 
 #include "Core/Array.h"
+#include "Display/Objects/MStageHost.h"
 #include "Profiling.h"
 #include "Core/PtrArray.h"
 
@@ -29,13 +30,18 @@ namespace Kel
 
 class CPUResource;
 class Display;
+class DisplayDefaults;
 class DisplayObject;
 class LuaUserdataProxy;
 class PlatformSurface;
 class Renderer;
 class StageObject;
+struct PaintServices;
+struct Rect;
 
-class Scene
+// The host of its stages (MStageHost): what they ask of the display goes
+// through the scene that made them.
+class Scene : public MStageHost
 {
 public:
     // An object that needs a step every frame (emitters, particle systems);
@@ -70,7 +76,7 @@ public:
 
     // The scene owns the resource from now on and deletes it within 4 to 7
     // render calls after the next collection.
-    void QueueRelease(CPUResource* resource);
+    void QueueRelease(CPUResource* resource) override;
     // The proxy is invalidated (its Lua reference dropped) by the next
     // 32-frame collection; not owned.
     void QueueReleaseProxy(LuaUserdataProxy* proxy);
@@ -88,8 +94,9 @@ public:
     // drawn above the current stage.
     StageObject* GetCurrentStage() const { return fCurrentStage; }
     StageObject* GetOffscreenStage() const { return fOffscreenStage; }
-    StageObject* GetOrphanage() const { return fOrphanage; }
-    StageObject* GetHitTestOrphanage() const { return fHitTestOrphanage; }
+    StageObject* GetOrphanage() const override { return fOrphanage; }
+    StageObject* GetHitTestOrphanage() const override { return fHitTestOrphanage; }
+    bool IsShown(const StageObject& stage) const override;
     StageObject* GetOverlay() const { return fOverlay; }
 
     // A new current stage above the old one, which it owns; popping deletes
@@ -110,6 +117,14 @@ public:
     uint32_t GetDrawnFrameCount() const { return fDrawnFrames; }
 
 private:
+    // MStageHost: the display's answers, which the display itself gives
+    // everyone else.
+    int GetContentWidth() const override;
+    int GetContentHeight() const override;
+    const Rect& GetScreenContentBounds() const override;
+    const PaintServices& GetPaintServices() const override;
+    const DisplayDefaults& GetDefaults() const override;
+
     void Collect(lua_State* L);
     void DrawFrame(Renderer& renderer, PlatformSurface& surface, Profiling::Scope* scope,
                    float deltaTime);
