@@ -81,7 +81,7 @@ Display::Display(Runtime& owner)
     fStream(new GPUStream(owner.GetAllocator())),
     fScene(new Scene(owner.GetAllocator(), *this)),
     fSpritePlayer(new SpritePlayer(owner.GetAllocator())),
-    fTextureFactory(new TextureFactory(*this)),
+    fTextureFactory(new TextureFactory(*fScene)),
     fShaderFactory(nullptr),
     fPaintServices(MakePaintServices()),
     fTarget(nullptr),

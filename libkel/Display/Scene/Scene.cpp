@@ -81,6 +81,16 @@ const DisplayDefaults& Scene::GetDefaults() const
     return fDisplay.GetDefaults();
 }
 
+Runtime& Scene::GetRuntime() const
+{
+    return fDisplay.GetRuntime();
+}
+
+Renderer* Scene::GetRenderer() const
+{
+    return fDisplay.GetRenderer();
+}
+
 bool Scene::IsValid() const
 {
     // The debug drawing changes without the tree changing (a body falls

@@ -17,6 +17,7 @@
 
 #include "Core/Array.h"
 #include "Display/Objects/MStageHost.h"
+#include "Display/Textures/MTextureHost.h"
 #include "Profiling.h"
 #include "Core/PtrArray.h"
 
@@ -35,13 +36,14 @@ class DisplayObject;
 class LuaUserdataProxy;
 class PlatformSurface;
 class Renderer;
+class Runtime;
 class StageObject;
 struct PaintServices;
 struct Rect;
 
-// The host of its stages (MStageHost): what they ask of the display goes
-// through the scene that made them.
-class Scene : public MStageHost
+// The host of its stages (MStageHost) and of the display's textures
+// (MTextureHost): what they ask of the display goes through the scene.
+class Scene : public MStageHost, public MTextureHost
 {
 public:
     // An object that needs a step every frame (emitters, particle systems);
@@ -79,21 +81,21 @@ public:
     void QueueRelease(CPUResource* resource) override;
     // The proxy is invalidated (its Lua reference dropped) by the next
     // 32-frame collection; not owned.
-    void QueueReleaseProxy(LuaUserdataProxy* proxy);
+    void QueueReleaseProxy(LuaUserdataProxy* proxy) override;
 
     void AddUpdatable(MUpdatable* updatable) { fUpdatables.insert(updatable); }
     void RemoveUpdatable(MUpdatable* updatable) { fUpdatables.erase(updatable); }
     void QueueUpdatables();
 
     bool IsValid() const;
-    void Invalidate() { fIsValid = 0; }
+    void Invalidate() override { fIsValid = 0; }
 
     // The visible tree's root, the root of off-screen trees, where removed
     // objects wait for collection (and, during a hit dispatch, where objects
     // removed by listeners wait for the dispatch to end), and the overlay
     // drawn above the current stage.
     StageObject* GetCurrentStage() const { return fCurrentStage; }
-    StageObject* GetOffscreenStage() const { return fOffscreenStage; }
+    StageObject* GetOffscreenStage() const override { return fOffscreenStage; }
     StageObject* GetOrphanage() const override { return fOrphanage; }
     StageObject* GetHitTestOrphanage() const override { return fHitTestOrphanage; }
     bool IsShown(const StageObject& stage) const override;
@@ -117,13 +119,16 @@ public:
     uint32_t GetDrawnFrameCount() const { return fDrawnFrames; }
 
 private:
-    // MStageHost: the display's answers, which the display itself gives
-    // everyone else.
+    // MStageHost and MTextureHost: the display's answers, which the display
+    // itself gives everyone else.
     int GetContentWidth() const override;
     int GetContentHeight() const override;
     const Rect& GetScreenContentBounds() const override;
     const PaintServices& GetPaintServices() const override;
     const DisplayDefaults& GetDefaults() const override;
+    Display& GetDisplay() const override { return fDisplay; }
+    Runtime& GetRuntime() const override;
+    Renderer* GetRenderer() const override;
 
     void Collect(lua_State* L);
     void DrawFrame(Renderer& renderer, PlatformSurface& surface, Profiling::Scope* scope,
