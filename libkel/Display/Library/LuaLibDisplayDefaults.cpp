@@ -22,7 +22,7 @@
 #include "Display/Textures/TextureResourceCanvas.h"
 #include "Display/Textures/TextureResourceCanvasAdapter.h"
 #include "Display/Textures/TextureResourceCapture.h"
-#include "Display/Textures/TextureResourceCaptureAdapter.h"
+#include "Display/Captures/TextureResourceCaptureAdapter.h"
 #include "Display/Textures/TextureResourceExternal.h"
 #include "Display/Textures/TextureResourceExternalAdapter.h"
 #include "Lua.h"

@@ -1,4 +1,4 @@
-#include "Display/Textures/TextureResourceCaptureAdapter.h"
+#include "Display/Captures/TextureResourceCaptureAdapter.h"
 
 #include "Display/Captures/CaptureEventObject.h"
 #include "Display/Objects/DisplayDefaults.h"
