@@ -42,7 +42,9 @@ struct PaintServices;
 struct Rect;
 
 // The host of its stages (MStageHost) and of the display's textures
-// (MTextureHost): what they ask of the display goes through the scene.
+// (MTextureHost): what they ask of the display goes through the scene. Its
+// own answers are final, so that callers holding the scene itself call
+// them directly, as before.
 class Scene : public MStageHost, public MTextureHost
 {
 public:
@@ -78,27 +80,27 @@ public:
 
     // The scene owns the resource from now on and deletes it within 4 to 7
     // render calls after the next collection.
-    void QueueRelease(CPUResource* resource) override;
+    void QueueRelease(CPUResource* resource) final;
     // The proxy is invalidated (its Lua reference dropped) by the next
     // 32-frame collection; not owned.
-    void QueueReleaseProxy(LuaUserdataProxy* proxy) override;
+    void QueueReleaseProxy(LuaUserdataProxy* proxy) final;
 
     void AddUpdatable(MUpdatable* updatable) { fUpdatables.insert(updatable); }
     void RemoveUpdatable(MUpdatable* updatable) { fUpdatables.erase(updatable); }
     void QueueUpdatables();
 
     bool IsValid() const;
-    void Invalidate() override { fIsValid = 0; }
+    void Invalidate() final { fIsValid = 0; }
 
     // The visible tree's root, the root of off-screen trees, where removed
     // objects wait for collection (and, during a hit dispatch, where objects
     // removed by listeners wait for the dispatch to end), and the overlay
     // drawn above the current stage.
     StageObject* GetCurrentStage() const { return fCurrentStage; }
-    StageObject* GetOffscreenStage() const override { return fOffscreenStage; }
-    StageObject* GetOrphanage() const override { return fOrphanage; }
-    StageObject* GetHitTestOrphanage() const override { return fHitTestOrphanage; }
-    bool IsShown(const StageObject& stage) const override;
+    StageObject* GetOffscreenStage() const final { return fOffscreenStage; }
+    StageObject* GetOrphanage() const final { return fOrphanage; }
+    StageObject* GetHitTestOrphanage() const final { return fHitTestOrphanage; }
+    bool IsShown(const StageObject& stage) const final;
     StageObject* GetOverlay() const { return fOverlay; }
 
     // A new current stage above the old one, which it owns; popping deletes
