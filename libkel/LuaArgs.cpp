@@ -1,10 +1,5 @@
 #include "LuaArgs.h"
 
-#include "Display/Objects/DisplayObject.h"
-#include "Display/Objects/GroupObject.h"
-#include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "LuaProxy.h"
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -298,36 +293,6 @@ LuaArgs::Problem LuaArgs::ToInteger(lua_State* L, int index, lua_Integer min, lu
     return kFine;
 }
 
-DisplayObject* LuaArgs::ToDisplayObject(lua_State* L, int index, Problem& problem)
-{
-    problem = kWrongType;
-    if (!lua_istable(L, index))
-    {
-        return nullptr;
-    }
-    LuaProxy* proxy = LuaProxy::GetProxy(L, index);
-    if (!proxy)
-    {
-        if (LuaProxy::IsRemoved(L, index))
-        {
-            problem = kRemoved;
-        }
-        return nullptr;
-    }
-    MLuaProxyable* object = proxy->GetObject();
-    if (!object)
-    {
-        problem = kRemoved;
-        return nullptr;
-    }
-    if (!LuaDisplayObjectProxyVTable::IsDisplayObjectTable(proxy->GetVTable()))
-    {
-        return nullptr;
-    }
-    problem = kFine;
-    return static_cast<DisplayObject*>(object);
-}
-
 int LuaArgs::ToOption(lua_State* L, int index, const char* const names[])
 {
     if (LUA_TSTRING != lua_type(L, index))
@@ -526,29 +491,6 @@ int LuaArgs::CheckOptionOf(lua_State* L, int index, int arg, const char* what, c
     for (;;) {} // luaL_argerror does not return
 }
 
-DisplayObject* LuaArgs::CheckDisplayObject(lua_State* L, int arg)
-{
-    Problem problem;
-    DisplayObject* object = ToDisplayObject(L, arg, problem);
-    if (!object)
-    {
-        RefuseArgument(L, arg, problem, "display object", nullptr);
-    }
-    return object;
-}
-
-GroupObject* LuaArgs::CheckGroup(lua_State* L, int arg)
-{
-    Problem problem;
-    DisplayObject* object = ToDisplayObject(L, arg, problem);
-    GroupObject* group = object ? object->AsGroupObject() : nullptr;
-    if (!group)
-    {
-        RefuseArgument(L, arg, object ? kWrongKind : problem, "group", nullptr);
-    }
-    return group;
-}
-
 // ---------------------------------------------------------------------------
 // Property writes
 
@@ -607,17 +549,6 @@ bool LuaArgs::PropertyString(lua_State* L, int index, const char* key, const cha
     }
     out = lua_tostring(L, index);
     return true;
-}
-
-DisplayObject* LuaArgs::PropertyDisplayObject(lua_State* L, int index, const char* key)
-{
-    Problem problem;
-    DisplayObject* object = ToDisplayObject(L, index, problem);
-    if (!object)
-    {
-        WarnProperty(L, index, key, problem, "display object");
-    }
-    return object;
 }
 
 } // namespace Kel

@@ -31,7 +31,8 @@
 //   handled, so the value is not stored as a plain field either.
 // - A removed object (a proxy table whose object is gone): its methods do
 //   nothing and return nothing; an argument that must be a live display
-//   object raises "display object was removed".
+//   object raises "display object was removed" (LuaDisplayArgs reads
+//   display objects, beside the display).
 // - Where a library documents its own answer to a bad argument (an error
 //   line, a warning, a value it ignores), that answer stays, naming the
 //   value; a colour channel given as nil reads as 0. The contents of a
@@ -59,9 +60,6 @@ extern "C" {
 }
 
 namespace Kel {
-
-class DisplayObject;
-class GroupObject;
 
 class LuaArgs
 {
@@ -116,6 +114,10 @@ public:
     // Raises Lua's argument error for a value of the wrong type:
     // "bad argument #arg to 'name' (<expected> expected, got <type>)".
     [[noreturn]] static void TypeError(lua_State* L, int arg, const char* expected);
+    // The same for any problem of the value at arg: "bad argument #arg to
+    // 'name' (<what Describe says>)".
+    [[noreturn]] static void RefuseArgument(lua_State* L, int arg, Problem problem, const char* expected,
+                                            const NumberRule* rule);
     // "ERROR: " + position + message, logged.
     static void ErrorLine(lua_State* L, const char* format, ...) KEL_PRINTF_LIKE(2, 3);
     // "WARNING: " + position + message, logged.
@@ -176,21 +178,12 @@ public:
     static lua_Number ElementNumber(lua_State* L, int table, int i, int arg, const char* name,
                                     lua_Number fallback, const NumberRule& rule = kReal);
 
-    // The live display object behind the proxy table at arg. A removed one
-    // raises "display object was removed".
-    static DisplayObject* CheckDisplayObject(lua_State* L, int arg);
-    // The same for a group (a group, container or stage).
-    static GroupObject* CheckGroup(lua_State* L, int arg);
-
     // Values without raising ----------------------------------------------
 
     // The number at index under rule into out (untouched when refused).
     static Problem ToNumber(lua_State* L, int index, const NumberRule& rule, lua_Number& out);
     static Problem ToInteger(lua_State* L, int index, lua_Integer min, lua_Integer max, Fraction fraction,
                              lua_Integer& out);
-    // The display object behind the value at index, or null with the
-    // problem (kWrongType for anything that is no display object's proxy).
-    static DisplayObject* ToDisplayObject(lua_State* L, int index, Problem& problem);
     // The index of the string at index in names, -1 for any other value.
     static int ToOption(lua_State* L, int index, const char* const names[]);
     // The number the value at index reads as (a numeric string converts),
@@ -237,8 +230,6 @@ public:
         out = nullptr;
         return lua_isnil(L, index) || PropertyString(L, index, key, out);
     }
-    // A display object's proxy (alive).
-    static DisplayObject* PropertyDisplayObject(lua_State* L, int index, const char* key);
     // The warning of a refused property write; expected names what the
     // property takes ("number", "string" ...) for kWrongType.
     static void WarnProperty(lua_State* L, int index, const char* key, Problem problem, const char* expected,
@@ -265,10 +256,6 @@ public:
     // The value as a report shows it: numbers with %.14g (nan, inf),
     // strings quoted and cut, "true"/"false", "nil", others their type name.
     static void ValueText(lua_State* L, int index, bool quoteStrings, char* out, size_t size);
-
-private:
-    [[noreturn]] static void RefuseArgument(lua_State* L, int arg, Problem problem, const char* expected,
-                                            const NumberRule* rule);
 };
 
 } // namespace Kel

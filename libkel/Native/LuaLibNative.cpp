@@ -1,12 +1,13 @@
 #include "Native/LuaLibNative.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Text/LuaNativeFont.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "LuaProxy.h"
 #include "LuaResource.h"
 #include "Native/AlertCompletionEvent.h"
@@ -349,7 +350,7 @@ static int setKeyboardFocus(lua_State* L)
 {
     KEL_LUA_ENTRY(L);
     LuaArgs::Problem problem = LuaArgs::kFine;
-    DisplayObject* object = lua_istable(L, 1) ? LuaArgs::ToDisplayObject(L, 1, problem) : nullptr;
+    DisplayObject* object = lua_istable(L, 1) ? LuaDisplayArgs::ToDisplayObject(L, 1, problem) : nullptr;
     Platform(L).SetKeyboardFocus(dynamic_cast<PlatformDisplayObject*>(object));
     return KEL_LUA_RESULTS(0);
 }

@@ -5,6 +5,7 @@
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Physics/LuaLibPhysics.h"
 #include "Physics/PhysicsWorld.h"
 #include "Core/String.h"
@@ -156,7 +157,7 @@ struct Target
 bool GetTarget(lua_State* L, Target& target)
 {
     LuaArgs::Problem problem;
-    DisplayObject* object = LuaArgs::ToDisplayObject(L, 1, problem);
+    DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, 1, problem);
     DisplayObjectExtensions* extensions = object ? DisplayObjectExtensions::From(*object) : nullptr;
     PhysicsWorld* world = LuaLibPhysics::GetWorldOwner(L);
     if (!extensions || !extensions->GetBody() || !world)

@@ -11,12 +11,13 @@
 #include "Physics/LuaLibPhysics.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Sprites/ImageFrame.h"
 #include "Display/Sprites/ImageSheetPaint.h"
 #include "Display/Paths/LineObject.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Paths/OpenPath.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Paths/ShapeObject.h"
@@ -744,7 +745,7 @@ int LuaLibPhysics::addBody(lua_State* L)
     }
     PhysicsWorld& world = *GetWorldOwner(L);
     LuaArgs::Problem problem;
-    DisplayObject* object = LuaArgs::ToDisplayObject(L, 1, problem);
+    DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, 1, problem);
     if (!object || object->GetExtensions())
     {
         lua_pushboolean(L, 0);
@@ -801,7 +802,7 @@ int LuaLibPhysics::addBody(lua_State* L)
     }
 
     // What the metamethods may have done meanwhile.
-    DisplayObject* again = LuaArgs::ToDisplayObject(L, 1, problem);
+    DisplayObject* again = LuaDisplayArgs::ToDisplayObject(L, 1, problem);
     if (again != object || object->GetExtensions() || !world.GetWorld() || world.IsLocked())
     {
         lua_pushboolean(L, 0);
@@ -842,7 +843,7 @@ int LuaLibPhysics::removeBody(lua_State* L)
         return 1;
     }
     LuaArgs::Problem problem;
-    DisplayObject* object = LuaArgs::ToDisplayObject(L, 1, problem);
+    DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, 1, problem);
     if (!object)
     {
         lua_pushboolean(L, 0);

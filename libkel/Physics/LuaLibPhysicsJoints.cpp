@@ -4,6 +4,7 @@
 
 #include "Display/Objects/DisplayObject.h"
 #include "LuaArgs.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Physics/DisplayObjectExtensions.h"
 #include "Physics/LuaPhysicsJoint.h"
 #include "Physics/PhysicsWorld.h"
@@ -36,7 +37,7 @@ const char kName[] = "physics.newJoint()";
 b2Body* BodyAt(lua_State* L, int index)
 {
     LuaArgs::Problem problem;
-    DisplayObject* object = LuaArgs::ToDisplayObject(L, index, problem);
+    DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, index, problem);
     DisplayObjectExtensions* extensions = object ? DisplayObjectExtensions::From(*object) : nullptr;
     return extensions ? extensions->GetBody() : nullptr;
 }

@@ -1,7 +1,7 @@
 #include "Physics/LuaParticleSystemObjectProxyVTable.h"
 
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "Display/Objects/LuaDrawableProperties.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "Physics/ParticleSolver.h"

@@ -10,6 +10,7 @@
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "LuaProxy.h"
 #include "Physics/LuaLibPhysics.h"
 #include "Physics/LuaParticleSystemObjectProxyVTable.h"
@@ -318,7 +319,7 @@ ParticleSystemObject* ToObject(lua_State* L)
         return nullptr;
     }
     LuaArgs::Problem problem = LuaArgs::kWrongType;
-    DisplayObject* object = LuaArgs::ToDisplayObject(L, 1, problem);
+    DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, 1, problem);
     if (!object || &object->ProxyVTable() != &LuaParticleSystemObjectProxyVTable::Constant())
     {
         return nullptr;

@@ -13,11 +13,12 @@
 
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Scene/GPUStream.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Paths/RectObject.h"
 #include "Display/Paths/RectPath.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Textures/TextureResource.h"
 #include "Events/ColorSampleEvent.h"
@@ -81,7 +82,7 @@ DisplayObject* ObjectArgument(lua_State* L, const char* function)
     LuaProxy* proxy = LuaProxy::GetProxy(L, 1);
     if (LuaProxy::IsRemoved(L, 1) || (proxy && !proxy->GetObject()))
     {
-        LuaArgs::CheckDisplayObject(L, 1);
+        LuaDisplayArgs::CheckDisplayObject(L, 1);
     }
     return proxy ? static_cast<DisplayObject*>(proxy->GetObject()) : nullptr;
 }

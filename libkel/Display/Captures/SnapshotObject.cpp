@@ -3,7 +3,7 @@
 #include "Display/Captures/LuaSnapshotObjectProxyVTable.h"
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Scene/GPUStream.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Paths/RectPath.h"

@@ -17,13 +17,14 @@
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Objects/ContainerObject.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Text/EmbossedTextObject.h"
 #include "Display/Sprites/EmitterObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Sprites/ImageFrame.h"
 #include "Display/Sprites/ImageSheetPaint.h"
 #include "Display/Paths/LineObject.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Paths/MeshTesselator.h"
 #include "Display/Paths/OpenPath.h"
@@ -105,7 +106,7 @@ Creator TakeCreator(Display& display)
 DisplayObject* ToDisplayObject(lua_State* L, int index)
 {
     LuaArgs::Problem problem;
-    return LuaArgs::ToDisplayObject(L, index, problem);
+    return LuaDisplayArgs::ToDisplayObject(L, index, problem);
 }
 
 Paint* NewDefaultColorPaint(Display& display, const RGBA& color)
@@ -571,11 +572,11 @@ Display* LuaLibDisplay::ToDisplay(lua_State* L)
 GroupObject* LuaLibDisplay::GetParent(lua_State* L, int& index)
 {
     LuaArgs::Problem problem;
-    DisplayObject* object = LuaArgs::ToDisplayObject(L, index, problem);
+    DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, index, problem);
     if (LuaArgs::kRemoved == problem)
     {
         // A parent that was removed: the game still means it as one.
-        LuaArgs::CheckDisplayObject(L, index);
+        LuaDisplayArgs::CheckDisplayObject(L, index);
     }
     GroupObject* group = object ? object->AsGroupObject() : nullptr;
     if (group)
@@ -846,7 +847,7 @@ int LuaLibDisplay::newMesh(lua_State* L)
     if (lua_istable(L, -1))
     {
         LuaArgs::Problem problem;
-        DisplayObject* object = LuaArgs::ToDisplayObject(L, -1, problem);
+        DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, -1, problem);
         if (LuaArgs::kRemoved == problem)
         {
             LuaArgs::ArgError(L, options, "field 'parent': display object was removed");
@@ -1235,7 +1236,7 @@ int NewTextObject(lua_State* L, bool isEmbossed)
     if (LuaProxy::IsRemoved(L, 1))
     {
         // A parent that was removed: no options table.
-        LuaArgs::CheckDisplayObject(L, 1);
+        LuaDisplayArgs::CheckDisplayObject(L, 1);
     }
     if (lua_istable(L, 1) && !LuaProxy::IsProxy(L, 1))
     {

@@ -134,7 +134,8 @@ public:
     // The paint of a fill or stroke value: a number, a colour array or a
     // paint table (image, gradient, composite, camera). Null for none.
     static Paint* NewPaint(lua_State* L, int index);
-    // Gives paints and texture resources their Lua property adapters.
+    // Gives paints and texture resources their Lua property adapters, and
+    // the display objects' tables their way to the runtime's display.
     static void InstallAdapters();
 
     // The base of the light-userdata family of the status bar modes

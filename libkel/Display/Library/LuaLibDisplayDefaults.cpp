@@ -5,22 +5,24 @@
 #include "Display/Paints/CameraPaint.h"
 #include "Display/Paints/CompositePaint.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Sprites/EmitterObject.h"
 #include "Display/Paints/GradientPaint.h"
 #include "Display/Paints/GradientPaintAdapter.h"
 #include "Display/Sprites/ImageSheet.h"
 #include "Display/Sprites/ImageSheetPaint.h"
 #include "Display/Sprites/ImageSheetPaintAdapter.h"
+#include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Paints/PaintAdapter.h"
+#include "Display/Scene/Scene.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResourceBitmap.h"
 #include "Display/Textures/TextureResourceBitmapAdapter.h"
 #include "Display/Textures/TextureResourceCanvas.h"
 #include "Display/Textures/TextureResourceCanvasAdapter.h"
 #include "Display/Textures/TextureResourceCapture.h"
-#include "Display/Textures/TextureResourceCaptureAdapter.h"
+#include "Display/Captures/TextureResourceCaptureAdapter.h"
 #include "Display/Textures/TextureResourceExternal.h"
 #include "Display/Textures/TextureResourceExternalAdapter.h"
 #include "Lua.h"
@@ -123,6 +125,14 @@ Display* DisplayOf(lua_State* L)
 {
     Runtime* runtime = LuaContext::GetRuntime(L);
     return runtime ? &runtime->GetDisplay() : nullptr;
+}
+
+// What the display objects' tables ask of the runtime's display for an
+// object on no display's stage (LuaDisplayObjectProxyVTable::HostOf).
+MStageHost* StageHostOf(lua_State* L)
+{
+    Display* display = DisplayOf(L);
+    return display ? &display->GetScene() : nullptr;
 }
 
 // The keys of getDefault and setDefault, in the order of kDefaultKeys.
@@ -530,6 +540,7 @@ void LuaLibDisplay::InstallAdapters()
     TextureResourceCanvas::SetAdapter(&TextureResourceCanvasAdapter::Constant());
     TextureResourceCapture::SetAdapter(&TextureResourceCaptureAdapter::Constant());
     TextureResourceExternal::SetAdapter(&TextureResourceExternalAdapter::Constant());
+    LuaDisplayObjectProxyVTable::SetHostFinder(&StageHostOf);
 }
 
 // Defaults ----------------------------------------------------------------

@@ -3,7 +3,7 @@
 
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Sprites/ImageFrame.h"
 #include "Display/Paths/ImageOutline.h"
 #include "Display/Sprites/ImageSheet.h"

@@ -1,6 +1,6 @@
 #include "Display/Objects/ContainerObject.h"
 
-#include "Display/Scene/Scene.h"
+#include "Display/Objects/MStageHost.h"
 #include "Display/Objects/StageObject.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/TextureBitmap.h"
@@ -36,11 +36,11 @@ ContainerObject::ContainerObject(Kel_Allocator* allocator, StageObject* stage, R
 ContainerObject::~ContainerObject()
 {
     StageObject* stage = GetStage();
-    Scene* scene = stage ? stage->GetScene() : nullptr;
-    if (scene)
+    MStageHost* host = stage ? stage->GetHost() : nullptr;
+    if (host)
     {
-        scene->QueueRelease(fMaskTexture);
-        scene->QueueRelease(fClipUniform);
+        host->QueueRelease(fMaskTexture);
+        host->QueueRelease(fClipUniform);
     }
     else
     {

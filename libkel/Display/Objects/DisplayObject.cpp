@@ -3,10 +3,10 @@
 #include "Display/Paints/BitmapMask.h"
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Objects/GroupObject.h"
-#include "Display/Scene/Scene.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Objects/MDisplayObjectExtensions.h"
+#include "Display/Objects/MStageHost.h"
 #include "Events/FinalizeEvent.h"
 #include "Lua.h"
 #include "LuaContext.h"
@@ -89,9 +89,9 @@ DisplayObject::~DisplayObject()
     StageObject* owner = GetStage();
     if (fMaskUniform)
     {
-        if (owner && owner->GetScene())
+        if (owner && owner->GetHost())
         {
-            owner->GetScene()->QueueRelease(fMaskUniform);
+            owner->GetHost()->QueueRelease(fMaskUniform);
         }
         else
         {
@@ -207,9 +207,9 @@ void DisplayObject::SetMask(Kel_Allocator* allocator, BitmapMask* mask)
         if (fMaskUniform)
         {
             StageObject* stage = GetStage();
-            if (stage && stage->GetScene())
+            if (stage && stage->GetHost())
             {
-                stage->GetScene()->QueueRelease(fMaskUniform);
+                stage->GetHost()->QueueRelease(fMaskUniform);
             }
             else
             {
@@ -283,6 +283,11 @@ void DisplayObject::Draw(Renderer&)
 Geometry* DisplayObject::GetFillOrStrokeGeometry(bool) const
 {
     return nullptr;
+}
+
+Geometry* DisplayObject::GetPaintGeometry(const Paint&) const
+{
+    return GetFillOrStrokeGeometry(false);
 }
 
 void DisplayObject::GetSelfBounds(Rect& rect) const

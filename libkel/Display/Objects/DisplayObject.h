@@ -39,6 +39,7 @@ class LuaProxy;
 class LuaProxyVTable;
 class MDisplayObjectExtensions;
 class MEvent;
+class Paint;
 class Renderer;
 class StageObject;
 class Uniform;
@@ -145,6 +146,11 @@ public:
     // The geometry that carries a custom vertex format: shapes answer their
     // fill or stroke, lines their stroke; other objects have none.
     virtual Geometry* GetFillOrStrokeGeometry(bool fill) const;
+    // The geometry one of the object's paints is drawn with, whose vertex
+    // format an effect given to that paint must read: shapes answer their
+    // fill geometry for their fill; every object otherwise answers
+    // GetFillOrStrokeGeometry(false).
+    virtual Geometry* GetPaintGeometry(const Paint& paint) const;
     virtual void Finalize(lua_State* L);
     virtual void WillDraw(Renderer&) {}
     virtual void DidDraw(Renderer&) {}

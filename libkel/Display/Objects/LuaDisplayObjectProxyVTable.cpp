@@ -1,11 +1,11 @@
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 
 #include "Display/Paints/BitmapMask.h"
-#include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/LuaGroupObjectProxyVTable.h"
+#include "Display/Objects/MStageHost.h"
 #include "Display/Objects/StageObject.h"
 #include "FilePath.h"
 #include "Lua.h"
@@ -35,6 +35,9 @@ namespace Kel {
 namespace {
 
 enum { kPairBufferSize = 10240 };
+
+// Installed by the display library (SetHostFinder).
+LuaDisplayObjectProxyVTable::HostFinder sHostFinder = nullptr;
 
 // The read keys, in list order.
 enum ReadKey
@@ -212,13 +215,8 @@ void PushExtent(lua_State* L, const Rect& bounds, bool width)
 
 const DisplayDefaults* DefaultsOf(lua_State* L, const DisplayObject& object)
 {
-    const StageObject* stage = object.GetStage();
-    if (stage && stage->GetDisplay())
-    {
-        return &stage->GetDisplay()->GetDefaults();
-    }
-    const Runtime* runtime = LuaContext::GetRuntime(L);
-    return runtime ? &runtime->GetDisplay().GetDefaults() : nullptr;
+    const MStageHost* host = LuaDisplayObjectProxyVTable::HostOf(L, object.GetStage());
+    return host ? &host->GetDefaults() : nullptr;
 }
 
 // Where the writing script stands (luaL_where at level 1 in an accessor,
@@ -607,6 +605,20 @@ const LuaDisplayObjectProxyVTable& LuaDisplayObjectProxyVTable::Constant()
 {
     static const LuaDisplayObjectProxyVTable sTable;
     return sTable;
+}
+
+void LuaDisplayObjectProxyVTable::SetHostFinder(HostFinder finder)
+{
+    sHostFinder = finder;
+}
+
+MStageHost* LuaDisplayObjectProxyVTable::HostOf(lua_State* L, const StageObject* stage)
+{
+    if (stage && stage->GetHost())
+    {
+        return stage->GetHost();
+    }
+    return sHostFinder ? sHostFinder(L) : nullptr;
 }
 
 void LuaDisplayObjectProxyVTable::PushObject(lua_State* L, DisplayObject& object)

@@ -18,6 +18,8 @@
 namespace Kel {
 
 class DisplayObject;
+class MStageHost;
+class StageObject;
 
 class LuaDisplayObjectProxyVTable : public LuaProxyVTable
 {
@@ -47,6 +49,15 @@ public:
 
     // Whether table is this table or extends it.
     static bool IsDisplayObjectTable(const LuaProxyVTable* table);
+
+    // What the tables ask of an object's scene and display: the host of
+    // the object's stage, else (no stage, or a tree of its own) the host
+    // of the display of the runtime that runs L; null for a state that no
+    // runtime owns. The display library installs how that last one is
+    // found, as it installs the userdata adapters.
+    typedef MStageHost* (*HostFinder)(lua_State* L);
+    static void SetHostFinder(HostFinder finder);
+    static MStageHost* HostOf(lua_State* L, const StageObject* stage);
 
     // The "_properties" answer of a table that extends another: the parent's
     // string is on top of the stack; dumps the table's own keys, pushes

@@ -1,15 +1,13 @@
 #include "Display/Objects/LuaGroupObjectProxyVTable.h"
 
-#include "Display/Scene/Display.h"
 #include "Display/Objects/GroupObject.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "Display/Scene/Scene.h"
+#include "Display/Objects/MStageHost.h"
 #include "Display/Objects/StageObject.h"
 #include "Lua.h"
 #include "LuaArgs.h"
-#include "LuaContext.h"
 #include "LuaProxy.h"
-#include "Runtime.h"
 #include "Core/StringHash.h"
 
 extern "C" {
@@ -63,20 +61,10 @@ GroupObject* GroupAt(lua_State* L, int index)
     return object ? object->AsGroupObject() : nullptr;
 }
 
-Scene* SceneOf(lua_State* L, const StageObject* stage)
+bool IsHoldingStage(const MStageHost* host, const GroupObject* group)
 {
-    if (stage && stage->GetScene())
-    {
-        return stage->GetScene();
-    }
-    Runtime* runtime = LuaContext::GetRuntime(L);
-    return runtime ? &runtime->GetDisplay().GetScene() : nullptr;
-}
-
-bool IsHoldingStage(const Scene* scene, const GroupObject* group)
-{
-    return scene && group
-        && (group == scene->GetOrphanage() || group == scene->GetHitTestOrphanage());
+    return host && group
+        && (group == host->GetOrphanage() || group == host->GetHitTestOrphanage());
 }
 
 int insert(lua_State* L)
@@ -102,10 +90,10 @@ int remove(lua_State* L)
     if (lua_istable(L, 2))
     {
         LuaArgs::Problem problem;
-        const DisplayObject* child = LuaArgs::ToDisplayObject(L, 2, problem);
+        const DisplayObject* child = LuaDisplayArgs::ToDisplayObject(L, 2, problem);
         if (LuaArgs::kRemoved == problem)
         {
-            LuaArgs::CheckDisplayObject(L, 2);
+            LuaDisplayArgs::CheckDisplayObject(L, 2);
         }
         index = child ? group->Find(child) : -1;
     }
@@ -163,7 +151,7 @@ int LuaGroupObjectProxyVTable::Insert(lua_State* L, GroupObject* group)
         LuaProxy::GetProxy(L, childIndex);
     }
     // A plain table, or the table of an object already removed, is refused.
-    DisplayObject* child = LuaArgs::CheckDisplayObject(L, childIndex);
+    DisplayObject* child = LuaDisplayArgs::CheckDisplayObject(L, childIndex);
     if (child == group)
     {
         LuaArgs::Raise(L, "%s", kInsertIntoItself);
@@ -194,7 +182,7 @@ int LuaGroupObjectProxyVTable::Insert(lua_State* L, GroupObject* group)
 
     // An object removed earlier and not yet collected comes back whole.
     StageObject* stage = group->GetStage();
-    if (oldParent != group && stage && IsHoldingStage(SceneOf(L, stage), oldParent))
+    if (oldParent != group && stage && IsHoldingStage(LuaDisplayObjectProxyVTable::HostOf(L, stage), oldParent))
     {
         if (LuaProxy* proxy = child->GetProxy())
         {
@@ -222,8 +210,8 @@ int LuaGroupObjectProxyVTable::RemoveChild(lua_State* L, GroupObject* group, Dis
     // A removed group waits in a holding stage; its children are out of the
     // tree with it.
     StageObject* stage = group->GetStageLink();
-    Scene* scene = SceneOf(L, stage);
-    if (!stage || IsHoldingStage(scene, stage))
+    MStageHost* host = LuaDisplayObjectProxyVTable::HostOf(L, stage);
+    if (!stage || IsHoldingStage(host, stage))
     {
         LuaArgs::Raise(L, "ERROR: attempt to remove an object that's already been removed from the stage or whose parent/ancestor group has already been removed");
     }
@@ -242,7 +230,7 @@ int LuaGroupObjectProxyVTable::RemoveChild(lua_State* L, GroupObject* group, Dis
     child->RemovedFromParent(L, group);
     child->PushProxy(L);
 
-    if (!scene)
+    if (!host)
     {
         // Nowhere to wait for collection: finalize and delete it now.
         child->Finalize(L);
@@ -252,7 +240,7 @@ int LuaGroupObjectProxyVTable::RemoveChild(lua_State* L, GroupObject* group, Dis
     // An object that a touch dispatch in progress still holds waits apart,
     // until the dispatch is done with it.
     StageObject* holding = child->IsProperty(DisplayObject::kIsHitTestResult)
-        ? scene->GetHitTestOrphanage() : scene->GetOrphanage();
+        ? host->GetHitTestOrphanage() : host->GetOrphanage();
     holding->Insert(-1, child, false);
     child->WillMoveOffscreen();
     // A body lets go of its object at once; the physics step destroys it.

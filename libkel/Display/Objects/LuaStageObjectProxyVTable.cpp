@@ -1,5 +1,6 @@
 #include "Display/Objects/LuaStageObjectProxyVTable.h"
 
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Objects/LuaGroupObjectProxyVTable.h"
 #include "Display/Objects/StageObject.h"
@@ -63,10 +64,10 @@ int setFocus(lua_State* L)
         return 0;
     }
     LuaArgs::Problem problem;
-    DisplayObject* object = LuaArgs::ToDisplayObject(L, 2, problem);
+    DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, 2, problem);
     if (LuaArgs::kRemoved == problem)
     {
-        LuaArgs::CheckDisplayObject(L, 2);
+        LuaDisplayArgs::CheckDisplayObject(L, 2);
     }
     if (lua_isnone(L, 3))
     {

@@ -1,22 +1,24 @@
 #include "Display/Objects/StageObject.h"
 
 #include "Display/Objects/LuaStageObjectProxyVTable.h"
-#include "Display/Scene/Display.h"
-#include "Display/Scene/Scene.h"
+#include "Display/Objects/MStageHost.h"
 
 namespace Kel
 {
 
-StageObject::StageObject(Kel_Allocator* allocator, Scene* scene, const Display* display)
+StageObject::StageObject(Kel_Allocator* allocator, Scene* scene, const Display* display, MStageHost* host)
 :   GroupObject(allocator, nullptr),
     fScene(scene),
     fDisplay(display),
+    fHost(host),
     fStageBelow(nullptr),
     fFocus(nullptr),
     fFocusList(allocator),
     fCullOverride(nullptr),
     fScreenContentBounds(),
     fPaintServices(),
+    fScreenBounds(host ? &host->GetScreenContentBounds() : &fScreenContentBounds),
+    fServices(host ? &host->GetPaintServices() : &fPaintServices),
     fContentWidth(0),
     fContentHeight(0),
     fInvalid(true)
@@ -26,14 +28,9 @@ StageObject::StageObject(Kel_Allocator* allocator, Scene* scene, const Display* 
     SetClassName("StageObject");
 }
 
-const PaintServices& StageObject::GetPaintServices() const
-{
-    return fDisplay ? fDisplay->GetPaintServices() : fPaintServices;
-}
-
 bool StageObject::IsOnscreen() const
 {
-    return fScene && fScene->GetCurrentStage() == this;
+    return fHost && fHost->IsShown(*this);
 }
 
 StageObject::~StageObject()
@@ -50,21 +47,12 @@ StageObject::~StageObject()
 
 void StageObject::GetSelfBounds(Rect& rect) const
 {
-    if (fDisplay)
+    if (fHost)
     {
-        rect = Rect(0, 0, (Real)fDisplay->GetContentWidth(), (Real)fDisplay->GetContentHeight());
+        rect = Rect(0, 0, (Real)fHost->GetContentWidth(), (Real)fHost->GetContentHeight());
         return;
     }
     rect = Rect(0, 0, fContentWidth, fContentHeight);
-}
-
-const Rect& StageObject::GetCullBounds() const
-{
-    if (fCullOverride)
-    {
-        return *fCullOverride;
-    }
-    return fDisplay ? fDisplay->GetScreenContentBounds() : fScreenContentBounds;
 }
 
 bool StageObject::ShouldOffsetWithAnchor() const

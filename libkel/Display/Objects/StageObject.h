@@ -1,6 +1,7 @@
 // The root group of a display tree: links the tree to its scene and display,
 // keeps the touch focus (single and per-touch) and the rectangle that culling
-// compares against.
+// compares against. What it asks of them goes through its host (MStageHost),
+// which the scene is for every stage it makes.
 #ifndef KEL_DISPLAY_STAGE_OBJECT_H
 #define KEL_DISPLAY_STAGE_OBJECT_H
 
@@ -11,13 +12,15 @@
 namespace Kel
 {
 
+class MStageHost;
 class Scene;
 
 class StageObject : public GroupObject
 {
 public:
     const LuaProxyVTable& ProxyVTable() const override;
-    StageObject(Kel_Allocator* allocator, Scene* scene, const Display* display);
+    // Scene, display and host are all null for a tree of its own.
+    StageObject(Kel_Allocator* allocator, Scene* scene, const Display* display, MStageHost* host = nullptr);
     ~StageObject() override;
 
     void GetSelfBounds(Rect& rect) const override;
@@ -40,6 +43,7 @@ public:
     // Whether this stage is the one its scene shows.
     bool IsOnscreen() const;
     const Display* GetDisplay() const { return fDisplay; }
+    MStageHost* GetHost() const { return fHost; }
 
     StageObject* GetStageBelow() const { return fStageBelow; }
     void SetStageBelow(StageObject* stage);
@@ -52,9 +56,9 @@ public:
     void SetCullBoundsOverride(const Rect* bounds) { fCullOverride = bounds; }
     // The paint services of the stage's display; a stage without a display
     // keeps its own (empty until set).
-    const PaintServices& GetPaintServices() const;
+    const PaintServices& GetPaintServices() const { return *fServices; }
     void SetPaintServices(const PaintServices& services) { fPaintServices = services; }
-    const Rect& GetCullBounds() const;
+    const Rect& GetCullBounds() const { return fCullOverride ? *fCullOverride : *fScreenBounds; }
 
     DisplayObject* GetFocus() const { return fFocus; }
     void SetFocus(DisplayObject* object) { fFocus = object; }
@@ -70,12 +74,16 @@ private:
 
     Scene* fScene;
     const Display* fDisplay;
+    MStageHost* fHost;
     StageObject* fStageBelow;
     DisplayObject* fFocus;
     Array<DisplayObject*> fFocusList;
     const Rect* fCullOverride;
     Rect fScreenContentBounds;
     PaintServices fPaintServices;
+    // The host's, else the two above.
+    const Rect* fScreenBounds;
+    const PaintServices* fServices;
     Real fContentWidth;
     Real fContentHeight;
     bool fInvalid;

@@ -42,7 +42,7 @@ Paint* CompositePaint::AsPaint(Kind kind)
     return result;
 }
 
-void CompositePaint::UpdateTextureCoords(ArrayPoint& texCoords) const
+void CompositePaint::UpdateTextureCoords(Array<Point>& texCoords) const
 {
     if (fPaint1)
     {

@@ -22,7 +22,7 @@ public:
     void UpdatePaint(RenderData& data) override;
     Texture* GetTexture() const override;
     Paint* AsPaint(Kind kind) override;
-    void UpdateTextureCoords(ArrayPoint& texCoords) const override;
+    void UpdateTextureCoords(Array<Point>& texCoords) const override;
 
     Paint* GetPaint1() const { return fPaint1; }
     Paint* GetPaint2() const { return fPaint2; }

@@ -201,7 +201,7 @@ void Paint::GetTransform(Transform&) const
 {
 }
 
-void Paint::UpdateTextureCoords(ArrayPoint&) const
+void Paint::UpdateTextureCoords(Array<Point>&) const
 {
 }
 

@@ -17,8 +17,9 @@
 #define KEL_DISPLAY_PAINTS_PAINT_H
 
 #include "Display/Paints/PaintServices.h"
-#include "Display/Paths/Tesselator.h"
+#include "Core/Array.h"
 #include "Core/ObjectPool.h"
+#include "Core/Point.h"
 #include "Core/Real.h"
 #include "Renderer/BlendMode.h"
 #include "Renderer/Effects/MShaderObserver.h"
@@ -98,7 +99,7 @@ public:
     // Writes the paint's texture transform; untouched by a colour paint.
     virtual void GetTransform(Transform& transform) const;
     // Last chance to remap the texture coordinates a path generated.
-    virtual void UpdateTextureCoords(ArrayPoint& texCoords) const;
+    virtual void UpdateTextureCoords(Array<Point>& texCoords) const;
     virtual const MLuaUserdataAdapter* GetObjectAdapter() const;
     virtual PlatformBitmap* GetBitmap() const;
 

@@ -3,7 +3,6 @@
 #include "Display/Scene/Display.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Paints/Paint.h"
-#include "Display/Paths/ShapeObject.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
@@ -52,17 +51,6 @@ uint8_t* Channel(RGBA& c, int key)
     }
 }
 
-// The geometry the paint is drawn with: a shape's fill geometry for its
-// fill, its stroke geometry for any other of its paints; a line's stroke.
-const Geometry* GeometryOf(const Paint& paint, const DisplayObject& observer)
-{
-    if (const ShapeObject* shape = dynamic_cast<const ShapeObject*>(&observer))
-    {
-        return shape->GetFillOrStrokeGeometry(shape->GetFill() == &paint);
-    }
-    return observer.GetFillOrStrokeGeometry(false);
-}
-
 void SetEffect(Paint& paint, lua_State* L, const char* key, int valueIndex)
 {
     // An effect name; nil, and any value that names no effect, removes the
@@ -88,7 +76,7 @@ void SetEffect(Paint& paint, lua_State* L, const char* key, int valueIndex)
     {
         shader = factory->NewShader(name);
     }
-    const Geometry* geometry = shader ? GeometryOf(paint, *observer) : nullptr;
+    const Geometry* geometry = shader ? observer->GetPaintGeometry(paint) : nullptr;
     if (shader && geometry && !shader->IsCompatible(*geometry))
     {
         // The old effect stays: the new one cannot read this vertex format.

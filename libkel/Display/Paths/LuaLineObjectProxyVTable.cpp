@@ -2,7 +2,7 @@
 
 #include "Display/Paths/LineObject.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "Display/Objects/LuaDrawableProperties.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Paths/OpenPath.h"
 #include "Lua.h"

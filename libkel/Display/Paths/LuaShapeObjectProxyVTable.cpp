@@ -1,9 +1,9 @@
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "Display/Objects/LuaDrawableProperties.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Paths/ShapeObject.h"

@@ -192,6 +192,11 @@ Geometry* ShapeObject::GetFillOrStrokeGeometry(bool fill) const
     return fill ? fPath->GetFillGeometry() : fPath->GetStrokeGeometry();
 }
 
+Geometry* ShapeObject::GetPaintGeometry(const Paint& paint) const
+{
+    return GetFillOrStrokeGeometry(GetFill() == &paint);
+}
+
 void ShapeObject::GetSelfBounds(Rect& rect) const
 {
     fPath->GetSelfBounds(rect);

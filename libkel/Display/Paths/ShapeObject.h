@@ -39,6 +39,7 @@ public:
     void Draw(Renderer& renderer) override;
     void GetSelfBounds(Rect& rect) const override;
     Geometry* GetFillOrStrokeGeometry(bool fill) const override;
+    Geometry* GetPaintGeometry(const Paint& paint) const override;
     bool HitTest(Real contentX, Real contentY) override;
     void PrefetchParts(int stage) const override;
     bool PreparesAlone() const override;

@@ -4,7 +4,7 @@
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Textures/BufferBitmap.h"
 #include "Display/Scene/CPUResourceSet.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Scene/GPUStream.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Scene/Scene.h"
@@ -78,12 +78,12 @@ Display::Display(Runtime& owner)
     fDeltaTime(0.0f),
     fLastRenderTime(owner.GetElapsedTime()),
     fRenderer(nullptr),
+    fStream(new GPUStream(owner.GetAllocator())),
     fScene(new Scene(owner.GetAllocator(), *this)),
     fSpritePlayer(new SpritePlayer(owner.GetAllocator())),
-    fTextureFactory(new TextureFactory(*this)),
+    fTextureFactory(new TextureFactory(*fScene)),
     fShaderFactory(nullptr),
     fPaintServices(MakePaintServices()),
-    fStream(new GPUStream(owner.GetAllocator())),
     fTarget(nullptr),
     fImageSuffixRef(LUA_NOREF),
     fRenderCount(0),

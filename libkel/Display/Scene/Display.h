@@ -247,12 +247,14 @@ private:
     float fDeltaTime;
     uint64_t fLastRenderTime;
     Renderer* fRenderer;
+    // Made before the scene: its stages keep a reference to the stream's
+    // screen-content bounds, which culling reads every frame.
+    GPUStream* fStream;
     Scene* fScene;
     SpritePlayer* fSpritePlayer;
     TextureFactory* fTextureFactory;
     ShaderFactory* fShaderFactory;
     PaintServices fPaintServices;
-    GPUStream* fStream;
     PlatformSurface* fTarget;
     int fImageSuffixRef;
     uint32_t fRenderCount;

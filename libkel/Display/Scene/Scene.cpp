@@ -4,7 +4,7 @@
 
 #include "Core/AbsoluteTime.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Scene/MDebugDrawer.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Textures/TextureFactory.h"
@@ -27,11 +27,11 @@ Scene::Scene(Kel_Allocator* allocator, Display& display)
     fReleaseQueueA(new PtrArray<CPUResource>(allocator)),
     fReleaseQueueB(new PtrArray<CPUResource>(allocator)),
     fProxyQueue(allocator),
-    fCurrentStage(new StageObject(allocator, this, &display)),
-    fOffscreenStage(new StageObject(allocator, this, &display)),
-    fOrphanage(new StageObject(allocator, this, &display)),
-    fHitTestOrphanage(new StageObject(allocator, this, &display)),
-    fOverlay(new StageObject(allocator, this, &display)),
+    fCurrentStage(new StageObject(allocator, this, &display, this)),
+    fOffscreenStage(new StageObject(allocator, this, &display, this)),
+    fOrphanage(new StageObject(allocator, this, &display, this)),
+    fHitTestOrphanage(new StageObject(allocator, this, &display, this)),
+    fOverlay(new StageObject(allocator, this, &display, this)),
     fCollecting(false),
     fDrawnFrames(0),
     fIsValid(0),
@@ -49,6 +49,46 @@ Scene::~Scene()
     delete fOffscreenStage;
     delete fReleaseQueueB;
     delete fReleaseQueueA;
+}
+
+bool Scene::IsShown(const StageObject& stage) const
+{
+    return fCurrentStage == &stage;
+}
+
+int Scene::GetContentWidth() const
+{
+    return fDisplay.GetContentWidth();
+}
+
+int Scene::GetContentHeight() const
+{
+    return fDisplay.GetContentHeight();
+}
+
+const Rect& Scene::GetScreenContentBounds() const
+{
+    return fDisplay.GetScreenContentBounds();
+}
+
+const PaintServices& Scene::GetPaintServices() const
+{
+    return fDisplay.GetPaintServices();
+}
+
+const DisplayDefaults& Scene::GetDefaults() const
+{
+    return fDisplay.GetDefaults();
+}
+
+Runtime& Scene::GetRuntime() const
+{
+    return fDisplay.GetRuntime();
+}
+
+Renderer* Scene::GetRenderer() const
+{
+    return fDisplay.GetRenderer();
 }
 
 bool Scene::IsValid() const
@@ -244,7 +284,7 @@ void Scene::QueueRelease(CPUResource* resource)
 
 StageObject* Scene::PushStage()
 {
-    StageObject* stage = new StageObject(fDisplay.GetRuntime().GetAllocator(), this, &fDisplay);
+    StageObject* stage = new StageObject(fDisplay.GetRuntime().GetAllocator(), this, &fDisplay, this);
     stage->SetStageBelow(fCurrentStage);
     fCurrentStage = stage;
     return stage;

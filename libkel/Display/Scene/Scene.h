@@ -16,6 +16,8 @@
 #define KEL_DISPLAY_SCENE_SCENE_H
 
 #include "Core/Array.h"
+#include "Display/Objects/MStageHost.h"
+#include "Display/Textures/MTextureHost.h"
 #include "Profiling.h"
 #include "Core/PtrArray.h"
 
@@ -29,13 +31,21 @@ namespace Kel
 
 class CPUResource;
 class Display;
+class DisplayDefaults;
 class DisplayObject;
 class LuaUserdataProxy;
 class PlatformSurface;
 class Renderer;
+class Runtime;
 class StageObject;
+struct PaintServices;
+struct Rect;
 
-class Scene
+// The host of its stages (MStageHost) and of the display's textures
+// (MTextureHost): what they ask of the display goes through the scene. Its
+// own answers are final, so that callers holding the scene itself call
+// them directly, as before.
+class Scene : public MStageHost, public MTextureHost
 {
 public:
     // An object that needs a step every frame (emitters, particle systems);
@@ -70,26 +80,27 @@ public:
 
     // The scene owns the resource from now on and deletes it within 4 to 7
     // render calls after the next collection.
-    void QueueRelease(CPUResource* resource);
+    void QueueRelease(CPUResource* resource) final;
     // The proxy is invalidated (its Lua reference dropped) by the next
     // 32-frame collection; not owned.
-    void QueueReleaseProxy(LuaUserdataProxy* proxy);
+    void QueueReleaseProxy(LuaUserdataProxy* proxy) final;
 
     void AddUpdatable(MUpdatable* updatable) { fUpdatables.insert(updatable); }
     void RemoveUpdatable(MUpdatable* updatable) { fUpdatables.erase(updatable); }
     void QueueUpdatables();
 
     bool IsValid() const;
-    void Invalidate() { fIsValid = 0; }
+    void Invalidate() final { fIsValid = 0; }
 
     // The visible tree's root, the root of off-screen trees, where removed
     // objects wait for collection (and, during a hit dispatch, where objects
     // removed by listeners wait for the dispatch to end), and the overlay
     // drawn above the current stage.
     StageObject* GetCurrentStage() const { return fCurrentStage; }
-    StageObject* GetOffscreenStage() const { return fOffscreenStage; }
-    StageObject* GetOrphanage() const { return fOrphanage; }
-    StageObject* GetHitTestOrphanage() const { return fHitTestOrphanage; }
+    StageObject* GetOffscreenStage() const final { return fOffscreenStage; }
+    StageObject* GetOrphanage() const final { return fOrphanage; }
+    StageObject* GetHitTestOrphanage() const final { return fHitTestOrphanage; }
+    bool IsShown(const StageObject& stage) const final;
     StageObject* GetOverlay() const { return fOverlay; }
 
     // A new current stage above the old one, which it owns; popping deletes
@@ -110,6 +121,17 @@ public:
     uint32_t GetDrawnFrameCount() const { return fDrawnFrames; }
 
 private:
+    // MStageHost and MTextureHost: the display's answers, which the display
+    // itself gives everyone else.
+    int GetContentWidth() const override;
+    int GetContentHeight() const override;
+    const Rect& GetScreenContentBounds() const override;
+    const PaintServices& GetPaintServices() const override;
+    const DisplayDefaults& GetDefaults() const override;
+    Display& GetDisplay() const override { return fDisplay; }
+    Runtime& GetRuntime() const override;
+    Renderer* GetRenderer() const override;
+
     void Collect(lua_State* L);
     void DrawFrame(Renderer& renderer, PlatformSurface& surface, Profiling::Scope* scope,
                    float deltaTime);

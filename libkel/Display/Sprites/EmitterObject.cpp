@@ -3,7 +3,7 @@
 #include "Display/Sprites/LuaEmitterObjectProxyVTable.h"
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Textures/TextureFactory.h"

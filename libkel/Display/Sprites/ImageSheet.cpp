@@ -1,7 +1,7 @@
 #include "Display/Sprites/ImageSheet.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResource.h"
 #include "LuaConstant.h"

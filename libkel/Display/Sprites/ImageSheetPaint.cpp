@@ -73,7 +73,7 @@ const ImageFrame* ImageSheetPaint::GetFrameData() const
     return fSheet.NotNull() ? fSheet->GetFrame(fFrame) : nullptr;
 }
 
-void ImageSheetPaint::UpdateTextureCoords(ArrayPoint& texCoords) const
+void ImageSheetPaint::UpdateTextureCoords(Array<Point>& texCoords) const
 {
     const ImageFrame* frame = GetFrameData();
     if (!frame)

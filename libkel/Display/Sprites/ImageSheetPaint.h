@@ -32,7 +32,7 @@ public:
     // Answers for image-sheet frames, and otherwise as a bitmap paint.
     Paint* AsPaint(Kind kind) override;
     const MLuaUserdataAdapter* GetObjectAdapter() const override;
-    void UpdateTextureCoords(ArrayPoint& texCoords) const override;
+    void UpdateTextureCoords(Array<Point>& texCoords) const override;
 
     const ImageSheet::Ref& GetSheet() const { return fSheet; }
     int32_t GetNumFrames() const { return fSheet.NotNull() ? fSheet->GetNumFrames() : 0; }

@@ -2,8 +2,9 @@
 
 #include "Display/Sprites/EmitterObject.h"
 #include "Display/Objects/GroupObject.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "Display/Objects/LuaDrawableProperties.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaProxy.h"
@@ -284,7 +285,7 @@ bool LuaEmitterObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
             // A group's proxy selects that group's space; any other value
             // its truth (true: where each particle was born).
             LuaArgs::Problem problem = LuaArgs::kWrongType;
-            DisplayObject* object = lua_istable(L, valueIndex) ? LuaArgs::ToDisplayObject(L, valueIndex, problem)
+            DisplayObject* object = lua_istable(L, valueIndex) ? LuaDisplayArgs::ToDisplayObject(L, valueIndex, problem)
                                                                : nullptr;
             if (LuaArgs::kRemoved == problem)
             {

@@ -1,7 +1,7 @@
 #include "Display/Sprites/LuaSpriteObjectProxyVTable.h"
 
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "Display/Objects/LuaDrawableProperties.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
 #include "Display/Sprites/SpriteObject.h"
 #include "Lua.h"

@@ -2,7 +2,7 @@
 
 #include "Display/Scene/Display.h"
 #include "Display/Text/EmbossedTextObject.h"
-#include "Display/Objects/LuaDrawableProperties.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Text/LuaTextObjectProxyVTable.h"
 #include "LuaArgs.h"
 #include "LuaProxy.h"

@@ -1,6 +1,6 @@
 #include "Display/Text/LuaTextObjectProxyVTable.h"
 
-#include "Display/Objects/LuaDrawableProperties.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
 #include "Display/Text/TextObject.h"
 #include "LuaArgs.h"

@@ -1,9 +1,8 @@
 #include "Display/Textures/TextureFactory.h"
 
 #include "Display/Textures/BufferBitmap.h"
-#include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
-#include "Display/Scene/Scene.h"
+#include "Display/Objects/DisplayDefaults.h"
+#include "Display/Textures/MTextureHost.h"
 #include "Display/Textures/TextureResourceBitmap.h"
 #include "Display/Textures/TextureResourceCanvas.h"
 #include "Display/Textures/TextureResourceCapture.h"
@@ -23,13 +22,13 @@
 
 namespace Kel {
 
-TextureFactory::TextureFactory(Display& display)
+TextureFactory::TextureFactory(MTextureHost& host)
     : fRetained(),
       fUpdateQueue(),
       fExternalNames(),
       fCache(),
       fPreloadQueue(),
-      fDisplay(display),
+      fHost(host),
       fDefault(),
       fContainerMask(),
       fVideo(),
@@ -52,19 +51,24 @@ TextureFactory::~TextureFactory()
     fCache.clear();
 }
 
+Display& TextureFactory::GetDisplay() const
+{
+    return fHost.GetDisplay();
+}
+
 Kel_Allocator* TextureFactory::GetAllocator() const
 {
-    return fDisplay.GetRuntime().GetAllocator();
+    return fHost.GetRuntime().GetAllocator();
 }
 
 const DisplayDefaults& TextureFactory::GetDefaults() const
 {
-    return fDisplay.GetDefaults();
+    return fHost.GetDefaults();
 }
 
 void TextureFactory::Warn(const char* format, const char* name) const
 {
-    ZolvinLuaWarning(fDisplay.GetRuntime().L(), format, name ? name : "");
+    ZolvinLuaWarning(fHost.GetRuntime().L(), format, name ? name : "");
 }
 
 // ---------------------------------------------------------------------------
@@ -117,7 +121,7 @@ TextureFactory::Reference TextureFactory::FindOrCreate(const char* name, int bas
     }
     else
     {
-        fDisplay.GetRuntime().GetPlatform().PathForFile(name, baseDirectory,
+        fHost.GetRuntime().GetPlatform().PathForFile(name, baseDirectory,
                                                          MPlatform::kTestFileExists, path);
     }
     if (path.IsEmpty())
@@ -146,7 +150,7 @@ PlatformBitmap* TextureFactory::LoadBitmap(const char* path, uint32_t flags, boo
     {
         return nullptr;
     }
-    PlatformBitmap* bitmap = fDisplay.GetRuntime().GetPlatform().CreateBitmap(path, isMask);
+    PlatformBitmap* bitmap = fHost.GetRuntime().GetPlatform().CreateBitmap(path, isMask);
     // A file that is no image gives no texture: a 0 x 0 texture would draw
     // nothing and hide the mistake.
     if (bitmap && (0 == bitmap->Width() || 0 == bitmap->Height()))
@@ -221,7 +225,7 @@ TextureFactory::Reference TextureFactory::CreateCapture(const char* name, Real w
     {
         return resource;
     }
-    Renderer* renderer = fDisplay.GetRenderer();
+    Renderer* renderer = fHost.GetRenderer();
     const bool blit = renderer && renderer->HasFramebufferBlit(nullptr);
     TextureResourceCapture* capture =
         TextureResourceCapture::Create(*this, width, height, pixelWidth, pixelHeight, blit);
@@ -503,7 +507,7 @@ void TextureFactory::UpdateTextures(Renderer& renderer)
 
 void TextureFactory::QueueRelease(Texture* texture)
 {
-    fDisplay.GetScene().QueueRelease(texture);
+    fHost.QueueRelease(texture);
 }
 
 void TextureFactory::ReleaseProxy(LuaUserdataProxy* proxy)
@@ -515,12 +519,12 @@ void TextureFactory::ReleaseProxy(LuaUserdataProxy* proxy)
     // The userdata goes inert now; the scene's next collection drops Lua's
     // reference to it, outside whatever Lua call is running.
     proxy->Detach();
-    fDisplay.GetScene().QueueReleaseProxy(proxy);
+    fHost.QueueReleaseProxy(proxy);
 }
 
 void TextureFactory::AddTextureMemory(TextureResource& resource)
 {
-    if (resource.GetTexture() && fDisplay.GetRuntime().IsProperty(Runtime::kIsMainStarted))
+    if (resource.GetTexture() && fHost.GetRuntime().IsProperty(Runtime::kIsMainStarted))
     {
         uint32_t bytes = resource.GetTexture()->GetSizeInBytes();
         resource.SetCountedBytes(bytes);

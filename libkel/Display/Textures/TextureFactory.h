@@ -12,6 +12,9 @@
 // on the next lookup. The retained table is strong and emptied only by
 // explicit release.
 //
+// What it asks of its display (the runtime, the defaults, the renderer, the
+// release queues) goes through its host, the display's scene (MTextureHost).
+//
 // Twice per drawn frame the scene hands it the renderer: Preload makes the
 // GPU textures of the textures queued for it, UpdateTextures re-renders
 // the textures queued for an update (canvases).
@@ -44,6 +47,7 @@ namespace Kel {
 class Display;
 class DisplayDefaults;
 class LuaUserdataProxy;
+class MTextureHost;
 class PlatformBitmap;
 class Renderer;
 class Texture;
@@ -76,7 +80,7 @@ public:
     };
 
 public:
-    explicit TextureFactory(Display& display);
+    explicit TextureFactory(MTextureHost& host);
     ~TextureFactory();
 
     TextureFactory(const TextureFactory&) = delete;
@@ -150,7 +154,8 @@ public:
     // The display defaults' filters and wraps, into the bitmap.
     void ApplyTextureDefaults(PlatformBitmap& bitmap) const;
 
-    Display& GetDisplay() const { return fDisplay; }
+    Display& GetDisplay() const;
+    MTextureHost& GetHost() const { return fHost; }
     Kel_Allocator* GetAllocator() const;
     const DisplayDefaults& GetDefaults() const;
 
@@ -169,7 +174,7 @@ private:
     std::set<std::string> fExternalNames;
     std::map<std::string, WeakPtr<TextureResource>> fCache;
     std::vector<WeakPtr<TextureResource>> fPreloadQueue;
-    Display& fDisplay;
+    MTextureHost& fHost;
     WeakPtr<TextureResource> fDefault;
     WeakPtr<TextureResource> fContainerMask;
     WeakPtr<TextureResource> fVideo;

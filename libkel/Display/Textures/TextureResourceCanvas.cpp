@@ -1,9 +1,8 @@
 #include "Display/Textures/TextureResourceCanvas.h"
 
-#include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/GroupObject.h"
-#include "Display/Scene/Scene.h"
+#include "Display/Textures/MTextureHost.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Core/Rect.h"
@@ -12,7 +11,6 @@
 #include "Renderer/RenderTypes.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/TextureVolatile.h"
-#include "Runtime.h"
 
 namespace Kel {
 
@@ -20,10 +18,9 @@ namespace {
 
 const MLuaUserdataAdapter* sAdapter = nullptr;
 
-GroupObject* NewCanvasGroup(Display& display)
+GroupObject* NewCanvasGroup(TextureFactory& factory)
 {
-    GroupObject* group =
-        new GroupObject(display.GetRuntime().GetAllocator(), display.GetScene().GetOffscreenStage());
+    GroupObject* group = new GroupObject(factory.GetAllocator(), factory.GetHost().GetOffscreenStage());
     group->SetProperty(DisplayObject::kIsRenderedOffScreen, true);
     group->SetProperty(DisplayObject::kIsHitTestable, false);
     return group;
@@ -62,8 +59,8 @@ TextureResourceCanvas::TextureResourceCanvas(TextureFactory& factory, Texture* t
     fCacheFlag(false),
     fClearFlag(true),
     fClearColor(ColorZero()),
-    fCache(NewCanvasGroup(factory.GetDisplay())),
-    fChildren(NewCanvasGroup(factory.GetDisplay())),
+    fCache(NewCanvasGroup(factory)),
+    fChildren(NewCanvasGroup(factory)),
     fFrameBuffer(new FrameBufferObject(factory.GetAllocator(), texture)),
     fPixelWidth(pixelWidth),
     fPixelHeight(pixelHeight),
@@ -78,7 +75,7 @@ TextureResourceCanvas::~TextureResourceCanvas()
 {
     // The frame buffer goes before the texture, which the base destructor
     // queues: both wait on the scene until the renderer is done with them.
-    GetFactory().GetDisplay().GetScene().QueueRelease(fFrameBuffer);
+    GetFactory().GetHost().QueueRelease(fFrameBuffer);
     fFrameBuffer = nullptr;
     delete fCache;
     delete fChildren;
@@ -94,7 +91,7 @@ void TextureResourceCanvas::Invalidate(bool cache, bool clear)
     fCacheFlag = fCacheFlag || cache;
     fClearFlag = fClearFlag || clear;
     GetFactory().QueueUpdate(GetName());
-    GetFactory().GetDisplay().Invalidate();
+    GetFactory().GetHost().Invalidate();
 }
 
 void TextureResourceCanvas::MoveToCache()

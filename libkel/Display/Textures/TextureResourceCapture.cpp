@@ -1,8 +1,7 @@
 #include "Display/Textures/TextureResourceCapture.h"
 
-#include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
-#include "Display/Scene/Scene.h"
+#include "Display/Objects/DisplayDefaults.h"
+#include "Display/Textures/MTextureHost.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Renderer/FrameBufferObject.h"
 #include "Renderer/RenderTypes.h"
@@ -55,7 +54,7 @@ TextureResourceCapture::~TextureResourceCapture()
 {
     if (fFrameBuffer)
     {
-        GetFactory().GetDisplay().GetScene().QueueRelease(fFrameBuffer);
+        GetFactory().GetHost().QueueRelease(fFrameBuffer);
         fFrameBuffer = nullptr;
     }
     fSelf = WeakPtr<TextureResource>();

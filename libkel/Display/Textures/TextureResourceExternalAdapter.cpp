@@ -1,6 +1,6 @@
 #include "Display/Textures/TextureResourceExternalAdapter.h"
 
-#include "Display/Scene/Display.h"
+#include "Display/Textures/MTextureHost.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResourceExternal.h"
 #include "Lua.h"
@@ -37,7 +37,7 @@ int Invalidate(lua_State* L)
     TextureResource* resource = TextureResourceAdapter::ToResource(L, 1);
     if (resource)
     {
-        resource->GetFactory().GetDisplay().Invalidate();
+        resource->GetFactory().GetHost().Invalidate();
         if (Texture* texture = resource->GetTexture())
         {
             texture->Invalidate();

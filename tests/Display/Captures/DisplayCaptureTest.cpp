@@ -7,7 +7,7 @@
 #include "tests/Support/CaptureStdout.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Scene/Scene.h"

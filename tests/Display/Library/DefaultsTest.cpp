@@ -5,7 +5,7 @@
 #include "PaintHelpers.h"
 #include "tests/Support/BitmapTestSupport.h"
 
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Paints/Paint.h"
 
 namespace PaintTest

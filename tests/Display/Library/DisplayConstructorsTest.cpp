@@ -6,7 +6,7 @@
 
 #include "Display/Objects/ContainerObject.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Sprites/EmitterObject.h"
 #include "Display/Objects/GroupObject.h"

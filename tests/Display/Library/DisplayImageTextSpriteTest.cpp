@@ -5,7 +5,7 @@
 
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Sprites/ImageSheetPaint.h"

@@ -4,7 +4,8 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
+#include "Display/Objects/GroupObject.h"
 #include "Display/Objects/StageObject.h"
 #include "LuaProxy.h"
 #include "Runtime.h"
@@ -200,6 +201,25 @@ TEST_F(DisplayObjectTable, AnchorsAreLimitedOnlyWhileTheDefaultSaysSo)
     defaults.isAnchorClamped = true;
     EXPECT_EQ("1 0", d.Results(std::string(kPrologue) + "r.anchorX = 2 r.anchorY = -0.5 return r.anchorX, r.anchorY"));
     defaults.isAnchorClamped = was;
+}
+
+TEST_F(DisplayObjectTable, AnObjectOnNoStageFollowsTheDefaultsOfTheRuntimesDisplay)
+{
+    // An object that a plugin made and has not put in a tree yet: its table
+    // asks the display of the runtime that runs the script.
+    lua_State* L = d.L();
+    Kel::GroupObject loose(d.Runtime().GetAllocator(), nullptr);
+    loose.InitProxy(L);
+    loose.PushProxy(L);
+    lua_setglobal(L, "loose");
+    Kel::DisplayDefaults& defaults = d.Display().GetDefaults();
+    const bool was = defaults.isAnchorClamped;
+    defaults.isAnchorClamped = true;
+    EXPECT_EQ("1", d.Results("loose.anchorX = 2 return loose.anchorX"));
+    defaults.isAnchorClamped = false;
+    EXPECT_EQ("2", d.Results("loose.anchorX = 2 return loose.anchorX"));
+    defaults.isAnchorClamped = was;
+    loose.Finalize(L);
 }
 
 TEST_F(DisplayObjectTable, ReferencePointsInGraphicsCompatibilityMode)

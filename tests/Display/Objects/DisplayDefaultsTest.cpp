@@ -1,4 +1,4 @@
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Renderer/TimeTransform.h"
 
 #include <gtest/gtest.h>

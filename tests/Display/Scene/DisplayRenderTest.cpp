@@ -5,7 +5,7 @@
 
 #include "Display/Scene/Display.h"
 #include "Display/Scene/CPUResourceSet.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Scene/Scene.h"
 #include "Display/Objects/StageObject.h"
 #include "Platform/OffscreenGPUSurface.h"

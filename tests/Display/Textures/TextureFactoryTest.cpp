@@ -3,7 +3,7 @@
 // textures, the memory total, and when released textures really go.
 #include "TextureTestSupport.h"
 
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Textures/PlatformBitmapTexture.h"
 #include "Display/Textures/TextureResourceBitmap.h"
 #include "Display/Textures/TextureResourceExternal.h"

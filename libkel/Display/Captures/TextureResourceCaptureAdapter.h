@@ -1,6 +1,7 @@
 // Kel::TextureResourceCaptureAdapter: the Lua properties of screen-capture
 // textures (content and pixel size, texture:newCaptureEvent), then the
-// base texture keys. All read-only.
+// base texture keys. All read-only. It lives with the capture events it
+// makes rather than with the textures.
 #ifndef KEL_DISPLAY_TEXTURE_RESOURCE_CAPTURE_ADAPTER_H
 #define KEL_DISPLAY_TEXTURE_RESOURCE_CAPTURE_ADAPTER_H
 

@@ -1,15 +1,13 @@
-#include "Display/Textures/TextureResourceCaptureAdapter.h"
+#include "Display/Captures/TextureResourceCaptureAdapter.h"
 
 #include "Display/Captures/CaptureEventObject.h"
-#include "Display/Scene/Display.h"
-#include "Display/Scene/DisplayDefaults.h"
+#include "Display/Objects/DisplayDefaults.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResourceCapture.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
-#include "Runtime.h"
 #include "Core/StringHash.h"
 
 extern "C" {
@@ -51,10 +49,10 @@ int NewCaptureEvent(lua_State* L)
     Real x = LuaArgs::CheckReal(L, index);
     Real y = LuaArgs::CheckReal(L, index + 1);
 
-    Display& display = capture->GetFactory().GetDisplay();
-    CaptureEventObject* object = new CaptureEventObject(display.GetRuntime().GetAllocator(), capture->GetSelf());
-    const int result = LuaLibDisplay::InsertAndPushObject(L, display, object, parent);
-    if (display.GetDefaults().isV1Compatibility)
+    TextureFactory& factory = capture->GetFactory();
+    CaptureEventObject* object = new CaptureEventObject(factory.GetAllocator(), capture->GetSelf());
+    const int result = LuaLibDisplay::InsertAndPushObject(L, factory.GetDisplay(), object, parent);
+    if (factory.GetDefaults().isV1Compatibility)
     {
         x += 5;
         y += 5;

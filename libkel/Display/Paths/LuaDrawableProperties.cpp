@@ -1,4 +1,4 @@
-#include "Display/Objects/LuaDrawableProperties.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 
 #include "Display/Scene/Display.h"
 #include "Display/Objects/DisplayObject.h"
