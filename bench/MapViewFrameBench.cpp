@@ -10,11 +10,11 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitImageWriter.h"
 #include "platform/ios/kit/KitOverlay.h"
-#include "platform/runloop/KitRunLoop.h"
 #include "platform/ios/kit/KitScreen.h"
+#include "platform/runloop/KitClock.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include "Runtime.h"
 

@@ -3,10 +3,10 @@
 // property table's key lookup and setter) against a write to a plain Lua
 // table, and of the matching proxy read. Each iteration runs a Lua loop of
 // 1000 assignments, so the per-write cost is the time divided by 1000.
+#include "Core/StringHash.h"
 #include "LuaProxy.h"
 #include "LuaProxyVTable.h"
 #include "MLuaProxyable.h"
-#include "Core/StringHash.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 // with the same program, so the frame must end in one draw call; the
 // benchmark fails when it does not. Counters: draw calls, sprites/s.
 #include "Core/Allocator.h"
-#include "Display/Sprites/ImageSheet.h"
+#include "Display/Objects/StageObject.h"
 #include "Display/Paints/Paint.h"
+#include "Display/Sprites/ImageSheet.h"
 #include "Display/Sprites/SpriteObject.h"
 #include "Display/Sprites/SpriteObjectSequence.h"
 #include "Display/Sprites/SpritePlayer.h"
-#include "Display/Objects/StageObject.h"
 #include "Renderer/Null/NullRenderer.h"
 #include "Renderer/Program.h"
 #include "Renderer/TextureBitmap.h"

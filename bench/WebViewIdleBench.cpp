@@ -14,11 +14,11 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitOverlay.h"
-#include "platform/runloop/KitRunLoop.h"
 #include "platform/ios/kit/KitScreen.h"
 #include "platform/ios/kit/KitWebView.h"
+#include "platform/runloop/KitClock.h"
+#include "platform/runloop/KitRunLoop.h"
 
 #include "tests/Support/VirtualDisplay.h"
 

@@ -47,8 +47,8 @@
 #define KEL_LUA_ARGS_H
 
 #include "Core/Log.h"
-#include "LuaStackGuard.h"
 #include "Core/Real.h"
+#include "LuaStackGuard.h"
 
 #include <cfloat>
 #include <cmath>

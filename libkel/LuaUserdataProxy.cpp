@@ -1,9 +1,9 @@
 #include "LuaUserdataProxy.h"
 
-#include "Lua.h"
-#include "MLuaUserdataAdapter.h"
 #include "Core/String.h"
 #include "Core/StringHash.h"
+#include "Lua.h"
+#include "MLuaUserdataAdapter.h"
 #include "ZolvinPlugin.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "Scheduler.h"
 
-#include "Runtime.h"
 #include "Core/Task.h"
 #include "Core/TaskInbox.h"
+#include "Runtime.h"
 
 namespace Kel {
 

@@ -1,12 +1,12 @@
 #include "Physics/LuaParticleSystemObjectProxyVTable.h"
 
+#include "Core/StringHash.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Paths/LuaDrawableProperties.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "Physics/ParticleSolver.h"
 #include "Physics/ParticleSystemObject.h"
-#include "Core/StringHash.h"
 
 #include <cfloat>
 #include <climits>

@@ -1,12 +1,12 @@
 #include "Physics/LuaPhysicsJoint.h"
 
+#include "Core/StringHash.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "Physics/LuaLibPhysics.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
-#include "Core/StringHash.h"
 #include "UserdataWrapper.h"
 
 #include <box2d/b2_body.h>

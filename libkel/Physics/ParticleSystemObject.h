@@ -15,11 +15,11 @@
 #ifndef KEL_PHYSICS_PARTICLE_SYSTEM_OBJECT_H
 #define KEL_PHYSICS_PARTICLE_SYSTEM_OBJECT_H
 
+#include "Core/SharedPtr.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Scene/Scene.h"
 #include "Physics/ParticleDefinitions.h"
 #include "Renderer/RenderData.h"
-#include "Core/SharedPtr.h"
 
 #include <cstdint>
 

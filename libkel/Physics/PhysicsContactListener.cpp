@@ -1,14 +1,14 @@
 #include "Physics/PhysicsContactListener.h"
 
 #include "Display/Objects/DisplayObject.h"
+#include "LuaContext.h"
 #include "Physics/CollisionEvent.h"
+#include "Physics/LuaPhysicsContact.h"
 #include "Physics/ParticleCollisionBeganEvent.h"
 #include "Physics/ParticleCollisionEndedEvent.h"
+#include "Physics/PhysicsWorld.h"
 #include "Physics/PostCollisionEvent.h"
 #include "Physics/PreCollisionEvent.h"
-#include "LuaContext.h"
-#include "Physics/LuaPhysicsContact.h"
-#include "Physics/PhysicsWorld.h"
 #include "Runtime.h"
 #include "UserdataWrapper.h"
 

@@ -1,7 +1,7 @@
 #include "Physics/PhysicsDebugDraw.h"
 
-#include "Display/Scene/Display.h"
 #include "Display/Objects/DisplayObject.h"
+#include "Display/Scene/Display.h"
 #include "Physics/LuaPhysicsJoint.h"
 #include "Physics/MPhysicsParticleSystem.h"
 #include "Physics/PhysicsWorld.h"

@@ -1,18 +1,18 @@
 #include "Platform/LuaLibMedia.h"
 
+#include "Core/String.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "Platform/LuaLibSystem.h"
-#include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformAudioPlayer.h"
 #include "Platform/PlatformAudioRecorder.h"
 #include "Platform/PlatformEventSound.h"
 #include "Platform/PlatformImageProvider.h"
 #include "Platform/PlatformVideoPlayer.h"
 #include "Platform/PlatformVideoProvider.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
-#include "Core/String.h"
 
 extern "C" {
 #include "lua.h"

@@ -4,11 +4,11 @@
 // The storage is the platform's.
 #include "Platform/LuaLibSystem.h"
 
+#include "Core/String.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "PlatformInterface/MPlatform.h"
 #include "PlatformInterface/PreferenceCollection.h"
-#include "Core/String.h"
 
 #include <climits>
 #include <clocale>

@@ -4,9 +4,9 @@
 #include "LuaContext.h"
 #include "LuaStackGuard.h"
 #include "MEngine.h"
-#include "PlatformInterface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
 #include "Platform/MSystemInfo.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 #ifndef KEL_PLATFORM_PLATFORMAUDIORECORDER_H
 #define KEL_PLATFORM_PLATFORMAUDIORECORDER_H
 
-#include "Platform/ListenerNotifier.h"
 #include "Core/String.h"
+#include "Platform/ListenerNotifier.h"
 
 #include <cstdint>
 

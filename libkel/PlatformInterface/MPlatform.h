@@ -17,8 +17,8 @@
 #ifndef KEL_MPLATFORM_H
 #define KEL_MPLATFORM_H
 
-#include "PlatformInterface/Preference.h"
 #include "Core/String.h"
+#include "PlatformInterface/Preference.h"
 
 #include <cstdint>
 #include <map>

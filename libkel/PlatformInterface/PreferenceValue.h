@@ -15,8 +15,8 @@
 #ifndef KEL_PLATFORM_INTERFACE_PREFERENCEVALUE_H
 #define KEL_PLATFORM_INTERFACE_PREFERENCEVALUE_H
 
-#include "PlatformInterface/ValueResult.h"
 #include "Core/SharedPtr.h"
+#include "PlatformInterface/ValueResult.h"
 
 #include <cstdint>
 #include <locale>

@@ -1,11 +1,11 @@
 #include "Sqlite/LuaSqlite3.h"
 
+#include "Core/String.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "LuaStackGuard.h"
 #include "PlatformInterface/MPlatform.h"
 #include "Sqlite/LuaSqlite3Statement.h"
-#include "Core/String.h"
 
 #include <sqlite3.h>
 

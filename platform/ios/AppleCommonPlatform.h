@@ -10,8 +10,8 @@
 #ifndef KEL_PLATFORM_IOS_APPLECOMMONPLATFORM_H
 #define KEL_PLATFORM_IOS_APPLECOMMONPLATFORM_H
 
-#include "PlatformInterface/MPlatform.h"
 #include "Core/String.h"
+#include "PlatformInterface/MPlatform.h"
 #include "platform/ios/kit/KitBundle.h"
 
 #include <memory>

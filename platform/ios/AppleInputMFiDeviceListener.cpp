@@ -2,8 +2,8 @@
 
 #include "platform/ios/AppleGameInputDevice.h"
 #include "platform/ios/AppleGameInputDeviceManager.h"
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitGameControllers.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/runloop/KitRunLoop.h"
 
 #include "Events/AccelerometerEvent.h"
@@ -12,9 +12,9 @@
 #include "Events/KeyEvent.h"
 #include "Input/InputAxisType.h"
 #include "Input/InputDeviceType.h"
-#include "PlatformInterface/MPlatform.h"
-#include "Platform/MPlatformDevice.h"
 #include "Input/PlatformInputAxis.h"
+#include "Platform/MPlatformDevice.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 
 #include <memory>

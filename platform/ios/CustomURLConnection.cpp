@@ -1,7 +1,7 @@
 #include "platform/ios/CustomURLConnection.h"
 
-#include "Events/NetworkRequestEvent.h"
 #include "Core/Log.h"
+#include "Events/NetworkRequestEvent.h"
 #include "LuaResource.h"
 
 extern "C" {

@@ -4,9 +4,9 @@
 #include "platform/ios/IPhoneNativeVideo.h"
 #include "platform/ios/IPhoneVideoLayer.h"
 #include "platform/ios/VideoSoundOutput.h"
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitPresenter.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/runloop/KitRunLoop.h"
 
 #include <algorithm>

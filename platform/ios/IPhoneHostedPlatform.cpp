@@ -1,7 +1,7 @@
 #include "platform/ios/IPhoneHostedPlatform.h"
 
-#include "Display/Textures/PlatformBitmap.h"
 #include "Core/Log.h"
+#include "Display/Textures/PlatformBitmap.h"
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitImage.h"

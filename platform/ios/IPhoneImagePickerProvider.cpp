@@ -5,10 +5,10 @@
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitImageWriter.h"
 
+#include "Core/Log.h"
+#include "Display/Library/LuaLibDisplay.h"
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Scene/Display.h"
-#include "Display/Library/LuaLibDisplay.h"
-#include "Core/Log.h"
 #include "LuaContext.h"
 #include "Runtime.h"
 

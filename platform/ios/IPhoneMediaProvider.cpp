@@ -2,10 +2,10 @@
 
 #include "platform/ios/FFmpegVideoEncoder.h"
 #include "platform/ios/kit/KitCaptureScreen.h"
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitFileChooser.h"
 #include "platform/ios/kit/KitMicrophone.h"
 #include "platform/ios/kit/KitPresenter.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/runloop/KitRunLoop.h"
 
 #include "Core/Log.h"

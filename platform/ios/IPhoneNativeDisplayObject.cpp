@@ -5,11 +5,11 @@
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitOverlay.h"
 
-#include "Display/Scene/Display.h"
+#include "Core/Matrix.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
 #include "LuaArgs.h"
-#include "Core/Matrix.h"
 #include "Runtime.h"
 
 #include <cmath>

@@ -15,8 +15,8 @@
 #ifndef KEL_PLATFORM_IOS_IPHONENATIVEDISPLAYOBJECT_H
 #define KEL_PLATFORM_IOS_IPHONENATIVEDISPLAYOBJECT_H
 
-#include "Native/PlatformDisplayObject.h"
 #include "Core/Rect.h"
+#include "Native/PlatformDisplayObject.h"
 
 #include <memory>
 

@@ -7,8 +7,8 @@
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitTouch.h"
 
-#include "Display/Scene/Display.h"
 #include "Display/Library/LuaLibDisplay.h"
+#include "Display/Scene/Display.h"
 #include "Display/Text/LuaNativeFont.h"
 #include "LuaArgs.h"
 #include "Renderer/RGBA.h"

@@ -2,15 +2,15 @@
 
 #include "platform/ios/VideoSoundOutput.h"
 
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitOverlay.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/runloop/KitRunLoop.h"
 
+#include "Core/String.h"
 #include "Display/Scene/Display.h"
 #include "Events/VideoEvent.h"
 #include "Platform/LuaLibMedia.h"
 #include "Runtime.h"
-#include "Core/String.h"
 
 extern "C" {
 #include "lua.h"

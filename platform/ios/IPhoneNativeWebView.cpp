@@ -1,15 +1,15 @@
 #include "platform/ios/IPhoneNativeWebView.h"
 
 #include "platform/ios/kit/KitOverlay.h"
-#include "platform/runloop/KitRunLoop.h"
 #include "platform/ios/kit/KitWebView.h"
+#include "platform/runloop/KitRunLoop.h"
 
+#include "Core/String.h"
 #include "Display/Scene/Display.h"
 #include "Events/UrlRequestEvent.h"
 #include "Platform/LuaLibSystem.h"
 #include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
-#include "Core/String.h"
 
 #include <glib.h>
 

@@ -1,7 +1,7 @@
 #include "LinuxTimer.h"
 
-#include "LinuxPlatform.h"
 #include "Core/MCallback.h"
+#include "LinuxPlatform.h"
 
 namespace Kel {
 

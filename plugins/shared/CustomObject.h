@@ -8,11 +8,11 @@
 #ifndef KEL_PLUGINS_CUSTOMOBJECT_H
 #define KEL_PLUGINS_CUSTOMOBJECT_H
 
+#include "Core/Matrix.h"
 #include "CustomObjectHooks.h"
 #include "CustomObjectProxyVTable.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
-#include "Core/Matrix.h"
 #include "Renderer/Renderer.h"
 
 #include <cstring>

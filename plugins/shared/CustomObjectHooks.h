@@ -15,11 +15,11 @@
 #ifndef KEL_PLUGINS_CUSTOMOBJECTHOOKS_H
 #define KEL_PLUGINS_CUSTOMOBJECTHOOKS_H
 
-#include "Display/Objects/DisplayHandleTypes.h"
 #include "Core/HandleScope.h"
+#include "Core/ValidityCell.h"
+#include "Display/Objects/DisplayHandleTypes.h"
 #include "MethodStream.h"
 #include "PluginEntry.h"
-#include "Core/ValidityCell.h"
 #include "ZolvinObjects.h"
 
 #include <cstdint>

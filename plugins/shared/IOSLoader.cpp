@@ -3,11 +3,11 @@
 #include "ZolvinPlugin.h"
 
 #include "Core/Log.h"
+#include "Core/String.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Core/String.h"
 
 #include <cstdio>
 #include <cstring>

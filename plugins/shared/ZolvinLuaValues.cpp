@@ -2,10 +2,10 @@
 // ZolvinLuaObjC, and images pushed as display objects.
 #include "ZolvinPlugin.h"
 
-#include "Display/Paints/BitmapPaint.h"
-#include "Display/Textures/BufferBitmap.h"
-#include "Display/Scene/Display.h"
 #include "Display/Library/LuaLibDisplay.h"
+#include "Display/Paints/BitmapPaint.h"
+#include "Display/Scene/Display.h"
+#include "Display/Textures/BufferBitmap.h"
 #include "Display/Textures/TextureFactory.h"
 #include "LuaContext.h"
 #include "PluginEntry.h"

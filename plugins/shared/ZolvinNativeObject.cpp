@@ -4,12 +4,12 @@
 // display's factors, the Lua handle, insertion and push, then the view.
 #include "ZolvinPlugin.h"
 
-#include "Display/Scene/Display.h"
-#include "Display/Library/LuaLibDisplay.h"
-#include "LuaContext.h"
-#include "PlatformInterface/MPlatform.h"
-#include "Native/PlatformDisplayObject.h"
 #include "Core/Rect.h"
+#include "Display/Library/LuaLibDisplay.h"
+#include "Display/Scene/Display.h"
+#include "LuaContext.h"
+#include "Native/PlatformDisplayObject.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 
 #include <cmath>

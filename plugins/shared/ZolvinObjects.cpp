@@ -4,10 +4,10 @@
 // innermost live handle scope, so they die with the callback's own handles.
 #include "ZolvinPlugin.h"
 
+#include "Core/HandleScope.h"
 #include "Display/Objects/DisplayHandleTypes.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
-#include "Core/HandleScope.h"
 #include "MethodStream.h"
 #include "PluginEntry.h"
 

@@ -3,8 +3,8 @@
 // second launch of the same game reads it back.
 #include "HostFixture.h"
 
-#include "PlatformInterface/MPlatform.h"
 #include "Core/String.h"
+#include "PlatformInterface/MPlatform.h"
 #include "platform/ios/ZolvinView.h"
 
 #include "Runtime.h"

@@ -4,9 +4,9 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
+#include "platform/ios/kit/KitScreen.h"
 #include "platform/runloop/KitClock.h"
 #include "platform/runloop/KitRunLoop.h"
-#include "platform/ios/kit/KitScreen.h"
 
 #include "Runtime.h"
 

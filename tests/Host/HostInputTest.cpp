@@ -5,11 +5,11 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitApplication.h"
 
-#include "Display/Scene/Display.h"
-#include "Display/Objects/DisplayObject.h"
-#include "Display/Objects/StageObject.h"
 #include "Core/Point.h"
 #include "Core/Rect.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
 #include "Runtime.h"
 
 extern "C" {

@@ -2,11 +2,11 @@
 // and whose overlays are as the last composition showed them leaves the
 // screen as it is, and any change composes it again, with the right
 // picture.
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitOverlay.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/runloop/KitRunLoop.h"
 
 #include <gtest/gtest.h>

@@ -14,13 +14,13 @@
 
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitCameraSource.h"
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitFileChooser.h"
+#include "platform/runloop/KitClock.h"
 
 #include "LuaContext.h"
-#include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformImageProvider.h"
 #include "Platform/PlatformVideoProvider.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 
 #include "lauxlib.h"

@@ -9,10 +9,10 @@
 #include "platform/ios/IPhoneNativeMap.h"
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitBundle.h"
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitLocationManager.h"
 #include "platform/ios/kit/KitOverlay.h"
+#include "platform/runloop/KitClock.h"
 
 #include "Native/PlatformDisplayObject.h"
 #include "Runtime.h"

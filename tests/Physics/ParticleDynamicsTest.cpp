@@ -5,8 +5,8 @@
 // bit-identical runs.
 #include "tests/Physics/ParticleGame.h"
 
-#include "Physics/ParticleSolver.h"
 #include "Core/WorkerPool.h"
+#include "Physics/ParticleSolver.h"
 
 #include <box2d/b2_body.h>
 

@@ -4,8 +4,8 @@
 // temporary tree.
 #include "PlatformFixture.h"
 
-#include "PlatformInterface/PreferenceCollection.h"
 #include "Core/String.h"
+#include "PlatformInterface/PreferenceCollection.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/kit/KitFileManager.h"
 

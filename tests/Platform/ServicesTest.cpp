@@ -3,13 +3,13 @@
 // properties, URLs, languages, fonts, the device's notification switches).
 #include "PlatformFixture.h"
 
+#include "Core/Rect.h"
+#include "Core/String.h"
 #include "LuaResource.h"
 #include "LuaStateHandle.h"
 #include "Platform/MPlatformDevice.h"
 #include "Platform/PlatformFont.h"
 #include "Platform/PlatformReachability.h"
-#include "Core/Rect.h"
-#include "Core/String.h"
 #include "ZolvinPlugin.h"
 #include "platform/ios/IPhoneAppPlatform.h"
 #include "platform/ios/IPhoneHostView.h"

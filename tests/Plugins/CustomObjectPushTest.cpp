@@ -6,9 +6,9 @@
 // after it.
 #include "PluginTestSupport.h"
 
-#include "Display/Scene/Display.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
 #include "LuaProxyVTable.h"
 #include "tests/Support/HeadlessGame.h"
 

@@ -4,11 +4,11 @@
 // kept alive while a callback holds handles to them.
 #include "PluginTestSupport.h"
 
-#include "Display/Scene/Display.h"
+#include "Core/HandleScope.h"
 #include "Display/Objects/DisplayHandleTypes.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/StageObject.h"
-#include "Core/HandleScope.h"
+#include "Display/Scene/Display.h"
 #include "tests/Support/HeadlessGame.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // tasks queued from many threads at once, and appends racing teardown.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Scheduler.h"
 #include "Core/Task.h"
 #include "Core/TaskInbox.h"
+#include "Scheduler.h"
 
 #include <gtest/gtest.h>
 

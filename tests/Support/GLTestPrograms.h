@@ -5,12 +5,12 @@
 #ifndef KEL_TESTS_SUPPORT_GL_TEST_PROGRAMS_H
 #define KEL_TESTS_SUPPORT_GL_TEST_PROGRAMS_H
 
+#include "Core/SharedPtr.h"
 #include "EmbeddedChunks.h"
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Program.h"
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/ShaderResource.h"
-#include "Core/SharedPtr.h"
 
 #include <gtest/gtest.h>
 

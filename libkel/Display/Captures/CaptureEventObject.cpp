@@ -1,9 +1,9 @@
 #include "Display/Captures/CaptureEventObject.h"
 
+#include "Display/Objects/StageObject.h"
+#include "Display/Paths/RectPath.h"
 #include "Display/Scene/Display.h"
 #include "Display/Scene/GPUStream.h"
-#include "Display/Paths/RectPath.h"
-#include "Display/Objects/StageObject.h"
 #include "Display/Textures/TextureResourceCapture.h"
 #include "Renderer/Renderer.h"
 

@@ -5,8 +5,8 @@
 #ifndef KEL_DISPLAY_CAPTURES_CAPTUREEVENTOBJECT_H
 #define KEL_DISPLAY_CAPTURES_CAPTUREEVENTOBJECT_H
 
-#include "Display/Paths/RectObject.h"
 #include "Core/SharedPtr.h"
+#include "Display/Paths/RectObject.h"
 
 namespace Kel
 {

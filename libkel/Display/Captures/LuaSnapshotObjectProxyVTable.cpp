@@ -1,14 +1,14 @@
 #include "Display/Captures/LuaSnapshotObjectProxyVTable.h"
 
+#include "Core/StringHash.h"
+#include "Display/Captures/SnapshotObject.h"
+#include "Display/Library/LuaLibDisplay.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "Display/Library/LuaLibDisplay.h"
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
-#include "Display/Captures/SnapshotObject.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "Renderer/RenderTypes.h"
-#include "Core/StringHash.h"
 
 extern "C" {
 #include "lua.h"

@@ -16,8 +16,8 @@
 #ifndef KEL_DISPLAY_LUA_LIB_DISPLAY_H
 #define KEL_DISPLAY_LUA_LIB_DISPLAY_H
 
-#include "Display/Sprites/ImageSheet.h"
 #include "Core/Real.h"
+#include "Display/Sprites/ImageSheet.h"
 #include "Renderer/RGBA.h"
 
 struct Kel_Allocator;

@@ -1,7 +1,7 @@
-#include "Display/Objects/GroupObject.h"
-#include "Display/Paths/ShapeObject.h"
 #include "Core/Prefetch.h"
 #include "Core/WorkerPool.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Paths/ShapeObject.h"
 
 #include <algorithm>
 #include <atomic>

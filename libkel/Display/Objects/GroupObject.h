@@ -3,8 +3,8 @@
 #ifndef KEL_DISPLAY_GROUP_OBJECT_H
 #define KEL_DISPLAY_GROUP_OBJECT_H
 
-#include "Display/Objects/DisplayObject.h"
 #include "Core/PtrArray.h"
+#include "Display/Objects/DisplayObject.h"
 
 struct Kel_Allocator;
 

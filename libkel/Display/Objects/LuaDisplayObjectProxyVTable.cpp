@@ -1,12 +1,14 @@
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 
-#include "Display/Paints/BitmapMask.h"
+#include "Core/String.h"
+#include "Core/StringHash.h"
 #include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/LuaGroupObjectProxyVTable.h"
 #include "Display/Objects/MStageHost.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Paints/BitmapMask.h"
 #include "FilePath.h"
 #include "Lua.h"
 #include "LuaArgs.h"
@@ -14,8 +16,6 @@
 #include "LuaContext.h"
 #include "LuaProxy.h"
 #include "Runtime.h"
-#include "Core/String.h"
-#include "Core/StringHash.h"
 
 extern "C" {
 #include "lua.h"

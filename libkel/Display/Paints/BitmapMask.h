@@ -6,9 +6,9 @@
 #ifndef KEL_DISPLAY_PAINTS_BITMAPMASK_H
 #define KEL_DISPLAY_PAINTS_BITMAPMASK_H
 
-#include "Display/Objects/Transform.h"
 #include "Core/Real.h"
 #include "Core/Rect.h"
+#include "Display/Objects/Transform.h"
 
 namespace Kel {
 

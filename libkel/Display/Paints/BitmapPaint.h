@@ -5,8 +5,8 @@
 #ifndef KEL_DISPLAY_PAINTS_BITMAPPAINT_H
 #define KEL_DISPLAY_PAINTS_BITMAPPAINT_H
 
-#include "Display/Paints/Paint.h"
 #include "Display/Objects/Transform.h"
+#include "Display/Paints/Paint.h"
 
 namespace Kel {
 

@@ -1,10 +1,10 @@
 #include "Display/Paints/BitmapPaintAdapter.h"
 
-#include "Display/Paints/BitmapPaint.h"
+#include "Core/StringHash.h"
 #include "Display/Objects/Transform.h"
+#include "Display/Paints/BitmapPaint.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
-#include "Core/StringHash.h"
 
 extern "C" {
 #include "lua.h"

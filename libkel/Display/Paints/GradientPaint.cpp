@@ -1,7 +1,7 @@
 #include "Display/Paints/GradientPaint.h"
 
-#include "Display/Textures/BufferBitmap.h"
 #include "Display/Objects/DisplayObject.h"
+#include "Display/Textures/BufferBitmap.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Renderer/RGBA.h"
 #include "Renderer/Texture.h"

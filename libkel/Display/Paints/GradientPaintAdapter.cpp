@@ -1,9 +1,9 @@
 #include "Display/Paints/GradientPaintAdapter.h"
 
+#include "Core/StringHash.h"
 #include "Display/Paints/GradientPaint.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
-#include "Core/StringHash.h"
 
 extern "C" {
 #include "lua.h"

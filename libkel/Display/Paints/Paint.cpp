@@ -1,9 +1,9 @@
 #include "Display/Paints/Paint.h"
 
-#include "Display/Scene/Display.h"
 #include "Display/Objects/DisplayObject.h"
-#include "Display/Scene/Scene.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Scene/Scene.h"
 #include "Display/Textures/TextureResource.h"
 #include "LuaUserdataProxy.h"
 #include "Renderer/Effects/Shader.h"

@@ -1,12 +1,12 @@
 #include "Display/Paths/DisplayPath.h"
 
-#include "Display/Objects/DisplayObject.h"
-#include "Display/Paints/Paint.h"
-#include "Display/Scene/Scene.h"
-#include "Display/Objects/StageObject.h"
-#include "Display/Paths/VertexCache.h"
-#include "LuaUserdataProxy.h"
 #include "Core/Matrix.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Paints/Paint.h"
+#include "Display/Paths/VertexCache.h"
+#include "Display/Scene/Scene.h"
+#include "LuaUserdataProxy.h"
 #include "Renderer/Geometry.h"
 
 #include <cstring>

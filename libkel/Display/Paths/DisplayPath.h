@@ -10,10 +10,10 @@
 #define KEL_DISPLAY_DISPLAY_PATH_H
 
 #include "Core/Array.h"
-#include "Display/Paths/Tesselator.h"
 #include "Core/ObjectPool.h"
 #include "Core/Real.h"
 #include "Core/Rect.h"
+#include "Display/Paths/Tesselator.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "Display/Paths/LineObject.h"
 
+#include "Display/Paints/Paint.h"
 #include "Display/Paths/LuaLineObjectProxyVTable.h"
 #include "Display/Paths/OpenPath.h"
-#include "Display/Paints/Paint.h"
 #include "Renderer/Renderer.h"
 
 namespace Kel

@@ -1,16 +1,16 @@
 #include "Display/Paths/LuaLineObjectProxyVTable.h"
 
-#include "Display/Paths/LineObject.h"
-#include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "Display/Paths/LuaDrawableProperties.h"
+#include "Core/String.h"
+#include "Core/StringHash.h"
 #include "Display/Library/LuaLibDisplay.h"
+#include "Display/Objects/LuaDisplayObjectProxyVTable.h"
+#include "Display/Paths/LineObject.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Paths/OpenPath.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaProxy.h"
 #include "Renderer/Geometry.h"
-#include "Core/String.h"
-#include "Core/StringHash.h"
 
 extern "C" {
 #include "lauxlib.h"

@@ -1,19 +1,19 @@
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
 
-#include "Display/Scene/Display.h"
+#include "Core/String.h"
+#include "Core/StringHash.h"
+#include "Display/Library/LuaLibDisplay.h"
 #include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "Display/Paths/LuaDrawableProperties.h"
-#include "Display/Library/LuaLibDisplay.h"
 #include "Display/Paints/Paint.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Paths/ShapeObject.h"
 #include "Display/Paths/ShapePath.h"
+#include "Display/Scene/Display.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaProxy.h"
-#include "Core/String.h"
-#include "Core/StringHash.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,10 +1,10 @@
 #include "Display/Paths/RectPath.h"
 
+#include "Core/Matrix.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Paths/ShapeAdapterRect.h"
 #include "Display/Paths/TesselatorRect.h"
 #include "Display/Paths/VertexCache.h"
-#include "Core/Matrix.h"
 
 namespace Kel
 {

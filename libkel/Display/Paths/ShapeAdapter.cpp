@@ -1,9 +1,9 @@
 #include "Display/Paths/ShapeAdapter.h"
 
+#include "Core/Rect.h"
 #include "Display/Paths/ShapePath.h"
 #include "LuaStackGuard.h"
 #include "LuaUserdataProxy.h"
-#include "Core/Rect.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 #include "Display/Paths/ShapeAdapterCircle.h"
 
+#include "Core/StringHash.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Paths/ShapePath.h"
 #include "Display/Paths/TesselatorCircle.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
-#include "Core/StringHash.h"
 
 extern "C" {
 #include "lua.h"

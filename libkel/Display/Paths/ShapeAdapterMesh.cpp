@@ -1,5 +1,7 @@
 #include "Display/Paths/ShapeAdapterMesh.h"
 
+#include "Core/Rect.h"
+#include "Core/StringHash.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Paths/MeshTesselator.h"
 #include "Display/Paths/ShapePath.h"
@@ -7,8 +9,6 @@
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
-#include "Core/Rect.h"
-#include "Core/StringHash.h"
 #include "ZolvinPlugin.h"
 
 #include <algorithm>

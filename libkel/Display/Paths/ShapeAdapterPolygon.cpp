@@ -1,9 +1,9 @@
 #include "Display/Paths/ShapeAdapterPolygon.h"
 
-#include "Display/Paths/TesselatorPolygon.h"
-#include "LuaArgs.h"
 #include "Core/Rect.h"
 #include "Core/StringHash.h"
+#include "Display/Paths/TesselatorPolygon.h"
+#include "LuaArgs.h"
 
 extern "C" {
 #include "lua.h"

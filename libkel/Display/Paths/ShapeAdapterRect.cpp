@@ -1,11 +1,11 @@
 #include "Display/Paths/ShapeAdapterRect.h"
 
+#include "Core/StringHash.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Paths/ShapePath.h"
 #include "Display/Paths/TesselatorRect.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
-#include "Core/StringHash.h"
 
 extern "C" {
 #include "lua.h"

@@ -1,11 +1,11 @@
 #include "Display/Paths/ShapeAdapterRoundedRect.h"
 
+#include "Core/StringHash.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Paths/ShapePath.h"
 #include "Display/Paths/TesselatorRoundedRect.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
-#include "Core/StringHash.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Display/Paths/TesselatorCircle.h"
 
-#include "Display/Objects/Transform.h"
 #include "Core/Matrix.h"
+#include "Display/Objects/Transform.h"
 
 namespace Kel
 {

@@ -1,8 +1,8 @@
 #include "Display/Paths/TesselatorPolygon.h"
 
-#include "Display/Paths/TesselatorLine.h"
-#include "Display/Objects/Transform.h"
 #include "Core/Matrix.h"
+#include "Display/Objects/Transform.h"
+#include "Display/Paths/TesselatorLine.h"
 
 namespace Kel
 {

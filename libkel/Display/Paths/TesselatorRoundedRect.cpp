@@ -1,7 +1,7 @@
 #include "Display/Paths/TesselatorRoundedRect.h"
 
-#include "Display/Objects/Transform.h"
 #include "Core/Matrix.h"
+#include "Display/Objects/Transform.h"
 
 #include <algorithm>
 

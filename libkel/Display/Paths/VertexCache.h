@@ -8,8 +8,8 @@
 #define KEL_DISPLAY_VERTEX_CACHE_H
 
 #include "Core/Array.h"
-#include "Display/Paths/Tesselator.h"
 #include "Core/ObjectPool.h"
+#include "Display/Paths/Tesselator.h"
 #include "Renderer/RGBA.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "Display/Paths/VertexExtensionAdapter.h"
 
+#include "Core/StringHash.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Geometry.h"
-#include "Core/StringHash.h"
 
 #include <cmath>
 #include <cstdint>

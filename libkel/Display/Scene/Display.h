@@ -15,9 +15,9 @@
 #ifndef KEL_DISPLAY_SCENE_DISPLAY_H
 #define KEL_DISPLAY_SCENE_DISPLAY_H
 
+#include "Core/Rect.h"
 #include "Display/Paints/PaintServices.h"
 #include "Profiling.h"
-#include "Core/Rect.h"
 #include "Renderer/RGBA.h"
 
 #include <cstdint>

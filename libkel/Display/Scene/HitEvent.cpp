@@ -1,13 +1,13 @@
 #include "Display/Scene/HitEvent.h"
 
 #include "Core/Array.h"
-#include "Display/Scene/Display.h"
+#include "Core/Matrix.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/HitTestResult.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
 #include "Lua.h"
 #include "LuaContext.h"
-#include "Core/Matrix.h"
 #include "Runtime.h"
 
 extern "C" {

@@ -8,8 +8,8 @@
 #ifndef KEL_DISPLAY_HIT_EVENT_H
 #define KEL_DISPLAY_HIT_EVENT_H
 
-#include "EventBase.h"
 #include "Core/Real.h"
+#include "EventBase.h"
 
 #include <cstdint>
 

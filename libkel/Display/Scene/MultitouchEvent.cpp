@@ -1,7 +1,7 @@
 #include "Display/Scene/MultitouchEvent.h"
 
-#include "Display/Scene/Display.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
 #include "Display/Scene/TouchEvent.h"
 #include "Runtime.h"
 

@@ -1,7 +1,7 @@
 #include "Display/Scene/TouchEvent.h"
 
-#include "Display/Scene/Display.h"
 #include "Display/Objects/DisplayObject.h"
+#include "Display/Scene/Display.h"
 #include "Runtime.h"
 
 extern "C" {

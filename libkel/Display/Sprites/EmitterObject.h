@@ -18,11 +18,11 @@
 #ifndef KEL_DISPLAY_EMITTER_OBJECT_H
 #define KEL_DISPLAY_EMITTER_OBJECT_H
 
+#include "Core/SharedPtr.h"
+#include "Core/String.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Scene/Scene.h"
 #include "Renderer/RenderData.h"
-#include "Core/SharedPtr.h"
-#include "Core/String.h"
 
 #include <cstdint>
 

@@ -9,9 +9,9 @@
 #ifndef KEL_DISPLAY_IMAGE_SHEET_H
 #define KEL_DISPLAY_IMAGE_SHEET_H
 
-#include "Display/Sprites/ImageFrame.h"
 #include "Core/PtrArray.h"
 #include "Core/SharedPtr.h"
+#include "Display/Sprites/ImageFrame.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "Display/Sprites/ImageSheetPaintAdapter.h"
 
+#include "Core/StringHash.h"
 #include "Display/Sprites/ImageSheetPaint.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
-#include "Core/StringHash.h"
 
 #include <cmath>
 

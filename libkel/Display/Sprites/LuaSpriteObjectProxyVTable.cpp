@@ -1,5 +1,7 @@
 #include "Display/Sprites/LuaSpriteObjectProxyVTable.h"
 
+#include "Core/String.h"
+#include "Core/StringHash.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
@@ -7,8 +9,6 @@
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaProxy.h"
-#include "Core/String.h"
-#include "Core/StringHash.h"
 #include <climits>
 
 extern "C" {

@@ -14,10 +14,10 @@
 #ifndef KEL_DISPLAY_SPRITE_OBJECT_H
 #define KEL_DISPLAY_SPRITE_OBJECT_H
 
-#include "Display/Sprites/ImageSheet.h"
-#include "Display/Paths/RectObject.h"
-#include "Display/Sprites/SpriteObjectSequence.h"
 #include "Core/PtrArray.h"
+#include "Display/Paths/RectObject.h"
+#include "Display/Sprites/ImageSheet.h"
+#include "Display/Sprites/SpriteObjectSequence.h"
 
 #include <cstdint>
 

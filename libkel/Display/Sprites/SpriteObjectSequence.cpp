@@ -1,7 +1,7 @@
 #include "Display/Sprites/SpriteObjectSequence.h"
 
-#include "Display/Sprites/ImageSheetPaint.h"
 #include "Core/Log.h"
+#include "Display/Sprites/ImageSheetPaint.h"
 
 #include <cmath>
 #include <cstdlib>

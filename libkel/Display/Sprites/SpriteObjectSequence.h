@@ -9,8 +9,8 @@
 #ifndef KEL_DISPLAY_SPRITE_OBJECT_SEQUENCE_H
 #define KEL_DISPLAY_SPRITE_OBJECT_SEQUENCE_H
 
-#include "Display/Sprites/ImageSheet.h"
 #include "Core/String.h"
+#include "Display/Sprites/ImageSheet.h"
 
 #include <cstdint>
 

@@ -1,14 +1,14 @@
 #include "Display/Text/LuaEmbossedTextObjectProxyVTable.h"
 
+#include "Core/String.h"
+#include "Core/StringHash.h"
+#include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Scene/Display.h"
 #include "Display/Text/EmbossedTextObject.h"
-#include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Text/LuaTextObjectProxyVTable.h"
 #include "LuaArgs.h"
 #include "LuaProxy.h"
 #include "Renderer/RGBA.h"
-#include "Core/String.h"
-#include "Core/StringHash.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "Display/Scene/Display.h"
 #include "LuaArgs.h"
 #include "LuaContext.h"
-#include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformFont.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "Display/Text/LuaTextObjectProxyVTable.h"
 
+#include "Core/String.h"
+#include "Core/StringHash.h"
 #include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
 #include "Display/Text/TextObject.h"
 #include "LuaArgs.h"
-#include "Core/String.h"
-#include "Core/StringHash.h"
 
 #include <cstring>
 

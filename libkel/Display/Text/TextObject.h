@@ -10,8 +10,8 @@
 #ifndef KEL_DISPLAY_TEXT_TEXTOBJECT_H
 #define KEL_DISPLAY_TEXT_TEXTOBJECT_H
 
-#include "Display/Paths/RectObject.h"
 #include "Core/String.h"
+#include "Display/Paths/RectObject.h"
 
 namespace Kel
 {

@@ -10,9 +10,9 @@
 #ifndef KEL_DISPLAY_TEXTURES_TEXTURERESOURCE_H
 #define KEL_DISPLAY_TEXTURES_TEXTURERESOURCE_H
 
+#include "Core/String.h"
 #include "Display/Textures/PlatformBitmap.h"
 #include "Renderer/Texture.h"
-#include "Core/String.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "Display/Textures/TextureResourceBitmapAdapter.h"
 
+#include "Core/StringHash.h"
 #include "Display/Textures/TextureResourceBitmap.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
 #include "Renderer/RenderTypes.h"
-#include "Core/StringHash.h"
 
 extern "C" {
 #include "lua.h"

@@ -1,14 +1,14 @@
 #include "Display/Textures/TextureResourceCanvasAdapter.h"
 
+#include "Core/StringHash.h"
+#include "Display/Library/LuaLibDisplay.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/LuaGroupObjectProxyVTable.h"
-#include "Display/Library/LuaLibDisplay.h"
 #include "Display/Textures/TextureResourceCanvas.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaProxy.h"
 #include "LuaUserdataProxy.h"
-#include "Core/StringHash.h"
 
 extern "C" {
 #include "lua.h"

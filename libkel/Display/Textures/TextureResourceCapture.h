@@ -5,9 +5,9 @@
 #ifndef KEL_DISPLAY_TEXTURES_TEXTURERESOURCECAPTURE_H
 #define KEL_DISPLAY_TEXTURES_TEXTURERESOURCECAPTURE_H
 
-#include "Display/Textures/TextureResource.h"
 #include "Core/Real.h"
 #include "Core/SharedPtr.h"
+#include "Display/Textures/TextureResource.h"
 
 namespace Kel {
 

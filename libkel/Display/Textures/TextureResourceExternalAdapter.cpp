@@ -1,12 +1,12 @@
 #include "Display/Textures/TextureResourceExternalAdapter.h"
 
+#include "Core/StringHash.h"
 #include "Display/Textures/MTextureHost.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResourceExternal.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
-#include "Core/StringHash.h"
 
 extern "C" {
 #include "lua.h"

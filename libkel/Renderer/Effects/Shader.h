@@ -19,9 +19,9 @@
 #ifndef KEL_RENDERER_SHADER_H
 #define KEL_RENDERER_SHADER_H
 
+#include "Core/SharedPtr.h"
 #include "Renderer/ShaderResource.h"
 #include "Renderer/ShaderTypes.h"
-#include "Core/SharedPtr.h"
 
 #include <cstdint>
 

@@ -10,8 +10,8 @@
 #ifndef KEL_RENDERER_SHADERDATA_H
 #define KEL_RENDERER_SHADERDATA_H
 
-#include "Renderer/Uniform.h"
 #include "Core/WeakPtr.h"
+#include "Renderer/Uniform.h"
 
 #include <cstdint>
 

@@ -4,10 +4,10 @@
 #include "Renderer/ShaderResource.h"
 #include "Renderer/Uniform.h"
 
+#include "Core/StringHash.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
-#include "Core/StringHash.h"
 
 #include <cstdio>
 

@@ -11,8 +11,8 @@
 #include "ZolvinShellTransform.h"
 #include "ZolvinVertexExtension.h"
 
-#include "EmbeddedChunks.h"
 #include "Core/Log.h"
+#include "EmbeddedChunks.h"
 #include "Lua.h"
 
 #include <algorithm>

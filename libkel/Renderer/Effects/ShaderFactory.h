@@ -24,11 +24,11 @@
 #ifndef KEL_RENDERER_SHADERFACTORY_H
 #define KEL_RENDERER_SHADERFACTORY_H
 
+#include "Core/SharedPtr.h"
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/ShaderName.h"
 #include "Renderer/ShaderTypes.h"
-#include "Core/SharedPtr.h"
 
 #include <cstdint>
 #include <map>

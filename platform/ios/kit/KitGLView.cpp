@@ -1,10 +1,10 @@
 #include "platform/ios/kit/KitGLView.h"
 
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitPresenter.h"
+#include "platform/runloop/KitClock.h"
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>

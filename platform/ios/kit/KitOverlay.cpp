@@ -1,8 +1,8 @@
 #include "platform/ios/kit/KitOverlay.h"
 
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitImage.h"
+#include "platform/runloop/KitClock.h"
 #include "platform/runloop/KitRunLoop.h"
 
 #include <GLES2/gl2.h>

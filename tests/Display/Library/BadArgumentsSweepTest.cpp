@@ -11,9 +11,9 @@
 // and what each argument takes, the properties with what they take.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Scene/Display.h"
-#include "Display/Objects/StageObject.h"
 #include "Core/Log.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
 
 #include <gtest/gtest.h>
 

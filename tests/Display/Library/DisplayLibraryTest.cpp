@@ -3,13 +3,13 @@
 // and the one-shot object-factory override that plugins fill.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Scene/Display.h"
+#include "Display/Library/LuaLibDisplay.h"
 #include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
-#include "Display/Library/LuaLibDisplay.h"
-#include "Display/Paths/RectObject.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Paths/RectObject.h"
+#include "Display/Scene/Display.h"
 #include "LuaConstant.h"
 #include "LuaProxy.h"
 #include "Runtime.h"

@@ -2,10 +2,10 @@
 // all their forms with their messages, anchorChildren, touch focus.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Objects/ContainerObject.h"
-#include "Display/Scene/Display.h"
 #include "Display/Library/LuaLibDisplay.h"
+#include "Display/Objects/ContainerObject.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
 #include "LuaProxy.h"
 #include "Runtime.h"
 

@@ -5,11 +5,11 @@
 #include "tests/Support/HeadlessGame.h"
 #include "tests/Display/Paths/ShapeReference.h"
 
-#include "Display/Scene/Display.h"
 #include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
 #include "LuaProxy.h"
 #include "Runtime.h"
 

@@ -5,12 +5,12 @@
 // "_lastChange" still says where they came from.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Scene/Display.h"
-#include "Display/Objects/DisplayObject.h"
-#include "Display/Scene/Scene.h"
-#include "Display/Objects/StageObject.h"
-#include "LuaProxy.h"
 #include "Core/ObjectPool.h"
+#include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Scene/Scene.h"
+#include "LuaProxy.h"
 #include "Runtime.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 // extensions, the property dump, and what each change draws.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Scene/Display.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
+#include "Display/Objects/StageObject.h"
 #include "Display/Paths/RectObject.h"
 #include "Display/Paths/ShapeObject.h"
-#include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
 #include "LuaProxy.h"
 #include "Renderer/Effects/ShaderFactory.h"
 #include "Runtime.h"

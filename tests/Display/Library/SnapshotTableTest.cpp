@@ -2,10 +2,10 @@
 // wrap modes, clear colour and canvas mode, and the read-only keys' warning.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Scene/Display.h"
-#include "Display/Objects/GroupObject.h"
-#include "Display/Library/LuaLibDisplay.h"
 #include "Display/Captures/SnapshotObject.h"
+#include "Display/Library/LuaLibDisplay.h"
+#include "Display/Objects/GroupObject.h"
+#include "Display/Scene/Display.h"
 #include "LuaProxy.h"
 #include "Renderer/RGBA.h"
 #include "Runtime.h"

@@ -3,17 +3,17 @@
 // its read-only keys, absolutePosition and its methods, and the dumps.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Scene/Display.h"
+#include "Core/SharedPtr.h"
 #include "Display/Objects/DisplayObject.h"
-#include "Display/Sprites/EmitterObject.h"
 #include "Display/Objects/GroupObject.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Sprites/EmitterObject.h"
 #include "Display/Sprites/ImageSheet.h"
 #include "Display/Sprites/SpriteObject.h"
 #include "Display/Sprites/SpriteObjectSequence.h"
-#include "Display/Objects/StageObject.h"
 #include "LuaProxy.h"
 #include "Runtime.h"
-#include "Core/SharedPtr.h"
 
 #include <gtest/gtest.h>
 

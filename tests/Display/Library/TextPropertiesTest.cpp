@@ -4,9 +4,9 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Display/Objects/DisplayObject.h"
-#include "Display/Text/EmbossedTextObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Text/EmbossedTextObject.h"
 #include "Display/Text/TextObject.h"
 #include "Renderer/RGBA.h"
 #include "Runtime.h"

@@ -5,14 +5,14 @@
 // is worked out here in double precision from the objects' own settings,
 // not from the engine's matrices.
 #include "Core/Allocator.h"
+#include "Core/Matrix.h"
+#include "Core/SharedPtr.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/HitTestResult.h"
+#include "Display/Objects/StageObject.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Paths/RectObject.h"
-#include "Display/Objects/StageObject.h"
-#include "Core/Matrix.h"
 #include "Renderer/RGBA.h"
-#include "Core/SharedPtr.h"
 
 #include <gtest/gtest.h>
 

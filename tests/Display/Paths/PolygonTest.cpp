@@ -1,9 +1,9 @@
 // Ear clipping of polygon contours, and the mesh tesselator's fill data and
 // outline stroke.
+#include "Display/Objects/Transform.h"
 #include "Display/Paths/MeshTesselator.h"
 #include "Display/Paths/TesselatorLine.h"
 #include "Display/Paths/TesselatorPolygon.h"
-#include "Display/Objects/Transform.h"
 #include "TesselatorTestSupport.h"
 
 #include <gtest/gtest.h>

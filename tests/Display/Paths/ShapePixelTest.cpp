@@ -8,16 +8,16 @@
 #include "tests/Renderer/GL/Replay/GLRenderFixture.h"
 
 #include "Core/Allocator.h"
+#include "Core/Matrix.h"
 #include "Display/Objects/GroupObject.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Paints/Paint.h"
 #include "Display/Paths/LineObject.h"
 #include "Display/Paths/OpenPath.h"
-#include "Display/Paints/Paint.h"
 #include "Display/Paths/RectObject.h"
 #include "Display/Paths/ShapeObject.h"
 #include "Display/Paths/ShapePath.h"
-#include "Display/Objects/StageObject.h"
 #include "Display/Paths/TesselatorPolygon.h"
-#include "Core/Matrix.h"
 
 #include <algorithm>
 #include <cmath>

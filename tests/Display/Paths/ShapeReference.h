@@ -7,8 +7,8 @@
 #ifndef KEL_TESTS_DISPLAY_PATHS_SHAPE_REFERENCE_H
 #define KEL_TESTS_DISPLAY_PATHS_SHAPE_REFERENCE_H
 
-#include "Display/Objects/DisplayObject.h"
 #include "Core/Matrix.h"
+#include "Display/Objects/DisplayObject.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Circles, rectangles and rounded rectangles: vertex counts, where the
 // points lie, and the area the strips cover compared with the shape's.
+#include "Display/Objects/Transform.h"
 #include "Display/Paths/TesselatorCircle.h"
 #include "Display/Paths/TesselatorRect.h"
 #include "Display/Paths/TesselatorRoundedRect.h"
-#include "Display/Objects/Transform.h"
 #include "TesselatorTestSupport.h"
 
 #include <gtest/gtest.h>

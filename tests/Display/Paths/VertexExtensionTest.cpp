@@ -1,9 +1,9 @@
 // Scripts editing a shape's custom vertex data through its extension object.
 #include "Core/Allocator.h"
+#include "Core/Log.h"
 #include "Display/Paths/LineObject.h"
 #include "Display/Paths/RectObject.h"
 #include "Display/Paths/VertexExtensionAdapter.h"
-#include "Core/Log.h"
 #include "Lua.h"
 #include "LuaUserdataProxy.h"
 #include "Renderer/FormatExtensionList.h"

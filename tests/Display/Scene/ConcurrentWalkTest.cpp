@@ -5,8 +5,8 @@
 // stroked rectangles, groups, an object whose colour changes, children of a
 // group whose alpha changes), at the top and in a moved group inside
 // another; objects leave the screen and come back between frames.
-#include "Display/Objects/GroupObject.h"
 #include "Core/WorkerPool.h"
+#include "Display/Objects/GroupObject.h"
 
 #include "tests/Support/HeadlessGame.h"
 

@@ -3,9 +3,9 @@
 #include "QuadObject.h"
 
 #include "Display/Objects/ContainerObject.h"
-#include "Display/Scene/Display.h"
 #include "Display/Objects/HitTestResult.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
 #include "Runtime.h"
 
 #include <gtest/gtest.h>

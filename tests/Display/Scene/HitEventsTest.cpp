@@ -3,12 +3,12 @@
 // carries its fields into Lua, and multitouch keeps a focus per touch.
 #include "tests/Support/HeadlessGame.h"
 
+#include "Display/Objects/StageObject.h"
 #include "Display/Scene/Display.h"
 #include "Display/Scene/DragEvent.h"
 #include "Display/Scene/MouseEvent.h"
 #include "Display/Scene/MultitouchEvent.h"
 #include "Display/Scene/RelativeTouchEvent.h"
-#include "Display/Objects/StageObject.h"
 #include "Display/Scene/TapEvent.h"
 #include "Display/Scene/TouchEvent.h"
 

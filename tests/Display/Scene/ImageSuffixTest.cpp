@@ -2,9 +2,9 @@
 // and suffixed file names that exist.
 #include "tests/Support/HeadlessGame.h"
 
+#include "Core/String.h"
 #include "Display/Scene/Display.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Core/String.h"
 
 #include <gtest/gtest.h>
 

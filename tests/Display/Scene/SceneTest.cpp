@@ -5,11 +5,11 @@
 // run the Lua collector.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Scene/Display.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
-#include "Display/Scene/Scene.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Scene/Scene.h"
 #include "Renderer/CPUResource.h"
 
 #include <gtest/gtest.h>

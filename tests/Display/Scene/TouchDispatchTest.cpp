@@ -3,11 +3,11 @@
 // group, and `Runtime` only when no display object took the touch.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Scene/Display.h"
+#include "Core/Rect.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
 #include "Display/Scene/TouchEvent.h"
-#include "Core/Rect.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 // geometry tells in which render call it died.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Scene/Display.h"
-#include "Display/Sprites/EmitterObject.h"
-#include "Display/Scene/Scene.h"
 #include "Display/Objects/StageObject.h"
+#include "Display/Scene/Display.h"
+#include "Display/Scene/Scene.h"
+#include "Display/Sprites/EmitterObject.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/MCPUResourceObserver.h"
 #include "Runtime.h"

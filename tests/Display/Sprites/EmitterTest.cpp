@@ -2,8 +2,8 @@
 // the play states, both motion models, reproducible particles from a seed,
 // the transform mappings and the corrections of bad parameter tables.
 #include "Core/Allocator.h"
-#include "Display/Sprites/EmitterObject.h"
 #include "Display/Objects/GroupObject.h"
+#include "Display/Sprites/EmitterObject.h"
 #include "Renderer/Geometry.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Display/Scene/Display.h"
+#include "Display/Scene/Scene.h"
 #include "Display/Sprites/EmitterObject.h"
 #include "Display/Sprites/ImageSheet.h"
-#include "Display/Scene/Scene.h"
 #include "LuaContext.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Scene/Display.h"
 #include "Display/Objects/DisplayDefaults.h"
+#include "Display/Scene/Display.h"
 #include "Display/Sprites/ImageSheet.h"
 #include "LuaContext.h"
 #include "Runtime.h"

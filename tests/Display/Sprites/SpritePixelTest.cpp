@@ -3,15 +3,15 @@
 // put their particles where their motion says.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Textures/BufferBitmap.h"
+#include "Display/Objects/StageObject.h"
+#include "Display/Paints/Paint.h"
 #include "Display/Scene/Display.h"
 #include "Display/Sprites/EmitterObject.h"
 #include "Display/Sprites/ImageSheet.h"
-#include "Display/Paints/Paint.h"
 #include "Display/Sprites/SpriteObject.h"
 #include "Display/Sprites/SpriteObjectSequence.h"
 #include "Display/Sprites/SpritePlayer.h"
-#include "Display/Objects/StageObject.h"
+#include "Display/Textures/BufferBitmap.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResource.h"
 #include "Runtime.h"

@@ -3,12 +3,12 @@
 // removes its sprite and collects it leaves the frame safe.
 #include "tests/Support/HeadlessGame.h"
 
+#include "Display/Objects/StageObject.h"
 #include "Display/Scene/Display.h"
 #include "Display/Sprites/ImageSheet.h"
 #include "Display/Sprites/SpriteObject.h"
 #include "Display/Sprites/SpriteObjectSequence.h"
 #include "Display/Sprites/SpritePlayer.h"
-#include "Display/Objects/StageObject.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 // the default highlight and shadow, and the copies' one-pixel offsets.
 #include "tests/Support/HeadlessGame.h"
 
+#include "Display/Objects/StageObject.h"
+#include "Display/Paints/Paint.h"
 #include "Display/Scene/Display.h"
 #include "Display/Text/EmbossedTextObject.h"
-#include "Display/Paints/Paint.h"
-#include "Display/Objects/StageObject.h"
 #include "Display/Text/TextObject.h"
-#include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformFont.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RGBA.h"
 #include "Runtime.h"

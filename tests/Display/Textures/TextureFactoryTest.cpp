@@ -3,12 +3,12 @@
 // textures, the memory total, and when released textures really go.
 #include "TextureTestSupport.h"
 
+#include "Core/Log.h"
 #include "Display/Objects/DisplayDefaults.h"
 #include "Display/Textures/PlatformBitmapTexture.h"
 #include "Display/Textures/TextureResourceBitmap.h"
 #include "Display/Textures/TextureResourceExternal.h"
 #include "Display/Textures/VideoTestPatternTexture.h"
-#include "Core/Log.h"
 #include "Renderer/Null/NullRenderer.h"
 #include "Runtime.h"
 #include "tests/Support/CaptureStdout.h"

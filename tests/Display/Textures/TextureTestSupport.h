@@ -7,8 +7,8 @@
 #include "tests/Support/BitmapTestSupport.h"
 #include "tests/Support/HeadlessGame.h"
 
-#include "Display/Textures/BufferBitmap.h"
 #include "Display/Scene/Display.h"
+#include "Display/Textures/BufferBitmap.h"
 #include "Display/Textures/TextureFactory.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "platform/ios/kit/KitGameControllers.h"
 #include "platform/runloop/KitRunLoop.h"
 
-#include "PlatformInterface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 
 #include <SDL.h>

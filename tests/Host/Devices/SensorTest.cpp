@@ -9,8 +9,8 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitLocationManager.h"
 
-#include "PlatformInterface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
+#include "PlatformInterface/MPlatform.h"
 #include "Runtime.h"
 
 #include <cmath>
