@@ -515,7 +515,10 @@ void Lua::ReportCallFailure(lua_State* L, int status)
 int Lua::DoCall(lua_State* L, int nargs, int nresults)
 {
     int base = lua_gettop(L) - nargs;
-    lua_pushcfunction(L, GetErrorHandler(LuaContext::TracebackHandler));
+    // The engine's own report always runs; a custom error handler takes the
+    // place of its alert there (LuaContext::HandleError), so that the log
+    // line and exitOnError stay.
+    lua_pushcfunction(L, LuaContext::TracebackHandler);
     lua_insert(L, base);
 
     // No signal dispositions are touched per call (two system calls each

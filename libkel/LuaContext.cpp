@@ -633,6 +633,24 @@ int LuaContext::TracebackHandler(lua_State* L)
     return HandleError(L, "Runtime error", true);
 }
 
+// A custom error handler (a crash reporter, ZolvinLuaSetErrorHandler) in the
+// alert's place: argument 1 is the error, and its own errors stay inside.
+// False when there is none.
+static bool CallCustomErrorHandler(lua_State* L, int errorIndex)
+{
+    lua_CFunction handler = Lua::GetErrorHandler(nullptr);
+    if (!handler)
+    {
+        return false;
+    }
+    int top = lua_gettop(L);
+    lua_pushcfunction(L, handler);
+    lua_pushvalue(L, errorIndex);
+    lua_pcall(L, 1, 0, 0);
+    lua_settop(L, top);
+    return true;
+}
+
 int LuaContext::HandleError(lua_State* L, const char* label, bool dispatchEvent)
 {
     if (!lua_isstring(L, -1))
@@ -679,6 +697,7 @@ int LuaContext::HandleError(lua_State* L, const char* label, bool dispatchEvent)
     Runtime* runtime = GetRuntime(L);
     if (!runtime)
     {
+        CallCustomErrorHandler(L, errorIndex);
         return 1;
     }
     if (runtime->IsErrorHandlerBusy())
@@ -711,16 +730,12 @@ int LuaContext::HandleError(lua_State* L, const char* label, bool dispatchEvent)
 
     if (strstr(message, "\nJava Stack Trace:") || (show && !handled))
     {
-        lua_CFunction alert = Lua::GetErrorHandler(nullptr);
-        if (alert)
+        if (!CallCustomErrorHandler(L, errorIndex))
         {
-            int top = lua_gettop(L);
-            alert(L);
-            lua_settop(L, top);
-        }
-        else if (const MPlatform* platform = GetPlatform(L))
-        {
-            platform->RuntimeErrorNotification(label, message, trace);
+            if (const MPlatform* platform = GetPlatform(L))
+            {
+                platform->RuntimeErrorNotification(label, message, trace);
+            }
         }
     }
 

@@ -3,6 +3,7 @@
 // protected calls and their reports, logging with positions and the
 // property rendering.
 #include "PluginTestSupport.h"
+#include "tests/Support/RunZolvin.h"
 
 #include <gtest/gtest.h>
 
@@ -250,10 +251,15 @@ TEST_F(ZolvinLua, ProtectedCallsReportOnceAndLeaveSignalDispositionsAlone)
     }
 }
 
-TEST_F(ZolvinLua, ACustomErrorHandlerReplacesTheReportForEveryState)
+TEST_F(ZolvinLua, ACustomErrorHandlerHearsEveryErrorAfterTheEnginesReport)
 {
+    // The handler takes the alert's place only: the engine's own report
+    // stays, once, and the handler gets the error as its argument 1.
+    static std::string sHeard;
+    sHeard.clear();
     ZolvinLuaSetErrorHandler([](lua_State* S) -> int {
-        lua_pushfstring(S, "handled: %s", lua_tostring(S, 1));
+        sHeard += lua_tostring(S, 1);
+        lua_pushboolean(S, 0);
         return 1;
     });
     EXPECT_NE(nullptr, ZolvinLuaGetErrorHandler());
@@ -263,7 +269,9 @@ TEST_F(ZolvinLua, ACustomErrorHandlerReplacesTheReportForEveryState)
     BeginLog();
     EXPECT_EQ(LUA_ERRRUN, ZolvinLuaDoCall(L, 0, 0));
     std::string log = EndLog();
-    EXPECT_EQ("", log);
+    EXPECT_EQ(1u, Kel::Test::Count(log, "ERROR: Runtime error\nraw")) << log;
+    EXPECT_EQ("raw", sHeard);
+    EXPECT_EQ(0, lua_gettop(L));
     ZolvinLuaSetErrorHandler(nullptr);
     EXPECT_EQ(nullptr, ZolvinLuaGetErrorHandler());
 }
