@@ -76,6 +76,7 @@ AppDelegate::AppDelegate()
     fSplashView(nullptr),
     fAppLaunchTime(KitClock::Now()),
     fLaunchURL(),
+    fLaunchOptions(nullptr),
     fGravityAccel{ 0.0, 0.0, 0.0 },
     fHasAccelerometerSample(false),
     fLastAccelerometerTimeStamp(0.0),
@@ -102,6 +103,14 @@ AppDelegate::~AppDelegate()
     }
     fViewController.reset();
     fView = nullptr;
+    ZolvinValueRelease(fLaunchOptions);
+}
+
+void AppDelegate::SetLaunchOptions(ZolvinValue options)
+{
+    ZolvinValueRetain(options);
+    ZolvinValueRelease(fLaunchOptions);
+    fLaunchOptions = options;
 }
 
 void AppDelegate::DidAccelerate(double x, double y, double z, double timestamp)
@@ -252,7 +261,8 @@ void AppDelegate::SetLaunchArgs()
     {
         if (d->RespondsToExecute())
         {
-            d->Execute(*this, "pushLaunchArgs", runtime);
+            ZolvinAppDelegate::LaunchArgs args = { runtime, fLaunchOptions };
+            d->Execute(*this, "pushLaunchArgs", &args);
         }
     }
 }
@@ -434,6 +444,41 @@ bool AppDelegate::OpenURL(const char* url)
         runtime->DispatchEvent(event);
     }
     return false;
+}
+
+// Notifications ----------------------------------------------------------------
+
+void AppDelegate::DidReceiveLocalNotification(KitApplication& app, ZolvinValue notification)
+{
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        d->DidReceiveLocalNotification(app, notification);
+    }
+}
+
+void AppDelegate::DidReceiveRemoteNotification(KitApplication& app, ZolvinValue userInfo,
+                                               std::function<void(int)> completion)
+{
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        d->DidReceiveRemoteNotification(app, userInfo, completion);
+    }
+}
+
+void AppDelegate::DidRegisterForRemoteNotifications(KitApplication& app, const std::string& deviceToken)
+{
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        d->DidRegisterForRemoteNotifications(app, deviceToken);
+    }
+}
+
+void AppDelegate::DidFailToRegisterForRemoteNotifications(KitApplication& app, const std::string& error)
+{
+    if (ZolvinDelegate* d = GetZolvinAppDelegate())
+    {
+        d->DidFailToRegisterForRemoteNotifications(app, error);
+    }
 }
 
 // ZolvinRuntime --------------------------------------------------------------

@@ -49,6 +49,10 @@ public:
 
     // Launch options: the URL the application was opened with.
     void SetLaunchURL(const char* url) { fLaunchURL = url ? url : ""; }
+    // The launch options' dictionary (retained; null for none), which the
+    // plugins' delegates read their launch arguments from (a notification
+    // that launched the application, KitApplication's keys).
+    void SetLaunchOptions(ZolvinValue options);
 
     // KitApplicationDelegate
     bool WillFinishLaunching(KitApplication& app) override;
@@ -62,6 +66,12 @@ public:
     // An URL opened by the system: the plugins first, then an
     // "applicationOpen" system event. False unless a plugin took it.
     bool OpenURL(const char* url);
+    // Notifications go to the plugins' delegates.
+    void DidReceiveLocalNotification(KitApplication& app, ZolvinValue notification) override;
+    void DidReceiveRemoteNotification(KitApplication& app, ZolvinValue userInfo,
+                                      std::function<void(int)> completion) override;
+    void DidRegisterForRemoteNotifications(KitApplication& app, const std::string& deviceToken) override;
+    void DidFailToRegisterForRemoteNotifications(KitApplication& app, const std::string& error) override;
 
     void InitializeWithApplication();
     void InitializeRuntimeWithApplication();
@@ -112,6 +122,7 @@ private:
     KitOverlay* fSplashView;
     double fAppLaunchTime;
     std::string fLaunchURL;
+    ZolvinValue fLaunchOptions;
     std::function<void(Runtime&)> fRuntimeSetup;
     double fGravityAccel[3];
     bool fHasAccelerometerSample;

@@ -305,9 +305,12 @@ NotificationRef IPhoneAppPlatform::ScheduleNotification(lua_State* L, int index)
     return result;
 }
 
-void IPhoneAppPlatform::ReleaseNotification(NotificationRef) const
+void IPhoneAppPlatform::ReleaseNotification(NotificationRef notificationId) const
 {
-    // The notification is the plugin's userdata; Lua collects it.
+    // A handle of the notifications plugin holds a reference to its local
+    // notification (a plugin value): collecting the handle releases it. The
+    // notification stays scheduled.
+    ZolvinValueRelease(static_cast<ZolvinValue>(notificationId));
 }
 
 void IPhoneAppPlatform::CancelNotification(NotificationRef notificationId) const

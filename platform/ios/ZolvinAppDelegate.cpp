@@ -117,6 +117,27 @@ bool ZolvinAppDelegate::OpenURL(const char* url)
     return fHostDelegate ? fHostDelegate->OpenURL(url) : false;
 }
 
+void ZolvinAppDelegate::DidReceiveLocalNotification(KitApplication& app, ZolvinValue notification)
+{
+    ForEach([&](ZolvinDelegate& d) { d.DidReceiveLocalNotification(app, notification); });
+}
+
+void ZolvinAppDelegate::DidReceiveRemoteNotification(KitApplication& app, ZolvinValue userInfo,
+                                                     std::function<void(int)> completion)
+{
+    ForEach([&](ZolvinDelegate& d) { d.DidReceiveRemoteNotification(app, userInfo, completion); });
+}
+
+void ZolvinAppDelegate::DidRegisterForRemoteNotifications(KitApplication& app, const std::string& deviceToken)
+{
+    ForEach([&](ZolvinDelegate& d) { d.DidRegisterForRemoteNotifications(app, deviceToken); });
+}
+
+void ZolvinAppDelegate::DidFailToRegisterForRemoteNotifications(KitApplication& app, const std::string& error)
+{
+    ForEach([&](ZolvinDelegate& d) { d.DidFailToRegisterForRemoteNotifications(app, error); });
+}
+
 void ZolvinAppDelegate::WillLoadMain(ZolvinRuntime& runtime)
 {
     ForEach([&runtime](ZolvinDelegate& d) { d.WillLoadMain(runtime); });
@@ -133,7 +154,8 @@ int ZolvinAppDelegate::Execute(ZolvinRuntime& context, const char* command, cons
     {
         return 0;
     }
-    Runtime* runtime = (Runtime*)param;
+    const LaunchArgs* args = static_cast<const LaunchArgs*>(param);
+    Runtime* runtime = args ? args->runtime : nullptr;
     lua_State* L = context.L();
     if (!runtime || !L)
     {
@@ -148,7 +170,7 @@ int ZolvinAppDelegate::Execute(ZolvinRuntime& context, const char* command, cons
         if (d.Execute(context, "pushLaunchArgKey", nullptr) >= 1 && LUA_TSTRING == lua_type(L, -1))
         {
             const std::string key = lua_tostring(L, -1);
-            if (d.Execute(context, "pushLaunchArgValue", nullptr) >= 1)
+            if (d.Execute(context, "pushLaunchArgValue", args->launchOptions) >= 1)
             {
                 runtime->PushLaunchArgs(L, true);
                 if (lua_istable(L, -1))

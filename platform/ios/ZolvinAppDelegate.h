@@ -19,6 +19,15 @@ class Runtime;
 class ZolvinAppDelegate : public ZolvinDelegate
 {
 public:
+    // The parameter of "pushLaunchArgs": the runtime whose launch arguments
+    // are made, and the launch options (a dictionary; may be null), which
+    // every delegate's "pushLaunchArgValue" receives as its parameter.
+    struct LaunchArgs
+    {
+        Runtime* runtime;
+        ZolvinValue launchOptions;
+    };
+
     // hostDelegate (not owned) may be null.
     explicit ZolvinAppDelegate(ZolvinDelegate* hostDelegate);
     ~ZolvinAppDelegate() override;
@@ -39,11 +48,17 @@ public:
     void WillTerminate(KitApplication& app) override;
     void DidReceiveMemoryWarning(KitApplication& app) override;
     bool OpenURL(const char* url) override;
+    void DidReceiveLocalNotification(KitApplication& app, ZolvinValue notification) override;
+    void DidReceiveRemoteNotification(KitApplication& app, ZolvinValue userInfo,
+                                      std::function<void(int)> completion) override;
+    void DidRegisterForRemoteNotifications(KitApplication& app, const std::string& deviceToken) override;
+    void DidFailToRegisterForRemoteNotifications(KitApplication& app, const std::string& error) override;
 
     void WillLoadMain(ZolvinRuntime& runtime) override;
     void DidLoadMain(ZolvinRuntime& runtime) override;
-    // "pushLaunchArgs" (param: the runtime) asks every delegate for a launch
-    // argument key and value and stores them in the launch-arguments table.
+    // "pushLaunchArgs" (param: a LaunchArgs) asks every delegate for a
+    // launch argument key and value and stores them in the launch-arguments
+    // table.
     int Execute(ZolvinRuntime& runtime, const char* command, const void* param) override;
     bool RespondsToExecute() const override { return true; }
 

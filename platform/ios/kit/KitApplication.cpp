@@ -23,6 +23,9 @@ const char KitApplication::kDidBecomeActiveNotification[] = "UIApplicationDidBec
 const char KitApplication::kDidEnterBackgroundNotification[] = "UIApplicationDidEnterBackgroundNotification";
 const char KitApplication::kWillEnterForegroundNotification[] = "UIApplicationWillEnterForegroundNotification";
 const char KitApplication::kWillTerminateNotification[] = "UIApplicationWillTerminateNotification";
+const char KitApplication::kLaunchOptionsLocalNotificationKey[] = "UIApplicationLaunchOptionsLocalNotificationKey";
+const char KitApplication::kLaunchOptionsRemoteNotificationKey[] = "UIApplicationLaunchOptionsRemoteNotificationKey";
+const char KitApplication::kNoPushServiceError[] = "Remote notifications are not supported: this system has no push service.";
 
 namespace {
 
@@ -59,6 +62,30 @@ void OnTerminationSignal(int signal)
 }
 
 } // anonymous namespace
+
+void KitApplication::RegisterForRemoteNotifications()
+{
+    KitRunLoop::Main().Post([this]() {
+        if (fDelegate)
+        {
+            fDelegate->DidFailToRegisterForRemoteNotifications(*this, kNoPushServiceError);
+        }
+    });
+}
+
+void KitApplication::OpenedFromNotification(const std::function<void()>& message)
+{
+    const State state = fState;
+    if (kActive != state && kTerminated != state)
+    {
+        fState = kInactive;
+    }
+    message();
+    if (kInactive == fState)
+    {
+        fState = state;
+    }
+}
 
 KitApplication& KitApplication::Shared()
 {

@@ -58,6 +58,14 @@ public:
     static const char kWillEnterForegroundNotification[];
     static const char kWillTerminateNotification[];
 
+    // Keys of the launch options: the notification that launched the
+    // application (a local notification's dictionary, a remote one's user
+    // info).
+    static const char kLaunchOptionsLocalNotificationKey[];
+    static const char kLaunchOptionsRemoteNotificationKey[];
+    // What a failed remote registration says: there is no push service.
+    static const char kNoPushServiceError[];
+
     static KitApplication& Shared();
 
     KitApplication();
@@ -99,6 +107,18 @@ public:
     // Observers of a notification by name; the owner key removes them.
     void AddObserver(const void* owner, const char* name, std::function<void()> f);
     void RemoveObserver(const void* owner, const char* name = nullptr);
+
+    // The view that receives the input (StartEvents), over which dialogs of
+    // the system show; null before.
+    KitGLView* GetEventView() const { return fEventView; }
+
+    // Registration for remote notifications: with no push service here it
+    // always ends, in a later turn, in the delegate's failure message.
+    void RegisterForRemoteNotifications();
+    // The user opened a notification: message runs with the application
+    // inactive (as it is between the tap and becoming active), then the
+    // state is as it was.
+    void OpenedFromNotification(const std::function<void()>& message);
 
     // Turns a termination signal that arrived into Terminate (the run loop
     // does this every turn; hosts call it once more after the loop ends).

@@ -4,6 +4,11 @@
 #ifndef KEL_PLATFORM_IOS_KIT_KITAPPLICATIONDELEGATE_H
 #define KEL_PLATFORM_IOS_KIT_KITAPPLICATIONDELEGATE_H
 
+#include "ZolvinValue.h"
+
+#include <functional>
+#include <string>
+
 namespace Kel {
 
 class KitApplication;
@@ -21,6 +26,18 @@ public:
     virtual void DidReceiveMemoryWarning(KitApplication&) {}
     // Accelerometer samples stopped: the next one starts a new stream.
     virtual void AccelerometerStreamEnded() {}
+
+    // Notifications. A local notification fired while the application ran,
+    // or the user opened it (a dictionary, see the notifications client);
+    // a remote notification's user info arrived (completion, when given,
+    // takes the fetch result); the remote registration gave a device token
+    // (its bytes) or failed (the error's description). The values are
+    // borrowed for the call.
+    virtual void DidReceiveLocalNotification(KitApplication&, ZolvinValue /*notification*/) {}
+    virtual void DidReceiveRemoteNotification(KitApplication&, ZolvinValue /*userInfo*/,
+                                              std::function<void(int)> /*completion*/) {}
+    virtual void DidRegisterForRemoteNotifications(KitApplication&, const std::string& /*deviceToken*/) {}
+    virtual void DidFailToRegisterForRemoteNotifications(KitApplication&, const std::string& /*error*/) {}
 
 protected:
     ~KitApplicationDelegate() = default;
