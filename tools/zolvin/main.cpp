@@ -35,6 +35,8 @@
 // down (it hears applicationExit) and ends the process with status 1; so
 // does a signal that had to interrupt the game's Lua code. A second signal
 // ends the process with status 128 + the signal's number.
+#include "platform/analytics/KitAnalytics.h"
+#include "platform/crashlytics/KitCrashReporter.h"
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/AppleKeyServices.h"
 #include "platform/ios/AppViewController.h"
@@ -49,6 +51,8 @@
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/runloop/KitRunLoop.h"
 #include "platform/ios/kit/KitScreen.h"
+#include "platform/notifications/KitNotificationCenter.h"
+#include "platform/tracking/KitTrackingManager.h"
 
 #include "Core/Log.h"
 #include "LuaInterrupt.h"
@@ -349,6 +353,11 @@ int main(int argc, char** argv)
     // launcher, make or a test runner may not look like a shell).
     Kel_LogSetSink(kKel_LogSinkStandardOutput);
     Kel::KitBundle::SetMainBundlePath(folder.c_str());
+    // The local clients of the service plugins, for this game.
+    Kel::KitCrashReporter::InstallShared();
+    Kel::KitAnalytics::InstallShared();
+    Kel::KitTrackingManager::InstallShared();
+    Kel::KitNotificationCenter::InstallShared();
     if (options.camera)
     {
         Kel::KitCameraSource::SetConfiguredSource(options.camera);
