@@ -61,6 +61,7 @@ KitTrackingManager::KitTrackingManager(const std::string& identifierStore, const
 
 KitTrackingManager::~KitTrackingManager()
 {
+    KitRunLoop::Main().CancelPreviousPerformRequests(this);
     if (fPrompt && KitPresenter::Shared().Presented() == fPrompt)
     {
         KitPresenter::Shared().Dismiss(fPrompt);
@@ -115,16 +116,29 @@ std::string KitTrackingManager::AdvertisingIdentifier()
 void KitTrackingManager::RequestTrackingAuthorization(std::function<void(int)> answer)
 {
     const int status = TrackingAuthorizationStatus();
-    KitPresenter& presenter = KitPresenter::Shared();
-    if (kNotDetermined == status && fPrompt && presenter.Presented() == fPrompt)
-    {
-        fWaiting.push_back(std::move(answer));
-        return;
-    }
-    KitGLView* view = KitApplication::Shared().GetEventView();
-    if (kNotDetermined != status || !view || presenter.IsPresenting())
+    if (kNotDetermined != status)
     {
         KitRunLoop::Main().Post([answer, status]() { answer(status); });
+        return;
+    }
+    fWaiting.push_back(std::move(answer));
+    Prompt();
+}
+
+void KitTrackingManager::Prompt()
+{
+    KitPresenter& presenter = KitPresenter::Shared();
+    if (fPrompt && presenter.Presented() == fPrompt)
+    {
+        return; // showing: its answer serves every request
+    }
+    // The prompt waits for the game's view (a request made while the game
+    // launches) and for another alert to go.
+    KitGLView* view = KitApplication::Shared().GetEventView();
+    if (!view || presenter.IsPresenting())
+    {
+        KitRunLoop::Main().CancelPreviousPerformRequests(this);
+        KitRunLoop::Main().PerformAfterDelay(this, kRetryInterval, [this]() { Prompt(); });
         return;
     }
     if (fUsage.empty())
@@ -136,13 +150,10 @@ void KitTrackingManager::RequestTrackingAuthorization(std::function<void(int)> a
     std::unique_ptr<KitAlertView> alert(new KitAlertView(title.c_str(), fUsage.c_str(), { kDeclineButton, kAllowButton }));
     alert->SetButtonHandler([this](int index) { Answered(1 == index ? kAuthorized : kDenied); });
     KitModalLayer* layer = alert.get();
-    if (!presenter.Present(*view, std::move(alert)))
+    if (presenter.Present(*view, std::move(alert)))
     {
-        KitRunLoop::Main().Post([answer, status]() { answer(status); });
-        return;
+        fPrompt = layer;
     }
-    fPrompt = layer;
-    fWaiting.push_back(std::move(answer));
 }
 
 void KitTrackingManager::Answered(int status)

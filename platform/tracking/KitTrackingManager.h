@@ -8,9 +8,8 @@
 // The permission is asked with an alert over the game's view (the kit's
 // KitAlertView): NSUserTrackingUsageDescription of Info.plist, and the
 // buttons "Ask App Not to Track" (1) and "Allow" (2). Requests made while
-// it shows get the one answer; without a view to show it on, a request is
-// answered with the status as it is, as the phone answers an application
-// that is not active.
+// it shows get the one answer; one made before the game's view shows (or
+// while another alert shows) waits for it.
 //
 // Main thread only.
 #ifndef KEL_PLATFORM_TRACKING_KITTRACKINGMANAGER_H
@@ -34,6 +33,8 @@ class KitTrackingManager : public Zolvin::MTrackingClient
 public:
     static const char kDeclineButton[]; // "Ask App Not to Track"
     static const char kAllowButton[];   // "Allow"
+    // How often a waiting prompt looks for the view again, in seconds.
+    static constexpr double kRetryInterval = 0.1;
 
     // Makes the process's client for the main bundle and installs it. Once.
     static void InstallShared();
@@ -54,6 +55,7 @@ public:
     void RequestTrackingAuthorization(std::function<void(int status)> answer) override;
 
 private:
+    void Prompt();
     void Answered(int status);
 
     std::unique_ptr<KitUserDefaults> fIdentifiers;
