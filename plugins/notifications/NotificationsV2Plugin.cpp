@@ -286,9 +286,9 @@ int NotificationsV2Plugin::getDeviceToken(lua_State* L)
     return 1;
 }
 
-int NotificationsV2Plugin::subscribe(lua_State* L)
+int NotificationsV2Plugin::Topic(lua_State* L, const char* signature, const char* unavailable)
 {
-    NotificationsV2Plugin* self = Begin(L, "notifications.subscribe( topic )");
+    NotificationsV2Plugin* self = Begin(L, signature);
     const int count = lua_gettop(L);
     if (!self)
     {
@@ -300,7 +300,7 @@ int NotificationsV2Plugin::subscribe(lua_State* L)
     }
     else if (LUA_TSTRING == lua_type(L, 1))
     {
-        self->logMsg(L, "ERROR: ", "notification.subscribe only work in Firebase plugin");
+        self->logMsg(L, "ERROR: ", unavailable);
     }
     else
     {
@@ -309,27 +309,14 @@ int NotificationsV2Plugin::subscribe(lua_State* L)
     return 0;
 }
 
+int NotificationsV2Plugin::subscribe(lua_State* L)
+{
+    return Topic(L, "notifications.subscribe( topic )", "notification.subscribe only work in Firebase plugin");
+}
+
 int NotificationsV2Plugin::unsubscribe(lua_State* L)
 {
-    NotificationsV2Plugin* self = Begin(L, "notifications.unsubscribe( topic )");
-    const int count = lua_gettop(L);
-    if (!self)
-    {
-        return 0;
-    }
-    if (1 != count)
-    {
-        self->logMsg(L, "ERROR: ", Format("Expected 1 argument, got %d", count));
-    }
-    else if (LUA_TSTRING == lua_type(L, 1))
-    {
-        self->logMsg(L, "ERROR: ", "notifications.unsubscribe only work in Firebase plugin");
-    }
-    else
-    {
-        self->logMsg(L, "ERROR: ", Format("options.topic (string) expected, got %s", luaL_typename(L, 1)));
-    }
-    return 0;
+    return Topic(L, "notifications.unsubscribe( topic )", "notifications.unsubscribe only work in Firebase plugin");
 }
 
 int NotificationsV2Plugin::areNotificationsEnabled(lua_State* L)

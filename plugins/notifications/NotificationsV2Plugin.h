@@ -42,6 +42,9 @@ private:
     static int subscribe(lua_State* L);
     static int unsubscribe(lua_State* L);
     static int areNotificationsEnabled(lua_State* L);
+    // Topics need a messaging service this library does not include:
+    // every call logs why, and nothing else happens.
+    static int Topic(lua_State* L, const char* signature, const char* unavailable);
 
     // The configured types of config.lua (application.notification.iphone
     // .types) as bits; the global `application` and package.loaded.config

@@ -132,4 +132,16 @@ Kel::Test::RunResult RunPlayer(const std::string& game, int frames)
     return Kel::Test::RunZolvin("--headless --frames " + std::to_string(frames) + " '" + game + "'");
 }
 
+void PreloadLinkedPlugin(Kel::Test::HeadlessGame& game, const char* name, lua_CFunction opener)
+{
+    const std::string module = name;
+    game.OnLuaLibrariesOpen([module, opener](lua_State* L) {
+        lua_getglobal(L, "package");
+        lua_getfield(L, -1, "preload");
+        lua_pushcfunction(L, opener);
+        lua_setfield(L, -2, module.c_str());
+        lua_pop(L, 2);
+    });
+}
+
 } // namespace KelTest

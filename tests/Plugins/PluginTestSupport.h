@@ -5,6 +5,7 @@
 #define KEL_TESTS_PLUGINS_PLUGIN_TEST_SUPPORT_H
 
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/HeadlessGame.h"
 #include "tests/Support/RunZolvin.h"
 #include "ZolvinPlugin.h"
 
@@ -68,6 +69,10 @@ private:
 // Runs the zolvin player on the game, headless, for the frames given;
 // standard output and error together.
 Kel::Test::RunResult RunPlayer(const std::string& game, int frames);
+
+// Lets the game's require find a plugin linked into the test program by
+// its module name, as the player finds it among its exported symbols.
+void PreloadLinkedPlugin(Kel::Test::HeadlessGame& game, const char* name, lua_CFunction opener);
 
 } // namespace KelTest
 

@@ -8,6 +8,9 @@
 
 #include "ZolvinPlugin.h"
 
+#include "tests/Plugins/LinkedPluginState.h"
+#include "tests/Plugins/PluginTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +19,8 @@ extern "C" int luaopen_plugin_firebaseAnalytics(lua_State* L);
 
 namespace {
 
+using Kel::Test::Output;
+
 using Kel::Test::Contains;
 using Kel::Test::GameFolder;
 using Kel::Test::HeadlessGame;
@@ -23,23 +28,6 @@ using Kel::Test::HeadlessGame;
 const char kOptions[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<plist version=\"1.0\"><dict><key>GOOGLE_APP_ID</key><string>1:123:ios:abc</string></dict></plist>\n";
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    {
-        out.append(buffer, n);
-    }
-    if (pipe)
-    {
-        pclose(pipe);
-    }
-    return out;
-}
 
 // The rows of a query on the game's store, "|" between columns.
 std::string Query(const GameFolder& data, const std::string& sql)
@@ -104,13 +92,7 @@ TEST(Analytics, WithoutItsPropertyListNothingIsConfiguredAndTheGameIsWarned)
     HeadlessGame g;
     Kel::KitAnalytics client(data.Path() + "/analytics.sqlite3");
     Zolvin::MAnalyticsClient::Install(&client);
-    g.OnLuaLibrariesOpen([](lua_State* L) {
-        lua_getglobal(L, "package");
-        lua_getfield(L, -1, "preload");
-        lua_pushcfunction(L, luaopen_plugin_firebaseAnalytics);
-        lua_setfield(L, -2, "plugin.firebaseAnalytics");
-        lua_pop(L, 2);
-    });
+    KelTest::PreloadLinkedPlugin(g, "plugin.firebaseAnalytics", luaopen_plugin_firebaseAnalytics);
     g.Write("main.lua", "a = require 'plugin.firebaseAnalytics'\n");
     ASSERT_TRUE(g.Start());
     std::string log;

@@ -9,6 +9,9 @@
 
 #include "ZolvinPlugin.h"
 
+#include "tests/Plugins/LinkedPluginState.h"
+#include "tests/Plugins/PluginTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -19,6 +22,8 @@
 extern "C" int luaopen_plugin_firebaseCrashlytics(lua_State* L);
 
 namespace {
+
+using Kel::Test::Output;
 
 using Kel::Test::Contains;
 using Kel::Test::GameFolder;
@@ -84,13 +89,7 @@ protected:
     std::unique_ptr<HeadlessGame> Game(const std::string& main)
     {
         std::unique_ptr<HeadlessGame> g(new HeadlessGame());
-        g->OnLuaLibrariesOpen([](lua_State* L) {
-            lua_getglobal(L, "package");
-            lua_getfield(L, -1, "preload");
-            lua_pushcfunction(L, luaopen_plugin_firebaseCrashlytics);
-            lua_setfield(L, -2, "plugin.firebaseCrashlytics");
-            lua_pop(L, 2);
-        });
+        KelTest::PreloadLinkedPlugin(*g, "plugin.firebaseCrashlytics", luaopen_plugin_firebaseCrashlytics);
         g->Write("main.lua", main);
         return g;
     }
@@ -240,19 +239,8 @@ struct PlayerRun
 PlayerRun RunPlayer(const GameFolder& data, const GameFolder& game, const std::string& options)
 {
     PlayerRun run;
-    const std::string command = "env XDG_DATA_HOME=" + data.Path() + " timeout 120 " KEL_ZOLVIN " --headless "
-                                + options + " " + game.Path() + " 2>&1; echo \"exit=$?\"";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    {
-        run.output.append(buffer, n);
-    }
-    if (pipe)
-    {
-        pclose(pipe);
-    }
+    run.output = Output("env XDG_DATA_HOME=" + data.Path() + " timeout 120 " KEL_ZOLVIN " --headless " + options + " "
+                        + game.Path() + " 2>&1; echo \"exit=$?\"");
     const size_t at = run.output.rfind("exit=");
     if (at != std::string::npos)
     {

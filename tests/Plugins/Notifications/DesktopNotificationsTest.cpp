@@ -9,31 +9,19 @@
 #include "tests/Support/RunZolvin.h"
 #include "tests/Support/VirtualDisplay.h"
 
+#include "tests/Plugins/LinkedPluginState.h"
+#include "tests/Plugins/PluginTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
+
+using Kel::Test::Output;
 
 using Kel::Test::Contains;
 using Kel::Test::GameFolder;
 using Kel::Test::PrivateBus;
 using Kel::Test::Spawned;
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    {
-        out.append(buffer, n);
-    }
-    if (pipe)
-    {
-        pclose(pipe);
-    }
-    return out;
-}
 
 // Prints every notification event; the script ends the run.
 const char kListener[] =
@@ -65,12 +53,12 @@ struct Player
     }
     std::string Run(const PrivateBus& bus, const std::string& events) const
     {
-        return Shell(Command(bus, events) + " 2>&1");
+        return Output(Command(bus, events) + " 2>&1");
     }
     // Rows of the game's notification store.
     std::string Kept() const
     {
-        return Shell("sqlite3 \"$(ls -d " + data.Path()
+        return Output("sqlite3 \"$(ls -d " + data.Path()
                      + "/zolvin/*/)Library/Application Support/notifications.sqlite3\" "
                        "'SELECT count(*) FROM notifications' 2>&1");
     }
@@ -196,16 +184,16 @@ TEST(DesktopNotifications, DunstShowsThemUnderAVirtualDisplay)
     bool up = false;
     for (int i = 0; i < 100 && !up; ++i)
     {
-        up = Contains(Shell(ctl + "is-paused 2>&1"), "false");
+        up = Contains(Output(ctl + "is-paused 2>&1"), "false");
         usleep(100000);
     }
     ASSERT_TRUE(up) << dunst.Output();
     p.game.Write("main.lua", std::string(kListener) +
                  "notifications.scheduleNotification( 0.8, { alert = { title = 'Quest', body = 'The dragon woke' } } )\n");
     const std::string out = p.Run(bus, "0.2 focus lost\n2 terminate\n");
-    EXPECT_EQ("1", Shell(ctl + "count displayed").substr(0, 1)) << out << dunst.Output();
-    Shell(ctl + "close-all");
-    const std::string history = Shell(ctl + "history");
+    EXPECT_EQ("1", Output(ctl + "count displayed").substr(0, 1)) << out << dunst.Output();
+    Output(ctl + "close-all");
+    const std::string history = Output(ctl + "history");
     EXPECT_TRUE(Contains(history, "Quest")) << history;
     EXPECT_TRUE(Contains(history, "The dragon woke")) << history;
 }

@@ -13,6 +13,8 @@
 
 #include "ZolvinPlugin.h"
 
+#include "tests/Plugins/PluginTestSupport.h"
+
 #include <gtest/gtest.h>
 
 extern "C" int luaopen_plugin_notifications_v2(lua_State* L);
@@ -47,13 +49,7 @@ protected:
         fGame.Write("main.lua", "notifications = require 'plugin.notifications.v2'\n"
                                 "received = {}\n"
                                 "Runtime:addEventListener( 'notification', function( e ) received[#received + 1] = e end )\n");
-        fGame.OnLuaLibrariesOpen([](lua_State* L) {
-            lua_getglobal(L, "package");
-            lua_getfield(L, -1, "preload");
-            lua_pushcfunction(L, luaopen_plugin_notifications_v2);
-            lua_setfield(L, -2, "plugin.notifications.v2");
-            lua_pop(L, 2);
-        });
+        KelTest::PreloadLinkedPlugin(fGame, "plugin.notifications.v2", luaopen_plugin_notifications_v2);
         Kel::KitBundle::SetMainBundlePath(fGame.Path().c_str());
         Kel::ZolvinDelegate::Register(Kel::ZolvinNotificationsDelegate::kClassName,
                                       []() -> Kel::ZolvinDelegate* { return new Kel::ZolvinNotificationsDelegate(); });

@@ -9,6 +9,8 @@
 #include "ZolvinPlugin.h"
 #include "ZolvinValueRecord.h"
 
+#include "tests/Plugins/PluginTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -76,13 +78,7 @@ protected:
     void SetUp() override
     {
         MNotificationsClient::Install(&fClient);
-        fGame.OnLuaLibrariesOpen([](lua_State* L) {
-            lua_getglobal(L, "package");
-            lua_getfield(L, -1, "preload");
-            lua_pushcfunction(L, luaopen_plugin_notifications_v2);
-            lua_setfield(L, -2, "plugin.notifications.v2");
-            lua_pop(L, 2);
-        });
+        KelTest::PreloadLinkedPlugin(fGame, "plugin.notifications.v2", luaopen_plugin_notifications_v2);
     }
     void TearDown() override
     {
@@ -118,13 +114,7 @@ TEST_F(NotificationsLibrary, RegistrationAsksForTheConfiguredTypesAndLeavesTheCo
     for (const Case& c : cases)
     {
         HeadlessGame g;
-        g.OnLuaLibrariesOpen([](lua_State* L) {
-            lua_getglobal(L, "package");
-            lua_getfield(L, -1, "preload");
-            lua_pushcfunction(L, luaopen_plugin_notifications_v2);
-            lua_setfield(L, -2, "plugin.notifications.v2");
-            lua_pop(L, 2);
-        });
+        KelTest::PreloadLinkedPlugin(g, "plugin.notifications.v2", luaopen_plugin_notifications_v2);
         g.Write("config.lua", std::string("application = { notification = { iphone = { types = ") + c.types + " } } }\n");
         g.Write("main.lua", "notifications = require 'plugin.notifications.v2'\n");
         ASSERT_TRUE(g.Start());
@@ -139,13 +129,7 @@ TEST_F(NotificationsLibrary, RegistrationAsksForTheConfiguredTypesAndLeavesTheCo
     }
     // A configuration the game required itself stays.
     HeadlessGame g;
-    g.OnLuaLibrariesOpen([](lua_State* L) {
-        lua_getglobal(L, "package");
-        lua_getfield(L, -1, "preload");
-        lua_pushcfunction(L, luaopen_plugin_notifications_v2);
-        lua_setfield(L, -2, "plugin.notifications.v2");
-        lua_pop(L, 2);
-    });
+    KelTest::PreloadLinkedPlugin(g, "plugin.notifications.v2", luaopen_plugin_notifications_v2);
     g.Write("config.lua", "application = { notification = { iphone = { types = { 'badge' } } } }\n");
     g.Write("main.lua", "notifications = require 'plugin.notifications.v2'\nrequire 'config'\n");
     ASSERT_TRUE(g.Start());

@@ -5,6 +5,8 @@
 #include "tests/Support/HeadlessGame.h"
 #include "tests/Support/RunZolvin.h"
 
+#include "tests/Plugins/LinkedPluginState.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using Kel::Test::Output;
 
 using Kel::Test::Contains;
 using Kel::Test::GameFolder;
@@ -49,21 +53,8 @@ std::vector<std::string> Line(const std::string& output, const std::string& firs
 std::string Play(const GameFolder& data, const GameFolder& game, const std::string& events)
 {
     game.Write("events.txt", events);
-    std::string out;
-    const std::string command = "env XDG_DATA_HOME=" + data.Path() + " timeout 120 " KEL_ZOLVIN
-                                " --headless --frames 60 --events " + game.Path() + "/events.txt " + game.Path() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    {
-        out.append(buffer, n);
-    }
-    if (pipe)
-    {
-        pclose(pipe);
-    }
-    return out;
+    return Output("env XDG_DATA_HOME=" + data.Path() + " timeout 120 " KEL_ZOLVIN " --headless --frames 60 --events "
+                  + game.Path() + "/events.txt " + game.Path() + " 2>&1");
 }
 
 const char kZeros[] = "00000000-0000-0000-0000-000000000000";
