@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -220,6 +221,17 @@ void RemoveHandlers()
     sHandlersInstalled = false;
 }
 
+// A process that ends normally leaves no pending report behind.
+void RemovePendingReport()
+{
+    if (sFatalFd >= 0)
+    {
+        close(sFatalFd);
+        sFatalFd = -1;
+        unlink(sPendingPath);
+    }
+}
+
 std::string NumberText(double value)
 {
     char text[64];
@@ -260,9 +272,7 @@ KitCrashReporter::~KitCrashReporter()
     if (fConfigured && sFatalFd >= 0)
     {
         RemoveHandlers();
-        close(sFatalFd);
-        sFatalFd = -1;
-        unlink(sPendingPath);
+        RemovePendingReport();
     }
 }
 
@@ -305,6 +315,12 @@ bool KitCrashReporter::OpenFatalReport()
     {
         Kel_Log("WARNING: no fatal crash report can be kept: %s: %s\n", sPendingPath, strerror(errno));
         return false;
+    }
+    static bool sRemovesAtExit = false;
+    if (!sRemovesAtExit)
+    {
+        sRemovesAtExit = true;
+        atexit(RemovePendingReport);
     }
     return true;
 }

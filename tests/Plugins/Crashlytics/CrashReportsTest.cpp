@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -311,10 +312,8 @@ TEST(CrashReportFiles, ANativeFaultInAPluginLeavesAFatalReport)
     GameFolder data, game;
     game.Write("main.lua", std::string(kReportingGame)
                                + "timer.performWithDelay( 50, function() require( 'plugin.fault' ).fault( 0 ) end )\n");
-    std::ifstream plugin(KEL_PLUGIN_FAULT, std::ios::binary);
-    std::stringstream bytes;
-    bytes << plugin.rdbuf();
-    game.Write("plugins/Zolvin_plugin_fault.so", bytes.str());
+    std::filesystem::create_directories(game.Path() + "/plugins");
+    std::filesystem::copy_file(KEL_PLUGIN_FAULT, game.Path() + "/plugins/Zolvin_plugin_fault.so");
     const PlayerRun run = RunPlayer(data, game, "--frames 30");
     EXPECT_EQ(128 + SIGSEGV, run.status) << run.output;
     const std::vector<std::string> fatal = Reports(data, "fatal-");
