@@ -3,6 +3,7 @@
 #include "MAnalyticsClient.h"
 
 #include "LuaStackGuard.h"
+#include "ZolvinLuaText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,17 +35,7 @@ bool ReadText(lua_State* L, int index, bool numbersAsG, std::string& out)
         out = text;
         return true;
     }
-    if (LUA_TNUMBER != type && LUA_TSTRING != type)
-    {
-        return false;
-    }
-    // A copy first: lua_tolstring turns a number in place into a string.
-    lua_pushvalue(L, index);
-    size_t length = 0;
-    const char* s = lua_tolstring(L, -1, &length);
-    out.assign(s, length);
-    lua_pop(L, 1);
-    return true;
+    return Kel::ZolvinLuaText::Read(L, index, out);
 }
 
 void SetText(ZolvinValue dictionary, const char* key, const std::string& text)

@@ -2,6 +2,8 @@
 
 #include "MNotificationsClient.h"
 
+#include "ZolvinLuaText.h"
+
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -28,22 +30,6 @@ bool IntegerField(lua_State* L, int table, const char* name, int64_t& out)
     return true;
 }
 
-// A string, or a number in its string form; false for other values.
-bool TextAt(lua_State* L, int index, std::string& out)
-{
-    const int type = lua_type(L, index);
-    if (LUA_TSTRING != type && LUA_TNUMBER != type)
-    {
-        return false;
-    }
-    lua_pushvalue(L, index);
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    out.assign(text, length);
-    lua_pop(L, 1);
-    return true;
-}
-
 void SetString(ZolvinValue dictionary, const char* key, const std::string& text)
 {
     ZolvinValue value = ZolvinValueNewString(text.data(), text.size());
@@ -63,7 +49,7 @@ void CopyOption(lua_State* L, int table, const char* field, ZolvinValue notifica
 {
     lua_getfield(L, table, field);
     std::string text;
-    if (TextAt(L, -1, text))
+    if (Kel::ZolvinLuaText::Read(L, -1, text))
     {
         SetString(notification, key, text);
     }
@@ -137,7 +123,7 @@ void IPhoneLocalNotificationEvent::ReadOptions(lua_State* L, int index, ZolvinVa
 {
     lua_getfield(L, index, "alert");
     std::string text;
-    if (TextAt(L, -1, text))
+    if (Kel::ZolvinLuaText::Read(L, -1, text))
     {
         SetString(notification, MNotificationsClient::kAlertBodyKey, text);
     }

@@ -6,6 +6,7 @@
 #include "ZolvinNotificationsV2Helper.h"
 
 #include "LuaStackGuard.h"
+#include "ZolvinLuaText.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -45,14 +46,8 @@ std::string Format(const char* format, ...)
 // values by their type.
 std::string KeyText(lua_State* L, int index)
 {
-    if (LUA_TSTRING == lua_type(L, index) || LUA_TNUMBER == lua_type(L, index))
-    {
-        lua_pushvalue(L, index);
-        std::string text = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
-    }
-    return luaL_typename(L, index);
+    std::string text;
+    return Kel::ZolvinLuaText::Read(L, index, text) ? text : std::string(luaL_typename(L, index));
 }
 
 } // anonymous namespace
