@@ -35,6 +35,7 @@
 // down (it hears applicationExit) and ends the process with status 1; so
 // does a signal that had to interrupt the game's Lua code. A second signal
 // ends the process with status 128 + the signal's number.
+#include "platform/gamecenter/LocalGameService.h"
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/AppleKeyServices.h"
 #include "platform/ios/AppViewController.h"
@@ -52,6 +53,7 @@
 
 #include "Core/Log.h"
 #include "LuaInterrupt.h"
+#include "plugins/gamecenter/GameServiceRegistry.h"
 #include "Runtime.h"
 
 extern "C" {
@@ -349,6 +351,10 @@ int main(int argc, char** argv)
     // launcher, make or a test runner may not look like a shell).
     Kel_LogSetSink(kKel_LogSinkStandardOutput);
     Kel::KitBundle::SetMainBundlePath(folder.c_str());
+    // Game Center is the local game service: the game's own store, played
+    // by the local player. It starts working only when a game asks.
+    Kel::LocalGameService gameService(Kel::KitBundle::MainBundle(), Kel::LocalGameService::AliasFromEnvironment());
+    Kel::GameServiceRegistry::Install(&gameService);
     if (options.camera)
     {
         Kel::KitCameraSource::SetConfiguredSource(options.camera);
@@ -482,6 +488,7 @@ int main(int argc, char** argv)
     app.SetDelegate(nullptr);
     delete delegate;
     Kel::KitRunLoop::Main().Reset();
+    Kel::GameServiceRegistry::Install(nullptr);
     Kel::KitGameControllers::Shared().Reset();
     if (windowed)
     {
