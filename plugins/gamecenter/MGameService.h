@@ -53,6 +53,8 @@ public:
     virtual ~MGameService() = default;
 
     // The main queue: f runs on the main thread in a later turn of its loop.
+    // Asked for from the main thread, it runs after the completions of the
+    // operations asked for before it.
     virtual void DispatchToMain(std::function<void()> f) = 0;
 
     // The local player.
