@@ -24,6 +24,7 @@ packages=(
   libwebkit2gtk-4.1-dev
   unicode-data lua5.3 python3 openssl ca-certificates
   iproute2 util-linux
+  sqlite3
 )
 
 missing=()
