@@ -96,3 +96,38 @@ TEST(GameCenterTwoPlayers, AMatchIsPlayedTurnByTurnAcrossProcesses)
               "matchEnded current=other ended data=00000002000400060008 0:other/done/won,1:me/done/lost\n",
               GameCenterPlayers::Reported(bobRun->Output(), "bob> "));
 }
+
+TEST(GameCenterTwoPlayers, AMatchWithoutInviteesTakesTheNextPlayerWhoseBoundsFit)
+{
+    GameCenterPlayers players;
+    players.game.Write("main.lua", R"lua(
+gameNetwork = require "gameNetwork"
+gameNetwork.init( "gamecenter", function( e )
+    if e.type ~= "init" then return end
+    local least, most, group = os.getenv( "BOUNDS" ):match( "(%d+),(%d+),(%d+)" )
+    gameNetwork.request( "createMatch", { minPlayers = least, maxPlayers = most, playerGroup = group, listener = function( e )
+        local slots = {}
+        for _, p in ipairs( e.data.participants ) do slots[#slots + 1] = p.index .. ":" .. ( p.playerID or "-" ) .. "/" .. p.status end
+        print( "> " .. e.data.matchID .. " " .. table.concat( slots, "," ) )
+    end } )
+end )
+)lua");
+    const auto match = [&](const std::string& alias, const char* bounds) {
+        const std::string line = GameCenterPlayers::Reported(players.Play(alias, 3, {}, { std::string("BOUNDS=") + bounds }));
+        const size_t space = line.find(' ');
+        return std::make_pair(line.substr(0, space), line.substr(space + 1));
+    };
+    const auto ann = match("ann", "3,3,0");
+    ASSERT_EQ(36u, ann.first.size()) << ann.first;
+    EXPECT_NE(std::string::npos, ann.second.find("0:G:")) << ann.second;
+    EXPECT_NE(std::string::npos, ann.second.find("/active,1:-/matching,2:-/matching\n")) << ann.second;
+    // Counts that do not overlap, or another player group, make a match
+    // of their own; counts that overlap in the same group take ann's
+    // oldest free slot.
+    EXPECT_NE(ann.first, match("bob", "2,2,0").first);
+    EXPECT_NE(ann.first, match("dan", "3,3,5").first);
+    const auto cid = match("cid", "2,4,0");
+    EXPECT_EQ(ann.first, cid.first);
+    EXPECT_NE(std::string::npos, cid.second.find("/active,1:G:")) << cid.second;
+    EXPECT_NE(std::string::npos, cid.second.find("/active,2:-/matching\n")) << cid.second;
+}
