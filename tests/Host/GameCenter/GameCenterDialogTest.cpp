@@ -81,3 +81,28 @@ TEST(GameCenterDialog, TheLeaderboardIsDrawnOverTheGameOnceAndClosedByDoneOrAler
         EXPECT_TRUE(Red(png, 300, 40));
     }
 }
+
+TEST(GameCenterDialog, ASentFriendRequestMakesAFriend)
+{
+    GameCenterPlayers players;
+    players.game.Write("main.lua", R"lua(
+gameNetwork = require "gameNetwork"
+local function friends( tag )
+    gameNetwork.request( "loadFriends", { listener = function( e ) print( "> " .. tag .. " " .. table.concat( e.data or {}, "," ) ) end } )
+end
+gameNetwork.init( "gamecenter", function( e )
+    if e.type ~= "init" then return end
+    gameNetwork.request( "loadLocalPlayer", { listener = function( e ) print( "> player " .. e.data.playerID ) end } )
+    local to = os.getenv( "TO" )
+    if not to then return end
+    friends( "before" )
+    gameNetwork.show( "friendRequest", { playerIDs = { to }, message = "play?", listener = function() friends( "after" ) end } )
+end )
+)lua");
+    const std::string bob = GameCenterPlayers::Reported(players.Play("bob", 3)).substr(7);
+    ASSERT_EQ(13u, bob.size()) << bob;
+    players.data.Write("send.txt", "0.5 alert 2\n");
+    const std::string sent = GameCenterPlayers::Reported(
+        players.Play("ann", 40, { "--events", players.data.Path() + "/send.txt" }, { "TO=" + bob.substr(0, 12) }));
+    EXPECT_EQ("before \nafter " + bob, sent.substr(sent.find('\n') + 1));
+}
