@@ -587,27 +587,9 @@ bool GameCenterStore::InsertMatch(const GameServiceMatch& match, const MatchSett
         error = LastError();
         return false;
     }
-    for (size_t slot = 0; slot < match.participants.size(); ++slot)
-    {
-        const GameServiceParticipant& p = match.participants[slot];
-        Statement participant(fDatabase, "INSERT INTO participants (match, slot, player, status, outcome)"
-                                         " VALUES (?1, ?2, ?3, ?4, ?5)");
-        participant.Text(1, match.matchID).Integer(2, (int64_t)slot).Integer(4, p.status).Integer(5, p.outcome);
-        if (p.playerID.empty())
-        {
-            participant.Null(3);
-        }
-        else
-        {
-            participant.Text(3, p.playerID);
-        }
-        if (!participant.Run())
-        {
-            error = LastError();
-            return false;
-        }
-    }
-    return true;
+    return WriteParticipants(match,
+                             "INSERT INTO participants (match, slot, player, status, outcome) VALUES (?1, ?2, ?3, ?4, ?5)",
+                             error);
 }
 
 bool GameCenterStore::UpdateMatch(const GameServiceMatch& match, std::string& error)
@@ -619,11 +601,16 @@ bool GameCenterStore::UpdateMatch(const GameServiceMatch& match, std::string& er
         error = LastError();
         return false;
     }
+    return WriteParticipants(
+        match, "UPDATE participants SET player = ?3, status = ?4, outcome = ?5 WHERE match = ?1 AND slot = ?2", error);
+}
+
+bool GameCenterStore::WriteParticipants(const GameServiceMatch& match, const char* sql, std::string& error)
+{
     for (size_t slot = 0; slot < match.participants.size(); ++slot)
     {
         const GameServiceParticipant& p = match.participants[slot];
-        Statement participant(fDatabase, "UPDATE participants SET player = ?3, status = ?4, outcome = ?5"
-                                         " WHERE match = ?1 AND slot = ?2");
+        Statement participant(fDatabase, sql);
         participant.Text(1, match.matchID).Integer(2, (int64_t)slot).Integer(4, p.status).Integer(5, p.outcome);
         if (p.playerID.empty())
         {

@@ -122,6 +122,9 @@ private:
     bool Execute(const char* sql, std::string& error);
     void Close();
     std::string LastError() const;
+    // Each participant of the match through the statement, bound as
+    // (match, slot, player or NULL, status, outcome).
+    bool WriteParticipants(const GameServiceMatch& match, const char* sql, std::string& error);
 
     std::string fPath;
     sqlite3* fDatabase;

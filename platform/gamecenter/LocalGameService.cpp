@@ -871,6 +871,24 @@ bool InTurn(const GameServiceMatch& match, int self, GameServiceError& error)
 
 } // anonymous namespace
 
+bool LocalGameService::HandTurn(GameServiceMatch& match, int next, const std::string& data, GameServiceError& error)
+{
+    if (!CanTakeTurn(match, next))
+    {
+        error = ServiceError(kInvalidParticipant, "The next participant cannot take a turn in this match.");
+        return false;
+    }
+    match.data = data;
+    match.current = next;
+    std::string reason;
+    if (!TellOthers(match, kPlayerTurn, next, reason))
+    {
+        error = ServiceError(kCommunicationsFailure, reason);
+        return false;
+    }
+    return true;
+}
+
 void LocalGameService::EndTurn(const GameServiceMatch& match, int nextParticipant, double, const std::string& data,
                                MatchCompletion completion)
 {
@@ -879,22 +897,9 @@ void LocalGameService::EndTurn(const GameServiceMatch& match, int nextParticipan
         {
             return false;
         }
-        if (!CanTakeTurn(m, nextParticipant))
-        {
-            error = ServiceError(kInvalidParticipant, "The next participant cannot take a turn in this match.");
-            return false;
-        }
         // Acting in a match one was invited to accepts the invitation.
         m.participants[(size_t)self].status = GameServiceParticipant::kActive;
-        m.data = data;
-        m.current = nextParticipant;
-        std::string reason;
-        if (!TellOthers(m, kPlayerTurn, nextParticipant, reason))
-        {
-            error = ServiceError(kCommunicationsFailure, reason);
-            return false;
-        }
-        return true;
+        return HandTurn(m, nextParticipant, data, error);
     });
 }
 
@@ -941,22 +946,10 @@ void LocalGameService::ParticipantQuitInTurn(const GameServiceMatch& match, int 
                     {
                         return false;
                     }
-                    if (nextParticipant == self || !CanTakeTurn(m, nextParticipant))
-                    {
-                        error = ServiceError(kInvalidParticipant, "The next participant cannot take a turn in this match.");
-                        return false;
-                    }
+                    // Done first: the turn cannot pass back to the one who quits.
                     m.participants[(size_t)self].outcome = outcome;
                     m.participants[(size_t)self].status = GameServiceParticipant::kDone;
-                    m.data = data;
-                    m.current = nextParticipant;
-                    std::string reason;
-                    if (!TellOthers(m, kPlayerTurn, nextParticipant, reason))
-                    {
-                        error = ServiceError(kCommunicationsFailure, reason);
-                        return false;
-                    }
-                    return true;
+                    return HandTurn(m, nextParticipant, data, error);
                 });
 }
 

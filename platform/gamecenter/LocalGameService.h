@@ -131,6 +131,9 @@ private:
     // Leaves a turn event for the match's other players (only the one at
     // slot when slot >= 0); inside the transaction of a change.
     bool TellOthers(const GameServiceMatch& match, const char* kind, int slot, std::string& error);
+    // Passes the turn to the participant at next with the data and tells
+    // that player; an error when next cannot take a turn.
+    bool HandTurn(GameServiceMatch& match, int next, const std::string& data, GameServiceError& error);
     // Each player's best score in the query's scope, ranked, and the
     // category that was asked for.
     bool RankedScores(const GameServiceLeaderboardQuery& query, std::vector<GameServiceScore>& ranked,
