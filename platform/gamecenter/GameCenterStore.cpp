@@ -27,6 +27,17 @@ public:
 
     bool IsPrepared() const { return nullptr != fStatement; }
 
+    // Column 0 of every row as text, added to out; false when a step fails.
+    bool FirstColumn(std::vector<std::string>& out)
+    {
+        int rc;
+        while (SQLITE_ROW == (rc = Step()))
+        {
+            out.push_back(TextAt(0));
+        }
+        return SQLITE_DONE == rc;
+    }
+
     Statement& Text(int i, const std::string& text)
     {
         sqlite3_bind_text64(fStatement, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -334,12 +345,7 @@ bool GameCenterStore::FriendsOf(const std::string& player, std::vector<std::stri
     out.clear();
     Statement s(fDatabase, "SELECT friend FROM friends WHERE player = ?1 ORDER BY rowid");
     s.Text(1, player);
-    int rc;
-    while (SQLITE_ROW == (rc = s.Step()))
-    {
-        out.push_back(s.TextAt(0));
-    }
-    if (SQLITE_DONE != rc)
+    if (!s.FirstColumn(out))
     {
         error = LastError();
         return false;
@@ -425,12 +431,7 @@ bool GameCenterStore::ScoredCategories(std::vector<std::string>& out, std::strin
 {
     out.clear();
     Statement s(fDatabase, "SELECT category FROM scores GROUP BY category ORDER BY MIN(rowid)");
-    int rc;
-    while (SQLITE_ROW == (rc = s.Step()))
-    {
-        out.push_back(s.TextAt(0));
-    }
-    if (SQLITE_DONE != rc)
+    if (!s.FirstColumn(out))
     {
         error = LastError();
         return false;
@@ -635,12 +636,7 @@ bool GameCenterStore::MatchIDsOf(const std::string& player, std::vector<std::str
     Statement s(fDatabase, "SELECT m.id FROM matches m WHERE EXISTS (SELECT 1 FROM participants p"
                            " WHERE p.match = m.id AND p.player = ?1 AND p.removed = 0) ORDER BY m.created, m.rowid");
     s.Text(1, player);
-    int rc;
-    while (SQLITE_ROW == (rc = s.Step()))
-    {
-        out.push_back(s.TextAt(0));
-    }
-    if (SQLITE_DONE != rc)
+    if (!s.FirstColumn(out))
     {
         error = LastError();
         return false;
