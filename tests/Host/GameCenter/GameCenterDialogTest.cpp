@@ -106,3 +106,36 @@ end )
         players.Play("ann", 40, { "--events", players.data.Path() + "/send.txt" }, { "TO=" + bob.substr(0, 12) }));
     EXPECT_EQ("before \nafter " + bob, sent.substr(sent.find('\n') + 1));
 }
+
+TEST(GameCenterDialog, TheMatchmakerListsTheLocalMatchesAndOffersANewOne)
+{
+    const struct
+    {
+        const char* pick;
+        const char* heard; // "same" or "new" match as the one created first
+    } kCases[] = {
+        { "0.5 alert 3\n", "matches same\n" }, // the first match listed
+        { "0.5 alert 2\n", "matches new\n" },  // "New Match"
+        { "0.5 alert 1\n", "" },               // "Done": cancelled, nothing heard
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pick);
+        GameCenterPlayers players;
+        players.game.Write("main.lua", R"lua(
+gameNetwork = require "gameNetwork"
+gameNetwork.init( "gamecenter", function( e )
+    if e.type ~= "init" then return end
+    gameNetwork.request( "createMatch", { listener = function( e )
+        local created = e.data.matchID
+        gameNetwork.show( "matches", { listener = function( e )
+            print( "> " .. e.type .. " " .. ( e.data.matchID == created and "same" or "new" ) )
+        end } )
+    end } )
+end )
+)lua");
+        players.data.Write("pick.txt", c.pick);
+        EXPECT_EQ(c.heard, GameCenterPlayers::Reported(
+                               players.Play("me", 40, { "--events", players.data.Path() + "/pick.txt" })));
+    }
+}

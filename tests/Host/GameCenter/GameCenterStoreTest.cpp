@@ -51,6 +51,7 @@ gameNetwork.init( "gamecenter", function( e )
     gameNetwork.request( "loadLeaderboardCategories", { listener = function( e )
         for _, c in ipairs( e.data ) do report( "category", c.category, c.title ) end
     end } )
+    gameNetwork.request( "loadTurnBasedMatchMaxNumberOfParticipants", { listener = function( e ) report( "participants", e.data ) end } )
 end )
 )");
     const std::string first = GameCenterPlayers::Reported(players.Play("ann", 5, {}, { "RUN=1" }));
@@ -65,7 +66,8 @@ end )
                     "achievement a2 100 true\n"
                     "description a1 First Steps 10 true\n"
                     "category hi High Scores\n"
-                    "category lo lo\n",
+                    "category lo lo\n"
+                    "participants 16\n",
               second);
 }
 
