@@ -37,6 +37,7 @@
 // ends the process with status 128 + the signal's number.
 #include "platform/analytics/KitAnalytics.h"
 #include "platform/crashlytics/KitCrashReporter.h"
+#include "platform/gamecenter/LocalGameService.h"
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/AppleKeyServices.h"
 #include "platform/ios/AppViewController.h"
@@ -56,6 +57,7 @@
 
 #include "Core/Log.h"
 #include "LuaInterrupt.h"
+#include "plugins/gamecenter/GameServiceRegistry.h"
 #include "Runtime.h"
 
 extern "C" {
@@ -358,6 +360,10 @@ int main(int argc, char** argv)
     Kel::KitAnalytics::InstallShared();
     Kel::KitTrackingManager::InstallShared();
     Kel::KitNotificationCenter::InstallShared();
+    // Game Center is the local game service: the game's own store, played
+    // by the local player. It starts working only when a game asks.
+    Kel::LocalGameService gameService(Kel::KitBundle::MainBundle(), Kel::LocalGameService::AliasFromEnvironment());
+    Kel::GameServiceRegistry::Install(&gameService);
     if (options.camera)
     {
         Kel::KitCameraSource::SetConfiguredSource(options.camera);
@@ -491,6 +497,7 @@ int main(int argc, char** argv)
     app.SetDelegate(nullptr);
     delete delegate;
     Kel::KitRunLoop::Main().Reset();
+    Kel::GameServiceRegistry::Install(nullptr);
     Kel::KitGameControllers::Shared().Reset();
     if (windowed)
     {

@@ -4,6 +4,7 @@
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitOverlay.h"
+#include "platform/ios/kit/KitPixelOps.h"
 #include "platform/ios/kit/KitTextLayout.h"
 
 #include <algorithm>
@@ -22,22 +23,9 @@ const float kTitleSize = 17.f;
 const float kMessageSize = 13.f;
 const float kGap = 4.f;
 
-// Paints a colour through a grey coverage canvas onto straight RGBA.
 void Blend(std::vector<uint8_t>& rgba, const std::vector<uint8_t>& coverage, const uint8_t color[3])
 {
-    for (size_t i = 0; i < coverage.size(); ++i)
-    {
-        const unsigned a = coverage[i];
-        if (0 == a)
-        {
-            continue;
-        }
-        uint8_t* p = &rgba[i * 4];
-        for (int c = 0; c < 3; ++c)
-        {
-            p[c] = (uint8_t)((color[c] * a + p[c] * (255 - a)) / 255);
-        }
-    }
+    KitPixelOps::PaintThroughCoverage(rgba.data(), coverage.data(), coverage.size(), color);
 }
 
 } // namespace

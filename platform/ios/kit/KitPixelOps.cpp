@@ -201,6 +201,23 @@ void Resample(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeight, uint32_
     }
 }
 
+void PaintThroughCoverage(uint8_t* rgba, const uint8_t* coverage, size_t pixelCount, const uint8_t colour[3])
+{
+    for (size_t i = 0; i < pixelCount; ++i)
+    {
+        const unsigned a = coverage[i];
+        if (0 == a)
+        {
+            continue;
+        }
+        uint8_t* p = &rgba[i * 4];
+        for (int c = 0; c < 3; ++c)
+        {
+            p[c] = (uint8_t)((colour[c] * a + p[c] * (255 - a)) / 255);
+        }
+    }
+}
+
 } // namespace KitPixelOps
 
 } // namespace Kel

@@ -41,6 +41,10 @@ void Premultiply(uint8_t* rgba, size_t pixelCount);
 // colour).
 void GreyOverBlack(const uint8_t* rgba, size_t pixelCount, uint8_t* grey);
 
+// Paints an opaque colour (R G B) onto straight RGBA through a grey
+// coverage canvas of the same pixel count, as text drawn in that colour.
+void PaintThroughCoverage(uint8_t* rgba, const uint8_t* coverage, size_t pixelCount, const uint8_t colour[3]);
+
 // Area-averaging resample of src into dst; channels 1 to 4.
 void Resample(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t channels,
               uint8_t* dst, uint32_t dstWidth, uint32_t dstHeight);
