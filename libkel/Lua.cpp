@@ -506,7 +506,8 @@ void Lua::ReportCallFailure(lua_State* L, int status)
         }
         if (status != LUA_ERRRUN)
         {
-            Kel_Log("ERROR: %s\n%s\n", StatusLabel(status), text);
+            // The same form as the error handler's entry: one line begins it.
+            Kel_Log("ERROR: %s: %s\n", StatusLabel(status), text);
         }
     }
     lua_pop(L, 1);

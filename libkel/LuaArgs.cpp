@@ -390,6 +390,14 @@ lua_Integer LuaArgs::CheckInteger(lua_State* L, int arg, lua_Integer min, lua_In
     return v;
 }
 
+lua_Integer LuaArgs::CheckLuaInteger(lua_State* L, int arg, lua_Integer min, lua_Integer max)
+{
+    const NumberRule rule = { lua_Number(min), lua_Number(max), true };
+    const lua_Number v = std::trunc(CheckNumber(L, arg, rule));
+    // The bounds as doubles may lie past the integers they stand for.
+    return v <= lua_Number(min) ? min : v >= lua_Number(max) ? max : lua_Integer(v);
+}
+
 lua_Integer LuaArgs::OptInteger(lua_State* L, int arg, lua_Integer fallback, lua_Integer min, lua_Integer max,
                                 Fraction fraction)
 {

@@ -34,11 +34,14 @@
 //   object raises "display object was removed" (LuaDisplayArgs reads
 //   display objects, beside the display).
 // - Where a library documents its own answer to a bad argument (an error
-//   line, a warning, a value it ignores), that answer stays, naming the
-//   value; a colour channel given as nil reads as 0. The contents of a
-//   table argument keep their readers' coercions (NumberOr: a colour
-//   array's elements that are no number read as 0), except that a vertex
-//   table's NaN, infinities and numbers a Real cannot hold are refused.
+//   line, a warning, a default, a value it reads as 0 or ignores), that
+//   answer stays, naming the value, and nothing is raised: a colour channel
+//   that is no number reads as 0, an image-sheet frame index that is no
+//   number reads as 0 (and so the first frame, with the warning). The
+//   contents of a table argument keep their readers' coercions (NumberOr:
+//   a colour array's elements that are no number read as 0), except that a
+//   vertex table's NaN, infinities and numbers a Real cannot hold are
+//   refused.
 //
 // Every check leaves the stack as it found it, except that a string check
 // of a number converts it in place, as Lua's own does. The checks allocate
@@ -142,6 +145,11 @@ public:
                                     Fraction fraction = kRefuseFraction);
     static lua_Integer OptInteger(lua_State* L, int arg, lua_Integer fallback, lua_Integer min, lua_Integer max,
                                   Fraction fraction = kRefuseFraction);
+    // Lua's own integer argument (luaL_checkinteger), for the libraries
+    // whose behaviour reads one: any number, its fraction dropped toward
+    // zero, brought into [min, max] rather than refused; a value that is no
+    // number and NaN are refused.
+    static lua_Integer CheckLuaInteger(lua_State* L, int arg, lua_Integer min, lua_Integer max);
 
     // A string (a number converts, in place). Never null.
     static const char* CheckString(lua_State* L, int arg, size_t* length = nullptr);

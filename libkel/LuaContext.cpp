@@ -692,7 +692,10 @@ int LuaContext::HandleError(lua_State* L, const char* label, bool dispatchEvent)
     {
         trace = "";
     }
-    Kel_Log("ERROR: %s\n%s%s\n", label, message, trace);
+    // One entry, the label and the message on its first line: a log read
+    // without its line breaks still shows where one ends and the other
+    // begins.
+    Kel_Log("ERROR: %s: %s%s\n", label, message, trace);
 
     Runtime* runtime = GetRuntime(L);
     if (!runtime)

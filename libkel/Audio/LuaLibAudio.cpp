@@ -351,7 +351,7 @@ int StopWithDelay(lua_State* L)
     {
         return PushCount(L, 0);
     }
-    const int32_t ms = static_cast<int32_t>(LuaArgs::CheckInteger(L, 1, INT_MIN, INT_MAX));
+    const int32_t ms = static_cast<int32_t>(LuaArgs::CheckLuaInteger(L, 1, INT_MIN, INT_MAX));
     int32_t channel;
     int results;
     if (!StopChannel(L, *player, 2,
@@ -486,9 +486,11 @@ int ReserveChannels(lua_State* L)
         LuaArgs::Warning(L, "audio.reserveChannels() called with no valid audio player");
         return 0;
     }
+    // A negative count only asks; any other is kept as given, beyond the
+    // channels there are too (then none is left unreserved).
     const int32_t count = lua_isnoneornil(L, 1)
         ? -1
-        : static_cast<int32_t>(LuaArgs::CheckInteger(L, 1, 0, PlatformOpenALPlayer::kChannelCount));
+        : static_cast<int32_t>(LuaArgs::CheckLuaInteger(L, 1, INT_MIN, INT_MAX));
     return PushCount(L, player->ReserveChannels(count));
 }
 
@@ -503,7 +505,7 @@ int FindFreeChannel(lua_State* L)
     }
     const int32_t start = lua_isnoneornil(L, 1)
         ? player->ReservedChannels()
-        : static_cast<int32_t>(LuaArgs::CheckInteger(L, 1, INT_MIN, INT_MAX) - 1);
+        : static_cast<int32_t>(LuaArgs::CheckLuaInteger(L, 1, INT_MIN + 1, INT_MAX) - 1);
     const int32_t channel = player->FindFreeChannel(start < 0 ? 0 : start);
     lua_pushinteger(L, channel >= 0 ? channel + 1 : 0);
     lua_pushinteger(L, channel >= 0 ? player->GetSource(channel) : 0);
@@ -515,7 +517,7 @@ int GetSourceFromChannel(lua_State* L)
     PlatformOpenALPlayer* player = Player(L, "getSourceFromChannel");
     const int32_t channel = lua_isnoneornil(L, 1)
         ? -1
-        : static_cast<int32_t>(LuaArgs::CheckInteger(L, 1, INT_MIN, INT_MAX) - 1);
+        : static_cast<int32_t>(LuaArgs::CheckLuaInteger(L, 1, INT_MIN + 1, INT_MAX) - 1);
     lua_pushinteger(L, player && channel >= 0 ? player->GetSource(channel) : 0);
     return 1;
 }
@@ -523,7 +525,7 @@ int GetSourceFromChannel(lua_State* L)
 int GetChannelFromSource(lua_State* L)
 {
     PlatformOpenALPlayer* player = Player(L, "getChannelFromSource");
-    const lua_Integer source = lua_isnoneornil(L, 1) ? 0 : LuaArgs::CheckInteger(L, 1, 0, UINT_MAX);
+    const lua_Integer source = lua_isnoneornil(L, 1) ? 0 : LuaArgs::CheckLuaInteger(L, 1, 0, UINT_MAX);
     const int32_t channel = player && source > 0 ? player->GetChannel(static_cast<uint32_t>(source)) : -1;
     lua_pushinteger(L, channel >= 0 ? channel + 1 : 0);
     return 1;
@@ -576,7 +578,7 @@ int Seek(lua_State* L)
         LuaArgs::ErrorLine(L, "audio.seek() requires parameters");
         return 0;
     }
-    const lua_Integer ms = LuaArgs::CheckInteger(L, 1, 0, UINT_MAX);
+    const lua_Integer ms = LuaArgs::CheckLuaInteger(L, 1, 0, UINT_MAX);
     if (ALmixer_Data* data = TargetHandle(L, *player, 2, "audio.seek"))
     {
         lua_pushboolean(L, player->SeekData(data, static_cast<uint32_t>(ms)));
@@ -613,7 +615,7 @@ int Rewind(lua_State* L)
 int ChannelQuery(lua_State* L, const char* name, int32_t (PlatformOpenALPlayer::*query)(int32_t))
 {
     PlatformOpenALPlayer* player = Player(L, name);
-    const lua_Integer channel = LuaArgs::CheckInteger(L, 1, LLONG_MIN, LLONG_MAX);
+    const lua_Integer channel = LuaArgs::CheckLuaInteger(L, 1, INT_MIN, INT_MAX);
     lua_pushboolean(L, player && channel >= 1 && channel <= PlatformOpenALPlayer::kChannelCount
                            && 1 == (player->*query)(static_cast<int32_t>(channel - 1)));
     return 1;
@@ -622,7 +624,7 @@ int ChannelQuery(lua_State* L, const char* name, int32_t (PlatformOpenALPlayer::
 int SourceQuery(lua_State* L, const char* name, int32_t (PlatformOpenALPlayer::*query)(uint32_t))
 {
     PlatformOpenALPlayer* player = Player(L, name);
-    const lua_Integer source = LuaArgs::CheckInteger(L, 1, LLONG_MIN, LLONG_MAX);
+    const lua_Integer source = LuaArgs::CheckLuaInteger(L, 1, LLONG_MIN, LLONG_MAX);
     lua_pushboolean(L, player && source > 0 && source <= UINT_MAX
                            && 1 == (player->*query)(static_cast<uint32_t>(source)));
     return 1;
@@ -671,7 +673,7 @@ int CountReservedChannels(lua_State* L)
 
 uint32_t CheckProperty(lua_State* L, int index)
 {
-    return static_cast<uint32_t>(LuaArgs::CheckInteger(L, index, 0, UINT_MAX));
+    return static_cast<uint32_t>(LuaArgs::CheckLuaInteger(L, index, 0, UINT_MAX));
 }
 
 int SetSessionProperty(lua_State* L)

@@ -369,11 +369,9 @@ static int requestExit(lua_State* L)
 static int newFont(lua_State* L)
 {
     KEL_LUA_ENTRY(L);
-    lua_Number size = 0;
-    if (LUA_TNUMBER == lua_type(L, 2))
-    {
-        size = LuaArgs::CheckNumber(L, 2, LuaArgs::kReal);
-    }
+    // Any number: one that is no size (below 1, NaN, too large) asks for
+    // the standard size, as no size does.
+    const lua_Number size = LUA_TNUMBER == lua_type(L, 2) ? lua_tonumber(L, 2) : 0;
     PlatformFont* font = LuaNativeFont::CreateFont(L, Platform(L), 1, float(size));
     return KEL_LUA_RESULTS(LuaNativeFont::PushFont(L, font));
 }

@@ -661,29 +661,6 @@ b2Vec2 LuaPhysicsJoint::GetLocalAnchorB(b2Joint* joint)
 
 namespace {
 
-lua_CFunction MethodFor(Key key)
-{
-    switch (key)
-    {
-        case kGetAnchorA: return getAnchorA;
-        case kGetAnchorB: return getAnchorB;
-        case kGetReactionForce: return getReactionForce;
-        case kRemoveSelf: return removeSelf;
-        case kGetLocalAnchorA: return getLocalAnchorA;
-        case kGetLocalAnchorB: return getLocalAnchorB;
-        case kSetTarget: return setTarget;
-        case kGetTarget: return getTarget;
-        case kSetRotationLimits: return setRotationLimits;
-        case kGetRotationLimits: return getRotationLimits;
-        case kSetLimits: return setLimits;
-        case kGetLimits: return getLimits;
-        case kGetLocalAxisA: return getLocalAxisA;
-        case kGetGroundAnchorA: return getGroundAnchorA;
-        case kGetGroundAnchorB: return getGroundAnchorB;
-        default: return nullptr;
-    }
-}
-
 // The key at index 2 of a metamethod: a string or a number.
 int KeyOf(lua_State* L)
 {
@@ -699,20 +676,15 @@ int KeyOf(lua_State* L)
 int LuaPhysicsJoint::Index(lua_State* L)
 {
     b2Joint* joint = ToJoint(L, 1);
+    if (!joint)
+    {
+        // A stale object has no value for any key, its methods included; a
+        // method read before it went stale answers with nothing.
+        return 0;
+    }
     const int key = KeyOf(L);
     if (key < 0)
     {
-        return 0;
-    }
-    if (!joint)
-    {
-        // A stale object's methods still answer, with nothing.
-        const lua_CFunction method = MethodFor(Key(key));
-        if (method)
-        {
-            lua_pushcfunction(L, method);
-            return 1;
-        }
         return 0;
     }
     const Kind kind = KindOf(joint);

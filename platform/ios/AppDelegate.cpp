@@ -10,6 +10,7 @@
 #include "platform/ios/ZolvinViewPluginContext.h"
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
+#include "platform/ios/kit/KitDevice.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitScreen.h"
@@ -179,6 +180,14 @@ bool AppDelegate::DidFinishLaunching(KitApplication& app)
 
 void AppDelegate::InitializeWithApplication()
 {
+    // The interface takes the launch orientation before the window is made,
+    // so that the window and the surface have its shape, as a phone's
+    // interface turns to an application's orientation when it starts; the
+    // device is held the way the interface stands upright.
+    bool fixed = false;
+    const int orientation = LaunchInterfaceOrientation(KitScreen::InterfaceOrientation(), fixed);
+    KitScreen::SetInterfaceOrientation(orientation);
+    KitDevice::Shared().SetOrientation(orientation); // the same numbers for the same screen position
     fViewController.reset(new class AppViewController());
     fView = fViewController->GetZolvinView();
     ShowSplashScreen();
@@ -210,9 +219,23 @@ long AppDelegate::RunView(ZolvinView& view, const char* path, const ZolvinViewPa
         fRuntimeSetup(*runtime);
     }
 
-    // The window never turns; the Info.plist may still fix the content's
-    // orientation.
-    int orientation = fViewController->InterfaceOrientation();
+    // The interface already stands in the launch orientation (the window
+    // has its shape), so this gives it again.
+    bool fixed = false;
+    const int orientation = LaunchInterfaceOrientation(fViewController->InterfaceOrientation(), fixed);
+    if (fixed)
+    {
+        runtime->SetProperty(0x1, true);
+    }
+
+    SetLaunchArgs();
+    view.SetObserveSuspendResume(false);
+    return view.RunWithPath(path, parameters, InterfaceOrientationToDeviceOrientation(orientation));
+}
+
+int AppDelegate::LaunchInterfaceOrientation(int interfaceOrientation, bool& fixed)
+{
+    int orientation = interfaceOrientation;
     plist_t supported = KitBundle::MainBundle().ObjectForInfoDictionaryKey("ZolvinViewSupportedInterfaceOrientations");
     if (supported && PLIST_ARRAY == plist_get_node_type(supported))
     {
@@ -230,16 +253,14 @@ long AppDelegate::RunView(ZolvinView& view, const char* path, const ZolvinViewPa
     {
         orientation = 1;
     }
+    fixed = false;
     std::string content;
     if (KitBundle::MainBundle().GetString("ContentOrientation", content) && 0 != NameToDeviceOrientation(content.c_str()))
     {
-        runtime->SetProperty(0x1, true);
+        fixed = true;
         orientation = NameToInterfaceOrientation(content.c_str());
     }
-
-    SetLaunchArgs();
-    view.SetObserveSuspendResume(false);
-    return view.RunWithPath(path, parameters, InterfaceOrientationToDeviceOrientation(orientation));
+    return orientation;
 }
 
 void AppDelegate::SetLaunchArgs()

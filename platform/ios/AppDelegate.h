@@ -75,6 +75,12 @@ public:
 
     void InitializeWithApplication();
     void InitializeRuntimeWithApplication();
+    // The launch's interface orientation from the one the interface has:
+    // the Info.plist's supported orientations (ZolvinViewSupportedInterface-
+    // Orientations) keep it when they list it and otherwise give their
+    // first, a landscape one without that list becomes portrait, and a
+    // ContentOrientation fixes it (fixed then true).
+    static int LaunchInterfaceOrientation(int interfaceOrientation, bool& fixed);
     // ZolvinViewLaunchDelegate
     long RunView(ZolvinView& view, const char* path, const ZolvinViewParameters* parameters) override;
     void SetLaunchArgs();

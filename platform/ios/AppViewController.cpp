@@ -2,6 +2,7 @@
 
 #include "platform/ios/InterfaceOrientation.h"
 #include "platform/ios/kit/KitBundle.h"
+#include "platform/ios/kit/KitScreen.h"
 
 namespace Kel {
 
@@ -21,6 +22,11 @@ uint32_t AppViewController::SupportedInterfaceOrientations()
         mask |= NameToInterfaceOrientationMask(name.c_str());
     }
     return mask;
+}
+
+int AppViewController::InterfaceOrientation() const
+{
+    return KitScreen::InterfaceOrientation();
 }
 
 } // namespace Kel

@@ -18,8 +18,9 @@ public:
     // ZolvinViewSupportedInterfaceOrientations as a mask; 30 when it is
     // absent, not an array or empty.
     static uint32_t SupportedInterfaceOrientations();
-    // The window does not turn: its interface orientation is portrait.
-    int InterfaceOrientation() const { return 1; }
+    // The interface's orientation: the one the application launched in (the
+    // window takes its shape; it does not turn afterwards).
+    int InterfaceOrientation() const;
 
     bool fPrefersHomeIndicatorAutoHidden = false;
     bool fPrefersStatusBarHidden = false;

@@ -21,6 +21,14 @@ std::map<std::string, std::string>& NameCache()
     return *cache;
 }
 
+// Base paths whose font is a file used as it is (no PostScript name to
+// find it by): the file's path.
+std::map<std::string, std::string>& FileCache()
+{
+    static std::map<std::string, std::string>* cache = new std::map<std::string, std::string>;
+    return *cache;
+}
+
 std::set<std::string>& RegisteredFiles()
 {
     static std::set<std::string>* files = new std::set<std::string>;
@@ -64,6 +72,14 @@ std::shared_ptr<KitFont> AppleUIFont::LookupFont(const char* name, const char* r
                 return font;
             }
         }
+        auto file = FileCache().find(basePath);
+        if (file != FileCache().end())
+        {
+            if (std::shared_ptr<KitFontFace> face = KitFontFace::Get(file->second, 0))
+            {
+                return std::make_shared<KitFont>(face, size);
+            }
+        }
 
         static const char* const kSuffixes[] = {"", ".ttf", ".otf", ".ttc"};
         for (const char* suffix : kSuffixes)
@@ -74,18 +90,23 @@ std::shared_ptr<KitFont> AppleUIFont::LookupFont(const char* name, const char* r
                 continue;
             }
             const std::string postScriptName = KitFontFace::PostScriptNameOfFile(candidate.c_str());
-            if (postScriptName.empty())
+            if (!postScriptName.empty())
+            {
+                if (std::shared_ptr<KitFont> font = KitFont::FontWithName(postScriptName.c_str(), size))
+                {
+                    NameCache()[basePath] = postScriptName;
+                    return font;
+                }
+            }
+
+            // The face of the file, when it is a font at all.
+            std::shared_ptr<KitFontFace> face = KitFontFace::Get(candidate, 0);
+            if (!face)
             {
                 continue;
             }
-            if (std::shared_ptr<KitFont> font = KitFont::FontWithName(postScriptName.c_str(), size))
-            {
-                NameCache()[basePath] = postScriptName;
-                return font;
-            }
-
             std::string error;
-            if (KitFont::RegisterFontFile(candidate.c_str(), error))
+            if (RegisteredFiles().count(candidate) || KitFont::RegisterFontFile(candidate.c_str(), error))
             {
                 RegisteredFiles().insert(candidate);
             }
@@ -93,11 +114,19 @@ std::shared_ptr<KitFont> AppleUIFont::LookupFont(const char* name, const char* r
             {
                 Kel_Log("Failed to register font: %s (%s)", name, error.c_str());
             }
-            if (std::shared_ptr<KitFont> font = KitFont::FontWithName(postScriptName.c_str(), size))
+            if (!postScriptName.empty())
             {
-                NameCache()[basePath] = postScriptName;
-                return font;
+                if (std::shared_ptr<KitFont> font = KitFont::FontWithName(postScriptName.c_str(), size))
+                {
+                    NameCache()[basePath] = postScriptName;
+                    return font;
+                }
             }
+            // A font the game names by its file is that file's, whatever
+            // names it carries: one without a PostScript name (or whose
+            // names the font set answers with another face) is used as is.
+            FileCache()[basePath] = candidate;
+            return std::make_shared<KitFont>(face, size);
         }
     }
 

@@ -1,6 +1,9 @@
 #include "platform/ios/IPhoneViewSurface.h"
 
 #include "platform/ios/kit/KitGLView.h"
+#include "platform/ios/kit/KitScreen.h"
+
+#include "Core/DeviceOrientation.h"
 
 namespace Kel {
 
@@ -50,30 +53,46 @@ int IPhoneViewSurface::ScaledHeight() const
     return fView ? (int)fView->BoundsHeight() : 0;
 }
 
-// The window never turns: the view is always upright.
+// The interface's orientation is the application's (the status bar's): a
+// landscape interface shows the upright device turned.
+namespace {
+
+bool IsUpright()
+{
+    return !KitScreen::IsLandscape(KitScreen::InterfaceOrientation());
+}
+
+} // anonymous namespace
+
 int IPhoneViewSurface::DeviceWidth() const
 {
-    return ScaledWidth();
+    return IsUpright() ? ScaledWidth() : ScaledHeight();
 }
 
 int IPhoneViewSurface::DeviceHeight() const
 {
-    return ScaledHeight();
+    return IsUpright() ? ScaledHeight() : ScaledWidth();
 }
 
 int IPhoneViewSurface::GetOrientation() const
 {
-    return 1;
+    switch (KitScreen::InterfaceOrientation())
+    {
+        case 2: return DeviceOrientation::kPortraitUpsideDown;
+        case 3: return DeviceOrientation::kLandscapeRight;
+        case 4: return DeviceOrientation::kLandscapeLeft;
+        default: return DeviceOrientation::kPortrait;
+    }
 }
 
 int IPhoneViewSurface::AdaptiveWidth() const
 {
-    return Width();
+    return IsUpright() ? Width() : Height();
 }
 
 int IPhoneViewSurface::AdaptiveHeight() const
 {
-    return Height();
+    return IsUpright() ? Height() : Width();
 }
 
 } // namespace Kel

@@ -652,12 +652,12 @@ void ZolvinView::TextPress(const KitPress& press)
     }
 }
 
-void ZolvinView::ShowRuntimeErrorAlert(const char* title, const char* message)
+void ZolvinView::ShowRuntimeErrorAlert(const char*, const char*)
 {
     // No alert views here, so nothing suspends the runtime waiting for a
-    // button: the error goes to the log and the game goes on as it would
-    // once the alert's only button was pressed.
-    Kel_Log("ERROR: %s: %s\n", title && *title ? title : "Runtime error", message ? message : "");
+    // button: the game goes on as it would once the alert's only button was
+    // pressed. The error handler's entry in the log is the report; a second
+    // one here would only repeat it.
 }
 
 // Sensors --------------------------------------------------------------------

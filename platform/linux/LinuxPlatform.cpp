@@ -76,10 +76,9 @@ void LinuxPlatform::Resume() const
 void LinuxPlatform::RuntimeErrorNotification(const char* label, const char* message, const char* trace) const
 {
     // There is no window to show an alert in; the error itself is already
-    // in the log.
+    // in the log, once.
     ++fErrorNotifications;
     Super::RuntimeErrorNotification(label, message, trace);
-    Kel_Log("WARNING: %s alert (not shown: no display)\n", label ? label : "Runtime error");
 }
 
 uint64_t LinuxPlatform::GetAbsoluteTime() const

@@ -49,7 +49,9 @@ void CopyCut(char* out, size_t size, const char* text)
 }
 
 // Opens a native module under name, as Lua's own registration would, and
-// leaves its table on the stack.
+// leaves its table on the stack: the table is the loaded module of that
+// name and sits at the global path of the name ("a.b" is the field b of
+// the global table a, made when missing).
 void OpenNative(lua_State* L, const char* name, lua_CFunction opener)
 {
     lua_pushcfunction(L, opener);
@@ -58,6 +60,23 @@ void OpenNative(lua_State* L, const char* name, lua_CFunction opener)
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
     lua_pushvalue(L, -2);
     lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+
+    const char* last = strrchr(name, '.');
+    if (!last)
+    {
+        lua_pushvalue(L, -1);
+        lua_setglobal(L, name);
+        return;
+    }
+    lua_pushlstring(L, name, size_t(last - name));
+    // Nothing is set where a part of the path holds a value that is no table.
+    if (!luaL_findtable(L, LUA_GLOBALSINDEX, lua_tostring(L, -1), 1))
+    {
+        lua_pushvalue(L, -3);
+        lua_setfield(L, -2, last + 1);
+        lua_pop(L, 1);
+    }
     lua_pop(L, 1);
 }
 

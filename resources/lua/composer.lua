@@ -282,10 +282,15 @@ function lib._createTouchOverlay()
 	return overlay
 end
 
+-- The children of the leaving view whose enterFrame listeners the last
+-- scene change took away, so that a change that is abandoned gives them back.
+local pausedChildren = {}
+
 -- The current view goes on top of the stage to leave; the scene hears hide
 -- "will". A view without children has nothing to animate and is not
 -- answered.
 function lib._saveSceneAndHide( currentView, newSceneName, noEffect )
+	pausedChildren = {}
 	-- A removed view keeps its Lua table but has left the display tree.
 	if not currentView or not currentView.removeSelf or not currentView.contentBounds or not currentView.parent then
 		return nil
@@ -296,8 +301,8 @@ function lib._saveSceneAndHide( currentView, newSceneName, noEffect )
 	end
 	for i = 1, currentView.numChildren or 0 do
 		local child = currentView[i]
-		if child and child.enterFrame then
-			Runtime:removeEventListener( "enterFrame", child )
+		if child and child.enterFrame and Runtime:removeEventListener( "enterFrame", child ) then
+			pausedChildren[#pausedChildren + 1] = child
 		end
 	end
 	local leaving = lib.loadedScenes[lib._currentModule]
@@ -440,15 +445,22 @@ function lib.gotoScene( ... )
 	if type( fx ) ~= "table" then
 		error( "composer.gotoScene(): unknown effect '" .. tostring( effect ) .. "'", 2 )
 	end
+	-- While the module of the new scene runs it is the current scene, and the
+	-- scene it leaves the previous one; a module that fails changes neither.
+	local leavingName = lib._currentModule
+	local leavingView = lib._currentScene
+	local previousName = lib._previousScene
+	lib._currentModule = sceneName
+	lib._previousScene = leavingName or previousName
 	local scene, message = findScene( sceneName )
+	lib._currentModule = leavingName
+	lib._previousScene = previousName
 	if not scene then
 		error( message, 2 )
 	end
 
 	lib.hideOverlay()
 
-	local leavingName = lib._currentModule
-	local leavingView = lib._currentScene
 	if leavingName then
 		lib._previousScene = leavingName
 	end
@@ -458,15 +470,27 @@ function lib.gotoScene( ... )
 	local touchOverlay = lib._createTouchOverlay()
 
 	-- A scene whose create raises: the error reaches the game, the scene it
-	-- left stays current and shown, and input works again.
+	-- left stays current and shown, and input works again. That scene heard
+	-- hide "will", so it now hears show "will" and show "did", as a scene
+	-- shown again does, and its children's enterFrame listeners come back.
 	local ok, err = pcall( createView, scene, { name = "create", params = params } )
 	if not ok then
 		lib._currentModule = leavingName
+		lib._previousScene = previousName
 		lib._currentScene = leavingView
 		if leavingView and leavingView.removeSelf then
 			leavingView.isVisible = true
 		end
+		for _, child in ipairs( pausedChildren ) do
+			Runtime:addEventListener( "enterFrame", child )
+		end
+		pausedChildren = {}
 		setTouchBlocking( false )
+		local stays = leavingName and lib.loadedScenes[leavingName]
+		if stays then
+			stays:dispatchEvent{ name = "show", phase = "will" }
+			stays:dispatchEvent{ name = "show", phase = "did" }
+		end
 		error( err, 0 )
 	end
 	local newView = scene.view

@@ -23,9 +23,11 @@ function json.encode( value, state )
 		return dkjson.encode( value, state )
 	end
 	state.exception = dkjson.encodeexception
-	local result, extra = dkjson.encode( value, state )
+	local result = dkjson.encode( value, state )
 	state.exception = nil
-	return result, extra
+	-- One value, as dkjson answers: file:write( json.encode( t ) ) and
+	-- print( json.encode( t ) ) see the text alone.
+	return result
 end
 
 function json.decodeFile( path, ... )

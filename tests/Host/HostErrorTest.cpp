@@ -52,8 +52,18 @@ TEST_F(HostErrorTest, AnErrorIsLoggedAndTheGameGoesOn)
     testing::internal::CaptureStdout();
     RunFor(0.5);
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(std::string::npos, log.find("ERROR: Runtime error: ")) << log;
-    EXPECT_NE(std::string::npos, log.find("boom in frame")) << log;
+    // One entry: the label, the message and its traceback, nothing else
+    // that names the error.
+    // (The host's log joins an entry's lines.)
+    const std::string label = "ERROR: Runtime error: ";
+    const size_t entry = log.find(label);
+    ASSERT_NE(std::string::npos, entry) << log;
+    const size_t message = log.find("main.lua:8: boom in frame", entry);
+    EXPECT_EQ(entry + label.size(), log.find('/', entry)) << log;
+    EXPECT_NE(std::string::npos, log.find("stack traceback:", message)) << log;
+    EXPECT_EQ(std::string::npos, log.find("ERROR", entry + 1)) << log;
+    EXPECT_EQ(std::string::npos, log.find("Runtime error", entry + label.size())) << log;
+    EXPECT_EQ(std::string::npos, log.find("boom in frame", message + 20)) << log;
     EXPECT_FALSE(fView->GetRuntime()->IsSuspended()) << "nothing waits for an alert's button";
     EXPECT_GT(Frames(), 10) << "frames go on after the error";
 }

@@ -35,13 +35,16 @@ void CopyRecorder(const GameFolder& game)
     game.Write("config.lua", ReadFile(std::string(KEL_TEST_DATA) + "/recorder/config.lua"));
 }
 
-void HostTest::Launch(const std::string& folder, double secondsBeforeLaunch)
+void HostTest::Launch(const std::string& folder, double secondsBeforeLaunch, bool configureScreen)
 {
     Kel::KitRunLoop::Main().Reset();
     Kel::KitApplication::Shared().Reset();
     Kel::KitClock::SetStepped(true);
     Kel::KitBundle::SetMainBundlePath(folder.c_str());
-    Kel::KitScreen::Configure(320.f, 480.f, 1.f, false, "test");
+    if (configureScreen)
+    {
+        Kel::KitScreen::Configure(320.f, 480.f, 1.f, false, "test");
+    }
 
     fDelegate = new Kel::AppDelegate();
     fLaunchTime = Kel::KitClock::Now();

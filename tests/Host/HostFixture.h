@@ -34,8 +34,9 @@ protected:
 
     // Launches the game of the folder (plain files) off screen on a
     // stepped clock. secondsBeforeLaunch passes between the application
-    // delegate's creation and the launch.
-    void Launch(const std::string& folder, double secondsBeforeLaunch = 0.0);
+    // delegate's creation and the launch. The screen is 320 x 480 points
+    // unless configureScreen is false (the test configured it).
+    void Launch(const std::string& folder, double secondsBeforeLaunch = 0.0, bool configureScreen = true);
     void Shutdown();
 
     // Runs the main run loop for that long on the stepped clock.

@@ -46,14 +46,21 @@ TEST_P(ShippedGame, RunsCleanlyAndDraws)
     const RunResult r = RunZolvin("--headless --frames 30 --size 320x480 --screenshot " + shot + " " + game);
     EXPECT_EQ(0, r.status) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("ERROR:")) << r.output;
-    EXPECT_EQ(std::string::npos, r.output.find("WARNING:")) << r.output;
+    // A machine without a sound device says so; that is no fault of a game.
+    std::string output = r.output;
+    const std::string silent = "WARNING: No audio output device: sound is silent";
+    for (size_t at = output.find(silent); at != std::string::npos; at = output.find(silent))
+    {
+        output.erase(at, silent.size());
+    }
+    EXPECT_EQ(std::string::npos, output.find("WARNING:")) << r.output;
     EXPECT_GT(DistinctColours(shot), 8u) << "an empty picture";
     std::remove(shot.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ShippedGame,
                          testing::Values("examples/playground", "examples/sprites", "examples/effects",
-                                         "examples/physics", "bench/games/rects", "bench/games/sprites",
+                                         "examples/physics", "examples/scenes", "bench/games/rects", "bench/games/sprites",
                                          "bench/games/text", "bench/games/physics"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;

@@ -74,7 +74,8 @@ TEST(NativeLibrary, BadArgumentsGiveTheirErrorsWarningsAndFallbacks)
         { "return pcall(native.newTextField, 0/0, 0, 10, 10)", "false bad argument #1 to 'newTextField' (finite number expected, got nan)" },
         { "return pcall(native.newTextField, 0, 1/0, 10, 10)", "false bad argument #2 to 'newTextField' (finite number expected, got inf)" },
         { "return pcall(native.newTextField, 'left', 0, 10, 10)", "false bad argument #1 to 'newTextField' (number expected, got string)" },
-        { "return pcall(native.newFont, 'x', 0/0)", "false bad argument #2 to '?' (finite number expected, got nan)" },
+        // A number that is no size asks for the standard size.
+        { "local ok, f = pcall(native.newFont, native.systemFont, 0/0) return ok, type(f)", "true userdata" },
         { "return select('#', native.newFont({}, 'big'))", "1" },
         { "return native.setProperty(1, 2)", "error: test.lua:1: bad argument #1 to 'setProperty' (no string key provided)" },
         { "return native.setProperty('key')", "error: test.lua:1: bad argument #2 to 'setProperty' (no value provided)" },

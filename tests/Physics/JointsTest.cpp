@@ -298,9 +298,14 @@ TEST(Joints, TheLifeCycleOfAJointAndItsLuaObject)
     PhysicsGame g(60, std::string(kAnchor) +
                           "bob = display.newRect(250, 100, 20, 20) physics.addBody(bob)\n"
                           "j = physics.newJoint('pivot', ground, bob, 160, 100)\n");
-    // removeSelf: stale at once, in the world until the next step ends.
-    g.Run("j:removeSelf() j:removeSelf()");
-    EXPECT_EQ("nil 0 nil", g.Results("return j.isActive, select('#', j:getAnchorA()), j.frob"));
+    // removeSelf: stale at once, in the world until the next step ends. A
+    // stale object has no value for any key, its methods included; a method
+    // read before answers with nothing.
+    g.Run("getA = j.getAnchorA j:removeSelf()");
+    EXPECT_EQ("nil nil nil nil 0", g.Results("return j.isActive, j.removeSelf, j.getAnchorA, j.frob, "
+                                              "select('#', getA(j))"));
+    EXPECT_TRUE(Contains(g.Try("j:removeSelf()"), "attempt to call method 'removeSelf' (a nil value)"));
+    EXPECT_EQ("nil", g.Results("return j[{}]")) << "no key is looked at";
     EXPECT_EQ(1, g.World()->GetJointCount());
     g.RunFrames(1);
     EXPECT_EQ(0, g.World()->GetJointCount());
@@ -322,7 +327,7 @@ TEST(Joints, TheLifeCycleOfAJointAndItsLuaObject)
     g.Run("bob = display.newRect(250, 100, 20, 20) physics.addBody(bob)\n"
           "m = physics.newJoint('weld', ground, bob, 200, 100)");
     g.Run("physics.stop()");
-    EXPECT_EQ("nil nil 0", g.Results("return m.isActive, m.frequency, select('#', m:getAnchorA())"));
+    EXPECT_EQ("nil nil nil", g.Results("return m.isActive, m.frequency, m.getAnchorA"));
     g.Run("m = nil k = nil j = nil collectgarbage() collectgarbage()");
 }
 

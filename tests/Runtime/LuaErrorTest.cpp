@@ -77,7 +77,7 @@ TEST(LuaErrors, ErrorInMainIsLoggedDispatchedOnceAndAlerted)
     EXPECT_NE(std::string::npos, traces[0].find("main.lua:9")) << traces[0];
     EXPECT_EQ(0u, Matching(h.Recorded(), "after").size());
 
-    EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n" + messages[0] + "\nstack traceback:\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error: " + messages[0] + "\nstack traceback:\n")) << text;
     EXPECT_EQ(1, h.Platform().GetErrorNotificationCount());
     EXPECT_EQ(0, h.Platform().GetRuntimeDepth());
 }
@@ -93,7 +93,7 @@ TEST(LuaErrors, AGameWithoutDebugTracebackStillHearsOfItsErrors)
     ASSERT_EQ(1u, messages.size()) << Join(h.Recorded());
     EXPECT_NE(std::string::npos, messages[0].find("no trace"));
     EXPECT_EQ("", Join(Matching(h.Recorded(), "T:")));
-    EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n" + messages[0] + "\n"));
+    EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error: " + messages[0] + "\n"));
 }
 
 TEST(LuaErrors, ErrorInAnArchivedMainIsReportedToo)
@@ -107,7 +107,7 @@ TEST(LuaErrors, ErrorInAnArchivedMainIsReportedToo)
     auto messages = Matching(h.Recorded(), "E:");
     ASSERT_EQ(1u, messages.size()) << Join(h.Recorded());
     EXPECT_NE(std::string::npos, messages[0].find("from the archive"));
-    EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n" + messages[0]));
+    EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error: " + messages[0]));
     EXPECT_FALSE(h.Runtime().HasLaunchFailed());
 }
 
@@ -126,7 +126,7 @@ TEST(LuaErrors, OnlyABooleanTrueFromAListenerSuppressesTheAlert)
         h.Start();
         std::string text = log.Text();
         EXPECT_EQ(c.alerts, h.Platform().GetErrorNotificationCount()) << c.handled;
-        EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n")) << c.handled; // always logged
+        EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error: ")) << c.handled; // always logged
     }
 }
 
@@ -207,7 +207,7 @@ TEST(LuaErrors, AGameThatReplacesRuntimeGetsAReportedError)
         EXPECT_FALSE(key.GetResult()) << value;
         EXPECT_EQ(0, lua_gettop(h.Runtime().L())) << value;
         EXPECT_EQ(0, h.Platform().GetRuntimeDepth()) << value;
-        EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error\n")) << value << text;
+        EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error: ")) << value << text;
         bool reported = std::string::npos != text.find("the 'resize' event cannot be delivered")
                      || std::string::npos != text.find("no fields");
         EXPECT_TRUE(reported) << value << text;

@@ -1,6 +1,7 @@
 #include "Bundle.h"
 
 #include "ArchiveTool.h"
+#include "BuildSettings.h"
 #include "Core/FileUtils.h"
 
 #include <algorithm>
@@ -98,32 +99,11 @@ bool Compile(const char* luac, const std::string& source, const std::string& chu
     return true;
 }
 
-std::string EscapeXml(const std::string& text)
+// The Info.plist of a game that brings none: named after its folder, with
+// the keys of its build.settings, as the phone's build step writes them.
+bool WriteInfo(const std::string& path, const std::string& game)
 {
-    std::string out;
-    for (char c : text)
-    {
-        switch (c)
-        {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
-bool WriteInfo(const std::string& path, const std::string& displayName)
-{
-    std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<plist version=\"1.0\">\n"
-        "<dict>\n"
-        "\t<key>CFBundleDisplayName</key>\n"
-        "\t<string>" + EscapeXml(displayName) + "</string>\n"
-        "</dict>\n"
-        "</plist>\n";
+    const std::string text = Kel::BuildSettings::InfoPlist(game, BaseName(game).c_str());
     if (text.size() != Kel_WriteFile(path.c_str(), text.data(), text.size()))
     {
         fprintf(stderr, "zlv: cannot write '%s'\n", path.c_str());
@@ -192,7 +172,7 @@ bool Build(const std::string& game, const std::string& bundle, const char* luac,
         }
         hasInfo = hasInfo || rel == kInfoName;
     }
-    return hasInfo || WriteInfo(bundle + "/" + kInfoName, BaseName(game));
+    return hasInfo || WriteInfo(bundle + "/" + kInfoName, game);
 }
 
 } // namespace

@@ -19,8 +19,10 @@
 // count.
 //
 // --screenshot saves the last picture shown (the game with anything drawn
-// over it) as a PNG. --size sets the screen in pixels (default: the content
-// size of config.lua, else 320x480). --events replays timed input and
+// over it) as a PNG. --size sets the window (or the off-screen surface) in
+// pixels; without it the screen is the content size of config.lua (else
+// 320x480) held upright, turned for a game that launches in landscape
+// (Info.plist, or build.settings in a game folder without one). --events replays timed input and
 // life-cycle changes from a text file; see KitEventScript.h for its format.
 // --camera picks what camera fills show: "test" a test source of numbered
 // frames, else a V4L2 device (default /dev/video0; without one camera fills
@@ -84,7 +86,8 @@ const char kUsage[] =
     "  --headless         run off screen even when a display is available\n"
     "  --frames N         run N frames, one frame period of game time each, as fast as possible, then exit\n"
     "  --screenshot FILE  save the last picture shown as a PNG file\n"
-    "  --size WxH         the screen's size in pixels (default: config.lua's content size, else 320x480)\n"
+    "  --size WxH         the window's size in pixels (default: config.lua's content size, else 320x480,\n"
+    "                     turned for a landscape game)\n"
     "  --events FILE      replay timed touches, keys and life-cycle changes from FILE\n"
     "  --camera SOURCE    camera pictures from \"test\" (numbered test frames) or a V4L2 device (default /dev/video0)\n"
     "  --startup-time     print how long after start the first frame was shown\n";
@@ -383,7 +386,11 @@ int main(int argc, char** argv)
         script.DeclareSources();
     }
 
+    // --size is the window's size whatever the game's orientation; the
+    // content size (or 320x480) is the screen held upright, which a
+    // landscape game turns.
     int width = options.width, height = options.height;
+    const bool fixedWindowSize = 0 != width;
     if (!width && !ReadContentSize(folder, width, height))
     {
         width = 320;
@@ -396,7 +403,7 @@ int main(int argc, char** argv)
         const size_t slash = folder.rfind('/');
         title = std::string::npos == slash ? folder : folder.substr(slash + 1);
     }
-    Kel::KitScreen::Configure((float)width, (float)height, 1.f, windowed, title.c_str());
+    Kel::KitScreen::Configure((float)width, (float)height, 1.f, windowed, title.c_str(), fixedWindowSize);
 
     // A frame count asks for a reproducible run: the clock advances one
     // frame period per redraw, however long the redraw took.

@@ -195,10 +195,15 @@ void WarnIfEmptyImage(lua_State* L, const Paint& paint, const char* filename)
 }
 
 // The frame index of the sheet forms of newImage and newImageRect: the
-// number taken toward zero; not positive, the first frame.
+// number taken toward zero; not positive, the first frame. A value that is
+// no number reads as 0 and so gives the first frame too, with the warning:
+// widget.newButton{ defaultFile = sheet } passes its base directory there.
 int32_t ReadFrameIndex(lua_State* L, int index)
 {
-    int32_t frameIndex = int32_t(LuaArgs::CheckInteger(L, index, INT32_MIN, INT32_MAX, LuaArgs::kTruncateFraction));
+    static constexpr LuaArgs::NumberRule kIndex = { INT32_MIN, INT32_MAX, true };
+    lua_Number number = 0;
+    LuaArgs::ToNumber(L, index, kIndex, number);
+    int32_t frameIndex = int32_t(number);
     if (frameIndex <= 0)
     {
         LuaArgs::Warning(L, "display.newImage( imageGroup, frameIndex ) given an invalid frameIndex (%d). Defaulting to 1",
@@ -843,20 +848,28 @@ int LuaLibDisplay::newMesh(lua_State* L)
     }
     const int options = index;
 
+    // A table as parent replaces the positional one: its group, or none
+    // when it is no group (a removed one included).
     lua_getfield(L, options, "parent");
     if (lua_istable(L, -1))
     {
         LuaArgs::Problem problem;
         DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, -1, problem);
-        if (LuaArgs::kRemoved == problem)
-        {
-            LuaArgs::ArgError(L, options, "field 'parent': display object was removed");
-        }
         parent = object ? object->AsGroupObject() : nullptr;
     }
     lua_pop(L, 1);
-    position.x = Real(LuaArgs::OptNumberField(L, options, "x", position.x));
-    position.y = Real(LuaArgs::OptNumberField(L, options, "y", position.y));
+    // Numbers override the position; other values are not looked at.
+    for (Real* coordinate : { &position.x, &position.y })
+    {
+        const char* key = &position.x == coordinate ? "x" : "y";
+        lua_getfield(L, options, key);
+        const bool number = LUA_TNUMBER == lua_type(L, -1);
+        lua_pop(L, 1);
+        if (number)
+        {
+            *coordinate = Real(LuaArgs::OptNumberField(L, options, key, *coordinate));
+        }
+    }
     lua_getfield(L, options, "hasZ");
     const bool hasZ = LuaArgs::Truth(L, -1);
     lua_pop(L, 1);
@@ -1312,7 +1325,8 @@ int NewTextObject(lua_State* L, bool isEmbossed)
         fontIndex = index;
         if (LUA_TNUMBER == lua_type(L, index + 1))
         {
-            fontSize = LuaArgs::CheckReal(L, index + 1, LuaArgs::kSize);
+            // Any number: one that is no size asks for the standard one.
+            fontSize = Real(lua_tonumber(L, index + 1));
         }
     }
 

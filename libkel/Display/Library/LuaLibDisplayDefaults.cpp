@@ -75,44 +75,38 @@ uint8_t ByteOf(lua_Number v)
     return uint8_t(int(wrapped) & 0xFF);
 }
 
-// One channel of a colour. The arguments of a call (strict) must be
-// numbers: NaN, and values that are no number, raise the argument error;
-// nil in a slot reads as 0, and levels out of range are clamped. The values
-// of a colour array read as 0 when they are no number.
-uint8_t Channel(lua_State* L, int index, bool isBytes, bool strict)
+// One channel of a colour, of a call's arguments or of a colour array: a
+// value that is no number (nil, a string, NaN) reads as 0, as the colour
+// grammar has it, and levels out of range are clamped.
+uint8_t Channel(lua_State* L, int index, bool isBytes)
 {
-    if (strict && !lua_isnil(L, index))
-    {
-        const lua_Number v = LuaArgs::CheckNumber(L, index, isBytes ? LuaArgs::kFinite : LuaArgs::kLevel);
-        return isBytes ? ByteOf(v) : FloatChannel(v);
-    }
     const lua_Number v = LuaArgs::NumberOr(L, index, 0);
     return isBytes ? ByteOf(v) : FloatChannel(v);
 }
 
 // The colour of the values from index on: gray; gray, alpha; r, g, b;
 // r, g, b, a.
-Color ReadColor(lua_State* L, int index, bool isBytes, bool strict)
+Color ReadColor(lua_State* L, int index, bool isBytes)
 {
     index = Lua::Normalize(L, index);
     RGBA c = { 0, 0, 0, 255 };
     const int n = lua_gettop(L) - index;
     if (n >= 2)
     {
-        c.r = Channel(L, index, isBytes, strict);
-        c.g = Channel(L, index + 1, isBytes, strict);
-        c.b = Channel(L, index + 2, isBytes, strict);
+        c.r = Channel(L, index, isBytes);
+        c.g = Channel(L, index + 1, isBytes);
+        c.b = Channel(L, index + 2, isBytes);
         if (n >= 3)
         {
-            c.a = Channel(L, index + 3, isBytes, strict);
+            c.a = Channel(L, index + 3, isBytes);
         }
     }
     else
     {
-        c.r = c.g = c.b = Channel(L, index, isBytes, strict);
+        c.r = c.g = c.b = Channel(L, index, isBytes);
         if (n >= 1)
         {
-            c.a = Channel(L, index + 1, isBytes, strict);
+            c.a = Channel(L, index + 1, isBytes);
         }
     }
     return c.Pack();
@@ -456,17 +450,17 @@ Paint* ReadPaint(lua_State* L, int index, int depth)
 
 Color LuaLibDisplay::ToColor(lua_State* L, int index, bool isBytes)
 {
-    return ReadColor(L, index, isBytes, true);
+    return ReadColor(L, index, isBytes);
 }
 
 Color LuaLibDisplay::ToColorBytes(lua_State* L, int index)
 {
-    return ReadColor(L, index, true, true);
+    return ReadColor(L, index, true);
 }
 
 Color LuaLibDisplay::ToColorFloat(lua_State* L, int index)
 {
-    return ReadColor(L, index, false, true);
+    return ReadColor(L, index, false);
 }
 
 void LuaLibDisplay::ArrayToColor(lua_State* L, int index, Color& color, bool isBytes)
@@ -486,7 +480,7 @@ void LuaLibDisplay::ArrayToColor(lua_State* L, int index, Color& color, bool isB
     {
         lua_rawgeti(L, index, i);
     }
-    color = ReadColor(L, -count, isBytes, false);
+    color = ReadColor(L, -count, isBytes);
     lua_pop(L, count);
 }
 
@@ -704,9 +698,14 @@ int LuaLibDisplay::setDefault(lua_State* L)
         case kDepthClearValue:
         case kDepthComponentClearValue:
         {
-            // Out of 0..1 the value is ignored.
-            const lua_Number v = LuaArgs::CheckNumber(L, 2, LuaArgs::kFinite);
-            if (v >= 0 && v <= 1)
+            // A number out of 0..1 (NaN included) is ignored.
+            lua_Number v = 0;
+            const LuaArgs::Problem problem = LuaArgs::ToNumber(L, 2, LuaArgs::kAnyNumber, v);
+            if (LuaArgs::kWrongType == problem)
+            {
+                LuaArgs::TypeError(L, 2, "number");
+            }
+            if (LuaArgs::kFine == problem && v >= 0 && v <= 1)
             {
                 (kDepthClearValue == k ? d.depthClearValue : d.depthComponentClearValue) = float(v);
             }

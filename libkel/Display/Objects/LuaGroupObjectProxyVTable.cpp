@@ -207,13 +207,23 @@ int LuaGroupObjectProxyVTable::Remove(lua_State* L, GroupObject* group, int inde
 
 int LuaGroupObjectProxyVTable::RemoveChild(lua_State* L, GroupObject* group, DisplayObject* child)
 {
-    // A removed group waits in a holding stage; its children are out of the
-    // tree with it.
     StageObject* stage = group->GetStageLink();
-    MStageHost* host = LuaDisplayObjectProxyVTable::HostOf(L, stage);
-    if (!stage || IsHoldingStage(host, stage))
+    if (!stage)
     {
         LuaArgs::Raise(L, "ERROR: attempt to remove an object that's already been removed from the stage or whose parent/ancestor group has already been removed");
+    }
+    MStageHost* host = LuaDisplayObjectProxyVTable::HostOf(L, stage);
+    if (IsHoldingStage(host, group))
+    {
+        // Removed before and waiting to be collected: removing it again
+        // changes nothing. (A child of a removed group is taken out of it
+        // as any child is: its group's stage link is the holding stage.)
+        if (!child || group->Find(child) < 0)
+        {
+            return 0;
+        }
+        child->PushProxy(L);
+        return 1;
     }
 
     if (!child || !group->ReleaseChild(child))

@@ -72,20 +72,8 @@ bool LuaDrawableProperties::ReadPaint(lua_State* L, int valueIndex, const char* 
     return true;
 }
 
-Paint* LuaDrawableProperties::CheckPaint(lua_State* L, int arg)
+Paint* LuaDrawableProperties::PaintArgument(lua_State* L, int arg)
 {
-    switch (lua_type(L, arg))
-    {
-        case LUA_TNUMBER:
-            LuaArgs::CheckNumber(L, arg, LuaArgs::kLevel);
-            break;
-        case LUA_TNIL:
-        case LUA_TNONE:
-        case LUA_TTABLE:
-            break;
-        default:
-            LuaArgs::TypeError(L, arg, "paint");
-    }
     return LuaLibDisplay::NewPaint(L, arg);
 }
 

@@ -38,9 +38,10 @@ public:
     // names no paint, which removes the paint. Any other value is refused
     // with a warning (false): the object keeps its paint.
     static bool ReadPaint(lua_State* L, int valueIndex, const char* key, Paint*& paint);
-    // The same for the paint argument arg of a method: a value that is no
-    // paint raises the argument error.
-    static Paint* CheckPaint(lua_State* L, int arg);
+    // The paint argument arg of a method: a value that is no paint (nil, a
+    // string) gives none, which removes the paint, as the paint reader has
+    // it.
+    static Paint* PaintArgument(lua_State* L, int arg);
 
     // Pushes the paint's userdata (nil without a paint); answers 1.
     static int PushPaint(lua_State* L, Paint* paint);

@@ -130,7 +130,7 @@ int setStroke(lua_State* L)
 {
     if (LineObject* line = ToLine(L))
     {
-        line->SetStroke(LuaDrawableProperties::CheckPaint(L, 2));
+        line->SetStroke(LuaDrawableProperties::PaintArgument(L, 2));
     }
     return 0;
 }

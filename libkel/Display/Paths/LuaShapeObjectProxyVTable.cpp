@@ -124,7 +124,7 @@ int setFillColor(lua_State* L)
     if (lua_istable(L, 2))
     {
         // A gradient table: the paint reader turns it into a gradient paint.
-        shape->SetFill(LuaDrawableProperties::CheckPaint(L, 2));
+        shape->SetFill(LuaDrawableProperties::PaintArgument(L, 2));
     }
     else if (shape->GetFill())
     {

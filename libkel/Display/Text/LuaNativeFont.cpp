@@ -105,8 +105,13 @@ int LuaNativeFont::PushFont(lua_State* L, PlatformFont* font)
 PlatformFont* LuaNativeFont::CreateFont(lua_State* L, const MPlatform& platform, int index, float size)
 {
     const bool sized = std::isfinite(size) && size >= 1.0f;
-    if (const PlatformFont* font = ToFont(L, index))
+    const int type = lua_type(L, index);
+    // A userdata that is not one of the two constants must be a font object:
+    // another one (a directory constant, an image sheet) is the game's
+    // mistake, not a request for the system font.
+    if ((LUA_TUSERDATA == type || LUA_TLIGHTUSERDATA == type) && ToSystemFont(L, index) < 0)
     {
+        const PlatformFont* font = CheckFont(L, index);
         PlatformFont* clone = font->CloneUsing(LuaContext::GetAllocator(L));
         if (clone && sized)
         {
@@ -119,7 +124,6 @@ PlatformFont* LuaNativeFont::CreateFont(lua_State* L, const MPlatform& platform,
         Runtime* runtime = LuaContext::GetRuntime(L);
         size = platform.GetStandardFontSize() * (runtime ? runtime->GetDisplay().GetContentScaleX() : 1.0f);
     }
-    const int type = lua_type(L, index);
     if (LUA_TSTRING == type || LUA_TNUMBER == type)
     {
         // A copy, so that a number is not turned into a string in place.

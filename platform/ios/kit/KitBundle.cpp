@@ -2,6 +2,7 @@
 
 #include "platform/ios/kit/KitFileManager.h"
 
+#include "BuildSettings.h"
 #include "Core/Log.h"
 
 #include <plist/plist.h>
@@ -23,14 +24,10 @@ std::unique_ptr<KitBundle>& MainBundleSlot()
     return *slot;
 }
 
-plist_t ReadInfo(const std::string& path, std::map<std::string, std::string>& info)
+// The property list of the bytes read from path; null (with a warning) when
+// they hold no dictionary at the top.
+plist_t ParseInfo(const std::string& bytes, const std::string& path, std::map<std::string, std::string>& info)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        return nullptr;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     plist_t root = nullptr;
     if (!bytes.empty())
     {
@@ -73,6 +70,24 @@ plist_t ReadInfo(const std::string& path, std::map<std::string, std::string>& in
     return root;
 }
 
+// Info.plist, or for a folder without one the keys its build.settings gives,
+// as the phone's build step writes them.
+plist_t ReadInfo(const std::string& folder, std::map<std::string, std::string>& info)
+{
+    const std::string path = folder + "/Info.plist";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        if (!BuildSettings::Exists(folder))
+        {
+            return nullptr;
+        }
+        return ParseInfo(BuildSettings::InfoPlist(folder, nullptr), folder + "/" + BuildSettings::kFileName, info);
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseInfo(bytes, path, info);
+}
+
 } // anonymous namespace
 
 const KitBundle& KitBundle::MainBundle()
@@ -95,7 +110,7 @@ KitBundle::KitBundle(const char* path)
     fInfo(),
     fInfoPlist(nullptr)
 {
-    fInfoPlist = ReadInfo(fPath + "/Info.plist", fInfo);
+    fInfoPlist = ReadInfo(fPath, fInfo);
 }
 
 KitBundle::~KitBundle()

@@ -1,6 +1,8 @@
 // Kel::KitBundle: an application bundle on disk: a folder whose resources
 // sit at its top level, with an optional Info.plist (binary or XML) for the
-// application's identity and the host's settings. The main bundle is the
+// application's identity and the host's settings. A game folder without an
+// Info.plist takes the keys its build.settings gives (BuildSettings), as
+// the phone's build step writes them into the bundle. The main bundle is the
 // game the process runs; the host sets its folder at launch, and until then
 // it is the working folder.
 #ifndef KEL_PLATFORM_IOS_KIT_KITBUNDLE_H

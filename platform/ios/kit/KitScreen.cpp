@@ -1,5 +1,7 @@
 #include "platform/ios/kit/KitScreen.h"
 
+#include <utility>
+
 namespace Kel {
 
 namespace {
@@ -8,6 +10,8 @@ float sWidth = 320.f;
 float sHeight = 480.f;
 float sScale = 1.f;
 bool sWindowed = false;
+bool sFixedWindowSize = false;
+int sInterfaceOrientation = 1;
 
 std::string& TitleText()
 {
@@ -22,13 +26,27 @@ float KitScreen::Height() { return sHeight; }
 float KitScreen::Scale() { return sScale; }
 bool KitScreen::IsWindowed() { return sWindowed; }
 const std::string& KitScreen::Title() { return TitleText(); }
+int KitScreen::InterfaceOrientation() { return sInterfaceOrientation; }
 
-void KitScreen::Configure(float width, float height, float scale, bool windowed, const char* title)
+void KitScreen::SetInterfaceOrientation(int interfaceOrientation)
+{
+    const int orientation = interfaceOrientation >= 1 && interfaceOrientation <= 4 ? interfaceOrientation : 1;
+    if (!sFixedWindowSize && IsLandscape(orientation) != IsLandscape(sInterfaceOrientation))
+    {
+        std::swap(sWidth, sHeight);
+    }
+    sInterfaceOrientation = orientation;
+}
+
+void KitScreen::Configure(float width, float height, float scale, bool windowed, const char* title,
+                          bool fixedWindowSize)
 {
     sWidth = width > 0.f ? width : 320.f;
     sHeight = height > 0.f ? height : 480.f;
     sScale = scale > 0.f ? scale : 1.f;
     sWindowed = windowed;
+    sFixedWindowSize = fixedWindowSize;
+    sInterfaceOrientation = 1;
     TitleText() = title ? title : "Zolvin";
 }
 

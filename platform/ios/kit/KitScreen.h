@@ -1,6 +1,12 @@
 // Kel::KitScreen: the main screen, the counterpart of the device's screen:
-// its bounds in points, its scale, and whether it is a window on a display
-// or an off-screen picture. The host sets it before the first view loads.
+// its bounds in points as the interface shows them, its scale, the
+// interface's orientation on it, and whether it is a window on a display or
+// an off-screen picture. The host sets it before the first view loads.
+//
+// The bounds turn with the interface, as a phone's do: a screen configured
+// 320 x 480 is 480 x 320 in a landscape interface. A host that fixes the
+// window's size (the player's --size) keeps the bounds as given whatever the
+// orientation; the upright screen is then the turned one.
 #ifndef KEL_PLATFORM_IOS_KIT_KITSCREEN_H
 #define KEL_PLATFORM_IOS_KIT_KITSCREEN_H
 
@@ -17,7 +23,18 @@ public:
     static bool IsWindowed();
     static const std::string& Title();
 
-    static void Configure(float width, float height, float scale, bool windowed, const char* title);
+    // The interface orientation (UIKit's numbering: 1 portrait, 2 portrait
+    // upside down, 3 landscape right, 4 landscape left); 1 until set.
+    static int InterfaceOrientation();
+    static bool IsLandscape(int interfaceOrientation) { return 3 == interfaceOrientation || 4 == interfaceOrientation; }
+    // Turns the interface; any value but 1 to 4 is portrait. The bounds
+    // swap when landscape-ness changes, unless the window's size is fixed.
+    static void SetInterfaceOrientation(int interfaceOrientation);
+
+    // width x height points in a portrait interface, or, with
+    // fixedWindowSize, in every orientation.
+    static void Configure(float width, float height, float scale, bool windowed, const char* title,
+                          bool fixedWindowSize = false);
 };
 
 } // namespace Kel

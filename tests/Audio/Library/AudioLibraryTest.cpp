@@ -165,7 +165,12 @@ TEST(AudioLibrary, VolumesChannelsAndTheirAnswers)
         { "return audio.supportsSessionProperty, audio.MixMode == 0x61636174, audio.PlayAndRecordMixMode == "
           "0x706c6172",
           "true true true", nullptr },
-        { "return audio.reserveChannels(2), audio.reservedChannels, audio.findFreeChannel()",
+        // A count is kept as given, past the channels there are too; a
+        // negative one only asks; a fraction is dropped.
+        { "return audio.reserveChannels(40), audio.reserveChannels(-5), audio.countUnreservedFreeChannels(), "
+          "audio.findFreeChannel()",
+          "40 40 0 0 0", nullptr },
+        { "return audio.reserveChannels(2.9), audio.reservedChannels, audio.findFreeChannel()",
           "2 2 3 " , nullptr },
         { "return audio.play(h), audio.usedChannels", "3 ", nullptr },
         { "return audio.getChannelFromSource(audio.getSourceFromChannel(3)), audio.getChannelFromSource(0)", "3 0",

@@ -117,9 +117,9 @@ const Kind kSize = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNum
 // magnitude, as it always has.
 const Kind kShapeSize = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kRealHuge),
                           Ok, Arg(kNumberString), Arg(kNumberTable), Arg(kNumberFunction), Arg(kNumberTable) };
-// A size, optional: only a number is taken as one.
-const Kind kOptionalSize = { Ok, Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kSizeHuge),
-                             Arg(kSizeNegative), Ok, Ok, Ok, Ok };
+// A font size, optional: only a number is taken as one, and a number that
+// is no size asks for the standard size.
+const Kind kOptionalSize = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
 // A size, nil for none.
 const Kind kSizeOrNil = { Ok, Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kSizeHuge),
                           Arg(kSizeNegative), Arg(kNumberString), Arg(kNumberTable), Arg(kNumberFunction),
@@ -127,14 +127,16 @@ const Kind kSizeOrNil = { Ok, Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegIn
 // A position of an optional pair: only two numbers are a position.
 const Kind kOptionalPosition = { Ok, Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kRealHuge), Ok, Ok,
                                  Ok, Ok, Ok };
-// A colour channel of a call: nil reads 0, levels are clamped.
-const Kind kChannel = { Ok, Arg(kNumberNaN), Ok, Ok, Ok, Ok, Arg(kNumberString), Arg(kNumberTable),
-                        Arg(kNumberFunction), Arg(kNumberTable) };
+// A colour channel of a call: what is no number reads 0, levels are
+// clamped.
+const Kind kChannel = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
 // The first value of setFillColor: a channel, or a gradient or colour table.
-const Kind kFillColor = { Ok, Arg(kNumberNaN), Ok, Ok, Ok, Ok, Arg(kNumberString), Ok, Arg(kNumberFunction), Ok };
-// A paint: a colour number, a paint table, nil for none.
-const Kind kPaint = { Ok, Arg(kNumberNaN), Ok, Ok, Ok, Ok, Arg("paint expected, got string"), Ok,
-                      Arg("paint expected, got function"), Ok };
+const Kind kFillColor = kChannel;
+// A depth clear value: a number, stored only within 0..1.
+const Kind kDepthValue = { Arg(kNumberNil), Ok, Ok, Ok, Ok, Ok, Arg(kNumberString), Arg(kNumberTable),
+                           Arg(kNumberFunction), Arg(kNumberTable) };
+// A paint: a colour number, a paint table; any other value is none.
+const Kind kPaint = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
 const Kind kString = { Arg("string expected, got nil"), Ok, Ok, Ok, Ok, Ok, Ok, Arg("string expected, got table"),
                        Arg("string expected, got function"), Arg("string expected, got table") };
 const Kind kStringOrNil = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Arg("string expected, got table"),
@@ -156,9 +158,6 @@ const Kind kOnlyString = { Arg("string expected, got nil"), Arg("string expected
 const Kind kTruth = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
 // What a function takes as it comes and ignores when it is nothing it knows.
 const Kind kAnything = kTruth;
-// Any finite number.
-const Kind kFinite = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Ok, Ok,
-                       Arg(kNumberString), Arg(kNumberTable), Arg(kNumberFunction), Arg(kNumberTable) };
 // A 1-based index into a sprite's frames: refused out of range with a
 // warning naming the method.
 const Kind kSetFrame = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kIntHuge),
@@ -260,10 +259,21 @@ const Kind kImageRectSource = {
     Line("filename or image sheet expected, but got number"), OkLogged,
     Line("filename or image sheet expected, but got table"),
     Line("filename or image sheet expected, but got function"), Arg(kRemovedObject) };
-// The frame index of newImage's sheet form: not positive, the first frame.
-const Kind kImageFrame = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kIntHuge),
+// The frame index of the sheet forms of newImage and newImageRect: what is
+// no number reads 0; not positive, the first frame; past the sheet, the
+// last one.
+const char kFrameZero[] = "display.newImage( imageGroup, frameIndex ) given an invalid frameIndex (0). Defaulting to 1";
+const char kFrameTooFar[] = "given an invalid frameIndex (2147483647). Defaulting to max frame";
+const Kind kImageFrame = { Warn(kFrameZero), Warn(kFrameZero), Warn(kFrameTooFar),
+                           Warn("given an invalid frameIndex (-2147483648). Defaulting to 1"), Warn(kFrameTooFar),
                            Warn("display.newImage( imageGroup, frameIndex ) given an invalid frameIndex (-1). Defaulting to 1"),
-                           Arg(kNumberString), Arg(kNumberTable), Arg(kNumberFunction), Arg(kNumberTable) };
+                           Warn(kFrameZero), Warn(kFrameZero), Warn(kFrameZero), Warn(kFrameZero) };
+// newImageRect's: the same, but the paint takes a frame past the sheet as
+// its last one, silently.
+const Kind kImageRectFrame = { Warn(kFrameZero), Warn(kFrameZero), Ok,
+                               Warn("given an invalid frameIndex (-2147483648). Defaulting to 1"), Ok,
+                               Warn("display.newImage( imageGroup, frameIndex ) given an invalid frameIndex (-1). Defaulting to 1"),
+                               Warn(kFrameZero), Warn(kFrameZero), Warn(kFrameZero), Warn(kFrameZero) };
 // A snapshot's size: at most what a texture holds ('~': the limit is the
 // renderer's).
 const Kind kSnapshotSize = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf),
@@ -532,6 +542,8 @@ const std::vector<Function>& Functions()
         { "newImage", "", "display.newImage", { { "'sweep.png'", &kImageSource }, { "10", &kOptionalPosition },
               { "10", &kOptionalPosition } } },
         { "newImage", "", "display.newImage", { { "sheet", &kImageSource }, { "1", &kImageFrame } } },
+        { "newImageRect", "", "(function(s, i) return display.newImageRect(s, i, 8, 8) end)",
+              { { "sheet", &kImageRectSource }, { "1", &kImageRectFrame } } },
         { "newImageRect", "", "display.newImageRect", { { "'sweep.png'", &kImageRectSource },
               { "8", &kImageRectWidth }, { "8", &kImageRectHeight } } },
         { "newText", "", "display.newText", { { "'hi'", &kText }, { "10", &kCoordinate }, { "10", &kCoordinate },
@@ -545,7 +557,7 @@ const std::vector<Function>& Functions()
         { "setDefault", "", "display.setDefault", { { "'anchorX'", &kDefaultKeySet }, { "0.5", &kCoordinate } } },
         { "setDefault", "", "display.setDefault", { { "'fillColor'", &kDefaultKeySet }, { "1", &kChannel },
               { "1", &kChannel }, { "1", &kChannel } } },
-        { "setDefault", "", "display.setDefault", { { "'depthClearValue'", &kDefaultKeySet }, { "1", &kFinite } } },
+        { "setDefault", "", "display.setDefault", { { "'depthClearValue'", &kDefaultKeySet }, { "1", &kDepthValue } } },
         { "setStatusBar", "", "display.setStatusBar", { { "display.HiddenStatusBar", &kStatusBarMode } } },
         { "capture", kRect, "display.capture", { { "o", &kCaptureObject }, { "false", &kAnything } } },
         { "captureBounds", "", "display.captureBounds",

@@ -76,13 +76,17 @@ TEST_F(DefaultsTest, ColourGrammarOfFloatsBytesAndArrays)
         for _, c in ipairs(cases) do
             for i = 1, 4 do eq(c[3][i], c[2][i], c[1] .. " channel " .. i) end
         end
-        -- Arguments that are no colour channel are refused (they once read
-        -- as 0); a colour array's elements still read as 0.
-        local function has(text, message) return message and message:find(text, 1, true) end
-        assert(has("bad argument #1 to '?' (finite number expected, got nan)", errorOf(color, 0/0, 0, 0)))
-        assert(has("bad argument #2 to '?' (number expected, got string)", errorOf(color, 1, "x", 0)))
-        assert(has("bad argument #3 to '?' (number expected, got table)", errorOf(color, 1, 0, {})))
-        assert(has("bad argument #2 to '?' (finite number expected, got inf)", errorOf(colorBytes, 1, 1/0)))
+        -- Arguments that are no colour channel read as 0, as a colour
+        -- array's elements do.
+        local shapes = {
+            { "nan, 0, 0",      { color(0/0, 0, 0) },      { 0, 0, 0, 255 } },
+            { "1, 'x', 0",      { color(1, "x", 0) },      { 255, 0, 0, 255 } },
+            { "1, 0, {}",       { color(1, 0, {}) },       { 255, 0, 0, 255 } },
+            { "bytes 1, inf",   { colorBytes(1, 1/0) },    { 1, 1, 1, 0 } },
+        }
+        for _, c in ipairs(shapes) do
+            for i = 1, 4 do eq(c[3][i], c[2][i], c[1] .. " channel " .. i) end
+        end
         local a = { arrayColor({ 0/0, "x", {} }) }
         for i = 1, 4 do eq(({ 0, 0, 0, 255 })[i], a[i], "array of no numbers, channel " .. i) end
     )LUA"));

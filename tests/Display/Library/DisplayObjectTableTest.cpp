@@ -288,9 +288,12 @@ TEST_F(DisplayObjectTable, RemoveSelfReturnsTheTableOnceAndRootsStayPut)
 {
     EXPECT_EQ("true nil nil 0", d.Results(std::string(kPrologue)
         + "local t = r:removeSelf() return t == r, r.parent, r.stage, display.getCurrentStage().numChildren - 1"));
-    // Removing again before the collection: the object is out of the tree.
-    EXPECT_NE(std::string::npos, d.Results(std::string(kPrologue) + "r:removeSelf() r:removeSelf()")
-        .find("ERROR: attempt to remove an object that's already been removed from the stage"));
+    // Removing again before the collection changes nothing and says
+    // nothing: the object waits to be collected.
+    std::string log;
+    EXPECT_EQ("true nil true", d.Results(std::string(kPrologue)
+        + "r:removeSelf() local t = r:removeSelf() return t == r, r.parent, display.remove(r) == nil", &log));
+    EXPECT_EQ("", log);
     // The stage is a root: removeSelf answers nothing and changes nothing.
     EXPECT_EQ("0 true", d.Results("local s = display.getCurrentStage() return select('#', s:removeSelf()), s.stage == s"));
     // Once collected, the former proxy is a plain table.

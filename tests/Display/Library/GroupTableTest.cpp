@@ -125,10 +125,10 @@ TEST_F(GroupTable, RemoveByChildOrIndex)
         { "return select('#', g:remove(9))", "1" },
         // the removed object keeps its fields and its table until collected
         { "a.tag = 'kept' g:remove(a) return a.tag, a.x, a.parent, a.stage", "kept 0 nil nil" },
-        // a group that was removed cannot give up children
-        { "g:removeSelf() g:remove(1)",
-          "error: test.lua:6: ERROR: attempt to remove an object that's already been removed from the stage or "
-          "whose parent/ancestor group has already been removed" },
+        // a group removed in the same frame still gives up its children,
+        // which wait for collection as it does
+        { "g:removeSelf() local t = g:remove(1) return t == a, a.parent, g.numChildren, b:removeSelf() == b",
+          "true nil 1 true" },
         // re-inserted, it can again
         { "g:removeSelf() c.parent:insert(g) return g:remove(1) == a, g.parent == display.getCurrentStage()",
           "true true" },

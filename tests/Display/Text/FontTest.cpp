@@ -5,6 +5,8 @@
 #include "Core/Allocator.h"
 #include "Core/Log.h"
 #include "tests/Support/CaptureStdout.h"
+#include "tests/Support/FontFiles.h"
+#include "tests/Support/HeadlessGame.h"
 #include "platform/ios/AppleUIFont.h"
 #include "platform/ios/HostStandIn.h"
 #include "platform/ios/kit/KitFont.h"
@@ -32,32 +34,7 @@ std::string SystemFontFile()
 // letters, so the copy is a font the system does not know.
 bool WriteRenamedFont(const std::string& path, const std::string& sixLetters)
 {
-    std::vector<uint8_t> bytes = ReadFile(SystemFontFile());
-    if (bytes.empty() || 6 != sixLetters.size())
-    {
-        return false;
-    }
-    const std::string from = "DejaVu";
-    for (size_t i = 0; i + 12 <= bytes.size(); i++)
-    {
-        if (0 == memcmp(&bytes[i], from.data(), 6))
-        {
-            memcpy(&bytes[i], sixLetters.data(), 6);
-        }
-        bool wide = true; // the same name in UTF-16 big-endian
-        for (size_t k = 0; k < 6 && wide; k++)
-        {
-            wide = 0 == bytes[i + 2 * k] && (uint8_t)from[k] == bytes[i + 2 * k + 1];
-        }
-        if (wide)
-        {
-            for (size_t k = 0; k < 6; k++)
-            {
-                bytes[i + 2 * k + 1] = (uint8_t)sixLetters[k];
-            }
-        }
-    }
-    return WriteFile(path, bytes);
+    return Kel::Test::WriteRenamedFont(SystemFontFile(), path, sixLetters);
 }
 
 struct LogCapture
@@ -172,6 +149,59 @@ TEST(AppleUIFont, GameFontFilesRegisterOnceAndAreFoundByName)
     ASSERT_TRUE(WriteRenamedFont(game.File("FromResources.ttf"), "KelRes"));
     EXPECT_STREQ("KelResSans", AppleUIFont("FromResources", nullptr, 12.f).Name());
     HostStandIn::SetResourcePath(nullptr);
+}
+
+// A font file without a PostScript name (name records 0 to 5 only) is
+// still the font its file name asks for: the face of that file, once
+// registered, and from the cache afterwards.
+TEST(AppleUIFont, AFontFileWithoutAPostScriptNameIsUsedFromItsFile)
+{
+    ScratchFolder game;
+    const std::string mono = Kel::Test::InstalledFontFile("DejaVu Sans Mono");
+    ASSERT_FALSE(mono.empty()) << "fonts-dejavu-core is needed (tools/setup.sh installs it)";
+    ASSERT_TRUE(Kel::Test::WriteRenamedFont(mono, game.File("Plain.ttf"), "KelNps", true));
+    ASSERT_EQ("", KitFontFace::PostScriptNameOfFile(game.File("Plain.ttf").c_str())) << "the copy has no name to find";
+
+    const size_t before = AppleUIFont::RegisteredFontFileCount();
+    LogCapture log;
+    for (const char* request : { "Plain", "Plain.ttf", "Plain" })
+    {
+        AppleUIFont font(request, game.Path().c_str(), 15.f);
+        const KitFont* native = static_cast<const KitFont*>(font.NativeObject());
+        ASSERT_NE(nullptr, native);
+        EXPECT_EQ(game.File("Plain.ttf"), native->GetFace()->GetPath()) << request;
+        EXPECT_FLOAT_EQ(15.f, font.Size()) << request;
+    }
+    EXPECT_EQ("", log.Finish());
+    EXPECT_EQ(before + 1, AppleUIFont::RegisteredFontFileCount());
+}
+
+// The same through a game: text set in the game's file font has that
+// font's (monospaced) advance, not the system font's, and nothing is
+// logged.
+TEST(GameFontFiles, TextInAFontFileWithoutAPostScriptNameUsesThatFont)
+{
+    Kel::Test::HeadlessGame game;
+    const std::string mono = Kel::Test::InstalledFontFile("DejaVu Sans Mono");
+    ASSERT_FALSE(mono.empty());
+    ASSERT_TRUE(Kel::Test::WriteRenamedFont(mono, game.Path() + "/Typewriter.ttf", "KelTyp", true));
+    game.Write("main.lua", R"lua(
+        local function width(font) return display.newText("iiiiiiii", 100, 100, font, 20).width end
+        FILE = width("Typewriter")
+        FILE_EXT = width("Typewriter.ttf")
+        OBJECT = display.newText("iiiiiiii", 100, 100, native.newFont("Typewriter", 20), 20).width
+        MONO = width("DejaVu Sans Mono")
+        SYSTEM = width(native.systemFont)
+    )lua");
+    Kel::Test::LogCapture capture;
+    ASSERT_TRUE(game.Start());
+    const std::string log = capture.Take();
+    EXPECT_EQ(std::string::npos, log.find("WARNING")) << log;
+    EXPECT_EQ(std::string::npos, log.find("ERROR")) << log;
+    EXPECT_EQ(game.Number("MONO"), game.Number("FILE"));
+    EXPECT_EQ(game.Number("MONO"), game.Number("FILE_EXT"));
+    EXPECT_EQ(game.Number("MONO"), game.Number("OBJECT"));
+    EXPECT_GT(game.Number("MONO"), game.Number("SYSTEM") + 20) << "i is narrow in the system font";
 }
 
 TEST(AppleUIFont, SizeChangesReplaceTheNativeFontOnlyWhenDifferent)

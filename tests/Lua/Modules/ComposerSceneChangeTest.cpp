@@ -220,8 +220,9 @@ TEST(ComposerSceneChange, AfterTheCurrentViewIsRemovedTheNextSceneStillBecomesCu
 // and answering input; a good call afterwards changes scenes.
 TEST(ComposerSceneChange, ABadCallRaisesAndChangesNothing)
 {
-    // A create that raises comes after the leaving scene heard hide "will";
-    // the rest changes nothing at all.
+    // A create that raises comes after the leaving scene heard hide "will":
+    // it is shown again (show "will" and "did"); the rest changes nothing
+    // at all.
     const struct { const char* module; const char* call; const char* error; const char* heard; } cases[] = {
         { nullptr, "composer.gotoScene('b', { effect = 'slideSideways' })",
           "test.lua:1: composer.gotoScene(): unknown effect 'slideSideways'", "" },
@@ -233,7 +234,8 @@ TEST(ComposerSceneChange, ABadCallRaisesAndChangesNothing)
         { "return 42", "composer.showOverlay('bad')", "test.lua:1: Attempting to load scene from invalid scene module (bad.lua)", "" },
         { "local s = require('composer').newScene()\n"
           "s:addEventListener('create', function() error('no level data') end)\nreturn s",
-          "composer.gotoScene('bad', 'slideLeft', 300)", "bad.lua:2: no level data", "a hide will" },
+          "composer.gotoScene('bad', 'slideLeft', 300)", "bad.lua:2: no level data",
+          "a hide will, a show will, a show did" },
         { "local s = require('composer').newScene()\n"
           "s:addEventListener('create', function() error('no level data') end)\nreturn s",
           "composer.showOverlay('bad', { effect = 'fade' })", "bad.lua:2: no level data", "" },
@@ -266,6 +268,55 @@ TEST(ComposerSceneChange, ABadCallRaisesAndChangesNothing)
         game.RunFrames(2);
         EXPECT_EQ("a hide will, b create, b show will, a hide did, b show did", game.Eval("takeNames()"));
     }
+}
+
+// While a scene's module runs, composer already names it current, and the
+// scene it leaves previous, as the game asked; the first scene has none
+// before it. A module that fails leaves the names as they were.
+TEST(ComposerSceneChange, TheSceneWhoseModuleRunsIsTheCurrentOne)
+{
+    HeadlessGame game;
+    const char* const kNames =
+        "NAMES = NAMES or {}\n"
+        "NAMES[#NAMES + 1] = tostring(composer.getSceneName('current')) .. '/' .. "
+        "tostring(composer.getSceneName('previous'))\n";
+    game.Write("a.lua", std::string(kNames) + "return require('composer').newScene()\n");
+    game.Write("b.lua", std::string(kNames) + "return require('composer').newScene()\n");
+    game.Write("bad.lua", std::string(kNames) + "error('broken level')\n");
+    game.Write("main.lua", std::string(kComposerPrelude) + "composer.gotoScene('a')\n");
+    ASSERT_TRUE(game.Start());
+    game.RunFrames(2);
+    EXPECT_NE("", game.Try("composer.gotoScene('bad')"));
+    EXPECT_EQ("a nil", game.Results("return composer.getSceneName('current'), composer.getSceneName('previous')"));
+    game.Run("composer.gotoScene('b')");
+    game.RunFrames(2);
+    EXPECT_EQ("a/nil bad/a b/a", game.Eval("table.concat(NAMES, ' ')"));
+    EXPECT_EQ("b a", game.Results("return composer.getSceneName('current'), composer.getSceneName('previous')"));
+}
+
+// A scene whose create raises: the scene that stays current hears it is
+// shown again, and what composer paused of it (its children's enterFrame
+// listeners) runs again.
+TEST(ComposerSceneChange, TheSceneThatStaysAfterAFailedChangeRunsOn)
+{
+    HeadlessGame game;
+    WriteScenes(game, { "a" });
+    game.Write("bad.lua", "local s = require('composer').newScene()\n"
+                          "s:addEventListener('create', function() error('no level data') end)\nreturn s");
+    game.Write("main.lua", std::string(kComposerPrelude) + "composer.gotoScene('a')\n");
+    ASSERT_TRUE(game.Start());
+    game.RunFrames(3);
+    game.Run("takeEvents() TICKS = 0\n"
+             "local r = display.newRect(composer.getScene('a').view, 0, 0, 10, 10)\n"
+             "function r:enterFrame() TICKS = TICKS + 1 end\n"
+             "Runtime:addEventListener('enterFrame', r)");
+    game.RunFrames(2);
+    EXPECT_EQ(2, game.Number("TICKS"));
+    EXPECT_NE(std::string::npos, game.Try("composer.gotoScene('bad')").find("no level data"));
+    EXPECT_EQ("a hide will, a show will, a show did", game.Eval("takeNames()"));
+    game.RunFrames(3);
+    EXPECT_EQ(5, game.Number("TICKS"));
+    EXPECT_EQ("a", game.Eval("composer.getSceneName('current')"));
 }
 
 // Entering from the right over the leaving scene, both eased by outQuad:

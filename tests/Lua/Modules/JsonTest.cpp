@@ -1,6 +1,8 @@
 // The json module over the embedded dkjson, as a game uses it.
 #include "LuaModuleTest.h"
 
+#include "tests/Support/HeadlessGame.h"
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -135,6 +137,33 @@ TEST_F(JsonLoading, NeedsNoLpeg)
         expectEq(package.loaded.lpeg, nil, 'lpeg never loaded')
         expectEq(package.loaded.dkjson.using_lpeg, nil, 'the plain Lua decoder')
     )lua");
+}
+
+// A game saves its score table with json.encode straight into a file and
+// prints it: encode answers the text alone, so neither the write nor the
+// printed line has anything after it.
+TEST(JsonGame, AScoreTableWrittenWithEncodeIsReadBack)
+{
+    Kel::Test::HeadlessGame game;
+    game.Write("main.lua", R"lua(
+        local json = require "json"
+        local scores = { { name = "ann", score = 120 }, { name = "bo", score = 95.5 } }
+        local path = system.pathForFile("scores.json", system.DocumentsDirectory)
+        local file = io.open(path, "w")
+        file:write(json.encode(scores))
+        file:close()
+        print("SAVED " .. select("#", json.encode(scores)), json.encode({ best = 120 }))
+        file = io.open(path, "r")
+        local back = json.decode(file:read("*a"))
+        file:close()
+        READ = back[1].name .. " " .. back[1].score .. " " .. back[2].name .. " " .. back[2].score
+    )lua");
+    Kel::Test::LogCapture capture;
+    ASSERT_TRUE(game.Start());
+    const std::string log = capture.Take();
+    EXPECT_EQ("ann 120 bo 95.5", game.Eval("READ"));
+    EXPECT_NE(std::string::npos, log.find("SAVED 1\t{\"best\":120}\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("\tnil")) << log;
 }
 
 } // namespace

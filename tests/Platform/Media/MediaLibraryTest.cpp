@@ -122,6 +122,8 @@ TEST_F(MediaLibrary, MissingFilesLogAndMakeNothing)
     const Case cases[] = {
         { "result = media.newEventSound('nothere.wav')", "WARNING: ", "failed to create event sound 'nothere.wav'" },
         { "result = media.newEventSound({})", nullptr, nullptr },
+        { "result = media.newEventSound(nil)", nullptr, nullptr },
+        { "result = media.newEventSound(true, system.DocumentsDirectory)", nullptr, nullptr },
         { "result = media.playEventSound('nothere.wav', system.DocumentsDirectory)",
           "WARNING: ", "failed to create event sound 'nothere.wav'" },
         { "result = media.save('nothere.png', system.DocumentsDirectory)",

@@ -120,6 +120,12 @@ TEST(SecureRequestGame, HttpsVerifiesThePeerAndThatItsCertificateNamesTheHost)
     game.SetMainFile("local CA, GOOD, OTHER = '" + d + "/ca.crt', " + good.port + ", " + other.port + "\n" + R"lua(
         local openssl = require "plugin.openssl"
         print("bn", type(openssl.bn), type(package.preload.plugin_luasec_https))
+        -- The native modules are also at the global paths of their names.
+        local loaded = package.loaded
+        print("globals", openssl == loaded.openssl, openssl.bn == loaded["openssl.bn"],
+              plugin_luasec_ssl.core == loaded["plugin_luasec_ssl.core"],
+              plugin_luasec_ssl.context == loaded["plugin_luasec_ssl.context"],
+              plugin_luasec_ssl.x509 == loaded["plugin_luasec_ssl.x509"])
         local https = require "plugin_luasec_https"
         local ltn12 = require "ltn12"
         local function get(url, params)
@@ -144,6 +150,7 @@ TEST(SecureRequestGame, HttpsVerifiesThePeerAndThatItsCertificateNamesTheHost)
     const std::string& out = r.output;
     auto has = [&out](const std::string& text) { return std::string::npos != out.find(text); };
     EXPECT_TRUE(has("bn\ttable\tfunction")) << out;
+    EXPECT_TRUE(has("globals\ttrue\ttrue\ttrue\ttrue\ttrue")) << out;
     EXPECT_TRUE(has("with the CA\thello over tls\t200")) << out;
     EXPECT_TRUE(has("by address\thello over tls\t200")) << out;
     EXPECT_TRUE(has("system CAs\tnil\t")) << out;
