@@ -3,10 +3,9 @@
 // header's size whose pixels are what could be decoded, and none crashes.
 // The address-sanitized run of these cases checks the decoders' reads and
 // writes as well.
-#include "tests/Support/BitmapTestSupport.h"
+#include "tests/Display/Textures/ImageFilePixels.h"
 
 #include "platform/ios/AppleImageFileBitmap.h"
-#include "platform/ios/HostStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +17,7 @@
 
 using namespace Kel;
 using namespace BitmapTest;
+using namespace ImageFilePixels;
 
 namespace {
 
@@ -43,17 +43,9 @@ const Sample kSamples[] = {
     {"avif", "-quality 80 AVIF:", 12},
 };
 
-class BadImageFilesTest : public testing::Test
+class BadImageFilesTest : public ImageFileFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is needed (tools/setup.sh installs it)";
-        ASSERT_FALSE(folder.Path().empty());
-        HostStandIn::SetMaxTextureSize(4096);
-        HostStandIn::SetMainScreenPixelSize(0, 0);
-    }
-
     std::vector<uint8_t> MakeSample(const Sample& sample)
     {
         std::string path = folder.File("sample");
@@ -68,8 +60,6 @@ protected:
         EXPECT_TRUE(WriteFile(path, bytes));
         return std::unique_ptr<AppleImageFileBitmap>(new AppleImageFileBitmap(path.c_str(), false));
     }
-
-    ScratchFolder folder;
 };
 
 TEST_F(BadImageFilesTest, FilesWithoutAWholeHeaderGiveNoImage)

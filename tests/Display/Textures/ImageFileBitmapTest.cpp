@@ -25,22 +25,9 @@ namespace {
 
 typedef DeviceOrientation D;
 
-class ImageFileBitmapTest : public testing::Test
+class ImageFileBitmapTest : public ImageFileFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is needed (tools/setup.sh installs it)";
-        ASSERT_FALSE(folder.Path().empty());
-        HostStandIn::SetMaxTextureSize(4096);
-        HostStandIn::SetMainScreenPixelSize(0, 0);
-    }
-    void TearDown() override
-    {
-        HostStandIn::SetMaxTextureSize(4096);
-        HostStandIn::SetMainScreenPixelSize(0, 0);
-    }
-
     std::string Make(const std::string& name, const std::string& arguments)
     {
         std::string path = folder.File(name);
@@ -51,8 +38,6 @@ protected:
         EXPECT_TRUE(RunShell("convert " + arguments + (prefixed ? "'" : " '") + path + "'")) << arguments;
         return path;
     }
-
-    ScratchFolder folder;
 };
 
 TEST_F(ImageFileBitmapTest, PngKindsDecodeToImageMagicksPixels)

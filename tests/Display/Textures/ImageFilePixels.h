@@ -7,6 +7,7 @@
 #include "tests/Support/BitmapTestSupport.h"
 
 #include "Display/Textures/PlatformBitmap.h"
+#include "platform/ios/HostStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,29 @@ struct Image
     std::vector<uint8_t> pixels;
 
     const uint8_t* At(uint32_t x, uint32_t y) const { return &pixels[((size_t)y * width + x) * channels]; }
+};
+
+// The image-file tests' fixture: a scratch folder, and a host with no
+// screen size and the usual texture limit, as every test leaves it.
+class ImageFileFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is needed (tools/setup.sh installs it)";
+        ASSERT_FALSE(folder.Path().empty());
+        Reset();
+    }
+    void TearDown() override { Reset(); }
+
+    ScratchFolder folder;
+
+private:
+    static void Reset()
+    {
+        Kel::HostStandIn::SetMaxTextureSize(4096);
+        Kel::HostStandIn::SetMainScreenPixelSize(0, 0);
+    }
 };
 
 // ImageMagick's own decode: size, then 8-bit RGBA (or grey).

@@ -33,22 +33,9 @@ const char* const kBlocks = "-size 8x8 xc:'rgb(230,40,30)' xc:'rgb(20,180,60)' x
                             "\\( -size 8x8 xc:'rgb(250,230,40)' xc:white xc:'rgb(10,10,10)' +append \\) -append "
                             "-alpha off";
 
-class ImageFormatsTest : public testing::Test
+class ImageFormatsTest : public ImageFileFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is needed (tools/setup.sh installs it)";
-        ASSERT_FALSE(folder.Path().empty());
-        HostStandIn::SetMaxTextureSize(4096);
-        HostStandIn::SetMainScreenPixelSize(0, 0);
-    }
-    void TearDown() override
-    {
-        HostStandIn::SetMaxTextureSize(4096);
-        HostStandIn::SetMainScreenPixelSize(0, 0);
-    }
-
     // Runs command with the file's path after it (convert's output, or a
     // FORMAT: prefix ending the command), then names the file decoy: what
     // it is must come from its bytes.
@@ -70,8 +57,6 @@ protected:
         EXPECT_TRUE(RunShell("convert " + arguments + " -depth 8 PNG:'" + path + "'"));
         return path;
     }
-
-    ScratchFolder folder;
 };
 
 struct FormatCase
