@@ -3,6 +3,7 @@
 // the PNG it was made from, and the screenshot's pixels of the two equal
 // within a level per channel (three for lossy coding). Files that are no
 // picture, or cut inside their header, are refused with the warning and nil.
+// A game of PNGs opens none of the other formats' libraries.
 #include "tests/Support/BitmapTestSupport.h"
 #include "tests/Support/GameFolder.h"
 #include "tests/Support/PngPixels.h"
@@ -222,6 +223,25 @@ end
             const size_t start = line == std::string::npos ? 0 : line + 1;
             EXPECT_EQ(start, r.output.find("zolvin: WARNING: ", start)) << r.output;
         }
+    }
+}
+
+TEST(ImageFormatsPlayer, AGameOfPngsLoadsNoOtherDecoder)
+{
+    ASSERT_TRUE(BitmapTest::HaveConvert()) << "ImageMagick's convert is needed (tools/setup.sh installs it)";
+    GameFolder game;
+    ASSERT_TRUE(BitmapTest::RunShell("convert -size 8x8 xc:red PNG:'" + game.Path() + "/red.png'"));
+    game.Write("main.lua", "print('shown', display.newImage('red.png') ~= nil)\n");
+    // The loader names every library it opens.
+    setenv("LD_DEBUG", "files", 1);
+    const Kel::Test::RunResult r = RunZolvin("--headless --frames 2 '" + game.Path() + "'");
+    unsetenv("LD_DEBUG");
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("shown\ttrue")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("file=libpng16.so")) << r.output;
+    for (const char* library : {"file=libgif.so", "file=libtiff.so", "file=libwebp", "file=libheif.so"})
+    {
+        EXPECT_EQ(std::string::npos, r.output.find(library)) << library;
     }
 }
 
