@@ -17,6 +17,7 @@ packages=(
   libopenal-dev libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
   sox libsox-fmt-all ffmpeg
   libcairo2-dev
+  libgif-dev libtiff-dev libwebp-dev libheif-dev libheif-examples
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
   libcurl4-openssl-dev libplist-dev libsqlite3-dev libssl-dev libicu-dev xdg-utils
   openssl locales

@@ -1,8 +1,12 @@
 // Kel::KitImage: an image as the host's image framework holds it (the
 // counterpart of an image source with its first image). It keeps the
-// compressed bytes of a PNG or JPEG file, or plain pixels handed over in
+// compressed bytes of a picture file, or plain pixels handed over in
 // memory, reads size and EXIF orientation up front and decodes only when
 // asked, so that an image costs its file size until its pixels are wanted.
+//
+// The file's format is found from its first bytes, whatever its name says:
+// PNG, JPEG, GIF (the first frame), BMP, TIFF (the first page), WebP (the
+// first frame) and HEIF (HEIC and AVIF, the primary image).
 //
 // Shared by reference count: bitmaps and in-memory images hold it through
 // std::shared_ptr, as the framework's objects are retained and released.
@@ -19,8 +23,19 @@ namespace Kel {
 class KitImage
 {
 public:
-    // Null when the file cannot be read or is not a complete PNG or JPEG
-    // header.
+    // What a format's decoder reads from the file's header.
+    struct Info
+    {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        int orientation = 0; // EXIF's 1 to 8; 0 when the file says nothing
+    };
+
+    // A format's decoder (KitImage.cpp lists them).
+    struct Format;
+
+    // Null when the file cannot be read or does not begin with a complete
+    // header of a format read here.
     static std::shared_ptr<KitImage> CreateWithContentsOfFile(const char* path);
     static std::shared_ptr<KitImage> CreateWithData(std::vector<uint8_t> data);
 
@@ -51,23 +66,15 @@ public:
 
     // Decodes into out (Width() * Height() * 4 bytes): straight-alpha RGBA,
     // opaque where the file has no alpha. A file that turns out damaged
-    // half-way leaves the rest of out as it was and answers false.
+    // half-way gives what could be decoded before the damage and answers
+    // false.
     bool DecodeRGBA(uint8_t* out) const;
 
 private:
-    enum Kind
-    {
-        kPNG,
-        kJPEG,
-        kPixels,
-    };
+    // A null format: data holds the pixels themselves.
+    KitImage(const Format* format, std::vector<uint8_t> data, uint32_t width, uint32_t height, int orientation);
 
-    KitImage(Kind kind, std::vector<uint8_t> data, uint32_t width, uint32_t height, int orientation);
-
-    bool DecodePNG(uint8_t* out) const;
-    bool DecodeJPEG(uint8_t* out) const;
-
-    Kind fKind;
+    const Format* fFormat;
     std::vector<uint8_t> fData;
     uint32_t fWidth;
     uint32_t fHeight;

@@ -94,6 +94,22 @@ void Premultiply(uint8_t* rgba, size_t pixelCount)
     }
 }
 
+void Unpremultiply(uint8_t* rgba, size_t pixelCount)
+{
+    for (size_t i = 0; i < pixelCount; i++, rgba += 4)
+    {
+        unsigned alpha = rgba[3];
+        if (0 != alpha && 255 != alpha)
+        {
+            for (int c = 0; c < 3; c++)
+            {
+                unsigned straight = (rgba[c] * 255u + alpha / 2) / alpha;
+                rgba[c] = (uint8_t)(straight < 255 ? straight : 255);
+            }
+        }
+    }
+}
+
 void GreyOverBlack(const uint8_t* rgba, size_t pixelCount, uint8_t* grey)
 {
     for (size_t i = 0; i < pixelCount; i++, rgba += 4)

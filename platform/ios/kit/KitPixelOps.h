@@ -37,6 +37,10 @@ void Apply(Turn turn, const uint8_t* src, uint32_t width, uint32_t height, uint3
 // Straight RGBA to premultiplied, rounding to nearest.
 void Premultiply(uint8_t* rgba, size_t pixelCount);
 
+// Premultiplied RGBA back to straight, rounding to nearest (a colour above
+// its alpha, which a damaged file may hold, saturates).
+void Unpremultiply(uint8_t* rgba, size_t pixelCount);
+
 // RGBA drawn over black into one grey channel (luma of the premultiplied
 // colour).
 void GreyOverBlack(const uint8_t* rgba, size_t pixelCount, uint8_t* grey);
