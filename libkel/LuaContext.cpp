@@ -324,6 +324,7 @@ int OpenLpeg(lua_State* L)
 // that `require` reports them as not found.
 const struct { const char* module; const char* chunk; } kEmbeddedModules[] =
 {
+    { "ZolvinArgs", "ZolvinArgs" },
     { "re", "re" },
     { "easing", "easing" },
     { "launchpad", "launchpad" },
