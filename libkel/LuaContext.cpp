@@ -7,6 +7,7 @@
 #include "LuaInterrupt.h"
 #include "LuaProxy.h"
 #include "LuaProxyConstant.h"
+#include "LuaStackGuard.h"
 #include "LuaUserdataProxy.h"
 #include "Core/MCriticalSection.h"
 #include "LuaOpeners.h"
@@ -278,12 +279,13 @@ int Print(lua_State* L)
     luaL_pushresult(&buffer);
     printf("%s\n", lua_tostring(L, -1));
     fflush(stdout);
+    lua_pop(L, 2); // the line and tostring: the stack as it came
     return 0;
 }
 
 int OpenBaseLibrary(lua_State* L)
 {
-    static const luaL_Reg kFunctions[] = { { "print", Print }, { nullptr, nullptr } };
+    static const luaL_Reg kFunctions[] = { { "print", KEL_LUA_CHECKED(Print) }, { nullptr, nullptr } };
     luaL_register(L, "zolvinbaselib", kFunctions);
     return 1;
 }
@@ -324,6 +326,7 @@ int OpenLpeg(lua_State* L)
 // that `require` reports them as not found.
 const struct { const char* module; const char* chunk; } kEmbeddedModules[] =
 {
+    { "ZolvinArgs", "ZolvinArgs" },
     { "re", "re" },
     { "easing", "easing" },
     { "launchpad", "launchpad" },

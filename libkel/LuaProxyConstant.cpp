@@ -2,6 +2,7 @@
 
 #include "Lua.h"
 #include "LuaProxyVTable.h"
+#include "LuaStackGuard.h"
 #include "MLuaProxyable.h"
 
 namespace Kel {
@@ -44,8 +45,8 @@ void LuaProxyConstant::Initialize(lua_State* L)
 {
     static const luaL_Reg kFunctions[] =
     {
-        { "__index", Index },
-        { "__gc", Finalizer },
+        { "__index", KEL_LUA_CHECKED(Index) },
+        { "__gc", KEL_LUA_CHECKED(Finalizer) },
         { nullptr, nullptr }
     };
     Lua::InitializeMetatable(L, kMetatableName, kFunctions);

@@ -3,6 +3,7 @@
 #include "Core/String.h"
 #include "Core/StringHash.h"
 #include "Lua.h"
+#include "LuaStackGuard.h"
 #include "MLuaUserdataAdapter.h"
 #include "ZolvinPlugin.h"
 
@@ -81,9 +82,9 @@ void LuaUserdataProxy::Initialize(lua_State* L)
 {
     static const luaL_Reg kFunctions[] =
     {
-        { "__index", IndexFromBase0 },
-        { "__newindex", NewIndex },
-        { "__gc", Finalizer },
+        { "__index", KEL_LUA_CHECKED(IndexFromBase0) },
+        { "__newindex", KEL_LUA_CHECKED(NewIndex) },
+        { "__gc", KEL_LUA_CHECKED(Finalizer) },
         { nullptr, nullptr }
     };
     Lua::InitializeMetatable(L, kMetatableName, kFunctions);

@@ -501,12 +501,12 @@ int LuaLibNative::Open(lua_State* L)
         { "getFontNames", KEL_LUA_CHECKED(getFontNames) },
         { "setKeyboardFocus", KEL_LUA_CHECKED(setKeyboardFocus) },
         { "setProperty", KEL_LUA_CHECKED(setProperty) },
-        { "getProperty", getProperty },
+        { "getProperty", KEL_LUA_CHECKED(getProperty) },
         { "canShowPopup", KEL_LUA_CHECKED(canShowPopup) },
         { "showPopup", KEL_LUA_CHECKED(showPopup) },
         { "hidePopup", KEL_LUA_CHECKED(hidePopup) },
-        { "setSync", setSync },
-        { "getSync", getSync },
+        { "setSync", KEL_LUA_CHECKED(setSync) },
+        { "getSync", KEL_LUA_CHECKED(getSync) },
         { nullptr, nullptr },
     };
     luaL_register(L, "native", kFunctions);

@@ -786,12 +786,8 @@ int LuaLibPhysics::addBody(lua_State* L)
             fixtures.resize(size_t(last - first + 1));
             for (int i = first; i <= last; ++i)
             {
-                if (!lua_istable(L, i))
-                {
-                    // Lua's own indexing error for a fixture that is no table.
-                    lua_getfield(L, i, "density");
-                    lua_pop(L, 1);
-                }
+                // A fixture that is no table: the argument error, before any body.
+                LuaArgs::CheckTable(L, i);
                 ReadFixture(L, i, fixtures[size_t(i - first)]);
             }
         }
@@ -821,6 +817,12 @@ int LuaLibPhysics::addBody(lua_State* L)
     for (const FixtureArgs& f : fixtures)
     {
         builder.Add(f);
+    }
+    // A dynamic body whose fixtures were all rejected weighs one kilogram,
+    // as one whose fixtures have no mass: it still falls and takes impulses.
+    if (b2_dynamicBody == body->GetType() && !body->GetFixtureList())
+    {
+        body->ResetMassData();
     }
 
     DisplayObjectExtensions* extensions = new DisplayObjectExtensions(*object, world);

@@ -171,6 +171,22 @@ PlatformEventSound* ToEventSound(lua_State* L, int index)
 class LuaLibMediaFunctions
 {
 public:
+    // A table listener is called through its "completion" field when the
+    // sound ends: one without it is refused now rather than failing then.
+    static void CheckCompletionListener(lua_State* L, int arg)
+    {
+        if (lua_istable(L, arg))
+        {
+            lua_getfield(L, arg, "completion");
+            const bool callable = lua_isfunction(L, -1);
+            lua_pop(L, 1);
+            if (!callable)
+            {
+                LuaArgs::ArgError(L, arg, "listener expected, got table without a 'completion' function");
+            }
+        }
+    }
+
     // Makes an event sound of the file arguments at 1; the value after them
     // becomes its listener. Pushes the userdata or nil.
     static void PushNewEventSound(lua_State* L)
@@ -187,6 +203,7 @@ public:
         {
             String path;
             const int next = LuaLibSystem::ReadPathArgs(L, *platform, 1, path);
+            CheckCompletionListener(L, next);
             if (!path.IsEmpty())
             {
                 sound = platform->CreateEventSound(*handle, path.GetString());
@@ -216,6 +233,7 @@ public:
         PlatformEventSound* sound = ToEventSound(L, 1);
         if (sound)
         {
+            CheckCompletionListener(L, 2);
             sound->SetListener(2);
             lua_pushvalue(L, 1);
         }

@@ -1,5 +1,6 @@
 #include "platform/ios/IPhoneAppPlatform.h"
 
+#include "Core/Log.h"
 #include "ZolvinPlugin.h"
 #include "Renderer/GL/GLRenderer.h"
 #include "platform/ios/IPhoneActivityOverlay.h"
@@ -222,7 +223,9 @@ bool IPhoneAppPlatform::ShowPopup(lua_State* L, const char* name, int optionsInd
         {
             return false;
         }
-        return OpenUrl(url.c_str());
+        // No store opens on the desktop: the page asked for is reported.
+        Kel_Log("WARNING: native.showPopup() has no store to show %s\n", url.c_str());
+        return false;
     }
     return false;
 }

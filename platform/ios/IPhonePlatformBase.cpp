@@ -17,10 +17,17 @@ extern "C" {
 #include <fontconfig/fontconfig.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace Kel {
 
@@ -100,35 +107,70 @@ bool ParseScheme(const char* url, std::string& scheme)
     return true;
 }
 
-// Whether the desktop has an opener for the scheme: the web and mail
-// schemes and files always; others when a handler is registered.
-bool CanOpenScheme(const std::string& scheme)
+// The schemes the desktop's opener (xdg-open) hands to a browser or a mail
+// client.
+bool IsDesktopScheme(const std::string& scheme)
 {
-    static const char* const kKnown[] = { "http", "https", "mailto", "file" };
-    for (const char* known : kKnown)
+    return "http" == scheme || "https" == scheme || "mailto" == scheme;
+}
+
+// Whether an executable of the name stands in a folder of PATH, as
+// posix_spawnp would find it.
+bool FindsOnPath(const char* name)
+{
+    const char* path = getenv("PATH");
+    if (!path)
     {
-        if (scheme == known)
+        return false;
+    }
+    std::string folders(path);
+    size_t start = 0;
+    while (start <= folders.size())
+    {
+        size_t end = folders.find(':', start);
+        if (std::string::npos == end)
+        {
+            end = folders.size();
+        }
+        const std::string folder = end > start ? folders.substr(start, end - start) : std::string(".");
+        const std::string candidate = folder + "/" + name;
+        if (0 == access(candidate.c_str(), X_OK))
         {
             return true;
         }
+        start = end + 1;
     }
     return false;
 }
+
+const char kOpener[] = "xdg-open";
 
 } // anonymous namespace
 
 bool IPhonePlatformBase::OpenUrl(const char* url) const
 {
     std::string scheme;
-    if (!ParseScheme(url, scheme))
+    if (!ParseScheme(url, scheme) || !IsDesktopScheme(scheme))
     {
         return false;
     }
-    const bool canOpen = CanOpenScheme(scheme);
-    // Opening is the desktop's business, and asynchronous; a headless run
-    // has no desktop to hand the URL to, so the request is logged.
+    // The URL goes to the opener as one argument, never through a shell.
+    char* const argv[] = { const_cast<char*>(kOpener), const_cast<char*>(url), nullptr };
+    pid_t pid = 0;
+    if (0 != posix_spawnp(&pid, kOpener, nullptr, nullptr, argv, environ))
+    {
+        return false;
+    }
+    // The opener hands the URL on and exits; its exit is collected aside so
+    // that it leaves no zombie, without holding up the frame.
+    std::thread([pid]() {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && EINTR == errno)
+        {
+        }
+    }).detach();
     Kel_Log("Opening URL: %s\n", url);
-    return canOpen;
+    return true;
 }
 
 int IPhonePlatformBase::CanOpenUrl(const char* url) const
@@ -138,7 +180,7 @@ int IPhonePlatformBase::CanOpenUrl(const char* url) const
     {
         return -1;
     }
-    return CanOpenScheme(scheme) ? 1 : 0;
+    return IsDesktopScheme(scheme) && FindsOnPath(kOpener) ? 1 : 0;
 }
 
 PlatformModalInteraction* IPhonePlatformBase::CreateVideoPlayer(const LuaStateHandle&) const

@@ -757,6 +757,9 @@ function lib.getScene( sceneName )
 end
 
 function lib.setVariable( key, value )
+	if key ~= key then
+		require( "ZolvinArgs" ).error( 1, "setVariable", "table key expected, got nan" )
+	end
 	if key ~= nil and value ~= nil then
 		lib.variables[key] = value
 	end

@@ -14,6 +14,7 @@
 local type, pairs, ipairs, tostring, rawequal, setmetatable =
 	type, pairs, ipairs, tostring, rawequal, setmetatable
 local system, display = system, display
+local args = require( "ZolvinArgs" )
 
 -------------------------------------------------------------------------------
 -- Classes: a class is a table whose __index is itself; an object's metatable
@@ -81,7 +82,14 @@ function EventDispatcher:getOrCreateTable( name, listenerType )
 end
 
 function EventDispatcher:addEventListener( name, listener )
+	-- Refused at the game's line: nil and NaN cannot name a list.
+	if name == nil or name ~= name then
+		args.error( 2, "addEventListener", "event name expected, got " .. args.valueText( name ) )
+	end
 	listener = defaultListener( self, name, listener )
+	if not self._indexForType[type( listener )] then
+		args.raise( "addEventListener: listener cannot be nil: nil" )
+	end
 	local list = self:getOrCreateTable( name, type( listener ) )
 	list[#list + 1] = listener
 	return true

@@ -1,16 +1,45 @@
 -- Delayed and repeating calls, driven by Runtime's enterFrame event.
 --
--- _runlist is kept sorted from the latest due time to the earliest, so the
--- next timer due is always the last element and firing pops from the end.
--- The library listens to enterFrame only while _runlist holds a timer.
+-- Timers fire in the order of their due times, and of timers due at the same
+-- time the one scheduled last fires first: every insertion takes the next
+-- number of a counter (_seq), and the larger number wins a tie.
 --
--- A repeating timer that fired in a frame normally goes back into _runlist
--- only when the frame's firings are done (through the re-insertion list), so
--- it fires at most once per frame and a late frame catches up one firing per
--- frame. With allowIterationsWithinFrame it is put back at once and fires as
--- often as its planned times fit into the frame.
+-- The waiting timers stand in two places, so that making and firing one
+-- cost the same whether ten thousand or a million wait:
+-- - _runlist, a heap (four children to a node) of the timers due before a
+--   boundary; its first element is the next timer due. Their due times and
+--   numbers are also kept in two arrays beside it, so that walking the heap
+--   compares plain numbers that lie together in memory.
+-- - buckets of the later timers, one per 64 ms of due time, filled in any
+--   order. When the heap runs out, the earliest bucket is ordered into it and
+--   the boundary moves to the bucket's end. The heap stays as small as the
+--   timers of one bucket.
+--
+-- A timer taken out (paused) is only marked (_inHeap cleared); its entry
+-- stays until it comes to the top or the marked entries outnumber the live
+-- ones and everything is rebuilt. The first element of _runlist is always a
+-- live timer. pauseAll and resumeAll rebuild in one pass: they are linear.
+--
+-- A repeating timer that fired in a frame normally goes back only when the
+-- frame's firings are done (through the re-insertion list), so it fires at
+-- most once per frame and a late frame catches up one firing per frame. With
+-- allowIterationsWithinFrame it is put back at once and fires as often as
+-- its planned times fit into the frame.
+--
+-- Paused timers keep their order: _pausedTimers lists them in the order of
+-- their pausing, and resuming puts the last paused back first, so that of
+-- timers due at the same time after their resumption the one paused first
+-- fires first. Timers paused together (pauseAll, a tag) stand in the list in
+-- the order they were found and carry the number of their pausing
+-- (_pauseRun): their old numbers tell their order among themselves without a
+-- sort.
+--
+-- A call with a bad argument raises before it changes anything.
 
 local getTimer = system.getTimer
+local type, floor, rawget, pairs = type, math.floor, rawget, pairs
+local huge = math.huge
+local args = require "ZolvinArgs"
 
 local timer = {
 	_runlist = {},
@@ -19,14 +48,305 @@ local timer = {
 	allowIterationsWithinFrame = false,
 }
 
--- Records { library, timer, due time } of repeating timers waiting to go back
--- into _runlist at the end of the frame.
+-- The due time and number of each entry of _runlist.
+local heapTimes, heapSeqs = {}, {}
+local heapCount = 0 -- entries of _runlist, live or marked
+
+-- Bucket k holds the entries due in [k * kBucketWidth, (k + 1) *
+-- kBucketWidth), as timer, number, timer, number ...; bucketKeys is a heap of
+-- the keys of the buckets that exist. Every entry of _runlist is due before
+-- the boundary, every entry of a bucket at or after it.
+local kBucketWidth = 64
+local buckets = {}
+local bucketKeys = {}
+local boundary = 0
+
+local liveCount = 0  -- live entries, in _runlist and the buckets
+local markedCount = 0
+
+-- Timers waiting to go back at the end of the frame (their due time is
+-- already their _time). A timer taken out before that leaves false in its
+-- place (_reinsertIndex finds it), so taking one out costs nothing.
 local reinsertList = {}
+local reinsertLive = 0
+
+local seq = 0
+local pauseRuns = 0
+
+-- Whether the library is an enterFrame listener of Runtime.
+local listening = false
+
+-------------------------------------------------------------------------------
+-- The heap of _runlist
+
+-- Puts the entry (t, time, s) at i or above.
+local function siftUp( heap, i, t, time, s )
+	local T, S = heapTimes, heapSeqs
+	while i > 1 do
+		local p = floor( ( i - 2 ) / 4 ) + 1
+		local pt = T[p]
+		if pt < time or ( pt == time and S[p] > s ) then
+			break
+		end
+		heap[i], T[i], S[i] = heap[p], pt, S[p]
+		i = p
+	end
+	heap[i], T[i], S[i] = t, time, s
+end
+
+-- Puts the entry (t, time, s) at i or below, in a heap of n entries.
+local function siftDown( heap, i, n, t, time, s )
+	local T, S = heapTimes, heapSeqs
+	while true do
+		local c = i * 4 - 2
+		if c > n then
+			break
+		end
+		local best, bt, bs = c, T[c], S[c]
+		local last = c + 3
+		if last > n then
+			last = n
+		end
+		for k = c + 1, last do
+			local kt = T[k]
+			if kt < bt or ( kt == bt and S[k] > bs ) then
+				best, bt, bs = k, kt, S[k]
+			end
+		end
+		if time < bt or ( time == bt and s > bs ) then
+			break
+		end
+		heap[i], T[i], S[i] = heap[best], bt, bs
+		i = best
+	end
+	heap[i], T[i], S[i] = t, time, s
+end
+
+-- Takes the first entry out.
+local function heapPop( heap )
+	local n = heapCount
+	local T, S = heapTimes, heapSeqs
+	local t, time, s = heap[n], T[n], S[n]
+	heap[n], T[n], S[n] = nil, nil, nil
+	heapCount = n - 1
+	if n > 1 then
+		siftDown( heap, 1, n - 1, t, time, s )
+	end
+end
+
+local function heapify( heap )
+	local n = heapCount
+	local T, S = heapTimes, heapSeqs
+	for i = floor( ( n - 2 ) / 4 ) + 1, 1, -1 do
+		siftDown( heap, i, n, heap[i], T[i], S[i] )
+	end
+end
+
+-- The heap of bucket keys: a plain binary heap of numbers.
+local function keyPush( k )
+	local keys = bucketKeys
+	local i = #keys + 1
+	while i > 1 do
+		local p = floor( i / 2 )
+		if keys[p] <= k then
+			break
+		end
+		keys[i] = keys[p]
+		i = p
+	end
+	keys[i] = k
+end
+
+local function keyPop()
+	local keys = bucketKeys
+	local n = #keys
+	local top, k = keys[1], keys[n]
+	keys[n] = nil
+	n = n - 1
+	local i = 1
+	while true do
+		local c = i * 2
+		if c > n then
+			break
+		end
+		if c < n and keys[c + 1] < keys[c] then
+			c = c + 1
+		end
+		if k <= keys[c] then
+			break
+		end
+		keys[i] = keys[c]
+		i = c
+	end
+	if n > 0 then
+		keys[i] = k
+	end
+	return top
+end
+
+-------------------------------------------------------------------------------
+-- The queue: _runlist and the buckets
+
+local function isLive( t, s )
+	return t._inHeap and t._seq == s
+end
+
+local function queueAdd( t )
+	local time = t._time
+	t._inHeap = true
+	liveCount = liveCount + 1
+	if time < boundary then
+		heapCount = heapCount + 1
+		siftUp( timer._runlist, heapCount, t, time, t._seq )
+		return
+	end
+	local k = floor( time / kBucketWidth )
+	local bucket = buckets[k]
+	if not bucket then
+		bucket = {}
+		buckets[k] = bucket
+		keyPush( k )
+	end
+	local n = #bucket
+	bucket[n + 1] = t
+	bucket[n + 2] = t._seq
+end
+
+-- Moves the earliest bucket's live entries into the (empty) heap.
+local function pullBucket( heap )
+	local k = keyPop()
+	local bucket = buckets[k]
+	buckets[k] = nil
+	boundary = ( k + 1 ) * kBucketWidth
+	local T, S = heapTimes, heapSeqs
+	local n = heapCount
+	for i = 1, #bucket, 2 do
+		local t, s = bucket[i], bucket[i + 1]
+		if isLive( t, s ) then
+			n = n + 1
+			heap[n], T[n], S[n] = t, t._time, s
+		else
+			markedCount = markedCount - 1
+		end
+	end
+	heapCount = n
+	heapify( heap )
+end
+
+-- Keeps the live entries for which keep( timer ) is true, drops the others,
+-- and orders what is left. Linear in the entries.
+local function queueFilter( keep )
+	local heap = timer._runlist
+	local T, S = heapTimes, heapSeqs
+	local n = heapCount
+	local kept = 0
+	for i = 1, n do
+		local t = heap[i]
+		if isLive( t, S[i] ) and keep( t ) then
+			kept = kept + 1
+			heap[kept], T[kept], S[kept] = t, T[i], S[i]
+		end
+	end
+	for i = n, kept + 1, -1 do
+		heap[i], T[i], S[i] = nil, nil, nil
+	end
+	heapCount = kept
+	heapify( heap )
+	local live = kept
+	local keys = {}
+	for k, bucket in pairs( buckets ) do
+		local m = 0
+		for i = 1, #bucket, 2 do
+			local t, s = bucket[i], bucket[i + 1]
+			if isLive( t, s ) and keep( t ) then
+				bucket[m + 1], bucket[m + 2] = t, s
+				m = m + 2
+			end
+		end
+		for i = #bucket, m + 1, -1 do
+			bucket[i] = nil
+		end
+		if m > 0 then
+			keys[#keys + 1] = k
+			live = live + m / 2
+		else
+			buckets[k] = nil
+		end
+	end
+	bucketKeys = {}
+	for i = 1, #keys do
+		keyPush( keys[i] )
+	end
+	liveCount = live
+	markedCount = 0
+end
+
+local function keepAll()
+	return true
+end
+
+-- Calls f with every live timer waiting.
+local function forEachLive( f )
+	local heap, S = timer._runlist, heapSeqs
+	for i = 1, heapCount do
+		local t = heap[i]
+		if isLive( t, S[i] ) then
+			f( t )
+		end
+	end
+	for _, bucket in pairs( buckets ) do
+		for i = 1, #bucket, 2 do
+			local t = bucket[i]
+			if isLive( t, bucket[i + 1] ) then
+				f( t )
+			end
+		end
+	end
+end
+
+-- Makes the first entry of _runlist the next live timer: marked entries
+-- leave the top, an empty heap takes the next bucket. Rebuilds everything
+-- when marked entries outnumber the live ones.
+local function queueTidy()
+	local heap = timer._runlist
+	while true do
+		if heapCount == 0 then
+			if #bucketKeys == 0 then
+				break
+			end
+			pullBucket( heap )
+		elseif isLive( heap[1], heapSeqs[1] ) then
+			break
+		else
+			heapPop( heap )
+			markedCount = markedCount - 1
+		end
+	end
+	if markedCount > liveCount + 64 then
+		queueFilter( keepAll )
+	end
+end
+
+-- Marks a timer's entry dead.
+local function queueRemove( t )
+	t._inHeap = nil
+	liveCount = liveCount - 1
+	markedCount = markedCount + 1
+	queueTidy()
+end
+
+-------------------------------------------------------------------------------
+-- Argument checks
 
 local function checkId( fnName, x )
 	local kind = type( x )
 	if kind ~= "string" and kind ~= "table" then
-		error( "timer." .. fnName .. "(): invalid timerId or tag (table or string expected, got " .. kind .. ")", 3 )
+		args.raise( "timer." .. fnName .. "(): invalid timerId or tag (table or string expected, got " .. kind .. ")" )
+	end
+	-- A table performWithDelay did not make (a transition, a removed display
+	-- object) would be half paused or cancelled before failing.
+	if kind == "table" and not ( type( rawget( x, "_time" ) ) == "number" and type( rawget( x, "_count" ) ) == "number" ) then
+		args.raise( "timer." .. fnName .. "(): invalid timerId or tag (timer expected, got table)" )
 	end
 	return kind == "string"
 end
@@ -41,21 +361,36 @@ local function removeValue( list, value )
 	return false
 end
 
--- Whether the library is an enterFrame listener of Runtime.
-local listening = false
+-- Keeps the elements of list for which keep is true, in their order.
+local function filter( list, keep )
+	local n = 0
+	local count = #list
+	for i = 1, count do
+		local v = list[i]
+		if keep( v ) then
+			n = n + 1
+			list[n] = v
+		end
+	end
+	for i = count, n + 1, -1 do
+		list[i] = nil
+	end
+end
 
--- The library keeps listening while re-insertion records wait, even with an
--- empty _runlist: after a listener error interrupted a frame, the next frame
--- must still put those timers back.
+-------------------------------------------------------------------------------
+-- Internal functions
+
+-- The library keeps listening while re-insertion records wait, even with
+-- nothing else waiting: after a listener error interrupted a frame, the next
+-- frame must still put those timers back.
 function timer._updateNextTime()
-	local runlist = timer._runlist
-	local n = #runlist
-	if n > 0 then
-		timer._nextTime = runlist[n]._time
+	local first = heapCount > 0
+	if first then
+		timer._nextTime = heapTimes[1]
 	else
 		timer._nextTime = nil
 	end
-	local wanted = n > 0 or #reinsertList > 0
+	local wanted = first or reinsertLive > 0
 	if wanted ~= listening then
 		listening = wanted
 		if wanted then
@@ -66,33 +401,27 @@ function timer._updateNextTime()
 	end
 end
 
--- Of timers due at the same time, the one inserted last stands nearer the
--- end and fires first.
 function timer:_insert( t, time )
-	local runlist = self._runlist
-	local n = #runlist
-	local pos = n + 1
-	for i = 1, n do
-		if runlist[i]._time < time then
-			pos = i
-			break
-		end
-	end
-	table.insert( runlist, pos, t )
+	seq = seq + 1
+	t._seq = seq
+	t._time = time
 	t._removed = nil
+	queueAdd( t )
+	queueTidy()
 	self._updateNextTime()
 end
 
 function timer._remove( t )
-	if removeValue( timer._runlist, t ) then
+	if t._inHeap then
+		queueRemove( t )
 		t._removed = true
 	else
-		for i = 1, #reinsertList do
-			if reinsertList[i][2] == t then
-				t._removed = true
-				table.remove( reinsertList, i )
-				break
-			end
+		local r = t._reinsertIndex
+		if r and reinsertList[r] == t then
+			reinsertList[r] = false
+			t._reinsertIndex = nil
+			reinsertLive = reinsertLive - 1
+			t._removed = true
 		end
 	end
 	timer._updateNextTime()
@@ -100,20 +429,119 @@ function timer._remove( t )
 end
 
 local function flushReinsertList()
-	local records = reinsertList
-	reinsertList = {}
-	for i = 1, #records do
-		local r = records[i]
-		r[1]:_insert( r[2], r[3] )
+	local n = #reinsertList
+	for i = 1, n do
+		local t = reinsertList[i]
+		reinsertList[i] = nil
+		if t then
+			t._reinsertIndex = nil
+			reinsertLive = reinsertLive - 1
+			timer:_insert( t, t._time )
+		end
 	end
 end
 
-function timer.performWithDelay( delay, listener, a3, a4 )
-	if type( delay ) ~= "number" or delay ~= delay then
-		error( "timer.performWithDelay(): delay must be a number (got " .. ( delay ~= delay and "nan" or type( delay ) ) .. ")", 2 )
-	end
+local function appendReinsert( t )
+	local n = #reinsertList + 1
+	reinsertList[n] = t
+	t._reinsertIndex = n
+	reinsertLive = reinsertLive + 1
+end
 
-	local iterations = type( a3 ) == "number" and a3 or nil
+-- Moves the live waiting timers that match into _pausedTimers, first those
+-- of the queue as one run, then those of the re-insertion list one by one
+-- from the last record to the first. Linear in the timers waiting.
+local function pauseMatching( matches, now )
+	local paused = timer._pausedTimers
+	pauseRuns = pauseRuns + 1
+	local run = pauseRuns
+	queueFilter( function( t )
+		if matches( t ) and not t._expired and not t._pauseTime then
+			paused[#paused + 1] = t
+			t._pauseTime = now
+			t._pauseRun = run
+			t._inHeap = nil
+			t._removed = true
+			return false
+		end
+		return true
+	end )
+	for i = #reinsertList, 1, -1 do
+		local t = reinsertList[i]
+		if t and matches( t ) and not t._expired and not t._pauseTime then
+			paused[#paused + 1] = t
+			t._pauseTime = now
+			pauseRuns = pauseRuns + 1
+			t._pauseRun = pauseRuns
+			timer._remove( t )
+		end
+	end
+	queueTidy()
+	timer._updateNextTime()
+end
+
+-- Resumes the paused timers that match, from the last paused to the first,
+-- as if each were inserted in that order. Linear in the timers waiting and
+-- paused.
+local function resumeMatching( matches, now )
+	local paused = timer._pausedTimers
+	local i = #paused
+	while i >= 1 do
+		-- The run that ends at i: timers paused together.
+		local run = paused[i]._pauseRun
+		local first = i
+		while first > 1 and run and paused[first - 1]._pauseRun == run do
+			first = first - 1
+		end
+		-- Within a run the old numbers keep their order; the run takes the
+		-- next block of numbers.
+		local low, high
+		for j = first, i do
+			local t = paused[j]
+			if not t._expired and matches( t ) then
+				local s = t._seq or 0
+				if not low or s < low then low = s end
+				if not high or s > high then high = s end
+			end
+		end
+		if low then
+			local base = seq + 1 - low
+			for j = first, i do
+				local t = paused[j]
+				if not t._expired and matches( t ) then
+					t._time = now + ( t._time - t._pauseTime )
+					t._pauseTime = nil
+					t._pauseRun = nil
+					t._seq = base + ( t._seq or 0 )
+					if t._removed then
+						t._removed = nil
+						queueAdd( t )
+					end
+					paused[j] = false
+				end
+			end
+			seq = seq + 1 + high - low
+		end
+		i = first - 1
+	end
+	filter( paused, function( t ) return t ~= false end )
+	queueTidy()
+	timer._updateNextTime()
+end
+
+-------------------------------------------------------------------------------
+-- Public functions
+
+function timer.performWithDelay( delay, listener, a3, a4 )
+	delay = args.number( 1, "performWithDelay", delay )
+
+	local iterations = nil
+	if type( a3 ) == "number" then
+		if a3 ~= a3 then
+			args.error( 3, "performWithDelay", "finite number expected, got nan" )
+		end
+		iterations = a3
+	end
 	local tag = ""
 	if type( a3 ) == "string" then
 		tag = a3
@@ -146,182 +574,173 @@ end
 function timer.cancel( x )
 	local isTag = checkId( "cancel", x )
 
-	local candidates
-	if isTag then
-		candidates = {}
-		for _, t in ipairs( timer._runlist ) do candidates[#candidates + 1] = t end
-		for _, t in ipairs( timer._pausedTimers ) do candidates[#candidates + 1] = t end
-		for _, r in ipairs( reinsertList ) do candidates[#candidates + 1] = r[2] end
-	else
-		candidates = { x }
+	if not isTag then
+		x._cancelled = true
+		x._expired = true
+		local left = x._time - ( x._pauseTime or getTimer() )
+		-- resume passes over expired timers, so a cancelled one would stay
+		-- in _pausedTimers for good.
+		if x._pauseTime then
+			removeValue( timer._pausedTimers, x )
+		end
+		return left, ( x._iterations or 0 ) + 1
 	end
 
-	for i = #candidates, 1, -1 do
-		local t = candidates[i]
-		if not isTag or t._tag == x then
+	local function mark( t )
+		if t and t._tag == x then
 			t._cancelled = true
 			t._expired = true
-			-- resume passes over expired timers, so a cancelled one would
-			-- stay in _pausedTimers for good.
-			if t._pauseTime then
-				removeValue( timer._pausedTimers, t )
-			end
-			if not isTag then
-				return t._time - ( t._pauseTime or getTimer() ), ( t._iterations or 0 ) + 1
-			end
 		end
 	end
+	forEachLive( mark )
+	for i = 1, #reinsertList do
+		mark( reinsertList[i] )
+	end
+	local paused = timer._pausedTimers
+	for i = 1, #paused do
+		mark( paused[i] )
+	end
+	filter( paused, function( t ) return not t._expired end )
 end
 
 function timer.pause( x, fromAll )
 	local isTag = checkId( "pause", x )
 
-	if not isTag and not fromAll then
-		if x._expired then
-			print( "WARNING: timer.pause( timerId ) cannot pause a timerId that is already expired." )
-			return 0
-		elseif x._pauseTime then
-			print( "WARNING: timer.pause( timerId ) ignored because timerId is already paused." )
-			return 0
-		end
-	end
-
-	local candidates
 	if isTag then
-		candidates = {}
-		for _, t in ipairs( timer._runlist ) do candidates[#candidates + 1] = t end
-		for _, r in ipairs( reinsertList ) do candidates[#candidates + 1] = r[2] end
-	else
-		candidates = { x }
+		pauseMatching( function( t ) return t._tag == x end, getTimer() )
+		return
 	end
 
-	-- An expired (cancelled) or already paused timer is never paused again:
-	-- pauseAll would otherwise move cancelled timers into _pausedTimers,
-	-- where resumeAll passes over them for good, or list one timer twice.
-	local now = getTimer()
-	for i = #candidates, 1, -1 do
-		local t = candidates[i]
-		if ( not isTag or t._tag == x ) and not t._expired and not t._pauseTime then
-			local pausedList = timer._pausedTimers
-			pausedList[#pausedList + 1] = t
-			t._pauseTime = now
-			timer._remove( t )
-			if not isTag then
-				return t._time - now
-			end
+	if x._expired then
+		if not fromAll then
+			print( "WARNING: timer.pause( timerId ) cannot pause a timerId that is already expired." )
 		end
+		return 0
+	elseif x._pauseTime then
+		if not fromAll then
+			print( "WARNING: timer.pause( timerId ) ignored because timerId is already paused." )
+		end
+		return 0
 	end
+
+	local now = getTimer()
+	local pausedList = timer._pausedTimers
+	pausedList[#pausedList + 1] = x
+	x._pauseTime = now
+	pauseRuns = pauseRuns + 1
+	x._pauseRun = pauseRuns
+	timer._remove( x )
+	return x._time - now
 end
 
 function timer.resume( x, fromAll )
 	local isTag = checkId( "resume", x )
 
-	if not isTag and not fromAll then
-		if x._expired then
-			print( "WARNING: timer.resume( timerId ) cannot resume a timerId that is already expired." )
-			return 0
-		elseif not x._pauseTime then
-			print( "WARNING: timer.resume( timerId ) ignored because timerId was not paused." )
-			return 0
-		end
-	end
-
-	local candidates
 	if isTag then
-		candidates = {}
-		for i, t in ipairs( timer._pausedTimers ) do candidates[i] = t end
-	else
-		candidates = { x }
+		resumeMatching( function( t ) return t._tag == x end, getTimer() )
+		return
 	end
 
-	for i = #candidates, 1, -1 do
-		local t = candidates[i]
-		if not t._expired and t._pauseTime and ( not isTag or t._tag == x ) then
-			local left = t._time - t._pauseTime
-			local time = getTimer() + left
-			t._time = time
-			t._pauseTime = nil
-			removeValue( timer._pausedTimers, t )
-			if t._removed then
-				timer:_insert( t, time )
-			end
-			if not isTag then
-				return left
-			end
+	if x._expired then
+		if not fromAll then
+			print( "WARNING: timer.resume( timerId ) cannot resume a timerId that is already expired." )
 		end
+		return 0
+	elseif not x._pauseTime then
+		if not fromAll then
+			print( "WARNING: timer.resume( timerId ) ignored because timerId was not paused." )
+		end
+		return 0
 	end
+
+	local left = x._time - x._pauseTime
+	local time = getTimer() + left
+	x._time = time
+	x._pauseTime = nil
+	x._pauseRun = nil
+	removeValue( timer._pausedTimers, x )
+	if x._removed then
+		timer:_insert( x, time )
+	end
+	return left
+end
+
+local function always()
+	return true
 end
 
 function timer.pauseAll()
-	local runlist = timer._runlist
-	for i = #runlist, 1, -1 do
-		local t = runlist[i]
-		if t then
-			timer.pause( t, true )
-		end
-	end
-	for i = #reinsertList, 1, -1 do
-		local r = reinsertList[i]
-		if r then
-			timer.pause( r[2], true )
-		end
-	end
+	pauseMatching( always, getTimer() )
 end
 
 function timer.resumeAll()
-	local paused = timer._pausedTimers
-	for i = #paused, 1, -1 do
-		local t = paused[i]
-		if t then
-			timer.resume( t, true )
-		end
-	end
+	resumeMatching( always, getTimer() )
 end
 
 function timer.cancelAll()
-	for _, list in ipairs{ timer._runlist, timer._pausedTimers } do
-		for i = #list, 1, -1 do
-			timer.cancel( list[i] )
+	local function mark( t )
+		if t then
+			t._cancelled = true
+			t._expired = true
 		end
 	end
-	for i = #reinsertList, 1, -1 do
-		timer.cancel( reinsertList[i][2] )
+	forEachLive( mark )
+	for i = 1, #reinsertList do
+		mark( reinsertList[i] )
+	end
+	local paused = timer._pausedTimers
+	for i = #paused, 1, -1 do
+		mark( paused[i] )
+		paused[i] = nil
 	end
 end
 
 function timer:enterFrame( event )
-	-- Records are normally put back at the end of their frame; any left here
+	-- Timers are normally put back at the end of their frame; any left here
 	-- belong to a frame that a listener's error interrupted, and dropping them
 	-- would lose those timers.
 	if #reinsertList > 0 then
 		flushReinsertList()
 	end
 
-	local runlist = self._runlist
-	if #runlist == 0 then
+	if heapCount == 0 then
 		return
 	end
 
+	local runlist = self._runlist
 	local frameTime = event.time
-	local timerEvent = { name = "timer", time = frameTime }
+	local timerEvent
 
-	while self._nextTime ~= nil and self._nextTime <= frameTime do
-		local e = runlist[#runlist]
-		self._remove( e )
+	while heapCount > 0 and heapTimes[1] <= frameTime do
+		local e = runlist[1]
+		heapPop( runlist )
+		e._inHeap = nil
+		liveCount = liveCount - 1
+		e._removed = true
+		queueTidy()
+		self._updateNextTime()
 
 		if not ( e._expired or e._cancelled or e._pauseTime ) then
 			local n = e._iterations
+			if not timerEvent then
+				timerEvent = { name = "timer", time = frameTime }
+			end
 			timerEvent.source = e
 			if e._count then
 				timerEvent.count = e._count
 				e._count = e._count + 1
 			end
 
+			-- A listener table whose timer function went away since is
+			-- passed over: its firing still counts.
 			local listener = e._listener
 			if type( listener ) == "function" then
 				listener( timerEvent )
-			else
-				listener.timer( listener, timerEvent )
+			elseif type( listener ) == "table" then
+				local f = listener.timer
+				if type( f ) == "function" then
+					f( listener, timerEvent )
+				end
 			end
 
 			if n == nil then
@@ -345,7 +764,10 @@ function timer:enterFrame( event )
 					-- frame time; such timers fire once per frame instead.
 					self:_insert( e, time )
 				else
-					reinsertList[#reinsertList + 1] = { self, e, time }
+					appendReinsert( e )
+					if not listening then
+						self._updateNextTime()
+					end
 				end
 			end
 

@@ -297,14 +297,20 @@ function lib:enterFrame( event )
 					setAll( target, keysFinish )
 				end
 
-				if tween.iterations == 1 then
+				-- iterations is the handle's public field: a value a game
+				-- set there that is no number counts as absent (one run).
+				local iterations = tween.iterations
+				if type( iterations ) ~= "number" or iterations ~= iterations then
+					iterations = 1
+				end
+				if iterations == 1 then
 					tween._completed = true
 					if tween._onComplete then
 						callListener( tween._onComplete, "onComplete", target )
 					end
 				else
-					if tween.iterations > 0 then
-						tween.iterations = tween.iterations - 1
+					if iterations > 0 then
+						tween.iterations = iterations - 1
 					end
 					tween._timeStart = tween._timeStart + d
 					if tween._onRepeat then

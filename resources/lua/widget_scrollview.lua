@@ -3,6 +3,7 @@
 -- inside are from the content's top left corner.
 local widget = require( "widget" )
 local momentum = require( "widget_momentumScrolling" )
+local args = require( "ZolvinArgs" )
 
 local M = {}
 
@@ -102,12 +103,14 @@ function M.new( options )
 
 	-- Moves the content to (x, y) from its top left corner, over time
 	-- milliseconds (400 by default, 0 at once).
+	-- The options are checked here: a bad one would fail in every frame.
 	function view:scrollToPosition( params )
-		params = params or {}
+		params = args.opt( 2, "scrollToPosition", params, "table" ) or {}
+		local x = args.field( 2, "scrollToPosition", params, "x", "number", "finite" ) or self._scrollX
+		local y = args.field( 2, "scrollToPosition", params, "y", "number", "finite" ) or self._scrollY
+		local time = args.field( 2, "scrollToPosition", params, "time", "number", "finite" ) or 400
+		args.field( 2, "scrollToPosition", params, "onComplete", "function" )
 		momentum._stop( self )
-		local x = params.x or self._scrollX
-		local y = params.y or self._scrollY
-		local time = params.time or 400
 		if time <= 0 then
 			momentum._setPosition( self, x, y )
 			if params.onComplete then params.onComplete() end
@@ -127,7 +130,7 @@ function M.new( options )
 	end
 
 	function view:scrollTo( position, params )
-		params = params or {}
+		params = args.opt( 3, "scrollTo", params, "table" ) or {}
 		local minX, minY = momentum._limits( self )
 		local to = { time = params.time, onComplete = params.onComplete }
 		if position == "top" then to.y = 0

@@ -1,7 +1,7 @@
 // The decoder front end over its two backends: files made by sox and ffmpeg
 // decode to the rate, channels, frequency and length the tools made, with
-// channel counts the mixer can play, and a file is found whatever its
-// extension says.
+// channel counts the mixer can play, at the level the file holds, and a file
+// is found whatever its extension says.
 #include "AudioTestSupport.h"
 
 #include "Audio/mixer/SoundDecoder.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -24,6 +25,8 @@ struct DecodeCase
     int channels;           // delivered
     long frameSlack;        // 0: exact length
     const Sound_DecoderFunctions* decoder;
+    double amplitude = 0.5; // of the tone in the file, full scale 1; 0: not all
+                            // channels carry it
 };
 
 const char kSine[] = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1";
@@ -50,12 +53,15 @@ TEST_F(Decoder, FilesDecodeToTheirRateChannelsFrequencyAndLength)
         {"mono.au", "sox -n -r 8000 -b 16 -c 1 mono.au synth 1 sine 440 vol 0.5", 1, 1, 0, &SoundDecoder_SndFile},
         {"mono.flac", "sox -n -r 44100 -b 16 -c 1 mono.flac synth 1 sine 440 vol 0.5", 1, 1, 0, &SoundDecoder_SndFile},
         {"stereo.ogg", "sox -n -r 44100 -c 2 stereo.ogg synth 1 sine 440 vol 0.5", 2, 2, 0, &SoundDecoder_SndFile},
-        {"mono.mp3", ff + "-c:a libmp3lame mono.mp3", 1, 1, 2 * 1152, &SoundDecoder_SndFile},
-        {"mono.m4a", ff + "-c:a aac mono.m4a", 1, 1, 2 * 1024, &SoundDecoder_FFmpeg},
-        {"stereo.aac", ff + "-ac 2 -c:a aac -f adts stereo.aac", 2, 2, 2 * 1024, &SoundDecoder_FFmpeg},
-        {"six.ac3", ff + "-ac 6 -c:a ac3 six.ac3", 6, 6, 2 * 1536, &SoundDecoder_FFmpeg},
+        // Floating-point samples keep their level: not raised to full scale.
+        {"float.wav", "sox -n -r 44100 -b 32 -e floating-point -c 1 float.wav synth 1 sine 440 vol 0.5", 1, 1, 0, &SoundDecoder_SndFile},
+        {"quiet.ogg", "sox -n -r 44100 -c 1 quiet.ogg synth 1 sine 440 vol 0.1", 1, 1, 0, &SoundDecoder_SndFile, 0.1},
+        {"mono.mp3", ff + "-c:a libmp3lame mono.mp3", 1, 1, 2 * 1152, &SoundDecoder_SndFile, 0.125},
+        {"mono.m4a", ff + "-c:a aac mono.m4a", 1, 1, 2 * 1024, &SoundDecoder_FFmpeg, 0.125},
+        {"stereo.aac", ff + "-ac 2 -c:a aac -f adts stereo.aac", 2, 2, 2 * 1024, &SoundDecoder_FFmpeg, 0.125 / std::sqrt(2.0)},
+        {"six.ac3", ff + "-ac 6 -c:a ac3 six.ac3", 6, 6, 2 * 1536, &SoundDecoder_FFmpeg, 0.0},
         // libsndfile refuses this CAF (ALAC inside): the second pass finds FFmpeg.
-        {"alac.caf", ff + "-c:a alac -f caf alac.caf", 1, 1, 4096, &SoundDecoder_FFmpeg},
+        {"alac.caf", ff + "-c:a alac -f caf alac.caf", 1, 1, 4096, &SoundDecoder_FFmpeg, 0.125},
     };
     for (const DecodeCase& c : cases)
     {
@@ -87,6 +93,12 @@ TEST_F(Decoder, FilesDecodeToTheirRateChannelsFrequencyAndLength)
         const long frames = static_cast<long>(pcm.size()) / channels;
         EXPECT_LE(std::labs(frames - soxFrames), c.frameSlack) << frames << " frames, sox " << soxFrames;
         EXPECT_NEAR(440.0, ZeroCrossingFrequency(pcm, channels, rate), 2.0);
+        // The tone's level, from the RMS of its middle half, within 0.5 dB.
+        if (c.amplitude > 0.0)
+        {
+            const double peak = Rms(AsFloat(pcm), pcm.size() / 4, pcm.size() / 2) * std::sqrt(2.0);
+            EXPECT_NEAR(0.0, 20.0 * std::log10(peak / c.amplitude), 0.5) << "amplitude " << peak;
+        }
     }
 }
 

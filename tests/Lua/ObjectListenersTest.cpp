@@ -95,6 +95,12 @@ TEST_F(ObjectListeners, TheObjectKnowsWhichEventsItHasListenersFor)
         a:dispatchEvent{ name = "mouse" }
         expectEq(rawget(a, "seen"), "mouse", "table listener defaulting to the object")
         expectError("addEventListener: listener cannot be nil: nil", function() b:addEventListener("key") end)
+        -- Names that cannot key a list, refused at the caller's line.
+        for _, c in ipairs{ { b, nil, 'nil' }, { Runtime, 0/0, 'nan' } } do
+            local msg = expectError([[bad argument #1 to 'addEventListener' (event name expected, got ]] .. c[3] .. ')',
+                function() c[1]:addEventListener(c[2], print) end)
+            expectEq(msg:sub(1, 12), 'test.lua:10:', 'blamed on the calling line')
+        end
     )");
     EXPECT_EQ(16u | 8u, objects[0].listenerMask);
 }

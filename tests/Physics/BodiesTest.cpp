@@ -239,9 +239,9 @@ TEST_F(PhysicsBodies, NumbersBox2DCannotTakeAreRefused)
 
 TEST_F(PhysicsBodies, ARaisingFixtureArgumentLeavesNoBodyBehind)
 {
-    EXPECT_EQ("false", g.Results(
+    EXPECT_EQ("false test.lua:2: bad argument #4 to 'addBody' (table expected, got number)", g.Results(
         "o = display.newRect(0, 0, 10, 10)\n"
-        "return pcall(physics.addBody, o, 'static', { radius = 5 }, 42)").substr(0, 5));
+        "return pcall(function() return physics.addBody(o, 'static', { radius = 5 }, 42) end)"));
     EXPECT_EQ(0, g.BodyCount());
     EXPECT_EQ("nil", g.Eval("o.bodyType"));
     // The object can get a body afterwards.
@@ -256,6 +256,15 @@ TEST_F(PhysicsBodies, ARaisingFixtureArgumentLeavesNoBodyBehind)
         "return physics.addBody(p, t)", &log));
     EXPECT_TRUE(Contains(log, "physics.stop() cannot be called when the world is locked")) << log;
     EXPECT_EQ(2, g.BodyCount());
+}
+
+// A dynamic body left without a fixture weighs one kilogram and falls.
+TEST_F(PhysicsBodies, ADynamicBodyWithoutFixturesStillFalls)
+{
+    EXPECT_EQ("true 1", g.Results("o = display.newRect(0, 0, 10, 10)\n"
+                                  "return physics.addBody(o, { shape = { 0, 0, 30, 0 } }), o.mass"));
+    g.RunFrames(10);
+    EXPECT_EQ("true", g.Results("return o.y > 0"));
 }
 
 TEST_F(PhysicsBodies, RemovingABodyOrItsObjectReleasesTheBodyAfterTheNextStep)

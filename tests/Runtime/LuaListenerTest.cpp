@@ -99,11 +99,12 @@ TEST_F(LuaListeners, RegistrationBookkeeping)
         obj:addEventListener("tap")
         obj:dispatchEvent{ name = "tap" }
         local ok, err = pcall(obj.addEventListener, obj, "touch")
-        record("L:" .. tostring(err))
+        -- Raised at the game's line (the game's folder is a temporary one).
+        record("L:" .. (tostring(err):gsub("^.*/main%.lua", "main.lua")))
         record("L:" .. tostring(Runtime:removeEventListener("custom", 42)) .. " " .. tostring(Runtime:hasEventListener("custom", 42)))
     )");
     EXPECT_EQ("f, f, true, true, true, nil, false, nil, self true, "
-              "addEventListener: listener cannot be nil: nil, nil false", r);
+              "main.lua:18: addEventListener: listener cannot be nil: nil, nil false", r);
 }
 
 TEST_F(LuaListeners, EventSourcesAndCollisionKindsStartAndStopOnce)

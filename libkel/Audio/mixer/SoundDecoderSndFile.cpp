@@ -24,7 +24,17 @@ struct SndFileState
     SF_INFO info;
     int64_t origin; // the stream position the file starts at
     int16_t* scratch;
+    float* floats; // floating-point files: read as floats, then converted
 };
+
+// Whether the file holds floating-point samples, which libsndfile would
+// either truncate (1.0 as 1) or raise to the file's peak when read as
+// 16-bit integers.
+bool HoldsFloats(const SF_INFO& info)
+{
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    return SF_FORMAT_FLOAT == subtype || SF_FORMAT_DOUBLE == subtype;
+}
 
 SoundStream* StreamOf(void* user)
 {
@@ -75,7 +85,22 @@ void Quit()
 long Pull(void* user, int16_t* frames, long maxFrames)
 {
     SndFileState* state = static_cast<SndFileState*>(user);
-    const sf_count_t got = sf_readf_short(state->file, frames, maxFrames);
+    sf_count_t got = 0;
+    if (state->floats)
+    {
+        // Samples keep the file's level: 1.0 is full scale.
+        got = sf_readf_float(state->file, state->floats, maxFrames < kScratchFrames ? maxFrames : kScratchFrames);
+        const long count = got > 0 ? static_cast<long>(got) * state->info.channels : 0;
+        for (long i = 0; i < count; ++i)
+        {
+            const float v = state->floats[i] * 32767.0f;
+            frames[i] = static_cast<int16_t>(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : std::lrint(v));
+        }
+    }
+    else
+    {
+        got = sf_readf_short(state->file, frames, maxFrames);
+    }
     if (got > 0)
     {
         return static_cast<long>(got);
@@ -112,9 +137,19 @@ int Open(Sound_Sample* sample, const char*)
         SoundDecoder_SetError("Out of memory");
         return 0;
     }
-    // Integer samples keep their exact values; floating-point files are
-    // scaled to the full 16-bit range.
-    sf_command(state->file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    if (HoldsFloats(state->info))
+    {
+        state->floats = static_cast<float*>(malloc(sizeof(float) * kScratchFrames * state->info.channels));
+        if (!state->floats)
+        {
+            free(state->scratch);
+        free(state->floats);
+            sf_close(state->file);
+            delete state;
+            SoundDecoder_SetError("Out of memory");
+            return 0;
+        }
+    }
 
     const Sound_AudioInfo& desired = sample->desired;
     const uint16_t format = desired.format ? desired.format : static_cast<uint16_t>(kSoundFormatS16LSB);
@@ -145,6 +180,7 @@ void Close(Sound_Sample* sample)
     {
         sf_close(state->file);
         free(state->scratch);
+        free(state->floats);
         delete state;
         internal->decoder_private = nullptr;
     }
@@ -186,7 +222,6 @@ int Rewind(Sound_Sample* sample)
         }
         return 0;
     }
-    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     sf_close(state->file);
     state->file = file;
     state->info = info;

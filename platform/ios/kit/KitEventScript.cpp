@@ -3,7 +3,6 @@
 #include "Core/Log.h"
 #include "platform/ios/kit/KitAudioSession.h"
 #include "platform/ios/kit/KitApplication.h"
-#include "platform/runloop/KitClock.h"
 #include "platform/ios/kit/KitDevice.h"
 #include "platform/ios/kit/KitFileChooser.h"
 #include "platform/ios/kit/KitGameControllers.h"
@@ -15,6 +14,7 @@
 #include "platform/runloop/KitRunLoop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -682,7 +682,9 @@ void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& ap
             l.horizontalAccuracy = v[3];
             l.speed = v[4];
             l.course = v[5];
-            l.timestamp = KitClock::Now();
+            // The fix's time as the platform gives it: seconds since 1970,
+            // not the run's clock.
+            l.timestamp = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
             location.ReportLocation(l);
         }
     }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 using namespace KelTest;
@@ -138,6 +139,9 @@ TEST_F(DeviceTest, LocationHeadingAndTheirErrors)
     RunFor(0.35);
     EXPECT_EQ((Strings{ "location 48.5000 2.2500", "heading 90.0000 92.5000" }), Events())
         << "no position yet is no event";
+    // The fix's time is in seconds since 1970, not the run's clock.
+    const double fixTime = std::atof(Lua("return string.format('%.3f', LOCATION_TIME)").c_str());
+    EXPECT_NEAR(static_cast<double>(std::time(nullptr)), fixTime, 60.0);
     RunFor(0.4);
     EXPECT_EQ((Strings{ "location 48.5000 2.2500", "heading 90.0000 92.5000",
                         "location error 1 Access to the location was denied" }),

@@ -118,6 +118,10 @@ TEST(ComposerLibrary, QueriesVariablesAndDeprecatedForms)
         "composer.getScene('nowhere') == nil",
         "composer.name == 'composer' and composer.version == 2",
     });
+    // A NaN key is refused at the caller's line; the variables stay usable.
+    EXPECT_EQ("false test.lua:1: bad argument #1 to 'setVariable' (table key expected, got nan) 10",
+              game.Results("local ok, e = pcall(function() composer.setVariable(0/0, 1) end)\n"
+                           "return ok, e, composer.getVariable('score')"));
 
     const struct { const char* call; const char* warning; const char* result; const char* heard; } cases[] = {
         { "composer.getPrevious()",

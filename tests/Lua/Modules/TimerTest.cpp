@@ -229,12 +229,26 @@ TEST_F(Timer, InvalidIdsRaiseInTheCaller)
             { timer.cancel, 5, 'timer.cancel(): invalid timerId or tag (table or string expected, got number)' },
             { timer.pause, nil, 'timer.pause(): invalid timerId or tag (table or string expected, got nil)' },
             { timer.resume, true, 'timer.resume(): invalid timerId or tag (table or string expected, got boolean)' },
+            -- Tables the library did not make: nothing is half paused.
+            { timer.pause, {}, 'timer.pause(): invalid timerId or tag (timer expected, got table)' },
+            { timer.cancel, { _time = 5 }, 'timer.cancel(): invalid timerId or tag (timer expected, got table)' },
         }
         for _, c in ipairs(cases) do
             local msg = expectError(c[3], function() c[1](c[2]) end)
             expectEq(msg:sub(1, 5), 'test:', 'blamed on the calling line')
         end
-        expectError('timer.performWithDelay(): delay must be a number (got nil)', timer.performWithDelay, nil, print)
+        expectError("bad argument #1 to 'performWithDelay' (number expected, got nil)", timer.performWithDelay, nil, print)
+        expectError("bad argument #1 to 'performWithDelay' (number expected, got table)", timer.performWithDelay, {}, print)
+
+        -- The refused calls changed nothing: pausing and resuming all still work.
+        fixture.setTime(1000)
+        local fired = 0
+        timer.performWithDelay(100, function() fired = fired + 1 end)
+        timer.pauseAll()
+        timer.resumeAll()
+        expectEq(#timer._pausedTimers, 0, 'nothing left paused')
+        fixture.step(150)
+        expectEq(fired, 1, 'the timer fired')
     )lua");
 }
 
@@ -295,7 +309,7 @@ TEST_F(Timer, Robustness)
         timer.allowIterationsWithinFrame = false
 
         -- A NaN delay is refused instead of blocking every later timer.
-        expectError('timer.performWithDelay(): delay must be a number (got nan)', timer.performWithDelay, 0/0, print)
+        expectError("bad argument #1 to 'performWithDelay' (finite number expected, got nan)", timer.performWithDelay, 0/0, print)
 
         -- A listener error loses none of the timers that fired before it.
         fixture.setTime(2000)

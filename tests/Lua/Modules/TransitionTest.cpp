@@ -149,6 +149,17 @@ TEST_F(TransitionTest, IterationsAndLoops)
             transition.cancel(t)
         end
 
+        -- The handle's iterations field set to no number counts as absent:
+        -- one run, then done, and no error in the frames.
+        for _, bad in ipairs{ 'nil', 'abc', 'nan' } do
+            local e = { x = 0 }
+            local t = transition.to(e, { x = 10, time = 100, iterations = 2 })
+            t.iterations = ({ abc = 'abc', nan = 0/0 })[bad]
+            fixture.step(150)
+            expectEq(e.x, 10, 'one run with iterations ' .. bad)
+            expectEq(t._completed, true, 'complete with iterations ' .. bad)
+        end
+
         local l = { x = 0 }
         transition.loop(l, { x = 100, time = 1000 })
         fixture.step(250)

@@ -573,6 +573,16 @@ TEST(WidgetControls, MethodsChangeWhatTheGameSees)
           "sv:dispatchEvent( { name = 'touch', phase = 'began', x = 100, y = 100, id = 1 } )\n"
           "sv:dispatchEvent( { name = 'touch', phase = 'moved', x = 100, y = 20, id = 1 } )");
     EXPECT_EQ("0 -300", g.Results("return sv:getContentPosition()"));
+    // Bad options are refused at the call, at the caller's line, and leave
+    // the view where it was; no frame fails after.
+    EXPECT_EQ("false test.lua:1: bad argument #1 to 'scrollToPosition' (field 'x': number expected, got string)",
+              g.Results("return pcall( function() sv:scrollToPosition( { x = 'abc' } ) end )"));
+    EXPECT_EQ("false test.lua:1: bad argument #1 to 'scrollToPosition' (field 'time': finite number expected, got nan)",
+              g.Results("return pcall( function() sv:scrollToPosition( { time = 0/0 } ) end )"));
+    EXPECT_EQ("false test.lua:1: bad argument #1 to 'scrollToPosition' (table expected, got number)",
+              g.Results("return pcall( function() sv:scrollToPosition( 5 ) end )"));
+    g.RunFrames(2);
+    EXPECT_EQ("0 -300", g.Results("return sv:getContentPosition()"));
     // A control in a scroll view hands a drag over with takeFocus; the
     // drag counts from where the finger landed.
     g.Run("sv2 = widget.newScrollView( { left = 0, top = 250, width = 320, height = 100, scrollHeight = 500 } )\n"

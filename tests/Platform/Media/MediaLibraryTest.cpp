@@ -202,8 +202,17 @@ TEST_F(MediaLibrarySound, EventSoundsAndThePlayedSoundReportTheirCompletions)
     ASSERT_TRUE(KelTest::Sox("-n -r 44100 -c 1 -b 16 '" + beep + "' synth 0.2 sine 880 vol 0.5"));
     KelTest::OutputHeldOpen output;
 
+    // A table listener without its completion function is refused at the
+    // call, not when the sound ends.
+    const std::string refused = "bad argument #2 to 'playEventSound' "
+                                "(listener expected, got table without a 'completion' function)";
+    game->Run("s = media.newEventSound('beep.wav')");
+    EXPECT_NE(std::string::npos, game->Try("media.playEventSound(s, {})").find(refused));
+    EXPECT_NE(std::string::npos, game->Try("media.playEventSound('beep.wav', system.ResourceDirectory, { completion = 1 })")
+                                     .find("bad argument #3 to 'playEventSound'"));
+
     // playEventSound of a sound sets its listener anew (none: released).
-    game->Run("s = media.newEventSound('beep.wav') media.playEventSound(s, onDone)");
+    game->Run("media.playEventSound(s, onDone)");
     EXPECT_EQ("userdata", game->Eval("type(s)"));
     ASSERT_TRUE(KelTest::Pump(game.get(), 20.0, [&] { return 1 == game->Number("completions"); }));
     EXPECT_EQ("completion", game->Eval("lastName"));

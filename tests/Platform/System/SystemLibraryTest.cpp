@@ -17,8 +17,16 @@ extern "C" {
 #include "lua.h"
 }
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <sys/stat.h>
 
 using Kel::IPhoneDeviceServices;
 using Kel::MPlatformDevice;
@@ -240,6 +248,49 @@ TEST(SystemLibrary, RatesAndDistancesAreClampedAndPassedOn)
     EXPECT_EQ(12.5f, g.Device().GetLocationThreshold());
 }
 
+// URLs go to the desktop's opener, found on PATH: here a recording
+// xdg-open, which writes each argument it gets on a line of its own.
+TEST(SystemLibrary, OpeningUrlsHandsThemToTheDesktopsOpener)
+{
+    SystemGame g;
+    const std::string bin = g.tree.Root() + "/bin";
+    const std::string record = g.tree.Root() + "/opened";
+    g.tree.Write("bin/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\n");
+    ASSERT_EQ(0, chmod((bin + "/xdg-open").c_str(), 0755));
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+
+    // Shell characters reach the opener untouched: no shell runs between.
+    const std::string web = "https://example.org/a?b=1&c='$(x)';d";
+    g.ExpectAnswers({
+        { "return system.openURL(\"" + web + "\")", "true" },
+        { "return system.openURL('mailto:someone@example.org')", "true" },
+        { "return system.openURL('tel:123')", "false | WARNING: system.openURL() failed to open URL: tel:123" },
+        { "return system.canOpenURL('HTTP://example.org/')", "true" },
+        { "return system.canOpenURL('mailto:someone@example.org')", "true" },
+        { "return system.canOpenURL('tel:123')", "false" },
+    });
+    std::string opened;
+    for (int i = 0; i < 200 && std::count(opened.begin(), opened.end(), '\n') < 2; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(record);
+        opened.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The two opens run side by side: their order is the system's.
+    EXPECT_TRUE(opened == web + "\nmailto:someone@example.org\n" || opened == "mailto:someone@example.org\n" + web + "\n")
+        << opened;
+
+    // No opener on PATH: nothing opens, and the answer says so.
+    setenv("PATH", g.tree.Root().c_str(), 1);
+    g.ExpectAnswers({
+        { "return system.openURL('https://example.org/')",
+          "false | WARNING: system.openURL() failed to open URL: https://example.org/" },
+        { "return system.canOpenURL('https://example.org/')", "false" },
+    });
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
 TEST(SystemLibrary, UrlsHapticsTimersNotificationsAndRequests)
 {
     SystemGame g;
@@ -250,7 +301,6 @@ TEST(SystemLibrary, UrlsHapticsTimersNotificationsAndRequests)
         { "return system.canOpenURL()", "nil | WARNING: system.canOpenURL() expects a string URL as argument #1 (got no value)" },
         { "return system.canOpenURL('')", "nil | WARNING: system.canOpenURL() called with empty URL" },
         { "return system.canOpenURL('::')", "nil" },
-        { "return system.canOpenURL('https://example.org/')", "true" },
         { "system.setIdleTimer(false) return system.getIdleTimer()", "false" },
         { "system.setIdleTimer(1) return system.getIdleTimer()", "true" },
         { "return system.scheduleNotification(60)",

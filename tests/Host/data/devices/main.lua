@@ -51,6 +51,7 @@ local sensors = {
 			add( string.format( "location error %d %s", e.errorCode, e.errorMessage ) )
 		else
 			add( string.format( "location %s %s", fmt( e.latitude ), fmt( e.longitude ) ) )
+			LOCATION_TIME = e.time
 		end
 	end,
 	heading = function( e ) add( string.format( "heading %s %s", fmt( e.geographic ), fmt( e.magnetic ) ) ) end,

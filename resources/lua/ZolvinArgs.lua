@@ -1,0 +1,198 @@
+-- Argument checks of the libraries written in Lua, with the reports of the
+-- engine's C++ bindings (LuaArgs): "bad argument #N to 'name' (number
+-- expected, got string)", "finite number expected, got nan", "field 'time':
+-- ...". The texts are the same as LuaArgs's, so a game reads one language
+-- whichever half of the engine refused its value.
+--
+-- Every report is raised at the game's line: the first function up the
+-- stack that is not the engine's own. The engine's chunks are stripped, so
+-- their functions have the source "=?"; C functions (a pcall inside a
+-- library) and tail calls are passed over. However deep in a library a
+-- value is refused, the game sees its own call. As in Lua's own argument
+-- errors, a method called with a colon does not count self: its first
+-- argument after self is #1, and a bad self is "calling 'name' on bad self".
+--
+-- Nothing here runs on the way of a good value beyond a type test.
+
+local type, tostring, tonumber, error, format = type, tostring, tonumber, error, string.format
+local floor, huge = math.floor, math.huge
+local getinfo = debug and debug.getinfo
+
+local M = {}
+
+-- The level, as error() counts from the function that calls this one's
+-- caller, of the game's code; and the level of the engine function it
+-- called, if any.
+local function gameLevels()
+	if not getinfo then
+		return 3, nil
+	end
+	local engine
+	local level = 3
+	while true do
+		local info = getinfo( level, "S" )
+		if not info then
+			return 3, nil
+		end
+		local what = info.what
+		if what ~= "C" and what ~= "tail" and info.source ~= "=?" then
+			return level - 1, engine and engine - 1
+		end
+		if what ~= "C" and what ~= "tail" then
+			engine = level
+		end
+		level = level + 1
+	end
+end
+
+-- The value as a report names it: numbers as Lua prints them (nan, inf),
+-- anything else by its type.
+function M.valueText( v )
+	if type( v ) == "number" then
+		if v ~= v then
+			return "nan"
+		elseif v == huge then
+			return "inf"
+		elseif v == -huge then
+			return "-inf"
+		end
+		return format( "%.14g", v )
+	end
+	return type( v )
+end
+
+-- "<expected> expected, got <type>".
+function M.expected( expected, v )
+	return expected .. " expected, got " .. type( v )
+end
+
+-- Raises message, with the game's position before it.
+function M.raise( message )
+	local level = gameLevels()
+	error( message, level )
+end
+
+-- Raises Lua's argument error for argument n of the function name. The
+-- name the game called the function by wins, as in Lua's own reports: a
+-- check inside transition.to names moveTo when the game called moveTo.
+function M.error( n, name, text )
+	local level, engine = gameLevels()
+	local called = getinfo and engine and getinfo( engine, "n" )
+	if called and called.name then
+		name = called.name
+	end
+	if called and called.namewhat == "method" then
+		n = n - 1
+		if n == 0 then
+			error( format( "calling '%s' on bad self (%s)", name, text ), level )
+		end
+	end
+	error( format( "bad argument #%d to '%s' (%s)", n, name, text ), level )
+end
+
+-- What is wrong with v as a number of the rule, or nil when nothing is.
+-- Rules: nil (any number but NaN), "finite", "size" (finite, not
+-- negative), "positive" (finite, above 0), "integer" (finite, whole).
+local function numberProblem( v, rule )
+	if type( v ) ~= "number" then
+		return "number expected, got " .. type( v )
+	elseif v ~= v then
+		return "finite number expected, got nan"
+	elseif rule == nil then
+		return nil
+	elseif v == huge or v == -huge then
+		return "finite number expected, got " .. M.valueText( v )
+	elseif rule == "size" and v < 0 then
+		return "number from 0 to " .. format( "%g", 3.4028234663852886e38 ) .. " expected, got " .. M.valueText( v )
+	elseif rule == "positive" and v <= 0 then
+		return "positive number expected, got " .. M.valueText( v )
+	elseif rule == "integer" and v ~= floor( v ) then
+		return "integer expected, got " .. M.valueText( v )
+	end
+	return nil
+end
+M.numberProblem = numberProblem
+
+-- Argument n of name: a number of the rule (a numeric string converts, as
+-- Lua reads numbers).
+function M.number( n, name, v, rule )
+	if type( v ) == "string" then
+		v = tonumber( v ) or v
+	end
+	local problem = numberProblem( v, rule )
+	if problem then
+		M.error( n, name, problem )
+	end
+	return v
+end
+
+function M.optNumber( n, name, v, fallback, rule )
+	if v == nil then
+		return fallback
+	end
+	return M.number( n, name, v, rule )
+end
+
+-- Argument n of name must be of the Lua type kind (a list of kinds joined
+-- by "|" accepts each); what names it in the report (default: the kinds).
+function M.check( n, name, v, kind, what )
+	local t = type( v )
+	if t == kind then
+		return v
+	end
+	if kind:find( "|", 1, true ) then
+		for k in kind:gmatch( "[^|]+" ) do
+			if k == t then
+				return v
+			end
+		end
+	end
+	M.error( n, name, ( what or kind:gsub( "|", " or " ) ) .. " expected, got " .. t )
+end
+
+function M.opt( n, name, v, kind, what )
+	if v == nil then
+		return nil
+	end
+	return M.check( n, name, v, kind, what )
+end
+
+-- Field key of the table argument n: nil, or of the kind (or a number of
+-- the rule when kind is "number"). The report names the field.
+function M.field( n, name, t, key, kind, rule )
+	local v = t[key]
+	if v == nil then
+		return nil
+	end
+	local problem
+	if kind == "number" then
+		if type( v ) == "string" then
+			v = tonumber( v ) or v
+		end
+		problem = numberProblem( v, rule )
+	elseif type( v ) ~= kind then
+		local ok = false
+		if kind:find( "|", 1, true ) then
+			for k in kind:gmatch( "[^|]+" ) do
+				ok = ok or k == type( v )
+			end
+		end
+		if not ok then
+			problem = kind:gsub( "|", " or " ) .. " expected, got " .. type( v )
+		end
+	end
+	if problem then
+		M.error( n, name, "field '" .. tostring( key ) .. "': " .. problem )
+	end
+	return v
+end
+
+-- A key for a table: nil and NaN cannot be one.
+function M.key( n, name, v )
+	if v == nil or v ~= v then
+		M.error( n, name, "table key expected, got " .. M.valueText( v ) )
+	end
+	return v
+end
+
+return M
