@@ -612,11 +612,14 @@ TEST_F(MediaPickerTest, ARecordingsSoundIsWhatTheMicrophoneHeardOrSilenceWithout
         EXPECT_NEAR(streams.sound * 100, (double)h.blocks, 10);
         if (c.heard)
         {
-            // The tone from half a second on (a stepped clock waits for
-            // the microphone; on the real one it may lag by its latency);
-            // a loaded machine may leave short gaps where the microphone
-            // fell behind.
-            EXPECT_NEAR(50.0, (double)h.firstLoud, c.realClock ? 30.0 : 10.0);
+            // The tone from half a second on. A stepped clock waits for a
+            // microphone that is ahead of it, but one that fell behind the
+            // microphone by more than the recorder keeps (a loaded machine)
+            // drops what it missed, so that the sound of now goes with the
+            // pictures of now; on the real clock the tone may lag by the
+            // microphone's latency. A loaded machine may also leave short
+            // gaps where the microphone fell behind.
+            EXPECT_NEAR(50.0, (double)h.firstLoud, 30.0);
             EXPECT_GT(h.loud, (h.blocks - 50) * 6 / 10);
             EXPECT_NEAR(440.0, h.frequency, 20.0);
         }
