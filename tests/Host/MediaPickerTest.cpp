@@ -612,14 +612,22 @@ TEST_F(MediaPickerTest, ARecordingsSoundIsWhatTheMicrophoneHeardOrSilenceWithout
         EXPECT_NEAR(streams.sound * 100, (double)h.blocks, 10);
         if (c.heard)
         {
-            // The tone from half a second on. A stepped clock waits for a
-            // microphone that is ahead of it, but one that fell behind the
-            // microphone by more than the recorder keeps (a loaded machine)
-            // drops what it missed, so that the sound of now goes with the
-            // pictures of now; on the real clock the tone may lag by the
-            // microphone's latency. A loaded machine may also leave short
-            // gaps where the microphone fell behind.
-            EXPECT_NEAR(50.0, (double)h.firstLoud, 30.0);
+            // The tone from half a second on; on the real clock it may lag
+            // by the microphone's latency. A stepped clock waits for a
+            // microphone that is ahead of it, but where a loaded machine
+            // ran it behind the microphone by more than the recorder keeps,
+            // what it missed is dropped (the sound of now goes with the
+            // pictures of now), so the tone can only come early. A loaded
+            // machine may also leave short gaps where the microphone fell
+            // behind.
+            if (c.realClock)
+            {
+                EXPECT_NEAR(50.0, (double)h.firstLoud, 30.0);
+            }
+            else
+            {
+                EXPECT_LE((double)h.firstLoud, 60.0);
+            }
             EXPECT_GT(h.loud, (h.blocks - 50) * 6 / 10);
             EXPECT_NEAR(440.0, h.frequency, 20.0);
         }
