@@ -36,6 +36,7 @@
 // does a signal that had to interrupt the game's Lua code. A second signal
 // ends the process with status 128 + the signal's number.
 #include "platform/analytics/KitAnalytics.h"
+#include "platform/applovin/KitAdsClient.h"
 #include "platform/crashlytics/KitCrashReporter.h"
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/AppleKeyServices.h"
@@ -358,6 +359,7 @@ int main(int argc, char** argv)
     Kel::KitAnalytics::InstallShared();
     Kel::KitTrackingManager::InstallShared();
     Kel::KitNotificationCenter::InstallShared();
+    Kel::KitAdsClient::InstallShared();
     if (options.camera)
     {
         Kel::KitCameraSource::SetConfiguredSource(options.camera);
