@@ -37,6 +37,7 @@
 // ends the process with status 128 + the signal's number.
 #include "platform/analytics/KitAnalytics.h"
 #include "platform/applovin/KitAdsClient.h"
+#include "platform/appsflyer/KitAttributionClient.h"
 #include "platform/crashlytics/KitCrashReporter.h"
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/AppleKeyServices.h"
@@ -360,6 +361,7 @@ int main(int argc, char** argv)
     Kel::KitTrackingManager::InstallShared();
     Kel::KitNotificationCenter::InstallShared();
     Kel::KitAdsClient::InstallShared();
+    Kel::KitAttributionClient::InstallShared();
     if (options.camera)
     {
         Kel::KitCameraSource::SetConfiguredSource(options.camera);
