@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include <fontconfig/fontconfig.h>
+#include <gio/gio.h>
 
 #include <cctype>
 #include <cstring>
@@ -100,9 +101,9 @@ bool ParseScheme(const char* url, std::string& scheme)
     return true;
 }
 
-// Whether the desktop has an opener for the scheme: the web and mail
-// schemes and files always; others when a handler is registered.
-bool CanOpenScheme(const std::string& scheme)
+} // anonymous namespace
+
+bool IPhonePlatformBase::CanOpenScheme(const std::string& scheme)
 {
     static const char* const kKnown[] = { "http", "https", "mailto", "file" };
     for (const char* known : kKnown)
@@ -112,10 +113,15 @@ bool CanOpenScheme(const std::string& scheme)
             return true;
         }
     }
-    return false;
+    // Others when the desktop has a handler registered for them (an
+    // application's x-scheme-handler in its MIME associations).
+    GAppInfo* handler = scheme.empty() ? nullptr : g_app_info_get_default_for_uri_scheme(scheme.c_str());
+    if (handler)
+    {
+        g_object_unref(handler);
+    }
+    return nullptr != handler;
 }
-
-} // anonymous namespace
 
 bool IPhonePlatformBase::OpenUrl(const char* url) const
 {

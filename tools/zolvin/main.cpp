@@ -38,6 +38,7 @@
 #include "platform/analytics/KitAnalytics.h"
 #include "platform/applovin/KitAdsClient.h"
 #include "platform/appsflyer/KitAttributionClient.h"
+#include "platform/facebook/KitSocialClient.h"
 #include "platform/crashlytics/KitCrashReporter.h"
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/AppleKeyServices.h"
@@ -362,6 +363,7 @@ int main(int argc, char** argv)
     Kel::KitNotificationCenter::InstallShared();
     Kel::KitAdsClient::InstallShared();
     Kel::KitAttributionClient::InstallShared();
+    Kel::KitSocialClient::InstallShared();
     if (options.camera)
     {
         Kel::KitCameraSource::SetConfiguredSource(options.camera);
