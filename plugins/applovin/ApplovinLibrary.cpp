@@ -760,9 +760,10 @@ int ApplovinLibrary::setUserDetails(lua_State* L)
     return 0;
 }
 
-int ApplovinLibrary::setHasUserConsent(lua_State* L)
+int ApplovinLibrary::BooleanSetting(lua_State* L, const char* usage, const char* name,
+                                    void (MAdsClient::*set)(bool))
 {
-    ApplovinLibrary* library = Enter(L, "applovin.setHasUserConsent( bool )", true);
+    ApplovinLibrary* library = Enter(L, usage, true);
     if (!library)
     {
         return 0;
@@ -774,13 +775,18 @@ int ApplovinLibrary::setHasUserConsent(lua_State* L)
     }
     else if (LUA_TBOOLEAN != lua_type(L, 1))
     {
-        library->Error(L, "hasUserConsent (bool) expected, got " + TypeName(L, 1));
+        library->Error(L, std::string(name) + " (bool) expected, got " + TypeName(L, 1));
     }
     else
     {
-        MAdsClient::Installed().SetHasUserConsent(lua_toboolean(L, 1));
+        (MAdsClient::Installed().*set)(lua_toboolean(L, 1));
     }
     return 0;
+}
+
+int ApplovinLibrary::setHasUserConsent(lua_State* L)
+{
+    return BooleanSetting(L, "applovin.setHasUserConsent( bool )", "hasUserConsent", &MAdsClient::SetHasUserConsent);
 }
 
 int ApplovinLibrary::showDebugger(lua_State* L)
@@ -794,25 +800,8 @@ int ApplovinLibrary::showDebugger(lua_State* L)
 
 int ApplovinLibrary::setCreativeDebuggerEnabled(lua_State* L)
 {
-    ApplovinLibrary* library = Enter(L, "applovin.setCreativeDebuggerEnabled( bool )", true);
-    if (!library)
-    {
-        return 0;
-    }
-    const int count = lua_gettop(L);
-    if (1 != count)
-    {
-        library->Error(L, Format("Expected 1 argument, got %d", count));
-    }
-    else if (LUA_TBOOLEAN != lua_type(L, 1))
-    {
-        library->Error(L, "setCreativeDebuggerEnabled (bool) expected, got " + TypeName(L, 1));
-    }
-    else
-    {
-        MAdsClient::Installed().SetCreativeDebuggerEnabled(lua_toboolean(L, 1));
-    }
-    return 0;
+    return BooleanSetting(L, "applovin.setCreativeDebuggerEnabled( bool )", "setCreativeDebuggerEnabled",
+                          &MAdsClient::SetCreativeDebuggerEnabled);
 }
 
 int ApplovinLibrary::Open(lua_State* L)

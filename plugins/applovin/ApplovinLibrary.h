@@ -6,6 +6,8 @@
 #ifndef ZOLVIN_PLUGINS_APPLOVIN_APPLOVINLIBRARY_H
 #define ZOLVIN_PLUGINS_APPLOVIN_APPLOVINLIBRARY_H
 
+#include "MAdsClient.h"
+
 #include "ZolvinPlugin.h"
 
 #include <string>
@@ -39,6 +41,10 @@ private:
     static void StartClient(const std::string& sdkKey, bool verbose, const std::string& privacyPolicy);
     // Places the stored banner by the y option (empty: none) or number.
     void PlaceBanner(lua_State* L, bool hasY, bool yIsNumber, const std::string& yText, double yNumber);
+
+    // A function of one boolean handed to the client's setter; name is the
+    // argument's in the message.
+    static int BooleanSetting(lua_State* L, const char* usage, const char* name, void (MAdsClient::*set)(bool));
 
     static int init(lua_State* L);
     static int load(lua_State* L);

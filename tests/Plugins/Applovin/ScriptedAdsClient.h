@@ -6,6 +6,7 @@
 #define KEL_TESTS_PLUGINS_APPLOVIN_SCRIPTED_ADS_CLIENT_H
 
 #include "plugins/applovin/MAdsClient.h"
+#include "tests/Plugins/PostedCalls.h"
 
 #include <functional>
 #include <memory>
@@ -16,7 +17,7 @@
 namespace Kel {
 namespace Test {
 
-class ScriptedAdsClient : public Zolvin::MAdsClient
+class ScriptedAdsClient : public Zolvin::MAdsClient, public PostedCalls
 {
 public:
     struct Ad : public MAd
@@ -67,19 +68,6 @@ public:
     ScriptedAdsClient() { Install(this); }
     ~ScriptedAdsClient() override { Install(nullptr); }
 
-    // Runs what was posted, and what that posts, until nothing is left.
-    void Drain()
-    {
-        while (!posted.empty())
-        {
-            std::vector<std::function<void()>> now;
-            now.swap(posted);
-            for (auto& f : now)
-            {
-                f();
-            }
-        }
-    }
     // Runs the delayed calls (in the order made) and forgets them.
     void RunDelayed()
     {
@@ -149,7 +137,6 @@ public:
     void Post(std::function<void()> f) override { posted.push_back(std::move(f)); }
     void After(double seconds, std::function<void()> f) override { delayed.emplace_back(seconds, std::move(f)); }
 
-    std::vector<std::function<void()>> posted;
     std::vector<std::pair<double, std::function<void()>>> delayed;
     std::vector<Ad*> ads;
     std::string sdkKey, userId;

@@ -11,6 +11,8 @@
 
 #include "ZolvinValueJSON.h"
 
+#include "tests/Plugins/PostedCalls.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,24 +35,11 @@ std::string Json(ZolvinValue value)
     return Kel::ZolvinValueJSON::Write(value, Kel::ZolvinValueJSON::kCompact, text) ? text : "unwritable";
 }
 
-class ScriptedAttributionClient : public MAttributionClient
+class ScriptedAttributionClient : public MAttributionClient, public Kel::Test::PostedCalls
 {
 public:
     ScriptedAttributionClient() { Install(this); }
     ~ScriptedAttributionClient() override { Install(nullptr); }
-
-    void Drain()
-    {
-        while (!posted.empty())
-        {
-            std::vector<std::function<void()>> now;
-            now.swap(posted);
-            for (auto& f : now)
-            {
-                f();
-            }
-        }
-    }
 
     void Start(const Configuration& c, ConversionHandler handler) override
     {
@@ -95,7 +84,6 @@ public:
     PurchaseSuccess success;
     PurchaseFailure failure;
     std::vector<std::string> logged;
-    std::vector<std::function<void()>> posted;
     std::vector<double> delays;
     std::string userId;
 };

@@ -10,6 +10,8 @@
 
 #include "ZolvinValueJSON.h"
 
+#include "tests/Plugins/PostedCalls.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -25,24 +27,11 @@ using Kel::Test::Contains;
 using Kel::Test::HeadlessGame;
 using Zolvin::MSocialClient;
 
-class ScriptedSocialClient : public MSocialClient
+class ScriptedSocialClient : public MSocialClient, public Kel::Test::PostedCalls
 {
 public:
     ScriptedSocialClient() { Install(this); }
     ~ScriptedSocialClient() override { Install(nullptr); }
-
-    void Drain()
-    {
-        while (!posted.empty())
-        {
-            std::vector<std::function<void()>> now;
-            now.swap(posted);
-            for (auto& f : now)
-            {
-                f();
-            }
-        }
-    }
 
     bool CurrentAccessToken(AccessToken& out) override
     {
@@ -129,7 +118,6 @@ public:
     DialogCompletion dialog;
     std::vector<std::string> logins, nonces, requests, dialogs, events, alerts;
     std::vector<std::pair<std::string, PhotoCompletion>> photoLoads;
-    std::vector<std::function<void()>> posted;
 };
 
 class SocialLibrary : public ::testing::Test
