@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include <fontconfig/fontconfig.h>
+#include <gio/gio.h>
 
 #include <cctype>
 #include <cerrno>
@@ -147,10 +148,71 @@ const char kOpener[] = "xdg-open";
 
 } // anonymous namespace
 
+bool IPhonePlatformBase::CanOpenScheme(const std::string& scheme)
+{
+    if (scheme.empty() || !FindsOnPath(kOpener))
+    {
+        return false;
+    }
+    if (IsDesktopScheme(scheme))
+    {
+        return true;
+    }
+    // Others when the desktop has a handler registered for them (an
+    // application's x-scheme-handler in its MIME associations), which the
+    // opener hands them to.
+    GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+    if (handler)
+    {
+        g_object_unref(handler);
+    }
+    return nullptr != handler;
+}
+
+{
+    return "http" == scheme || "https" == scheme || "mailto" == scheme;
+}
+
+// Whether an executable of the name stands in a folder of PATH, as
+// posix_spawnp would find it.
+bool FindsOnPath(const char* name)
+{
+    const char* path = getenv("PATH");
+    if (!path)
+    {
+        return false;
+    }
+    std::string folders(path);
+    size_t start = 0;
+    while (start <= folders.size())
+    {
+        size_t end = folders.find(':', start);
+        if (std::string::npos == end)
+        {
+            end = folders.size();
+        }
+        const std::string folder = end > start ? folders.substr(start, end - start) : std::string(".");
+        const std::string candidate = folder + "/" + name;
+        if (0 == access(candidate.c_str(), X_OK))
+        {
+            return true;
+        }
+        start = end + 1;
+    }
+    // Others when the desktop has a handler registered for them (an
+    // application's x-scheme-handler in its MIME associations).
+    GAppInfo* handler = scheme.empty() ? nullptr : g_app_info_get_default_for_uri_scheme(scheme.c_str());
+    if (handler)
+    {
+        g_object_unref(handler);
+    }
+    return nullptr != handler;
+}
+
 bool IPhonePlatformBase::OpenUrl(const char* url) const
 {
     std::string scheme;
-    if (!ParseScheme(url, scheme) || !IsDesktopScheme(scheme))
+    if (!ParseScheme(url, scheme) || !CanOpenScheme(scheme))
     {
         return false;
     }
@@ -180,7 +242,7 @@ int IPhonePlatformBase::CanOpenUrl(const char* url) const
     {
         return -1;
     }
-    return IsDesktopScheme(scheme) && FindsOnPath(kOpener) ? 1 : 0;
+    return CanOpenScheme(scheme) ? 1 : 0;
 }
 
 PlatformModalInteraction* IPhonePlatformBase::CreateVideoPlayer(const LuaStateHandle&) const

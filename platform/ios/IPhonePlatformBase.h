@@ -36,6 +36,9 @@ public:
     bool AddBitmapToPhotoLibrary(PlatformBitmap* bitmap) const override;
     bool OpenUrl(const char* url) const override;
     int CanOpenUrl(const char* url) const override;
+    // Whether the desktop's opener can open URLs of the scheme: the web and
+    // mail schemes, and others that have a handler registered.
+    static bool CanOpenScheme(const std::string& scheme);
     PlatformModalInteraction* CreateVideoPlayer(const LuaStateHandle& handle) const override;
     void SetIdleTimer(bool enabled) const override;
     bool GetIdleTimer() const override;

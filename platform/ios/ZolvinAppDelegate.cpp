@@ -117,6 +117,13 @@ bool ZolvinAppDelegate::OpenURL(const char* url)
     return fHostDelegate ? fHostDelegate->OpenURL(url) : false;
 }
 
+bool ZolvinAppDelegate::ContinueUserActivity(KitApplication& app, const std::string& url)
+{
+    bool taken = false;
+    ForEach([&](ZolvinDelegate& d) { taken = d.ContinueUserActivity(app, url) || taken; });
+    return taken;
+}
+
 void ZolvinAppDelegate::DidReceiveLocalNotification(KitApplication& app, ZolvinValue notification)
 {
     ForEach([&](ZolvinDelegate& d) { d.DidReceiveLocalNotification(app, notification); });

@@ -53,6 +53,7 @@ public:
                                       std::function<void(int)> completion) override;
     void DidRegisterForRemoteNotifications(KitApplication& app, const std::string& deviceToken) override;
     void DidFailToRegisterForRemoteNotifications(KitApplication& app, const std::string& error) override;
+    bool ContinueUserActivity(KitApplication& app, const std::string& url) override;
 
     void WillLoadMain(ZolvinRuntime& runtime) override;
     void DidLoadMain(ZolvinRuntime& runtime) override;

@@ -38,7 +38,10 @@
 // does a signal that had to interrupt the game's Lua code. A second signal
 // ends the process with status 128 + the signal's number.
 #include "platform/analytics/KitAnalytics.h"
+#include "platform/applovin/KitAdsClient.h"
+#include "platform/appsflyer/KitAttributionClient.h"
 #include "platform/crashlytics/KitCrashReporter.h"
+#include "platform/facebook/KitSocialClient.h"
 #include "platform/gamecenter/LocalGameService.h"
 #include "platform/ios/AppDelegate.h"
 #include "platform/ios/AppleKeyServices.h"
@@ -367,6 +370,9 @@ int main(int argc, char** argv)
     // by the local player. It starts working only when a game asks.
     Kel::LocalGameService gameService(Kel::KitBundle::MainBundle(), Kel::LocalGameService::AliasFromEnvironment());
     Kel::GameServiceRegistry::Install(&gameService);
+    Kel::KitAdsClient::InstallShared();
+    Kel::KitAttributionClient::InstallShared();
+    Kel::KitSocialClient::InstallShared();
     if (options.camera)
     {
         Kel::KitCameraSource::SetConfiguredSource(options.camera);

@@ -38,6 +38,9 @@ public:
                                               std::function<void(int)> /*completion*/) {}
     virtual void DidRegisterForRemoteNotifications(KitApplication&, const std::string& /*deviceToken*/) {}
     virtual void DidFailToRegisterForRemoteNotifications(KitApplication&, const std::string& /*error*/) {}
+    // The application was opened to continue an activity given by its
+    // link: true when it was taken.
+    virtual bool ContinueUserActivity(KitApplication&, const std::string& /*url*/) { return false; }
 
 protected:
     ~KitApplicationDelegate() = default;
