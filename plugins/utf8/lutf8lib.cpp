@@ -12,7 +12,6 @@
 #include "Utf8Tables.h"
 
 #include "LuaArgs.h"
-#include "LuaStackGuard.h"
 #include "ZolvinPlugin.h"
 
 #include <climits>
@@ -1608,30 +1607,30 @@ int Utf8Gsub(lua_State* L)
 }
 
 const luaL_Reg kFunctions[] = {
-    { "offset", KEL_LUA_CHECKED(Utf8Offset) },
-    { "codes", KEL_LUA_CHECKED(Utf8Codes) },
-    { "codepoint", KEL_LUA_CHECKED(Utf8Codepoint) },
-    { "len", KEL_LUA_CHECKED(Utf8Len) },
-    { "sub", KEL_LUA_CHECKED(Utf8Sub) },
-    { "reverse", KEL_LUA_CHECKED(Utf8Reverse) },
-    { "lower", KEL_LUA_CHECKED(Utf8Lower) },
-    { "upper", KEL_LUA_CHECKED(Utf8Upper) },
-    { "title", KEL_LUA_CHECKED(Utf8Title) },
-    { "fold", KEL_LUA_CHECKED(Utf8Fold) },
-    { "byte", KEL_LUA_CHECKED(Utf8Byte) },
-    { "char", KEL_LUA_CHECKED(Utf8Char) },
-    { "escape", KEL_LUA_CHECKED(Utf8Escape) },
-    { "insert", KEL_LUA_CHECKED(Utf8Insert) },
-    { "remove", KEL_LUA_CHECKED(Utf8Remove) },
-    { "charpos", KEL_LUA_CHECKED(Utf8Charpos) },
-    { "next", KEL_LUA_CHECKED(Utf8Next) },
-    { "width", KEL_LUA_CHECKED(Utf8Width) },
-    { "widthindex", KEL_LUA_CHECKED(Utf8Widthindex) },
-    { "ncasecmp", KEL_LUA_CHECKED(Utf8Ncasecmp) },
-    { "find", KEL_LUA_CHECKED(Utf8Find) },
-    { "gmatch", KEL_LUA_CHECKED(Utf8Gmatch) },
-    { "gsub", KEL_LUA_CHECKED(Utf8Gsub) },
-    { "match", KEL_LUA_CHECKED(Utf8Match) },
+    { "offset", Utf8Offset },
+    { "codes", Utf8Codes },
+    { "codepoint", Utf8Codepoint },
+    { "len", Utf8Len },
+    { "sub", Utf8Sub },
+    { "reverse", Utf8Reverse },
+    { "lower", Utf8Lower },
+    { "upper", Utf8Upper },
+    { "title", Utf8Title },
+    { "fold", Utf8Fold },
+    { "byte", Utf8Byte },
+    { "char", Utf8Char },
+    { "escape", Utf8Escape },
+    { "insert", Utf8Insert },
+    { "remove", Utf8Remove },
+    { "charpos", Utf8Charpos },
+    { "next", Utf8Next },
+    { "width", Utf8Width },
+    { "widthindex", Utf8Widthindex },
+    { "ncasecmp", Utf8Ncasecmp },
+    { "find", Utf8Find },
+    { "gmatch", Utf8Gmatch },
+    { "gsub", Utf8Gsub },
+    { "match", Utf8Match },
     { nullptr, nullptr },
 };
 
