@@ -169,46 +169,6 @@ bool IPhonePlatformBase::CanOpenScheme(const std::string& scheme)
     return nullptr != handler;
 }
 
-{
-    return "http" == scheme || "https" == scheme || "mailto" == scheme;
-}
-
-// Whether an executable of the name stands in a folder of PATH, as
-// posix_spawnp would find it.
-bool FindsOnPath(const char* name)
-{
-    const char* path = getenv("PATH");
-    if (!path)
-    {
-        return false;
-    }
-    std::string folders(path);
-    size_t start = 0;
-    while (start <= folders.size())
-    {
-        size_t end = folders.find(':', start);
-        if (std::string::npos == end)
-        {
-            end = folders.size();
-        }
-        const std::string folder = end > start ? folders.substr(start, end - start) : std::string(".");
-        const std::string candidate = folder + "/" + name;
-        if (0 == access(candidate.c_str(), X_OK))
-        {
-            return true;
-        }
-        start = end + 1;
-    }
-    // Others when the desktop has a handler registered for them (an
-    // application's x-scheme-handler in its MIME associations).
-    GAppInfo* handler = scheme.empty() ? nullptr : g_app_info_get_default_for_uri_scheme(scheme.c_str());
-    if (handler)
-    {
-        g_object_unref(handler);
-    }
-    return nullptr != handler;
-}
-
 bool IPhonePlatformBase::OpenUrl(const char* url) const
 {
     std::string scheme;
