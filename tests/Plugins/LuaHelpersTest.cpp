@@ -269,7 +269,7 @@ TEST_F(ZolvinLua, ACustomErrorHandlerHearsEveryErrorAfterTheEnginesReport)
     BeginLog();
     EXPECT_EQ(LUA_ERRRUN, ZolvinLuaDoCall(L, 0, 0));
     std::string log = EndLog();
-    EXPECT_EQ(1u, Kel::Test::Count(log, "ERROR: Runtime error\nraw")) << log;
+    EXPECT_EQ(1u, Kel::Test::Count(log, "ERROR: Runtime error: raw")) << log;
     EXPECT_EQ("raw", sHeard);
     EXPECT_EQ(0, lua_gettop(L));
     ZolvinLuaSetErrorHandler(nullptr);
