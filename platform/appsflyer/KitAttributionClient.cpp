@@ -4,6 +4,7 @@
 #include "platform/ios/ZolvinDelegate.h"
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitFileManager.h"
+#include "platform/ios/kit/KitSqliteStore.h"
 #include "platform/ios/kit/KitUserDefaults.h"
 #include "platform/runloop/KitClock.h"
 #include "platform/runloop/KitRunLoop.h"
@@ -91,35 +92,17 @@ bool KitAttributionClient::Open()
     {
         return true;
     }
-    const std::string folder = fPath.substr(0, fPath.find_last_of('/'));
     std::string error;
-    if (!KitFileManager::CreateDirectoryAtPath(folder.c_str(), true, error)
-        || SQLITE_OK != sqlite3_open_v2(fPath.c_str(), &fDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr))
+    if (!KitSqliteStore::Open(fPath, KitUserDefaults::kDefaultBusyTimeoutMS,
+                              "PRAGMA synchronous = FULL;"
+                              "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, time REAL NOT NULL,"
+                              " name TEXT NOT NULL, vals TEXT NOT NULL);"
+                              "CREATE TABLE IF NOT EXISTS revenue (id INTEGER PRIMARY KEY, time REAL NOT NULL,"
+                              " monetization TEXT, mediation INTEGER, currency TEXT, value REAL,"
+                              " parameters TEXT)",
+                              fDatabase, error))
     {
-        Kel_Log("WARNING: attribution: the store %s cannot be opened: %s\n", fPath.c_str(),
-                fDatabase ? sqlite3_errmsg(fDatabase) : error.c_str());
-        if (fDatabase)
-        {
-            sqlite3_close(fDatabase);
-            fDatabase = nullptr;
-        }
-        return false;
-    }
-    sqlite3_busy_timeout(fDatabase, KitUserDefaults::kDefaultBusyTimeoutMS);
-    char* message = nullptr;
-    if (SQLITE_OK != sqlite3_exec(fDatabase,
-                                  "PRAGMA synchronous = FULL;"
-                                  "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, time REAL NOT NULL,"
-                                  " name TEXT NOT NULL, vals TEXT NOT NULL);"
-                                  "CREATE TABLE IF NOT EXISTS revenue (id INTEGER PRIMARY KEY, time REAL NOT NULL,"
-                                  " monetization TEXT, mediation INTEGER, currency TEXT, value REAL,"
-                                  " parameters TEXT)",
-                                  nullptr, nullptr, &message))
-    {
-        Kel_Log("WARNING: attribution: the store %s cannot be made: %s\n", fPath.c_str(), message ? message : "");
-        sqlite3_free(message);
-        sqlite3_close(fDatabase);
-        fDatabase = nullptr;
+        Kel_Log("WARNING: attribution: the store %s cannot be opened: %s\n", fPath.c_str(), error.c_str());
         return false;
     }
     return true;

@@ -104,11 +104,7 @@ void KitSocialClient::InstallShared()
         return;
     }
     const KitBundle& bundle = KitBundle::MainBundle();
-    std::string name;
-    if (!bundle.GetString("CFBundleDisplayName", name))
-    {
-        name = KitFileManager::HomeName(bundle);
-    }
+    const std::string name = KitFileManager::DisplayName(bundle);
     sShared = new KitSocialClient(
         KitFileManager::SearchPathForDirectory(KitFileManager::kApplicationSupportDirectory, bundle),
         bundle.InfoString("FacebookAppID"), name);

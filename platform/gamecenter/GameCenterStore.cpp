@@ -2,6 +2,7 @@
 
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitFileManager.h"
+#include "platform/ios/kit/KitSqliteStore.h"
 
 #include <sqlite3.h>
 
@@ -193,26 +194,9 @@ bool GameCenterStore::Open(std::string& error)
     {
         return true;
     }
-    const size_t slash = fPath.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-    {
-        std::string folderError;
-        if (!KitFileManager::CreateDirectoryAtPath(fPath.substr(0, slash).c_str(), true, folderError))
-        {
-            error = "cannot make its folder: " + folderError;
-            return false;
-        }
-    }
-    const int rc = sqlite3_open_v2(fPath.c_str(), &fDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (SQLITE_OK != rc)
-    {
-        error = fDatabase ? sqlite3_errmsg(fDatabase) : sqlite3_errstr(rc);
-        Close();
-        return false;
-    }
-    sqlite3_busy_timeout(fDatabase, kDefaultBusyTimeoutMS);
-    bool ready = Execute("PRAGMA journal_mode = WAL", error) && Execute("PRAGMA synchronous = FULL", error)
-                 && Execute("PRAGMA foreign_keys = OFF", error);
+    bool ready = KitSqliteStore::Open(fPath, kDefaultBusyTimeoutMS,
+                                      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = OFF",
+                                      fDatabase, error);
     ready = ready && Transaction([this](std::string& e) {
         for (const char* sql : kSchema)
         {

@@ -47,11 +47,7 @@ void KitNotificationCenter::InstallShared()
         return;
     }
     const KitBundle& bundle = KitBundle::MainBundle();
-    std::string name;
-    if (!bundle.GetString("CFBundleDisplayName", name))
-    {
-        name = KitFileManager::HomeName(bundle);
-    }
+    const std::string name = KitFileManager::DisplayName(bundle);
     sShared = new KitNotificationCenter(KitNotificationStore::PathForBundle(bundle), bundle.ResourcePath(), name);
     Zolvin::MNotificationsClient::Install(sShared);
     ZolvinDelegate::Register(ZolvinNotificationsDelegate::kClassName,

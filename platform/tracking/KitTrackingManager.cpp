@@ -36,11 +36,7 @@ void KitTrackingManager::InstallShared()
     // games' homes.
     const std::string home = KitFileManager::HomeDirectory(bundle);
     const std::string user = home.substr(0, home.find_last_of('/'));
-    std::string name;
-    if (!bundle.GetString("CFBundleDisplayName", name))
-    {
-        name = KitFileManager::HomeName(bundle);
-    }
+    const std::string name = KitFileManager::DisplayName(bundle);
     sShared = new KitTrackingManager(
         user + "/advertising.sqlite3",
         KitFileManager::SearchPathForDirectory(KitFileManager::kApplicationSupportDirectory, bundle)

@@ -58,6 +58,16 @@ std::string KitFileManager::HomeName(const KitBundle& bundle)
     return safe ? identifier : bundle.FolderIdentifier();
 }
 
+std::string KitFileManager::DisplayName(const KitBundle& bundle)
+{
+    std::string name;
+    if (!bundle.GetString("CFBundleDisplayName", name))
+    {
+        name = HomeName(bundle);
+    }
+    return name;
+}
+
 std::string KitFileManager::HomeDirectory(const KitBundle& bundle)
 {
     return UserDataFolder() + "/zolvin/" + HomeName(bundle);

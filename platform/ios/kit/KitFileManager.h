@@ -37,6 +37,9 @@ public:
     // the game's folder.
     static std::string HomeDirectory(const KitBundle& bundle);
     static std::string HomeName(const KitBundle& bundle);
+    // The name the game shows its user: its CFBundleDisplayName, else its
+    // home's name.
+    static std::string DisplayName(const KitBundle& bundle);
 
     static bool FileExistsAtPath(const char* path, bool* isDirectory = nullptr);
     // mkdir, with intermediate folders when asked; an existing folder is

@@ -1,6 +1,7 @@
 #include "platform/ios/kit/KitUserDefaults.h"
 
 #include "platform/ios/kit/KitFileManager.h"
+#include "platform/ios/kit/KitSqliteStore.h"
 
 #include <glib.h>
 #include <sqlite3.h>
@@ -169,31 +170,13 @@ bool KitUserDefaults::Open(std::string& error)
     {
         return true;
     }
-    const size_t slash = fPath.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-    {
-        std::string folderError;
-        if (!KitFileManager::CreateDirectoryAtPath(fPath.substr(0, slash).c_str(), true, folderError))
-        {
-            error = "cannot make its folder: " + folderError;
-            return false;
-        }
-    }
     // Read-write when the file allows it, else read-only: reads still work
     // and writes fail with SQLite's reason.
-    const int rc = sqlite3_open_v2(fPath.c_str(), &fDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (SQLITE_OK != rc)
-    {
-        error = fDatabase ? sqlite3_errmsg(fDatabase) : sqlite3_errstr(rc);
-        Close();
-        return false;
-    }
-    sqlite3_busy_timeout(fDatabase, fBusyTimeoutMS);
-    // The schema read is the first look at the file: a file that is not a
-    // database fails here, before anything could write to it.
-    const bool ready = Execute("PRAGMA synchronous = FULL", error)
-                       && Execute("CREATE TABLE IF NOT EXISTS defaults"
-                                  " (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)", error)
+    const bool ready = KitSqliteStore::Open(fPath, fBusyTimeoutMS,
+                                            "PRAGMA synchronous = FULL;"
+                                            "CREATE TABLE IF NOT EXISTS defaults"
+                                            " (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)",
+                                            fDatabase, error)
                        && Prepare(fSelect, "SELECT type, value FROM defaults WHERE key = ?1", error)
                        && Prepare(fUpsert, "INSERT OR REPLACE INTO defaults (key, type, value) VALUES (?1, ?2, ?3)",
                                   error)
