@@ -7,6 +7,7 @@ local type, print, tostring, select, error, pcall = type, print, tostring, selec
 local upper = string.upper
 
 local Library = require "ZolvinLibrary"
+local args = require "ZolvinArgs"
 
 local lib = Library:new{ name = "network", publisherId = "com.zolvinworks" }
 
@@ -74,7 +75,17 @@ function lib.download( url, method, listener, params, filename, baseDirectory )
 	if type( params ) == "string" then
 		params, filename, baseDirectory = nil, params, filename
 	end
+	if baseDirectory == nil then
+		baseDirectory = system.DocumentsDirectory
+	elseif baseDirectory == system.ResourceDirectory then
+		print( "WARNING: network.download() cannot save to system.ResourceDirectory, using system.DocumentsDirectory instead" )
+		baseDirectory = system.DocumentsDirectory
+	end
+	-- Everything is checked before the game's params are changed: a
+	-- refused call leaves them as they were.
+	check( "network.download", url, method, listener, params, filename, baseDirectory, nil, true )
 	params = params or {}
+	args.field( 4, "download", params, "response", "table" )
 	if params.progress then
 		params.progress = "download"
 	else
@@ -83,14 +94,7 @@ function lib.download( url, method, listener, params, filename, baseDirectory )
 	local response = params.response or {}
 	params.response = response
 	response.filename = filename
-	if baseDirectory == nil then
-		baseDirectory = system.DocumentsDirectory
-	elseif baseDirectory == system.ResourceDirectory then
-		print( "WARNING: network.download() cannot save to system.ResourceDirectory, using system.DocumentsDirectory instead" )
-		baseDirectory = system.DocumentsDirectory
-	end
 	response.baseDirectory = baseDirectory
-	check( "network.download", url, method, listener, params, filename, baseDirectory, nil, true )
 	method = normalize( "network.download", method, "GET" )
 	return lib.request_native( url, method, listener, params )
 end
@@ -102,7 +106,11 @@ function lib.upload( url, method, listener, params, filename, baseDirectory, con
 	if type( baseDirectory ) == "string" then
 		baseDirectory, contentType = nil, baseDirectory
 	end
+	check( "network.upload", url, method, listener, params, filename, baseDirectory, contentType, true )
 	params = params or {}
+	if contentType ~= nil then
+		args.field( 4, "upload", params, "headers", "table" )
+	end
 	if params.progress then
 		params.progress = "upload"
 	else
@@ -120,7 +128,6 @@ function lib.upload( url, method, listener, params, filename, baseDirectory, con
 		params.headers = headers
 		headers["Content-Type"] = contentType
 	end
-	check( "network.upload", url, method, listener, params, filename, baseDirectory, contentType, true )
 	method = normalize( "network.upload", method, "POST" )
 	return lib.request_native( url, method, listener, params )
 end

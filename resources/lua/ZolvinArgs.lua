@@ -187,6 +187,18 @@ function M.field( n, name, t, key, kind, rule )
 	return v
 end
 
+-- Field key of the table argument n when the library keeps the value as
+-- stored and compares it later: nil or a number of the rule; a numeric
+-- string is refused, since comparing it with a number would fail later.
+function M.numberField( n, name, t, key, rule )
+	local v = t[key]
+	local problem = v ~= nil and numberProblem( v, rule )
+	if problem then
+		M.error( n, name, "field '" .. tostring( key ) .. "': " .. problem )
+	end
+	return v
+end
+
 -- A key for a table: nil and NaN cannot be one.
 function M.key( n, name, v )
 	if v == nil or v ~= v then

@@ -611,7 +611,16 @@ local function marginOf( field )
 	return 0
 end
 
+-- The helpers are methods of a live text field: called with a dot, on
+-- another value or on a removed field, they are refused at the game's line.
+local function checkField( self, name )
+	if type( self ) ~= "table" or type( self.contentHeight ) ~= "number" then
+		args.error( 1, name, args.expected( "text field", self ) )
+	end
+end
+
 local function resizeFontToFitHeight( self )
+	checkField( self, "resizeFontToFitHeight" )
 	local saved = self.isFontSizeScaled
 	self.isFontSizeScaled = true
 	local margin = marginOf( self )
@@ -625,6 +634,7 @@ local function resizeFontToFitHeight( self )
 end
 
 local function resizeHeightToFitFont( self )
+	checkField( self, "resizeHeightToFitFont" )
 	local saved = self.isFontSizeScaled
 	self.isFontSizeScaled = true
 	local font = self.font

@@ -3,6 +3,7 @@
 -- (functions, cycles) instead of raising; decodeFile and prettify are ours.
 
 local dkjson = require "dkjson"
+local args = require "ZolvinArgs"
 
 local json = {}
 
@@ -18,7 +19,15 @@ end
 -- The caller's state table may carry dkjson's buffer outputs, so it is used
 -- as given; the default handler is taken out again afterwards.
 function json.encode( value, state )
-	state = state or {}
+	state = args.opt( 2, "encode", state, "table" ) or {}
+	-- dkjson reads these while it writes: a wrong one would fail deep
+	-- inside it, or half way through the caller's buffer.
+	args.field( 2, "encode", state, "exception", "function" )
+	args.field( 2, "encode", state, "keyorder", "table" )
+	args.field( 2, "encode", state, "buffer", "table" )
+	args.field( 2, "encode", state, "tables", "table" )
+	args.numberField( 2, "encode", state, "level", "size" )
+	args.numberField( 2, "encode", state, "bufferlen", "size" )
 	if state.exception ~= nil then
 		return dkjson.encode( value, state )
 	end

@@ -12,6 +12,7 @@
 
 local Library = require "ZolvinLibrary"
 local easing = require "easing"
+local args = require "ZolvinArgs"
 
 local getTimer = system.getTimer
 
@@ -84,11 +85,17 @@ local function checkValue( key, value )
 	return value
 end
 
-local function checkOption( params, key, kind )
-	local value = params[key]
-	if value ~= nil and type( value ) ~= kind then
-		error( "transition.to(): '" .. key .. "' must be a " .. kind .. " (got " .. type( value ) .. ")", 3 )
-	end
+-- The target and the options a tween reads in every frame, checked at the
+-- call: a wrong one would otherwise raise in every frame and stall every
+-- other tween. The report names the function the game called (moveTo, not
+-- to) and blames the game's line.
+local function checkCall( name, target, params )
+	args.check( 1, name, target, "table|userdata", "table" )
+	args.check( 2, name, params, "table" )
+	args.numberField( 2, name, params, "time", "finite" )
+	args.numberField( 2, name, params, "delay", "finite" )
+	args.numberField( 2, name, params, "iterations" )
+	args.field( 2, name, params, "transition", "function" )
 end
 
 local function shallowCopy( t )
@@ -151,11 +158,7 @@ function lib.to( target, params )
 		return nil
 	end
 
-	-- Checked here: a wrong type would otherwise raise in every frame and
-	-- stall every other tween.
-	checkOption( params, "time", "number" )
-	checkOption( params, "iterations", "number" )
-	checkOption( params, "transition", "function" )
+	checkCall( "to", target, params )
 
 	local tween = {
 		_target = target,
@@ -195,6 +198,7 @@ function lib.from( target, params )
 		end
 		return nil
 	end
+	checkCall( "from", target, params )
 
 	local reserved = lib._reservedProperties
 	local delta = params.delta
@@ -486,11 +490,23 @@ function lib.newSequence( target, params )
 			fail( " you have to pass a table of transitions in the params table to a transition.createSequence call." )
 		end
 	end
-	if target == nil or params == nil or params.name == nil or params.transitions == nil then
+	if target == nil or params == nil then
 		return
 	end
-
-	local transitions = params.transitions
+	args.check( 1, "newSequence", target, "table|userdata", "table" )
+	args.check( 2, "newSequence", params, "table" )
+	if params.name == nil or params.transitions == nil then
+		return
+	end
+	if params.name ~= params.name then
+		args.error( 2, "newSequence", "field 'name': table key expected, got nan" )
+	end
+	local transitions = args.field( 2, "newSequence", params, "transitions", "table" )
+	for i = 1, #transitions do
+		local t = args.field( 2, "newSequence", transitions, i, "table" )
+		args.numberField( 2, "newSequence", t, "time", "finite" )
+		args.numberField( 2, "newSequence", t, "delay", "finite" )
+	end
 	lib._sequenceTable[params.name] = { transitions = transitions, object = target }
 
 	local starts = {}
@@ -558,7 +574,8 @@ local function readyMade( fnName, build )
 			end
 			return nil
 		end
-		params = params or {}
+		params = args.opt( 2, fnName, params, "table" ) or {}
+		checkCall( fnName, target, params )
 		local p = baseParams( params )
 		build( p, target, params )
 		return lib.to( target, p )
@@ -578,6 +595,8 @@ lib.moveTo = readyMade( "moveTo", function( p, target, params )
 end )
 
 lib.moveBy = readyMade( "moveBy", function( p, target, params )
+	args.numberField( 2, "moveBy", params, "x" )
+	args.numberField( 2, "moveBy", params, "y" )
 	-- A target without x or y gets nothing animated on that key anyway.
 	p.x = ( target.x or 0 ) + ( params.x or 0 )
 	p.y = ( target.y or 0 ) + ( params.y or 0 )
@@ -590,6 +609,8 @@ lib.scaleTo = readyMade( "scaleTo", function( p, target, params )
 end )
 
 lib.scaleBy = readyMade( "scaleBy", function( p, target, params )
+	args.numberField( 2, "scaleBy", params, "xScale" )
+	args.numberField( 2, "scaleBy", params, "yScale" )
 	p.xScale = ( target.xScale or 0 ) + ( params.xScale or 0 )
 	p.yScale = ( target.yScale or 0 ) + ( params.yScale or 0 )
 	p.x, p.y, p.alpha = params.x, params.y, params.alpha
@@ -620,7 +641,10 @@ function lib._dissolvePrepareDst( object )
 end
 
 function lib.dissolve( source, destination, time, delay )
-	time = time or 500
+	args.check( 1, "dissolve", source, "table|userdata", "table" )
+	args.check( 2, "dissolve", destination, "table|userdata", "table" )
+	time = args.optNumber( 3, "dissolve", time, 500, "finite" )
+	delay = args.optNumber( 4, "dissolve", delay, nil, "finite" )
 	lib.to( source, {
 		alpha = 0, time = time, delay = delay,
 		onStart = lib._dissolvePrepareSrc, onComplete = lib._setInvisible,

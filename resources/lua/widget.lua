@@ -9,6 +9,8 @@ local widget =
 	mouseEventsEnabled = false,
 }
 
+local args = require( "ZolvinArgs" )
+
 local isGraphicsV1 = ( 1 == display.getDefault( "graphicsCompatibility" ) )
 
 -- Removing a group removes the widgets in it through their own removal
@@ -42,6 +44,16 @@ function display.newGroup( ... )
 	local group = originalNewGroup( ... )
 	group.removeSelf = groupRemoveSelf
 	return group
+end
+
+-- Every public method of a control starts here: called with a dot, or on
+-- something that is no control, it is refused at the game's line rather
+-- than failing on a missing part inside the library.
+function widget._self( self, name )
+	if type( self ) ~= "table" or not self._isWidget then
+		args.error( 1, name, args.expected( "widget", self ) )
+	end
+	return self
 end
 
 local function widgetRemoveSelf( self )
@@ -183,17 +195,11 @@ end
 -- refused at the game's line before any part is made.
 local sizeKeys = { "width", "height", "radius", "rowHeight", "segmentWidth", "frameWidth", "frameHeight", "handleWidth", "handleHeight", "scrollWidth", "scrollHeight" }
 function widget._checkSizes( options, name )
-	if type( options ) ~= "table" then
-		if options ~= nil then
-			error( name .. ": options table expected, got " .. type( options ), widget._callerLevel( 3 ) )
-		end
+	if args.opt( 1, name, options, "table" ) == nil then
 		return
 	end
 	for _, key in ipairs( sizeKeys ) do
-		local v = options[key]
-		if v ~= nil and ( type( v ) ~= "number" or v ~= v or v <= 0 or v == math.huge ) then
-			error( name .. ": " .. key .. " must be a positive number (got " .. tostring( v ) .. ")", widget._callerLevel( 3 ) )
-		end
+		args.numberField( 1, name, options, key, "positive" )
 	end
 end
 
@@ -280,14 +286,14 @@ local constructors =
 for name, entry in pairs( constructors ) do
 	local module, key = entry[1], entry[2]
 	widget[name] = function( options )
-		widget._checkSizes( options, "widget." .. name )
+		widget._checkSizes( options, name )
 		local theme = themeEntry( key, options )
 		return require( module ).new( options, theme )
 	end
 end
 
 function widget.newScrollView( options )
-	widget._checkSizes( options, "widget.newScrollView" )
+	widget._checkSizes( options, "newScrollView" )
 	return require( "widget_scrollview" ).new( options )
 end
 

@@ -2,6 +2,7 @@
 -- the game's own images (defaultFile / overFile), as a shape (shape =
 -- "rect", "roundedRect" or "circle") or as its label alone (textOnly).
 local widget = require( "widget" )
+local args = require( "ZolvinArgs" )
 
 local M = {}
 
@@ -161,18 +162,23 @@ function M.new( options, theme )
 	button:addEventListener( "touch", button )
 
 	function button:setLabel( text )
+		widget._self( self, "setLabel" )
+		args.check( 2, "setLabel", text, "string|number" )
 		self._label.text = text
 	end
 
 	function button:getLabel()
+		widget._self( self, "getLabel" )
 		return self._label.text
 	end
 
 	function button:setEnabled( enabled )
+		widget._self( self, "setEnabled" )
 		self._isEnabled = enabled and true or false
 	end
 
 	function button:setFillColor( ... )
+		widget._self( self, "setFillColor" )
 		local c = { ... }
 		if #c == 1 and type( c[1] ) == "table" then c = c[1] end
 		fillDefault = c.default or c
@@ -181,6 +187,7 @@ function M.new( options, theme )
 	end
 
 	function button:setStrokeColor( ... )
+		widget._self( self, "setStrokeColor" )
 		local c = { ... }
 		if #c == 1 and type( c[1] ) == "table" then c = c[1] end
 		strokeDefault = c.default or c

@@ -4,8 +4,16 @@
 -- onValueSelected gets the column and row. getValues answers each column's
 -- value and index.
 local widget = require( "widget" )
+local args = require( "ZolvinArgs" )
 
 local M = {}
+
+-- The column and row of scrollToIndex and selectValue, checked at the
+-- game's call: a bad one would otherwise fail inside the tween or the
+-- clamp.
+local function pickerArgs( name, ci, index, time )
+	return args.number( 2, name, ci, "finite" ), args.number( 3, name, index, "finite" ), args.optNumber( 4, name, time, nil, "finite" )
+end
 
 function M.new( options, theme )
 	local opt = options or {}
@@ -95,6 +103,7 @@ function M.new( options, theme )
 	end
 
 	function picker:getValues()
+		widget._self( self, "getValues" )
 		local values = {}
 		for ci, column in ipairs( columns ) do
 			values[ci] = { value = column.labels[column.index], index = column.index }
@@ -103,10 +112,14 @@ function M.new( options, theme )
 	end
 
 	function picker:scrollToIndex( ci, index, time )
+		widget._self( self, "scrollToIndex" )
+		ci, index, time = pickerArgs( "scrollToIndex", ci, index, time )
 		settle( ci, index, time or 0, false )
 	end
 
 	function picker:selectValue( ci, index, time )
+		widget._self( self, "selectValue" )
+		ci, index, time = pickerArgs( "selectValue", ci, index, time )
 		settle( ci, index, time or 0, true )
 	end
 

@@ -1,6 +1,7 @@
 -- widget.newProgressView: a track and a fill that shows progress from 0 to
 -- 1; setProgress can animate the fill (isAnimated).
 local widget = require( "widget" )
+local args = require( "ZolvinArgs" )
 
 local M = {}
 
@@ -45,6 +46,8 @@ function M.new( options, theme )
 	resize( width )
 
 	function view:setProgress( value )
+		widget._self( self, "setProgress" )
+		value = args.optNumber( 2, "setProgress", value, nil, "finite" )
 		progress = math.max( 0, math.min( 1, value or 0 ) )
 		local target = progress > 0 and math.max( 2 * fw, width * progress ) or 0
 		if isAnimated and transition and progress > 0 then
@@ -59,10 +62,13 @@ function M.new( options, theme )
 	end
 
 	function view:getProgress()
+		widget._self( self, "getProgress" )
 		return progress
 	end
 
 	function view:resizeView( w )
+		widget._self( self, "resizeView" )
+		w = args.number( 2, "resizeView", w, "positive" )
 		resize( w )
 	end
 

@@ -52,28 +52,34 @@ function M.new( options )
 	end
 
 	function view:insert( a, b )
+		widget._self( self, "insert" )
 		if b then content:insert( a, b ) else content:insert( a ) end
 		fit()
 	end
 
 	function view:remove( object )
+		widget._self( self, "remove" )
 		content:remove( object )
 		fit()
 	end
 
 	function view:getView()
+		widget._self( self, "getView" )
 		return content
 	end
 
 	function view:getContentPosition()
+		widget._self( self, "getContentPosition" )
 		return self._scrollX, self._scrollY
 	end
 
 	function view:getVelocity()
+		widget._self( self, "getVelocity" )
 		return self._velocityY or 0
 	end
 
 	function view:setIsLocked( locked, direction )
+		widget._self( self, "setIsLocked" )
 		if direction == "horizontal" then
 			self._isHorizontalLocked = locked
 		elseif direction == "vertical" then
@@ -84,16 +90,23 @@ function M.new( options )
 	end
 
 	function view:setScrollWidth( w )
+		widget._self( self, "setScrollWidth" )
+		w = args.number( 2, "setScrollWidth", w, "size" )
 		self._scrollWidth, self._autoSize = w, false
 		momentum._updateScrollBar( self )
 	end
 
 	function view:setScrollHeight( h )
+		widget._self( self, "setScrollHeight" )
+		h = args.number( 2, "setScrollHeight", h, "size" )
 		self._scrollHeight, self._autoSize = h, false
 		momentum._updateScrollBar( self )
 	end
 
 	function view:setSize( w, h )
+		widget._self( self, "setSize" )
+		w = args.number( 2, "setSize", w, "positive" )
+		h = args.number( 3, "setSize", h, "positive" )
 		width, height = w, h
 		self.width, self.height = w, h
 		self._width, self._height = w, h
@@ -105,6 +118,7 @@ function M.new( options )
 	-- milliseconds (400 by default, 0 at once).
 	-- The options are checked here: a bad one would fail in every frame.
 	function view:scrollToPosition( params )
+		widget._self( self, "scrollToPosition" )
 		params = args.opt( 2, "scrollToPosition", params, "table" ) or {}
 		local x = args.field( 2, "scrollToPosition", params, "x", "number", "finite" ) or self._scrollX
 		local y = args.field( 2, "scrollToPosition", params, "y", "number", "finite" ) or self._scrollY
@@ -130,6 +144,8 @@ function M.new( options )
 	end
 
 	function view:scrollTo( position, params )
+		widget._self( self, "scrollTo" )
+		args.check( 2, "scrollTo", position, "string" )
 		params = args.opt( 3, "scrollTo", params, "table" ) or {}
 		local minX, minY = momentum._limits( self )
 		local to = { time = params.time, onComplete = params.onComplete }
@@ -144,6 +160,7 @@ function M.new( options )
 	-- A control inside the view hands a touch over once it becomes a drag.
 	-- The drag counts from where the finger first landed.
 	function view:takeFocus( event )
+		widget._self( self, "takeFocus" )
 		local e = {}
 		for k, v in pairs( event ) do e[k] = v end
 		e.phase = "began"

@@ -2,6 +2,7 @@
 -- selected. A touch selects the segment under it; the event carries
 -- segmentNumber and segmentLabel.
 local widget = require( "widget" )
+local args = require( "ZolvinArgs" )
 
 local M = {}
 
@@ -61,6 +62,8 @@ function M.new( options, theme )
 	end
 
 	function control:setActiveSegment( index )
+		widget._self( self, "setActiveSegment" )
+		index = args.optNumber( 2, "setActiveSegment", index, nil, "finite" )
 		index = math.max( 1, math.min( n, index or 1 ) )
 		for i = 1, n do
 			onBodies[i].isVisible = ( i == index )
@@ -71,6 +74,7 @@ function M.new( options, theme )
 	end
 
 	function control:getActiveSegment()
+		widget._self( self, "getActiveSegment" )
 		return self.segmentNumber
 	end
 	control:setActiveSegment( opt.defaultSegment or 1 )

@@ -3,6 +3,7 @@
 -- slider with orientation "vertical") to the handle. Events carry the value
 -- and the phase ("began", "moved", "ended").
 local widget = require( "widget" )
+local args = require( "ZolvinArgs" )
 
 local M = {}
 
@@ -55,6 +56,8 @@ function M.new( options, theme )
 	place( opt.value or 50 )
 
 	function slider:setValue( value )
+		widget._self( self, "setValue" )
+		value = args.number( 2, "setValue", value, "finite" )
 		place( value )
 	end
 

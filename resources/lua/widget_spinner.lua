@@ -1,6 +1,7 @@
 -- widget.newSpinner: an activity ring turning by deltaAngle every
 -- incrementEvery milliseconds while started.
 local widget = require( "widget" )
+local args = require( "ZolvinArgs" )
 
 local M = {}
 
@@ -28,6 +29,7 @@ function M.new( options, theme )
 	end
 
 	function spinner:start()
+		widget._self( self, "start" )
 		if not running then
 			running = true
 			elapsed = nil
@@ -36,6 +38,7 @@ function M.new( options, theme )
 	end
 
 	function spinner:stop()
+		widget._self( self, "stop" )
 		if running then
 			running = false
 			Runtime:removeEventListener( "enterFrame", step )

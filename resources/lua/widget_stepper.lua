@@ -4,6 +4,7 @@
 -- changeSpeedAtIncrement steps). Events: phase "increment", "decrement",
 -- "minLimit" or "maxLimit", with value.
 local widget = require( "widget" )
+local args = require( "ZolvinArgs" )
 
 local M = {}
 
@@ -47,10 +48,13 @@ function M.new( options, theme )
 	show()
 
 	function stepper:getValue()
+		widget._self( self, "getValue" )
 		return value
 	end
 
 	function stepper:setValue( v )
+		widget._self( self, "setValue" )
+		v = args.number( 2, "setValue", v, "finite" )
 		value = math.max( minimum, math.min( maximum, v ) )
 		show()
 	end

@@ -2,6 +2,7 @@
 -- box ("checkbox") or a radio button ("radio"). Radio buttons that share a
 -- parent group form one set: turning one on turns the others off.
 local widget = require( "widget" )
+local args = require( "ZolvinArgs" )
 
 local M = {}
 
@@ -53,6 +54,9 @@ function M.new( options, theme )
 	show( false )
 
 	function switch:setState( params )
+		widget._self( self, "setState" )
+		args.opt( 2, "setState", params, "table" )
+		if params then args.field( 2, "setState", params, "onComplete", "function" ) end
 		params = params or {}
 		local on = params.isOn and true or false
 		if style == "radio" and on and self.parent then

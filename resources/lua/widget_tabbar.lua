@@ -2,6 +2,7 @@
 -- (options.buttons) has a label, optional defaultFile / overFile icons, an
 -- id and an onPress listener; `selected` marks the first selection.
 local widget = require( "widget" )
+local args = require( "ZolvinArgs" )
 
 local M = {}
 
@@ -77,6 +78,8 @@ function M.new( options, theme )
 	end
 
 	function bar:setSelected( index, simulatePress )
+		widget._self( self, "setSelected" )
+		index = args.optNumber( 2, "setSelected", index, nil, "finite" )
 		index = math.max( 1, math.min( #self._tabs, index or 1 ) )
 		select( index )
 		local tab = self._tabs[index]

@@ -8,6 +8,7 @@
 -- scrolls past the top, its category row stays pinned there, and the next
 -- category pushes it up and out.
 local widget = require( "widget" )
+local args = require( "ZolvinArgs" )
 local momentum = require( "widget_momentumScrolling" )
 
 local M = {}
@@ -158,6 +159,12 @@ function M.new( options, theme )
 	momentum.createScrollBar( view, opt )
 
 	function view:insertRow( params )
+		widget._self( self, "insertRow" )
+		if args.opt( 2, "insertRow", params, "table" ) then
+			args.numberField( 2, "insertRow", params, "rowHeight", "positive" )
+			args.field( 2, "insertRow", params, "rowColor", "table" )
+			args.field( 2, "insertRow", params, "lineColor", "table" )
+		end
 		params = params or {}
 		local rc = params.rowColor or defaultRow
 		local r = {
@@ -182,6 +189,8 @@ function M.new( options, theme )
 	end
 
 	function view:deleteRow( index )
+		widget._self( self, "deleteRow" )
+		index = args.number( 2, "deleteRow", index, "finite" )
 		local r = rows[index]
 		if not r then return end
 		if r.view then r.view:removeSelf(); r.view = nil end
@@ -192,6 +201,11 @@ function M.new( options, theme )
 	end
 
 	function view:deleteRows( list )
+		widget._self( self, "deleteRows" )
+		args.check( 2, "deleteRows", list, "table" )
+		for i = 1, #list do
+			args.numberField( 2, "deleteRows", list, i, "finite" )
+		end
 		table.sort( list, function( a, b ) return a > b end )
 		for _, index in ipairs( list ) do
 			local r = rows[index]
@@ -206,6 +220,7 @@ function M.new( options, theme )
 	end
 
 	function view:deleteAllRows()
+		widget._self( self, "deleteAllRows" )
 		for i = 1, #rows do
 			if rows[i].view then rows[i].view:removeSelf() end
 		end
@@ -217,22 +232,30 @@ function M.new( options, theme )
 	end
 
 	function view:getNumRows()
+		widget._self( self, "getNumRows" )
 		return #rows
 	end
 
 	function view:getRowAtIndex( index )
+		widget._self( self, "getRowAtIndex" )
 		return rows[index] and rows[index].view
 	end
 
 	function view:getContentPosition()
+		widget._self( self, "getContentPosition" )
 		return self._scrollY
 	end
 
 	function view:setIsLocked( locked )
+		widget._self( self, "setIsLocked" )
 		self._isLocked = locked
 	end
 
 	function view:setRowColor( params )
+		widget._self( self, "setRowColor" )
+		args.check( 2, "setRowColor", params, "table" )
+		args.numberField( 2, "setRowColor", params, "index", "finite" )
+		args.field( 2, "setRowColor", params, "rowColor", "table" )
 		local r = rows[params.index or 0]
 		if r then
 			local rc = params.rowColor or defaultRow
@@ -242,6 +265,7 @@ function M.new( options, theme )
 	end
 
 	function view:reloadData()
+		widget._self( self, "reloadData" )
 		for i = first, last do
 			if rows[i] and rows[i].view then
 				rows[i].view:removeSelf()
@@ -275,11 +299,21 @@ function M.new( options, theme )
 	end
 
 	function view:scrollToY( params )
+		widget._self( self, "scrollToY" )
+		if args.opt( 2, "scrollToY", params, "table" ) then
+			args.numberField( 2, "scrollToY", params, "y", "finite" )
+			args.numberField( 2, "scrollToY", params, "time", "finite" )
+			args.field( 2, "scrollToY", params, "onComplete", "function" )
+		end
 		params = params or {}
 		scrollY( params.y or 0, params.time or 400, params.onComplete )
 	end
 
 	function view:scrollToIndex( index, time, onComplete )
+		widget._self( self, "scrollToIndex" )
+		index = args.number( 2, "scrollToIndex", index, "finite" )
+		time = args.optNumber( 3, "scrollToIndex", time, nil, "finite" )
+		args.opt( 4, "scrollToIndex", onComplete, "function" )
 		local r = rows[index]
 		if r then scrollY( -r.y, time or 400, onComplete ) end
 	end

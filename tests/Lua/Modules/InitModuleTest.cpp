@@ -177,6 +177,21 @@ TEST(InitModule, TextFieldsFollowTheContentScale)
         expectEq(FIELD.size, 7.5, "a finalized field is no longer scaled")
         FIELD:resizeHeightToFitFont()
         expectEq(FIELD.height, 30, "height: 20 + 2 * 5")
+
+        -- Called with a dot or on another value, the helpers are refused at
+        -- the game's line; the field keeps its size.
+        local cases = {
+            { function() FIELD.resizeFontToFitHeight() end, "bad argument #1 to 'resizeFontToFitHeight' (text field expected, got nil)" },
+            { function() FIELD.resizeHeightToFitFont(5) end, "bad argument #1 to 'resizeHeightToFitFont' (text field expected, got number)" },
+            { function() FIELD.resizeFontToFitHeight({}) end, "bad argument #1 to 'resizeFontToFitHeight' (text field expected, got table)" },
+        }
+        for _, c in ipairs(cases) do
+            local msg = expectError(c[2], c[1])
+            expectEq(msg:sub(1, 1) ~= "?", true, "blamed on the game's line: " .. msg)
+        end
+        expectEq(FIELD.size, 7.5, "size kept")
+        FIELD:resizeFontToFitHeight()
+        expectEq(FIELD.size, 15, "the helper works after the refused calls")
     )lua");
 }
 

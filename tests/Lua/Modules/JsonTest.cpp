@@ -108,6 +108,38 @@ TEST_F(JsonTest, Prettify)
     )lua");
 }
 
+// A state dkjson would fail on half way through writing is refused at the
+// game's line; the state and the encoder are as they were.
+TEST_F(JsonTest, BadEncodeStatesAreRefusedAtTheCallersLine)
+{
+    ASSERT_LUA(R"lua(
+        local cases = {
+            { 'pretty', "bad argument #2 to 'encode' (table expected, got string)" },
+            { 5, "bad argument #2 to 'encode' (table expected, got number)" },
+            { { keyorder = 5 }, "bad argument #2 to 'encode' (field 'keyorder': table expected, got number)" },
+            { { exception = 'skip' }, "bad argument #2 to 'encode' (field 'exception': function expected, got string)" },
+            { { buffer = true }, "bad argument #2 to 'encode' (field 'buffer': table expected, got boolean)" },
+            { { tables = 'x' }, "bad argument #2 to 'encode' (field 'tables': table expected, got string)" },
+            { { indent = true, level = 'deep' }, "bad argument #2 to 'encode' (field 'level': number expected, got string)" },
+            { { indent = true, level = 0/0 }, "bad argument #2 to 'encode' (field 'level': finite number expected, got nan)" },
+            { { buffer = {}, bufferlen = -1 }, "bad argument #2 to 'encode' (field 'bufferlen': number from 0 to" },
+        }
+        for _, c in ipairs(cases) do
+            local msg = expectError(c[2], function() json.encode({ a = 1 }, c[1]) end)
+            expectEq(msg:sub(1, 5), 'test:', 'blamed on the calling line: ' .. c[2])
+            if type(c[1]) == 'table' and c[1] ~= cases[4][1] then
+                expectEq(c[1].exception, nil, 'no handler left in a refused state')
+            end
+        end
+        -- Lenient: indent is any true value, a missing state is an empty one.
+        expectEq(json.encode({ a = 1 }, { indent = 'yes' }), '{\n  "a":1\n}', 'indent of any true value')
+        local buffer = {}
+        expectEq(json.encode({ 1, 2 }, { buffer = buffer }), true, 'a buffer state')
+        expectEq(table.concat(buffer), '[1,2]', 'written into the buffer')
+        expectEq(json.encode({ f = print }), '{"f":"<type \'function\' is not supported by JSON.>"}', 'the default handler after refused states')
+    )lua");
+}
+
 TEST_F(JsonTest, VersionIsTheEmbeddedDkjsonsWithSuffix)
 {
     // The version line of the dkjson source that the build embedded.

@@ -162,6 +162,34 @@ TEST(TimersInAGame, PauseResumeAndCancelAnswerWhatIsLeft)
     EXPECT_EQ(expected, game.Eval("table.concat(FIRED, ' ')")) << "nothing after the cancel";
 }
 
+// A removed display object handed to the timer and transition libraries is
+// refused or ignored at the game's call; nothing is left half paused, and
+// the libraries go on.
+TEST(TimersInAGame, RemovedObjectsLeaveTheLibrariesWorking)
+{
+    HeadlessGame game;
+    game.Write("main.lua", "");
+    game.Start();
+    game.Run(R"lua(
+        local o = display.newRect(10, 10, 20, 20)
+        o:removeSelf()
+        for _, f in ipairs{ timer.pause, timer.resume, timer.cancel } do
+            local msg = expectError("invalid timerId or tag (timer expected, got table)", function() f(o) end)
+            expectEq(msg:sub(1, 1) ~= "?", true, "blamed on the game's line: " .. msg)
+        end
+        expectError("bad argument #2 to 'moveTo' (table expected, got string)", function() transition.moveTo(o, "x") end)
+        FIRED, DONE = 0, false
+        timer.performWithDelay(50, function() FIRED = FIRED + 1 end)
+        timer.pauseAll()
+        timer.resumeAll()
+        expectEq(#timer._pausedTimers, 0, "nothing left paused")
+        P = display.newRect(10, 10, 20, 20)
+        transition.to(P, { x = 100, time = 50, onComplete = function() DONE = true end })
+    )lua");
+    game.RunFrames(10);
+    EXPECT_EQ("1 true 100", game.Results("return FIRED, DONE, P.x"));
+}
+
 TEST(TransitionsInAGame, FollowTheCurveAndEndExactlyOnTheTarget)
 {
     HeadlessGame game;

@@ -387,9 +387,66 @@ TEST_F(TransitionTest, MisuseWithAndWithoutDebug)
         expectEq(msg:sub(1, 5), 'test:', 'blamed on the calling line')
         transition.debugEnabled = false
 
-        expectError("transition.to(): 'time' must be a number (got string)", transition.to, {}, { time = '100' })
-        expectError("transition.to(): 'transition' must be a function (got string)", transition.to, {}, { transition = 'linear' })
         expectEq(#transition._transitionTable, 0, 'nothing created by misuse')
+    )lua");
+}
+
+// Values a tween would fail on in every frame, or the library deep inside,
+// are refused at the game's call, naming the function it called; nothing is
+// made and the library goes on. Missing targets and params stay silent
+// without debugEnabled, and callbacks that are no listener count as absent.
+TEST_F(TransitionTest, BadValuesAreRefusedAtTheCallersLine)
+{
+    ASSERT_LUA(R"lua(
+        local o, o2 = { x = 0, alpha = 1 }, { alpha = 0 }
+        local cases = {
+            { function() transition.to(5, { x = 1 }) end, "bad argument #1 to 'to' (table expected, got number)" },
+            { function() transition.to(o, 'fast') end, "bad argument #2 to 'to' (table expected, got string)" },
+            { function() transition.to(o, { x = 1, time = '100' }) end, "bad argument #2 to 'to' (field 'time': number expected, got string)" },
+            { function() transition.to(o, { x = 1, time = 0/0 }) end, "bad argument #2 to 'to' (field 'time': finite number expected, got nan)" },
+            { function() transition.to(o, { x = 1, delay = math.huge }) end, "bad argument #2 to 'to' (field 'delay': finite number expected, got inf)" },
+            { function() transition.to(o, { x = 1, iterations = 0/0 }) end, "bad argument #2 to 'to' (field 'iterations': finite number expected, got nan)" },
+            { function() transition.to(o, { x = 1, transition = 'linear' }) end, "bad argument #2 to 'to' (field 'transition': function expected, got string)" },
+            { function() transition.from(o, { x = 1, time = {} }) end, "bad argument #2 to 'from' (field 'time': number expected, got table)" },
+            { function() transition.from(o, 7) end, "bad argument #2 to 'from' (table expected, got number)" },
+            { function() transition.moveTo(o, 'abc') end, "bad argument #2 to 'moveTo' (table expected, got string)" },
+            { function() transition.moveBy(o, { x = 'abc' }) end, "bad argument #2 to 'moveBy' (field 'x': number expected, got string)" },
+            { function() transition.scaleBy(true, {}) end, "bad argument #1 to 'scaleBy' (table expected, got boolean)" },
+            { function() transition.fadeOut(o, { time = -1/0 }) end, "bad argument #2 to 'fadeOut' (field 'time': finite number expected, got -inf)" },
+            { function() transition.blink(o, { delay = 'soon' }) end, "bad argument #2 to 'blink' (field 'delay': number expected, got string)" },
+            { function() transition.newSequence(o, { name = 's', transitions = 5 }) end, "bad argument #2 to 'newSequence' (field 'transitions': table expected, got number)" },
+            { function() transition.newSequence(o, { name = 's', transitions = { 'x' } }) end, "bad argument #2 to 'newSequence' (field '1': table expected, got string)" },
+            { function() transition.newSequence(o, { name = 's', transitions = { { time = 'x' } } }) end, "bad argument #2 to 'newSequence' (field 'time': number expected, got string)" },
+            { function() transition.newSequence(o, { name = 0/0, transitions = {} }) end, "bad argument #2 to 'newSequence' (field 'name': table key expected, got nan)" },
+            { function() transition.dissolve(o, 3) end, "bad argument #2 to 'dissolve' (table expected, got number)" },
+            { function() transition.dissolve(o, o2, 'slow') end, "bad argument #3 to 'dissolve' (number expected, got string)" },
+        }
+        for _, c in ipairs(cases) do
+            local msg = expectError(c[2], c[1])
+            expectEq(msg:sub(1, 5), 'test:', 'blamed on the calling line: ' .. c[2])
+        end
+        expectEq(#transition._transitionTable, 0, 'nothing created by the refused calls')
+        expectEq(transition._sequenceTable.s, nil, 'no sequence stored by the refused calls')
+        expectEq(o.x, 0, 'the target is untouched')
+
+        -- Lenient defaults stay: nothing to tween, and callbacks that are
+        -- no listener.
+        expectEq(transition.to(nil, { x = 1 }), nil, 'nil target')
+        expectEq(transition.moveTo(nil), nil, 'nil target of a ready-made')
+        local t = transition.to(o, { x = 10, time = 100, onComplete = 5 })
+        expectEq(t._onComplete, nil, 'a callback that is no listener counts as absent')
+        transition.pause(42)
+        transition.cancel(function() end)
+
+        -- The library works after all of the above.
+        fixture.step(150)
+        expectEq(o.x, 10, 'a good tween runs')
+        local done = false
+        transition.moveBy(o, { x = 5, time = 100, onComplete = function() done = true end })
+        fixture.step(150)
+        expectEq(o.x, 15, 'moveBy after refused ones')
+        expectEq(done, true, 'its onComplete was called')
+        expectEq(#transition._transitionTable, 0, 'the list is empty again')
     )lua");
 }
 

@@ -127,13 +127,13 @@ TEST(WidgetCore, RequirementErrorsNameTheGamesLineAndKeepItsAnchors)
           "test.lua:2: ERROR: myControl: Attempt to create a widget with no custom imageSheet set and no theme set, if you want to use a theme, you must call widget.setTheme( theme )" },
         // Bad sizes and segments are refused before any part is made.
         { "widget.theme", "widget.newSlider( { width = -1 } )",
-          "test.lua:2: widget.newSlider: width must be a positive number (got -1)" },
+          "test.lua:2: bad argument #1 to 'newSlider' (field 'width': positive number expected, got -1)" },
         { "widget.theme", "widget.newTableView( { rowHeight = 'tall' } )",
-          "test.lua:2: widget.newTableView: rowHeight must be a positive number (got tall)" },
+          "test.lua:2: bad argument #1 to 'newTableView' (field 'rowHeight': number expected, got string)" },
         { "widget.theme", "widget.newSegmentedControl( { segments = {} } )",
           "test.lua:2: widget.newSegmentedControl: segments must name at least one segment" },
         { "widget.theme", "widget.newSearchField( { height = 0 } )",
-          "test.lua:2: widget.newSearchField: height must be a positive number (got 0)" },
+          "test.lua:2: bad argument #1 to 'newSearchField' (field 'height': positive number expected, got 0)" },
         { "nil", "widget.newSearchField( {} )",
           "test.lua:2: WARNING: Either you haven't set a theme using widget.setTheme or the widget theme you are using does not support widget.newSearchField" },
     };
@@ -508,6 +508,75 @@ TEST(WidgetThemes, EachThemeDrawsItsOwnPalette)
             EXPECT_NE(seen[i], seen[j]) << kThemes[i] << " " << kThemes[j];
         }
     }
+}
+
+// A control's method called with a dot, on something else, or with a value
+// it would fail on later is refused at the game's line with the argument
+// named as in the engine's other libraries; the controls keep working.
+TEST(WidgetControls, BadValuesAreRefusedAtTheCallersLine)
+{
+    HeadlessGame g(320, 480, PixelContent(320, 480));
+    KEL_REQUIRE_HEADLESS_GAME(g);
+    ASSERT_TRUE(g.Run("widget = require 'widget'\n"
+                      "b = widget.newButton( { label = 'One', x = 100, y = 30 } )\n"
+                      "sl = widget.newSlider( { x = 160, y = 240 } )\n"
+                      "sw = widget.newSwitch( { x = 40, y = 80 } )\n"
+                      "st = widget.newStepper( { x = 160, y = 120, minimumValue = 0, maximumValue = 10 } )\n"
+                      "pv = widget.newProgressView( { x = 160, y = 160, width = 200 } )\n"
+                      "sg = widget.newSegmentedControl( { x = 160, y = 200, segments = { 'a', 'b', 'c' } } )\n"
+                      "tb = widget.newTabBar( { left = 0, top = 430, buttons = { { id = 'x', label = 'X' }, { id = 'y', label = 'Y' } } } )\n"
+                      "pw = widget.newPickerWheel( { x = 160, y = 300, columns = { { labels = { 'p', 'q', 'r' } } } } )\n"
+                      "tv = widget.newTableView( { left = 0, top = 0, width = 320, height = 200 } )\n"
+                      "sv = widget.newScrollView( { left = 0, top = 0, width = 320, height = 200 } )\n"
+                      "sp = widget.newSpinner( { x = 20, y = 20 } )\n"));
+    const struct { const char* call; const char* message; } kCases[] = {
+        { "b.setLabel( nil, 'x' )", "bad argument #1 to 'setLabel' (widget expected, got nil)" },
+        { "b.getLabel( {} )", "bad argument #1 to 'getLabel' (widget expected, got table)" },
+        { "b:setLabel( {} )", "bad argument #1 to 'setLabel' (string or number expected, got table)" },
+        { "b.setFillColor( 1, 0, 0 )", "bad argument #1 to 'setFillColor' (widget expected, got number)" },
+        { "sl:setValue( 'abc' )", "bad argument #1 to 'setValue' (number expected, got string)" },
+        { "sl:setValue( 0/0 )", "bad argument #1 to 'setValue' (finite number expected, got nan)" },
+        { "sw:setState( 5 )", "bad argument #1 to 'setState' (table expected, got number)" },
+        { "sw:setState( { isOn = true, onComplete = 5 } )", "bad argument #1 to 'setState' (field 'onComplete': function expected, got number)" },
+        { "st:setValue()", "bad argument #1 to 'setValue' (number expected, got nil)" },
+        { "pv:setProgress( {} )", "bad argument #1 to 'setProgress' (number expected, got table)" },
+        { "pv:resizeView( 0 )", "bad argument #1 to 'resizeView' (positive number expected, got 0)" },
+        { "sg:setActiveSegment( 'b' )", "bad argument #1 to 'setActiveSegment' (number expected, got string)" },
+        { "tb:setSelected( 1/0 )", "bad argument #1 to 'setSelected' (finite number expected, got inf)" },
+        { "pw:selectValue( 1, 'q' )", "bad argument #2 to 'selectValue' (number expected, got string)" },
+        { "pw.scrollToIndex( 1, 1 )", "bad argument #1 to 'scrollToIndex' (widget expected, got number)" },
+        { "tv:insertRow( { rowHeight = -1 } )", "bad argument #1 to 'insertRow' (field 'rowHeight': positive number expected, got -1)" },
+        { "tv:insertRow( { rowColor = 'red' } )", "bad argument #1 to 'insertRow' (field 'rowColor': table expected, got string)" },
+        { "tv:deleteRow( 'x' )", "bad argument #1 to 'deleteRow' (number expected, got string)" },
+        { "tv:deleteRows( { 1, 'x' } )", "bad argument #1 to 'deleteRows' (field '2': number expected, got string)" },
+        { "tv:setRowColor()", "bad argument #1 to 'setRowColor' (table expected, got nil)" },
+        { "tv:scrollToY( { y = 0/0 } )", "bad argument #1 to 'scrollToY' (field 'y': finite number expected, got nan)" },
+        { "tv:scrollToIndex( 1, 'slow' )", "bad argument #2 to 'scrollToIndex' (number expected, got string)" },
+        { "sv:setScrollWidth( -5 )", "bad argument #1 to 'setScrollWidth' (number from 0 to" },
+        { "sv:setSize( 100 )", "bad argument #2 to 'setSize' (number expected, got nil)" },
+        { "sv:scrollTo( 5 )", "bad argument #1 to 'scrollTo' (string expected, got number)" },
+        { "sp.start()", "bad argument #1 to 'start' (widget expected, got nil)" },
+        { "widget.newButton( 5 )", "bad argument #1 to 'newButton' (table expected, got number)" },
+        { "widget.newScrollView( { height = 0/0 } )", "bad argument #1 to 'newScrollView' (field 'height': finite number expected, got nan)" },
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.call);
+        const std::string error = g.Try(c.call);
+        EXPECT_EQ(0u, error.find(std::string("test.lua:1: ") + c.message)) << error;
+    }
+    // Nothing was changed by the refused calls, and every control still works.
+    g.ExpectAll("b:setLabel( 'Two' ); sl:setValue( 20 ); st:setValue( 3 ); sg:setActiveSegment( 3 )\n"
+                "tv:insertRow( {} ); tv:insertRow( { rowHeight = 30 } ); tv:deleteRows( { 1 } )\n"
+                "pw:selectValue( 1, 2 ); sv:setScrollWidth( 400 ); sv:scrollTo( 'left', { time = 0 } )\n",
+                {
+                    "b:getLabel() == 'Two'",
+                    "sl.value == 20 and st:getValue() == 3",
+                    "sg:getActiveSegment() == 3 and sg.segmentLabel == 'c'",
+                    "tv:getNumRows() == 1",
+                    "pw:getValues()[1].value == 'q'",
+                    "sw.isOn == false and pv:getProgress() == 0",
+                });
 }
 
 // The controls' methods, as a game calls them, and what they change.

@@ -134,6 +134,12 @@ try("fileBodyNoType", BASE .. "/echo?9", "POST", heard, { body = { filename = "m
 try("urlType", 42)
 out("downloadUrl", select(2, pcall(network.download, 42, "GET", heard, "x.bin")))
 out("listenerType", select(2, pcall(network.request, BASE, "GET", 5)))
+out("downloadParams", select(2, pcall(network.download, BASE .. "/d1", "GET", heard, 5, "x.bin")))
+out("downloadResponse", select(2, pcall(function() network.download(BASE .. "/d2", "GET", heard, { response = 5 }, "x.bin") end)))
+out("uploadHeaders", select(2, pcall(function() network.upload(BASE .. "/u1", "PUT", heard, { headers = "x" }, "main.lua", system.ResourceDirectory, "text/plain") end)))
+local kept = { progress = true }
+pcall(network.download, BASE .. "/d3", "GET", heard, kept, 7)
+out("keptParams", tostring(kept.progress) .. " " .. tostring(kept.response))
 out("cancelWrong", select("#", network.cancel("nope")))
 out("canDetect", tostring(network.canDetectNetworkStatusChanges))
 timer.performWithDelay(1500, function() native.requestExit() end)
@@ -166,6 +172,19 @@ TEST(NetworkWire, ParameterFaultsSendNothing)
         << run.output;
     EXPECT_NE(std::string::npos, run.Out("listenerType").find("network.request: 'listener' parameter must be a function (got number)"))
         << run.output;
+    // Params the library would index before its checks are refused with the
+    // checks' reports, at the game's line, and a refused call leaves the
+    // game's params as they were.
+    EXPECT_NE(std::string::npos, run.Out("downloadParams").find("network.download: 'params' parameter must be a table (got number)"))
+        << run.output;
+    EXPECT_NE(std::string::npos,
+              run.Out("downloadResponse").find("bad argument #4 to 'download' (field 'response': table expected, got number)"))
+        << run.output;
+    EXPECT_NE(std::string::npos,
+              run.Out("uploadHeaders").find("bad argument #4 to 'upload' (field 'headers': table expected, got string)"))
+        << run.output;
+    EXPECT_NE('?', run.Out("downloadResponse")[0]) << "blamed on the game's line, not the library's";
+    EXPECT_EQ("true nil", run.Out("keptParams")) << run.output;
     EXPECT_TRUE(run.Has("network.cancel() expects a requestId returned from a call to network.request()")) << run.output;
     EXPECT_EQ("0", run.Out("cancelWrong"));
     EXPECT_EQ("true", run.Out("canDetect"));
