@@ -1,6 +1,7 @@
 #include "NetworkLibrary.h"
 
 #include "ConnectionManager.h"
+#include "LuaStackGuard.h"
 #include "NSRequestCanceller.h"
 #include "platform/network/KitCharsets.h"
 #include "NetworkRequestParameters.h"
@@ -97,10 +98,10 @@ int NetworkLibrary::Open(lua_State* L)
     lua_rawset(L, LUA_REGISTRYINDEX); // registry[box] = name: lives as long as the state
 
     const luaL_Reg functions[] = {
-        { "setStatusListener", setStatusListener },
-        { "request_native", request },
-        { "cancel", cancel },
-        { "getConnectionStatus", getConnectionStatus },
+        { "setStatusListener", KEL_LUA_CHECKED(setStatusListener) },
+        { "request_native", KEL_LUA_CHECKED(request) },
+        { "cancel", KEL_LUA_CHECKED(cancel) },
+        { "getConnectionStatus", KEL_LUA_CHECKED(getConnectionStatus) },
         { nullptr, nullptr },
     };
     if (!ZolvinLibraryNewWithFactory(L, Factory, functions, library))

@@ -5,6 +5,7 @@
 #include "OpenSSLPlugin.h"
 
 #include "LuaArgs.h"
+#include "LuaStackGuard.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -561,27 +562,27 @@ void NewClass(lua_State* L, const char* type, const luaL_Reg* methods, lua_CFunc
 }
 
 const luaL_Reg kDigestMethods[] = {
-    { "digest", DigestDigest }, { "info", DigestInfo }, { "init", DigestInit }, { nullptr, nullptr },
+    { "digest", KEL_LUA_CHECKED(DigestDigest) }, { "info", KEL_LUA_CHECKED(DigestInfo) }, { "init", KEL_LUA_CHECKED(DigestInit) }, { nullptr, nullptr },
 };
 const luaL_Reg kDigestContextMethods[] = {
-    { "update", DigestContextUpdate }, { "final", DigestContextFinal },
-    { "info", DigestContextInfo }, { "cleanup", DigestContextCleanup }, { nullptr, nullptr },
+    { "update", KEL_LUA_CHECKED(DigestContextUpdate) }, { "final", KEL_LUA_CHECKED(DigestContextFinal) },
+    { "info", KEL_LUA_CHECKED(DigestContextInfo) }, { "cleanup", KEL_LUA_CHECKED(DigestContextCleanup) }, { nullptr, nullptr },
 };
 const luaL_Reg kCipherMethods[] = {
-    { "encrypt", CipherEncrypt }, { "decrypt", CipherDecrypt }, { "info", CipherInfo },
-    { "encrypt_init", CipherEncryptInit }, { "decrypt_init", CipherDecryptInit },
-    { "cipher_init", CipherCipherInit }, { nullptr, nullptr },
+    { "encrypt", KEL_LUA_CHECKED(CipherEncrypt) }, { "decrypt", KEL_LUA_CHECKED(CipherDecrypt) }, { "info", KEL_LUA_CHECKED(CipherInfo) },
+    { "encrypt_init", KEL_LUA_CHECKED(CipherEncryptInit) }, { "decrypt_init", KEL_LUA_CHECKED(CipherDecryptInit) },
+    { "cipher_init", KEL_LUA_CHECKED(CipherCipherInit) }, { nullptr, nullptr },
 };
 const luaL_Reg kCipherContextMethods[] = {
-    { "update", CipherContextUpdate }, { "final", CipherContextFinal },
-    { "info", CipherContextInfo }, { "cleanup", CipherContextCleanup }, { nullptr, nullptr },
+    { "update", KEL_LUA_CHECKED(CipherContextUpdate) }, { "final", KEL_LUA_CHECKED(CipherContextFinal) },
+    { "info", KEL_LUA_CHECKED(CipherContextInfo) }, { "cleanup", KEL_LUA_CHECKED(CipherContextCleanup) }, { nullptr, nullptr },
 };
 const luaL_Reg kFunctions[] = {
-    { "version", Version },
-    { "get_digest", GetDigest },
-    { "get_cipher", GetCipher },
-    { "random_bytes", RandomBytes },
-    { "error_string", ErrorString },
+    { "version", KEL_LUA_CHECKED(Version) },
+    { "get_digest", KEL_LUA_CHECKED(GetDigest) },
+    { "get_cipher", KEL_LUA_CHECKED(GetCipher) },
+    { "random_bytes", KEL_LUA_CHECKED(RandomBytes) },
+    { "error_string", KEL_LUA_CHECKED(ErrorString) },
     { nullptr, nullptr },
 };
 
