@@ -1,6 +1,7 @@
 #include "NetworkLibrary.h"
 
 #include "ConnectionManager.h"
+#include "LuaArgs.h"
 #include "LuaStackGuard.h"
 #include "NSRequestCanceller.h"
 #include "platform/network/KitCharsets.h"
@@ -228,8 +229,8 @@ int NetworkLibrary::request(lua_State* L)
             {
                 if (!Kel::KitCharsets::IsKnown(charset))
                 {
-                    return luaL_error(L, "Caller specified an unsupported character encoding in Content-Type charset, was: %s",
-                                      charset.c_str());
+                    Kel::LuaArgs::Raise(L, "Caller specified an unsupported character encoding in Content-Type charset, was: %s",
+                                        charset.c_str());
                 }
                 encoding = charset;
             }
