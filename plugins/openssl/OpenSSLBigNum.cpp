@@ -184,6 +184,7 @@ int ToText(lua_State* L)
     unsigned char* bytes = static_cast<unsigned char*>(lua_newuserdata(L, size_t(n) + 1));
     BN_bn2bin(a, bytes);
     lua_pushlstring(L, reinterpret_cast<const char*>(bytes), size_t(n));
+    lua_remove(L, -2); // the scratch bytes below the result
     return 1;
 }
 

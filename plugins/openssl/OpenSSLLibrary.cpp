@@ -147,7 +147,9 @@ int GetDigest(lua_State* L)
     ERR_clear_error();
     if (!box->md)
     {
+        // nil in place of the empty box: one result, nothing below it.
         lua_pushnil(L);
+        lua_replace(L, -2);
     }
     return 1;
 }
@@ -300,7 +302,9 @@ int GetCipher(lua_State* L)
     ERR_clear_error();
     if (!box->cipher)
     {
+        // nil in place of the empty box: one result, nothing below it.
         lua_pushnil(L);
+        lua_replace(L, -2);
     }
     return 1;
 }
@@ -431,6 +435,7 @@ int CipherRun(lua_State* L, bool encrypt)
     luaL_addlstring(&b, reinterpret_cast<const char*>(last), size_t(lastLen));
     FreeCipherContext(c);
     luaL_pushresult(&b);
+    lua_remove(L, -2); // the spent context below the result
     return 1;
 }
 
