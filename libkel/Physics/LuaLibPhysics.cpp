@@ -34,15 +34,30 @@ const char kStartFirst[] = "physics.start() must be called before %s\n";
 const char kLocked[] =
     "%s cannot be called when the world is locked and in the middle of number crunching, such as during a collision event\n";
 
-// The Lua number test: numbers and numeric strings.
+// The Lua number test: numbers and numeric strings, NaN and infinities
+// included (their callers answer those with their own error line).
 bool IsNumber(lua_State* L, int index)
 {
-    return 0 != lua_isnumber(L, index);
+    lua_Number ignored;
+    return LuaArgs::kWrongType != LuaArgs::ToNumber(L, index, LuaArgs::kAnyNumber, ignored);
 }
 
 void ValueText(lua_State* L, int index, char* out, size_t size)
 {
     LuaArgs::ValueText(L, index, true, out, size);
+}
+
+// A whole number that fits in 32 bits at index, fractions truncated as Lua's
+// integer conversion does; false for anything else.
+bool ToInt32(lua_State* L, int index, int32_t& out)
+{
+    lua_Integer v = 0;
+    if (LuaArgs::kFine != LuaArgs::ToInteger(L, index, INT32_MIN, INT32_MAX, LuaArgs::kTruncateFraction, v))
+    {
+        return false;
+    }
+    out = int32_t(v);
+    return true;
 }
 
 // An iteration count: Lua's integer conversion of a finite number, within
@@ -54,15 +69,13 @@ bool ReadIterations(lua_State* L, const char* name, int32_t& out)
         LuaArgs::ErrorLine(L, "%s requires 1 parameter (number)\n", name);
         return false;
     }
-    const lua_Number v = lua_tonumber(L, 1);
-    if (!std::isfinite(v) || v <= lua_Number(INT32_MIN) - 1 || v >= lua_Number(INT32_MAX) + 1)
+    if (!ToInt32(L, 1, out))
     {
         char text[64];
         ValueText(L, 1, text, sizeof(text));
         LuaArgs::ErrorLine(L, "%s requires a whole number that fits in 32 bits, got %s\n", name, text);
         return false;
     }
-    out = int32_t(v);
     return true;
 }
 
@@ -161,10 +174,13 @@ float LuaLibPhysics::FromMKS(Unit unit, const PhysicsWorld& world, float value)
 
 bool LuaLibPhysics::ReadFinite(lua_State* L, int index, const char* what, float& out)
 {
-    const float v = float(lua_tonumber(L, index));
-    if (std::isfinite(v))
+    // A value that is no number reads as 0, as Lua's conversion has it;
+    // what a float cannot hold is refused.
+    lua_Number v = 0;
+    const LuaArgs::Problem problem = LuaArgs::ToNumber(L, index, LuaArgs::kReal, v);
+    if (LuaArgs::kFine == problem || LuaArgs::kWrongType == problem)
     {
-        out = v;
+        out = float(v);
         return true;
     }
     char text[64];
@@ -306,8 +322,10 @@ int LuaLibPhysics::setScale(lua_State* L)
         return 0;
     }
     // Every conversion divides by the scale.
-    const float scale = float(lua_tonumber(L, 1));
-    if (!std::isfinite(scale) || !(scale > 0.0f))
+    lua_Number v = 0;
+    const bool finite = LuaArgs::kFine == LuaArgs::ToNumber(L, 1, LuaArgs::kReal, v);
+    const float scale = float(v);
+    if (!finite || !(scale > 0.0f))
     {
         char text[64];
         ValueText(L, 1, text, sizeof(text));
@@ -381,12 +399,18 @@ int LuaLibPhysics::setMKS(lua_State* L)
         lua_pushboolean(L, 0);
         return 1;
     }
-    const char* key = luaL_checkstring(L, 1);
-    const lua_Number value = luaL_checknumber(L, 2);
+    const char* key = LuaArgs::CheckString(L, 1);
+    if (!IsNumber(L, 2))
+    {
+        LuaArgs::TypeError(L, 2, "number");
+    }
+    // NaN and infinities get the error line of the setting they are for.
+    const lua_Number value = lua_tonumber(L, 2);
     bool known = true;
     if (0 == std::strcmp(key, "maxSubSteps"))
     {
-        if (!std::isfinite(value) || value <= lua_Number(INT32_MIN) - 1 || value >= lua_Number(INT32_MAX) + 1)
+        int32_t steps = 0;
+        if (!ToInt32(L, 2, steps))
         {
             char text[64];
             ValueText(L, 2, text, sizeof(text));
@@ -394,7 +418,7 @@ int LuaLibPhysics::setMKS(lua_State* L)
             lua_pushboolean(L, 0);
             return 1;
         }
-        b2_maxSubSteps = int32(value);
+        b2_maxSubSteps = int32(steps);
     }
     else if (0 == std::strcmp(key, "velocityThreshold") || 0 == std::strcmp(key, "timeToSleep")
              || 0 == std::strcmp(key, "linearSleepTolerance") || 0 == std::strcmp(key, "angularSleepTolerance"))
@@ -438,7 +462,7 @@ int LuaLibPhysics::setMKS(lua_State* L)
 
 int LuaLibPhysics::getMKS(lua_State* L)
 {
-    const char* key = luaL_checkstring(L, 1);
+    const char* key = LuaArgs::CheckString(L, 1);
     lua_Number value = 0;
     if (0 == std::strcmp(key, "velocityThreshold"))
     {

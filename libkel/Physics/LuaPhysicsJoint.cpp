@@ -369,16 +369,19 @@ int getGroundAnchorB(lua_State* L)
 // non-finite or negative number is logged.
 bool WrittenNumber(lua_State* L, int index, const char* key, bool notNegative, float& out)
 {
-    if (!lua_isnumber(L, index))
+    lua_Number v = 0;
+    const LuaArgs::Problem problem = LuaArgs::ToNumber(L, index, LuaArgs::kReal, v);
+    if (LuaArgs::kWrongType == problem)
     {
         return false;
     }
-    const float value = float(lua_tonumber(L, index));
-    if (!std::isfinite(value))
+    // Beyond what a float holds is as good as infinite here.
+    if (LuaArgs::kFine != problem)
     {
         LuaArgs::WarnProperty(L, index, key, LuaArgs::kNotFinite, "number", &LuaArgs::kFinite);
         return false;
     }
+    const float value = float(v);
     if (notNegative && value < 0.0f)
     {
         LuaArgs::ErrorLine(L, "joint property %s requires a number not below 0, got %g\n", key, double(value));

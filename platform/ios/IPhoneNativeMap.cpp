@@ -26,6 +26,7 @@
 #include "Native/PlatformDisplayObject.h"
 #include "Platform/LuaLibSystem.h"
 #include "PlatformInterface/MPlatform.h"
+#include "LuaStackGuard.h"
 #include "Runtime.h"
 
 #include <algorithm>
@@ -1079,11 +1080,11 @@ int IPhoneNativeMap::ValueForKey(lua_State* L, const char* key) const
         const char* name;
         lua_CFunction function;
     } kMethods[] = {
-        { "getUserLocation", getUserLocation }, { "setRegion", setRegion },
-        { "setCenter", setCenter },             { "requestLocation", requestLocation },
-        { "getAddressLocation", getAddressLocation }, { "addMarker", addMarker },
-        { "removeMarker", removeMarker },       { "removeAllMarkers", removeAllMarkers },
-        { "nearestAddress", nearestAddress },
+        { "getUserLocation", KEL_LUA_CHECKED(getUserLocation) }, { "setRegion", KEL_LUA_CHECKED(setRegion) },
+        { "setCenter", KEL_LUA_CHECKED(setCenter) },             { "requestLocation", KEL_LUA_CHECKED(requestLocation) },
+        { "getAddressLocation", KEL_LUA_CHECKED(getAddressLocation) }, { "addMarker", KEL_LUA_CHECKED(addMarker) },
+        { "removeMarker", KEL_LUA_CHECKED(removeMarker) },       { "removeAllMarkers", KEL_LUA_CHECKED(removeAllMarkers) },
+        { "nearestAddress", KEL_LUA_CHECKED(nearestAddress) },
     };
     for (const auto& method : kMethods)
     {

@@ -12,6 +12,7 @@
 #include "Display/Text/LuaNativeFont.h"
 #include "LuaArgs.h"
 #include "Renderer/RGBA.h"
+#include "LuaStackGuard.h"
 #include "Runtime.h"
 
 #include <cmath>
@@ -261,10 +262,10 @@ int IPhoneNativeTextObject::ValueForKey(lua_State* L, const char* key) const
         const char* name;
         lua_CFunction f;
     } kMethods[] = {
-        { "setTextColor", setTextColor },
-        { "setReturnKey", setReturnKey },
-        { "setSelection", setSelection },
-        { "getSelection", getSelection },
+        { "setTextColor", KEL_LUA_CHECKED(setTextColor) },
+        { "setReturnKey", KEL_LUA_CHECKED(setReturnKey) },
+        { "setSelection", KEL_LUA_CHECKED(setSelection) },
+        { "getSelection", KEL_LUA_CHECKED(getSelection) },
     };
     for (const auto& method : kMethods)
     {

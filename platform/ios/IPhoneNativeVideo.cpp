@@ -10,6 +10,7 @@
 #include "Display/Scene/Display.h"
 #include "Events/VideoEvent.h"
 #include "Platform/LuaLibMedia.h"
+#include "LuaStackGuard.h"
 #include "Runtime.h"
 
 extern "C" {
@@ -390,7 +391,7 @@ int IPhoneNativeVideo::ValueForKey(lua_State* L, const char* key) const
     {
         const char* name;
         lua_CFunction f;
-    } kMethods[] = { { "load", load }, { "play", play }, { "pause", pause }, { "seek", seek } };
+    } kMethods[] = { { "load", KEL_LUA_CHECKED(load) }, { "play", KEL_LUA_CHECKED(play) }, { "pause", KEL_LUA_CHECKED(pause) }, { "seek", KEL_LUA_CHECKED(seek) } };
     for (const auto& method : kMethods)
     {
         if (0 == std::strcmp(key, method.name))

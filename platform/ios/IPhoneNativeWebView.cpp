@@ -9,6 +9,7 @@
 #include "Events/UrlRequestEvent.h"
 #include "Platform/LuaLibSystem.h"
 #include "PlatformInterface/MPlatform.h"
+#include "LuaStackGuard.h"
 #include "Runtime.h"
 
 #include <glib.h>
@@ -106,9 +107,9 @@ const struct
     lua_CFunction f;
     bool settable; // a set is accepted and ignored
 } kMethods[] = {
-    { "request", request, true }, { "stop", stop, true },       { "back", back, true },
-    { "forward", forward, true }, { "reload", reload, true },   { "resize", resize, true },
-    { "load", load, false },      { "deleteCookies", deleteCookies, false },
+    { "request", KEL_LUA_CHECKED(request), true }, { "stop", KEL_LUA_CHECKED(stop), true },       { "back", KEL_LUA_CHECKED(back), true },
+    { "forward", KEL_LUA_CHECKED(forward), true }, { "reload", KEL_LUA_CHECKED(reload), true },   { "resize", KEL_LUA_CHECKED(resize), true },
+    { "load", KEL_LUA_CHECKED(load), false },      { "deleteCookies", KEL_LUA_CHECKED(deleteCookies), false },
 };
 
 } // namespace

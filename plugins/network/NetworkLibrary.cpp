@@ -1,6 +1,8 @@
 #include "NetworkLibrary.h"
 
 #include "ConnectionManager.h"
+#include "LuaArgs.h"
+#include "LuaStackGuard.h"
 #include "NSRequestCanceller.h"
 #include "platform/network/KitCharsets.h"
 #include "NetworkRequestParameters.h"
@@ -97,10 +99,10 @@ int NetworkLibrary::Open(lua_State* L)
     lua_rawset(L, LUA_REGISTRYINDEX); // registry[box] = name: lives as long as the state
 
     const luaL_Reg functions[] = {
-        { "setStatusListener", setStatusListener },
-        { "request_native", request },
-        { "cancel", cancel },
-        { "getConnectionStatus", getConnectionStatus },
+        { "setStatusListener", KEL_LUA_CHECKED(setStatusListener) },
+        { "request_native", KEL_LUA_CHECKED(request) },
+        { "cancel", KEL_LUA_CHECKED(cancel) },
+        { "getConnectionStatus", KEL_LUA_CHECKED(getConnectionStatus) },
         { nullptr, nullptr },
     };
     if (!ZolvinLibraryNewWithFactory(L, Factory, functions, library))
@@ -227,8 +229,8 @@ int NetworkLibrary::request(lua_State* L)
             {
                 if (!Kel::KitCharsets::IsKnown(charset))
                 {
-                    return luaL_error(L, "Caller specified an unsupported character encoding in Content-Type charset, was: %s",
-                                      charset.c_str());
+                    Kel::LuaArgs::Raise(L, "Caller specified an unsupported character encoding in Content-Type charset, was: %s",
+                                        charset.c_str());
                 }
                 encoding = charset;
             }

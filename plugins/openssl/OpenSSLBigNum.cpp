@@ -9,6 +9,7 @@
 #include "OpenSSLPlugin.h"
 
 #include "LuaArgs.h"
+#include "LuaStackGuard.h"
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -158,8 +159,8 @@ void CheckBits(lua_State* L, double bits)
 
 int Number(lua_State* L)
 {
-    Get(L, 1);
-    lua_settop(L, 1);
+    Get(L, 1); // leaves the number in place of the argument
+    lua_pushvalue(L, 1);
     return 1;
 }
 
@@ -183,6 +184,7 @@ int ToText(lua_State* L)
     unsigned char* bytes = static_cast<unsigned char*>(lua_newuserdata(L, size_t(n) + 1));
     BN_bn2bin(a, bytes);
     lua_pushlstring(L, reinterpret_cast<const char*>(bytes), size_t(n));
+    lua_remove(L, -2); // the scratch bytes below the result
     return 1;
 }
 
@@ -478,17 +480,17 @@ int Version(lua_State* L)
 }
 
 const luaL_Reg kFunctions[] = {
-    { "__add", Add }, { "__sub", Sub }, { "__mul", Mul }, { "__div", Div }, { "__mod", Mod },
-    { "__pow", Pow }, { "__unm", Neg }, { "__eq", Eq }, { "__lt", Lt }, { "__le", Le },
-    { "__tostring", ToString }, { "__gc", Gc },
-    { "abs", Abs }, { "add", Add }, { "addmod", AddMod }, { "aprime", APrime }, { "bits", Bits },
-    { "compare", Compare }, { "div", Div }, { "divmod", DivModBoth }, { "gcd", Gcd },
-    { "invmod", InvMod }, { "isneg", IsNeg }, { "isodd", IsOdd }, { "isone", IsOne },
-    { "isprime", IsPrime }, { "iszero", IsZero }, { "mod", Mod }, { "mul", Mul }, { "mulmod", MulMod },
-    { "neg", Neg }, { "number", Number }, { "pow", Pow }, { "powmod", PowMod }, { "random", Random },
-    { "sqr", Sqr }, { "sqrmod", SqrMod }, { "sqrtmod", SqrtMod }, { "sub", Sub }, { "submod", SubMod },
-    { "text", Text }, { "tohex", ToHex }, { "tostring", ToString }, { "totext", ToText },
-    { "version", Version },
+    { "__add", KEL_LUA_CHECKED(Add) }, { "__sub", KEL_LUA_CHECKED(Sub) }, { "__mul", KEL_LUA_CHECKED(Mul) }, { "__div", KEL_LUA_CHECKED(Div) }, { "__mod", KEL_LUA_CHECKED(Mod) },
+    { "__pow", KEL_LUA_CHECKED(Pow) }, { "__unm", KEL_LUA_CHECKED(Neg) }, { "__eq", KEL_LUA_CHECKED(Eq) }, { "__lt", KEL_LUA_CHECKED(Lt) }, { "__le", KEL_LUA_CHECKED(Le) },
+    { "__tostring", KEL_LUA_CHECKED(ToString) }, { "__gc", KEL_LUA_CHECKED(Gc) },
+    { "abs", KEL_LUA_CHECKED(Abs) }, { "add", KEL_LUA_CHECKED(Add) }, { "addmod", KEL_LUA_CHECKED(AddMod) }, { "aprime", KEL_LUA_CHECKED(APrime) }, { "bits", KEL_LUA_CHECKED(Bits) },
+    { "compare", KEL_LUA_CHECKED(Compare) }, { "div", KEL_LUA_CHECKED(Div) }, { "divmod", KEL_LUA_CHECKED(DivModBoth) }, { "gcd", KEL_LUA_CHECKED(Gcd) },
+    { "invmod", KEL_LUA_CHECKED(InvMod) }, { "isneg", KEL_LUA_CHECKED(IsNeg) }, { "isodd", KEL_LUA_CHECKED(IsOdd) }, { "isone", KEL_LUA_CHECKED(IsOne) },
+    { "isprime", KEL_LUA_CHECKED(IsPrime) }, { "iszero", KEL_LUA_CHECKED(IsZero) }, { "mod", KEL_LUA_CHECKED(Mod) }, { "mul", KEL_LUA_CHECKED(Mul) }, { "mulmod", KEL_LUA_CHECKED(MulMod) },
+    { "neg", KEL_LUA_CHECKED(Neg) }, { "number", KEL_LUA_CHECKED(Number) }, { "pow", KEL_LUA_CHECKED(Pow) }, { "powmod", KEL_LUA_CHECKED(PowMod) }, { "random", KEL_LUA_CHECKED(Random) },
+    { "sqr", KEL_LUA_CHECKED(Sqr) }, { "sqrmod", KEL_LUA_CHECKED(SqrMod) }, { "sqrtmod", KEL_LUA_CHECKED(SqrtMod) }, { "sub", KEL_LUA_CHECKED(Sub) }, { "submod", KEL_LUA_CHECKED(SubMod) },
+    { "text", KEL_LUA_CHECKED(Text) }, { "tohex", KEL_LUA_CHECKED(ToHex) }, { "tostring", KEL_LUA_CHECKED(ToString) }, { "totext", KEL_LUA_CHECKED(ToText) },
+    { "version", KEL_LUA_CHECKED(Version) },
     { nullptr, nullptr },
 };
 

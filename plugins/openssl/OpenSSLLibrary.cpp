@@ -5,6 +5,7 @@
 #include "OpenSSLPlugin.h"
 
 #include "LuaArgs.h"
+#include "LuaStackGuard.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -146,7 +147,9 @@ int GetDigest(lua_State* L)
     ERR_clear_error();
     if (!box->md)
     {
+        // nil in place of the empty box: one result, nothing below it.
         lua_pushnil(L);
+        lua_replace(L, -2);
     }
     return 1;
 }
@@ -299,7 +302,9 @@ int GetCipher(lua_State* L)
     ERR_clear_error();
     if (!box->cipher)
     {
+        // nil in place of the empty box: one result, nothing below it.
         lua_pushnil(L);
+        lua_replace(L, -2);
     }
     return 1;
 }
@@ -430,6 +435,7 @@ int CipherRun(lua_State* L, bool encrypt)
     luaL_addlstring(&b, reinterpret_cast<const char*>(last), size_t(lastLen));
     FreeCipherContext(c);
     luaL_pushresult(&b);
+    lua_remove(L, -2); // the spent context below the result
     return 1;
 }
 
@@ -561,27 +567,27 @@ void NewClass(lua_State* L, const char* type, const luaL_Reg* methods, lua_CFunc
 }
 
 const luaL_Reg kDigestMethods[] = {
-    { "digest", DigestDigest }, { "info", DigestInfo }, { "init", DigestInit }, { nullptr, nullptr },
+    { "digest", KEL_LUA_CHECKED(DigestDigest) }, { "info", KEL_LUA_CHECKED(DigestInfo) }, { "init", KEL_LUA_CHECKED(DigestInit) }, { nullptr, nullptr },
 };
 const luaL_Reg kDigestContextMethods[] = {
-    { "update", DigestContextUpdate }, { "final", DigestContextFinal },
-    { "info", DigestContextInfo }, { "cleanup", DigestContextCleanup }, { nullptr, nullptr },
+    { "update", KEL_LUA_CHECKED(DigestContextUpdate) }, { "final", KEL_LUA_CHECKED(DigestContextFinal) },
+    { "info", KEL_LUA_CHECKED(DigestContextInfo) }, { "cleanup", KEL_LUA_CHECKED(DigestContextCleanup) }, { nullptr, nullptr },
 };
 const luaL_Reg kCipherMethods[] = {
-    { "encrypt", CipherEncrypt }, { "decrypt", CipherDecrypt }, { "info", CipherInfo },
-    { "encrypt_init", CipherEncryptInit }, { "decrypt_init", CipherDecryptInit },
-    { "cipher_init", CipherCipherInit }, { nullptr, nullptr },
+    { "encrypt", KEL_LUA_CHECKED(CipherEncrypt) }, { "decrypt", KEL_LUA_CHECKED(CipherDecrypt) }, { "info", KEL_LUA_CHECKED(CipherInfo) },
+    { "encrypt_init", KEL_LUA_CHECKED(CipherEncryptInit) }, { "decrypt_init", KEL_LUA_CHECKED(CipherDecryptInit) },
+    { "cipher_init", KEL_LUA_CHECKED(CipherCipherInit) }, { nullptr, nullptr },
 };
 const luaL_Reg kCipherContextMethods[] = {
-    { "update", CipherContextUpdate }, { "final", CipherContextFinal },
-    { "info", CipherContextInfo }, { "cleanup", CipherContextCleanup }, { nullptr, nullptr },
+    { "update", KEL_LUA_CHECKED(CipherContextUpdate) }, { "final", KEL_LUA_CHECKED(CipherContextFinal) },
+    { "info", KEL_LUA_CHECKED(CipherContextInfo) }, { "cleanup", KEL_LUA_CHECKED(CipherContextCleanup) }, { nullptr, nullptr },
 };
 const luaL_Reg kFunctions[] = {
-    { "version", Version },
-    { "get_digest", GetDigest },
-    { "get_cipher", GetCipher },
-    { "random_bytes", RandomBytes },
-    { "error_string", ErrorString },
+    { "version", KEL_LUA_CHECKED(Version) },
+    { "get_digest", KEL_LUA_CHECKED(GetDigest) },
+    { "get_cipher", KEL_LUA_CHECKED(GetCipher) },
+    { "random_bytes", KEL_LUA_CHECKED(RandomBytes) },
+    { "error_string", KEL_LUA_CHECKED(ErrorString) },
     { nullptr, nullptr },
 };
 

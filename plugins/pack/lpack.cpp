@@ -13,6 +13,7 @@
 // script gives is converted out of range. Unpacking stops at the first item
 // the data cannot hold and returns what it read.
 #include "LuaArgs.h"
+#include "LuaStackGuard.h"
 #include "ZolvinPlugin.h"
 
 #include <cctype>
@@ -409,8 +410,8 @@ int Unpack(lua_State* L)
 }
 
 const luaL_Reg kFunctions[] = {
-    { "pack", Pack },
-    { "unpack", Unpack },
+    { "pack", KEL_LUA_CHECKED(Pack) },
+    { "unpack", KEL_LUA_CHECKED(Unpack) },
     { nullptr, nullptr },
 };
 

@@ -12,6 +12,7 @@
 #include "Utf8Tables.h"
 
 #include "LuaArgs.h"
+#include "LuaStackGuard.h"
 #include "ZolvinPlugin.h"
 
 #include <climits>
@@ -659,7 +660,7 @@ int Utf8Remove(lua_State* L)
     const char* to;
     if (!CharRange(s, e, CheckPosition(L, 2), OptPosition(L, 3, -1), &from, &to))
     {
-        lua_settop(L, 1);
+        lua_pushvalue(L, 1);
         return 1;
     }
     luaL_Buffer b;
@@ -706,13 +707,14 @@ int Utf8Next(lua_State* L)
 
 int Utf8Offset(lua_State* L)
 {
-    // offset(s, n [, i]) is charpos(s, i, n).
-    LuaArgs::CheckString(L, 1);
-    CheckPosition(L, 2);
-    OptPosition(L, 3, 1);
-    lua_settop(L, 3);
-    lua_insert(L, 2);
-    return Utf8Charpos(L);
+    // offset(s, n [, i]) is charpos(s, i, n), read in place: the results
+    // go on top of the arguments as they came.
+    size_t len;
+    const char* s = LuaArgs::CheckString(L, 1, &len);
+    const lua_Integer n = CheckPosition(L, 2);
+    bool atStart;
+    const char* c = ByteAddress(s, len, OptPosition(L, 3, 1), &atStart);
+    return PushMoved(L, s, s + len, c, n);
 }
 
 int Utf8Codes(lua_State* L)
@@ -1471,7 +1473,8 @@ int Utf8Gmatch(lua_State* L)
 {
     LuaArgs::CheckString(L, 1);
     LuaArgs::CheckString(L, 2);
-    lua_settop(L, 2);
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
     lua_pushinteger(L, 0);
     lua_pushcclosure(L, GmatchAux, 3);
     return 1;
@@ -1607,30 +1610,30 @@ int Utf8Gsub(lua_State* L)
 }
 
 const luaL_Reg kFunctions[] = {
-    { "offset", Utf8Offset },
-    { "codes", Utf8Codes },
-    { "codepoint", Utf8Codepoint },
-    { "len", Utf8Len },
-    { "sub", Utf8Sub },
-    { "reverse", Utf8Reverse },
-    { "lower", Utf8Lower },
-    { "upper", Utf8Upper },
-    { "title", Utf8Title },
-    { "fold", Utf8Fold },
-    { "byte", Utf8Byte },
-    { "char", Utf8Char },
-    { "escape", Utf8Escape },
-    { "insert", Utf8Insert },
-    { "remove", Utf8Remove },
-    { "charpos", Utf8Charpos },
-    { "next", Utf8Next },
-    { "width", Utf8Width },
-    { "widthindex", Utf8Widthindex },
-    { "ncasecmp", Utf8Ncasecmp },
-    { "find", Utf8Find },
-    { "gmatch", Utf8Gmatch },
-    { "gsub", Utf8Gsub },
-    { "match", Utf8Match },
+    { "offset", KEL_LUA_CHECKED(Utf8Offset) },
+    { "codes", KEL_LUA_CHECKED(Utf8Codes) },
+    { "codepoint", KEL_LUA_CHECKED(Utf8Codepoint) },
+    { "len", KEL_LUA_CHECKED(Utf8Len) },
+    { "sub", KEL_LUA_CHECKED(Utf8Sub) },
+    { "reverse", KEL_LUA_CHECKED(Utf8Reverse) },
+    { "lower", KEL_LUA_CHECKED(Utf8Lower) },
+    { "upper", KEL_LUA_CHECKED(Utf8Upper) },
+    { "title", KEL_LUA_CHECKED(Utf8Title) },
+    { "fold", KEL_LUA_CHECKED(Utf8Fold) },
+    { "byte", KEL_LUA_CHECKED(Utf8Byte) },
+    { "char", KEL_LUA_CHECKED(Utf8Char) },
+    { "escape", KEL_LUA_CHECKED(Utf8Escape) },
+    { "insert", KEL_LUA_CHECKED(Utf8Insert) },
+    { "remove", KEL_LUA_CHECKED(Utf8Remove) },
+    { "charpos", KEL_LUA_CHECKED(Utf8Charpos) },
+    { "next", KEL_LUA_CHECKED(Utf8Next) },
+    { "width", KEL_LUA_CHECKED(Utf8Width) },
+    { "widthindex", KEL_LUA_CHECKED(Utf8Widthindex) },
+    { "ncasecmp", KEL_LUA_CHECKED(Utf8Ncasecmp) },
+    { "find", KEL_LUA_CHECKED(Utf8Find) },
+    { "gmatch", KEL_LUA_CHECKED(Utf8Gmatch) },
+    { "gsub", KEL_LUA_CHECKED(Utf8Gsub) },
+    { "match", KEL_LUA_CHECKED(Utf8Match) },
     { nullptr, nullptr },
 };
 

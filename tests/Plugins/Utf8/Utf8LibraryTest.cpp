@@ -92,6 +92,15 @@ const Utf8Case kCases[] = {
         for pos, cp in utf8.codes(s) do seen[#seen + 1] = pos .. ":" .. cp end
         expectEq(table.concat(seen, " "), "1:97 2:233 4:98")
     )lua" },
+    { "arguments beyond those read are left where they came", R"lua(
+        local s = "a\195\169b"
+        local p, c = utf8.offset(s, 1, 1, "extra") expectEq(p, 2) expectEq(c, 233)
+        p, c = utf8.offset(s, -1, 4, "extra") expectEq(p, 2) expectEq(c, 233)
+        expectEq(utf8.remove(s, 9, 9, "extra"), s)
+        expectEq(utf8.gmatch(s, "%a", "extra")(), "a")
+        local t = { utf8.remove(s, 4, 4, 1, 2, 3) }
+        expectEq(#t, 1) expectEq(t[1], s)
+    )lua" },
     { "char and decoding of stray bytes", R"lua(
         expectEq(utf8.char(), "")
         expectEq(utf8.char(72, 233, 8364, 0x10FFFF), "H\195\169\226\130\172\244\143\191\191")
