@@ -42,9 +42,10 @@ void BM_TimersMadeAndFired(benchmark::State& state)
     lua_setglobal(lua.L, "COUNT");
     lua_pushboolean(lua.L, state.range(1) != 0);
     lua_setglobal(lua.L, "RANDOM");
-    // One round before timing: the small counts run many rounds in memory
-    // the process already has, and a single round of a million would
-    // otherwise also time the first touch of every page it takes.
+    // One round before timing, and a full collection before every round:
+    // the small counts run many rounds in memory the process already has,
+    // and a single round of a million would otherwise also time the first
+    // touch of every page it takes.
     bool ok = lua.Run(R"lua(
         timer = require 'timer'
         fired = 0
@@ -53,6 +54,9 @@ void BM_TimersMadeAndFired(benchmark::State& state)
     )lua") && MakeAndFire(lua, count);
     for (auto _ : state)
     {
+        state.PauseTiming();
+        lua_gc(lua.L, LUA_GCCOLLECT, 0);
+        state.ResumeTiming();
         if (!ok || !(ok = MakeAndFire(lua, count)))
         {
             break;
