@@ -6,46 +6,72 @@
 
 namespace {
 
+// Makes COUNT timers, their delays spread over two seconds, either growing
+// with the count as a game spawns them or in random order (the same sequence
+// every run), and fires them by 60 Hz frames until none waits.
+bool MakeAndFire(Kel::Test::LuaTestState& lua, double count)
+{
+    bool ok = lua.Run(R"lua(
+        fired = 0
+        local performWithDelay = timer.performWithDelay
+        if RANDOM then
+            local x = 12345
+            for i = 1, COUNT do
+                x = (x * 16807) % 2147483647
+                performWithDelay(1 + x % 2000, onTimer)
+            end
+        else
+            for i = 1, COUNT do
+                performWithDelay(1 + (i * 2000) / COUNT, onTimer)
+            end
+        end
+    )lua");
+    while (ok && lua.Number("fired") < count)
+    {
+        ok = lua.Step(1000.0 / 60.0);
+    }
+    return ok;
+}
+
+// range(0) timers; range(1) = 1 makes them with delays in random order.
 void BM_TimersMadeAndFired(benchmark::State& state)
 {
     Kel::Test::LuaTestState lua;
+    const double count = static_cast<double>(state.range(0));
     lua_pushinteger(lua.L, static_cast<lua_Integer>(state.range(0)));
     lua_setglobal(lua.L, "COUNT");
+    lua_pushboolean(lua.L, state.range(1) != 0);
+    lua_setglobal(lua.L, "RANDOM");
+    // One round before timing, and a full collection before every round:
+    // the small counts run many rounds in memory the process already has,
+    // and a single round of a million would otherwise also time the first
+    // touch of every page it takes.
     bool ok = lua.Run(R"lua(
         timer = require 'timer'
         fired = 0
         function onTimer() fired = fired + 1 end
         fixture.setTime(0)
-    )lua");
+    )lua") && MakeAndFire(lua, count);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        lua_gc(lua.L, LUA_GCCOLLECT, 0);
+        state.ResumeTiming();
+        if (!ok || !(ok = MakeAndFire(lua, count)))
+        {
+            break;
+        }
+    }
     if (!ok)
     {
         state.SkipWithError(lua.error.c_str());
-        return;
-    }
-    for (auto _ : state)
-    {
-        // Delays spread over two seconds, growing with the count as a game
-        // spawns them, fired by 60 Hz frames until none waits.
-        ok = lua.Run(R"lua(
-            fired = 0
-            local performWithDelay = timer.performWithDelay
-            for i = 1, COUNT do
-                performWithDelay(1 + (i * 2000) / COUNT, onTimer)
-            end
-        )lua");
-        while (ok && lua.Number("fired") < static_cast<double>(state.range(0)))
-        {
-            ok = lua.Step(1000.0 / 60.0);
-        }
-        if (!ok)
-        {
-            state.SkipWithError(lua.error.c_str());
-            break;
-        }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_TimersMadeAndFired)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimersMadeAndFired)
+    ->ArgNames({"count", "random"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -53,7 +53,8 @@ local heapTimes, heapSeqs = {}, {}
 local heapCount = 0 -- entries of _runlist, live or marked
 
 -- Bucket k holds the entries due in [k * kBucketWidth, (k + 1) *
--- kBucketWidth), as timer, number, timer, number ...; bucketKeys is a heap of
+-- kBucketWidth), as timer, number, due time, timer, number, due time ...;
+-- bucketKeys is a heap of
 -- the keys of the buckets that exist. Every entry of _runlist is due before
 -- the boundary, every entry of a bucket at or after it.
 local kBucketWidth = 64
@@ -203,16 +204,22 @@ local function queueAdd( t )
 	local k = floor( time / kBucketWidth )
 	local bucket = buckets[k]
 	if not bucket then
-		bucket = {}
+		bucket = { n = 0 }
 		buckets[k] = bucket
 		keyPush( k )
 	end
-	local n = #bucket
+	-- The length is kept: # searches a large bucket's array for its end.
+	local n = bucket.n
 	bucket[n + 1] = t
 	bucket[n + 2] = t._seq
+	bucket[n + 3] = time
+	bucket.n = n + 3
 end
 
--- Moves the earliest bucket's live entries into the (empty) heap.
+-- Moves the earliest bucket's entries into the (empty) heap. The marked
+-- ones go along and leave when they reach the top: checking them here would
+-- read every timer table in the bucket's (random) order, and with a million
+-- timers those reads, not the ordering, would cost the most.
 local function pullBucket( heap )
 	local k = keyPop()
 	local bucket = buckets[k]
@@ -220,14 +227,9 @@ local function pullBucket( heap )
 	boundary = ( k + 1 ) * kBucketWidth
 	local T, S = heapTimes, heapSeqs
 	local n = heapCount
-	for i = 1, #bucket, 2 do
-		local t, s = bucket[i], bucket[i + 1]
-		if isLive( t, s ) then
-			n = n + 1
-			heap[n], T[n], S[n] = t, t._time, s
-		else
-			markedCount = markedCount - 1
-		end
+	for i = 1, bucket.n, 3 do
+		n = n + 1
+		heap[n], S[n], T[n] = bucket[i], bucket[i + 1], bucket[i + 2]
 	end
 	heapCount = n
 	heapify( heap )
@@ -256,19 +258,20 @@ local function queueFilter( keep )
 	local keys = {}
 	for k, bucket in pairs( buckets ) do
 		local m = 0
-		for i = 1, #bucket, 2 do
+		for i = 1, bucket.n, 3 do
 			local t, s = bucket[i], bucket[i + 1]
 			if isLive( t, s ) and keep( t ) then
-				bucket[m + 1], bucket[m + 2] = t, s
-				m = m + 2
+				bucket[m + 1], bucket[m + 2], bucket[m + 3] = t, s, bucket[i + 2]
+				m = m + 3
 			end
 		end
-		for i = #bucket, m + 1, -1 do
+		for i = bucket.n, m + 1, -1 do
 			bucket[i] = nil
 		end
+		bucket.n = m
 		if m > 0 then
 			keys[#keys + 1] = k
-			live = live + m / 2
+			live = live + m / 3
 		else
 			buckets[k] = nil
 		end
@@ -295,7 +298,7 @@ local function forEachLive( f )
 		end
 	end
 	for _, bucket in pairs( buckets ) do
-		for i = 1, #bucket, 2 do
+		for i = 1, bucket.n, 3 do
 			local t = bucket[i]
 			if isLive( t, bucket[i + 1] ) then
 				f( t )
@@ -554,18 +557,21 @@ function timer.performWithDelay( delay, listener, a3, a4 )
 		return nil
 	end
 
+	-- Every field the timer gets later is named here, so that its table is
+	-- made at its final size: a table growing when its timer fires would be
+	-- copied then, in due-time order, which scatters over the memory of
+	-- many timers. Only a repeating timer reads _inFrameIterations.
 	local t = getTimer() + delay
-	local entry = { _listener = listener, _time = t }
-	if iterations then
-		local r = iterations - 1
-		if r ~= 0 then
-			entry._delay = delay
-			entry._iterations = r
-		end
+	local r = iterations and iterations - 1
+	local entry
+	if r and r ~= 0 then
+		entry = { _listener = listener, _time = t, _count = 1, _tag = tag, _seq = 0, _inHeap = false,
+			_removed = false, _expired = false, _delay = delay, _iterations = r, _reinsertIndex = false,
+			_inFrameIterations = timer.allowIterationsWithinFrame }
+	else
+		entry = { _listener = listener, _time = t, _count = 1, _tag = tag, _seq = 0, _inHeap = false,
+			_removed = false, _expired = false }
 	end
-	entry._count = 1
-	entry._tag = tag
-	entry._inFrameIterations = timer.allowIterationsWithinFrame
 
 	timer:_insert( entry, t )
 	return entry
@@ -720,7 +726,8 @@ function timer:enterFrame( event )
 		queueTidy()
 		self._updateNextTime()
 
-		if not ( e._expired or e._cancelled or e._pauseTime ) then
+		-- Cancelling a timer also expires it.
+		if not ( e._expired or e._pauseTime ) then
 			local n = e._iterations
 			if not timerEvent then
 				timerEvent = { name = "timer", time = frameTime }

@@ -361,4 +361,50 @@ TEST_F(Timer, Robustness)
     )lua");
 }
 
+// Thousands of timers with delays in random order, spread over many 64 ms
+// spans and with many ties, some paused or cancelled while they wait: they
+// fire in the order of their due times, the one made last first on a tie,
+// and the paused ones after resumeAll in the order of their pausing.
+TEST_F(Timer, ManyTimersInRandomOrderFireInOrder)
+{
+    ASSERT_LUA(R"lua(
+        local timer = require 'timer'
+        fixture.setTime(0)
+        local fired, due, handles = {}, {}, {}
+        local x = 4321
+        for i = 1, 3000 do
+            x = (x * 16807) % 2147483647
+            due[i] = 1 + x % 700
+            handles[i] = timer.performWithDelay(due[i], function() fired[#fired + 1] = i end)
+        end
+        local expected, paused = {}, {}
+        for i = 1, 3000 do
+            if i % 7 == 0 then
+                timer.pause(handles[i])
+                paused[#paused + 1] = i
+            elseif i % 11 == 0 then
+                timer.cancel(handles[i])
+            else
+                expected[#expected + 1] = i
+            end
+        end
+        table.sort(expected, function(a, b)
+            if due[a] ~= due[b] then return due[a] < due[b] end
+            return a > b
+        end)
+        fixture.stepTo(800)
+        expectEq(table.concat(fired, ' '), table.concat(expected, ' '), 'firing order')
+
+        fired = {}
+        timer.resumeAll()
+        table.sort(paused, function(a, b)
+            if due[a] ~= due[b] then return due[a] < due[b] end
+            return a < b
+        end)
+        fixture.stepTo(1600)
+        expectEq(table.concat(fired, ' '), table.concat(paused, ' '), 'order after resumeAll')
+        expectEq(Runtime:hasEventListener('enterFrame', timer), false, 'idle once all fired')
+    )lua");
+}
+
 } // namespace
