@@ -135,17 +135,21 @@ end
 
 -- Argument n of name must be of the Lua type kind (a list of kinds joined
 -- by "|" accepts each); what names it in the report (default: the kinds).
+-- The types a kind such as "table|userdata" admits, read once per kind:
+-- a good value costs a type test and a table read.
+local kindTypes = setmetatable( {}, { __index = function( sets, kind )
+	local set = {}
+	for k in kind:gmatch( "[^|]+" ) do
+		set[k] = true
+	end
+	sets[kind] = set
+	return set
+end } )
+
 function M.check( n, name, v, kind, what )
 	local t = type( v )
-	if t == kind then
+	if t == kind or kindTypes[kind][t] then
 		return v
-	end
-	if kind:find( "|", 1, true ) then
-		for k in kind:gmatch( "[^|]+" ) do
-			if k == t then
-				return v
-			end
-		end
 	end
 	M.error( n, name, ( what or kind:gsub( "|", " or " ) ) .. " expected, got " .. t )
 end
@@ -170,16 +174,8 @@ function M.field( n, name, t, key, kind, rule )
 			v = tonumber( v ) or v
 		end
 		problem = numberProblem( v, rule )
-	elseif type( v ) ~= kind then
-		local ok = false
-		if kind:find( "|", 1, true ) then
-			for k in kind:gmatch( "[^|]+" ) do
-				ok = ok or k == type( v )
-			end
-		end
-		if not ok then
-			problem = kind:gsub( "|", " or " ) .. " expected, got " .. type( v )
-		end
+	elseif type( v ) ~= kind and not kindTypes[kind][type( v )] then
+		problem = kind:gsub( "|", " or " ) .. " expected, got " .. type( v )
 	end
 	if problem then
 		M.error( n, name, "field '" .. tostring( key ) .. "': " .. problem )
