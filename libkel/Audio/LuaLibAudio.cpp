@@ -112,6 +112,20 @@ int32_t SelectorChannel(lua_State* L, PlatformOpenALPlayer& player, int index)
     return channel > 0 && channel <= INT_MAX ? static_cast<int32_t>(channel - 1) : kAllChannels;
 }
 
+// The player's channel of the channel number at index (from 1, a fraction
+// dropped): 0 or below, -inf too, means all channels; a number past the
+// channels (inf too) names a channel the player does not have, which it
+// refuses. NaN names nothing and is refused.
+int32_t ChannelNumber(lua_State* L, int index)
+{
+    const lua_Number number = LuaArgs::CheckNumber(L, index, LuaArgs::kAnyNumber);
+    if (number < 1)
+    {
+        return kAllChannels;
+    }
+    return number < lua_Number(INT_MAX) ? static_cast<int32_t>(number) - 1 : INT_MAX - 1;
+}
+
 // A selector table or a channel number at index; anything else (nothing
 // included) means all channels.
 int32_t ChannelArgument(lua_State* L, PlatformOpenALPlayer& player, int index)
@@ -121,10 +135,7 @@ int32_t ChannelArgument(lua_State* L, PlatformOpenALPlayer& player, int index)
     case LUA_TTABLE:
         return SelectorChannel(L, player, index);
     case LUA_TNUMBER:
-    {
-        const lua_Integer channel = LuaArgs::CheckInteger(L, index, INT_MIN, INT_MAX, LuaArgs::kTruncateFraction);
-        return channel > 0 ? static_cast<int32_t>(channel - 1) : kAllChannels;
-    }
+        return ChannelNumber(L, index);
     default:
         return kAllChannels;
     }
@@ -297,12 +308,7 @@ bool StopChannel(lua_State* L, PlatformOpenALPlayer& player, int index, const ch
     }
     if (LUA_TTABLE == type || LUA_TNUMBER == type)
     {
-        channel = LUA_TTABLE == type ? SelectorChannel(L, player, index)
-                                     : [&] {
-                                           const lua_Integer n = LuaArgs::CheckInteger(
-                                               L, index, LLONG_MIN, LLONG_MAX, LuaArgs::kTruncateFraction);
-                                           return n > 0 && n <= INT_MAX ? static_cast<int32_t>(n - 1) : kAllChannels;
-                                       }();
+        channel = LUA_TTABLE == type ? SelectorChannel(L, player, index) : ChannelNumber(L, index);
         if (channel >= 0)
         {
             return true;

@@ -34,6 +34,25 @@ static const MPlatform& Platform(lua_State* L)
     return *LuaContext::GetPlatform(L);
 }
 
+// A width or height. One that is not positive (NaN and -inf included) has
+// its own answer in each function, so only a value that is no number, and
+// a positive one no frame can hold (inf, 1e300), are refused here.
+static lua_Number SizeArgument(lua_State* L, int arg)
+{
+    if (!lua_isnumber(L, arg))
+    {
+        LuaArgs::TypeError(L, arg, "number");
+    }
+    const lua_Number size = lua_tonumber(L, arg);
+    return size > 0 ? LuaArgs::CheckNumber(L, arg, LuaArgs::kReal) : size;
+}
+
+// A value of a message's "%g": NaN without the sign Lua's 0/0 carries.
+static double Printable(lua_Number v)
+{
+    return std::isnan(v) ? std::fabs(v) : double(v);
+}
+
 // Alerts ---------------------------------------------------------------------
 
 static int showAlert(lua_State* L)
@@ -153,15 +172,16 @@ static int showWebPopup(lua_State* L)
     if (lua_isnumber(L, 1) && lua_isnumber(L, 2) && lua_isnumber(L, 3) && lua_isnumber(L, 4))
     {
         const lua_Number x = LuaArgs::CheckNumber(L, 1), y = LuaArgs::CheckNumber(L, 2);
-        const lua_Number w = LuaArgs::CheckNumber(L, 3), h = LuaArgs::CheckNumber(L, 4);
+        const lua_Number w = SizeArgument(L, 3), h = SizeArgument(L, 4);
         if (w > 0 && h > 0)
         {
             frame = Rect(Real(x), Real(y), Real(x + w), Real(y + h));
         }
         else
         {
+            // The popup still shows, on an empty frame.
             LuaArgs::ErrorLine(L, "Bad parameters to native.showWebPopup() width (%g) and height (%g) must be positive",
-                               w, h);
+                               Printable(w), Printable(h));
         }
         urlIndex = 5;
     }
@@ -279,8 +299,8 @@ static int NewNativeObject(lua_State* L, Kind kind)
     const KindInfo& info = kKinds[kind];
     const lua_Number left = LuaArgs::CheckNumber(L, 1);
     const lua_Number top = LuaArgs::CheckNumber(L, 2);
-    const lua_Number width = LuaArgs::CheckNumber(L, 3);
-    const lua_Number height = LuaArgs::CheckNumber(L, 4);
+    const lua_Number width = SizeArgument(L, 3);
+    const lua_Number height = SizeArgument(L, 4);
     if (!(width > 0) || !(height > 0))
     {
         if (kTextBox == kind)

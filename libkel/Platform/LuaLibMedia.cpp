@@ -171,25 +171,30 @@ PlatformEventSound* ToEventSound(lua_State* L, int index)
 class LuaLibMediaFunctions
 {
 public:
-    // A table listener is called through its "completion" field when the
-    // sound ends: one without it is refused now rather than failing then.
-    static void CheckCompletionListener(lua_State* L, int arg)
+    // Whether the value at arg may become a sound's listener. A table is
+    // called through its "completion" function when the sound ends: one
+    // without it could never be called, so it is left out with a warning
+    // (the sound plays without a listener) rather than failing then.
+    static bool IsSoundListener(lua_State* L, int arg, const char* function)
     {
-        if (lua_istable(L, arg))
+        if (!lua_istable(L, arg))
         {
-            lua_getfield(L, arg, "completion");
-            const bool callable = lua_isfunction(L, -1);
-            lua_pop(L, 1);
-            if (!callable)
-            {
-                LuaArgs::ArgError(L, arg, "listener expected, got table without a 'completion' function");
-            }
+            return true;
         }
+        lua_getfield(L, arg, "completion");
+        const bool callable = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        if (!callable)
+        {
+            LuaArgs::Warning(L, "media.%s() expects a listener as argument #%d (got a table without a "
+                                "'completion' function)", function, arg);
+        }
+        return callable;
     }
 
     // Makes an event sound of the file arguments at 1; the value after them
     // becomes its listener. Pushes the userdata or nil.
-    static void PushNewEventSound(lua_State* L)
+    static void PushNewEventSound(lua_State* L, const char* function)
     {
         if (LUA_TSTRING != lua_type(L, 1) && LUA_TNUMBER != lua_type(L, 1))
         {
@@ -203,12 +208,11 @@ public:
         {
             String path;
             const int next = LuaLibSystem::ReadPathArgs(L, *platform, 1, path);
-            CheckCompletionListener(L, next);
             if (!path.IsEmpty())
             {
                 sound = platform->CreateEventSound(*handle, path.GetString());
             }
-            if (sound)
+            if (sound && IsSoundListener(L, next, function))
             {
                 sound->SetListener(next);
             }
@@ -224,7 +228,7 @@ public:
 
     static int NewEventSound(lua_State* L)
     {
-        PushNewEventSound(L);
+        PushNewEventSound(L, "newEventSound");
         return 1;
     }
 
@@ -233,13 +237,20 @@ public:
         PlatformEventSound* sound = ToEventSound(L, 1);
         if (sound)
         {
-            CheckCompletionListener(L, 2);
-            sound->SetListener(2);
+            // The previous listener goes whatever argument 2 is.
+            if (IsSoundListener(L, 2, "playEventSound"))
+            {
+                sound->SetListener(2);
+            }
+            else
+            {
+                sound->CleanupListener();
+            }
             lua_pushvalue(L, 1);
         }
         else
         {
-            PushNewEventSound(L);
+            PushNewEventSound(L, "playEventSound");
             sound = ToEventSound(L, -1);
         }
         if (sound)
@@ -308,7 +319,14 @@ public:
             player->SetLoops(false);
             if (lua_gettop(L) > 1)
             {
-                player->SetListener(next);
+                if (IsSoundListener(L, next, "playSound"))
+                {
+                    player->SetListener(next);
+                }
+                else
+                {
+                    player->CleanupListener();
+                }
             }
         }
         player->Play();

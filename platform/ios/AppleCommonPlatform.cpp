@@ -19,6 +19,7 @@
 #include "platform/ios/AppleUIFont.h"
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitFont.h"
+#include "platform/ios/kit/KitLocale.h"
 #include "platform/ios/kit/KitUserDefaults.h"
 
 extern "C" {
@@ -99,8 +100,6 @@ bool NameInsideBaseFolder(const char* filename, std::string& name)
     return true;
 }
 
-// The user's locale from the environment, as "ll_CC" without encoding or
-// modifier; empty for the C and POSIX locales.
 // The folder of the resources installed with the program: ZolvinResources
 // beside the executable (the build puts the theme sheets there too).
 std::string EngineResourceFolder()
@@ -117,50 +116,6 @@ std::string EngineResourceFolder()
         return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/ZolvinResources";
     }();
     return folder;
-}
-
-std::string LocaleIdentifier()
-{
-    const char* names[] = { "LC_ALL", "LC_MESSAGES", "LANG" };
-    for (const char* name : names)
-    {
-        const char* value = getenv(name);
-        if (value && *value)
-        {
-            std::string locale(value);
-            locale = locale.substr(0, locale.find_first_of(".@"));
-            if (locale == "C" || locale == "POSIX")
-            {
-                return std::string();
-            }
-            return locale;
-        }
-    }
-    return std::string();
-}
-
-// The first of the user's preferred languages: LANGUAGE's first entry, else
-// the locale's language, with "-" between language and region.
-std::string FirstPreferredLanguage()
-{
-    std::string language;
-    const char* list = getenv("LANGUAGE");
-    if (list && *list)
-    {
-        language = std::string(list).substr(0, std::string(list).find(':'));
-    }
-    if (language.empty())
-    {
-        language = LocaleIdentifier();
-    }
-    for (char& c : language)
-    {
-        if ('_' == c)
-        {
-            c = '-';
-        }
-    }
-    return language;
 }
 
 } // anonymous namespace
@@ -276,21 +231,19 @@ void AppleCommonPlatform::GetPreferredLanguage(int which, String& result) const
 {
     result.Set(nullptr);
     std::string value;
-    const std::string locale = LocaleIdentifier();
-    const size_t separator = locale.find('_');
     switch (which)
     {
         case kLocaleIdentifier:
-            value = locale;
+            value = KitLocale::Identifier();
             break;
         case kLocaleLanguage:
-            value = locale.substr(0, separator);
+            value = KitLocale::Language();
             break;
         case kLocaleCountry:
-            value = separator == std::string::npos ? std::string() : locale.substr(separator + 1);
+            value = KitLocale::Country();
             break;
         case kUILanguage:
-            value = FirstPreferredLanguage();
+            value = KitLocale::PreferredLanguage();
             break;
         default:
             break;
@@ -583,13 +536,11 @@ int AppleCommonPlatform::PushSystemInfo(lua_State* L, const char* key) const
     }
     if (key && 0 == strcmp(key, "isoCountryCode"))
     {
-        const std::string locale = LocaleIdentifier();
-        const size_t separator = locale.find('_');
-        lua_pushstring(L, separator == std::string::npos ? "" : locale.substr(separator + 1).c_str());
+        lua_pushstring(L, KitLocale::Country().c_str());
     }
     else if (key && 0 == strcmp(key, "isoLanguageCode"))
     {
-        lua_pushstring(L, FirstPreferredLanguage().c_str());
+        lua_pushstring(L, KitLocale::PreferredLanguage().c_str());
     }
     else if (key && 0 == strcmp(key, "bundleID"))
     {

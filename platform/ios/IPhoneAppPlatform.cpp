@@ -13,6 +13,7 @@
 #include "platform/ios/IPhoneNativeWebView.h"
 #include "platform/ios/IPhoneWebPopup.h"
 #include "platform/ios/kit/KitApplication.h"
+#include "platform/ios/kit/KitLocale.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/IPhoneFullscreenVideoPlayer.h"
 #include "platform/runloop/KitRunLoop.h"
@@ -156,20 +157,16 @@ PlatformWebPopup* IPhoneAppPlatform::GetWebPopup() const
 
 namespace {
 
-// The country of the user's locale, lower case ("us" when none is set).
+// The country of the user's locale, lower case, as the store's pages name
+// it ("us" for a locale without a region).
 std::string LocaleCountry()
 {
-    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" })
+    std::string country = KitLocale::Country();
+    for (char& c : country)
     {
-        const char* value = std::getenv(name);
-        const char* underscore = value ? std::strchr(value, '_') : nullptr;
-        if (underscore && std::isalpha((unsigned char)underscore[1]) && std::isalpha((unsigned char)underscore[2]))
-        {
-            return std::string{ (char)std::tolower((unsigned char)underscore[1]),
-                                (char)std::tolower((unsigned char)underscore[2]) };
-        }
+        c = (char)std::tolower((unsigned char)c);
     }
-    return "us";
+    return country.empty() ? "us" : country;
 }
 
 } // namespace

@@ -66,7 +66,9 @@ TEST(NativeLibrary, BadArgumentsGiveTheirErrorsWarningsAndFallbacks)
         { "return native.newTextBox(0, 0, 0, 10)", "error: native.newTextBox() requires width greater than zero" },
         { "return native.newTextBox(0, 0, 10, -1)", "error: native.newTextBox() requires height greater than zero" },
         { "return native.newTextBox(0, 0, -1, 0)", "error: native.newTextBox() requires width and height greater than zero" },
-        { "return native.newTextBox(0, 0, 0, 0/0)", "error: bad argument #4 to 'newTextBox' (finite number expected, got nan)" },
+        // NaN is no positive size either.
+        { "return native.newTextBox(0, 0, 0, 0/0)", "error: native.newTextBox() requires width and height greater than zero" },
+        { "return native.newTextBox(0, 0, 1/0, 10)", "error: bad argument #3 to 'newTextBox' (finite number expected, got inf)" },
         { "return select('#', native.newTextField(0, 0, 0, 10))", "0" },
         { "return select('#', native.newMapView(0, 0, 10, 10))", "0" },
         { "return select('#', native.newWebView(0, 0, 10, 10))", "0" },

@@ -202,14 +202,24 @@ TEST_F(MediaLibrarySound, EventSoundsAndThePlayedSoundReportTheirCompletions)
     ASSERT_TRUE(KelTest::Sox("-n -r 44100 -c 1 -b 16 '" + beep + "' synth 0.2 sine 880 vol 0.5"));
     KelTest::OutputHeldOpen output;
 
-    // A table listener without its completion function is refused at the
-    // call, not when the sound ends.
-    const std::string refused = "bad argument #2 to 'playEventSound' "
-                                "(listener expected, got table without a 'completion' function)";
+    // A table listener without its completion function is left out at the
+    // call, with a warning: the sound plays, and its end calls nothing and
+    // reports nothing (the table could never have been called).
+    const std::string noListener = " (got a table without a 'completion' function)";
     game->Run("s = media.newEventSound('beep.wav')");
-    EXPECT_NE(std::string::npos, game->Try("media.playEventSound(s, {})").find(refused));
-    EXPECT_NE(std::string::npos, game->Try("media.playEventSound('beep.wav', system.ResourceDirectory, { completion = 1 })")
-                                     .find("bad argument #3 to 'playEventSound'"));
+    {
+        Kel::Test::LogCapture capture;
+        EXPECT_EQ("", game->Try("media.playEventSound(s, {})"));
+        EXPECT_EQ("", game->Try("media.playEventSound('beep.wav', system.ResourceDirectory, { completion = 1 })"));
+        KelTest::Pump(game.get(), 2.0);
+        const std::string log = capture.Take();
+        EXPECT_TRUE(HasLine(log, "WARNING: ", "media.playEventSound() expects a listener as argument #2" + noListener))
+            << log;
+        EXPECT_TRUE(HasLine(log, "WARNING: ", "media.playEventSound() expects a listener as argument #3" + noListener))
+            << log;
+        EXPECT_EQ(std::string::npos, log.find("ERROR")) << log;
+        EXPECT_EQ(0, game->Number("completions"));
+    }
 
     // playEventSound of a sound sets its listener anew (none: released).
     game->Run("media.playEventSound(s, onDone)");
