@@ -451,8 +451,13 @@ void ZolvinView::FocusNativeView(void* nativeView)
 {
     IPhoneNativeTextObject* text =
         dynamic_cast<IPhoneNativeTextObject*>(static_cast<IPhoneNativeDisplayObject*>(nativeView));
-    if (!text || text == fActiveText || !text->GetView())
+    if (!text || !text->GetView())
     {
+        return;
+    }
+    if (text == fActiveText)
+    {
+        PlaceTextInput(); // its caret may have moved
         return;
     }
     EndTextEditing();
@@ -461,6 +466,23 @@ void ZolvinView::FocusNativeView(void* nativeView)
     text->ContentChanged();
     PlaceTextInput();
     DispatchUserInput(text, UserInputEvent::kBegan);
+}
+
+void ZolvinView::ClearNativeText(void* nativeView)
+{
+    IPhoneNativeTextObject* text =
+        dynamic_cast<IPhoneNativeTextObject*>(static_cast<IPhoneNativeDisplayObject*>(nativeView));
+    if (!text || !text->GetView())
+    {
+        return;
+    }
+    FocusNativeView(nativeView);
+    // The game's "began" listener may have moved the keyboard on, or
+    // emptied the field itself.
+    if (text == fActiveText && text->Editor().Length() > 0)
+    {
+        ProposeTextChange(0, text->Editor().Length(), "");
+    }
 }
 
 void ZolvinView::NativeViewWillGo(void* nativeView)

@@ -139,6 +139,7 @@ public:
     void GetSafeAreaInsets(float& top, float& left, float& bottom, float& right) const override;
     void DismissKeyboard() override;
     void FocusNativeView(void* nativeView) override;
+    void ClearNativeText(void* nativeView) override;
     void NativeViewWillGo(void* nativeView) override;
     KitGLView* GetOverlayView() override { return this; }
     void ShowRuntimeErrorAlert(const char* title, const char* message) override;
