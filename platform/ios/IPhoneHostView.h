@@ -35,6 +35,9 @@ public:
     // Gives the keyboard to a native text object's view (an opaque handle
     // of the host's own native views).
     virtual void FocusNativeView(void* nativeView) { (void)nativeView; }
+    // A text field's clear button was tapped: the field takes the keyboard
+    // and its text is removed as a typed change would remove it.
+    virtual void ClearNativeText(void* nativeView) { (void)nativeView; }
     // A native view's object is going: the host forgets it (focus, pending
     // text events).
     virtual void NativeViewWillGo(void* nativeView) { (void)nativeView; }

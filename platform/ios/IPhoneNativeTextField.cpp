@@ -226,6 +226,8 @@ bool IPhoneNativeTextField::SetValueForKey(lua_State* L, const char* key, int va
     if (0 == std::strcmp(key, "clearButtonMode"))
     {
         fClearButtonMode = IndexOfName(L, valueIndex, kClearButton, 3);
+        Editor().SetClearButtonMode(fClearButtonMode);
+        ContentChanged();
         return true;
     }
     if (0 == std::strcmp(key, "hasBackground"))

@@ -15,6 +15,7 @@
 #include "LuaStackGuard.h"
 #include "Runtime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -129,7 +130,12 @@ IPhoneNativeTextObject::IPhoneNativeTextObject(const Rect& bounds, bool multilin
 :   Super(bounds),
     fEditor(multiline),
     fFontSizeScaled(fontSizeScaled),
-    fReturnKey("default")
+    fReturnKey("default"),
+    fDrawnWidth(0),
+    fDrawnHeight(0),
+    fSelecting(false),
+    fClearPressed(false),
+    fSelectionAnchor(0)
 {
     fEditor.SetFont(KitFont::SystemFontOfSize(17.f));
 }
@@ -148,14 +154,34 @@ bool IPhoneNativeTextObject::Initialize()
     fEditor.SetFont(KitFont::SystemFontOfSize(StandardPointSize()));
     // Text views start on white, as the system's do.
     view->SetBackgroundColor(1.f, 1.f, 1.f, 1.f);
-    const float scale = GetHostView() ? GetHostView()->GetContentScaleFactor() : 1.f;
-    KitTextEditor* editor = &fEditor;
-    // The view goes with this object, so the drawer never outlives the
-    // editor.
-    view->SetContentDrawer([editor, scale](uint8_t* rgba, int width, int height, int stride) {
-        return editor->Draw(rgba, width, height, stride, scale);
+    const float scale = PixelsPerPoint();
+    // The view goes with this object, so the drawer never outlives it.
+    view->SetContentDrawer([this, scale](uint8_t* rgba, int width, int height, int stride) {
+        fDrawnWidth = width;
+        fDrawnHeight = height;
+        return fEditor.Draw(rgba, width, height, stride, scale);
     });
     return true;
+}
+
+float IPhoneNativeTextObject::PixelsPerPoint() const
+{
+    return GetHostView() ? GetHostView()->GetContentScaleFactor() : 1.f;
+}
+
+bool IPhoneNativeTextObject::PicturePoint(float x, float y, float& px, float& py, int& width, int& height) const
+{
+    const KitOverlay* view = GetView();
+    float lx, ly;
+    if (!view || !(view->Width() > 0.f) || !(view->Height() > 0.f) || !view->LocalPoint(x, y, lx, ly))
+    {
+        return false;
+    }
+    width = fDrawnWidth > 0 ? fDrawnWidth : (int)std::lround(view->Width() * PixelsPerPoint());
+    height = fDrawnHeight > 0 ? fDrawnHeight : (int)std::lround(view->Height() * PixelsPerPoint());
+    px = lx * width / view->Width();
+    py = ly * height / view->Height();
+    return std::isfinite(px) && std::isfinite(py);
 }
 
 void IPhoneNativeTextObject::ContentChanged()
@@ -166,11 +192,63 @@ void IPhoneNativeTextObject::ContentChanged()
     }
 }
 
-void IPhoneNativeTextObject::TouchOnView(int phase, float, float)
+void IPhoneNativeTextObject::TouchOnView(int phase, float x, float y)
 {
-    if (KitTouch::kBegan == phase && GetHostView())
+    IPhoneHostView* host = GetHostView();
+    if (!host)
     {
-        GetHostView()->FocusNativeView(static_cast<IPhoneNativeDisplayObject*>(this));
+        return;
+    }
+    float px = 0.f, py = 0.f;
+    int width = 0, height = 0;
+    const bool located = PicturePoint(x, y, px, py, width, height);
+    const float scale = PixelsPerPoint();
+    switch (phase)
+    {
+        case KitTouch::kBegan:
+            fClearPressed = located && fEditor.IsOnClearButton(px, py, width, height, scale);
+            fSelecting = !fClearPressed;
+            if (fSelecting)
+            {
+                if (located)
+                {
+                    fSelectionAnchor = fEditor.OffsetAtPoint(px, py, width, height, scale);
+                    fEditor.SetSelection(fSelectionAnchor, fSelectionAnchor);
+                    ContentChanged();
+                }
+                else
+                {
+                    size_t end;
+                    fEditor.GetSelection(fSelectionAnchor, end);
+                }
+                // Last: the game hears "began" and may do anything.
+                host->FocusNativeView(static_cast<IPhoneNativeDisplayObject*>(this));
+            }
+            break;
+        case KitTouch::kMoved:
+            if (fSelecting && located && fEditor.IsFocused())
+            {
+                const size_t at = fEditor.OffsetAtPoint(px, py, width, height, scale);
+                fEditor.SetSelection(std::min(fSelectionAnchor, at), std::max(fSelectionAnchor, at));
+                ContentChanged();
+            }
+            break;
+        case KitTouch::kEnded:
+            fSelecting = false;
+            if (fClearPressed)
+            {
+                // Lifted on the button, as a button is pressed.
+                fClearPressed = false;
+                if (located && fEditor.IsOnClearButton(px, py, width, height, scale))
+                {
+                    host->ClearNativeText(static_cast<IPhoneNativeDisplayObject*>(this));
+                }
+            }
+            break;
+        default:
+            fSelecting = false;
+            fClearPressed = false;
+            break;
     }
 }
 

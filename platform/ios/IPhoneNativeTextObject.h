@@ -4,7 +4,9 @@
 // isFontSizeScaled, align, placeholder and the methods setTextColor,
 // setReturnKey, setSelection, getSelection), and what the host view asks
 // while the text is edited. A touch that begins on the view gives it the
-// keyboard.
+// keyboard with the caret at the character boundary nearest to it, and
+// dragging selects from there; a field's clear button is tapped instead
+// when the touch begins and ends on it.
 //
 // Font sizes that Lua reads and writes are in content units when the
 // font-size-scaled flag is set (content size = point size x the view's
@@ -59,10 +61,22 @@ protected:
 private:
     float StandardPointSize() const;
     void SetPointSize(float points);
+    float PixelsPerPoint() const;
+    // A point of the host view (points) in pixels of the view's picture, as
+    // the editor last drew it (width x height); false off the view's plane.
+    bool PicturePoint(float x, float y, float& px, float& py, int& width, int& height) const;
 
     KitTextEditor fEditor;
     bool fFontSizeScaled;
     const char* fReturnKey;
+    // The size the picture was last drawn at (0 before it was).
+    int fDrawnWidth;
+    int fDrawnHeight;
+    // The touch on the view under way: selecting from the anchor, or
+    // pressing the clear button.
+    bool fSelecting;
+    bool fClearPressed;
+    size_t fSelectionAnchor;
 };
 
 } // namespace Kel

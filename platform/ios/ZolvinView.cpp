@@ -21,6 +21,7 @@
 #include "platform/ios/kit/KitMotionManager.h"
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitInput.h"
+#include "platform/ios/kit/KitMouse.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitPress.h"
 #include "platform/ios/kit/KitPresenter.h"
@@ -32,6 +33,7 @@
 #include "Display/Scene/Display.h"
 #include "Engine/Engine.h"
 #include "Display/Scene/DragEvent.h"
+#include "Display/Scene/MouseEvent.h"
 #include "Display/Scene/MultitouchEvent.h"
 #include "Display/Scene/TapEvent.h"
 #include "Display/Scene/TouchEvent.h"
@@ -65,6 +67,7 @@ namespace Kel {
 ZolvinView::ZolvinView(float width, float height, KitGLContext* context, ZolvinViewController* controller)
 :   KitGLView(width, height, context),
     fController(controller),
+    fMouseOnNativeView(false),
     fActiveText(nullptr),
     fNextEdit(1),
     fPendingTap(0),
@@ -448,8 +451,13 @@ void ZolvinView::FocusNativeView(void* nativeView)
 {
     IPhoneNativeTextObject* text =
         dynamic_cast<IPhoneNativeTextObject*>(static_cast<IPhoneNativeDisplayObject*>(nativeView));
-    if (!text || text == fActiveText || !text->GetView())
+    if (!text || !text->GetView())
     {
+        return;
+    }
+    if (text == fActiveText)
+    {
+        PlaceTextInput(); // its caret may have moved
         return;
     }
     EndTextEditing();
@@ -458,6 +466,23 @@ void ZolvinView::FocusNativeView(void* nativeView)
     text->ContentChanged();
     PlaceTextInput();
     DispatchUserInput(text, UserInputEvent::kBegan);
+}
+
+void ZolvinView::ClearNativeText(void* nativeView)
+{
+    IPhoneNativeTextObject* text =
+        dynamic_cast<IPhoneNativeTextObject*>(static_cast<IPhoneNativeDisplayObject*>(nativeView));
+    if (!text || !text->GetView())
+    {
+        return;
+    }
+    FocusNativeView(nativeView);
+    // The game's "began" listener may have moved the keyboard on, or
+    // emptied the field itself.
+    if (text == fActiveText && text->Editor().Length() > 0)
+    {
+        ProposeTextChange(0, text->Editor().Length(), "");
+    }
 }
 
 void ZolvinView::NativeViewWillGo(void* nativeView)
@@ -948,16 +973,55 @@ bool ZolvinView::IsCharacterText(const std::string& text)
     return text.size() > 1 || (1 == text.size() && (unsigned char)text[0] >= 0x20 && (unsigned char)text[0] < 0x7f);
 }
 
-void ZolvinView::ScrollWheel(float x, float y, float notches)
+void ZolvinView::MouseChanged(const KitMouse& mouse)
 {
     if (IsInputSwallowed())
     {
         return;
     }
-    if (KitOverlay* view = TouchableOverlayAt(x, y))
+    KitOverlay* view = TouchableOverlayAt(mouse.x, mouse.y);
+    if (KitMouse::kWheel == mouse.kind && view)
     {
-        view->HandleWheel(x, y, notches);
+        if (0.f != mouse.notchesY)
+        {
+            view->HandleWheel(mouse.x, mouse.y, mouse.notchesY);
+        }
+        return;
     }
+    if (KitMouse::kDown == mouse.kind && mouse.buttons == mouse.button)
+    {
+        fMouseOnNativeView = nullptr != view; // the first button down decides
+    }
+    const bool pressed = 0 != mouse.buttons || KitMouse::kUp == mouse.kind;
+    const bool viewHasIt = KitMouse::kWheel != mouse.kind && (pressed ? fMouseOnNativeView : nullptr != view);
+    if (0 == mouse.buttons)
+    {
+        fMouseOnNativeView = false;
+    }
+    if (viewHasIt || fInhibitCount > 0)
+    {
+        return;
+    }
+    int type = MouseEvent::kMove;
+    switch (mouse.kind)
+    {
+        case KitMouse::kDown: type = MouseEvent::kDown; break;
+        case KitMouse::kUp: type = MouseEvent::kUp; break;
+        case KitMouse::kWheel: type = MouseEvent::kScroll; break;
+        default: type = 0 != mouse.buttons ? MouseEvent::kDrag : MouseEvent::kMove; break;
+    }
+    // Scrolling is in pixels of the view, kScrollPerNotch points a notch;
+    // scrollY grows as the wheel turns towards the user (the way the page
+    // would move down), scrollX to the right.
+    const float scale = GetContentScaleFactor();
+    const uint32_t flags = mouse.modifierFlags;
+    MouseEvent event(type, mouse.clickCount, 0 != (mouse.buttons & KitMouse::kLeft),
+                     0 != (mouse.buttons & KitMouse::kRight), 0 != (mouse.buttons & KitMouse::kMiddle),
+                     mouse.x * scale, mouse.y * scale, mouse.notchesX * kScrollPerNotch * scale,
+                     0.f - mouse.notchesY * kScrollPerNotch * scale, 0 != (flags & KitPress::kShift),
+                     0 != (flags & KitPress::kAlternate), 0 != (flags & KitPress::kControl),
+                     0 != (flags & KitPress::kCommand));
+    DispatchEvent(&event);
 }
 
 bool ZolvinView::InputTakenByOverlay(const TouchSet& touches, int phase)

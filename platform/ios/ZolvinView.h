@@ -42,6 +42,7 @@ class TapEvent;
 class ZolvinRuntime;
 class ZolvinViewController;
 class ZolvinViewRuntimeDelegate;
+struct KitMouse;
 struct KitTouch;
 struct KitPress;
 class IPhoneNativeTextObject;
@@ -138,6 +139,7 @@ public:
     void GetSafeAreaInsets(float& top, float& left, float& bottom, float& right) const override;
     void DismissKeyboard() override;
     void FocusNativeView(void* nativeView) override;
+    void ClearNativeText(void* nativeView) override;
     void NativeViewWillGo(void* nativeView) override;
     KitGLView* GetOverlayView() override { return this; }
     void ShowRuntimeErrorAlert(const char* title, const char* message) override;
@@ -176,8 +178,12 @@ public:
     void TouchesMoved(const TouchSet& touches) override;
     void TouchesEnded(const TouchSet& touches) override;
     void TouchesCancelled(const TouchSet& touches) override;
-    // Goes to the native view under the pointer, if any; never to the game.
-    void ScrollWheel(float x, float y, float notches) override;
+    // A mouse event to the game, hit-tested as touches are; over a shown
+    // native view (or while a press that began on one lasts) the view has
+    // the mouse: the wheel goes to it and the game gets nothing.
+    void MouseChanged(const KitMouse& mouse) override;
+    // What a notch of the wheel scrolls, in points.
+    static constexpr float kScrollPerNotch = 40.f;
     void PressesBegan(const PressSet& presses) override;
     void PressesEnded(const PressSet& presses) override;
 
@@ -227,6 +233,9 @@ private:
     std::string fResourcePath;
     std::map<const KitTouch*, std::pair<float, float>> fTouchesData;
     std::map<const KitTouch*, KitOverlay*> fNativeViewTouches;
+    // The mouse's buttons went down on a native view: until they are all
+    // up, the mouse is the view's.
+    bool fMouseOnNativeView;
     IPhoneNativeTextObject* fActiveText;
     // Editing events waiting to be sent, by sequence number: the timer and
     // the object they go to.

@@ -531,3 +531,49 @@ end )
     }
     unsetenv("WITH_FIELD");
 }
+
+// The real mouse in the window: moves, presses of each button, a drag, a
+// double click, the wheel both ways and a modifier key held, as the mouse
+// game (data/mouse) records them; a press on its box goes to the box.
+TEST_F(WindowTest, TheMouseInTheWindowSendsMouseEvents)
+{
+    unlink((fGame.Path() + "/_ZolvinSplashScreen.png").c_str());
+    fGame.Write("main.lua",
+                "io.stdout:setvbuf( 'no' )\n" + ReadFile(std::string(KEL_TEST_DATA) + "/mouse/main.lua"));
+    Start();
+    ASSERT_TRUE(fRun->WaitFor("MOUSE SOURCE\ttrue", 20.0)) << fRun->Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string at = "mousemove --window " + fWindow + " ";
+
+    Do(at + "100 200");
+    EXPECT_TRUE(fRun->WaitFor("MOUSE runtime move 100,200 --- clicks 0 scroll 0,0\n", 10.0)) << fRun->Output();
+    Do("mousedown 1 " + at + "130 240 mouseup 1");
+    EXPECT_TRUE(fRun->WaitFor("MOUSE runtime up 130,240 --- clicks 0 scroll 0,0\n", 10.0)) << fRun->Output();
+    EXPECT_NE(std::string::npos, fRun->Output().find("MOUSE runtime down 100,200 P-- clicks 1 scroll 0,0\n"
+                                                     "TOUCH began 100,200\n"
+                                                     "MOUSE runtime drag 130,240 P-- clicks 0 scroll 0,0\n"
+                                                     "TOUCH moved 130,240\n"))
+        << fRun->Output();
+
+    Do(at + "250 50 click 3");
+    EXPECT_TRUE(fRun->WaitFor("MOUSE box up 250,50 --- clicks 1 scroll 0,0\n", 10.0)) << fRun->Output();
+    EXPECT_NE(std::string::npos, fRun->Output().find("MOUSE box down 250,50 -S- clicks 1 scroll 0,0\n"))
+        << fRun->Output();
+
+    Do(at + "60 300 click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(fRun->WaitFor("MOUSE runtime up 60,300 --- clicks 2 scroll 0,0\n", 10.0)) << fRun->Output();
+
+    Do(at + "100 200 click 4");
+    EXPECT_TRUE(fRun->WaitFor("MOUSE runtime scroll 100,200 --- clicks 0 scroll 0,-40\n", 10.0)) << fRun->Output();
+    Do("click 5");
+    EXPECT_TRUE(fRun->WaitFor("MOUSE runtime scroll 100,200 --- clicks 0 scroll 0,40\n", 10.0)) << fRun->Output();
+
+    // Modifiers are the keyboard's while the window has the focus.
+    Do("windowfocus --sync " + fWindow);
+    Do("keydown shift click 2 keyup shift");
+    EXPECT_TRUE(fRun->WaitFor("MOUSE runtime down 100,200 --M clicks 1 scroll 0,0 shift\n", 10.0))
+        << fRun->Output();
+
+    fServer->Close(std::stoul(fWindow));
+    EXPECT_EQ(0, fRun->Wait(20.0)) << fRun->Output();
+}

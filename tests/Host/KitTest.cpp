@@ -115,6 +115,14 @@ TEST(KitEventScript, ReadsEveryActionAndRefusesBadLinesWithTheirNumber)
         { "1 button down power", "button needs" },
         { "1 focus maybe", "focus needs lost or gained" },
         { "1 minimize now", "takes no arguments" },
+        { "1 mouse", "mouse needs move, down or up" },
+        { "1 mouse hover 1 2", "mouse needs move, down or up" },
+        { "1 mouse move 1", "mouse move needs two coordinates" },
+        { "1 mouse down thumb 1 2", "mouse down needs a button (left, right or middle)" },
+        { "1 mouse up left 1 y", "mouse up needs a button (left, right or middle) and two coordinates" },
+        { "1 mouse down left 1 2 hyper", "unknown modifier 'hyper'" },
+        { "1 wheel 10 10 1 2 3", "unknown modifier '3'" },
+        { "1 wheel 10 10 up", "wheel needs two coordinates and the notches" },
     };
     for (const auto& bad : kBad)
     {

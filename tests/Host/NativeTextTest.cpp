@@ -3,8 +3,10 @@
 // input method's events pushed as SDL events, the userInput events a game
 // gets, and the Lua keys and methods.
 #include "HostFixture.h"
+#include "ProcessHelpers.h"
 
 #include "tests/Support/HeadlessGame.h"
+#include "tests/Support/PngPixels.h"
 
 #include "platform/ios/ZolvinView.h"
 
@@ -12,7 +14,10 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 extern "C" {
 #include "lauxlib.h"
@@ -303,4 +308,278 @@ native.setKeyboardFocus( S )
               Events());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     unsetenv("SDL_VIDEODRIVER");
+}
+
+// The same text views in the zolvin player, headless with an event script:
+// the clear button of each mode in its screenshots, a tap on it, and where
+// clicks put the caret and drags the selection, shown by what is typed next.
+namespace {
+
+using Kel::Test::PngPixels;
+
+// Prints "INPUT NAME PHASE ..." for the userInput events of a text view
+// (the selection with "began", the event's fields with "editing", line
+// breaks as "|"), and "TEXT NAME text" for each view at the end.
+const char kTextPlayerPrelude[] = R"(
+display.setDefault( "background", 0.2, 0.2, 0.2 )
+VIEWS = {}
+local function bar( s ) return ( tostring( s ):gsub( "\n", "|" ) ) end
+function watch( name, view )
+    VIEWS[#VIEWS + 1] = { name, view }
+    view:addEventListener( "userInput", function( e )
+        if e.phase == "began" then
+            local a, b = view:getSelection()
+            print( string.format( "INPUT %s began %d %d", name, a, b ) )
+        elseif e.phase == "editing" then
+            print( string.format( "INPUT %s editing %d %d [%s] [%s] [%s]", name, e.startPosition, e.numDeleted,
+                                  bar( e.newCharacters ), bar( e.oldText ), bar( e.text ) ) )
+        else
+            print( "INPUT " .. name .. " " .. e.phase )
+        end
+    end )
+    return view
+end
+Runtime:addEventListener( "system", function( e )
+    if e.type == "applicationExit" then
+        for _, v in ipairs( VIEWS ) do print( "TEXT " .. v[1] .. " " .. bar( v[2].text ) ) end
+    end
+end )
+)";
+
+// Runs the game (the prelude, then main) with the event script; its exit
+// status and output, and the screenshot in shot.
+RunResult RunTextGame(const GameFolder& game, const std::string& main, const std::string& events, int frames,
+                      PngPixels* shot = nullptr)
+{
+    game.Write("main.lua", std::string(kTextPlayerPrelude) + main);
+    game.Write("events.txt", events);
+    const std::string path = game.Path() + "/shot.png";
+    RunResult r = RunZolvin("--headless --frames " + std::to_string(frames) + " --events " + game.Path() +
+                            "/events.txt --screenshot " + path + " " + game.Path());
+    if (shot)
+    {
+        EXPECT_TRUE(shot->Read(path)) << r.output;
+    }
+    return r;
+}
+
+Strings OutputLines(const std::string& output, const std::string& prefix)
+{
+    Strings out;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (0 == line.compare(0, prefix.size(), prefix))
+        {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+bool IsGrey(uint32_t rgb)
+{
+    const int r = (rgb >> 16) & 0xff, g = (rgb >> 8) & 0xff, b = rgb & 0xff;
+    return r > 110 && r < 175 && std::abs(r - g) < 8 && std::abs(b - r) < 16;
+}
+
+bool IsWhite(uint32_t rgb)
+{
+    return ((rgb >> 16) & 0xff) > 240 && ((rgb >> 8) & 0xff) > 240 && (rgb & 0xff) > 240;
+}
+
+// The caret's columns in row y between x0 and x1: its blue.
+std::vector<int> CaretColumns(const PngPixels& shot, int y, int x0, int x1)
+{
+    std::vector<int> columns;
+    for (int x = x0; x < x1; ++x)
+    {
+        const uint32_t p = shot.At(x, y);
+        const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        if (b > 200 && r < 100 && g > 60 && g < 150)
+        {
+            columns.push_back(x);
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
+// Four fields holding text, one of each mode, and one of mode "always"
+// that is empty; each run gives the keyboard to another field (or none).
+// The button is a grey disc at the field's right end (the field's white
+// there otherwise): "while editing" shows it on the field with the
+// keyboard only, "unless editing" on the others, "always" on all that hold
+// text, "never" nowhere.
+TEST(NativeTextPlayer, TheClearButtonShowsByItsModeWhileTheFieldHoldsText)
+{
+    const char* const kModes[] = { "UITextClearButtonModeNever", "UITextClearButtonModeWhileEditing",
+                                   "UITextClearButtonModeUnlessEditing", "UITextClearButtonModeAlways" };
+    for (int focused = -1; focused < 4; ++focused)
+    {
+        SCOPED_TRACE("keyboard with field " + std::to_string(focused + 1));
+        std::string main = "FIELDS = {}\n";
+        for (int i = 0; i < 5; ++i)
+        {
+            main += "FIELDS[" + std::to_string(i + 1) + "] = native.newTextField( 160, " + std::to_string(40 + 50 * i) +
+                    ", 240, 36 )\n";
+            main += "FIELDS[" + std::to_string(i + 1) + "].clearButtonMode = '" + kModes[i < 4 ? i : 3] + "'\n";
+            main += "FIELDS[" + std::to_string(i + 1) + "].text = " + (i < 4 ? "'hello world'\n" : "''\n");
+        }
+        if (focused >= 0)
+        {
+            main += "native.setKeyboardFocus( FIELDS[" + std::to_string(focused + 1) + "] )\n";
+        }
+        GameFolder game;
+        PngPixels shot;
+        const RunResult r = RunTextGame(game, main, "", 3, &shot);
+        ASSERT_EQ(0, r.status) << r.output;
+        for (int i = 0; i < 5; ++i)
+        {
+            const bool editing = i == focused;
+            const bool shows = i < 4 && (3 == i || (1 == i && editing) || (2 == i && !editing));
+            // The disc's centre is 4 + 9.5 points in from the field's right
+            // end (280); above its cross, the disc alone.
+            const int y = 40 + 50 * i;
+            const uint32_t disc = shot.At(266, y - 6);
+            EXPECT_TRUE(shows ? IsGrey(disc) : IsWhite(disc))
+                << kModes[i < 4 ? i : 3] << (i < 4 ? "" : " (empty)") << ": " << std::hex << disc;
+            if (shows)
+            {
+                EXPECT_TRUE(IsWhite(shot.At(266, y)) || IsWhite(shot.At(267, y))) << "the cross at the disc's centre";
+                EXPECT_TRUE(IsWhite(shot.At(266, y - 12))) << "the disc's edge";
+            }
+        }
+    }
+}
+
+// A tap on the clear button gives the field the keyboard and clears it
+// with an editing event; a press on it that slides off before it lifts
+// does nothing. A click in a field puts the caret at the character there,
+// where typing then goes; a drag over a text box's lines, and backwards
+// over a field, selects, and typing replaces the selection.
+TEST(NativeTextPlayer, TheClearButtonClearsAndClicksAndDragsPlaceTheCaretAndSelect)
+{
+    GameFolder game;
+    const RunResult r = RunTextGame(game, R"(
+F = watch( "F", native.newTextField( 160, 40, 240, 36 ) ); F.text = "hello world"
+F.clearButtonMode = "UITextClearButtonModeAlways"
+H = watch( "H", native.newTextField( 160, 90, 240, 36 ) ); H.text = "keep"
+H.clearButtonMode = "UITextClearButtonModeUnlessEditing"
+G = watch( "G", native.newTextField( 160, 140, 240, 36 ) ); G.text = "abcdef"
+B = watch( "B", native.newTextBox( 160, 300, 240, 100 ) ); B.text = "one\ntwo\nthree"; B.isEditable = true
+)",
+                                    "0.1 down mouse 266 90\n0.15 move mouse 150 90\n0.2 up mouse 150 90\n"
+                                    "0.3 click 266 40\n"
+                                    "0.5 click 74 140\n0.6 key down x\n0.61 key up x\n"
+                                    "0.8 down mouse 56 264\n0.85 move mouse 60 285\n0.9 move mouse 70 304\n"
+                                    "0.95 up mouse 70 304\n1.0 key down y\n1.01 key up y\n"
+                                    "1.2 down mouse 250 140\n1.25 move mouse 70 140\n1.3 up mouse 70 140\n"
+                                    "1.4 key down z\n1.41 key up z\n",
+                                    60);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_TRUE(OutputLines(r.output, "INPUT H").empty()) << r.output;
+    EXPECT_EQ((Strings{ "INPUT F began 11 11", "INPUT F editing 1 11 [] [hello world] []", "INPUT F ended" }),
+              OutputLines(r.output, "INPUT F"));
+
+    // The click at x 74 lands inside "abcdef" (which starts at x 44); the
+    // typed x goes where the caret went.
+    const Strings g = OutputLines(r.output, "INPUT G");
+    ASSERT_EQ(5u, g.size()) << r.output;
+    int k = -1, k2 = -1, a = -1, b = -1;
+    ASSERT_EQ(2, sscanf(g[0].c_str(), "INPUT G began %d %d", &k, &k2)) << g[0];
+    EXPECT_EQ(k, k2);
+    ASSERT_TRUE(k > 0 && k < 6) << g[0];
+    const std::string typed = std::string("abcdef").insert(k, "x");
+    EXPECT_EQ("INPUT G editing " + std::to_string(k + 1) + " 0 [x] [abcdef] [" + typed + "]", g[1]);
+    EXPECT_EQ("INPUT G ended", g[2]);
+    // Pressed beyond its end (the caret there), dragged back into it.
+    EXPECT_EQ("INPUT G began 7 7", g[3]);
+    ASSERT_EQ(2, sscanf(g[4].c_str(), "INPUT G editing %d %d", &a, &b)) << g[4];
+    const int from = a - 1;
+    ASSERT_TRUE(from > 0 && from < 7 && 7 - from == b) << g[4];
+    EXPECT_EQ("INPUT G editing " + std::to_string(a) + " " + std::to_string(b) + " [z] [" + typed + "] [" +
+                  typed.substr(0, from) + "z]",
+              g[4]);
+
+    // From inside "one" to inside "three", two lines down.
+    const Strings box = OutputLines(r.output, "INPUT B");
+    ASSERT_EQ(3u, box.size()) << r.output;
+    EXPECT_EQ(0u, box[0].find("INPUT B began ")) << box[0];
+    ASSERT_EQ(2, sscanf(box[1].c_str(), "INPUT B editing %d %d", &a, &b)) << box[1];
+    const int start = a - 1, end = a - 1 + b;
+    EXPECT_TRUE(start > 0 && start < 3 && end > 8 && end < 13) << box[1];
+    const std::string old = "one|two|three";
+    EXPECT_EQ("INPUT B editing " + std::to_string(a) + " " + std::to_string(b) + " [y] [" + old + "] [" +
+                  old.substr(0, start) + "y" + old.substr(end) + "]",
+              box[1]);
+    EXPECT_EQ("INPUT B ended", box[2]);
+    EXPECT_NE(std::string::npos, r.output.find("TEXT F \n")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("TEXT H keep\n")) << r.output;
+}
+
+// Clicks along a field's text, on a box's second line and on the second
+// line of a box whose text wraps: the caret is drawn at the character
+// boundary nearest to the click (within half of the widest letter of the
+// text), at the offset the view reports, and the offsets grow with x. A
+// click past trailing spaces puts the caret after them.
+TEST(NativeTextPlayer, AClickPutsTheCaretAtTheNearestCharacterBoundary)
+{
+    const struct
+    {
+        int x, y;
+        const char* name;
+        int lo, hi; // the offsets it may give
+    } kClicks[] = {
+        { 41, 140, "G", 0, 0 },  { 60, 140, "G", 1, 5 }, { 80, 140, "G", 1, 5 },
+        { 98, 140, "G", 1, 5 },  { 270, 140, "G", 6, 6 }, { 64, 285, "B", 5, 7 },
+        // "the quick brown fox " at least stays on the first line, and no
+        // more than 30 characters fit on it.
+        { 50, 414, "W", 16, 30 }, { 270, 40, "S", 5, 5 },
+    };
+    int last = -1;
+    for (const auto& click : kClicks)
+    {
+        SCOPED_TRACE("click at " + std::to_string(click.x) + "," + std::to_string(click.y));
+        GameFolder game;
+        PngPixels shot;
+        const RunResult r = RunTextGame(game, R"(
+G = watch( "G", native.newTextField( 160, 140, 240, 36 ) ); G.text = "abcdef"
+B = watch( "B", native.newTextBox( 160, 300, 240, 100 ) ); B.text = "one\ntwo\nthree"
+W = watch( "W", native.newTextBox( 160, 420, 240, 80 ) ); W.text = "the quick brown fox jumps over the lazy dog"
+S = watch( "S", native.newTextField( 160, 40, 240, 36 ) ); S.text = "ab   "
+)",
+                                        "0.1 click " + std::to_string(click.x) + " " + std::to_string(click.y) + "\n",
+                                        10, &shot);
+        ASSERT_EQ(0, r.status) << r.output;
+        const Strings began = OutputLines(r.output, std::string("INPUT ") + click.name + " began");
+        ASSERT_EQ(1u, began.size()) << r.output;
+        int offset = -1, end = -1;
+        ASSERT_EQ(2, sscanf(began[0].c_str() + 14, "%d %d", &offset, &end)) << began[0];
+        EXPECT_EQ(offset, end);
+        EXPECT_TRUE(offset >= click.lo && offset <= click.hi) << began[0];
+        if ('G' == click.name[0])
+        {
+            EXPECT_GT(offset, last) << "offsets grow along the line";
+            last = offset;
+        }
+        const std::vector<int> caret = CaretColumns(shot, click.y, 40, 280);
+        ASSERT_FALSE(caret.empty()) << "no caret in row " << click.y;
+        if (click.x < 270)
+        {
+            EXPECT_LE(std::abs(caret.front() - click.x), 7) << "caret at x " << caret.front();
+        }
+        if ('S' == click.name[0])
+        {
+            // Three spaces (more than 10 pixels) after the last dark pixel
+            // of "ab".
+            int ink = 0;
+            for (int x = 40; x < caret.front(); ++x)
+            {
+                ink = (shot.At(x, click.y) & 0xff) < 0x80 ? x : ink;
+            }
+            EXPECT_GT(caret.front() - ink, 10) << "caret at x " << caret.front() << ", ink to " << ink;
+        }
+    }
 }

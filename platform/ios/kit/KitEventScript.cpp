@@ -135,6 +135,104 @@ bool ParseNumbers(const std::vector<std::string>& words, size_t from, size_t cou
     return true;
 }
 
+const char* const kMouseButtons[] = { "left", "right", "middle" };
+const KitMouse::Button kMouseButtonValues[] = { KitMouse::kLeft, KitMouse::kRight, KitMouse::kMiddle };
+
+// The modifier words from `from` on; false with the first that is none.
+bool ReadModifiers(const std::vector<std::string>& words, size_t from, uint32_t& modifiers, std::string& error)
+{
+    modifiers = 0;
+    for (size_t i = from; i < words.size(); ++i)
+    {
+        const uint32_t bit = ModifierBit(words[i]);
+        if (!bit)
+        {
+            error = "unknown modifier '" + words[i] + "'";
+            return false;
+        }
+        modifiers |= bit;
+    }
+    return true;
+}
+
+struct MouseArguments
+{
+    bool move = true;
+    bool down = false;
+    KitMouse::Button button = KitMouse::kLeft;
+    float x = 0.f;
+    float y = 0.f;
+    uint32_t modifiers = 0;
+};
+
+bool ReadMouse(const std::vector<std::string>& w, MouseArguments& out, std::string& error)
+{
+    const size_t n = w.size();
+    double x = 0.0, y = 0.0;
+    size_t at = 1;
+    if (n >= 1 && "move" == w[0])
+    {
+        out.move = true;
+    }
+    else if (n >= 2 && ("down" == w[0] || "up" == w[0]))
+    {
+        const int b = IndexOf(kMouseButtons, sizeof kMouseButtons / sizeof *kMouseButtons, w[1]);
+        if (b < 0)
+        {
+            error = "mouse " + w[0] + " needs a button (left, right or middle) and two coordinates";
+            return false;
+        }
+        out.move = false;
+        out.down = "down" == w[0];
+        out.button = kMouseButtonValues[b];
+        at = 2;
+    }
+    else
+    {
+        error = "mouse needs move, down or up";
+        return false;
+    }
+    if (n < at + 2 || !ParseNumber(w[at], x) || !ParseNumber(w[at + 1], y))
+    {
+        error = out.move ? "mouse move needs two coordinates"
+                         : "mouse " + w[0] + " needs a button (left, right or middle) and two coordinates";
+        return false;
+    }
+    out.x = (float)x;
+    out.y = (float)y;
+    return ReadModifiers(w, at + 2, out.modifiers, error);
+}
+
+struct WheelArguments
+{
+    float x = 0.f;
+    float y = 0.f;
+    float notches = 0.f;
+    float notchesX = 0.f;
+    uint32_t modifiers = 0;
+};
+
+bool ReadWheel(const std::vector<std::string>& w, WheelArguments& out, std::string& error)
+{
+    double v[4] = { 0.0, 0.0, 0.0, 0.0 };
+    if (!ParseNumbers(w, 0, 3, v))
+    {
+        error = "wheel needs two coordinates and the notches turned, then the notches to the right and "
+                "modifiers, both optional";
+        return false;
+    }
+    size_t at = 3;
+    if (w.size() > 3 && ParseNumber(w[3], v[3]))
+    {
+        at = 4;
+    }
+    out.x = (float)v[0];
+    out.y = (float)v[1];
+    out.notches = (float)v[2];
+    out.notchesX = (float)v[3];
+    return ReadModifiers(w, at, out.modifiers, error);
+}
+
 // The text after "name=" to the end of the line.
 std::string NameFrom(const std::vector<std::string>& words, size_t from)
 {
@@ -372,11 +470,20 @@ bool KitEventScript::Parse(const std::string& text, const KeyResolver& keys, std
         }
         else if ("wheel" == e.action)
         {
-            double notches = 0.0;
-            if (3 != n || !ParseNumber(e.words[0], x) || !ParseNumber(e.words[1], y) ||
-                !ParseNumber(e.words[2], notches))
+            WheelArguments wheel;
+            std::string why;
+            if (!ReadWheel(e.words, wheel, why))
             {
-                return fail("wheel needs two coordinates and the notches turned");
+                return fail(why);
+            }
+        }
+        else if ("mouse" == e.action)
+        {
+            MouseArguments mouse;
+            std::string why;
+            if (!ReadMouse(e.words, mouse, why))
+            {
+                return fail(why);
             }
         }
         else if ("key" == e.action)
@@ -559,7 +666,15 @@ void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& ap
         ParseSource(w[0], source);
         const float x = (float)strtod(w[1].c_str(), nullptr);
         const float y = (float)strtod(w[2].c_str(), nullptr);
-        if ("down" == e.action)
+        if (KitInput::kMouseSource == source && "move" == e.action)
+        {
+            input.MouseMove(x, y);
+        }
+        else if (KitInput::kMouseSource == source)
+        {
+            input.MouseButton(KitMouse::kLeft, "down" == e.action, x, y);
+        }
+        else if ("down" == e.action)
         {
             input.PointerDown(source, x, y);
         }
@@ -581,13 +696,30 @@ void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& ap
     {
         const float x = (float)strtod(w[0].c_str(), nullptr);
         const float y = (float)strtod(w[1].c_str(), nullptr);
-        input.PointerDown(KitInput::kMouseSource, x, y);
-        input.PointerUp(KitInput::kMouseSource, x, y);
+        input.MouseButton(KitMouse::kLeft, true, x, y);
+        input.MouseButton(KitMouse::kLeft, false, x, y);
     }
     else if ("wheel" == e.action)
     {
-        input.Wheel((float)strtod(w[0].c_str(), nullptr), (float)strtod(w[1].c_str(), nullptr),
-                    (float)strtod(w[2].c_str(), nullptr));
+        WheelArguments wheel;
+        std::string why;
+        if (ReadWheel(w, wheel, why))
+        {
+            input.Wheel(wheel.x, wheel.y, wheel.notches, wheel.notchesX, wheel.modifiers);
+        }
+    }
+    else if ("mouse" == e.action)
+    {
+        MouseArguments mouse;
+        std::string why;
+        if (ReadMouse(w, mouse, why) && mouse.move)
+        {
+            input.MouseMove(mouse.x, mouse.y, mouse.modifiers);
+        }
+        else if (ReadMouse(w, mouse, why))
+        {
+            input.MouseButton(mouse.button, mouse.down, mouse.x, mouse.y, mouse.modifiers);
+        }
     }
     else if ("key" == e.action)
     {

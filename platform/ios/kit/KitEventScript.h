@@ -8,21 +8,29 @@
 // ("1500ms"). Lines may come in any order; events at the same time run in
 // the order of their lines. Positions are in points of the view.
 //
-//   down ID X Y            a finger lands (ID: a number, or "mouse")
+//   down ID X Y            a finger lands (ID: a number, or "mouse": the
+//                          left mouse button)
 //   move ID X Y            it moves
 //   up ID X Y              it lifts
 //   cancel ID              the system takes it away
-//   click X Y              the mouse goes down and up at once
-//   wheel X Y N            the mouse wheel turns N notches (away from the
-//                          user is positive) with the pointer at X Y
+//   click X Y              the left mouse button goes down and up at once
+//   mouse move X Y [MODIFIER...]
+//                          the pointer moves (a drag while a button is down)
+//   mouse down|up left|right|middle X Y [MODIFIER...]
+//                          a mouse button goes down or up; the left one is
+//                          also the "mouse" finger
+//   wheel X Y N [NX] [MODIFIER...]
+//                          the mouse wheel turns N notches (away from the
+//                          user is positive), and NX to the right, with the
+//                          pointer at X Y
 //   key down|up KEY [MODIFIER...] [text=TEXT]
 //                          a key of a hardware keyboard. KEY is a key name
 //                          ("a", "enter", "leftShift", "f1") or its USB usage
-//                          number; MODIFIERs are shift, ctrl, alt, cmd and
-//                          caps. A key down types the text a US keyboard
-//                          gives for it (letters in upper case with shift or
-//                          caps) unless text= says otherwise ("text=" types
-//                          nothing).
+//                          number; MODIFIERs (here and for the mouse) are
+//                          shift, ctrl, alt, cmd and caps. A key down types
+//                          the text a US keyboard gives for it (letters in
+//                          upper case with shift or caps) unless text= says
+//                          otherwise ("text=" types nothing).
 //   button down|up NAME    a remote's button: up, down, left, right,
 //                          select, menu, playPause
 //   alert N                clicks button N (from 1) of the alert or other

@@ -18,6 +18,11 @@ float Distance(float x0, float y0, float x1, float y1)
     return std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
 }
 
+int ButtonIndex(KitMouse::Button button)
+{
+    return KitMouse::kLeft == button ? 0 : KitMouse::kRight == button ? 1 : 2;
+}
+
 } // anonymous namespace
 
 KitInput::KitInput(KitResponder* responder)
@@ -25,7 +30,18 @@ KitInput::KitInput(KitResponder* responder)
     fLastTapTime(-1.0),
     fLastTapX(0.f),
     fLastTapY(0.f),
-    fLastTapCount(0)
+    fLastTapCount(0),
+    fMouseButtons(0),
+    fMouseX(0.f),
+    fMouseY(0.f),
+    fClickCount{ 0, 0, 0 },
+    fPressX{ 0.f, 0.f, 0.f },
+    fPressY{ 0.f, 0.f, 0.f },
+    fLastClickButton(0),
+    fLastClickTime(-1.0),
+    fLastClickX(0.f),
+    fLastClickY(0.f),
+    fLastClickCount(0)
 {
 }
 
@@ -131,12 +147,113 @@ void KitInput::PointerUp(int64_t source, float x, float y)
     }
 }
 
-void KitInput::Wheel(float x, float y, float notches)
+void KitInput::SendMouse(KitMouse& mouse)
 {
-    if (fResponder && 0.f != notches && std::isfinite(notches))
+    mouse.buttons = fMouseButtons;
+    if (fResponder)
     {
-        fResponder->ScrollWheel(x, y, notches);
+        fResponder->MouseChanged(mouse);
     }
+}
+
+void KitInput::MouseMove(float x, float y, uint32_t modifiers)
+{
+    fMouseX = x;
+    fMouseY = y;
+    for (int i = 0; i < 3; ++i)
+    {
+        // A press dragged away is no longer a click.
+        if ((fMouseButtons & (1u << i)) && Distance(fPressX[i], fPressY[i], x, y) > kTapSlop)
+        {
+            fClickCount[i] = 0;
+        }
+    }
+    KitMouse mouse;
+    mouse.kind = KitMouse::kMove;
+    mouse.x = x;
+    mouse.y = y;
+    mouse.modifierFlags = modifiers;
+    SendMouse(mouse);
+    if (fMouseButtons & KitMouse::kLeft)
+    {
+        PointerMove(kMouseSource, x, y);
+    }
+}
+
+void KitInput::MouseButton(KitMouse::Button button, bool down, float x, float y, uint32_t modifiers)
+{
+    if (down == (0 != (fMouseButtons & button)))
+    {
+        return;
+    }
+    const int i = ButtonIndex(button);
+    const double now = KitClock::Now();
+    fMouseX = x;
+    fMouseY = y;
+    KitMouse mouse;
+    mouse.kind = down ? KitMouse::kDown : KitMouse::kUp;
+    mouse.x = x;
+    mouse.y = y;
+    mouse.button = button;
+    mouse.modifierFlags = modifiers;
+    if (down)
+    {
+        const bool follows = fLastClickCount > 0 && fLastClickButton == button &&
+                             now - fLastClickTime <= kMultiTapInterval &&
+                             Distance(fLastClickX, fLastClickY, x, y) <= kTapSlop;
+        fClickCount[i] = follows ? fLastClickCount + 1 : 1;
+        fPressX[i] = x;
+        fPressY[i] = y;
+        fMouseButtons |= button;
+    }
+    else
+    {
+        if (Distance(fPressX[i], fPressY[i], x, y) > kTapSlop)
+        {
+            fClickCount[i] = 0;
+        }
+        fMouseButtons &= ~(uint32_t)button;
+        fLastClickButton = button;
+        fLastClickTime = now;
+        fLastClickX = x;
+        fLastClickY = y;
+        fLastClickCount = fClickCount[i];
+    }
+    mouse.clickCount = fClickCount[i];
+    if (!down)
+    {
+        fClickCount[i] = 0;
+    }
+    SendMouse(mouse);
+    if (KitMouse::kLeft == button)
+    {
+        if (down)
+        {
+            PointerDown(kMouseSource, x, y);
+        }
+        else
+        {
+            PointerUp(kMouseSource, x, y);
+        }
+    }
+}
+
+void KitInput::Wheel(float x, float y, float notches, float notchesX, uint32_t modifiers)
+{
+    if (!std::isfinite(notches) || !std::isfinite(notchesX) || (0.f == notches && 0.f == notchesX))
+    {
+        return;
+    }
+    fMouseX = x;
+    fMouseY = y;
+    KitMouse mouse;
+    mouse.kind = KitMouse::kWheel;
+    mouse.x = x;
+    mouse.y = y;
+    mouse.notchesX = notchesX;
+    mouse.notchesY = notches;
+    mouse.modifierFlags = modifiers;
+    SendMouse(mouse);
 }
 
 void KitInput::PointerCancel(int64_t source)
@@ -151,6 +268,13 @@ void KitInput::PointerCancel(int64_t source)
     t->phase = KitTouch::kCancelled;
     t->timestamp = KitClock::Now();
     fLastTapCount = 0;
+    if (kMouseSource == source)
+    {
+        // The system took the press away: the button is up, and no click.
+        fMouseButtons &= ~(uint32_t)KitMouse::kLeft;
+        fClickCount[0] = 0;
+        fLastClickCount = 0;
+    }
     if (fResponder)
     {
         fResponder->TouchesCancelled(KitResponder::TouchSet{ t });
@@ -159,6 +283,8 @@ void KitInput::PointerCancel(int64_t source)
 
 void KitInput::CancelAll()
 {
+    fMouseButtons = 0;
+    fLastClickCount = 0;
     if (fTouches.empty())
     {
         return;
@@ -290,32 +416,38 @@ bool KitInput::HandleSDLEvent(const SDL_Event& e, float viewWidth, float viewHei
     {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (SDL_TOUCH_MOUSEID == e.button.which || SDL_BUTTON_LEFT != e.button.button)
+        {
+            if (SDL_TOUCH_MOUSEID == e.button.which)
             {
-                return true;
+                return true; // a finger's copy: the finger speaks for itself
             }
-            if (SDL_MOUSEBUTTONDOWN == e.type)
+            KitMouse::Button button;
+            switch (e.button.button)
             {
-                PointerDown(kMouseSource, e.button.x * pointsPerWindowUnit, e.button.y * pointsPerWindowUnit);
+                case SDL_BUTTON_LEFT: button = KitMouse::kLeft; break;
+                case SDL_BUTTON_RIGHT: button = KitMouse::kRight; break;
+                case SDL_BUTTON_MIDDLE: button = KitMouse::kMiddle; break;
+                default: return true;
             }
-            else
-            {
-                PointerUp(kMouseSource, e.button.x * pointsPerWindowUnit, e.button.y * pointsPerWindowUnit);
-            }
+            MouseButton(button, SDL_MOUSEBUTTONDOWN == e.type, e.button.x * pointsPerWindowUnit,
+                        e.button.y * pointsPerWindowUnit, ModifiersFromSDL(SDL_GetModState()));
             return true;
+        }
         case SDL_MOUSEWHEEL:
             if (SDL_TOUCH_MOUSEID != e.wheel.which)
             {
                 int mx = 0, my = 0;
                 SDL_GetMouseState(&mx, &my);
-                const float notches = e.wheel.preciseY * (SDL_MOUSEWHEEL_FLIPPED == e.wheel.direction ? -1.f : 1.f);
-                Wheel(mx * pointsPerWindowUnit, my * pointsPerWindowUnit, notches);
+                const float sign = SDL_MOUSEWHEEL_FLIPPED == e.wheel.direction ? -1.f : 1.f;
+                Wheel(mx * pointsPerWindowUnit, my * pointsPerWindowUnit, e.wheel.preciseY * sign,
+                      e.wheel.preciseX * sign, ModifiersFromSDL(SDL_GetModState()));
             }
             return true;
         case SDL_MOUSEMOTION:
-            if (SDL_TOUCH_MOUSEID != e.motion.which && (e.motion.state & SDL_BUTTON_LMASK))
+            if (SDL_TOUCH_MOUSEID != e.motion.which)
             {
-                PointerMove(kMouseSource, e.motion.x * pointsPerWindowUnit, e.motion.y * pointsPerWindowUnit);
+                MouseMove(e.motion.x * pointsPerWindowUnit, e.motion.y * pointsPerWindowUnit,
+                          ModifiersFromSDL(SDL_GetModState()));
             }
             return true;
         case SDL_FINGERDOWN:

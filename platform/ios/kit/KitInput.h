@@ -3,14 +3,17 @@
 // system's event delivery to a view.
 //
 // Window input (SDL events) and replayed input take the same road: the
-// mouse's left button is one finger (source -1), SDL's fingers are fingers,
+// mouse's moves, buttons and wheel are mouse changes (KitMouse) and its
+// left button is also one finger (source -1), SDL's fingers are fingers,
 // keys are presses with their USB usage codes (SDL's scan codes are those
 // codes) and the text they typed.
 //
 // Tap counting: a touch that lifts within kTapSlop points of where it began
 // is a tap; a tap that begins within kMultiTapInterval seconds and kTapSlop
 // points of the previous tap's end counts one more (double tap: 2). A touch
-// that moves further than kTapSlop from its start has tap count 0.
+// that moves further than kTapSlop from its start has tap count 0. Clicks
+// of each mouse button are counted by the same rule, so a left click's
+// count is its tap's.
 //
 // Without multitouch on the responder, only the first finger down reaches
 // it until that finger lifts; the others are ignored, as the system ignores
@@ -19,6 +22,7 @@
 #ifndef KEL_PLATFORM_IOS_KIT_KITINPUT_H
 #define KEL_PLATFORM_IOS_KIT_KITINPUT_H
 
+#include "platform/ios/kit/KitMouse.h"
 #include "platform/ios/kit/KitPress.h"
 #include "platform/ios/kit/KitTouch.h"
 
@@ -52,8 +56,16 @@ public:
     void PointerMove(int64_t source, float x, float y, float force = 0.f);
     void PointerUp(int64_t source, float x, float y);
     void PointerCancel(int64_t source);
-    // The mouse wheel: notches away from the user are positive.
-    void Wheel(float x, float y, float notches);
+    // The mouse (points of the view; modifiers as KitPress's bits). A move
+    // with the left button down also moves its finger; the left button's
+    // down and up also land and lift it. A button already in the state
+    // asked changes nothing.
+    void MouseMove(float x, float y, uint32_t modifiers = 0);
+    void MouseButton(KitMouse::Button button, bool down, float x, float y, uint32_t modifiers = 0);
+    // The mouse wheel with the pointer at (x, y): notches away from the user
+    // and to the right are positive.
+    void Wheel(float x, float y, float notches, float notchesX = 0.f, uint32_t modifiers = 0);
+    uint32_t MouseButtons() const { return fMouseButtons; }
     // Lifts every finger still down as cancelled (the window lost them).
     void CancelAll();
 
@@ -86,6 +98,7 @@ public:
 
 private:
     KitTouch* Find(int64_t source);
+    void SendMouse(KitMouse& mouse);
 
     KitResponder* fResponder;
     std::map<int64_t, std::unique_ptr<KitTouch>> fTouches;
@@ -94,6 +107,19 @@ private:
     float fLastTapX;
     float fLastTapY;
     int fLastTapCount;
+    // The mouse: buttons down, where the pointer is, the click under way of
+    // each button (bit index) and the last click, for counting the next.
+    uint32_t fMouseButtons;
+    float fMouseX;
+    float fMouseY;
+    int fClickCount[3];
+    float fPressX[3];
+    float fPressY[3];
+    uint32_t fLastClickButton;
+    double fLastClickTime;
+    float fLastClickX;
+    float fLastClickY;
+    int fLastClickCount;
 };
 
 } // namespace Kel

@@ -95,6 +95,12 @@ void KitOverlay::GetCorners(float out[8]) const
 
 bool KitOverlay::ContainsPoint(float x, float y) const
 {
+    float lx, ly;
+    return LocalPoint(x, y, lx, ly) && lx >= 0.f && ly >= 0.f && lx <= fWidth && ly <= fHeight;
+}
+
+bool KitOverlay::LocalPoint(float x, float y, float& localX, float& localY) const
+{
     const float a = fTransform[0], b = fTransform[1], c = fTransform[2], d = fTransform[3];
     const float det = a * d - b * c;
     if (!(std::fabs(det) > 1e-12f) || !std::isfinite(det))
@@ -103,9 +109,9 @@ bool KitOverlay::ContainsPoint(float x, float y) const
     }
     // Back through the inverse of the linear part, about the centre.
     const float px = x - CenterX(), py = y - CenterY();
-    const float lx = (d * px - c * py) / det;
-    const float ly = (-b * px + a * py) / det;
-    return std::fabs(lx) <= fWidth * 0.5f && std::fabs(ly) <= fHeight * 0.5f;
+    localX = (d * px - c * py) / det + fWidth * 0.5f;
+    localY = (-b * px + a * py) / det + fHeight * 0.5f;
+    return true;
 }
 
 void KitOverlay::SetContentDrawer(ContentDrawer drawer)

@@ -62,6 +62,10 @@ public:
     // Whether the point (points of the GL view) lies in the transformed
     // frame. A transform that collapses the view contains nothing.
     bool ContainsPoint(float x, float y) const;
+    // The point (points of the GL view) in the view's own points, from the
+    // top left of its frame, back through the transform; false when the
+    // transform collapses the view.
+    bool LocalPoint(float x, float y, float& localX, float& localY) const;
 
     void SetBackgroundColor(float r, float g, float b, float a);
     const float* GetBackgroundColor() const { return fBackground; }

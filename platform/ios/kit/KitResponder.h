@@ -9,6 +9,7 @@
 
 namespace Kel {
 
+struct KitMouse;
 struct KitPress;
 struct KitTouch;
 
@@ -22,9 +23,9 @@ public:
     virtual void TouchesMoved(const TouchSet&) {}
     virtual void TouchesEnded(const TouchSet&) {}
     virtual void TouchesCancelled(const TouchSet&) {}
-    // The mouse wheel turned by notches (away from the user is positive)
-    // with the pointer at (x, y), points of the view.
-    virtual void ScrollWheel(float x, float y, float notches) { (void)x; (void)y; (void)notches; }
+    // The mouse moved, a button went down or up, or the wheel turned (see
+    // KitMouse). A left button's touches come besides, after it.
+    virtual void MouseChanged(const KitMouse&) {}
     virtual void PressesBegan(const PressSet&) {}
     virtual void PressesEnded(const PressSet&) {}
     // Text an input method committed without a key, and the text it is

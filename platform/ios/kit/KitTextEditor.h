@@ -2,7 +2,11 @@
 // text box (many lines), the counterpart of a text input view's storage and
 // drawing: the text, the selection (the caret when empty), the input
 // method's pre-edit text, a placeholder, secure entry (bullets), alignment,
-// font and colour, and the picture of all of it with the caret.
+// font and colour, a field's clear button, and the picture of all of it
+// with the caret; and where in the text a point of that picture falls.
+//
+// A text box wraps its lines to its width; the caret, the selection and the
+// points it is clicked at follow the lines as they are drawn.
 //
 // Offsets are in UTF-16 units, as a text view counts them. The text is kept
 // as code points, so that invalid UTF-8 given to it becomes U+FFFD once and
@@ -77,6 +81,26 @@ public:
     void SetFocused(bool focused) { fFocused = focused; }
     bool IsFocused() const { return fFocused; }
 
+    // When a field's clear button shows: never, while it is edited, unless
+    // it is edited, or always; only ever while it holds text.
+    enum ClearButtonMode
+    {
+        kClearNever = 0,
+        kClearWhileEditing,
+        kClearUnlessEditing,
+        kClearAlways,
+    };
+    void SetClearButtonMode(int mode) { fClearButtonMode = mode; }
+    bool ShowsClearButton() const { return ShowsClearButton(fFocused); }
+    // Whether the point, in pixels of a picture drawn at that size (as
+    // Draw), is on the clear button as it shows now.
+    bool IsOnClearButton(float x, float y, int width, int height, float pixelsPerPoint) const;
+    // The offset of the character boundary nearest to the point, in pixels
+    // of a picture drawn at that size, as the text lies while it is edited
+    // (a click gives it the keyboard): the nearest line, then the nearest
+    // boundary on it.
+    size_t OffsetAtPoint(float x, float y, int width, int height, float pixelsPerPoint) const;
+
     // Draws into width x height RGBA pixels (rows top down), pixelsPerPoint
     // pixels a point: border, selection, text (or bullets, or the
     // placeholder), the pre-edit text underlined and, when focused, the
@@ -94,16 +118,36 @@ public:
     static size_t Utf16Length(const std::string& utf8);
 
     static constexpr float kMargin = 4.f; // points between border and text
+    static constexpr float kClearButtonSize = 19.f; // the clear button's circle, points across
 
 private:
     // The code point index at a UTF-16 offset (clamped; inside a pair: the
     // pair's start) and back.
     size_t IndexOfOffset(size_t offset) const;
     size_t OffsetOfIndex(size_t index) const;
-    // What is drawn before the caret and all of it: the text or bullets,
-    // with the pre-edit text at the caret.
-    std::string Shown(size_t fromIndex, size_t toIndex) const;
     float TextLeft(float lineWidth, float viewWidth) const;
+    bool ShowsClearButton(bool focused) const;
+    // The clear button's circle (centre and diameter, pixels) in a picture
+    // of that size.
+    void ClearButtonCircle(int width, int height, float px, float& cx, float& cy, float& diameter) const;
+    // The width (pixels) the text may take: the picture's less the margins
+    // and a clear button that shows.
+    float TextAreaWidth(int width, int height, float px, bool focused) const;
+    // The font at the picture's scale.
+    std::shared_ptr<KitFont> ScaledFont(float px) const;
+    // The text laid out in a picture of that size, as Draw lays it out, or
+    // as it lies while it is edited.
+    struct Shape;
+    void MakeShape(int width, int height, float px, bool focused, Shape& shape) const;
+    // The line that holds the byte of the shown string (the following line
+    // where a line wraps at it).
+    static size_t LineOfByte(const Shape& shape, size_t byte);
+    static std::string LineText(const Shape& shape, size_t line);
+    // Where the line starts (pixels), aligned in the text's area.
+    float LineLeft(const Shape& shape, size_t line) const;
+    // Where the byte of the shown string lies on the line (pixels), with
+    // the line starting at left.
+    static float XOfByte(const Shape& shape, size_t line, float left, size_t byte);
 
     bool fMultiline;
     std::u32string fText;
@@ -118,6 +162,7 @@ private:
     float fColor[4];
     bool fBorder;
     bool fFocused;
+    int fClearButtonMode;
 };
 
 } // namespace Kel

@@ -32,6 +32,9 @@ struct Line
 {
     std::vector<PlacedGlyph> glyphs;
     float width; // without trailing spaces
+    float advance = 0.f; // with them
+    size_t start = 0; // bytes of the text, the line feed left out
+    size_t end = 0;
 };
 
 bool IsSpace(char c)
@@ -39,14 +42,20 @@ bool IsSpace(char c)
     return ' ' == c || '\t' == c;
 }
 
-// Appends the lines of one paragraph (text without line feeds).
+// Appends the lines of one paragraph (text without line feeds), which
+// starts offset bytes into the whole text and takes fullLength bytes of it
+// (a carriage return before its line feed included).
 void LayoutParagraph(const char* text, size_t length, const KitFont& font, float wrapWidth,
-                     std::vector<Line>& lines)
+                     std::vector<Line>& lines, size_t offset = 0, size_t fullLength = 0)
 {
+    fullLength = std::max(fullLength, length);
     KitFontFace* face = font.GetFace();
     if (0 == length || !face)
     {
-        lines.push_back(Line{{}, 0.f});
+        Line line{{}, 0.f};
+        line.start = offset;
+        line.end = offset + fullLength;
+        lines.push_back(std::move(line));
         return;
     }
 
@@ -111,6 +120,9 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
             }
         }
         line.width = inkEnd;
+        line.advance = pen;
+        line.start = offset + (0 == start ? 0 : infos[start].cluster);
+        line.end = offset + (end < count ? infos[end].cluster : fullLength);
         lines.push_back(std::move(line));
         start = end;
     }
@@ -134,7 +146,7 @@ std::vector<Line> Layout(const char* text, const KitFont& font, float wrapWidth)
         {
             shaped--;
         }
-        LayoutParagraph(paragraph, shaped, font, wrapWidth, lines);
+        LayoutParagraph(paragraph, shaped, font, wrapWidth, lines, (size_t)(paragraph - text), length);
         if (!feed)
         {
             break;
@@ -246,6 +258,26 @@ KitTextLayout::Size KitTextLayout::SizeWithFont(const char* text, const KitFont&
 {
     std::vector<Line> lines = Layout(text, font, 0.f);
     return Measure(lines, font, lines.size());
+}
+
+void KitTextLayout::LineRanges(const char* text, const KitFont& font, float width, std::vector<LineRange>& ranges)
+{
+    const std::vector<Line> lines = Layout(text, font, width);
+    ranges.clear();
+    for (const Line& line : lines)
+    {
+        ranges.push_back({ line.start, line.end });
+    }
+}
+
+float KitTextLayout::Advance(const char* text, const KitFont& font)
+{
+    float advance = 0.f;
+    for (const Line& line : Layout(text, font, 0.f))
+    {
+        advance = std::max(advance, line.advance);
+    }
+    return advance;
 }
 
 KitTextLayout::Size KitTextLayout::SizeWithFont(const char* text, const KitFont& font, Size constraint)

@@ -10,7 +10,9 @@
 #ifndef KEL_PLATFORM_IOS_KIT_KITTEXTLAYOUT_H
 #define KEL_PLATFORM_IOS_KIT_KITTEXTLAYOUT_H
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Kel {
 
@@ -57,6 +59,19 @@ public:
     // Unwrapped, left-aligned, first line's top at (x, y).
     static void DrawAtPoint(const char* text, const KitFont& font, float x, float y,
                             const Canvas& canvas);
+
+    // The bytes of a laid-out line, its line feed left out.
+    struct LineRange
+    {
+        size_t start;
+        size_t end;
+    };
+    // The lines of the text wrapped to width (0: broken at line feeds
+    // only), as DrawInRect lays them out.
+    static void LineRanges(const char* text, const KitFont& font, float width, std::vector<LineRange>& lines);
+    // The pen's advance over the text laid out on one line: its width with
+    // trailing spaces counted.
+    static float Advance(const char* text, const KitFont& font);
 };
 
 } // namespace Kel
