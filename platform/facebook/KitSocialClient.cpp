@@ -422,7 +422,8 @@ void KitSocialClient::LoadPhoto(const std::string& url, PhotoCompletion completi
 }
 
 void KitSocialClient::ShowConfigurationAlert(const std::string& title, const std::string& message,
-                                             const std::vector<std::string>& buttons)
+                                             const std::vector<std::string>& buttons,
+                                             const std::vector<std::string>& addresses)
 {
     // The alert's text as an error line (a title may say it is one already).
     const bool prefixed = 0 == title.compare(0, 7, "ERROR: ");
@@ -434,13 +435,20 @@ void KitSocialClient::ShowConfigurationAlert(const std::string& title, const std
         atexit(&FailIfUnanswered);
     }
     sAlertUnanswered = true;
-    PresentAlert(title, message, buttons);
+    PresentAlert(title, message, buttons, addresses);
 }
 
 void KitSocialClient::PresentAlert(const std::string& title, const std::string& message,
-                                   const std::vector<std::string>& buttons)
+                                   const std::vector<std::string>& buttons, const std::vector<std::string>& addresses)
 {
-    Present(title, message, buttons, [](int) {
+    Present(title, message, buttons, [addresses](int button) {
+        // The page is handed to the desktop before the program ends: the
+        // opener runs on its own and outlives it.
+        if (button >= 0 && (size_t)button < addresses.size() && !addresses[(size_t)button].empty()
+            && !IPhonePlatformBase::OpenWithDesktop(addresses[(size_t)button].c_str()))
+        {
+            Kel_Log("WARNING: facebook: the desktop cannot open %s\n", addresses[(size_t)button].c_str());
+        }
         sAlertUnanswered = false;
         DeferredExit::Request(1);
     });
