@@ -18,6 +18,7 @@
 
 #include <glib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -363,14 +364,20 @@ void KitSocialClient::ShowGameRequestDialog(const GameRequestContent& content, D
 void KitSocialClient::LogEvent(const std::string& name, const double* valueToSum, ZolvinValue parameters)
 {
     std::string json = "{}";
-    if (parameters)
+    if (parameters && !ZolvinValueJSON::Write(parameters, ZolvinValueJSON::kCompact, json))
     {
-        ZolvinValueJSON::Write(parameters, ZolvinValueJSON::kCompact, json);
+        Kel_Log("WARNING: facebook: the parameters of the event '%s' have values JSON cannot hold; logged without "
+                "them\n", name.c_str());
+        json = "{}";
     }
-    char value[64] = "";
+    std::string value;
     if (valueToSum)
     {
-        snprintf(value, sizeof value, "%.17g", *valueToSum);
+        // As the parameters write their numbers: 10 is "10", 0.1 is "0.1".
+        value = std::isfinite(*valueToSum) ? ZolvinValueJSON::NumberText(*valueToSum)
+                                           : std::string(std::isnan(*valueToSum) ? "nan"
+                                                         : *valueToSum > 0        ? "inf"
+                                                                                  : "-inf");
     }
     char time[32];
     snprintf(time, sizeof time, "%.3f", WallClock());
