@@ -456,8 +456,13 @@ void KitCrashReporter::WriteReport(const std::string& kind, const std::string& d
         // Written once configured, as it reads now.
         if (fPending.size() >= kKeptPendingReports)
         {
-            Kel_Log("WARNING: crash reports: more than %u reports wait for the configuration; the oldest is dropped\n",
-                    (unsigned)kKeptPendingReports);
+            static bool sWarned = false;
+            if (!sWarned)
+            {
+                sWarned = true;
+                Kel_Log("WARNING: crash reports: more than %u reports wait for the client's configuration (init); "
+                        "the oldest are dropped\n", (unsigned)kKeptPendingReports);
+            }
             fPending.pop_front();
         }
         fPending.emplace_back(kind, text);

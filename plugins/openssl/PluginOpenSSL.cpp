@@ -169,6 +169,7 @@ void OpenLuaSec(lua_State* L)
     }
     ZolvinLuaRegisterModuleLoader(L, "plugin_luasec_ssl", luaopen_plugin_luasec_ssl, 0);
     ZolvinLuaRegisterModuleLoader(L, "plugin_luasec_https", luaopen_plugin_luasec_https, 0);
+    lua_settop(L, top);
 }
 
 } // namespace
