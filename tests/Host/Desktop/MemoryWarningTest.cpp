@@ -127,14 +127,27 @@ TEST(MemoryPressure, ThePlayerArmsTheKernelsTrigger)
     game.Write("main.lua", kListener);
     KelTest::Background player({ "--headless", game.Path() }, { "XDG_DATA_HOME=" + work.Path() });
     ASSERT_TRUE(player.WaitFor("ready", 60.0)) << player.Output();
-    // The player keeps the trigger's file open while the game runs.
-    bool watching = false;
-    for (int fd = 0; fd < 256 && !watching; ++fd)
+    // The player keeps the trigger's file open while the game runs, from
+    // just after its main chunk.
+    const auto Watching = [&player]() {
+        for (int fd = 0; fd < 256; ++fd)
+        {
+            char target[PATH_MAX] = {};
+            const std::string link = "/proc/" + std::to_string(player.Pid()) + "/fd/" + std::to_string(fd);
+            if (readlink(link.c_str(), target, sizeof target - 1) > 0
+                && std::string("/proc/pressure/memory") == target)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool watching = Watching();
+    while (!watching && std::chrono::steady_clock::now() < end)
     {
-        char target[PATH_MAX] = {};
-        const std::string link = "/proc/" + std::to_string(player.Pid()) + "/fd/" + std::to_string(fd);
-        watching = readlink(link.c_str(), target, sizeof target - 1) > 0
-                   && std::string("/proc/pressure/memory") == target;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        watching = Watching();
     }
     EXPECT_TRUE(watching);
     EXPECT_EQ(0, player.Stop(SIGTERM, 60.0)) << player.Output();
