@@ -15,6 +15,7 @@
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/runloop/KitClock.h"
+#include "platform/ios/kit/KitDesktopSettings.h"
 #include "platform/ios/kit/KitDevice.h"
 #include "platform/ios/kit/KitGameControllers.h"
 #include "platform/ios/kit/KitLocationManager.h"
@@ -690,6 +691,11 @@ void ZolvinView::ShowRuntimeErrorAlert(const char*, const char*)
 std::shared_ptr<ZolvinSensorObserver> ZolvinView::GetSensorObserver()
 {
     return fObserverProxy;
+}
+
+bool ZolvinView::IsDarkMode() const
+{
+    return KitDesktopSettings::PrefersDarkStyle();
 }
 
 void ZolvinView::StartPolling()

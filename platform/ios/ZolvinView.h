@@ -145,6 +145,8 @@ public:
     void ShowRuntimeErrorAlert(const char* title, const char* message) override;
 
     std::shared_ptr<ZolvinSensorObserver> GetSensorObserver() override;
+    // The desktop's style: dark when its settings prefer it.
+    bool IsDarkMode() const override;
 
     // Sensors (as an observer of the shared sensors, through its proxy).
     // The gyroscope is polled before each frame, at most once per update

@@ -445,6 +445,8 @@ int main(int argc, char** argv)
     {
         Kel::KitRunLoop& loop = Kel::KitRunLoop::Main();
         app.StartEvents(view, windowed);
+        // The kernel's memory pressure reaches the game as memoryWarning.
+        app.StartMemoryWarnings();
         if (options.events)
         {
             script.Start(app);
