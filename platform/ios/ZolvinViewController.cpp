@@ -27,6 +27,23 @@ ZolvinView* ZolvinViewController::GetZolvinView()
     return fZolvinView.get();
 }
 
+void ZolvinViewController::TurnInterface(int interfaceOrientation)
+{
+    KitScreen::RotateInterface(interfaceOrientation);
+    const float width = KitScreen::Width();
+    const float height = KitScreen::Height();
+    const float scale = KitScreen::Scale();
+    std::string error;
+    if (fContext && !fContext->Resize((int)(width * scale), (int)(height * scale), error))
+    {
+        Kel_Log("WARNING: the screen keeps its size: %s\n", error.c_str());
+    }
+    if (fZolvinView)
+    {
+        fZolvinView->SetBounds(width, height);
+    }
+}
+
 void ZolvinViewController::LoadView()
 {
     const float width = KitScreen::Width();

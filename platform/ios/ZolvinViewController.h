@@ -22,6 +22,9 @@ public:
     ~ZolvinViewController() override;
 
     ZolvinView* GetZolvinView();
+    // The interface turns (interface numbering): the screen's bounds, the
+    // window or off-screen surface and the view take its shape.
+    void TurnInterface(int interfaceOrientation);
     KitGLContext* GetContext() const { return fContext.get(); }
     ZolvinViewPluginContext* GetPluginContext() const { return fPluginContext.get(); }
 
