@@ -43,7 +43,10 @@ bool AppViewController::DeviceOrientationDidChange(int deviceOrientation)
     {
         return false;
     }
-    TurnInterface(interfaceOrientation);
+    if (!TurnInterface(interfaceOrientation))
+    {
+        return false;
+    }
     ViewWillLayoutSubviews();
     return true;
 }

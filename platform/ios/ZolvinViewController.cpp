@@ -27,8 +27,9 @@ ZolvinView* ZolvinViewController::GetZolvinView()
     return fZolvinView.get();
 }
 
-void ZolvinViewController::TurnInterface(int interfaceOrientation)
+bool ZolvinViewController::TurnInterface(int interfaceOrientation)
 {
+    const int previous = KitScreen::InterfaceOrientation();
     KitScreen::RotateInterface(interfaceOrientation);
     const float width = KitScreen::Width();
     const float height = KitScreen::Height();
@@ -36,12 +37,15 @@ void ZolvinViewController::TurnInterface(int interfaceOrientation)
     std::string error;
     if (fContext && !fContext->Resize((int)(width * scale), (int)(height * scale), error))
     {
-        Kel_Log("WARNING: the screen keeps its size: %s\n", error.c_str());
+        Kel_Log("WARNING: the window cannot turn: %s\n", error.c_str());
+        KitScreen::RotateInterface(previous);
+        return false;
     }
     if (fZolvinView)
     {
         fZolvinView->SetBounds(width, height);
     }
+    return true;
 }
 
 void ZolvinViewController::LoadView()

@@ -23,8 +23,9 @@ public:
 
     ZolvinView* GetZolvinView();
     // The interface turns (interface numbering): the screen's bounds, the
-    // window or off-screen surface and the view take its shape.
-    void TurnInterface(int interfaceOrientation);
+    // window or off-screen surface and the view take its shape. False, with
+    // nothing turned, when the screen cannot have that size.
+    bool TurnInterface(int interfaceOrientation);
     KitGLContext* GetContext() const { return fContext.get(); }
     ZolvinViewPluginContext* GetPluginContext() const { return fPluginContext.get(); }
 
