@@ -615,6 +615,34 @@ void Display::WindowSizeChanged()
     fOwner.End();
 }
 
+void Display::WindowDidRotate(uint32_t orientation)
+{
+    // Only the four upright turns: a flat device turns no surface.
+    const DeviceOrientation::Type turned = DeviceOrientation::Type(orientation);
+    if (!fTarget || !fStream->IsFlag(RenderingStream::kPreinitialized)
+        || !DeviceOrientation::IsUprightTurn(turned))
+    {
+        return;
+    }
+    fOwner.Begin();
+    // The surface first: the window size is kept upright by its orientation.
+    fStream->SetSurfaceOrientation(DeviceOrientation::Type(fTarget->GetOrientation()));
+    fStream->SetWindowSize(fTarget->Width(), fTarget->Height());
+    // Swaps the content size and scale when the turn is a quarter one.
+    fStream->SetContentOrientation(turned);
+    // The scale again from the device in the content's orientation, in case
+    // the surface's size changed beyond the turn.
+    Real w = (Real)fStream->GetDeviceWidth();
+    Real h = (Real)fStream->GetDeviceHeight();
+    if (RenderingStream::IsLandscape(fStream->GetContentOrientation()))
+    {
+        std::swap(w, h);
+    }
+    fStream->UpdateContentScale(w, h);
+    fScene->Invalidate();
+    fOwner.End();
+}
+
 bool Display::HasWindowSizeChanged() const
 {
     return fTarget && (fStream->GetDeviceWidth() != fTarget->AdaptiveWidth()

@@ -131,6 +131,11 @@ public:
 
     // The surface changed size: the content scaling follows it.
     void WindowSizeChanged();
+    // The surface turned with the interface to an orientation (engine
+    // numbering) and has its new size: the content turns with it, so that
+    // it stands upright on the surface, and the content scaling, the screen
+    // content size and the offsets follow. Nothing before Initialize.
+    void WindowDidRotate(uint32_t orientation);
     bool HasWindowSizeChanged() const;
     // The screen's rectangle in content coordinates (empty before the
     // content scaling is set up).

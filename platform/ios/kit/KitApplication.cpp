@@ -241,6 +241,14 @@ void KitApplication::MemoryWarning()
     }
 }
 
+void KitApplication::OpenURL(const std::string& url)
+{
+    if (fDelegate && kTerminated != fState && kNotRunning != fState)
+    {
+        fDelegate->OpenURL(*this, url);
+    }
+}
+
 void KitApplication::Terminate()
 {
     if (kTerminated == fState)

@@ -88,6 +88,9 @@ public:
     void Minimized();
     void Restored();
     void MemoryWarning();
+    // The system asks the running application to open a URL (its delegate
+    // decides what that means).
+    void OpenURL(const std::string& url);
     // Tells the delegate, then stops the main run loop. Once only.
     void Terminate();
 
