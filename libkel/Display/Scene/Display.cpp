@@ -215,8 +215,10 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
         fRenderer = RendererFactory::New(fOwner.GetAllocator(), backend);
         fRenderer->Initialize();
         fRenderer->SetCPUResourceObserver(new CPUResourceSet());
+        // The factory reads the setting where it lives: a game turns it on
+        // with display.setDefault for the effects it builds afterwards.
         fShaderFactory = new ShaderFactory(fOwner.GetAllocator(), ProgramHeader(), "glBackend",
-                                           fDefaults->isShaderCompilerVerbose);
+                                           &fDefaults->isShaderCompilerVerbose);
         VertexAttributeSupport support = {};
         fRenderer->GetVertexAttributes(support);
         fShaderFactory->SetVertexLimits({support.maxCount, support.hasInstancing, support.hasDivisors,
