@@ -89,7 +89,8 @@ public:
     // The file name with the suffix that suits the content scale inserted
     // before its extension ("hero.png" -> "hero@2x.png"), trying larger
     // suffixes first and taking the first that exists in the base
-    // directory. False when no suffixed file exists (use the name itself).
+    // directory (with -1 the name is a path of its own). False when no
+    // suffixed file exists (use the name itself).
     bool GetImageFilename(const char* filename, int baseDir, String& out) const;
 
     // The renderer, null before Initialize or without a target surface.
