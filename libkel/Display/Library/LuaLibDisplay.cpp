@@ -959,6 +959,13 @@ int LuaLibDisplay::newGroup(lua_State* L)
     for (int k = 1; k <= count; ++k)
     {
         DisplayObject* child = liveObject(k);
+        if (child && child->IsRoot())
+        {
+            // A stage, or the group of a snapshot or canvas: its owner keeps
+            // it, and a second owner would delete it twice.
+            LuaArgs::Warning(L, "display.newGroup() argument #%d not added to group: display objects that are owned by offscreen resources cannot be inserted into groups", k);
+            continue;
+        }
         bool added = false;
         if (child && child != group && parentOf(child) == originalParent)
         {

@@ -148,7 +148,8 @@ const StringHash& Hash()
 
 EmitterObject* ToEmitter(lua_State* L)
 {
-    return static_cast<EmitterObject*>(static_cast<DisplayObject*>(LuaProxy::GetProxyableObject(L, 1)));
+    return static_cast<EmitterObject*>(
+        LuaDisplayArgs::MethodObject(L, LuaEmitterObjectProxyVTable::Constant(), "emitter object"));
 }
 
 int start(lua_State* L)
