@@ -46,6 +46,9 @@ graphics.defineVertexExtension({ name = "kinds", { name = "a", type = "float" } 
 tinted = display.newRect(0, 0, 4, 4)
 tinted.fillExtension = "kinds"
 ext = tinted.fillExtendedData
+physics = require("physics")
+physics.start()
+particles = physics.newParticleSystem({ filename = "sheet.png" })
 )";
 
 const Case kCases[] = {
@@ -79,6 +82,7 @@ const Case kCases[] = {
      "bad argument #1 to 'newCaptureEvent' (capture texture expected, got canvas texture)"},
     {"ext.setAttributeValue(r.fill, 1, 'a', 1)",
      "bad argument #1 to 'setAttributeValue' (vertex extension data expected, got paint)"},
+    {"particles.applyForce(r, 1, 1)", "bad argument #1 to 'applyForce' (particle system expected, got ShapeObject)"},
     // The refused calls left their objects as they were.
     {"return r.fill.r, r.fill.g, r.width, sp.frame, em.state, et.text, g.numChildren, canvas.filename ~= nil",
      "ok 1 1 10 1 playing b 0 true"},
