@@ -574,11 +574,11 @@ Display* LuaLibDisplay::ToDisplay(lua_State* L)
 
 // Shared steps ---------------------------------------------------------
 
-GroupObject* LuaLibDisplay::GetParent(lua_State* L, int& index)
+GroupObject* LuaLibDisplay::GetParent(lua_State* L, int& index, bool refuseRemoved)
 {
     LuaArgs::Problem problem;
     DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, index, problem);
-    if (LuaArgs::kRemoved == problem)
+    if (refuseRemoved && LuaArgs::kRemoved == problem)
     {
         // A parent that was removed: the game still means it as one.
         LuaDisplayArgs::CheckDisplayObject(L, index);
@@ -1058,7 +1058,8 @@ int LuaLibDisplay::newImage(lua_State* L)
     Display& display = *ToDisplay(L);
     RectCreator creator = TakeCreator<RectCreator>(display);
     int index = 1;
-    GroupObject* parent = GetParent(L, index);
+    // A removed object there is no parent, and no file name or sheet either.
+    GroupObject* parent = GetParent(L, index, false);
     const int type = lua_type(L, index);
 
     if (LUA_TSTRING == type || LUA_TNUMBER == type)
@@ -1131,7 +1132,8 @@ int LuaLibDisplay::newImageRect(lua_State* L)
     Display& display = *ToDisplay(L);
     RectCreator creator = TakeCreator<RectCreator>(display);
     int index = 1;
-    GroupObject* parent = GetParent(L, index);
+    // A removed object there is no parent, and no file name or sheet either.
+    GroupObject* parent = GetParent(L, index, false);
     const int type = lua_type(L, index);
     if (LUA_TSTRING != type && LUA_TUSERDATA != type)
     {
@@ -1410,7 +1412,8 @@ int LuaLibDisplay::newSprite(lua_State* L)
     // taken here, as every constructor does.
     SpriteCreator creator = TakeCreator<SpriteCreator>(display);
     int index = 1;
-    GroupObject* parent = GetParent(L, index);
+    // A removed object there is no parent, and no sheet either.
+    GroupObject* parent = GetParent(L, index, false);
     const ImageSheet::Ref* sheet = ImageSheet::TestUserdata(L, index);
     if (!sheet)
     {

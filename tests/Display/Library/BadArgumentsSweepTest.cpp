@@ -255,14 +255,15 @@ const Kind kImageSource = {
     OkLogged, OkLogged, OkLogged, OkLogged, OkLogged, OkLogged,
     Line("display.newImage() bad argument #1: filename or image sheet expected, but got table"),
     Line("display.newImage() bad argument #1: filename or image sheet expected, but got function"),
-    Arg(kRemovedObject) };
+    Line("display.newImage() bad argument #1: filename or image sheet expected, but got table") };
 const Kind kImageRectSource = {
     Line("display.newImageRect() bad argument #1: filename or image sheet expected, but got nil"),
     Line("filename or image sheet expected, but got number"), Line("filename or image sheet expected, but got number"),
     Line("filename or image sheet expected, but got number"), Line("filename or image sheet expected, but got number"),
     Line("filename or image sheet expected, but got number"), OkLogged,
     Line("filename or image sheet expected, but got table"),
-    Line("filename or image sheet expected, but got function"), Arg(kRemovedObject) };
+    Line("filename or image sheet expected, but got function"),
+    Line("display.newImageRect() bad argument #1: filename or image sheet expected, but got table") };
 // The frame index of the sheet forms of newImage and newImageRect: what is
 // no number reads 0; not positive, the first frame; past the sheet, the
 // last one.
@@ -312,7 +313,7 @@ const char kSpriteSheetLine[] = "display.newSprite() requires argument #1 to be 
 const Kind kSpriteSheet = { Line(kSpriteSheetLine), Line(kSpriteSheetLine), Line(kSpriteSheetLine),
                             Line(kSpriteSheetLine), Line(kSpriteSheetLine), Line(kSpriteSheetLine),
                             Line(kSpriteSheetLine), Line(kSpriteSheetLine), Line(kSpriteSheetLine),
-                            Arg(kRemovedObject) };
+                            Line(kSpriteSheetLine) };
 const char kSequencesLine[] = "display.newSprite() requires argument #2 to a table containing sequence data";
 const Kind kSpriteSequences = { Line(kSequencesLine), Line(kSequencesLine), Line(kSequencesLine),
                                 Line(kSequencesLine), Line(kSequencesLine), Line(kSequencesLine),
@@ -494,7 +495,8 @@ const Kind kClearColor = { Ok, KEL_CLEARS("nan"), KEL_CLEARS("inf"), KEL_CLEARS(
 const Kind kEffect = { Ok, KEL_REMOVES("nan"), KEL_REMOVES("inf"), KEL_REMOVES("-inf"), KEL_REMOVES("1e+300"),
                        KEL_REMOVES("-1"), Ok, KEL_REMOVES("table"), KEL_REMOVES("function"), KEL_REMOVES("table") };
 #undef KEL_REMOVES
-const Kind kAbsolutePosition = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, KEL_UNCHANGED("display object was removed") };
+// A group, else the value's truth (a removed group's table included).
+const Kind kAbsolutePosition = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
 const Kind kTimeScale = { KEL_UNCHANGED("number expected, got nil"), KEL_UNCHANGED("finite number expected, got nan"),
                           KEL_UNCHANGED("finite number expected, got inf"),
                           KEL_UNCHANGED("finite number expected, got -inf"),

@@ -27,7 +27,7 @@ struct Answer
 {
     const char* chunk;   // run as its own chunk; locals are its own
     const char* results; // its results, as HeadlessGame::Results joins them
-    const char* warning; // a warning it logs, or "" for a silent answer
+    const char* logged;  // a line it logs, "WARNING: |text" or "ERROR: |text"; "" for a silent answer
 };
 
 const Answer kAnswers[] = {
@@ -74,11 +74,11 @@ const Answer kAnswers[] = {
     // A sprite frame that is no number reads as 0: the first frame, with
     // the warning.
     {"sprite:setFrame(3) local a = sprite.frame sprite:setFrame(nil) return a, sprite.frame",
-     "3 1", "sprite:setFrame() given invalid index (0). Using index of 1 instead"},
+     "3 1", "WARNING: |sprite:setFrame() given invalid index (0). Using index of 1 instead"},
     {"sprite:setFrame(3) sprite:setFrame('x') return sprite.frame",
-     "1", "sprite:setFrame() given invalid index (0). Using index of 1 instead"},
+     "1", "WARNING: |sprite:setFrame() given invalid index (0). Using index of 1 instead"},
     {"sprite:useFrameForAnchors('x')", "",
-     "sprite:useFrameForAnchors() given invalid index (0). Using index of 1 instead"},
+     "WARNING: |sprite:useFrameForAnchors() given invalid index (0). Using index of 1 instead"},
     // setEmbossColor of what is no table: both colours white (checked below).
     {"embossed:setEmbossColor(5)", "", ""},
 
@@ -135,16 +135,49 @@ const Answer kAnswers[] = {
     {"local r = display.newRect(0, 0, 4, 4) r:removeSelf() collectgarbage()\n"
      "return select('#', display.capture(r)), select('#', display.save(r, 'removed.png'))",
      "0 0", ""},
+    // An emitter's absolutePosition given a group removed and collected: no
+    // group, so the value's truth.
+    {"local em = display.newEmitter({ textureFileName = 'sheet.png', maxParticles = 4, particleLifespan = 1 })\n"
+     "local g = display.newGroup() g:removeSelf() collectgarbage()\n"
+     "em.absolutePosition = g local v = em.absolutePosition em:removeSelf() return v",
+     "true", ""},
+    // An image or sprite whose first argument is an object removed and
+    // collected: that is no parent, and no file name or sheet: nil, with
+    // the error line.
+    {"local g = display.newGroup() g:removeSelf() collectgarbage()\n"
+     "return display.newImage(g, 'sheet.png')",
+     "", "ERROR: |display.newImage() bad argument #1: filename or image sheet expected, but got table"},
+    {"local g = display.newGroup() g:removeSelf() collectgarbage()\n"
+     "return display.newSprite(g, sheet, { start = 1, count = 2 })",
+     "", "ERROR: |display.newSprite() requires argument #1 to be an imageSheet"},
     // A snapshot's named properties given what is no name take their first
     // value, and say so.
     {"local s = display.newSnapshot(8, 8) s.textureFilter = 'nearest' s.textureFilter = {}\n"
      "local filter = s.textureFilter s:removeSelf() return filter",
-     "linear", "property 'textureFilter' is no name (string expected, got table): linear"},
+     "linear", "WARNING: |property 'textureFilter' is no name (string expected, got table): linear"},
     {"local s = display.newSnapshot(8, 8) s.canvasMode = 'discard' s.canvasMode = true\n"
      "s.textureWrapX = 'repeat' s.textureWrapX = nil\n"
      "local mode, wrap = s.canvasMode, s.textureWrapX s:removeSelf() return mode, wrap",
-     "append clampToEdge", "property 'canvasMode' is no name (string expected, got true): append"},
+     "append clampToEdge", "WARNING: |property 'canvasMode' is no name (string expected, got true): append"},
 };
+
+// Whether log holds a line with the prefix of logged ("WARNING: " ...)
+// followed by its text.
+bool Logged(const std::string& log, const std::string& logged)
+{
+    const size_t bar = logged.find('|');
+    const std::string prefix = logged.substr(0, bar);
+    const std::string text = logged.substr(bar + 1);
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+    {
+        const size_t end = log.find('\n', at);
+        if (log.substr(at, std::string::npos == end ? std::string::npos : end - at).find(text) != std::string::npos)
+        {
+            return true;
+        }
+    }
+    return false;
+}
 
 class OddArguments : public ::testing::Test
 {
@@ -178,9 +211,9 @@ TEST_F(OddArguments, EachCallGivesItsOwnAnswerRatherThanAnError)
         SCOPED_TRACE(a.chunk);
         std::string log;
         EXPECT_EQ(a.results, d.Results(a.chunk, &log));
-        if (*a.warning)
+        if (*a.logged)
         {
-            EXPECT_TRUE(Kel::Test::Warned(log, a.warning)) << log;
+            EXPECT_TRUE(Logged(log, a.logged)) << log;
         }
         else
         {
