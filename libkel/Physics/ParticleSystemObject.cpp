@@ -318,13 +318,9 @@ ParticleSystemObject* ToObject(lua_State* L)
     {
         return nullptr;
     }
-    LuaArgs::Problem problem = LuaArgs::kWrongType;
-    DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, 1, problem);
-    if (!object || &object->ProxyVTable() != &LuaParticleSystemObjectProxyVTable::Constant())
-    {
-        return nullptr;
-    }
-    return static_cast<ParticleSystemObject*>(object);
+    // A display object of another kind is refused, as every method's is.
+    return static_cast<ParticleSystemObject*>(
+        LuaDisplayArgs::MethodObject(L, LuaParticleSystemObjectProxyVTable::Constant(), "particle system"));
 }
 
 // The locked world refuses changes to the particles' layout.

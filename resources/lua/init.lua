@@ -416,9 +416,25 @@ function display.loadRemoteImage( url, method, listener, ... )
 	end
 end
 
+-- display.remove( object ): anything that has no removeSelf method (nil, a
+-- number, a boolean, a string) is ignored rather than indexed, which would
+-- raise for a number or a boolean.
+local function fieldOf( value, key )
+	return value[key]
+end
+
 function display.remove( object )
-	if object and type( object.removeSelf ) == "function" then
-		object.removeSelf( object )
+	local kind = type( object )
+	local removeSelf
+	if kind == "table" then
+		removeSelf = object.removeSelf
+	elseif kind == "userdata" then
+		-- Only a userdata whose metatable answers fields can be indexed.
+		local found, value = pcall( fieldOf, object, "removeSelf" )
+		removeSelf = found and value or nil
+	end
+	if type( removeSelf ) == "function" then
+		removeSelf( object )
 	end
 end
 
