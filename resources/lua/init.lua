@@ -160,6 +160,14 @@ local function beginProfile( name )
 	return display._beginProfile( index )
 end
 
+-- Whether listener is still registered for name, as hasEventListener
+-- answers it, read straight from the count its array keeps.
+local function stillRegistered( self, key, name, listener )
+	local storage = self[key]
+	local list = storage and storage[name]
+	return list ~= nil and list[listener] ~= nil
+end
+
 -- Every listener is called; function listeners before table listeners;
 -- listeners added during the dispatch are not called by it, and listeners
 -- removed before their turn are skipped. The result is the last true value
@@ -176,7 +184,7 @@ function EventDispatcher:dispatchEvent( event )
 		profile = beginProfile( name )
 		for _, listener in ipairs( cloneArray( list ) ) do
 			display._addProfileEntry( profile, listener )
-			if removalCounts[self] == removals or self:hasEventListener( name, listener ) then
+			if removalCounts[self] == removals or stillRegistered( self, "_functionListeners", name, listener ) then
 				local r = listener( event )
 				if r then
 					result = r
@@ -193,7 +201,7 @@ function EventDispatcher:dispatchEvent( event )
 		end
 		for _, listener in ipairs( cloneArray( list ) ) do
 			display._addProfileEntry( profile, listener )
-			if removalCounts[self] == removals or self:hasEventListener( name, listener ) then
+			if removalCounts[self] == removals or stillRegistered( self, "_tableListeners", name, listener ) then
 				local method = listener[name]
 				if type( method ) == "function" then
 					local r = method( listener, event )
