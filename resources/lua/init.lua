@@ -42,9 +42,13 @@ end
 local EventDispatcher = BaseObject:newClass()
 
 -- Removals per dispatcher. A dispatch checks that a listener is still
--- registered only when something was removed since it began, which keeps a
--- dispatch linear in its listeners.
+-- registered only when something was removed since it began.
 local removalCounts = setmetatable( {}, { __mode = "k" } )
+
+-- Each listener array also counts its listeners by key (listener -> number
+-- of copies), so that asking whether one is registered costs the same with
+-- ten thousand listeners as with one: a dispatch after a removal asks that
+-- for every listener left, and stays linear in its listeners.
 
 EventDispatcher._indexForType = {
 	table = "_tableListeners",
@@ -92,6 +96,7 @@ function EventDispatcher:addEventListener( name, listener )
 	end
 	local list = self:getOrCreateTable( name, type( listener ) )
 	list[#list + 1] = listener
+	list[listener] = ( list[listener] or 0 ) + 1
 	return true
 end
 
@@ -103,10 +108,12 @@ function EventDispatcher:removeEventListener( name, listener )
 	local key = self._indexForType[type( listener )]
 	local storage = key and self[key]
 	local list = storage and storage[name]
-	if list then
+	local copies = list and list[listener]
+	if copies then
 		for i = 1, #list do
 			if rawequal( list[i], listener ) then
 				removalCounts[self] = ( removalCounts[self] or 0 ) + 1
+				list[listener] = copies > 1 and copies - 1 or nil
 				table.remove( list, i )
 				if #list == 0 then
 					storage[name] = nil
@@ -124,14 +131,7 @@ function EventDispatcher:hasEventListener( name, listener )
 	local key = self._indexForType[type( listener )]
 	local storage = key and self[key]
 	local list = storage and storage[name]
-	if list then
-		for i = 1, #list do
-			if rawequal( list[i], listener ) then
-				return true
-			end
-		end
-	end
-	return false
+	return list ~= nil and list[listener] ~= nil
 end
 
 function cloneArray( array )
@@ -160,6 +160,14 @@ local function beginProfile( name )
 	return display._beginProfile( index )
 end
 
+-- Whether listener is still registered for name, as hasEventListener
+-- answers it, read straight from the count its array keeps.
+local function stillRegistered( self, key, name, listener )
+	local storage = self[key]
+	local list = storage and storage[name]
+	return list ~= nil and list[listener] ~= nil
+end
+
 -- Every listener is called; function listeners before table listeners;
 -- listeners added during the dispatch are not called by it, and listeners
 -- removed before their turn are skipped. The result is the last true value
@@ -176,7 +184,7 @@ function EventDispatcher:dispatchEvent( event )
 		profile = beginProfile( name )
 		for _, listener in ipairs( cloneArray( list ) ) do
 			display._addProfileEntry( profile, listener )
-			if removalCounts[self] == removals or self:hasEventListener( name, listener ) then
+			if removalCounts[self] == removals or stillRegistered( self, "_functionListeners", name, listener ) then
 				local r = listener( event )
 				if r then
 					result = r
@@ -193,7 +201,7 @@ function EventDispatcher:dispatchEvent( event )
 		end
 		for _, listener in ipairs( cloneArray( list ) ) do
 			display._addProfileEntry( profile, listener )
-			if removalCounts[self] == removals or self:hasEventListener( name, listener ) then
+			if removalCounts[self] == removals or stillRegistered( self, "_tableListeners", name, listener ) then
 				local method = listener[name]
 				if type( method ) == "function" then
 					local r = method( listener, event )
