@@ -465,6 +465,9 @@ int LuaPhysicsJoint::CreateAndPush(lua_State* L, PhysicsWorld& world, const b2Jo
     {
         return 0;
     }
+    // Making the Lua object may run a finalizer: it may not stop the world
+    // (deleting the joint) before the pair is made.
+    PhysicsWorld::LockScope lock(world);
     b2Joint* joint = world.GetWorld()->CreateJoint(&def);
     Record* record = new Record{ kind, nullptr, false, frequency, dampingRatio };
     joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
@@ -678,15 +681,17 @@ int KeyOf(lua_State* L)
 
 int LuaPhysicsJoint::Index(lua_State* L)
 {
-    b2Joint* joint = ToJoint(L, 1);
-    if (!joint)
+    if (!ToJoint(L, 1))
     {
         // A stale object has no value for any key, its methods included; a
         // method read before it went stale answers with nothing.
         return 0;
     }
+    // A number key turns into a string, which may start a finalizer that
+    // stops the world: the joint is looked up once the key is read.
     const int key = KeyOf(L);
-    if (key < 0)
+    b2Joint* joint = ToJoint(L, 1);
+    if (key < 0 || !joint)
     {
         return 0;
     }
@@ -806,8 +811,13 @@ int LuaPhysicsJoint::Index(lua_State* L)
 
 int LuaPhysicsJoint::NewIndex(lua_State* L)
 {
-    b2Joint* joint = ToJoint(L, 1);
+    // A stale object takes nothing, whatever the key.
+    if (!ToJoint(L, 1))
+    {
+        return 0;
+    }
     const int key = KeyOf(L);
+    b2Joint* joint = ToJoint(L, 1);
     if (!joint || key < 0 || 0 == (kKindKeys[KindOf(joint)] & Bit(Key(key))))
     {
         return 0;
