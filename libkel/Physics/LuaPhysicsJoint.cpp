@@ -703,9 +703,10 @@ int LuaPhysicsJoint::Index(lua_State* L)
     const Record* record = GetRecord(joint);
     const float scale = PixelsPerMeter(L);
     const b2JointType type = joint->GetType();
-    b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(joint);
-    b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
-    b2WheelJoint* wheel = static_cast<b2WheelJoint*>(joint);
+    // Cast only once the type is known: a joint is one kind.
+    auto revolute = [joint] { return static_cast<b2RevoluteJoint*>(joint); };
+    auto prismatic = [joint] { return static_cast<b2PrismaticJoint*>(joint); };
+    auto wheel = [joint] { return static_cast<b2WheelJoint*>(joint); };
     switch (Key(key))
     {
         case kGetAnchorA: lua_pushcfunction(L, getAnchorA); return 1;
@@ -739,45 +740,47 @@ int LuaPhysicsJoint::Index(lua_State* L)
             return 1;
         }
         case kIsMotorEnabled:
-            lua_pushboolean(L, e_revoluteJoint == type ? revolute->IsMotorEnabled()
-                               : e_prismaticJoint == type ? prismatic->IsMotorEnabled()
-                                                          : wheel->IsMotorEnabled());
+            lua_pushboolean(L, e_revoluteJoint == type ? revolute()->IsMotorEnabled()
+                               : e_prismaticJoint == type ? prismatic()->IsMotorEnabled()
+                                                          : wheel()->IsMotorEnabled());
             return 1;
         case kMotorSpeed:
             if (e_revoluteJoint == type)
             {
-                return PushDegrees(L, revolute->GetMotorSpeed());
+                return PushDegrees(L, revolute()->GetMotorSpeed());
             }
-            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic->GetMotorSpeed() : wheel->GetMotorSpeed()) * scale);
+            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic()->GetMotorSpeed() : wheel()->GetMotorSpeed())
+                                  * scale);
             return 1;
         case kMotorTorque:
-            lua_pushnumber(L, e_revoluteJoint == type ? revolute->GetMotorTorque(InverseTimeStep(L))
-                                                      : wheel->GetMaxMotorTorque());
+            lua_pushnumber(L, e_revoluteJoint == type ? revolute()->GetMotorTorque(InverseTimeStep(L))
+                                                      : wheel()->GetMaxMotorTorque());
             return 1;
         case kMaxMotorTorque:
-            lua_pushnumber(L, e_revoluteJoint == type ? revolute->GetMaxMotorTorque() : wheel->GetMaxMotorTorque());
+            lua_pushnumber(L, e_revoluteJoint == type ? revolute()->GetMaxMotorTorque() : wheel()->GetMaxMotorTorque());
             return 1;
-        case kMotorForce: lua_pushnumber(L, prismatic->GetMotorForce(InverseTimeStep(L))); return 1;
-        case kMaxMotorForce: lua_pushnumber(L, prismatic->GetMaxMotorForce()); return 1;
+        case kMotorForce: lua_pushnumber(L, prismatic()->GetMotorForce(InverseTimeStep(L))); return 1;
+        case kMaxMotorForce: lua_pushnumber(L, prismatic()->GetMaxMotorForce()); return 1;
         case kReferenceAngle:
-            return PushDegrees(L, e_revoluteJoint == type    ? revolute->GetReferenceAngle()
-                                  : e_prismaticJoint == type ? prismatic->GetReferenceAngle()
+            return PushDegrees(L, e_revoluteJoint == type    ? revolute()->GetReferenceAngle()
+                                  : e_prismaticJoint == type ? prismatic()->GetReferenceAngle()
                                                              : static_cast<b2WeldJoint*>(joint)->GetReferenceAngle());
-        case kJointAngle: return PushDegrees(L, revolute->GetJointAngle());
+        case kJointAngle: return PushDegrees(L, revolute()->GetJointAngle());
         case kJointSpeed:
             if (e_revoluteJoint == type)
             {
-                return PushDegrees(L, revolute->GetJointSpeed());
+                return PushDegrees(L, revolute()->GetJointSpeed());
             }
-            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic->GetJointSpeed() : wheel->GetJointLinearSpeed())
+            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic()->GetJointSpeed() : wheel()->GetJointLinearSpeed())
                                   * scale);
             return 1;
         case kJointTranslation:
-            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic->GetJointTranslation() : wheel->GetJointTranslation())
+            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic()->GetJointTranslation()
+                                                        : wheel()->GetJointTranslation())
                                   * scale);
             return 1;
         case kIsLimitEnabled:
-            lua_pushboolean(L, e_revoluteJoint == type ? revolute->IsLimitEnabled() : prismatic->IsLimitEnabled());
+            lua_pushboolean(L, e_revoluteJoint == type ? revolute()->IsLimitEnabled() : prismatic()->IsLimitEnabled());
             return 1;
         case kSetRotationLimits: lua_pushcfunction(L, setRotationLimits); return 1;
         case kGetRotationLimits: lua_pushcfunction(L, getRotationLimits); return 1;

@@ -36,7 +36,8 @@ const char kSetup[] = R"lua(
 
 const Answer kAnswers[] = {
     // The library's settings.
-    { "return physics.setDrawMode(5)", "", "physics.setDrawMode() parameter must be one of 'normal', 'hybrid' or 'debug'" },
+    { "return physics.setDrawMode(5)", "",
+      "physics.setDrawMode() parameter must be one of 'normal', 'hybrid' or 'debug'" },
     { "return physics.setGravity('down', 1)", "", "physics.setGravity() requires 2 parameters (number, number)" },
     { "physics.setGravity('0', '9.8') return string.format('%g %g', physics.getGravity())", "0 9.8", "" },
     { "return physics.setTimeStep('0.02')", "", "physics.setTimeStep() requires 1 parameter (number)" },

@@ -113,7 +113,8 @@ TEST(LuaMidWalk, DefinitionTablesWhoseReadsStopTheWorldMeetTheLock)
     for (const auto& c : cases)
     {
         std::string log;
-        EXPECT_EQ(std::string(c.answer) + " false", g.Results(std::string("stopped = nil\n") + c.call + ", stopped", &log))
+        EXPECT_EQ(std::string(c.answer) + " false",
+                  g.Results(std::string("stopped = nil\n") + c.call + ", stopped", &log))
             << c.call;
         EXPECT_TRUE(Contains(log, kLocked)) << c.call << ": " << log;
         ASSERT_NE(nullptr, g.World()) << c.call;
@@ -121,7 +122,7 @@ TEST(LuaMidWalk, DefinitionTablesWhoseReadsStopTheWorldMeetTheLock)
     }
 }
 
-TEST(LuaMidWalk, JointsAndBodyPropertiesOutliveAFinalizerThatStopsOrRemoves)
+TEST(LuaMidWalk, JointsPropertiesAndDumpsOutliveAFinalizerThatStopsOrRemoves)
 {
     ParticleGame g("radius = 3", kHelpers);
     g.Run("a = display.newRect(100, 200, 20, 20) physics.addBody(a)\n"
@@ -141,6 +142,13 @@ TEST(LuaMidWalk, JointsAndBodyPropertiesOutliveAFinalizerThatStopsOrRemoves)
                                     "    function() box:removeSelf() collectgarbage('collectorphans') end)\n"
                                     "return ran, box.bodyType"));
     g.RunFrames(1);
+    // A particle system's property dump, whose every value may start the
+    // finalizer: it takes the system out and collects it.
+    EXPECT_EQ("true string", g.Results("local ran, s = inside(function() return ps._properties end,\n"
+                                       "    function() ps:removeSelf() collectgarbage('collectorphans') end)\n"
+                                       "return ran, type(s)"));
+    g.RunFrames(1);
+    EXPECT_EQ(nullptr, g.Object("ps"));
     // A number key of a joint: the world may stop while the key turns into
     // text (nothing is being walked); the joint is then stale.
     EXPECT_EQ("true nil true", g.Results("stopped = nil\n"
