@@ -935,7 +935,8 @@ void ParticleSolver::RemoveHiddenBodyContacts()
     }
     // Each particle's contacts together, nearest first; equal distances
     // keep the order they were found in.
-    std::vector<uint32_t> order(n);
+    std::vector<uint32_t>& order = fBodyContactOrder;
+    order.resize(n);
     for (size_t k = 0; k < n; ++k)
     {
         order[k] = uint32_t(k);
@@ -950,7 +951,8 @@ void ParticleSolver::RemoveHiddenBodyContacts()
     // particle kept off a surface by the continuous collision is a linear
     // slop from it, which this stays below.
     const float tolerance = 0.5f * b2_linearSlop;
-    std::vector<uint8_t> hidden(n, 0);
+    std::vector<uint8_t>& hidden = fHiddenBodyContacts;
+    hidden.assign(n, 0);
     size_t dropped = 0;
     for (size_t first = 0; first < n;)
     {

@@ -273,6 +273,8 @@ private:
     std::vector<Contact> fContacts;
     std::vector<std::vector<Contact>> fBlockContacts;
     std::vector<BodyContact> fBodyContacts;
+    std::vector<uint32_t> fBodyContactOrder; // the strict contact check's, kept warm
+    std::vector<uint8_t> fHiddenBodyContacts;
     std::vector<FixtureTouch> fTouches; // sorted
     std::vector<EndedTouch> fEndedTouches;
     std::vector<Proxy> fProxies;
