@@ -701,6 +701,9 @@ int ParticleSystemObject::CreateParticle(lua_State* L)
     {
         return 0;
     }
+    // Reading the definition may run Lua (metamethods, finalizers).
+    PhysicsWorld::LockScope lock(*object->fOwner);
+    PhysicsWorld::KeepObjectsScope keep;
     LuaArgs::CheckTable(L, 2);
     const float mpp = object->fMetersPerPixel;
     ParticleDef def;
@@ -731,6 +734,8 @@ int ParticleSystemObject::CreateGroup(lua_State* L)
     {
         return 0;
     }
+    PhysicsWorld::LockScope lock(*object->fOwner);
+    PhysicsWorld::KeepObjectsScope keep;
     LuaArgs::CheckTable(L, 2);
     const float mpp = object->fMetersPerPixel;
     ParticleGroupDef def;
@@ -859,6 +864,8 @@ int ParticleSystemObject::DestroyParticles(lua_State* L)
         lua_pushinteger(L, 0);
         return 1;
     }
+    PhysicsWorld::LockScope lock(*object->fOwner);
+    PhysicsWorld::KeepObjectsScope keep;
     LuaArgs::CheckTable(L, 2);
     const float mpp = object->fMetersPerPixel;
     float x = 0, y = 0, angle = 0, hw = 0, hh = 0, radius = 0;
@@ -1006,6 +1013,10 @@ int ParticleSystemObject::RayCast(lua_State* L)
     {
         return 0;
     }
+    // The answer's tables may start a finalizer: it may not stop the world
+    // or delete the object meanwhile.
+    PhysicsWorld::LockScope lock(*object->fOwner);
+    PhysicsWorld::KeepObjectsScope keep;
     float v[4];
     if (!ReadBox(L, "physics.rayCast() requires at least 4 parameters (number, number, number, number)\n",
                  "rayCast()", v))
@@ -1062,6 +1073,11 @@ int ParticleSystemObject::QueryRegion(lua_State* L)
     {
         return 0;
     }
+    // The hit properties' metamethods and the answer's tables run Lua while
+    // the particles found are walked: the world may not stop (deleting the
+    // buffers) nor the object go meanwhile.
+    PhysicsWorld::LockScope lock(*object->fOwner);
+    PhysicsWorld::KeepObjectsScope keep;
     float v[4];
     if (!ReadBox(L, "physics.queryRegion() requires 4 parameters (number, number, number, number)\n",
                  "queryRegion()", v))
