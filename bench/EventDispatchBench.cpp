@@ -2,6 +2,9 @@
 // delivery, the event table, the protected call and Runtime:dispatchEvent
 // calling every listener, for 1, 10 and 100 function listeners; and the same
 // with table listeners, which the dispatcher calls after a field lookup.
+// Then a frame's enterFrame dispatch to thousands of listeners while one of
+// them removes itself.
+#include "Events/EnterFrameEvent.h"
 #include "Events/ResizeEvent.h"
 #include "BenchPlatform.h"
 #include "Engine/Engine.h"
@@ -62,3 +65,59 @@ void BM_DispatchToTableListeners(benchmark::State& state)
 
 BENCHMARK(BM_DispatchToFunctionListeners)->Arg(1)->Arg(10)->Arg(100);
 BENCHMARK(BM_DispatchToTableListeners)->Arg(1)->Arg(10)->Arg(100);
+
+namespace {
+
+// One frame's enterFrame dispatch to range(0) function listeners, the first
+// of which removes itself and adds itself back at the end, so that every
+// frame one listener goes and the rest run after a removal. The frame's cost
+// must grow with the listeners, not with their square.
+void BM_EnterFrameWithOneListenerRemovingItself(benchmark::State& state)
+{
+    Kel::Bench::BenchPlatform platform;
+    Kel::Engine engine(platform);
+    Kel::Runtime& runtime = engine.GetRuntime();
+    runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
+    runtime.LoadApplication(Kel::Runtime::LoadParameters());
+    lua_State* L = runtime.L();
+
+    lua_pushinteger(L, static_cast<lua_Integer>(state.range(0)));
+    lua_setglobal(L, "COUNT");
+    // A table listener runs after every function listener: it passes the
+    // turn on once the frame's listeners ran.
+    if (0 != luaL_dostring(L, R"lua(
+            calls, turn = 0, 1
+            for i = 1, COUNT do
+                local listener
+                listener = function()
+                    calls = calls + 1
+                    if i == turn then
+                        Runtime:removeEventListener("enterFrame", listener)
+                        Runtime:addEventListener("enterFrame", listener)
+                    end
+                end
+                Runtime:addEventListener("enterFrame", listener)
+            end
+            Runtime:addEventListener("enterFrame", { enterFrame = function() turn = turn % COUNT + 1 end })
+        )lua"))
+    {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    for (auto _ : state)
+    {
+        runtime.DispatchEvent(Kel::EnterFrameEvent::Instance());
+    }
+    lua_getglobal(L, "calls");
+    const double calls = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    if (calls != static_cast<double>(state.iterations() * state.range(0)))
+    {
+        state.SkipWithError("a listener was skipped or called twice");
+    }
+    state.counters["listeners"] = static_cast<double>(state.range(0));
+}
+
+BENCHMARK(BM_EnterFrameWithOneListenerRemovingItself)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace

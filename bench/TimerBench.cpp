@@ -1,5 +1,6 @@
 // Making and firing many timers: the cost per timer must not grow with the
 // number of timers waiting (insertion and firing are logarithmic at most).
+// Likewise cancelling or resuming one of many paused timers.
 #include "tests/Support/LuaTestState.h"
 
 #include <benchmark/benchmark.h>
@@ -72,6 +73,63 @@ void BM_TimersMadeAndFired(benchmark::State& state)
 BENCHMARK(BM_TimersMadeAndFired)
     ->ArgNames({"count", "random"})
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// Cancelling or resuming paused timers one at a time, in the order they were
+// paused, as a game leaving a pause menu does: the cost of one must not grow
+// with the number of timers paused. range(0) paused timers; range(1) = 0
+// cancels them, 1 resumes them. Making, pausing and clearing them afterwards
+// are not timed.
+void BM_PausedTimersOneByOne(benchmark::State& state)
+{
+    Kel::Test::LuaTestState lua;
+    lua_pushinteger(lua.L, static_cast<lua_Integer>(state.range(0)));
+    lua_setglobal(lua.L, "COUNT");
+    bool ok = lua.Run(state.range(1) ? "timer = require 'timer' act = timer.resume fixture.setTime(0)"
+                                     : "timer = require 'timer' act = timer.cancel fixture.setTime(0)");
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ok = ok && lua.Run(R"lua(
+            handles = {}
+            local performWithDelay, pause = timer.performWithDelay, timer.pause
+            for i = 1, COUNT do
+                handles[i] = performWithDelay(1 + i % 2000, print)
+                pause(handles[i])
+            end
+        )lua");
+        lua_gc(lua.L, LUA_GCCOLLECT, 0);
+        state.ResumeTiming();
+        ok = ok && lua.Run("local act, handles = act, handles for i = 1, COUNT do act(handles[i]) end");
+        state.PauseTiming();
+        // Nothing may be left paused; resumed timers are cancelled and leave
+        // at one long frame.
+        ok = ok && lua.Run(R"lua(
+            if #timer._pausedTimers ~= 0 then error('timers left paused') end
+            timer.cancelAll()
+            fixture.step(3000)
+            if #timer._runlist ~= 0 then error('timers left waiting') end
+        )lua");
+        state.ResumeTiming();
+        if (!ok)
+        {
+            break;
+        }
+    }
+    if (!ok)
+    {
+        state.SkipWithError(lua.error.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_PausedTimersOneByOne)
+    ->ArgNames({"count", "resume"})
+    ->ArgsProduct({{1000, 50000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

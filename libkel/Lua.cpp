@@ -380,7 +380,14 @@ void Lua::RaiseOrReport(lua_State* L)
         lua_error(L);
     }
     const char* message = lua_tostring(L, -1);
-    Kel_Log("%s", message ? message : "(error object is not a string)\n");
+    if (message)
+    {
+        Kel_Log("%s", message);
+    }
+    else
+    {
+        Kel_Log("(error object is a %s value)\n", luaL_typename(L, -1));
+    }
     lua_pop(L, 1);
 }
 
@@ -499,15 +506,18 @@ void Lua::ReportCallFailure(lua_State* L, int status)
 {
     if (!lua_isnil(L, -1))
     {
-        const char* text = lua_tostring(L, -1);
-        if (!text)
-        {
-            text = "(error object is not a string)";
-        }
         if (status != LUA_ERRRUN)
         {
             // The same form as the error handler's entry: one line begins it.
-            Kel_Log("ERROR: %s: %s\n", StatusLabel(status), text);
+            const char* text = lua_tostring(L, -1);
+            if (text)
+            {
+                Kel_Log("ERROR: %s: %s\n", StatusLabel(status), text);
+            }
+            else
+            {
+                Kel_Log("ERROR: %s: (error object is a %s value)\n", StatusLabel(status), luaL_typename(L, -1));
+            }
         }
     }
     lua_pop(L, 1);

@@ -32,7 +32,9 @@
 // - A removed object (a proxy table whose object is gone): its methods do
 //   nothing and return nothing; an argument that must be a live display
 //   object raises "display object was removed" (LuaDisplayArgs reads
-//   display objects, beside the display).
+//   display objects, beside the display). A method given an object of
+//   another kind as its self (rect.setFillColor(group)) raises the argument
+//   error naming both kinds: it must not work on it as its own.
 // - Where a library documents its own answer to a bad argument (an error
 //   line, a warning, a default, a value it reads as 0 or ignores), that
 //   answer stays, naming the value, and nothing is raised: a colour channel

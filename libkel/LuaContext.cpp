@@ -656,11 +656,16 @@ static bool CallCustomErrorHandler(lua_State* L, int errorIndex)
 
 int LuaContext::HandleError(lua_State* L, const char* label, bool dispatchEvent)
 {
-    if (!lua_isstring(L, -1))
-    {
-        return 1; // not ours to describe: pass it through
-    }
     int errorIndex = lua_gettop(L);
+    if (!lua_isstring(L, errorIndex))
+    {
+        // error({}), error(nil), error(print): an error all the same, which
+        // the game must hear of. It is described in Lua's own words and
+        // reported as any other (the description takes the value's place,
+        // as the traceback takes a message's).
+        lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, errorIndex));
+        lua_replace(L, errorIndex);
+    }
     const char* message = lua_tostring(L, errorIndex);
     if (!message)
     {

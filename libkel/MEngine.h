@@ -58,6 +58,9 @@ public:
     virtual void ResumeAudio() = 0;
     virtual void ReleaseGPUResources() = 0;
     virtual void ReloadGPUResources() = 0;
+    // The window turned with the interface (engine orientation): the
+    // display turns the content with it.
+    virtual void WindowDidRotate(uint32_t /*orientation*/) {}
 
     // Teardown, in the runtime's order -------------------------------------
 

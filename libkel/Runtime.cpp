@@ -681,4 +681,9 @@ void Runtime::ReloadGPUResources()
     fEngine.ReloadGPUResources();
 }
 
+void Runtime::WindowDidRotate(uint32_t orientation)
+{
+    fEngine.WindowDidRotate(orientation);
+}
+
 } // namespace Kel

@@ -186,6 +186,9 @@ public:
 
     void ReleaseGPUResources();
     void ReloadGPUResources();
+    // The interface turned to an orientation (engine numbering): the display
+    // turns the content with it.
+    void WindowDidRotate(uint32_t orientation);
 
     // The engine's parts, handed in once it has made them.
     void Attach(Display& display, PhysicsWorld& physicsWorld);

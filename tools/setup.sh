@@ -26,6 +26,7 @@ packages=(
   unicode-data lua5.3 python3 openssl ca-certificates
   iproute2 util-linux
   libnotify-dev libunwind-dev dbus-daemon dunst python3-dbus python3-gi sqlite3
+  libpulse-dev pulseaudio pulseaudio-utils
   libglib2.0-dev
 )
 

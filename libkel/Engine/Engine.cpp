@@ -301,6 +301,14 @@ void Engine::ReloadGPUResources()
     fDisplay->ReloadGPUResources();
 }
 
+void Engine::WindowDidRotate(uint32_t orientation)
+{
+    if (fDisplay)
+    {
+        fDisplay->WindowDidRotate(orientation);
+    }
+}
+
 // ----------------------------------------------------------------------------
 // What the system library asks
 

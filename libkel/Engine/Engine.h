@@ -58,6 +58,7 @@ public:
     void ResumeAudio() override;
     void ReleaseGPUResources() override;
     void ReloadGPUResources() override;
+    void WindowDidRotate(uint32_t orientation) override;
     void StopAudio() override;
     void WillCloseState() override;
     void DidCloseState() override;

@@ -1,6 +1,7 @@
 #include "Physics/CollisionEventBase.h"
 
 #include "Display/Objects/DisplayObject.h"
+#include "Physics/PhysicsWorld.h"
 #include "UserdataWrapper.h"
 
 extern "C" {
@@ -53,6 +54,9 @@ int CollisionEventBase::Push(lua_State* L) const
 
 void CollisionEventBase::Dispatch(lua_State* L, Runtime&) const
 {
+    // A listener may remove either object and collect it at once
+    // (collectgarbage()): the event still reaches the others with both.
+    PhysicsWorld::KeepObjectsScope keep;
     fOther = &fObject2;
     bool handled = fObject1.DispatchEvent(L, *this);
     if (!handled)

@@ -386,6 +386,20 @@ bool PropertyFinite(lua_State* L, int index, const char* key, float& out)
     return false;
 }
 
+// The `_properties` dump's table: the object's extension, looked up for
+// every key. Each value the dump writes may start a finalizer, and one that
+// takes the body from the object (removeSelf) deletes the extension.
+class ExtensionOfObject : public LuaProxyVTable
+{
+public:
+    int ValueForKey(lua_State* L, const MLuaProxyable& object, const char* key, bool dumping) const override
+    {
+        const DisplayObjectExtensions* extensions =
+            DisplayObjectExtensions::From(static_cast<const DisplayObject&>(object));
+        return extensions ? extensions->ValueForKey(L, object, key, dumping) : 0;
+    }
+};
+
 } // namespace
 
 DisplayObjectExtensions::DisplayObjectExtensions(DisplayObject& owner, PhysicsWorld& world)
@@ -464,8 +478,13 @@ int DisplayObjectExtensions::ValueForKey(lua_State* L, const MLuaProxyable&, con
     {
         if (0 == std::strcmp(key, "_properties"))
         {
+            // The world may not stop (deleting the body) nor the object go
+            // while the dump reads them.
+            PhysicsWorld::LockScope lock(fWorld);
+            PhysicsWorld::KeepObjectsScope keep;
+            static const ExtensionOfObject sTable;
             String out(LuaContext::GetAllocator(L));
-            DumpObjectProperties(*this, L, fOwner, kReadKeys, kReadKeyCount, out);
+            DumpObjectProperties(sTable, L, fOwner, kReadKeys, kReadKeyCount, out);
             lua_pushstring(L, out.GetString() ? out.GetString() : "");
             return KEL_LUA_RESULTS(1);
         }
@@ -510,7 +529,7 @@ int DisplayObjectExtensions::ValueForKey(lua_State* L, const MLuaProxyable&, con
     return KEL_LUA_RESULTS(1);
 }
 
-bool DisplayObjectExtensions::SetValueForKey(lua_State* L, MLuaProxyable&, const char* key, int valueIndex) const
+bool DisplayObjectExtensions::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key, int valueIndex) const
 {
     KEL_LUA_ENTRY(L);
     if (!key || !fBody)
@@ -535,8 +554,10 @@ bool DisplayObjectExtensions::SetValueForKey(lua_State* L, MLuaProxyable&, const
             {
                 // Switching off ends the body's contacts here, outside any
                 // step, and their "ended" listeners run: the lock keeps
-                // them from changing the world's structure under Box2D.
+                // them from changing the world's structure under Box2D, and
+                // the object they may remove stays until the write is done.
                 PhysicsWorld::LockScope lock(fWorld);
+                PhysicsWorld::KeepObjectsScope keep;
                 fBody->SetEnabled(LuaArgs::Truth(L, valueIndex));
             }
             break;
@@ -577,19 +598,25 @@ bool DisplayObjectExtensions::SetValueForKey(lua_State* L, MLuaProxyable&, const
         case kWriteBodyType:
             if (lua_isstring(L, valueIndex))
             {
-                // A number gives its text on a copy, not in place.
+                PhysicsWorld::KeepObjectsScope keep;
+                // A number gives its text on a copy, not in place. Making
+                // that text may start a finalizer, which may take the body
+                // from the object (and so delete this extension): the
+                // object's extension is looked up again afterwards.
                 lua_pushvalue(L, valueIndex);
                 const char* name = lua_tostring(L, -1);
                 const b2BodyType type = 0 == std::strcmp(name, "static") ? b2_staticBody
                     : 0 == std::strcmp(name, "kinematic") ? b2_kinematicBody
                     : b2_dynamicBody;
                 lua_pop(L, 1);
+                const DisplayObjectExtensions* self = From(static_cast<DisplayObject&>(object));
                 // Box2D ignores a change inside its step without a word.
-                if (!LuaLibPhysics::CheckWorldUnlocked(L, "display object property bodyType cannot be set"))
+                if (self && self->fBody
+                    && !LuaLibPhysics::CheckWorldUnlocked(L, "display object property bodyType cannot be set"))
                 {
                     // Ends the body's contacts at once, as isBodyActive does.
-                    PhysicsWorld::LockScope lock(fWorld);
-                    fBody->SetType(type);
+                    PhysicsWorld::LockScope lock(self->fWorld);
+                    self->fBody->SetType(type);
                 }
             }
             break;

@@ -581,9 +581,14 @@ int LuaLibPhysics::newParticleSystem(lua_State* L)
     // Initialize raises its own errors; the holder deletes the object (and
     // with it anything it made) on the way out.
     std::unique_ptr<ParticleSystemObject> object(new ParticleSystemObject(runtime->GetAllocator()));
-    if (!object->Initialize(L, display))
     {
-        return 0;
+        // Reading the options may run Lua (metamethods, finalizers), which
+        // may not stop the world before the system joins it.
+        PhysicsWorld::LockScope lock(runtime->GetPhysicsWorld());
+        if (!object->Initialize(L, display))
+        {
+            return 0;
+        }
     }
     return LuaLibDisplay::InsertAndPushObject(L, display, object.release(), nullptr);
 }

@@ -1,13 +1,14 @@
 // physics.addBody and physics.removeBody.
 //
-// addBody works in two passes. The first reads every argument into plain
-// records, the world owner's lock held: reading a fixture table may run Lua
-// (an __index metamethod) and may raise (a fixture argument that is no
-// table), and neither may leave a half-made body behind or change the world
-// meanwhile. The second pass, once the object and the world are checked
-// again, makes the body and its fixtures without calling Lua; it logs what
-// it refuses, fixture by fixture, and checks every number before Box2D
-// sees it.
+// addBody works in two passes, the world owner's lock held and the object
+// kept throughout. The first reads every argument into plain records:
+// reading a fixture table may run Lua (an __index metamethod) and may raise
+// (a fixture argument that is no table), and neither may leave a half-made
+// body behind or change the world meanwhile. The second pass, once the
+// object is checked again, makes the body and its fixtures; it logs what it
+// refuses, fixture by fixture (a log line may start a finalizer, which the
+// lock keeps from stopping the world under the new body), and checks every
+// number before Box2D sees it.
 #include "Physics/LuaLibPhysics.h"
 
 #include "Display/Scene/Display.h"
@@ -744,6 +745,11 @@ int LuaLibPhysics::addBody(lua_State* L)
         return 1;
     }
     PhysicsWorld& world = *GetWorldOwner(L);
+    // From here on Lua may run: the fixture tables' metamethods, and any
+    // finalizer that a new string or an error line starts. The world is
+    // held still and the object kept throughout.
+    PhysicsWorld::LockScope lock(world);
+    PhysicsWorld::KeepObjectsScope keep;
     LuaArgs::Problem problem;
     DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, 1, problem);
     if (!object || object->GetExtensions())
@@ -776,30 +782,28 @@ int LuaLibPhysics::addBody(lua_State* L)
         first = 3;
     }
 
-    // Pass 1: the arguments, with the world held still.
+    // Pass 1: the arguments.
     std::vector<FixtureArgs> fixtures;
+    if (lua_istable(L, first))
     {
-        PhysicsWorld::LockScope lock(world);
-        if (lua_istable(L, first))
+        const int last = lua_gettop(L);
+        fixtures.resize(size_t(last - first + 1));
+        for (int i = first; i <= last; ++i)
         {
-            const int last = lua_gettop(L);
-            fixtures.resize(size_t(last - first + 1));
-            for (int i = first; i <= last; ++i)
-            {
-                // A fixture that is no table: the argument error, before any body.
-                LuaArgs::CheckTable(L, i);
-                ReadFixture(L, i, fixtures[size_t(i - first)]);
-            }
-        }
-        else
-        {
-            fixtures.resize(1);
+            // A fixture that is no table: the argument error, before any body.
+            LuaArgs::CheckTable(L, i);
+            ReadFixture(L, i, fixtures[size_t(i - first)]);
         }
     }
+    else
+    {
+        fixtures.resize(1);
+    }
 
-    // What the metamethods may have done meanwhile.
+    // What the metamethods may have done meanwhile: the object may have
+    // been removed, or given another proxy.
     DisplayObject* again = LuaDisplayArgs::ToDisplayObject(L, 1, problem);
-    if (again != object || object->GetExtensions() || !world.GetWorld() || world.IsLocked())
+    if (again != object || object->GetExtensions() || !world.GetWorld())
     {
         lua_pushboolean(L, 0);
         return 1;

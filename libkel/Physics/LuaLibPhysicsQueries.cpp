@@ -2,6 +2,13 @@
 // about the bodies of the world, answered with their display objects.
 // Fixtures of bodies without a display object (the ground body, bodies whose
 // object let go of them) are never reported.
+//
+// The answers are Lua tables built while Box2D walks its tree (and, for
+// "sorted", from the display objects found): every table may start the
+// collector and with it a finalizer. The world is locked meanwhile, so that
+// a finalizer's physics.stop() is refused rather than deleting the tree
+// under the walk, and removed display objects are kept until the answer is
+// built.
 #include "Physics/LuaLibPhysics.h"
 
 #include "Display/Objects/DisplayObject.h"
@@ -247,6 +254,8 @@ int LuaLibPhysics::rayCast(lua_State* L)
     }
 
     b2World* world = owner.GetWorld();
+    PhysicsWorld::LockScope lock(owner);
+    PhysicsWorld::KeepObjectsScope keep;
     const int top = lua_gettop(L);
     if (mode && 0 == std::strcmp(mode, "any"))
     {
@@ -341,6 +350,8 @@ int LuaLibPhysics::queryRegion(lua_State* L)
     {
         return 0;
     }
+    PhysicsWorld::LockScope lock(owner);
+    PhysicsWorld::KeepObjectsScope keep;
     const int top = lua_gettop(L);
     RegionQuery callback(L);
     owner.GetWorld()->QueryAABB(&callback, box);

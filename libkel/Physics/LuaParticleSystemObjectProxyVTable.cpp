@@ -7,6 +7,7 @@
 #include "LuaArgs.h"
 #include "Physics/ParticleSolver.h"
 #include "Physics/ParticleSystemObject.h"
+#include "Physics/PhysicsWorld.h"
 
 #include <cfloat>
 #include <climits>
@@ -172,13 +173,16 @@ int LuaParticleSystemObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProx
         default:
             break;
     }
-    const int n = Parent().ValueForKey(L, object, key, dumping);
-    if (1 == n && LuaDrawableProperties::IsPropertiesKey(key))
+    if (LuaDrawableProperties::IsPropertiesKey(key))
     {
+        // Every value the dump writes may start a finalizer: the object it
+        // reads may be removed but not deleted meanwhile.
+        PhysicsWorld::KeepObjectsScope keep;
+        const int n = Parent().ValueForKey(L, object, key, dumping);
         return KEL_LUA_RESULTS(
-            LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }"));
+            1 == n ? LuaDisplayObjectProxyVTable::WrapProperties(*this, L, object, kKeys, kKeyCount, "{ %s, %s }") : n);
     }
-    return KEL_LUA_RESULTS(n);
+    return KEL_LUA_RESULTS(Parent().ValueForKey(L, object, key, dumping));
 }
 
 bool LuaParticleSystemObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& object, const char* key,

@@ -87,9 +87,14 @@ b2Contact* LuaPhysicsContact::ToContact(lua_State* L, int index)
 
 int LuaPhysicsContact::Index(lua_State* L)
 {
+    // A stale contact answers nothing, whatever the key.
     UserdataWrapper* wrapper = CheckWrapper(L);
-    b2Contact* contact = wrapper ? static_cast<b2Contact*>(wrapper->GetObject()) : nullptr;
+    if (!wrapper || !wrapper->GetObject())
+    {
+        return 0;
+    }
     const int key = KeyIndex(L);
+    b2Contact* contact = static_cast<b2Contact*>(wrapper->GetObject());
     if (!contact)
     {
         return 0;
@@ -107,9 +112,14 @@ int LuaPhysicsContact::Index(lua_State* L)
 
 int LuaPhysicsContact::NewIndex(lua_State* L)
 {
+    // A stale contact takes nothing, whatever the key.
     UserdataWrapper* wrapper = CheckWrapper(L);
-    b2Contact* contact = wrapper ? static_cast<b2Contact*>(wrapper->GetObject()) : nullptr;
+    if (!wrapper || !wrapper->GetObject())
+    {
+        return 0;
+    }
     const int key = KeyIndex(L);
+    b2Contact* contact = static_cast<b2Contact*>(wrapper->GetObject());
     if (!contact)
     {
         return 0;

@@ -465,6 +465,9 @@ int LuaPhysicsJoint::CreateAndPush(lua_State* L, PhysicsWorld& world, const b2Jo
     {
         return 0;
     }
+    // Making the Lua object may run a finalizer: it may not stop the world
+    // (deleting the joint) before the pair is made.
+    PhysicsWorld::LockScope lock(world);
     b2Joint* joint = world.GetWorld()->CreateJoint(&def);
     Record* record = new Record{ kind, nullptr, false, frequency, dampingRatio };
     joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
@@ -678,15 +681,17 @@ int KeyOf(lua_State* L)
 
 int LuaPhysicsJoint::Index(lua_State* L)
 {
-    b2Joint* joint = ToJoint(L, 1);
-    if (!joint)
+    if (!ToJoint(L, 1))
     {
         // A stale object has no value for any key, its methods included; a
         // method read before it went stale answers with nothing.
         return 0;
     }
+    // A number key turns into a string, which may start a finalizer that
+    // stops the world: the joint is looked up once the key is read.
     const int key = KeyOf(L);
-    if (key < 0)
+    b2Joint* joint = ToJoint(L, 1);
+    if (key < 0 || !joint)
     {
         return 0;
     }
@@ -698,9 +703,10 @@ int LuaPhysicsJoint::Index(lua_State* L)
     const Record* record = GetRecord(joint);
     const float scale = PixelsPerMeter(L);
     const b2JointType type = joint->GetType();
-    b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(joint);
-    b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
-    b2WheelJoint* wheel = static_cast<b2WheelJoint*>(joint);
+    // Cast only once the type is known: a joint is one kind.
+    auto revolute = [joint] { return static_cast<b2RevoluteJoint*>(joint); };
+    auto prismatic = [joint] { return static_cast<b2PrismaticJoint*>(joint); };
+    auto wheel = [joint] { return static_cast<b2WheelJoint*>(joint); };
     switch (Key(key))
     {
         case kGetAnchorA: lua_pushcfunction(L, getAnchorA); return 1;
@@ -734,45 +740,47 @@ int LuaPhysicsJoint::Index(lua_State* L)
             return 1;
         }
         case kIsMotorEnabled:
-            lua_pushboolean(L, e_revoluteJoint == type ? revolute->IsMotorEnabled()
-                               : e_prismaticJoint == type ? prismatic->IsMotorEnabled()
-                                                          : wheel->IsMotorEnabled());
+            lua_pushboolean(L, e_revoluteJoint == type ? revolute()->IsMotorEnabled()
+                               : e_prismaticJoint == type ? prismatic()->IsMotorEnabled()
+                                                          : wheel()->IsMotorEnabled());
             return 1;
         case kMotorSpeed:
             if (e_revoluteJoint == type)
             {
-                return PushDegrees(L, revolute->GetMotorSpeed());
+                return PushDegrees(L, revolute()->GetMotorSpeed());
             }
-            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic->GetMotorSpeed() : wheel->GetMotorSpeed()) * scale);
+            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic()->GetMotorSpeed() : wheel()->GetMotorSpeed())
+                                  * scale);
             return 1;
         case kMotorTorque:
-            lua_pushnumber(L, e_revoluteJoint == type ? revolute->GetMotorTorque(InverseTimeStep(L))
-                                                      : wheel->GetMaxMotorTorque());
+            lua_pushnumber(L, e_revoluteJoint == type ? revolute()->GetMotorTorque(InverseTimeStep(L))
+                                                      : wheel()->GetMaxMotorTorque());
             return 1;
         case kMaxMotorTorque:
-            lua_pushnumber(L, e_revoluteJoint == type ? revolute->GetMaxMotorTorque() : wheel->GetMaxMotorTorque());
+            lua_pushnumber(L, e_revoluteJoint == type ? revolute()->GetMaxMotorTorque() : wheel()->GetMaxMotorTorque());
             return 1;
-        case kMotorForce: lua_pushnumber(L, prismatic->GetMotorForce(InverseTimeStep(L))); return 1;
-        case kMaxMotorForce: lua_pushnumber(L, prismatic->GetMaxMotorForce()); return 1;
+        case kMotorForce: lua_pushnumber(L, prismatic()->GetMotorForce(InverseTimeStep(L))); return 1;
+        case kMaxMotorForce: lua_pushnumber(L, prismatic()->GetMaxMotorForce()); return 1;
         case kReferenceAngle:
-            return PushDegrees(L, e_revoluteJoint == type    ? revolute->GetReferenceAngle()
-                                  : e_prismaticJoint == type ? prismatic->GetReferenceAngle()
+            return PushDegrees(L, e_revoluteJoint == type    ? revolute()->GetReferenceAngle()
+                                  : e_prismaticJoint == type ? prismatic()->GetReferenceAngle()
                                                              : static_cast<b2WeldJoint*>(joint)->GetReferenceAngle());
-        case kJointAngle: return PushDegrees(L, revolute->GetJointAngle());
+        case kJointAngle: return PushDegrees(L, revolute()->GetJointAngle());
         case kJointSpeed:
             if (e_revoluteJoint == type)
             {
-                return PushDegrees(L, revolute->GetJointSpeed());
+                return PushDegrees(L, revolute()->GetJointSpeed());
             }
-            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic->GetJointSpeed() : wheel->GetJointLinearSpeed())
+            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic()->GetJointSpeed() : wheel()->GetJointLinearSpeed())
                                   * scale);
             return 1;
         case kJointTranslation:
-            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic->GetJointTranslation() : wheel->GetJointTranslation())
+            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic()->GetJointTranslation()
+                                                        : wheel()->GetJointTranslation())
                                   * scale);
             return 1;
         case kIsLimitEnabled:
-            lua_pushboolean(L, e_revoluteJoint == type ? revolute->IsLimitEnabled() : prismatic->IsLimitEnabled());
+            lua_pushboolean(L, e_revoluteJoint == type ? revolute()->IsLimitEnabled() : prismatic()->IsLimitEnabled());
             return 1;
         case kSetRotationLimits: lua_pushcfunction(L, setRotationLimits); return 1;
         case kGetRotationLimits: lua_pushcfunction(L, getRotationLimits); return 1;
@@ -806,8 +814,13 @@ int LuaPhysicsJoint::Index(lua_State* L)
 
 int LuaPhysicsJoint::NewIndex(lua_State* L)
 {
-    b2Joint* joint = ToJoint(L, 1);
+    // A stale object takes nothing, whatever the key.
+    if (!ToJoint(L, 1))
+    {
+        return 0;
+    }
     const int key = KeyOf(L);
+    b2Joint* joint = ToJoint(L, 1);
     if (!joint || key < 0 || 0 == (kKindKeys[KindOf(joint)] & Bit(Key(key))))
     {
         return 0;

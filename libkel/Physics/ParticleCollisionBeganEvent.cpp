@@ -40,6 +40,8 @@ int ParticleCollisionBeganEvent::Push(lua_State* L) const
 
 void ParticleCollisionBeganEvent::Dispatch(lua_State* L, Runtime&) const
 {
+    // A receiver may remove and collect the next one.
+    PhysicsWorld::KeepObjectsScope keep;
     const DisplayObject* targets[] = { fContact.fixture->object, fSystem.object };
     for (const DisplayObject* target : targets)
     {

@@ -58,6 +58,8 @@ int ParticleCollisionEndedEvent::Push(lua_State* L) const
 
 void ParticleCollisionEndedEvent::Dispatch(lua_State* L, Runtime&) const
 {
+    // A receiver may remove and collect the next one.
+    PhysicsWorld::KeepObjectsScope keep;
     const DisplayObject* targets[] = { fFixture.object, fSystem.object };
     for (const DisplayObject* target : targets)
     {

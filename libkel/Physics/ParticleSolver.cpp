@@ -678,10 +678,18 @@ void ParticleSolver::Step(float seconds)
     BuildProxies();
     FindContacts();
     FindBodyContacts();
+    if (fDef.strictContactCheck)
+    {
+        RemoveHiddenBodyContacts();
+    }
     ReportFixtureContacts();
     if (fRetired || GetCount() != count)
     {
         return;
+    }
+    if (GetAllFlags() & kReactiveParticle)
+    {
+        BondReactiveParticles();
     }
     const uint32_t all = GetAllFlags();
     if (all & kPowderParticle)
@@ -911,10 +919,136 @@ void ParticleSolver::FindBodyContacts()
                     const float rn = b2Cross(p - center, n);
                     const float invM = invAm + bodyInvMass + bodyInvI * rn * rn;
                     fBodyContacts.push_back(BodyContact{ i, body, fixture, 1.0f - d * invDiameter, -n,
-                                                         invM > 0.0f ? 1.0f / invM : 0.0f });
+                                                         invM > 0.0f ? 1.0f / invM : 0.0f, child });
                 }
             });
         }
+    }
+}
+
+void ParticleSolver::RemoveHiddenBodyContacts()
+{
+    const size_t n = fBodyContacts.size();
+    if (n < 2)
+    {
+        return;
+    }
+    // Each particle's contacts together, nearest first; equal distances
+    // keep the order they were found in.
+    std::vector<uint32_t>& order = fBodyContactOrder;
+    order.resize(n);
+    for (size_t k = 0; k < n; ++k)
+    {
+        order[k] = uint32_t(k);
+    }
+    std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        const BodyContact& ca = fBodyContacts[a];
+        const BodyContact& cb = fBodyContacts[b];
+        return ca.index != cb.index ? ca.index < cb.index : ca.weight > cb.weight;
+    });
+    const float diameter = GetDiameter();
+    // Tiles laid edge to edge share their corners to within rounding; a
+    // particle kept off a surface by the continuous collision is a linear
+    // slop from it, which this stays below.
+    const float tolerance = 0.5f * b2_linearSlop;
+    std::vector<uint8_t>& hidden = fHiddenBodyContacts;
+    hidden.assign(n, 0);
+    size_t dropped = 0;
+    for (size_t first = 0; first < n;)
+    {
+        const int particle = fBodyContacts[order[first]].index;
+        size_t last = first + 1;
+        while (last < n && fBodyContacts[order[last]].index == particle)
+        {
+            ++last;
+        }
+        for (size_t k = first + 1; k < last; ++k)
+        {
+            const BodyContact& c = fBodyContacts[order[k]];
+            // The point of c's fixture nearest the particle.
+            const b2Vec2 touch = fPosition[size_t(particle)] + ((1.0f - c.weight) * diameter) * c.normal;
+            for (size_t j = first; j < k; ++j)
+            {
+                const BodyContact& nearer = fBodyContacts[order[j]];
+                if (nearer.fixture == c.fixture && nearer.child == c.child)
+                {
+                    continue;
+                }
+                float distance;
+                b2Vec2 normal;
+                Distance(nearer.fixture, nearer.child, touch, distance, normal);
+                if (distance < tolerance)
+                {
+                    hidden[order[k]] = 1;
+                    ++dropped;
+                    break;
+                }
+            }
+        }
+        first = last;
+    }
+    if (0 == dropped)
+    {
+        return;
+    }
+    size_t w = 0;
+    for (size_t k = 0; k < n; ++k)
+    {
+        if (!hidden[k])
+        {
+            fBodyContacts[w++] = fBodyContacts[k];
+        }
+    }
+    fBodyContacts.resize(w);
+}
+
+void ParticleSolver::BondReactiveParticles()
+{
+    // The bonds there are, so that none is made twice.
+    auto key = [](int a, int b) {
+        return a < b ? (uint64_t(uint32_t(a)) << 32) | uint32_t(b) : (uint64_t(uint32_t(b)) << 32) | uint32_t(a);
+    };
+    std::vector<uint64_t> bonded;
+    bonded.reserve(fPairs.size());
+    for (const Pair& pair : fPairs)
+    {
+        bonded.push_back(key(pair.a, pair.b));
+    }
+    std::sort(bonded.begin(), bonded.end());
+    auto canBond = [this](int i) {
+        const int32_t g = fGroup[size_t(i)];
+        return 0 != (fFlags[size_t(i)] & (kWallParticle | kSpringParticle | kElasticParticle)) ||
+               (g >= 0 && 0 != (fGroups[size_t(g)].groupFlags & kRigidParticleGroup));
+    };
+    auto strength = [this](int i) {
+        const int32_t g = fGroup[size_t(i)];
+        return g >= 0 ? fGroups[size_t(g)].strength : 1.0f;
+    };
+    // The contact list holds each pair of particles once, so the new bonds
+    // are unique too.
+    for (const Contact& c : fContacts)
+    {
+        const uint32_t bond = c.flags & (kSpringParticle | kElasticParticle | kBarrierParticle);
+        if (!(c.flags & kReactiveParticle) || (c.flags & kZombieParticle) || 0 == bond)
+        {
+            continue;
+        }
+        // A group's own bonds were made with it.
+        const int32_t ga = fGroup[size_t(c.a)];
+        if (ga >= 0 && ga == fGroup[size_t(c.b)])
+        {
+            continue;
+        }
+        if (!canBond(c.a) || !canBond(c.b) || std::binary_search(bonded.begin(), bonded.end(), key(c.a, c.b)))
+        {
+            continue;
+        }
+        fPairs.push_back(Pair{ c.a, c.b, bond, std::min(strength(c.a), strength(c.b)),
+                               b2Distance(fPosition[size_t(c.a)], fPosition[size_t(c.b)]) });
+    }
+    for (uint32_t& flags : fFlags)
+    {
+        flags &= ~uint32_t(kReactiveParticle);
     }
 }
 
@@ -1326,14 +1460,21 @@ void ParticleSolver::SolveElastic(float dt)
             fVelocity[size_t(i)] += (strength * fGroups[size_t(g)].strength) * (goal - fPosition[size_t(i)]);
         }
     }
+    // Elastic bonds between groups (made by reactive particles).
+    SolveBonds(kElasticParticle, fDef.elasticStrength, dt);
 }
 
 void ParticleSolver::SolveSpring(float dt)
 {
-    const float strength = fDef.springStrength / dt;
+    SolveBonds(kSpringParticle, fDef.springStrength, dt);
+}
+
+void ParticleSolver::SolveBonds(uint32_t flag, float bondStrength, float dt)
+{
+    const float strength = bondStrength / dt;
     for (const Pair& pair : fPairs)
     {
-        if (!(pair.flags & kSpringParticle))
+        if (!(pair.flags & flag))
         {
             continue;
         }

@@ -10,11 +10,33 @@
 // One step: drop zombies and expired particles; gravity and the forces
 // given since the last step; contacts within one diameter between
 // particles (weight 1 - distance / diameter) and with the non-sensor
-// fixtures near them; pressure, damping, the flags' behaviours, the speed
-// limit (one diameter a step), continuous collision with fixtures, rigid
-// groups, walls held, integration. Particles and dynamic bodies exchange
-// equal and opposite impulses; Box2D applies them to the bodies in its next
-// step. Systems never see each other.
+// fixtures near them (with the strict contact check, less the contacts
+// hidden by a nearer fixture); the bonds of reactive particles; pressure,
+// damping, the flags' behaviours, the speed limit (one diameter a step),
+// continuous collision with fixtures, rigid groups, walls held,
+// integration. Particles and dynamic bodies exchange equal and opposite
+// impulses; Box2D applies them to the bodies in its next step. Systems
+// never see each other.
+//
+// Bonds (pairs): a spring pulls its two particles back to the distance
+// they were made at, an elastic bond does the same with the elastic
+// strength, a barrier bond stops what crosses the segment between them.
+// Groups of spring or barrier particles are bonded inside when made. A
+// reactive particle bonds, in the first step it takes part in, with every
+// particle it touches then that can hold a bond (a wall, spring or elastic
+// particle, or one of a rigid group) and is of another group: the bond's
+// kind is the spring, elastic and barrier flags of the two. Then it is an
+// ordinary particle; a reactive particle that touches nothing then bonds
+// with nothing.
+//
+// The strict contact check: where fixtures meet (a floor of tiles, a box
+// on a box), a particle near the seam is within reach of the next fixture's
+// corner as well, and that contact pushes it sideways, against the flat
+// surface it sits on, and reports a touch of a fixture it does not lie on.
+// With the check, a particle's contact with a fixture is dropped when the
+// point it touches on that fixture lies in (or on) a fixture the particle
+// is nearer to: only the surfaces that are outside the union of the
+// fixtures count.
 //
 // Everything runs on the calling thread, in a fixed order: the same calls
 // give bit-identical buffers on every run.
@@ -141,6 +163,7 @@ private:
         float weight;
         b2Vec2 normal; // from the particle into the fixture
         float mass;
+        int32_t child; // the fixture's shape piece (a chain's edge)
     };
     struct Pair
     {
@@ -197,6 +220,8 @@ private:
     template <typename F> void ForEachInBox(const b2AABB& box, F&& visit) const;
     void FindContacts();
     void FindBodyContacts();
+    void RemoveHiddenBodyContacts();
+    void BondReactiveParticles();
     void ReportFixtureContacts();
     void SolvePressure(float dt);
     void SolveStaticPressure(float criticalPressure);
@@ -209,6 +234,9 @@ private:
     void SolveColorMixing();
     void SolveElastic(float dt);
     void SolveSpring(float dt);
+    // Pulls the two particles of every bond of flag back toward their
+    // distance, with strength.
+    void SolveBonds(uint32_t flag, float strength, float dt);
     void SolveBarrier(float dt);
     void LimitVelocity(float dt);
     void SolveCollision(float dt);
@@ -245,6 +273,8 @@ private:
     std::vector<Contact> fContacts;
     std::vector<std::vector<Contact>> fBlockContacts;
     std::vector<BodyContact> fBodyContacts;
+    std::vector<uint32_t> fBodyContactOrder; // the strict contact check's, kept warm
+    std::vector<uint8_t> fHiddenBodyContacts;
     std::vector<FixtureTouch> fTouches; // sorted
     std::vector<EndedTouch> fEndedTouches;
     std::vector<Proxy> fProxies;

@@ -318,13 +318,9 @@ ParticleSystemObject* ToObject(lua_State* L)
     {
         return nullptr;
     }
-    LuaArgs::Problem problem = LuaArgs::kWrongType;
-    DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, 1, problem);
-    if (!object || &object->ProxyVTable() != &LuaParticleSystemObjectProxyVTable::Constant())
-    {
-        return nullptr;
-    }
-    return static_cast<ParticleSystemObject*>(object);
+    // A display object of another kind is refused, as every method's is.
+    return static_cast<ParticleSystemObject*>(
+        LuaDisplayArgs::MethodObject(L, LuaParticleSystemObjectProxyVTable::Constant(), "particle system"));
 }
 
 // The locked world refuses changes to the particles' layout.
@@ -705,6 +701,9 @@ int ParticleSystemObject::CreateParticle(lua_State* L)
     {
         return 0;
     }
+    // Reading the definition may run Lua (metamethods, finalizers).
+    PhysicsWorld::LockScope lock(*object->fOwner);
+    PhysicsWorld::KeepObjectsScope keep;
     LuaArgs::CheckTable(L, 2);
     const float mpp = object->fMetersPerPixel;
     ParticleDef def;
@@ -735,6 +734,8 @@ int ParticleSystemObject::CreateGroup(lua_State* L)
     {
         return 0;
     }
+    PhysicsWorld::LockScope lock(*object->fOwner);
+    PhysicsWorld::KeepObjectsScope keep;
     LuaArgs::CheckTable(L, 2);
     const float mpp = object->fMetersPerPixel;
     ParticleGroupDef def;
@@ -863,6 +864,8 @@ int ParticleSystemObject::DestroyParticles(lua_State* L)
         lua_pushinteger(L, 0);
         return 1;
     }
+    PhysicsWorld::LockScope lock(*object->fOwner);
+    PhysicsWorld::KeepObjectsScope keep;
     LuaArgs::CheckTable(L, 2);
     const float mpp = object->fMetersPerPixel;
     float x = 0, y = 0, angle = 0, hw = 0, hh = 0, radius = 0;
@@ -1010,6 +1013,10 @@ int ParticleSystemObject::RayCast(lua_State* L)
     {
         return 0;
     }
+    // The answer's tables may start a finalizer: it may not stop the world
+    // or delete the object meanwhile.
+    PhysicsWorld::LockScope lock(*object->fOwner);
+    PhysicsWorld::KeepObjectsScope keep;
     float v[4];
     if (!ReadBox(L, "physics.rayCast() requires at least 4 parameters (number, number, number, number)\n",
                  "rayCast()", v))
@@ -1066,6 +1073,11 @@ int ParticleSystemObject::QueryRegion(lua_State* L)
     {
         return 0;
     }
+    // The hit properties' metamethods and the answer's tables run Lua while
+    // the particles found are walked: the world may not stop (deleting the
+    // buffers) nor the object go meanwhile.
+    PhysicsWorld::LockScope lock(*object->fOwner);
+    PhysicsWorld::KeepObjectsScope keep;
     float v[4];
     if (!ReadBox(L, "physics.queryRegion() requires 4 parameters (number, number, number, number)\n",
                  "queryRegion()", v))

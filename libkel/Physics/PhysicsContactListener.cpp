@@ -147,11 +147,17 @@ void PhysicsContactListener::Deliver(CollisionEventBase& event, b2Contact* conta
         return;
     }
     lua_State* L = context->GetStateHandle().state;
-    UserdataWrapper* wrapper = LuaPhysicsContact::Wrap(context->GetStateHandle(), contact);
-    // The stack holds the userdata for the whole delivery: between two
-    // receivers nothing else may, and a collection then would delete the
-    // wrapper under the event.
-    wrapper->Push();
+    UserdataWrapper* wrapper;
+    {
+        // Making the userdata may run a finalizer, which may remove and
+        // collect the event's objects.
+        PhysicsWorld::KeepObjectsScope keep;
+        wrapper = LuaPhysicsContact::Wrap(context->GetStateHandle(), contact);
+        // The stack holds the userdata for the whole delivery: between two
+        // receivers nothing else may, and a collection then would delete
+        // the wrapper under the event.
+        wrapper->Push();
+    }
     event.SetContact(wrapper);
     fRuntime.DispatchEvent(event);
     // From here on Box2D may free the contact.

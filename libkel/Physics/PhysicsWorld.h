@@ -18,9 +18,18 @@
 // listeners, particle systems) can change the world's structure meanwhile;
 // IsLocked answers it together with the engine world's own lock. Everything
 // runs on the main thread.
+//
+// Lua may run in the middle of the engine's own work: a listener, an
+// __index metamethod, or a finalizer that any allocation on the Lua stack
+// may start. The places that walk Box2D's data or hold its bodies, joints
+// or display objects across such a call hold the lock (so that Lua cannot
+// stop the world or change its structure under them) and keep the display
+// objects that Lua removes from being deleted until they are done
+// (KeepObjectsScope).
 #ifndef KEL_PHYSICS_PHYSICS_WORLD_H
 #define KEL_PHYSICS_PHYSICS_WORLD_H
 
+#include "Core/HandleScope.h"
 #include "Display/Scene/MDebugDrawer.h"
 
 #include <cstdint>
@@ -66,6 +75,22 @@ public:
 
     private:
         PhysicsWorld& fWorld;
+    };
+
+    // While it lives, display objects that Lua removes (and collects with
+    // collectgarbage()) are not deleted: the display's collection of removed
+    // objects waits while a handle scope is open, and the first collection
+    // after this scope ends deletes them. For the engine code that holds
+    // display objects across calls into Lua.
+    class KeepObjectsScope
+    {
+    public:
+        KeepObjectsScope() { fScope.OpenSlot(); }
+        KeepObjectsScope(const KeepObjectsScope&) = delete;
+        KeepObjectsScope& operator=(const KeepObjectsScope&) = delete;
+
+    private:
+        HandleScope fScope;
     };
 
     explicit PhysicsWorld(Kel_Allocator* allocator);

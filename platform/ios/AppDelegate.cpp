@@ -90,6 +90,10 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
+    if (fViewController)
+    {
+        KitDevice::Shared().SetAutorotationHandler(nullptr);
+    }
     if (KitMotionManager::Shared().GetAccelerometerDelegate() == this)
     {
         KitMotionManager::Shared().SetAccelerometerDelegate(nullptr);
@@ -188,6 +192,14 @@ void AppDelegate::InitializeWithApplication()
     const int orientation = LaunchInterfaceOrientation(KitScreen::InterfaceOrientation(), fixed);
     KitScreen::SetInterfaceOrientation(orientation);
     KitDevice::Shared().SetOrientation(orientation); // the same numbers for the same screen position
+    // From now on the interface follows the device to every orientation the
+    // application supports.
+    KitDevice::Shared().SetAutorotationHandler([this](int deviceOrientation) {
+        if (fViewController)
+        {
+            fViewController->DeviceOrientationDidChange(deviceOrientation);
+        }
+    });
     fViewController.reset(new class AppViewController());
     fView = fViewController->GetZolvinView();
     ShowSplashScreen();
@@ -205,6 +217,9 @@ void AppDelegate::InitializeRuntimeWithApplication()
     {
         Kel_Log("ZolvinSDK: Failed to initialize Zolvin runtime\n");
     }
+    // The window's first layout with a runtime: the view learns the content
+    // size that a later turn is measured against.
+    fViewController->ViewWillLayoutSubviews();
 }
 
 long AppDelegate::RunView(ZolvinView& view, const char* path, const ZolvinViewParameters* parameters)
@@ -465,6 +480,25 @@ bool AppDelegate::OpenURL(const char* url)
         runtime->DispatchEvent(event);
     }
     return false;
+}
+
+bool AppDelegate::OpenURL(KitApplication&, const std::string& url)
+{
+    return OpenURL(url.c_str());
+}
+
+bool AppDelegate::AlertViewClickedButtonAtIndex(const std::string& title, const std::string& message, int)
+{
+    static const char kError[] = " error";
+    const size_t n = sizeof(kError) - 1;
+    if (title.size() < n || 0 != title.compare(title.size() - n, n, kError))
+    {
+        return false;
+    }
+    // As an uncaught exception would end it.
+    Kel_Log("Terminating the game: uncaught exception 'Vantor Runtime Error', reason: '%s'\n", message.c_str());
+    DeferredExit::Request(1);
+    return true;
 }
 
 // Notifications ----------------------------------------------------------------

@@ -66,6 +66,11 @@ public:
     // An URL opened by the system: the plugins first, then an
     // "applicationOpen" system event. False unless a plugin took it.
     bool OpenURL(const char* url);
+    bool OpenURL(KitApplication& app, const std::string& url) override;
+    // The runtime-error alert's button: an error's alert (its title ends
+    // with " error") ends the application with status 1, after the game has
+    // been torn down; any other alert is not this delegate's to end.
+    bool AlertViewClickedButtonAtIndex(const std::string& title, const std::string& message, int index) override;
     // Notifications go to the plugins' delegates.
     void DidReceiveLocalNotification(KitApplication& app, ZolvinValue notification) override;
     void DidReceiveRemoteNotification(KitApplication& app, ZolvinValue userInfo,

@@ -1,6 +1,7 @@
 #include "platform/ios/AppViewController.h"
 
 #include "platform/ios/InterfaceOrientation.h"
+#include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitScreen.h"
 
@@ -27,6 +28,36 @@ uint32_t AppViewController::SupportedInterfaceOrientations()
 int AppViewController::InterfaceOrientation() const
 {
     return KitScreen::InterfaceOrientation();
+}
+
+bool AppViewController::DeviceOrientationDidChange(int deviceOrientation)
+{
+    // The device numbers 1 to 4 are the interface's of the same screen
+    // position; lying flat (5, 6) or unknown turns nothing.
+    if (deviceOrientation < 1 || deviceOrientation > 4 || deviceOrientation == InterfaceOrientation())
+    {
+        return false;
+    }
+    const int interfaceOrientation = deviceOrientation;
+    if (0 == (SupportedInterfaceOrientations() & (1u << interfaceOrientation)))
+    {
+        return false;
+    }
+    if (!TurnInterface(interfaceOrientation))
+    {
+        return false;
+    }
+    ViewWillLayoutSubviews();
+    return true;
+}
+
+void AppViewController::ViewWillLayoutSubviews()
+{
+    if (ZolvinView* view = IsViewLoaded() ? GetZolvinView() : nullptr)
+    {
+        view->NotifyRuntimeAboutOrientationChange(InterfaceOrientation());
+        view->DidOrientationChange();
+    }
 }
 
 } // namespace Kel

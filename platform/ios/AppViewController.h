@@ -18,9 +18,20 @@ public:
     // ZolvinViewSupportedInterfaceOrientations as a mask; 30 when it is
     // absent, not an array or empty.
     static uint32_t SupportedInterfaceOrientations();
-    // The interface's orientation: the one the application launched in (the
-    // window takes its shape; it does not turn afterwards).
+    // The interface's orientation: the one the application launched in,
+    // then the last one it turned to (the window has its shape).
     int InterfaceOrientation() const;
+
+    // Autorotation: the device turned (device numbering). When it now
+    // stands in one of the supported interface orientations other than the
+    // current one, the interface turns to it: the window, the surface and
+    // the content take its shape, then the layout pass follows. True when
+    // it turned.
+    bool DeviceOrientationDidChange(int deviceOrientation);
+    // A layout pass: the runtime hears the interface's orientation (its
+    // display turns the content to it), then the view checks the device's
+    // orientation and the content's size (orientation and resize events).
+    void ViewWillLayoutSubviews();
 
     bool fPrefersHomeIndicatorAutoHidden = false;
     bool fPrefersStatusBarHidden = false;

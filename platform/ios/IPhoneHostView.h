@@ -60,8 +60,10 @@ public:
     virtual void StatusBarDidChange(bool hidden, int style) { (void)hidden; (void)style; }
     virtual void IdleTimerDidChange(bool disabled) { (void)disabled; }
 
-    // An unhandled Lua error: the host suspends the runtime, shows the alert
-    // with one "OK" button and resumes when it is dismissed.
+    // An unhandled Lua error: the host suspends the runtime and shows the
+    // alert with one "OK" button, whose press goes to the application
+    // delegate (which ends the application for an error's alert; otherwise
+    // the runtime resumes).
     virtual void ShowRuntimeErrorAlert(const char* title, const char* message) = 0;
     // What stands for the view among the sensor observers (its weak proxy);
     // null when the view watches no sensors.

@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "Display/Textures/PlatformBitmap.h"
 #include "platform/ios/IPhoneHostView.h"
+#include "platform/ios/kit/KitDesktopSettings.h"
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitImageWriter.h"
@@ -283,10 +284,13 @@ int IPhoneHostedPlatform::PushSystemInfo(lua_State* L, const char* key) const
     {
         lua_pushboolean(L, GetView() && GetView()->IsDarkMode());
     }
-    else if (0 == strcmp(key, "reduceMotion") || 0 == strcmp(key, "reduceTransparency")
-             || 0 == strcmp(key, "differentiateWithoutColor"))
+    else if (0 == strcmp(key, "reduceMotion"))
     {
-        lua_pushboolean(L, 0); // no accessibility settings to read here
+        lua_pushboolean(L, KitDesktopSettings::ReducesMotion());
+    }
+    else if (0 == strcmp(key, "reduceTransparency") || 0 == strcmp(key, "differentiateWithoutColor"))
+    {
+        lua_pushboolean(L, 0); // the desktop has no such settings
     }
     else
     {

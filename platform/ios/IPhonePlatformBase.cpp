@@ -9,6 +9,7 @@
 #include "platform/ios/IPhoneNativeTextField.h"
 #include "platform/ios/IPhoneNativeViewWrapper.h"
 #include "platform/ios/kit/KitFileManager.h"
+#include "platform/ios/kit/KitScreenSaver.h"
 
 extern "C" {
 #include "lua.h"
@@ -36,6 +37,7 @@ IPhonePlatformBase::IPhonePlatformBase(IPhoneHostView* view, const char* bundleP
 :   Super(bundlePath),
     fView(view),
     fIdleTimerDisabled(false),
+    fScreenSaver(),
     fAlerts(new IPhoneNativeAlerts())
 {
 }
@@ -218,6 +220,14 @@ PlatformModalInteraction* IPhonePlatformBase::CreateVideoPlayer(const LuaStateHa
 void IPhonePlatformBase::SetIdleTimer(bool enabled) const
 {
     fIdleTimerDisabled = !enabled;
+    if (fIdleTimerDisabled && !fScreenSaver)
+    {
+        fScreenSaver.reset(new KitScreenSaver(KitFileManager::DisplayName(GetBundle())));
+    }
+    if (fScreenSaver)
+    {
+        fScreenSaver->SetKeptAwake(fIdleTimerDisabled);
+    }
     if (fView)
     {
         fView->IdleTimerDidChange(fIdleTimerDisabled);

@@ -17,6 +17,7 @@ namespace Kel {
 
 class IPhoneHostView;
 class IPhoneNativeAlerts;
+class KitScreenSaver;
 
 class IPhonePlatformBase : public AppleCommonPlatform
 {
@@ -89,6 +90,10 @@ protected:
 private:
     IPhoneHostView* fView;
     mutable bool fIdleTimerDisabled;
+    // Keeps the desktop's screen awake while the idle timer is off; made
+    // when it is first turned off, and lets the screen sleep again when
+    // the platform goes.
+    mutable std::unique_ptr<KitScreenSaver> fScreenSaver;
     std::unique_ptr<IPhoneNativeAlerts> fAlerts;
 };
 

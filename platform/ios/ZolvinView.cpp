@@ -7,14 +7,18 @@
 #include "platform/ios/IPhoneDeviceServices.h"
 #include "platform/ios/HostStandIn.h"
 #include "platform/ios/IPhoneViewSurface.h"
+#include "platform/ios/InterfaceOrientation.h"
 #include "platform/ios/IPhoneHostedPlatform.h"
 #include "platform/ios/IPhoneNativeTextObject.h"
 #include "platform/ios/IPhoneViewTimer.h"
 #include "platform/ios/ZolvinViewController.h"
 #include "platform/ios/ZolvinViewRuntimeDelegate.h"
+#include "platform/ios/kit/KitAlertView.h"
 #include "platform/ios/kit/KitApplication.h"
+#include "platform/ios/kit/KitApplicationDelegate.h"
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/runloop/KitClock.h"
+#include "platform/ios/kit/KitDesktopSettings.h"
 #include "platform/ios/kit/KitDevice.h"
 #include "platform/ios/kit/KitGameControllers.h"
 #include "platform/ios/kit/KitLocationManager.h"
@@ -64,6 +68,14 @@ extern "C" {
 
 namespace Kel {
 
+namespace {
+
+// Seconds between tries to show the runtime-error alert while another one
+// shows.
+const double kRuntimeErrorAlertRetry = 0.1;
+
+} // anonymous namespace
+
 ZolvinView::ZolvinView(float width, float height, KitGLContext* context, ZolvinViewController* controller)
 :   KitGLView(width, height, context),
     fController(controller),
@@ -90,6 +102,7 @@ ZolvinView::ZolvinView(float width, float height, KitGLContext* context, ZolvinV
     fPluginContext(nullptr),
     fLaunchDelegate(nullptr),
     fLastContentHeight(-1),
+    fRuntimeErrorAlert(false),
     fGyroscopeEnabled(false),
     fGyroscopePreviousTimestampZolvin(0),
     fHasGyroscopeSample(false),
@@ -677,12 +690,54 @@ void ZolvinView::TextPress(const KitPress& press)
     }
 }
 
-void ZolvinView::ShowRuntimeErrorAlert(const char*, const char*)
+void ZolvinView::ShowRuntimeErrorAlert(const char* title, const char* message)
 {
-    // No alert views here, so nothing suspends the runtime waiting for a
-    // button: the game goes on as it would once the alert's only button was
-    // pressed. The error handler's entry in the log is the report; a second
-    // one here would only repeat it.
+    if (fRuntimeErrorAlert)
+    {
+        return; // the first error's alert ends the game; this one was logged
+    }
+    fRuntimeErrorAlert = true;
+    Suspend();
+    PresentRuntimeErrorAlert(title ? title : "", message ? message : "");
+}
+
+void ZolvinView::PresentRuntimeErrorAlert(const std::string& title, const std::string& message)
+{
+    KitPresenter& presenter = KitPresenter::Shared();
+    if (presenter.IsPresenting())
+    {
+        // Another alert (the game's own) is up: this one follows it.
+        KitRunLoop::Main().PerformAfterDelay(this, kRuntimeErrorAlertRetry, [this, title, message]() {
+            PresentRuntimeErrorAlert(title, message);
+        });
+        return;
+    }
+    std::unique_ptr<KitAlertView> alert(new KitAlertView(title.c_str(), message.c_str(), { "OK" }));
+    alert->SetButtonHandler([this, title, message](int index) {
+        fRuntimeErrorAlert = false;
+        // The picture without the alert, as it stands while the game ends.
+        Display();
+        KitApplicationDelegate* delegate = KitApplication::Shared().GetDelegate();
+        if (!delegate || !delegate->AlertViewClickedButtonAtIndex(title, message, index))
+        {
+            Resume();
+        }
+    });
+    presenter.Present(*this, std::move(alert));
+}
+
+void ZolvinView::SetBounds(float width, float height)
+{
+    KitGLView::SetBounds(width, height);
+    fShouldInvalidate = true;
+}
+
+void ZolvinView::NotifyRuntimeAboutOrientationChange(int interfaceOrientation)
+{
+    if (fRuntime)
+    {
+        fRuntime->WindowDidRotate((uint32_t)InterfaceOrientationToDeviceOrientation(interfaceOrientation));
+    }
 }
 
 // Sensors --------------------------------------------------------------------
@@ -690,6 +745,11 @@ void ZolvinView::ShowRuntimeErrorAlert(const char*, const char*)
 std::shared_ptr<ZolvinSensorObserver> ZolvinView::GetSensorObserver()
 {
     return fObserverProxy;
+}
+
+bool ZolvinView::IsDarkMode() const
+{
+    return KitDesktopSettings::PrefersDarkStyle();
 }
 
 void ZolvinView::StartPolling()

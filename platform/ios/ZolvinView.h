@@ -142,9 +142,24 @@ public:
     void ClearNativeText(void* nativeView) override;
     void NativeViewWillGo(void* nativeView) override;
     KitGLView* GetOverlayView() override { return this; }
+    // The game is suspended (the view's own count, so that the window's
+    // focus coming back does not resume it) and the alert shows over it,
+    // once any other alert has gone. Its "OK" goes to the application
+    // delegate, which ends the application for an error's alert; otherwise
+    // the game resumes. Further errors meanwhile show nothing more.
     void ShowRuntimeErrorAlert(const char* title, const char* message) override;
+    // From the error until its alert's button is pressed.
+    bool IsShowingRuntimeErrorAlert() const { return fRuntimeErrorAlert; }
+
+    // The interface turned (interface numbering): the runtime's display
+    // turns the content with it.
+    void NotifyRuntimeAboutOrientationChange(int interfaceOrientation);
+    // The view's bounds changed: the next redraw draws the whole scene.
+    void SetBounds(float width, float height) override;
 
     std::shared_ptr<ZolvinSensorObserver> GetSensorObserver() override;
+    // The desktop's style: dark when its settings prefer it.
+    bool IsDarkMode() const override;
 
     // Sensors (as an observer of the shared sensors, through its proxy).
     // The gyroscope is polled before each frame, at most once per update
@@ -227,6 +242,7 @@ private:
     void AddApplicationObserver();
     void RemoveApplicationObserver();
     void WillBeginRunLoop(const ZolvinViewParameters* parameters);
+    void PresentRuntimeErrorAlert(const std::string& title, const std::string& message);
     static int ZolvinViewListener(lua_State* L);
 
     ZolvinViewController* fController;
@@ -264,6 +280,7 @@ private:
     ZolvinViewLaunchDelegate* fLaunchDelegate;
     std::function<void()> fAfterFrame;
     int fLastContentHeight;
+    bool fRuntimeErrorAlert;
     bool fGyroscopeEnabled;
     uint64_t fGyroscopePreviousTimestampZolvin; // engine time (ms) of the last poll
     bool fHasGyroscopeSample;                   // "no sample yet" is its own state

@@ -27,6 +27,27 @@ ZolvinView* ZolvinViewController::GetZolvinView()
     return fZolvinView.get();
 }
 
+bool ZolvinViewController::TurnInterface(int interfaceOrientation)
+{
+    const int previous = KitScreen::InterfaceOrientation();
+    KitScreen::RotateInterface(interfaceOrientation);
+    const float width = KitScreen::Width();
+    const float height = KitScreen::Height();
+    const float scale = KitScreen::Scale();
+    std::string error;
+    if (fContext && !fContext->Resize((int)(width * scale), (int)(height * scale), error))
+    {
+        Kel_Log("WARNING: the window cannot turn: %s\n", error.c_str());
+        KitScreen::RotateInterface(previous);
+        return false;
+    }
+    if (fZolvinView)
+    {
+        fZolvinView->SetBounds(width, height);
+    }
+    return true;
+}
+
 void ZolvinViewController::LoadView()
 {
     const float width = KitScreen::Width();

@@ -22,6 +22,10 @@ public:
     ~ZolvinViewController() override;
 
     ZolvinView* GetZolvinView();
+    // The interface turns (interface numbering): the screen's bounds, the
+    // window or off-screen surface and the view take its shape. False, with
+    // nothing turned, when the screen cannot have that size.
+    bool TurnInterface(int interfaceOrientation);
     KitGLContext* GetContext() const { return fContext.get(); }
     ZolvinViewPluginContext* GetPluginContext() const { return fPluginContext.get(); }
 

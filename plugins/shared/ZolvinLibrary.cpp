@@ -126,7 +126,8 @@ void ReplaceByField(lua_State* L, const char* key)
 void ZolvinLibraryInitialize(lua_State* L)
 {
     PluginEntryVoid(__func__, [&] {
-        for (const char* name : { "ZolvinPrototype", "ZolvinLibrary", "ZolvinProvider" })
+        // ZolvinArgs: the argument checks the class modules report with.
+        for (const char* name : { "ZolvinArgs", "ZolvinPrototype", "ZolvinLibrary", "ZolvinProvider" })
         {
             Kel::BuiltInModules::RegisterPreload(L, name, name);
         }

@@ -72,13 +72,40 @@ function M.raise( message )
 	error( message, level )
 end
 
+-- Raises again an error that a library caught on the game's behalf (from
+-- a C function it called, whose report has no position since the engine's
+-- chunks carry no lines): a message without a position gets the game's,
+-- one with the engine's empty position ("?:0: ") gets the game's instead.
+-- A message that names a place already (the game's own code raised it)
+-- and an error value that is no string pass on as they are.
+function M.rethrow( err )
+	if type( err ) == "string" then
+		err = err:gsub( "^%?:%-?%d+: ", "", 1 )
+		if not err:find( "^[^\n:]+:%d+: " ) then
+			local level = gameLevels()
+			error( err, level )
+		end
+	end
+	error( err, 0 )
+end
+
+-- The results of a pcall: passed on when it succeeded, else its error
+-- raised again as rethrow does.
+function M.results( ok, ... )
+	if ok then
+		return ...
+	end
+	M.rethrow( ( ... ) )
+end
+
 -- Raises Lua's argument error for argument n of the function name. The
 -- name the game called the function by wins, as in Lua's own reports: a
 -- check inside transition.to names moveTo when the game called moveTo.
 function M.error( n, name, text )
 	local level, engine = gameLevels()
 	local called = getinfo and engine and getinfo( engine, "n" )
-	if called and called.name then
+	-- "?" is Lua's name for a function reached through a computed key.
+	if called and called.name and called.name ~= "?" then
 		name = called.name
 	end
 	if called and called.namewhat == "method" then

@@ -7,11 +7,12 @@
 -- class of its own derived from Library, so lookups run library, its class,
 -- Library, ZolvinPrototype.
 
-local type, assert, rawget, rawset, tostring, pcall, require, print =
-	type, assert, rawget, rawset, tostring, pcall, require, print
+local type, rawget, rawset, tostring, pcall, require, print =
+	type, rawget, rawset, tostring, pcall, require, print
 local format = string.format
 
 local Prototype = require "ZolvinPrototype"
+local args = require "ZolvinArgs"
 
 local Library = Prototype:newClass( "Library", { shouldNewConvertFirstParameterToInstance = true } )
 Library.name = "anonymous"
@@ -21,8 +22,30 @@ Library.revision = 1
 
 local libraryCount = 1
 
+-- A library's methods refuse a receiver that is no library (a call with
+-- a dot, or on another value) at the game's line.
+local function checkLibrary( self, name )
+	if not ( type( self ) == "table" and self.class ~= nil and Prototype.instanceOf( self, Library ) ) then
+		args.error( 1, name, args.expected( "library", self ) )
+	end
+end
+
+-- A provider name becomes part of a module name: nil (the base provider),
+-- a string, or a number as Lua writes it.
+local function checkProviderName( name, providerName )
+	local t = type( providerName )
+	if providerName ~= nil and t ~= "string" and t ~= "number" then
+		args.error( 2, name, args.expected( "provider name", providerName ) )
+	end
+end
+
 function Library:new( t, options )
-	assert( t == nil or type( t ) == "table", "Bad argument #1 to new() (Expected table. Got " .. type( t ) .. ".)" )
+	if type( self ) ~= "table" or self.class == nil then
+		args.error( 1, "new", args.expected( "class", self ) )
+	end
+	if t ~= nil and type( t ) ~= "table" then
+		args.raise( "Bad argument #1 to new() (Expected table. Got " .. type( t ) .. ".)" )
+	end
 	t = t or {}
 	local class = Prototype.newClass( self, rawget( t, "name" ), { shouldNewConvertFirstParameterToInstance = true } )
 	return Prototype.new( class, t, options )
@@ -30,11 +53,15 @@ end
 
 local function checkProperty( library, key, expected )
 	local value = rawget( library, key )
-	assert( value == nil or type( value ) == expected,
-		"Expected " .. expected .. " for library property '" .. key .. "'. Got " .. type( value ) .. " instead." )
+	if value ~= nil and type( value ) ~= expected then
+		args.raise( "Expected " .. expected .. " for library property '" .. key .. "'. Got " .. type( value ) .. " instead." )
+	end
 end
 
 function Library:initialize( options )
+	if type( self ) ~= "table" then
+		args.error( 1, "initialize", args.expected( "library", self ) )
+	end
 	checkProperty( self, "name", "string" )
 	checkProperty( self, "publisherId", "string" )
 	checkProperty( self, "version", "number" )
@@ -49,6 +76,7 @@ function Library:initialize( options )
 end
 
 function Library:initializeProvider()
+	checkLibrary( self, "initializeProvider" )
 	local provider = self:requireProvider()
 	if type( provider ) == "table" then
 		rawset( self, "_provider", provider )
@@ -61,6 +89,8 @@ function Library:initializeProvider()
 end
 
 function Library:providerNameToModuleName( providerName )
+	checkLibrary( self, "providerNameToModuleName" )
+	checkProviderName( "providerNameToModuleName", providerName )
 	local name = "ZolvinProvider." .. self.name
 	if providerName then
 		name = name .. "." .. providerName
@@ -74,12 +104,14 @@ local function isSimulator()
 end
 
 function Library:requireProvider( providerName )
+	checkLibrary( self, "requireProvider" )
+	checkProviderName( "requireProvider", providerName )
 	local ok, result = pcall( require, self:providerNameToModuleName( providerName ) )
 	if ok then
 		return result
 	end
 	if not isSimulator() then
-		assert( false, format( "ERROR: Could not load provider (%s) due to the following reason: %s.",
+		args.raise( format( "ERROR: Could not load provider (%s) due to the following reason: %s.",
 			tostring( providerName ), tostring( result ) ) )
 	end
 	print( "WARNING: The '" .. tostring( self.name ) .. "' provider (" .. tostring( providerName ) .. ") is not available on the simulator" )
@@ -87,14 +119,18 @@ function Library:requireProvider( providerName )
 end
 
 function Library:getProvider()
+	checkLibrary( self, "getProvider" )
 	return rawget( self, "_provider" )
 end
 
 function Library:getCurrentProvider()
+	checkLibrary( self, "getCurrentProvider" )
 	return rawget( self, "_providerName" )
 end
 
 function Library:setCurrentProvider( providerName )
+	checkLibrary( self, "setCurrentProvider" )
+	checkProviderName( "setCurrentProvider", providerName )
 	if providerName == rawget( self, "_providerName" ) then
 		return false
 	end

@@ -6,7 +6,8 @@
 -- `__metatableOrig` the metatable an object was given at creation, which an
 -- extension may replace for a while.
 
-local type, assert, rawget, setmetatable = type, assert, rawget, setmetatable
+local type, rawget, setmetatable = type, rawget, setmetatable
+local args = require "ZolvinArgs"
 
 local Prototype = {}
 Prototype.__index = Prototype
@@ -15,7 +16,16 @@ Prototype.class = Prototype
 Prototype.name = "ZolvinPrototype"
 Prototype._defaults = { newClassOptions = {}, anonymousCount = 0 }
 
+-- The methods refuse a receiver that is no object (a call with a dot, or
+-- on another value) at the game's line.
+local function checkObject( self, name )
+	if type( self ) ~= "table" or self.class == nil then
+		args.error( 1, name, args.expected( "object", self ) )
+	end
+end
+
 function Prototype:isClass()
+	checkObject( self, "isClass" )
 	return rawget( self, "class" ) == self
 end
 
@@ -27,8 +37,13 @@ end
 -- shouldNewConvertFirstParameterToInstance is set turns a into the instance
 -- and passes b to initialize; any other passes a.
 function Prototype:new( a, b )
-	assert( a == nil or type( a ) == "table", "Bad argument #1 to new() (Expected table. Got " .. type( a ) .. ".)" )
-	assert( b == nil or type( b ) == "table", "Bad argument #2 to new() (Expected table. Got " .. type( b ) .. ".)" )
+	checkObject( self, "new" )
+	if a ~= nil and type( a ) ~= "table" then
+		args.raise( "Bad argument #1 to new() (Expected table. Got " .. type( a ) .. ".)" )
+	end
+	if b ~= nil and type( b ) ~= "table" then
+		args.raise( "Bad argument #2 to new() (Expected table. Got " .. type( b ) .. ".)" )
+	end
 	local instance, options
 	if self.shouldNewConvertFirstParameterToInstance then
 		instance, options = a or {}, b
@@ -52,6 +67,8 @@ end
 
 -- Derives a class from the receiver. Unnamed classes are numbered.
 function Prototype:newClass( name, options )
+	checkObject( self, "newClass" )
+	args.opt( 3, "newClass", options, "table" )
 	local defaults = Prototype._defaults
 	options = options or defaults.newClassOptions
 	local class = setmetatable( {}, self.class )
@@ -70,6 +87,7 @@ end
 
 -- True when class is found walking `class` and then `super` to the root.
 function Prototype:instanceOf( class )
+	checkObject( self, "instanceOf" )
 	local c = self.class
 	while c do
 		if c == class then
@@ -88,6 +106,8 @@ end
 -- that answers nil, of the object's creation-time lookup. With nil, the
 -- creation-time metatable comes back.
 function Prototype:setExtension( f )
+	checkObject( self, "setExtension" )
+	args.opt( 2, "setExtension", f, "function" )
 	local original = rawget( self, "__metatableOrig" )
 	if f == nil then
 		setmetatable( self, original )

@@ -3,6 +3,7 @@
 -- provider ("ZolvinProvider.ads") until init switches to a named one
 -- ("ZolvinProvider.ads." plus its name), which a plugin supplies.
 local Library = require "ZolvinLibrary"
+local args = require "ZolvinArgs"
 
 local type, tostring, print, format = type, tostring, print, string.format
 
@@ -19,6 +20,9 @@ local function showAlert( title, message )
 end
 
 function lib.init( providerName, appId, listener )
+	-- The name becomes a module name: refused at the game's line when it
+	-- is no string (nil names no provider, and the call returns false).
+	args.opt( 1, "init", providerName, "string" )
 	if providerName ~= nil and initialized[providerName] then
 		print( "WARNING: ads.init() was already called for " .. tostring( providerName ) .. "." )
 		return false

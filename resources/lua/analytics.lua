@@ -2,6 +2,7 @@
 -- (logEvent and the rest) comes from the current provider, the stub base
 -- provider until init switched.
 local Library = require "ZolvinLibrary"
+local args = require "ZolvinArgs"
 
 local type, tostring, print, format = type, tostring, print, string.format
 
@@ -23,6 +24,9 @@ function lib.init( a, b, listener )
 	if b == nil then
 		providerName, appId = "flurry", a
 	end
+	-- The name becomes a module name: refused at the game's line when it
+	-- is no string (nil names no provider, and the call returns false).
+	args.opt( 1, "init", providerName, "string" )
 	if initialized[providerName] then
 		print( "WARNING: analytics.init() was already called for " .. tostring( providerName ) .. "." )
 		return false

@@ -17,6 +17,7 @@ local type, pairs, ipairs, tostring, tonumber, select, pcall, error, print, requ
 	type, pairs, ipairs, tostring, tonumber, select, pcall, error, print, require
 
 local Library = require "ZolvinLibrary"
+local args = require "ZolvinArgs"
 local Scene = require "composer_scene"
 local easing = require "easing"
 local transition = require "transition"
@@ -136,7 +137,8 @@ local function invalidModuleMessage( sceneName )
 end
 
 -- Runs the scene module; answers the scene object, or nil and the message to
--- raise. A failed module is dropped from package.loaded so that a later
+-- raise (args.rethrow: the module's own error keeps its place, the
+-- library's messages get the game's). A failed module is dropped from package.loaded so that a later
 -- attempt runs it again instead of failing on the stale entry.
 local function requireScene( sceneName )
 	local ok, result = pcall( require, sceneName )
@@ -242,12 +244,14 @@ function lib._removeFromHistory( sceneName )
 end
 
 function lib._addToSceneHistory( sceneName )
+	args.key( 1, "_addToSceneHistory", sceneName )
 	lib._removeFromHistory( sceneName )
 	local history = lib.loadedSceneModules
 	history[#history + 1] = sceneName
 end
 
 function lib._sceneFileExists( fileName )
+	args.check( 1, "_sceneFileExists", fileName, "string" )
 	local path = system.pathForFile( fileName, system.ResourceDirectory )
 	if not path then
 		return false
@@ -290,6 +294,7 @@ local pausedChildren = {}
 -- "will". A view without children has nothing to animate and is not
 -- answered.
 function lib._saveSceneAndHide( currentView, newSceneName, noEffect )
+	args.opt( 1, "_saveSceneAndHide", currentView, "table", "display group" )
 	pausedChildren = {}
 	-- A removed view keeps its Lua table but has left the display tree.
 	if not currentView or not currentView.removeSelf or not currentView.contentBounds or not currentView.parent then
@@ -319,6 +324,10 @@ end
 
 -- The entering movement; when it ends the scene change is complete.
 function lib._nextTransition( newView, fx, time, touchOverlay, oldView, params )
+	args.check( 1, "_nextTransition", newView, "table", "display group" )
+	args.check( 2, "_nextTransition", fx, "table" )
+	args.optNumber( 3, "_nextTransition", time, nil, "finite" )
+	args.opt( 5, "_nextTransition", oldView, "table", "display group" )
 	local entering = lib.loadedScenes[lib._currentModule]
 	if entering then
 		entering:dispatchEvent{ name = "show", phase = "will", params = params }
@@ -387,6 +396,14 @@ local function readGotoArguments( ... )
 	if not effect then
 		effect, time = "crossFade", 0
 	end
+	-- A time that is a number must be one a movement can last.
+	local problem = time ~= nil and args.numberProblem( time, "size" )
+	if problem then
+		if type( options ) == "table" then
+			args.error( first + 1, "gotoScene", "field 'time': " .. problem )
+		end
+		args.error( first + 2, "gotoScene", problem )
+	end
 	return sceneName, effect, time, params, type( options ) == "table" and options or nil
 end
 
@@ -434,7 +451,7 @@ function lib.gotoScene( ... )
 	if sceneName == lib._currentModule then
 		local message = reloadCurrentScene( sceneName, params, options )
 		if message then
-			error( message, 2 )
+			args.rethrow( message )
 		end
 		return
 	end
@@ -456,7 +473,7 @@ function lib.gotoScene( ... )
 	lib._currentModule = leavingName
 	lib._previousScene = previousName
 	if not scene then
-		error( message, 2 )
+		args.rethrow( message )
 	end
 
 	lib.hideOverlay()
@@ -539,6 +556,7 @@ function lib.showOverlay( ... )
 	end
 	options = type( options ) == "table" and options or {}
 	local effect = options.effect
+	args.numberField( first + 1, "showOverlay", options, "time", "size" )
 	local time = options.time or 500
 	local params = options.params
 	local isModal = options.isModal
@@ -546,7 +564,7 @@ function lib.showOverlay( ... )
 	-- Loaded before anything changes, as for scene changes.
 	local scene, message = findScene( sceneName )
 	if not scene then
-		error( message, 2 )
+		args.rethrow( message )
 	end
 
 	lib.hideOverlay()
@@ -599,6 +617,24 @@ function lib.showOverlay( ... )
 end
 
 function lib.hideOverlay( ... )
+	-- A time that is a number must be one a movement can last: refused
+	-- before anything changes.
+	do
+		local a, b, c = ...
+		local at = 3
+		if a == lib then
+			a, b, c = b, c, ( select( 4, ... ) )
+			at = 4
+		end
+		if type( a ) == "string" then
+			c, at = b, at - 1
+		end
+		local t = tonumber( c )
+		local problem = t ~= nil and args.numberProblem( t, "size" )
+		if problem then
+			args.error( at, "hideOverlay", problem )
+		end
+	end
 	local overlay = lib._currentOverlayScene
 	lib._currentOverlayScene = nil
 	if not overlay then
@@ -662,7 +698,7 @@ function lib.loadScene( sceneName, noView, params )
 	end
 	local scene, message = findScene( sceneName )
 	if not scene then
-		error( message, 2 )
+		args.rethrow( message )
 	end
 	if not noView then
 		if createView( scene, { name = "create", params = params } ) then
@@ -694,7 +730,8 @@ function lib.removeScene( sceneName, shouldRecycle )
 		debugPrint( tostring( sceneName )
 			.. "'s view was not purged because it's view (display group) does not exist. This means it has already been purged or the view was never created." )
 	end
-	if not shouldRecycle and sceneName ~= nil then
+	-- NaN names no scene: there is nothing to drop.
+	if not shouldRecycle and sceneName ~= nil and sceneName == sceneName then
 		lib._removeFromHistory( sceneName )
 		lib.loadedScenes[sceneName] = nil
 		package.loaded[sceneName] = nil
@@ -723,6 +760,9 @@ end
 -- Queries and variables
 
 function lib.newScene( sceneName )
+	if sceneName ~= nil then
+		args.key( 1, "newScene", sceneName )
+	end
 	local scene = Scene:new()
 	if sceneName ~= nil then
 		if not lib.loadedScenes[sceneName] then

@@ -33,18 +33,40 @@ local format = string.format
 
 local display = display
 local system = system
+local args = require "ZolvinArgs"
 
 local Dispatcher = Runtime._super
 
 local Scene = Dispatcher:newClass()
 
 function Scene:new( o )
+	if type( self ) ~= "table" or type( self.initialize ) ~= "function" then
+		args.error( 1, "new", args.expected( "scene class", self ) )
+	end
 	o = Dispatcher.new( self, o or {} )
 	o:initialize()
 	return o
 end
 
+-- A scene's methods called with a dot, or on a value that is no scene, are
+-- refused at the game's line.
+local function checkScene( self, name )
+	if type( self ) ~= "table" or type( self._objects ) ~= "table" then
+		args.error( 1, name, args.expected( "scene", self ) )
+	end
+end
+
+-- The group objects are made in.
+local function checkParent( name, parent )
+	if type( parent ) ~= "table" or type( parent.insert ) ~= "function" then
+		args.error( 3, name, args.expected( "display group", parent ) )
+	end
+end
+
 function Scene:initialize()
+	if type( self ) ~= "table" then
+		args.error( 1, "initialize", args.expected( "scene", self ) )
+	end
 	self._functionListeners = {}
 	self._tableListeners = {}
 	self._objects = {}
@@ -53,10 +75,13 @@ function Scene:initialize()
 end
 
 function Scene:setComposerSceneName( fileName )
+	checkScene( self, "setComposerSceneName" )
+	args.opt( 2, "setComposerSceneName", fileName, "string" )
 	self._composerFileName = fileName
 end
 
 function Scene:getComposerSceneName()
+	checkScene( self, "getComposerSceneName" )
 	return self._composerFileName
 end
 
@@ -69,6 +94,7 @@ end
 
 -- The decoded scene file, or nil and why it could not be read.
 function Scene:loadFile( fileName )
+	checkScene( self, "loadFile" )
 	fileName = fileName or self._composerFileName
 	if type( fileName ) ~= "string" then
 		return nil, "no scene file name"
@@ -256,6 +282,8 @@ end
 -- The bare display object of a record, made in parent; nil (with a warning)
 -- for a record that cannot be built.
 function Scene:newObject( record, parent, where )
+	checkScene( self, "newObject" )
+	checkParent( "newObject", parent )
 	where = where or self._composerFileName
 	if type( record ) ~= "table" then
 		warn( where, "an object that is not a table skipped" )
@@ -274,7 +302,9 @@ end
 -- Builds a record (and the children of a group) into parent, sets its
 -- fields and remembers it for the lookups.
 function Scene:createObject( record, parent, where )
+	checkScene( self, "createObject" )
 	parent = parent or self.view
+	checkParent( "createObject", parent )
 	where = where or self._composerFileName
 	local object, v = self:newObject( record, parent, where )
 	if not object then
@@ -308,11 +338,15 @@ end
 -- Scene files carry no transitions of their own: nothing to work out, an
 -- empty list.
 function Scene:computeTransitions()
+	checkScene( self, "computeTransitions" )
 	return {}
 end
 
 -- Starts physics with the file's gravity when the physics library is there.
 function Scene:startPhysics( gravityX, gravityY )
+	checkScene( self, "startPhysics" )
+	args.optNumber( 2, "startPhysics", gravityX, nil, "finite" )
+	args.optNumber( 3, "startPhysics", gravityY, nil, "finite" )
 	local ok, physics = pcall( require, "physics" )
 	if not ok or type( physics ) ~= "table" or type( physics.start ) ~= "function" then
 		warn( self._composerFileName, "gravity ignored: the physics library is not available" )
@@ -328,6 +362,7 @@ local topFields = { objects = "array", bgColor = "color", gravityX = "number", g
 
 -- Builds the scene file into the view: background, objects, physics.
 function Scene:load()
+	checkScene( self, "load" )
 	local where = self._composerFileName
 	self._objects = {}
 	local data, err = self:loadFile( where )
@@ -391,22 +426,27 @@ local function collect( objects, key, value, kind, one )
 end
 
 function Scene:getObjectsByTag( tag )
+	checkScene( self, "getObjectsByTag" )
 	return collect( self._objects, "tag", tag, nil, false )
 end
 
 function Scene:getObjectByTag( tag )
+	checkScene( self, "getObjectByTag" )
 	return collect( self._objects, "tag", tag, nil, true )
 end
 
 function Scene:getObjectsByName( name )
+	checkScene( self, "getObjectsByName" )
 	return collect( self._objects, "name", name, nil, false )
 end
 
 function Scene:getObjectByName( name )
+	checkScene( self, "getObjectByName" )
 	return collect( self._objects, "name", name, nil, true )
 end
 
 function Scene:getGroupByName( name )
+	checkScene( self, "getGroupByName" )
 	return collect( self._objects, "name", name, "group", true )
 end
 

@@ -23,7 +23,16 @@ local args = require( "ZolvinArgs" )
 local BaseObject = {}
 BaseObject.__index = BaseObject
 
+-- The class and the table an object is made of, checked at the game's line.
+local function checkNew( self, o )
+	if type( self ) ~= "table" then
+		args.error( 1, "new", args.expected( "class", self ) )
+	end
+	args.opt( 2, "new", o, "table" )
+end
+
 function BaseObject:new( o )
+	checkNew( self, o )
 	o = o or {}
 	setmetatable( o, self )
 	self.__index = self
@@ -31,6 +40,10 @@ function BaseObject:new( o )
 end
 
 function BaseObject:newClass( o )
+	if type( self ) ~= "table" or type( self.new ) ~= "function" then
+		args.error( 1, "newClass", args.expected( "class", self ) )
+	end
+	args.opt( 2, "newClass", o, "table" )
 	o = self:new( o )
 	o._super = self
 	return o
@@ -42,14 +55,26 @@ end
 local EventDispatcher = BaseObject:newClass()
 
 -- Removals per dispatcher. A dispatch checks that a listener is still
--- registered only when something was removed since it began, which keeps a
--- dispatch linear in its listeners.
+-- registered only when something was removed since it began.
 local removalCounts = setmetatable( {}, { __mode = "k" } )
+
+-- Each listener array also counts its listeners by key (listener -> number
+-- of copies), so that asking whether one is registered costs the same with
+-- ten thousand listeners as with one: a dispatch after a removal asks that
+-- for every listener left, and stays linear in its listeners.
 
 EventDispatcher._indexForType = {
 	table = "_tableListeners",
 	["function"] = "_functionListeners",
 }
+
+-- A dispatcher's methods called with a dot, or on a value that is no
+-- dispatcher, are refused at the game's line.
+local function checkDispatcher( self, name )
+	if type( self ) ~= "table" or self._indexForType == nil then
+		args.error( 1, name, args.expected( "event dispatcher", self ) )
+	end
+end
 
 -- With no listener given, an object whose field named after the event is set
 -- listens itself (as a table listener).
@@ -61,6 +86,10 @@ local function defaultListener( self, name, listener )
 end
 
 function EventDispatcher:getOrCreateTable( name, listenerType )
+	checkDispatcher( self, "getOrCreateTable" )
+	if name == nil or name ~= name then
+		args.error( 2, "getOrCreateTable", "event name expected, got " .. args.valueText( name ) )
+	end
 	local key = self._indexForType[listenerType]
 	local list
 	if key then
@@ -76,12 +105,13 @@ function EventDispatcher:getOrCreateTable( name, listenerType )
 		end
 	end
 	if not list then
-		error( "addEventListener: listener cannot be nil: " .. tostring( key ) )
+		args.raise( "addEventListener: listener cannot be nil: " .. tostring( key ) )
 	end
 	return list
 end
 
 function EventDispatcher:addEventListener( name, listener )
+	checkDispatcher( self, "addEventListener" )
 	-- Refused at the game's line: nil and NaN cannot name a list.
 	if name == nil or name ~= name then
 		args.error( 2, "addEventListener", "event name expected, got " .. args.valueText( name ) )
@@ -92,6 +122,7 @@ function EventDispatcher:addEventListener( name, listener )
 	end
 	local list = self:getOrCreateTable( name, type( listener ) )
 	list[#list + 1] = listener
+	list[listener] = ( list[listener] or 0 ) + 1
 	return true
 end
 
@@ -99,14 +130,22 @@ function EventDispatcher:didRemoveListener( name )
 end
 
 function EventDispatcher:removeEventListener( name, listener )
+	checkDispatcher( self, "removeEventListener" )
+	-- Nothing listens under nil or NaN (and an object's field cannot be
+	-- looked up by them).
+	if name == nil or name ~= name then
+		return nil
+	end
 	listener = defaultListener( self, name, listener )
 	local key = self._indexForType[type( listener )]
 	local storage = key and self[key]
 	local list = storage and storage[name]
-	if list then
+	local copies = list and list[listener]
+	if copies then
 		for i = 1, #list do
 			if rawequal( list[i], listener ) then
 				removalCounts[self] = ( removalCounts[self] or 0 ) + 1
+				list[listener] = copies > 1 and copies - 1 or nil
 				table.remove( list, i )
 				if #list == 0 then
 					storage[name] = nil
@@ -120,21 +159,21 @@ function EventDispatcher:removeEventListener( name, listener )
 end
 
 function EventDispatcher:hasEventListener( name, listener )
+	checkDispatcher( self, "hasEventListener" )
+	if name == nil or name ~= name then
+		return false
+	end
 	listener = defaultListener( self, name, listener )
 	local key = self._indexForType[type( listener )]
 	local storage = key and self[key]
 	local list = storage and storage[name]
-	if list then
-		for i = 1, #list do
-			if rawequal( list[i], listener ) then
-				return true
-			end
-		end
-	end
-	return false
+	return list ~= nil and list[listener] ~= nil
 end
 
 function cloneArray( array )
+	if type( array ) ~= "table" then
+		args.error( 1, "cloneArray", args.expected( "table", array ) )
+	end
 	local result = {}
 	for i, v in ipairs( array ) do
 		result[i] = v
@@ -160,11 +199,23 @@ local function beginProfile( name )
 	return display._beginProfile( index )
 end
 
+-- Whether listener is still registered for name, as hasEventListener
+-- answers it, read straight from the count its array keeps.
+local function stillRegistered( self, key, name, listener )
+	local storage = self[key]
+	local list = storage and storage[name]
+	return list ~= nil and list[listener] ~= nil
+end
+
 -- Every listener is called; function listeners before table listeners;
 -- listeners added during the dispatch are not called by it, and listeners
 -- removed before their turn are skipped. The result is the last true value
 -- a listener returned.
 function EventDispatcher:dispatchEvent( event )
+	if type( self ) ~= "table" or type( event ) ~= "table" then
+		checkDispatcher( self, "dispatchEvent" )
+		args.error( 2, "dispatchEvent", args.expected( "event table", event ) )
+	end
 	local result = false
 	local name = event.name
 	local profile
@@ -176,7 +227,7 @@ function EventDispatcher:dispatchEvent( event )
 		profile = beginProfile( name )
 		for _, listener in ipairs( cloneArray( list ) ) do
 			display._addProfileEntry( profile, listener )
-			if removalCounts[self] == removals or self:hasEventListener( name, listener ) then
+			if removalCounts[self] == removals or stillRegistered( self, "_functionListeners", name, listener ) then
 				local r = listener( event )
 				if r then
 					result = r
@@ -193,7 +244,7 @@ function EventDispatcher:dispatchEvent( event )
 		end
 		for _, listener in ipairs( cloneArray( list ) ) do
 			display._addProfileEntry( profile, listener )
-			if removalCounts[self] == removals or self:hasEventListener( name, listener ) then
+			if removalCounts[self] == removals or stillRegistered( self, "_tableListeners", name, listener ) then
 				local method = listener[name]
 				if type( method ) == "function" then
 					local r = method( listener, event )
@@ -210,6 +261,7 @@ function EventDispatcher:dispatchEvent( event )
 end
 
 function EventDispatcher:respondsToEvent( name )
+	checkDispatcher( self, "respondsToEvent" )
 	local functionListeners = self._functionListeners
 	local tableListeners = self._tableListeners
 	return ( functionListeners and functionListeners[name] )
@@ -274,6 +326,7 @@ Runtime = CountingDispatcher:newClass{ _functionListeners = {}, _tableListeners 
 Runtime._proxy = { __index = system.__proxyindex, __newindex = system.__proxynewindex }
 
 function Runtime:addEventListener( name, listener )
+	checkDispatcher( self, "addEventListener" )
 	local wasListening = self:respondsToEvent( name )
 	local ok = self._super.addEventListener( self, name, listener )
 	if not wasListening and eventSources[name] then
@@ -283,12 +336,14 @@ function Runtime:addEventListener( name, listener )
 end
 
 function Runtime:didRemoveListener( name )
+	checkDispatcher( self, "didRemoveListener" )
 	if eventSources[name] and not self:respondsToEvent( name ) then
 		system.endListener( name )
 	end
 end
 
 function Runtime:removeEventListener( name, listener )
+	checkDispatcher( self, "removeEventListener" )
 	return self._super.removeEventListener( self, name, listener )
 end
 
@@ -312,12 +367,17 @@ function Runtime:callListener( listener, name, ... )
 	if t == "function" then
 		return listener( ... )
 	elseif t == "table" then
-		return listener[name]( listener, ... )
+		local method = listener[name]
+		if type( method ) ~= "function" then
+			args.error( 2, "callListener", "table listener's field '" .. tostring( name ) .. "' is not a function" )
+		end
+		return method( listener, ... )
 	end
 end
 
 Runtime.Object = {
 	new = function( self, o )
+		checkNew( self, o )
 		o = o or {}
 		setmetatable( o, self )
 		self.__index = self
@@ -332,7 +392,12 @@ Runtime:addEventListener( "enterFrame", function( event )
 	lastFrameTime = event.time
 end )
 
+-- Before the first frame there is no frame number: Lua's own error for
+-- the sum, at the game's line.
 function Runtime:getFrameID()
+	if type( lastFrame ) ~= "number" then
+		args.raise( "attempt to perform arithmetic on a nil value" )
+	end
 	return lastFrame + 1
 end
 
@@ -348,7 +413,14 @@ local DisplayObject = CountingDispatcher:new()
 
 system.__proxyregister( "DisplayObject", DisplayObject )
 
+local function checkDisplayObject( self, name )
+	if type( self ) ~= "table" or type( self._setHasListener ) ~= "function" then
+		args.error( 1, name, args.expected( "display object", self ) )
+	end
+end
+
 function DisplayObject:addEventListener( name, listener )
+	checkDisplayObject( self, "addEventListener" )
 	local wasListening = self:respondsToEvent( name )
 	local ok = CountingDispatcher.addEventListener( self, name, listener )
 	if not wasListening then
@@ -358,6 +430,10 @@ function DisplayObject:addEventListener( name, listener )
 end
 
 function DisplayObject:removeEventListener( name, listener )
+	checkDisplayObject( self, "removeEventListener" )
+	if name == nil or name ~= name then
+		return nil
+	end
 	local ok = CountingDispatcher.removeEventListener( self, name, listener )
 	if not self:respondsToEvent( name ) then
 		self:_setHasListener( name, false )
@@ -370,30 +446,41 @@ end
 
 local savedFunctions = { native = {}, system = {} }
 
+-- The calls of library functions whose reports a wrapper passes on to the
+-- game's line (args.rethrow): called here by their own names, so that a
+-- report names the function the game called.
+local function download( ... )
+	return network.download( ... )
+end
+
+local function newText( ... )
+	return display.newText( ... )
+end
+
 -- display.loadRemoteImage( url, method, listener [, params] [, filename]
 -- [, baseDir] [, x, y] ): each optional argument is taken only when its type
 -- matches at the current position. The request table is the download's
 -- table listener; it places the image when the download ends and passes
 -- every event on to the caller's listener.
 function display.loadRemoteImage( url, method, listener, ... )
-	local args = { ... }
+	local rest = { ... }
 	local n = select( "#", ... )
 	local i = 1
 	local params, filename, baseDir, x, y
-	if i <= n and type( args[i] ) == "table" then
-		params = args[i]
+	if i <= n and type( rest[i] ) == "table" then
+		params = rest[i]
 		i = i + 1
 	end
-	if i <= n and type( args[i] ) == "string" then
-		filename = args[i]
+	if i <= n and type( rest[i] ) == "string" then
+		filename = rest[i]
 		i = i + 1
 	end
-	if i <= n and type( args[i] ) == "userdata" then
-		baseDir = args[i]
+	if i <= n and type( rest[i] ) == "userdata" then
+		baseDir = rest[i]
 		i = i + 1
 	end
-	if type( args[i] ) == "number" and type( args[i + 1] ) == "number" then
-		x, y = args[i], args[i + 1]
+	if type( rest[i] ) == "number" and type( rest[i + 1] ) == "number" then
+		x, y = rest[i], rest[i + 1]
 	end
 	if not filename then
 		print( "ERROR: no destination filename supplied to display.loadRemoteImage()" )
@@ -409,22 +496,48 @@ function display.loadRemoteImage( url, method, listener, ... )
 		Runtime:callListener( self.listener, event.name, event )
 	end
 
+	-- The network library's reports of a bad URL or method name the game's
+	-- line.
+	if type( network ) ~= "table" or type( network.download ) ~= "function" then
+		args.raise( "display.loadRemoteImage(): the network library is not available" )
+	end
 	if params then
-		network.download( url, method, request, params, filename, baseDir )
+		args.results( pcall( download, url, method, request, params, filename, baseDir ) )
 	else
-		network.download( url, method, request, filename, baseDir )
+		args.results( pcall( download, url, method, request, filename, baseDir ) )
 	end
 end
 
+-- display.remove( object ): anything that has no removeSelf method (nil, a
+-- number, a boolean, a string) is ignored rather than indexed, which would
+-- raise for a number or a boolean.
+local function fieldOf( value, key )
+	return value[key]
+end
+
 function display.remove( object )
-	if object and type( object.removeSelf ) == "function" then
-		object.removeSelf( object )
+	local kind = type( object )
+	local removeSelf
+	if kind == "table" then
+		removeSelf = object.removeSelf
+	elseif kind == "userdata" then
+		-- Only a userdata whose metatable answers fields can be indexed.
+		local found, value = pcall( fieldOf, object, "removeSelf" )
+		removeSelf = found and value or nil
+	end
+	if type( removeSelf ) == "function" then
+		removeSelf( object )
 	end
 end
 
 function display.newRetinaText( ... )
 	print( "WARNING: display.newRetinaText() has been deprecated. display.newText() is now retina-aware." )
-	return display.newText( ... )
+	local ok, text = pcall( newText, ... )
+	if not ok then
+		-- The arguments are newText's, the function the game's.
+		args.rethrow( type( text ) == "string" and text:gsub( "to 'newText'", "to 'newRetinaText'", 1 ) or text )
+	end
+	return text
 end
 
 timer = require( "timer" )
@@ -445,7 +558,21 @@ do
 		end
 	end
 
+	-- The options of Lua's collector and ours: anything else is refused at
+	-- the game's line, in Lua's words.
+	local options = {
+		stop = true, restart = true, collect = true, count = true, step = true, setpause = true,
+		setstepmul = true, collectlua = true, collectorphans = true,
+	}
+
 	function collectgarbage( opt, arg )
+		if opt ~= nil and not options[opt] then
+			if type( opt ) == "string" then
+				args.error( 1, "collectgarbage", "invalid option '" .. opt .. "'" )
+			end
+			args.check( 1, "collectgarbage", opt, "string" )
+		end
+		arg = args.optNumber( 2, "collectgarbage", arg )
 		if opt == "collectlua" then
 			return standardCollect( "collect" )
 		elseif opt == "collect" or opt == nil then
@@ -500,15 +627,28 @@ function table.copy( ... )
 	return result
 end
 
+-- Numbers as Lua reads them (a numeric string too); NaN and the
+-- infinities round to themselves.
 function math.round( x )
-	return math.floor( x + 0.5 )
+	local n = x
+	if type( n ) ~= "number" then
+		n = type( x ) == "string" and tonumber( x ) or nil
+		if n == nil then
+			args.error( 1, "round", args.expected( "number", x ) )
+		end
+	end
+	return math.floor( n + 0.5 )
 end
 
 function string.starts( s, prefix )
+	args.check( 1, "starts", s, "string|number", "string" )
+	args.check( 2, "starts", prefix, "string|number", "string" )
 	return string.sub( s, 1, string.len( prefix ) ) == prefix
 end
 
 function string.ends( s, suffix )
+	args.check( 1, "ends", s, "string|number", "string" )
+	args.check( 2, "ends", suffix, "string|number", "string" )
 	return suffix == "" or string.sub( s, -string.len( suffix ) ) == suffix
 end
 
@@ -551,12 +691,63 @@ end )
 savedFunctions.print = print
 print = zolvinbaselib.print
 
+-- Lua's own require, step by step, so that its reports (a name that is no
+-- string, a module that no loader finds, a module that failed before) name
+-- the game's line. The module itself runs unprotected: its errors keep
+-- their own place and their trace.
 savedFunctions.require = require
-function require( name )
-	if type( name ) == "string" and string.find( name, "/", 1, true ) then
-		error( "Error calling 'require(\"" .. name .. "\")'. Lua requires package names to use '.' as path separators, not '/'. Replace the '/' characters with '.' and try again.", 2 )
+do
+	local package = package
+	-- package.loaded's mark of a module being loaded: a userdata, as Lua's
+	-- own, since a native module's opener (luaL_register) fills a table it
+	-- finds there instead of making its own.
+	local loading = newproxy()
+
+	function require( name )
+		if type( name ) == "number" then
+			name = tostring( name )
+		elseif type( name ) ~= "string" then
+			args.error( 1, "require", args.expected( "string", name ) )
+		end
+		if string.find( name, "/", 1, true ) then
+			args.raise( "Error calling 'require(\"" .. name .. "\")'. Lua requires package names to use '.' as path separators, not '/'. Replace the '/' characters with '.' and try again." )
+		end
+		local loaded = package.loaded
+		local module = loaded[name]
+		if module then
+			if module == loading then
+				args.raise( "loop or previous error loading module '" .. name .. "'" )
+			end
+			return module
+		end
+		local loaders = package.loaders
+		if type( loaders ) ~= "table" then
+			args.raise( "'package.loaders' must be a table" )
+		end
+		local notFound = ""
+		local loader
+		for i = 1, math.huge do
+			local search = loaders[i]
+			if search == nil then
+				args.raise( "module '" .. name .. "' not found:" .. notFound )
+			end
+			loader = search( name )
+			if type( loader ) == "function" then
+				break
+			elseif type( loader ) == "string" or type( loader ) == "number" then
+				notFound = notFound .. loader
+			end
+		end
+		loaded[name] = loading
+		module = loader( name )
+		if module ~= nil then
+			loaded[name] = module
+		end
+		if loaded[name] == loading then
+			loaded[name] = true
+		end
+		return loaded[name]
 	end
-	return savedFunctions.require( name )
 end
 
 -------------------------------------------------------------------------------
@@ -656,8 +847,21 @@ local function wrapNative( name, wrapper )
 	end
 end
 
+-- The wrapped constructors' reports of a bad argument name the game's line.
+local function newVideo( ... )
+	return savedFunctions.native.newVideo( ... )
+end
+
+local function newTextField( ... )
+	return savedFunctions.native.newTextField( ... )
+end
+
+local function newTextBox( ... )
+	return savedFunctions.native.newTextBox( ... )
+end
+
 wrapNative( "newVideo", function( ... )
-	local video = savedFunctions.native.newVideo( ... )
+	local video = args.results( pcall( newVideo, ... ) )
 	if not video then
 		return
 	end
@@ -665,8 +869,9 @@ wrapNative( "newVideo", function( ... )
 	return video
 end )
 
+-- A category or name that cannot make a module name finds no provider.
 function native._getProvider( category, name )
-	if type( name ) ~= "string" then
+	if type( name ) ~= "string" or ( type( category ) ~= "string" and type( category ) ~= "number" ) then
 		return nil
 	end
 	local ok, provider = pcall( require, "ZolvinProvider.native." .. category .. "." .. name )
@@ -681,10 +886,18 @@ end
 savedFunctions.native.canShowPopup = native.canShowPopup
 savedFunctions.native.showPopup = native.showPopup
 
+-- The platform's reports of a bad argument name the game's line.
+local function canShowPopup( ... )
+	return savedFunctions.native.canShowPopup( ... )
+end
+
+local function showPopup( ... )
+	return savedFunctions.native.showPopup( ... )
+end
+
 local function platformCanShowPopup( ... )
-	local f = savedFunctions.native.canShowPopup
-	if type( f ) == "function" then
-		return f( ... )
+	if type( savedFunctions.native.canShowPopup ) == "function" then
+		return args.results( pcall( canShowPopup, ... ) )
 	end
 	return false
 end
@@ -710,11 +923,11 @@ function native.showPopup( ... )
 			return provider.showPopup( ... )
 		end
 	end
-	return savedFunctions.native.showPopup( ... )
+	return args.results( pcall( showPopup, ... ) )
 end
 
 wrapNative( "newTextField", function( ... )
-	local field = savedFunctions.native.newTextField( ... )
+	local field = args.results( pcall( newTextField, ... ) )
 	-- A size that is not positive makes no field: nothing to return.
 	if not field then
 		return
@@ -732,7 +945,7 @@ wrapNative( "newTextField", function( ... )
 end )
 
 wrapNative( "newTextBox", function( ... )
-	local box = savedFunctions.native.newTextBox( ... )
+	local box = args.results( pcall( newTextBox, ... ) )
 	if not box then
 		return
 	end

@@ -9,10 +9,23 @@ local json = {}
 
 json.version = dkjson.version .. "-1"
 
+-- The text (a number reads as its Lua text), the position to start at and
+-- the metatables given to objects and arrays, checked at the game's line
+-- before dkjson reads them.
+local function checkDecode( name, str, pos, nullval, ... )
+	args.check( 1, name, str, "string|number", "string" )
+	args.optNumber( 2, name, pos, nil, "finite" )
+	if select( "#", ... ) > 0 then
+		args.opt( 4, name, ( ... ), "table" )
+		args.opt( 5, name, ( select( 2, ... ) ), "table" )
+	end
+end
+
 function json.decode( str, ... )
 	if str == nil then
-		error( "json.decode called with nil string", 2 )
+		args.raise( "json.decode called with nil string" )
 	end
+	checkDecode( "decode", str, ... )
 	return dkjson.decode( str, ... )
 end
 
@@ -28,18 +41,27 @@ function json.encode( value, state )
 	args.field( 2, "encode", state, "tables", "table" )
 	args.numberField( 2, "encode", state, "level", "size" )
 	args.numberField( 2, "encode", state, "bufferlen", "size" )
+	-- dkjson raises what its handler does not take (a key JSON cannot
+	-- hold, a handler's own refusal) from inside: at the game's line here.
 	if state.exception ~= nil then
-		return dkjson.encode( value, state )
+		return args.results( pcall( dkjson.encode, value, state ) )
 	end
 	state.exception = dkjson.encodeexception
-	local result = dkjson.encode( value, state )
+	local ok, result = pcall( dkjson.encode, value, state )
 	state.exception = nil
+	if not ok then
+		args.rethrow( result )
+	end
 	-- One value, as dkjson answers: file:write( json.encode( t ) ) and
 	-- print( json.encode( t ) ) see the text alone.
 	return result
 end
 
 function json.decodeFile( path, ... )
+	args.check( 1, "decodeFile", path, "string|number", "string" )
+	if select( "#", ... ) > 0 then
+		checkDecode( "decodeFile", "", ... )
+	end
 	local file, err = io.open( path, "r" )
 	if not file then
 		return nil, 0, "Cannot open file " .. tostring( err )
@@ -73,12 +95,12 @@ function json.prettify( x )
 	local value
 	local kind = type( x )
 	if x == nil then
-		error( "json.prettify called with nil string", 2 )
+		args.raise( "json.prettify called with nil string" )
 	elseif kind == "string" then
 		local pos, msg
 		value, pos, msg = json.decode( x )
 		if msg ~= nil then
-			error( "json.prettify: invalid input: " .. tostring( msg ), 2 )
+			args.raise( "json.prettify: invalid input: " .. tostring( msg ) )
 		end
 		-- Trailing white space, such as a file's last newline, is not data.
 		if not string.find( x, "^%s*$", pos ) then
@@ -88,13 +110,19 @@ function json.prettify( x )
 	elseif kind == "table" then
 		value = x
 	else
-		error( "json.prettify takes a string or a table (got " .. kind .. ")", 2 )
+		args.raise( "json.prettify takes a string or a table (got " .. kind .. ")" )
 	end
 
+	-- The keys JSON can hold, in order; any other key is reported by the
+	-- encoder as json.encode reports it ("type 'boolean' is not supported
+	-- as a key by JSON."), not tripped over on the way.
 	local keys = {}
 	if type( value ) == "table" then
 		for k in pairs( value ) do
-			keys[#keys + 1] = k
+			local t = type( k )
+			if t == "string" or t == "number" then
+				keys[#keys + 1] = k
+			end
 		end
 		table.sort( keys, keyBefore )
 	end

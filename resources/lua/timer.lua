@@ -6,10 +6,10 @@
 --
 -- The waiting timers stand in two places, so that making and firing one
 -- cost the same whether ten thousand or a million wait:
--- - _runlist, a heap (four children to a node) of the timers due before a
---   boundary; its first element is the next timer due. Their due times and
---   numbers are also kept in two arrays beside it, so that walking the heap
---   compares plain numbers that lie together in memory.
+-- - a heap (four children to a node) of the timers due before a boundary;
+--   its first element is the next timer due. Their due times and numbers are
+--   also kept in two arrays beside it, so that walking the heap compares
+--   plain numbers that lie together in memory.
 -- - buckets of the later timers, one per 64 ms of due time, filled in any
 --   order. When the heap runs out, the earliest bucket is ordered into it and
 --   the boundary moves to the bucket's end. The heap stays as small as the
@@ -17,8 +17,24 @@
 --
 -- A timer taken out (paused) is only marked (_inHeap cleared); its entry
 -- stays until it comes to the top or the marked entries outnumber the live
--- ones and everything is rebuilt. The first element of _runlist is always a
+-- ones and everything is rebuilt. The first element of the heap is always a
 -- live timer. pauseAll and resumeAll rebuild in one pass: they are linear.
+--
+-- Games read timer._runlist (every scheduled timer, the next one due last)
+-- and timer._pausedTimers (in the order of their pausing), and walk them to
+-- cancel or pause what they hold. Neither is kept as such: reading one
+-- builds it from the queue, and the array stays in the library table until
+-- the timers it holds change. Taking out or firing its last timer, adding
+-- one that goes last, and cancelling (the timer stays where it is) keep it
+-- as it is; anything else drops it and the next read builds it anew. So a
+-- walk from the last element to the first costs one build, however many
+-- timers it cancels or pauses.
+--
+-- A timer made while the frame's firings run (by a listener, or resumed by
+-- one) waits until the next frame even when its due time is already
+-- reached: a listener that makes its timer again with no delay would
+-- otherwise fire it again in the same frame without end on a clock that
+-- stands still within the frame.
 --
 -- A repeating timer that fired in a frame normally goes back only when the
 -- frame's firings are done (through the re-insertion list), so it fires at
@@ -26,13 +42,17 @@
 -- allowIterationsWithinFrame it is put back at once and fires as often as
 -- its planned times fit into the frame.
 --
--- Paused timers keep their order: _pausedTimers lists them in the order of
--- their pausing, and resuming puts the last paused back first, so that of
--- timers due at the same time after their resumption the one paused first
--- fires first. Timers paused together (pauseAll, a tag) stand in the list in
+-- Paused timers keep their order: they stand in the order of their pausing,
+-- and resuming puts the last paused back first, so that of timers due at
+-- the same time after their resumption the one paused first fires first. A
+-- timer leaving the paused list leaves false in its slot (found through its
+-- _pauseIndex), and the holes are squeezed out once they outnumber the
+-- timers, so that cancelling or resuming one costs the same however many
+-- are paused. Timers paused together (pauseAll, a tag) stand in the slots in
 -- the order they were found and carry the number of their pausing
 -- (_pauseRun): their old numbers tell their order among themselves without a
--- sort.
+-- sort. _pausedTimers shows such a run in the order the timers would have
+-- fired, the order in which pausing them one by one would have put them.
 --
 -- A call with a bad argument raises before it changes anything.
 
@@ -42,28 +62,44 @@ local huge = math.huge
 local args = require "ZolvinArgs"
 
 local timer = {
-	_runlist = {},
-	_pausedTimers = {},
 	_nextTime = nil,
 	allowIterationsWithinFrame = false,
 }
 
--- The due time and number of each entry of _runlist.
+-- The heap of the timers due first, and the due time and number of each of
+-- its entries.
+local heap = {}
 local heapTimes, heapSeqs = {}, {}
-local heapCount = 0 -- entries of _runlist, live or marked
+local heapCount = 0 -- entries of the heap, live or marked
 
 -- Bucket k holds the entries due in [k * kBucketWidth, (k + 1) *
 -- kBucketWidth), as timer, number, due time, timer, number, due time ...;
 -- bucketKeys is a heap of
--- the keys of the buckets that exist. Every entry of _runlist is due before
+-- the keys of the buckets that exist. Every entry of the heap is due before
 -- the boundary, every entry of a bucket at or after it.
 local kBucketWidth = 64
 local buckets = {}
 local bucketKeys = {}
 local boundary = 0
 
-local liveCount = 0  -- live entries, in _runlist and the buckets
+local liveCount = 0  -- live entries, in the heap, the buckets and pending
 local markedCount = 0
+
+-- Timers made while the frame's firings run, due by the frame's time: they
+-- join the heap when the firings are done. Entries as in a bucket.
+local pending = {}
+local pendingCount = 0 -- array slots used, three per entry
+local passing = false  -- the frame's firings are running
+local passTime = 0     -- the frame's time meanwhile
+
+-- Paused timers in the order of their pausing; false where one left.
+local pausedSlots = {}
+local pausedTop = 0  -- slots used
+local pausedLive = 0 -- timers among them
+
+-- The arrays last built for _runlist and _pausedTimers, while they are
+-- still what those fields hold.
+local runView, pausedView
 
 -- Timers waiting to go back at the end of the frame (their due time is
 -- already their _time). A timer taken out before that leaves false in its
@@ -78,7 +114,7 @@ local pauseRuns = 0
 local listening = false
 
 -------------------------------------------------------------------------------
--- The heap of _runlist
+-- The heap
 
 -- Puts the entry (t, time, s) at i or above.
 local function siftUp( heap, i, t, time, s )
@@ -186,19 +222,17 @@ local function keyPop()
 end
 
 -------------------------------------------------------------------------------
--- The queue: _runlist and the buckets
+-- The queue: the heap, the buckets and the pending timers
 
 local function isLive( t, s )
 	return t._inHeap and t._seq == s
 end
 
-local function queueAdd( t )
-	local time = t._time
-	t._inHeap = true
-	liveCount = liveCount + 1
+-- Puts the entry (t, s, time) into the heap or its bucket.
+local function queuePlace( t, s, time )
 	if time < boundary then
 		heapCount = heapCount + 1
-		siftUp( timer._runlist, heapCount, t, time, t._seq )
+		siftUp( heap, heapCount, t, time, s )
 		return
 	end
 	local k = floor( time / kBucketWidth )
@@ -211,9 +245,39 @@ local function queueAdd( t )
 	-- The length is kept: # searches a large bucket's array for its end.
 	local n = bucket.n
 	bucket[n + 1] = t
-	bucket[n + 2] = t._seq
+	bucket[n + 2] = s
 	bucket[n + 3] = time
 	bucket.n = n + 3
+end
+
+-- Adds a timer at its _time and _seq. While the frame's firings run, one
+-- already due waits in pending.
+local function queueAdd( t )
+	local time = t._time
+	t._inHeap = true
+	liveCount = liveCount + 1
+	if passing and time <= passTime then
+		local n = pendingCount
+		pending[n + 1], pending[n + 2], pending[n + 3] = t, t._seq, time
+		pendingCount = n + 3
+		return
+	end
+	queuePlace( t, t._seq, time )
+end
+
+-- Moves the pending timers into the queue; marked entries leave.
+local function flushPending()
+	local n = pendingCount
+	pendingCount = 0
+	for i = 1, n, 3 do
+		local t, s, time = pending[i], pending[i + 1], pending[i + 2]
+		pending[i], pending[i + 1], pending[i + 2] = nil, nil, nil
+		if isLive( t, s ) then
+			queuePlace( t, s, time )
+		else
+			markedCount = markedCount - 1
+		end
+	end
 end
 
 -- Moves the earliest bucket's entries into the (empty) heap. The marked
@@ -238,7 +302,6 @@ end
 -- Keeps the live entries for which keep( timer ) is true, drops the others,
 -- and orders what is left. Linear in the entries.
 local function queueFilter( keep )
-	local heap = timer._runlist
 	local T, S = heapTimes, heapSeqs
 	local n = heapCount
 	local kept = 0
@@ -280,7 +343,19 @@ local function queueFilter( keep )
 	for i = 1, #keys do
 		keyPush( keys[i] )
 	end
-	liveCount = live
+	local m = 0
+	for i = 1, pendingCount, 3 do
+		local t, s = pending[i], pending[i + 1]
+		if isLive( t, s ) and keep( t ) then
+			pending[m + 1], pending[m + 2], pending[m + 3] = t, s, pending[i + 2]
+			m = m + 3
+		end
+	end
+	for i = pendingCount, m + 1, -1 do
+		pending[i] = nil
+	end
+	pendingCount = m
+	liveCount = live + m / 3
 	markedCount = 0
 end
 
@@ -290,7 +365,7 @@ end
 
 -- Calls f with every live timer waiting.
 local function forEachLive( f )
-	local heap, S = timer._runlist, heapSeqs
+	local S = heapSeqs
 	for i = 1, heapCount do
 		local t = heap[i]
 		if isLive( t, S[i] ) then
@@ -305,13 +380,18 @@ local function forEachLive( f )
 			end
 		end
 	end
+	for i = 1, pendingCount, 3 do
+		local t = pending[i]
+		if isLive( t, pending[i + 1] ) then
+			f( t )
+		end
+	end
 end
 
--- Makes the first entry of _runlist the next live timer: marked entries
+-- Makes the first entry of the heap the next live timer: marked entries
 -- leave the top, an empty heap takes the next bucket. Rebuilds everything
 -- when marked entries outnumber the live ones.
 local function queueTidy()
-	local heap = timer._runlist
 	while true do
 		if heapCount == 0 then
 			if #bucketKeys == 0 then
@@ -330,12 +410,199 @@ local function queueTidy()
 	end
 end
 
+-------------------------------------------------------------------------------
+-- _runlist and _pausedTimers
+
+local function dropRunView()
+	if runView then
+		runView = nil
+		rawset( timer, "_runlist", nil )
+	end
+end
+
+local function dropPausedView()
+	if pausedView then
+		pausedView = nil
+		rawset( timer, "_pausedTimers", nil )
+	end
+end
+
+-- From the latest due to the earliest; of timers due at the same time, the
+-- one that fires first (the one inserted last) stands later.
+local function runlistOrder( a, b )
+	local ta, tb = a._time, b._time
+	if ta ~= tb then
+		return ta > tb
+	end
+	return a._seq < b._seq
+end
+
+local function buildRunView()
+	local view, n = {}, 0
+	forEachLive( function( t )
+		n = n + 1
+		view[n] = t
+	end )
+	table.sort( view, runlistOrder )
+	runView = view
+	rawset( timer, "_runlist", view )
+	return view
+end
+
+-- Of timers due at different times, the earlier one fires first; of timers
+-- due together, the one inserted last.
+local function firingOrder( a, b )
+	local ta, tb = a._time, b._time
+	if ta ~= tb then
+		return ta < tb
+	end
+	return a._seq > b._seq
+end
+
+local function sortRange( list, first, last )
+	if last > first then
+		local part = {}
+		for i = first, last do
+			part[i - first + 1] = list[i]
+		end
+		table.sort( part, firingOrder )
+		for i = first, last do
+			list[i] = part[i - first + 1]
+		end
+	end
+end
+
+-- Timers paused together (pauseAll, a tag) were paused, one after the
+-- other, in the order in which they would have fired; in the slots they
+-- stand in the order they were found.
+local function buildPausedView()
+	local view, n = {}, 0
+	local first, run = 1, nil
+	for i = 1, pausedTop do
+		local t = pausedSlots[i]
+		if t then
+			local r = t._pauseRun
+			if r == nil or r ~= run then
+				sortRange( view, first, n )
+				first, run = n + 1, r
+			end
+			n = n + 1
+			view[n] = t
+		end
+	end
+	sortRange( view, first, n )
+	pausedView = view
+	rawset( timer, "_pausedTimers", view )
+	return view
+end
+
+setmetatable( timer, {
+	__index = function( _, key )
+		if key == "_runlist" then
+			return buildRunView()
+		elseif key == "_pausedTimers" then
+			return buildPausedView()
+		end
+	end,
+} )
+
+-- A timer just added to the queue: it goes last in _runlist when it is due
+-- no later than the last one (being the newest, it fires first on a tie).
+local function runViewAdd( t )
+	local view = runView
+	if view then
+		local n = #view
+		if n == 0 or t._time <= view[n]._time then
+			view[n + 1] = t
+		else
+			dropRunView()
+		end
+	end
+end
+
+-- A timer that left the queue.
+local function runViewRemove( t )
+	local view = runView
+	if view then
+		local n = #view
+		if view[n] == t then
+			view[n] = nil
+		else
+			dropRunView()
+		end
+	end
+end
+
 -- Marks a timer's entry dead.
 local function queueRemove( t )
 	t._inHeap = nil
 	liveCount = liveCount - 1
 	markedCount = markedCount + 1
+	runViewRemove( t )
 	queueTidy()
+end
+
+-- The paused list: a timer is appended when paused and leaves false in its
+-- slot when it goes; the holes are squeezed out once they outnumber the
+-- timers.
+
+local function pausedAdd( t )
+	local i = pausedTop + 1
+	pausedTop = i
+	pausedSlots[i] = t
+	t._pauseIndex = i
+	pausedLive = pausedLive + 1
+	local view = pausedView
+	if view then
+		view[#view + 1] = t
+	end
+end
+
+-- Squeezes out the holes, keeping the order.
+local function pausedCompact()
+	local slots, n = pausedSlots, 0
+	for i = 1, pausedTop do
+		local t = slots[i]
+		if t then
+			n = n + 1
+			slots[n] = t
+			t._pauseIndex = n
+		end
+	end
+	for i = pausedTop, n + 1, -1 do
+		slots[i] = nil
+	end
+	pausedTop = n
+	pausedLive = n
+end
+
+local function pausedRemove( t )
+	local i = t._pauseIndex
+	if not i or pausedSlots[i] ~= t then
+		return
+	end
+	local slots = pausedSlots
+	slots[i] = false
+	t._pauseIndex = nil
+	pausedLive = pausedLive - 1
+	local top = pausedTop
+	while top > 0 and not slots[top] do
+		slots[top] = nil
+		top = top - 1
+	end
+	pausedTop = top
+	if top > 2 * pausedLive + 64 then
+		pausedCompact()
+	end
+	local view = pausedView
+	if view then
+		local n = #view
+		if view[n] == t then
+			view[n] = nil
+		else
+			dropPausedView()
+		end
+	end
 end
 
 -------------------------------------------------------------------------------
@@ -354,38 +621,12 @@ local function checkId( fnName, x )
 	return kind == "string"
 end
 
-local function removeValue( list, value )
-	for i = 1, #list do
-		if list[i] == value then
-			table.remove( list, i )
-			return true
-		end
-	end
-	return false
-end
-
--- Keeps the elements of list for which keep is true, in their order.
-local function filter( list, keep )
-	local n = 0
-	local count = #list
-	for i = 1, count do
-		local v = list[i]
-		if keep( v ) then
-			n = n + 1
-			list[n] = v
-		end
-	end
-	for i = count, n + 1, -1 do
-		list[i] = nil
-	end
-end
-
 -------------------------------------------------------------------------------
 -- Internal functions
 
--- The library keeps listening while re-insertion records wait, even with
--- nothing else waiting: after a listener error interrupted a frame, the next
--- frame must still put those timers back.
+-- The library keeps listening while re-insertion records or pending timers
+-- wait, even with nothing else waiting: after a listener error interrupted a
+-- frame, the next frame must still put those timers back.
 function timer._updateNextTime()
 	local first = heapCount > 0
 	if first then
@@ -393,7 +634,7 @@ function timer._updateNextTime()
 	else
 		timer._nextTime = nil
 	end
-	local wanted = first or reinsertLive > 0
+	local wanted = first or reinsertLive > 0 or pendingCount > 0
 	if wanted ~= listening then
 		listening = wanted
 		if wanted then
@@ -404,14 +645,34 @@ function timer._updateNextTime()
 	end
 end
 
-function timer:_insert( t, time )
-	seq = seq + 1
-	t._seq = seq
+-- Gives the timer the next number and adds it, as queueAdd does (written
+-- out: making a timer is the path games take most); now puts it into the
+-- queue also while the frame's firings run, for a repeating timer that may
+-- fire again in this frame.
+local function insert( t, time, now )
+	local s = seq + 1
+	seq = s
+	t._seq = s
 	t._time = time
 	t._removed = nil
-	queueAdd( t )
+	t._inHeap = true
+	liveCount = liveCount + 1
+	if passing and not now and time <= passTime then
+		local n = pendingCount
+		pending[n + 1], pending[n + 2], pending[n + 3] = t, s, time
+		pendingCount = n + 3
+	else
+		queuePlace( t, s, time )
+	end
+	if runView then
+		runViewAdd( t )
+	end
 	queueTidy()
-	self._updateNextTime()
+	timer._updateNextTime()
+end
+
+function timer:_insert( t, time )
+	insert( t, time, false )
 end
 
 function timer._remove( t )
@@ -455,12 +716,12 @@ end
 -- of the queue as one run, then those of the re-insertion list one by one
 -- from the last record to the first. Linear in the timers waiting.
 local function pauseMatching( matches, now )
-	local paused = timer._pausedTimers
 	pauseRuns = pauseRuns + 1
 	local run = pauseRuns
+	dropRunView()
 	queueFilter( function( t )
 		if matches( t ) and not t._expired and not t._pauseTime then
-			paused[#paused + 1] = t
+			pausedAdd( t )
 			t._pauseTime = now
 			t._pauseRun = run
 			t._inHeap = nil
@@ -472,13 +733,15 @@ local function pauseMatching( matches, now )
 	for i = #reinsertList, 1, -1 do
 		local t = reinsertList[i]
 		if t and matches( t ) and not t._expired and not t._pauseTime then
-			paused[#paused + 1] = t
+			pausedAdd( t )
 			t._pauseTime = now
 			pauseRuns = pauseRuns + 1
 			t._pauseRun = pauseRuns
 			timer._remove( t )
 		end
 	end
+	-- The run went in in the order it was found.
+	dropPausedView()
 	queueTidy()
 	timer._updateNextTime()
 end
@@ -487,8 +750,11 @@ end
 -- as if each were inserted in that order. Linear in the timers waiting and
 -- paused.
 local function resumeMatching( matches, now )
-	local paused = timer._pausedTimers
-	local i = #paused
+	pausedCompact()
+	dropPausedView()
+	dropRunView()
+	local paused = pausedSlots
+	local i = pausedTop
 	while i >= 1 do
 		-- The run that ends at i: timers paused together.
 		local run = paused[i]._pauseRun
@@ -515,6 +781,7 @@ local function resumeMatching( matches, now )
 					t._time = now + ( t._time - t._pauseTime )
 					t._pauseTime = nil
 					t._pauseRun = nil
+					t._pauseIndex = nil
 					t._seq = base + ( t._seq or 0 )
 					if t._removed then
 						t._removed = nil
@@ -527,7 +794,7 @@ local function resumeMatching( matches, now )
 		end
 		i = first - 1
 	end
-	filter( paused, function( t ) return t ~= false end )
+	pausedCompact()
 	queueTidy()
 	timer._updateNextTime()
 end
@@ -573,7 +840,7 @@ function timer.performWithDelay( delay, listener, a3, a4 )
 			_removed = false, _expired = false }
 	end
 
-	timer:_insert( entry, t )
+	insert( entry, t, false )
 	return entry
 end
 
@@ -587,7 +854,7 @@ function timer.cancel( x )
 		-- resume passes over expired timers, so a cancelled one would stay
 		-- in _pausedTimers for good.
 		if x._pauseTime then
-			removeValue( timer._pausedTimers, x )
+			pausedRemove( x )
 		end
 		return left, ( x._iterations or 0 ) + 1
 	end
@@ -602,11 +869,17 @@ function timer.cancel( x )
 	for i = 1, #reinsertList do
 		mark( reinsertList[i] )
 	end
-	local paused = timer._pausedTimers
-	for i = 1, #paused do
-		mark( paused[i] )
+	local slots = pausedSlots
+	for i = 1, pausedTop do
+		local t = slots[i]
+		mark( t )
+		if t and t._expired then
+			slots[i] = false
+			t._pauseIndex = nil
+		end
 	end
-	filter( paused, function( t ) return not t._expired end )
+	pausedCompact()
+	dropPausedView()
 end
 
 function timer.pause( x, fromAll )
@@ -630,8 +903,7 @@ function timer.pause( x, fromAll )
 	end
 
 	local now = getTimer()
-	local pausedList = timer._pausedTimers
-	pausedList[#pausedList + 1] = x
+	pausedAdd( x )
 	x._pauseTime = now
 	pauseRuns = pauseRuns + 1
 	x._pauseRun = pauseRuns
@@ -664,7 +936,7 @@ function timer.resume( x, fromAll )
 	x._time = time
 	x._pauseTime = nil
 	x._pauseRun = nil
-	removeValue( timer._pausedTimers, x )
+	pausedRemove( x )
 	if x._removed then
 		timer:_insert( x, time )
 	end
@@ -694,17 +966,30 @@ function timer.cancelAll()
 	for i = 1, #reinsertList do
 		mark( reinsertList[i] )
 	end
-	local paused = timer._pausedTimers
-	for i = #paused, 1, -1 do
-		mark( paused[i] )
-		paused[i] = nil
+	local slots = pausedSlots
+	for i = pausedTop, 1, -1 do
+		local t = slots[i]
+		if t then
+			mark( t )
+			t._pauseIndex = nil
+		end
+		slots[i] = nil
 	end
+	pausedTop, pausedLive = 0, 0
+	dropPausedView()
 end
 
 function timer:enterFrame( event )
 	-- Timers are normally put back at the end of their frame; any left here
 	-- belong to a frame that a listener's error interrupted, and dropping them
-	-- would lose those timers.
+	-- would lose those timers. (A listener that dispatches enterFrame itself
+	-- gets the same: that inner frame takes what waits and ends the wait.)
+	passing = false
+	if pendingCount > 0 then
+		flushPending()
+		queueTidy()
+		self._updateNextTime()
+	end
 	if #reinsertList > 0 then
 		flushReinsertList()
 	end
@@ -713,16 +998,19 @@ function timer:enterFrame( event )
 		return
 	end
 
-	local runlist = self._runlist
 	local frameTime = event.time
 	local timerEvent
+	passing, passTime = true, frameTime
 
 	while heapCount > 0 and heapTimes[1] <= frameTime do
-		local e = runlist[1]
-		heapPop( runlist )
+		local e = heap[1]
+		heapPop( heap )
 		e._inHeap = nil
 		liveCount = liveCount - 1
 		e._removed = true
+		if runView then
+			runViewRemove( e )
+		end
 		queueTidy()
 		self._updateNextTime()
 
@@ -769,7 +1057,7 @@ function timer:enterFrame( event )
 				elseif e._inFrameIterations and e._delay > 0 then
 					-- A delay of 0 or less would never catch up with the
 					-- frame time; such timers fire once per frame instead.
-					self:_insert( e, time )
+					insert( e, time, true )
 				else
 					appendReinsert( e )
 					if not listening then
@@ -782,11 +1070,17 @@ function timer:enterFrame( event )
 			-- _pausedTimers for ever: resume passes over expired timers.
 			if e._expired and e._pauseTime then
 				e._pauseTime = nil
-				removeValue( self._pausedTimers, e )
+				pausedRemove( e )
 			end
 		end
 	end
 
+	passing = false
+	if pendingCount > 0 then
+		flushPending()
+		queueTidy()
+		self._updateNextTime()
+	end
 	flushReinsertList()
 end
 

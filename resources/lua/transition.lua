@@ -8,7 +8,8 @@
 -- only flagged while the frame runs and leave the list when it ends; since a
 -- flag is set before the callback that might raise, an error in a game's
 -- callback interrupts one frame but loses no tween and never repeats a
--- completion.
+-- completion. A tween in the list carries _listed, so that cancelling it by
+-- its handle needs no walk of the list.
 
 local Library = require "ZolvinLibrary"
 local easing = require "easing"
@@ -144,6 +145,7 @@ function lib._addTween( tween )
 		Runtime:addEventListener( "enterFrame", lib )
 	end
 	tween._instantiatedByTransLib = true
+	tween._listed = true
 	list[#list + 1] = tween
 end
 
@@ -332,6 +334,8 @@ function lib:enterFrame( event )
 		if not ( tween._cancelled or tween._completed ) then
 			n = n + 1
 			list[n] = tween
+		else
+			tween._listed = nil
 		end
 	end
 	for j = #list, n + 1, -1 do
@@ -442,13 +446,19 @@ function lib.resume( reference, all )
 	end
 end
 
+-- A handle's onCancel is called when the tween is still in the list (also
+-- when it completed in this frame): cancelling by handle marks no other
+-- tween, so that one is the only callback a walk of the list would call.
 function lib.cancel( reference, all )
-	local kind
 	if type( reference ) == "table" and reference._instantiatedByTransLib then
 		reference._cancelled = true
-	else
-		kind = referenceKind( reference, all )
+		if reference._listed and reference._onCancel and not reference._cancelTriggered then
+			reference._cancelTriggered = true
+			callListener( reference._onCancel, "onCancel", reference._target )
+		end
+		return
 	end
+	local kind = referenceKind( reference, all )
 	local list = lib._transitionTable
 	for i = 1, #list do
 		local tween = list[i]

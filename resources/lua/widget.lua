@@ -32,6 +32,10 @@ local function removeGroupTree( group )
 end
 
 local function groupRemoveSelf( self )
+	-- The words of the display objects' own removeSelf.
+	if type( self ) ~= "table" then
+		args.raise( "ERROR: table expected. If this is a function call, you might have used '.' instead of ':'" )
+	end
 	removeGroupTree( self )
 	local parent = self.parent
 	if parent and type( parent.remove ) == "function" then
@@ -56,14 +60,49 @@ function widget._self( self, name )
 	return self
 end
 
+-- The colour of setFillColor and setStrokeColor of a control: one to four
+-- numbers, or one table of them (or of `default` and `over` ones).
+function widget._colourArgs( name, ... )
+	local n = select( "#", ... )
+	local c = { ... }
+	if n == 1 and type( c[1] ) == "table" then
+		local problem, at = widget._colourProblem( c[1], true )
+		if problem then
+			args.error( 2, name, ( at ~= "" and ( "colour" .. at .. ": " ) or "" ) .. problem )
+		end
+		return c[1]
+	end
+	for i = 1, math.max( n, 1 ) do
+		local problem = args.numberProblem( c[i] )
+		if problem then
+			args.error( i + 1, name, problem )
+		end
+	end
+	return c
+end
+
+-- A control's touch listener called by the game: a control and an event.
+function widget._touchArgs( self, event )
+	widget._self( self, "touch" )
+	args.check( 2, "touch", event, "table" )
+end
+
 local function widgetRemoveSelf( self )
+	widget._self( self, "removeSelf" )
 	if type( self._finalize ) == "function" then
 		self:_finalize()
 	end
 	self:_removeSelf()
 end
 
+-- The controls' objects made by the constructor under way, removed again
+-- when it fails (nil outside a guarded constructor).
+local building = nil
+
 local function makeWidget( object, options )
+	if building then
+		building[#building + 1] = object
+	end
 	local opt = options or {}
 	object.id = opt.id or "widget*"
 	object.baseDir = opt.baseDir or system.ResourceDirectory
@@ -76,6 +115,7 @@ local function makeWidget( object, options )
 end
 
 function widget._new( options )
+	args.opt( 1, "_new", options, "table" )
 	local group = display.newGroup()
 	makeWidget( group, options )
 	if not isGraphicsV1 then
@@ -85,6 +125,7 @@ function widget._new( options )
 end
 
 function widget._newContainer( options )
+	args.opt( 1, "_newContainer", options, "table" )
 	local container
 	if isGraphicsV1 then
 		container = display._newContainer( display.contentWidth, display.contentHeight )
@@ -95,7 +136,7 @@ function widget._newContainer( options )
 end
 
 function widget._getFrameIndex( theme, frame )
-	if theme and theme.data then
+	if type( theme ) == "table" and type( theme.data ) == "string" then
 		local data = require( theme.data )
 		if type( data.getFrameIndex ) == "function" then
 			return data:getFrameIndex( frame )
@@ -130,6 +171,8 @@ end
 -- made once per image file.
 local sheets = {}
 function widget._themeSheet( options, theme )
+	args.opt( 1, "_themeSheet", options, "table" )
+	args.check( 2, "_themeSheet", theme, "table" )
 	local opt = options or {}
 	if opt.sheet and type( opt.sheet ) ~= "string" then
 		local keyOf = {}
@@ -141,10 +184,22 @@ function widget._themeSheet( options, theme )
 		return opt.sheet, function( name ) return opt[keyOf[name] or name] end
 	end
 	local file = opt.sheet or theme.sheet
-	local data = require( opt.data or theme.data )
+	local dataName = opt.data or theme.data
+	if type( dataName ) ~= "string" then
+		args.error( 2, "_themeSheet", "field 'data': " .. args.expected( "string", dataName ) )
+	end
+	if type( file ) ~= "string" then
+		args.error( 2, "_themeSheet", "field 'sheet': " .. args.expected( "string", file ) )
+	end
+	local data = require( dataName )
 	local sheet = sheets[file]
 	if not sheet then
 		sheet = graphics.newImageSheet( file, system.ResourceDirectory, data:getSheet() )
+		-- A sheet that cannot be read makes no control: said at the game's
+		-- line, after the display library's own warning.
+		if not sheet then
+			args.raise( "widget: the image sheet '" .. file .. "' cannot be loaded" )
+		end
 		sheets[file] = sheet
 	end
 	return sheet, function( name ) return data:getFrameIndex( name ) end
@@ -152,6 +207,8 @@ end
 
 -- The touch event passed to a game's listeners, with the control as target.
 function widget._event( event, target, extra )
+	args.check( 1, "_event", event, "table" )
+	args.opt( 3, "_event", extra, "table" )
 	local e = {}
 	for k, v in pairs( event ) do
 		e[k] = v
@@ -166,6 +223,9 @@ function widget._event( event, target, extra )
 end
 
 function widget._checkRequirements( options, theme, name )
+	args.opt( 1, "_checkRequirements", options, "table" )
+	args.opt( 2, "_checkRequirements", theme, "table" )
+	args.check( 3, "_checkRequirements", name, "string" )
 	if options and ( options.defaultFile or options.overFile ) then
 		return
 	end
@@ -191,19 +251,129 @@ function widget._checkRequirements( options, theme, name )
 	end
 end
 
--- Sizes a game gives must be positive finite numbers; anything else is
--- refused at the game's line before any part is made.
-local sizeKeys = { "width", "height", "radius", "rowHeight", "segmentWidth", "frameWidth", "frameHeight", "handleWidth", "handleHeight", "scrollWidth", "scrollHeight" }
-function widget._checkSizes( options, name )
+-- What is wrong with v as a colour: an array of one to four numbers, as
+-- setFillColor takes them; with pair, also a table of such arrays under
+-- `default` and `over` (the colours of a control at rest and pressed).
+-- Nil when nothing is, else the problem and the path below v it is at.
+local function colourProblem( v, pair )
+	if type( v ) ~= "table" then
+		return args.expected( "table", v ), ""
+	end
+	if pair and ( v.default ~= nil or v.over ~= nil ) then
+		for _, key in ipairs{ "default", "over" } do
+			if v[key] ~= nil then
+				local problem, at = colourProblem( v[key], false )
+				if problem then
+					return problem, "." .. key .. at
+				end
+			end
+		end
+		return nil
+	end
+	local n = #v
+	if n == 0 then
+		return "1 to 4 colour components expected, got 0", ""
+	end
+	for i = 1, n do
+		local problem = args.numberProblem( v[i] )
+		if problem then
+			return problem, "[" .. i .. "]"
+		end
+	end
+	return nil
+end
+widget._colourProblem = colourProblem
+
+-- What is wrong with v as a value of the kind, or nil: a number rule
+-- ("finite", "positive", "size"), "position" (a finite number, or a string
+-- of one), "colour" and "colours" (see above),
+-- "group" (a display group to insert into), or Lua types joined by "|".
+-- Second, the path below v of the part that is wrong.
+local numberRules = { finite = true, positive = true, size = true }
+local function kindProblem( v, kind )
+	if numberRules[kind] then
+		return args.numberProblem( v, kind )
+	elseif kind == "position" then
+		-- Used in sums and given to the display as it is: a numeric string
+		-- reads as its number, as everywhere in Lua.
+		return args.numberProblem( type( v ) == "string" and tonumber( v ) or v, "finite" )
+	elseif kind == "colour" or kind == "colours" then
+		return colourProblem( v, kind == "colours" )
+	elseif kind == "group" then
+		if type( v ) ~= "table" or type( v.insert ) ~= "function" then
+			return args.expected( "display group", v )
+		end
+		return nil
+	end
+	for t in kind:gmatch( "[^|]+" ) do
+		if type( v ) == t then
+			return nil
+		end
+	end
+	return kind:gsub( "|", " or " ) .. " expected, got " .. type( v )
+end
+
+-- Field path of the options of the constructor name: nil, or of the kind;
+-- refused at the game's line otherwise ("field 'columns[2].width': ...").
+function widget._checkField( name, path, v, kind )
+	if v ~= nil then
+		local problem, at = kindProblem( v, kind )
+		if problem then
+			args.error( 1, name, "field '" .. path .. ( at or "" ) .. "': " .. problem )
+		end
+	end
+	return v
+end
+
+-- What the constructors' options take, checked before any part is made:
+-- a value that would fail deep inside a control, or later in a touch or a
+-- frame, is refused at the game's line. Sizes are positive, positions and
+-- other numbers finite; listeners are functions.
+local optionKinds = {
+	x = "position", y = "position", left = "position", top = "position",
+	labelXOffset = "position", labelYOffset = "position",
+	width = "positive", height = "positive", radius = "positive", rowHeight = "positive",
+	segmentWidth = "positive", frameWidth = "positive", frameHeight = "positive",
+	handleWidth = "positive", handleHeight = "positive", scrollWidth = "positive", scrollHeight = "positive",
+	incrementEvery = "positive",
+	strokeWidth = "size", cornerRadius = "size", edgeWidth = "size", magnifyingGlassSize = "size",
+	timerIncrementSpeed = "size", friction = "size",
+	value = "finite", initialValue = "finite", minimumValue = "finite", maximumValue = "finite",
+	stepValue = "finite", changeSpeedAtIncrement = "finite", deltaAngle = "finite", defaultSegment = "finite",
+	frameOn = "finite", frameOff = "finite", startFrame = "finite", defaultFrame = "finite", overFrame = "finite",
+	onPress = "function", onRelease = "function", onEvent = "function", onHold = "function",
+	listener = "function", onRowRender = "function", onRowTouch = "function", onValueSelected = "function",
+	fillColor = "colours", strokeColor = "colours", labelColor = "colours",
+	backgroundColor = "colour", fontColor = "colour", fontColorSelected = "colour",
+	label = "string|number", placeholder = "string|number",
+	labelAlign = "string", orientation = "string", style = "string", shape = "string",
+	-- A button's images: files, or an image sheet (its first frame).
+	defaultFile = "string|userdata", overFile = "string|userdata", data = "string",
+	sheet = "string|userdata", baseDir = "userdata",
+	columns = "table", segments = "table", buttons = "table", parent = "group",
+}
+-- Where a constructor takes an option otherwise: a search field passes its
+-- listener on to its text field, which takes a table listener too.
+local optionOverrides = {
+	newSearchField = { listener = "function|table" },
+}
+
+function widget._checkOptions( options, name )
 	if args.opt( 1, name, options, "table" ) == nil then
 		return
 	end
-	for _, key in ipairs( sizeKeys ) do
-		args.numberField( 1, name, options, key, "positive" )
+	local overrides = optionOverrides[name]
+	for key, kind in pairs( optionKinds ) do
+		local v = options[key]
+		if v ~= nil then
+			widget._checkField( name, key, v, overrides and overrides[key] or kind )
+		end
 	end
 end
 
 function widget._isWithinBounds( object, event )
+	args.check( 1, "_isWithinBounds", object, "table" )
+	args.check( 2, "_isWithinBounds", event, "table" )
 	local bounds = object.contentBounds
 	if type( bounds ) == "table" and type( event.x ) == "number" and type( event.y ) == "number" then
 		return bounds.xMin <= event.x and event.x <= bounds.xMax and bounds.yMin <= event.y and event.y <= bounds.yMax
@@ -212,12 +382,18 @@ function widget._isWithinBounds( object, event )
 end
 
 function widget._convertColorToV1( color )
+	local problem, at = colourProblem( color, false )
+	if problem then
+		args.error( 1, "_convertColorToV1", ( at ~= "" and ( "color" .. at .. ": " ) or "" ) .. problem )
+	end
 	for i = 1, #color do
 		color[i] = color[i] * 255
 	end
 end
 
 function widget._calculatePosition( object, options )
+	args.check( 1, "_calculatePosition", object, "table" )
+	args.check( 2, "_calculatePosition", options, "table" )
 	local x, y = options.x, options.y
 	if x and y then
 		return x, y, x, y
@@ -235,6 +411,7 @@ function widget._calculatePosition( object, options )
 end
 
 function widget._fileExists( name, baseDir )
+	args.check( 1, "_fileExists", name, "string" )
 	return system.pathForFile( name, baseDir or system.ResourceDirectory, true )
 end
 
@@ -242,6 +419,7 @@ function widget._loseFocus()
 end
 
 function widget.setTheme( name )
+	args.check( 1, "setTheme", name, "string" )
 	widget.theme = require( name )
 	widget.themeName = name
 end
@@ -286,14 +464,14 @@ local constructors =
 for name, entry in pairs( constructors ) do
 	local module, key = entry[1], entry[2]
 	widget[name] = function( options )
-		widget._checkSizes( options, name )
+		widget._checkOptions( options, name )
 		local theme = themeEntry( key, options )
 		return require( module ).new( options, theme )
 	end
 end
 
 function widget.newScrollView( options )
-	widget._checkSizes( options, "newScrollView" )
+	widget._checkOptions( options, "newScrollView" )
 	return require( "widget_scrollview" ).new( options )
 end
 
@@ -308,10 +486,21 @@ local function guard( constructor, name )
 		local oldX, oldY = widget._oldAnchorX, widget._oldAnchorY
 		display.setDefault( "anchorX", 0.5 )
 		display.setDefault( "anchorY", 0.5 )
+		local outer = building
+		building = {}
 		local ok, control = pcall( constructor, ... )
+		local made = building
+		building = outer
 		display.setDefault( "anchorX", oldX )
 		display.setDefault( "anchorY", oldY )
 		if not ok then
+			-- Nothing half made stays on the screen.
+			for i = #made, 1, -1 do
+				local object = made[i]
+				if object.parent and type( object._removeSelf ) == "function" then
+					pcall( object._removeSelf, object )
+				end
+			end
 			-- An error found deeper in the library than the checks is
 			-- given the game's line and the constructor's name.
 			local info = debug and debug.getinfo and debug.getinfo( 2, "Sl" )

@@ -133,6 +133,7 @@ function M.new( options, theme )
 	button._look = look
 
 	function button:touch( event )
+		widget._touchArgs( self, event )
 		if not self._isEnabled then
 			return true
 		end
@@ -179,8 +180,7 @@ function M.new( options, theme )
 
 	function button:setFillColor( ... )
 		widget._self( self, "setFillColor" )
-		local c = { ... }
-		if #c == 1 and type( c[1] ) == "table" then c = c[1] end
+		local c = widget._colourArgs( "setFillColor", ... )
 		fillDefault = c.default or c
 		fillOver = c.over or fillDefault
 		if opt.shape then look( self._pressed ) end
@@ -188,14 +188,14 @@ function M.new( options, theme )
 
 	function button:setStrokeColor( ... )
 		widget._self( self, "setStrokeColor" )
-		local c = { ... }
-		if #c == 1 and type( c[1] ) == "table" then c = c[1] end
+		local c = widget._colourArgs( "setStrokeColor", ... )
 		strokeDefault = c.default or c
 		strokeOver = c.over or strokeDefault
 		if opt.shape then look( self._pressed ) end
 	end
 
 	function button:_finalize()
+		widget._self( self, "_finalize" )
 		if self._hasFocus then
 			display.getCurrentStage():setFocus( self, nil )
 		end

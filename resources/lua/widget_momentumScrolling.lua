@@ -7,6 +7,15 @@
 -- _isLocked, _isHorizontalLocked, _isVerticalLocked, _listener, and an
 -- optional _onScroll (self) called whenever the content moved.
 local M = {}
+local args = require( "ZolvinArgs" )
+
+-- The functions here are the views' own; a game that calls one on another
+-- value is answered at its line.
+local function checkView( view, name )
+	if type( view ) ~= "table" or view._view == nil then
+		args.error( 1, name, args.expected( "scroll view", view ) )
+	end
+end
 
 -- Milliseconds between the last move and the lift beyond which a drag ends
 -- without momentum.
@@ -19,6 +28,7 @@ end
 -- The limits of the content position: from 0 down to the visible size less
 -- the content size (0 when the content is smaller).
 local function limits( view )
+	checkView( view, "_limits" )
 	local minX = math.min( 0, view._width - view._scrollWidth )
 	local minY = math.min( 0, view._height - view._scrollHeight )
 	return minX, minY
@@ -26,6 +36,9 @@ end
 M._limits = limits
 
 function M._setPosition( view, x, y )
+	checkView( view, "_setPosition" )
+	args.number( 2, "_setPosition", x, "finite" )
+	args.number( 3, "_setPosition", y, "finite" )
 	view._scrollX, view._scrollY = x, y
 	view._view.x = -view._width / 2 + x
 	view._view.y = -view._height / 2 + y
@@ -41,6 +54,7 @@ local function dispatch( view, event )
 end
 
 local function stopMomentum( view )
+	checkView( view, "_stop" )
 	if view._momentum then
 		Runtime:removeEventListener( "enterFrame", view._momentum )
 		view._momentum = nil
@@ -51,6 +65,7 @@ M._stop = stopMomentum
 -- One frame of motion: move by the velocity (units per millisecond), slow
 -- by friction, pull back into the limits; ends when at rest inside them.
 local function startMomentum( view )
+	checkView( view, "_startMomentum" )
 	stopMomentum( view )
 	local last = now()
 	view._momentum = function()
@@ -99,6 +114,8 @@ M._startMomentum = startMomentum
 
 -- The touch handling of a view's background: began, moved, ended.
 function M._touch( view, event )
+	checkView( view, "_touch" )
+	args.check( 2, "_touch", event, "table" )
 	local phase = event.phase
 	if view._isLocked then
 		return false
@@ -146,6 +163,7 @@ end
 -- The scroll bar: a thin bar along the right edge whose length and place
 -- show the visible part of the content.
 function M.createScrollBar( view, options )
+	checkView( view, "createScrollBar" )
 	local widget = require( "widget" )
 	local theme = widget.theme and widget.theme.scrollBar
 	if not theme or view._hideScrollBar then
@@ -170,6 +188,7 @@ function M.createScrollBar( view, options )
 end
 
 function M._updateScrollBar( view )
+	checkView( view, "_updateScrollBar" )
 	local bar = view._scrollBar
 	if not bar then return end
 	local h, total = view._height, math.max( view._scrollHeight, 1 )

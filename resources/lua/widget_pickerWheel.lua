@@ -19,6 +19,16 @@ function M.new( options, theme )
 	local opt = options or {}
 	widget._checkRequirements( opt, theme, "widget.newPickerWheel" )
 	theme = theme or {}
+	-- Each column is checked before any is made.
+	for ci, c in ipairs( opt.columns or {} ) do
+		local at = "columns[" .. ci .. "]"
+		widget._checkField( "newPickerWheel", at, c, "table" )
+		widget._checkField( "newPickerWheel", at .. ".width", c.width, "positive" )
+		widget._checkField( "newPickerWheel", at .. ".labels", c.labels, "table" )
+		widget._checkField( "newPickerWheel", at .. ".startIndex", c.startIndex, "finite" )
+		widget._checkField( "newPickerWheel", at .. ".align", c.align, "string" )
+	end
+
 	local picker = widget._new( { id = opt.id or "widget_pickerWheel", baseDir = opt.baseDir, widgetType = "pickerWheel" } )
 	local sheet, frame = widget._themeSheet( opt, theme )
 	local width = opt.width or theme.width or 296
@@ -125,6 +135,7 @@ function M.new( options, theme )
 
 	local active
 	function picker:touch( event )
+		widget._touchArgs( self, event )
 		local phase = event.phase
 		if phase == "began" then
 			for ci, column in ipairs( columns ) do
@@ -165,6 +176,7 @@ function M.new( options, theme )
 	picker:addEventListener( "touch", picker )
 
 	function picker:_finalize()
+		widget._self( self, "_finalize" )
 		for _, column in ipairs( columns ) do transition.cancel( column.content ) end
 		if self._hasFocus then display.getCurrentStage():setFocus( self, nil ) end
 	end

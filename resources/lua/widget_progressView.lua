@@ -73,6 +73,7 @@ function M.new( options, theme )
 	end
 
 	function view:_finalize()
+		widget._self( self, "_finalize" )
 		transition.cancel( fill.middle ); transition.cancel( fill.right )
 	end
 

@@ -51,15 +51,36 @@ function M.new( options )
 		momentum._updateScrollBar( view )
 	end
 
+	-- As a group's insert and remove: ( [index,] object ) and ( index or
+	-- object ). The group's own reports name the game's line too (called
+	-- here as the methods they are, so that they name them).
+	local function insert( group, ... )
+		return group:insert( ... )
+	end
+	local function remove( group, ... )
+		return group:remove( ... )
+	end
+
 	function view:insert( a, b )
 		widget._self( self, "insert" )
-		if b then content:insert( a, b ) else content:insert( a ) end
+		if b ~= nil and type( a ) == "number" then
+			args.check( 3, "insert", b, "table", "display object" )
+			args.results( pcall( insert, content, a, b ) )
+		else
+			args.check( 2, "insert", a, "table", "display object" )
+			if b ~= nil then
+				args.results( pcall( insert, content, a, b ) )
+			else
+				args.results( pcall( insert, content, a ) )
+			end
+		end
 		fit()
 	end
 
 	function view:remove( object )
 		widget._self( self, "remove" )
-		content:remove( object )
+		args.check( 2, "remove", object, "number|table", "number or display object" )
+		args.results( pcall( remove, content, object ) )
 		fit()
 	end
 
@@ -161,6 +182,13 @@ function M.new( options )
 	-- The drag counts from where the finger first landed.
 	function view:takeFocus( event )
 		widget._self( self, "takeFocus" )
+		args.check( 2, "takeFocus", event, "table" )
+		for _, key in ipairs{ "x", "y" } do
+			local problem = args.numberProblem( event[key], "finite" )
+			if problem then
+				args.error( 2, "takeFocus", "field '" .. key .. "': " .. problem )
+			end
+		end
 		local e = {}
 		for k, v in pairs( event ) do e[k] = v end
 		e.phase = "began"
@@ -172,11 +200,13 @@ function M.new( options )
 	end
 
 	function view:touch( event )
+		widget._touchArgs( self, event )
 		return momentum._touch( self, event )
 	end
 	view:addEventListener( "touch", view )
 
 	function view:_finalize()
+		widget._self( self, "_finalize" )
 		momentum._stop( self )
 		if self._hasFocus then display.getCurrentStage():setFocus( self, nil ) end
 	end

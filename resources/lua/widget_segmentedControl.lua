@@ -10,13 +10,21 @@ function M.new( options, theme )
 	local opt = options or {}
 	widget._checkRequirements( opt, theme, "widget.newSegmentedControl" )
 	theme = theme or {}
-	local control = widget._new( { id = opt.id or "widget_segmentedControl", baseDir = opt.baseDir, widgetType = "segmentedControl" } )
-	local sheet, frame = widget._themeSheet( opt, theme )
+	-- The segments are checked before any part is made.
 	local labels = opt.segments or { "One", "Two" }
 	local n = #labels
 	if n == 0 then
 		error( "widget.newSegmentedControl: segments must name at least one segment", widget._callerLevel( 2 ) )
 	end
+	for i = 1, n do
+		if labels[i] == nil then
+			args.error( 1, "newSegmentedControl", "field 'segments[" .. i .. "]': string or number expected, got nil" )
+		end
+		widget._checkField( "newSegmentedControl", "segments[" .. i .. "]", labels[i], "string|number" )
+	end
+
+	local control = widget._new( { id = opt.id or "widget_segmentedControl", baseDir = opt.baseDir, widgetType = "segmentedControl" } )
+	local sheet, frame = widget._themeSheet( opt, theme )
 	local sw = opt.segmentWidth or theme.segmentWidth or 70
 	local fw = theme.frameWidth or 10
 	local h = opt.height or theme.frameHeight or 30
@@ -80,6 +88,7 @@ function M.new( options, theme )
 	control:setActiveSegment( opt.defaultSegment or 1 )
 
 	function control:touch( event )
+		widget._touchArgs( self, event )
 		if event.phase == "began" then
 			local b = self.contentBounds
 			local i = math.floor( ( event.x - b.xMin ) / math.max( b.xMax - b.xMin, 1 ) * n ) + 1

@@ -62,6 +62,7 @@ function M.new( options, theme )
 	end
 
 	function slider:touch( event )
+		widget._touchArgs( self, event )
 		local phase = event.phase
 		if phase == "began" then
 			display.getCurrentStage():setFocus( self, event.id )
@@ -90,6 +91,7 @@ function M.new( options, theme )
 	slider:addEventListener( "touch", slider )
 
 	function slider:_finalize()
+		widget._self( self, "_finalize" )
 		if self._hasFocus then display.getCurrentStage():setFocus( self, nil ) end
 	end
 

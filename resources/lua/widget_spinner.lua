@@ -46,6 +46,7 @@ function M.new( options, theme )
 	end
 
 	function spinner:_finalize()
+		widget._self( self, "_finalize" )
 		self:stop()
 	end
 

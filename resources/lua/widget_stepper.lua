@@ -90,6 +90,7 @@ function M.new( options, theme )
 	end
 
 	function stepper:touch( event )
+		widget._touchArgs( self, event )
 		local phase = event.phase
 		if phase == "began" then
 			local b = parts.minus.contentBounds
@@ -119,6 +120,7 @@ function M.new( options, theme )
 	stepper:addEventListener( "touch", stepper )
 
 	function stepper:_finalize()
+		widget._self( self, "_finalize" )
 		stopHold()
 		if self._hasFocus then display.getCurrentStage():setFocus( self, nil ) end
 	end

@@ -75,6 +75,7 @@ function M.new( options, theme )
 	switch._show = function( self, animated ) show( animated ) end
 
 	function switch:touch( event )
+		widget._touchArgs( self, event )
 		local phase = event.phase
 		if phase == "began" then
 			display.getCurrentStage():setFocus( self, event.id )
@@ -103,6 +104,7 @@ function M.new( options, theme )
 	switch:addEventListener( "touch", switch )
 
 	function switch:_finalize()
+		widget._self( self, "_finalize" )
 		if handle then transition.cancel( handle ) end
 		if self._hasFocus then display.getCurrentStage():setFocus( self, nil ) end
 	end

@@ -10,6 +10,20 @@ function M.new( options, theme )
 	local opt = options or {}
 	widget._checkRequirements( opt, theme, "widget.newTabBar" )
 	theme = theme or {}
+	-- Each button is checked before any is made.
+	for i, button in ipairs( opt.buttons or {} ) do
+		local at = "buttons[" .. i .. "]"
+		widget._checkField( "newTabBar", at, button, "table" )
+		widget._checkField( "newTabBar", at .. ".label", button.label, "string|number" )
+		widget._checkField( "newTabBar", at .. ".defaultFile", button.defaultFile, "string|userdata" )
+		widget._checkField( "newTabBar", at .. ".overFile", button.overFile, "string|userdata" )
+		widget._checkField( "newTabBar", at .. ".baseDir", button.baseDir, "userdata" )
+		widget._checkField( "newTabBar", at .. ".width", button.width, "positive" )
+		widget._checkField( "newTabBar", at .. ".height", button.height, "positive" )
+		widget._checkField( "newTabBar", at .. ".labelColor", button.labelColor, "colours" )
+		widget._checkField( "newTabBar", at .. ".onPress", button.onPress, "function" )
+	end
+
 	local bar = widget._new( { id = opt.id or "widget_tabBar", baseDir = opt.baseDir, widgetType = "tabBar" } )
 	local sheet, frame = widget._themeSheet( opt, theme )
 	local width = opt.width or display.contentWidth
@@ -93,6 +107,7 @@ function M.new( options, theme )
 	end
 
 	function bar:touch( event )
+		widget._touchArgs( self, event )
 		if event.phase == "began" and #self._tabs > 0 then
 			local b = self.contentBounds
 			local i = math.floor( ( event.x - b.xMin ) / math.max( b.xMax - b.xMin, 1 ) * #self._tabs ) + 1

@@ -158,12 +158,24 @@ function M.new( options, theme )
 	momentum._setPosition( view, 0, 0 )
 	momentum.createScrollBar( view, opt )
 
+	-- A row's colour: a table of one to four numbers (or, for rowColor, of
+	-- default and over ones).
+	local function rowColourField( name, params, key, kind )
+		local v = params[key]
+		if v ~= nil then
+			local problem, at = widget._colourProblem( v, kind == "colours" )
+			if problem then
+				args.error( 2, name, "field '" .. key .. at .. "': " .. problem )
+			end
+		end
+	end
+
 	function view:insertRow( params )
 		widget._self( self, "insertRow" )
 		if args.opt( 2, "insertRow", params, "table" ) then
 			args.numberField( 2, "insertRow", params, "rowHeight", "positive" )
-			args.field( 2, "insertRow", params, "rowColor", "table" )
-			args.field( 2, "insertRow", params, "lineColor", "table" )
+			rowColourField( "insertRow", params, "rowColor", "colours" )
+			rowColourField( "insertRow", params, "lineColor", "colour" )
 		end
 		params = params or {}
 		local rc = params.rowColor or defaultRow
@@ -255,7 +267,7 @@ function M.new( options, theme )
 		widget._self( self, "setRowColor" )
 		args.check( 2, "setRowColor", params, "table" )
 		args.numberField( 2, "setRowColor", params, "index", "finite" )
-		args.field( 2, "setRowColor", params, "rowColor", "table" )
+		rowColourField( "setRowColor", params, "rowColor", "colours" )
 		local r = rows[params.index or 0]
 		if r then
 			local rc = params.rowColor or defaultRow
@@ -322,6 +334,7 @@ function M.new( options, theme )
 	-- the touch to scrolling.
 	local pressed, dragged
 	function view:touch( event )
+		widget._touchArgs( self, event )
 		local phase = event.phase
 		if phase == "began" then
 			pressed, dragged = nil, false
@@ -378,6 +391,7 @@ function M.new( options, theme )
 	view:addEventListener( "touch", view )
 
 	function view:_finalize()
+		widget._self( self, "_finalize" )
 		momentum._stop( self )
 		if self._hasFocus then display.getCurrentStage():setFocus( self, nil ) end
 	end

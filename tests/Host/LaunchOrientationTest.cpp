@@ -3,6 +3,8 @@
 // from its build.settings: it shapes the window and the surface, and it is
 // what the game reads and the first orientation it turns from.
 #include "HostFixture.h"
+#include "ProcessHelpers.h"
+#include "tests/Support/PngPixels.h"
 
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitScreen.h"
@@ -168,4 +170,57 @@ TEST_F(LaunchOrientationTest, AFixedWindowSizeStaysWhatever)
     Launch(game.Path(), 0.0, false); // the screen as configured here
     EXPECT_EQ("960x640", Window());
     EXPECT_EQ("480x320 landscapeRight landscapeRight", Report());
+}
+
+// The player's window (here its off-screen picture) for each content size
+// of config.lua and launch orientation of build.settings: a landscape game
+// has the long side across however config.lua names its sizes; a portrait
+// one has the sizes as configured; --size holds.
+TEST(LaunchOrientationPlayer, TheWindowHasTheLaunchOrientationsShape)
+{
+    struct Case
+    {
+        const char* content;     // width x height of config.lua; null: no config.lua
+        const char* orientation; // build.settings' default; null: none
+        const char* options;
+        int width, height;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, "", 320, 480 },
+        { nullptr, "landscapeRight", "", 480, 320 },
+        { "320, height = 480", nullptr, "", 320, 480 },
+        { "320, height = 480", "landscapeLeft", "", 480, 320 },
+        { "480, height = 320", "landscapeRight", "", 480, 320 },
+        { "1440, height = 960", "landscapeRight", "", 1440, 960 },
+        { "960, height = 1440", "landscapeLeft", "", 1440, 960 },
+        { "1440, height = 960", nullptr, "", 1440, 960 },
+        { "1440, height = 960", "portrait", "", 1440, 960 },
+        { "960, height = 1440", "portrait", "", 960, 1440 },
+        { "1440, height = 960", "landscapeRight", "--size 300x400", 300, 400 },
+    };
+    for (const Case& c : cases)
+    {
+        const std::string what = std::string(c.content ? c.content : "no config") + " / " +
+                                 (c.orientation ? c.orientation : "no orientation") + " " + c.options;
+        SCOPED_TRACE(what);
+        GameFolder game;
+        game.Write("main.lua", "print( 'CONTENT', display.contentWidth, display.contentHeight )\n");
+        if (c.content)
+        {
+            game.Write("config.lua", std::string("application = { content = { width = ") + c.content + " } }\n");
+        }
+        if (c.orientation)
+        {
+            game.Write("build.settings",
+                       std::string("settings = { orientation = { default = '") + c.orientation + "' } }\n");
+        }
+        const std::string shot = game.Path() + "/shot.png";
+        const RunResult r =
+            RunZolvin("--headless --frames 1 " + std::string(c.options) + " --screenshot " + shot + " " + game.Path());
+        ASSERT_EQ(0, r.status) << r.output;
+        Kel::Test::PngPixels png;
+        ASSERT_TRUE(png.Read(shot));
+        EXPECT_EQ(c.width, png.width);
+        EXPECT_EQ(c.height, png.height);
+    }
 }

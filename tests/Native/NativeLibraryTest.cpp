@@ -73,9 +73,9 @@ TEST(NativeLibrary, BadArgumentsGiveTheirErrorsWarningsAndFallbacks)
         { "return select('#', native.newMapView(0, 0, 10, 10))", "0" },
         { "return select('#', native.newWebView(0, 0, 10, 10))", "0" },
         { "return select('#', native.newVideo(0, 0, 10, -10))", "0" },
-        { "return pcall(native.newTextField, 0/0, 0, 10, 10)", "false bad argument #1 to 'newTextField' (finite number expected, got nan)" },
-        { "return pcall(native.newTextField, 0, 1/0, 10, 10)", "false bad argument #2 to 'newTextField' (finite number expected, got inf)" },
-        { "return pcall(native.newTextField, 'left', 0, 10, 10)", "false bad argument #1 to 'newTextField' (number expected, got string)" },
+        { "return pcall(native.newTextField, 0/0, 0, 10, 10)", "false test.lua:1: bad argument #1 to 'newTextField' (finite number expected, got nan)" },
+        { "return pcall(native.newTextField, 0, 1/0, 10, 10)", "false test.lua:1: bad argument #2 to 'newTextField' (finite number expected, got inf)" },
+        { "return pcall(native.newTextField, 'left', 0, 10, 10)", "false test.lua:1: bad argument #1 to 'newTextField' (number expected, got string)" },
         // A number that is no size asks for the standard size.
         { "local ok, f = pcall(native.newFont, native.systemFont, 0/0) return ok, type(f)", "true userdata" },
         { "return select('#', native.newFont({}, 'big'))", "1" },

@@ -235,9 +235,15 @@ TEST(CollisionEvents, TheContactObjectSwitchesContactsOffAndGoesStaleAfterItsEve
     EXPECT_EQ("true true", g.Results("kept.friction = 1 kept.isEnabled = false\n"
                                       "return kept.isTouching == nil and kept.friction == nil,\n"
                                       "       kept.isEnabled == nil and kept.foo == nil"));
-    // The metamethods check their arguments.
+    // The metamethods check their arguments; a stale contact answers
+    // nothing whatever the key (it once raised for a key that is no
+    // string), while a live one refuses such a key.
     EXPECT_TRUE(Contains(g.Results("return getmetatable(kept).__index({}, 'friction')"), "physics.contact expected"));
-    EXPECT_TRUE(Contains(g.Results("return kept[{}]"), "string expected"));
+    EXPECT_EQ("nil", g.Results("kept[{}] = 1 return kept[{}]"));
+    g.Run("box.isAwake = true Runtime:addEventListener('preCollision', function(e)\n"
+          "  liveKey = liveKey or select(2, pcall(function() return e.contact[{}] end)) end)");
+    g.RunFrames(1);
+    EXPECT_TRUE(Contains(g.Eval("liveKey"), "string expected")) << g.Eval("liveKey");
     // A non-finite write is refused with a warning.
     g.Run("box.isAwake = true Runtime:addEventListener('preCollision', function(e)\n"
           "  e.contact.friction = 0/0 nanFriction = e.contact.friction end)");

@@ -90,7 +90,8 @@ TEST(ParticleDynamics, WaterInAClosedTankStaysInAndIsDensestAtTheBottom)
 TEST(ParticleDynamics, MomentumIsKeptByEveryPairBehaviourInZeroGravity)
 {
     const char* const flags[] = { "'water'", "'viscous'", "'tensile'", "'spring'", "'elastic'", "'powder'",
-                                  "'repulsive'", "{ 'viscous', 'colorMixing' }" };
+                                  "'repulsive'", "{ 'viscous', 'colorMixing' }", "{ 'spring', 'reactive' }",
+                                  "{ 'elastic', 'reactive' }" };
     for (const char* flag : flags)
     {
         ParticleGame g("radius = 3", std::string("physics.setGravity(0, 0)\n"

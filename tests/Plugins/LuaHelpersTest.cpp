@@ -205,7 +205,7 @@ TEST_F(ZolvinLua, ProtectedCallsReportOnceAndLeaveSignalDispositionsAlone)
 
     const struct { const char* chunk; int status; const char* logged; } cases[] = {
         { "error( 'boom' )", LUA_ERRRUN, "ERROR: Runtime error: " },                  // the handler reports
-        { "error( {} )", LUA_ERRRUN, "" },                                           // passed through, unreported
+        { "error( {} )", LUA_ERRRUN, "ERROR: Runtime error: (error object is a table value)\n" }, // described
         { "local t = {} for i = 1, 1e9 do t[i] = i end", LUA_ERRMEM, "ERROR: Out of Memory error: not enough memory\n" },
     };
     for (const auto& c : cases)

@@ -190,8 +190,9 @@ TEST(PluginGame, LoadersFindLinkedOpenersYieldToPreloadAndReportMissingPluginsEx
     // Every loader's text, in the order of package.loaders: the archive
     // (which adds its text without a line break of its own), preload, Lua's
     // path and cpath loaders, the symbol loader, the plugins folder.
+    // Raised at the game's line (the pcall's), as require reports in a game.
     const std::string missing =
-        "missing<module 'plugin.missing' not found:"
+        "missing<main.lu:18: module 'plugin.missing' not found:"
         "resource (plugin.missing.lu) does not exist in archive"
         "\n\tno field package.preload['plugin.missing']"
         "\n\tno file '" + dir + "/zolvin-plugins/plugin/missing.lua'"
@@ -245,13 +246,15 @@ TEST(PluginGame, BuiltInProviderLibrariesOpenWithStubsAndReportMissingProviders)
     EXPECT_TRUE(Has(out, "WARNING: The 'ads' library is not available on this platform.")) << out;
     EXPECT_TRUE(Has(out, "WARNING: The 'analytics' library is not available on this platform.")) << out;
     EXPECT_TRUE(Has(out, "WARNING: The 'gameNetwork' library is not available on this platform.")) << out;
-    EXPECT_TRUE(Has(out, "ads.init\tfalse\tERROR: Could not load provider (admob) due to the following reason: "
-                         "module 'ZolvinProvider.ads.admob' not found:")) << out;
+    // The provider's report names the game's line (the line of the pcall).
+    EXPECT_TRUE(Has(out, "ads.init\tfalse\t" + game.Path() + "/main.lua:12: ERROR: Could not load provider (admob) due to "
+                         "the following reason: module 'ZolvinProvider.ads.admob' not found:")) << out;
     EXPECT_TRUE(Has(out, "\n\tno file '" + game.Path() + "/plugins/Zolvin_ZolvinProvider_ads_admob.so'.")) << out;
-    EXPECT_TRUE(Has(out, "gameNetwork.init\tfalse\tERROR: Could not load provider (zolvin) due to the following reason: "
-                         "module 'ZolvinProvider.gameNetwork.zolvin' not found:")) << out;
+    EXPECT_TRUE(Has(out, "gameNetwork.init\tfalse\t" + game.Path() + "/main.lua:13: ERROR: Could not load provider (zolvin) "
+                         "due to the following reason: module 'ZolvinProvider.gameNetwork.zolvin' not found:")) << out;
     EXPECT_TRUE(Has(out, "WARNING: gameNetwork.init() expects first parameter to be a string for the providerName.")) << out;
     EXPECT_TRUE(Has(out, "gameNetwork.init number\tfalse")) << out;
-    EXPECT_TRUE(Has(out, "analytics.init\tfalse\tERROR: Could not load provider (flurry)")) << out;
+    EXPECT_TRUE(Has(out, "analytics.init\tfalse\t" + game.Path() + "/main.lua:15: ERROR: Could not load provider (flurry)"))
+        << out;
     EXPECT_TRUE(Has(out, "same provider\tfalse")) << out;
 }

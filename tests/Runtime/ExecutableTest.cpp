@@ -67,6 +67,8 @@ TEST(Zolvin, WithoutExitOnErrorALuaErrorIsReportedAndTheGameGoesOn)
             if e.frame == 4 then print( "still running" ) end
         end )
     )");
+    // No alert waits for its button (the host's alert tests show that one).
+    game.Write("config.lua", "application = { showRuntimeErrors = false }\n");
     const RunResult r = RunZolvin("--headless --frames 10 " + game.Path());
     EXPECT_EQ(0, r.status) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("boom")) << r.output;

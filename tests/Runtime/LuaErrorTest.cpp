@@ -2,6 +2,7 @@
 // calls, with the configuration's error settings; and the ways the process
 // may end because of them.
 #include "tests/Support/HeadlessGame.h"
+#include "tests/Support/RunZolvin.h"
 
 #include "Events/KeyEvent.h"
 #include "Events/ResizeEvent.h"
@@ -80,6 +81,91 @@ TEST(LuaErrors, ErrorInMainIsLoggedDispatchedOnceAndAlerted)
     EXPECT_NE(std::string::npos, text.find("ERROR: Runtime error: " + messages[0] + "\nstack traceback:\n")) << text;
     EXPECT_EQ(1, h.Platform().GetErrorNotificationCount());
     EXPECT_EQ(0, h.Platform().GetRuntimeDepth());
+}
+
+// An error value that is no string (error({}), error(nil), error(print)) is
+// an error all the same: wherever the engine catches it (the main chunk, a
+// Runtime listener, a timer, an object's listener) it is logged, dispatched
+// as unhandledError with Lua's description of the value, and alerted.
+TEST(LuaErrors, ErrorValuesThatAreNoStringAreReportedLikeAnyOther)
+{
+    const struct { const char* value; const char* type; } cases[] = {
+        { "{}", "table" }, { "nil", "nil" }, { "print", "function" }, { "true", "boolean" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        HeadlessGame h;
+        h.Write("main.lua", std::string(kReportErrors) + "local value = " + c.value + R"(
+            Runtime:addEventListener("enterFrame", function(e) if e.frame == 1 then error(value) end end)
+            timer.performWithDelay(40, function() error(value) end)
+            local r = display.newRect(0, 0, 10, 10)
+            r:addEventListener("finalize", function() error(value) end)
+            r:removeSelf()
+            error(value)
+        )");
+        LogCapture log;
+        h.Start();
+        h.RunFrames(3);
+        const std::string text = log.Text();
+        const std::string described = std::string("(error object is a ") + c.type + " value)";
+
+        // main (line 13), the frame listener (8), the timer (9), the
+        // object's finalize listener (11): each once.
+        const auto messages = Matching(h.Recorded(), "E:");
+        EXPECT_EQ(4u, messages.size()) << Join(h.Recorded());
+        for (const std::string& m : messages)
+        {
+            EXPECT_EQ(described, m);
+        }
+        const auto traces = Matching(h.Recorded(), "T:");
+        ASSERT_EQ(4u, traces.size());
+        for (const char* line : { "main.lua:13:", "main.lua:8:", "main.lua:9:", "main.lua:11:" })
+        {
+            EXPECT_EQ(1, std::count_if(traces.begin(), traces.end(), [&](const std::string& t) {
+                          return 0 == t.find("\nstack traceback:\n") && std::string::npos != t.find(line);
+                      })) << line << "\n" << Join(traces);
+        }
+        EXPECT_EQ(4u, Count(text, "ERROR: Runtime error: " + described + "\nstack traceback:\n")) << text;
+        EXPECT_EQ(4, h.Platform().GetErrorNotificationCount());
+        EXPECT_EQ(0, lua_gettop(h.Runtime().L()));
+    }
+}
+
+// The same through the player, as a game's author meets it: the log line,
+// the unhandledError event, and with exitOnError the failure status.
+TEST(LuaErrors, ErrorValuesThatAreNoStringInThePlayer)
+{
+    const struct { const char* value; const char* type; } cases[] = {
+        { "{}", "table" }, { "nil", "nil" }, { "print", "function" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        GameFolder game;
+        game.Write("main.lua", std::string("local value = ") + c.value + R"(
+            Runtime:addEventListener("unhandledError", function(e) print("HEARD<" .. e.errorMessage .. ">") end)
+            Runtime:addEventListener("enterFrame", function(e)
+                if e.frame == 1 then error(value) end
+                if e.frame == 3 then print("RUNS ON") end
+            end)
+            error(value)
+        )");
+        const std::string described = std::string("(error object is a ") + c.type + " value)";
+        const RunResult r = RunZolvin("--headless --frames 5 " + game.Path());
+        EXPECT_EQ(0, r.status) << r.output;
+        EXPECT_EQ(2u, Count(r.output, "ERROR: Runtime error: " + described)) << r.output;
+        EXPECT_EQ(2u, Count(r.output, "HEARD<" + described + ">")) << r.output;
+        EXPECT_NE(std::string::npos, r.output.find("RUNS ON")) << r.output;
+
+        game.Write("config.lua", "application = { content = { exitOnError = true } }\n");
+        const RunResult exits = RunZolvin("--headless --frames 5 " + game.Path());
+        EXPECT_EQ(1, exits.status) << exits.output;
+        EXPECT_NE(std::string::npos, exits.output.find("ERROR: Runtime error: " + described)) << exits.output;
+        EXPECT_NE(std::string::npos, exits.output.find("HEARD<" + described + ">")) << exits.output;
+        EXPECT_NE(std::string::npos, exits.output.find("Exiting Application due to trapped Lua script error.")) << exits.output;
+        EXPECT_EQ(std::string::npos, exits.output.find("RUNS ON")) << exits.output;
+    }
 }
 
 TEST(LuaErrors, AGameWithoutDebugTracebackStillHearsOfItsErrors)

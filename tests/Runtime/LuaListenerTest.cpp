@@ -107,6 +107,111 @@ TEST_F(LuaListeners, RegistrationBookkeeping)
               "main.lua:18: addEventListener: listener cannot be nil: nil, nil false", r);
 }
 
+// Changes to the listeners during a dispatch, on each kind of dispatcher: a
+// listener is called at its turn exactly when it is still registered then
+// (also as a second copy, or after it was removed and added back), never
+// when none of its copies is left; registrations of the same listener for
+// another event or on another object stay apart.
+TEST_F(LuaListeners, ADispatchCallsTheListenersStillRegisteredAtTheirTurn)
+{
+    h.Write("main.lua", "");
+    h.Start();
+    EXPECT_TRUE(h.Run(R"lua(
+        local kinds = {
+            Runtime = function() return Runtime end,
+            newEventDispatcher = function() return system.newEventDispatcher() end,
+            ["display object"] = function() return display.newRect(0, 0, 10, 10) end,
+        }
+        -- Each case gets the dispatcher d, a log function and a name for
+        -- its event; it adds its listeners and returns what two dispatches
+        -- must call.
+        local cases = {
+            { "a copy removed by itself; the other copy still runs", function(d, log, name)
+                local f, removed
+                f = function()
+                    log("f")
+                    if not removed then removed = d:removeEventListener(name, f) end
+                end
+                d:addEventListener(name, f)
+                d:addEventListener(name, f)
+                return "f f | f"
+            end },
+            { "both copies removed before their turn", function(d, log, name)
+                local f = function() log("f") end
+                d:addEventListener(name, function()
+                    log("first")
+                    d:removeEventListener(name, f)
+                    d:removeEventListener(name, f)
+                end)
+                d:addEventListener(name, f)
+                d:addEventListener(name, f)
+                return "first | first"
+            end },
+            { "removed and added back before its turn", function(d, log, name)
+                local g = function() log("g") end
+                local once = true
+                d:addEventListener(name, function()
+                    log("first")
+                    if once then
+                        once = false
+                        d:removeEventListener(name, g)
+                        d:addEventListener(name, g)
+                    end
+                end)
+                d:addEventListener(name, g)
+                d:addEventListener(name, function() log("last") end)
+                return "first g last | first last g"
+            end },
+            { "a table listener removed before its turn", function(d, log, name)
+                local t = { [name] = function() log("t") end }
+                d:addEventListener(name, function() log("f") d:removeEventListener(name, t) end)
+                d:addEventListener(name, t)
+                return "f | f"
+            end },
+            { "the same listener for another event", function(d, log, name)
+                local f = function() log("f") end
+                d:addEventListener(name, function() log("first") d:removeEventListener(name .. "Other", f) end)
+                d:addEventListener(name, f)
+                d:addEventListener(name .. "Other", f)
+                return "first f | first f"
+            end },
+            { "the same listener on another object", function(d, log, name)
+                local other = system.newEventDispatcher()
+                local f = function() log("f") end
+                other:addEventListener(name, f)
+                d:addEventListener(name, function() log("first") other:removeEventListener(name, f) end)
+                d:addEventListener(name, f)
+                return "first f | first f"
+            end },
+            { "a listener that is not registered", function(d, log, name)
+                local f = function() log("f") end
+                local stranger = function() end
+                d:addEventListener(name, function()
+                    log(tostring(d:removeEventListener(name, stranger)) .. " " .. tostring(d:hasEventListener(name, stranger)))
+                end)
+                d:addEventListener(name, f)
+                return "nil false f | nil false f"
+            end },
+        }
+        local failures = {}
+        for kind, make in pairs(kinds) do
+            for i, c in ipairs(cases) do
+                local d, calls = make(), {}
+                local name = "custom" .. i
+                local expected = c[2](d, function(s) calls[#calls + 1] = s end, name)
+                d:dispatchEvent{ name = name }
+                calls[#calls + 1] = "|"
+                d:dispatchEvent{ name = name }
+                local got = table.concat(calls, " ")
+                if got ~= expected then
+                    failures[#failures + 1] = kind .. ", " .. c[1] .. ": expected '" .. expected .. "', got '" .. got .. "'"
+                end
+            end
+        end
+        expectEq(table.concat(failures, "\n"), "", "dispatches")
+    )lua"));
+}
+
 TEST_F(LuaListeners, EventSourcesAndCollisionKindsStartAndStopOnce)
 {
     std::string r = RunMain(R"(

@@ -1,7 +1,8 @@
 // zolvin: runs a game.
 //
 //   zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]
-//          [--events FILE] [--camera test|DEVICE] [--startup-time] GAME
+//          [--events FILE] [--camera test|DEVICE] [--url URL]
+//          [--startup-time] GAME
 //
 // GAME is a game folder with main.lua (plain files) or a bundle folder with
 // resource.zolvin-archive (and, for either, an optional Info.plist and
@@ -27,6 +28,8 @@
 // --camera picks what camera fills show: "test" a test source of numbered
 // frames, else a V4L2 device (default /dev/video0; without one camera fills
 // show a fixed test pattern).
+// --url launches the game as one opened with URL: the game reads it as
+// the launch arguments' url.
 // --startup-time prints, at the end, how long after start the first frame
 // was shown.
 //
@@ -35,7 +38,9 @@
 // compile) or an input script or screenshot fails; 2 for bad command-line
 // arguments. A Lua error with exitOnError set in config.lua tears the game
 // down (it hears applicationExit) and ends the process with status 1; so
-// does a signal that had to interrupt the game's Lua code. A second signal
+// does pressing "OK" on the runtime-error alert of a Lua error, and a run
+// that ends while that alert shows ends with status 1 too, as does one that
+// ends after a signal had to interrupt the game's Lua code. A second signal
 // ends the process with status 128 + the signal's number.
 #include "platform/analytics/KitAnalytics.h"
 #include "platform/applovin/KitAdsClient.h"
@@ -84,7 +89,7 @@ extern "C" {
 namespace {
 
 const char kUsage[] =
-    "usage: zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH] [--events FILE] [--camera test|DEVICE] [--startup-time] GAME\n"
+    "usage: zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH] [--events FILE] [--camera test|DEVICE] [--url URL] [--startup-time] GAME\n"
     "  GAME               a folder with main.lua, or a bundle folder with resource.zolvin-archive\n"
     "  --headless         run off screen even when a display is available\n"
     "  --frames N         run N frames, one frame period of game time each, as fast as possible, then exit\n"
@@ -93,6 +98,7 @@ const char kUsage[] =
     "                     turned for a landscape game)\n"
     "  --events FILE      replay timed touches, keys and life-cycle changes from FILE\n"
     "  --camera SOURCE    camera pictures from \"test\" (numbered test frames) or a V4L2 device (default /dev/video0)\n"
+    "  --url URL          launch the game as opened with URL (its launch arguments' url)\n"
     "  --startup-time     print how long after start the first frame was shown\n";
 
 struct Options
@@ -104,6 +110,7 @@ struct Options
     const char* screenshot = nullptr;
     const char* events = nullptr;
     const char* camera = nullptr;
+    const char* url = nullptr;
     int width = 0;
     int height = 0;
 };
@@ -194,6 +201,13 @@ int ParseOptions(int argc, char** argv, Options& options)
         else if (0 == strcmp(arg, "--camera"))
         {
             if (!(options.camera = value("\"test\" or a device path")))
+            {
+                return 2;
+            }
+        }
+        else if (0 == strcmp(arg, "--url"))
+        {
+            if (!(options.url = value("a URL")))
             {
                 return 2;
             }
@@ -429,6 +443,10 @@ int main(int argc, char** argv)
             runtime.SetProperty(Kel::Runtime::kDeferFirstFrame, true);
         }
     });
+    if (options.url)
+    {
+        delegate->SetLaunchURL(options.url);
+    }
     app.SetDelegate(delegate);
     app.InstallSignalHandlers();
     app.Launch();
@@ -445,16 +463,33 @@ int main(int argc, char** argv)
     {
         Kel::KitRunLoop& loop = Kel::KitRunLoop::Main();
         app.StartEvents(view, windowed);
+        // The kernel's memory pressure reaches the game as memoryWarning.
+        app.StartMemoryWarnings();
         if (options.events)
         {
             script.Start(app);
         }
         const long frames = options.frames;
+        // The redraws while a Lua error's alert shows count as frames: the
+        // game stands behind it until its "OK", which may never come.
+        long alertFrames = 0;
+        auto done = [&](Kel::Runtime* r) {
+            return !r || r->HasLaunchFailed() || (frames >= 0 && (long)r->GetFrame() + alertFrames >= frames);
+        };
         view->SetAfterFrame([&]() {
-            Kel::Runtime* r = view->GetRuntime();
-            if (!r || r->HasLaunchFailed() || (frames >= 0 && (long)r->GetFrame() >= frames))
+            if (done(view->GetRuntime()))
             {
                 loop.Stop();
+            }
+        });
+        delegate->GetViewController()->SetAfterTick([&]() {
+            if (view->IsShowingRuntimeErrorAlert())
+            {
+                ++alertFrames;
+                if (done(view->GetRuntime()))
+                {
+                    loop.Stop();
+                }
             }
         });
         if (0 != frames && (frames < 0 || (long)runtime->GetFrame() < frames))
@@ -464,10 +499,17 @@ int main(int argc, char** argv)
         app.HandlePendingSignals();
         app.StopEvents();
         view->SetAfterFrame(nullptr);
+        delegate->GetViewController()->SetAfterTick(nullptr);
         runtime = view->GetRuntime();
         if (runtime && runtime->HasLaunchFailed())
         {
             fprintf(stderr, "zolvin: the game in '%s' failed to start: %s\n", options.game, runtime->GetLaunchError());
+            status = 1;
+        }
+        else if (view->IsShowingRuntimeErrorAlert())
+        {
+            // As if its "OK" had been pressed: the error ends the game.
+            fprintf(stderr, "zolvin: the run ended with a Lua error's alert shown\n");
             status = 1;
         }
         if (options.screenshot)

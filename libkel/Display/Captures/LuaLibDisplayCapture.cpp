@@ -18,7 +18,6 @@
 #include "Display/Objects/GroupObject.h"
 #include "Display/Paths/RectObject.h"
 #include "Display/Paths/RectPath.h"
-#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Textures/TextureResource.h"
 #include "Events/ColorSampleEvent.h"
@@ -70,8 +69,8 @@ bool IsV1(const Display& display)
 }
 
 // The display object behind argument 1, or null (with the warning for nil,
-// silently for a table that is no proxy). A value that is not a table
-// raises the proxy's error; a removed display object raises as removed.
+// silently for a table that is no proxy, such as a removed object's). A
+// value that is not a table raises the proxy's error.
 DisplayObject* ObjectArgument(lua_State* L, const char* function)
 {
     if (lua_isnoneornil(L, 1))
@@ -80,10 +79,6 @@ DisplayObject* ObjectArgument(lua_State* L, const char* function)
         return nullptr;
     }
     LuaProxy* proxy = LuaProxy::GetProxy(L, 1);
-    if (LuaProxy::IsRemoved(L, 1) || (proxy && !proxy->GetObject()))
-    {
-        LuaDisplayArgs::CheckDisplayObject(L, 1);
-    }
     return proxy ? static_cast<DisplayObject*>(proxy->GetObject()) : nullptr;
 }
 
@@ -470,8 +465,11 @@ int LuaLibDisplay::save(lua_State* L)
 int LuaLibDisplay::colorSample(lua_State* L)
 {
     Display& display = *ToDisplay(L);
-    const float x = LuaArgs::CheckReal(L, 1);
-    const float y = LuaArgs::CheckReal(L, 2);
+    // Plain number conversions: what is no number (nil, "a") reads 0. A
+    // point off the screen (an infinity, NaN) samples nothing: transparent
+    // black.
+    const float x = float(lua_tonumber(L, 1));
+    const float y = float(lua_tonumber(L, 2));
     if (!Lua::IsListener(L, 3, ColorSampleEvent::kName))
     {
         LuaArgs::ArgError(L, 3, "ERROR: display.colorSample() requires a function, or an object able to respond to %s",

@@ -4,6 +4,7 @@
 #include "Display/Captures/SnapshotObject.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Objects/GroupObject.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
 #include "Lua.h"
@@ -59,6 +60,26 @@ SnapshotObject& ToSnapshot(const MLuaProxyable& object)
     return const_cast<SnapshotObject&>(static_cast<const SnapshotObject&>(static_cast<const DisplayObject&>(object)));
 }
 
+// The name written to textureFilter, textureWrapX, textureWrapY or
+// canvasMode: a string (a number as its text). Any other value names none
+// of the property's values, so the property takes its first one (given as
+// first); a value other than nil is said.
+const char* WrittenName(lua_State* L, int valueIndex, const char* key, const char* first)
+{
+    const int type = lua_type(L, valueIndex);
+    if (LUA_TSTRING == type || LUA_TNUMBER == type)
+    {
+        return lua_tostring(L, valueIndex);
+    }
+    if (LUA_TNIL != type)
+    {
+        char problem[128];
+        LuaArgs::Describe(L, valueIndex, LuaArgs::kWrongType, "string", nullptr, true, problem, sizeof(problem));
+        LuaArgs::Warning(L, "property '%s' is no name (%s): %s", key, problem, first);
+    }
+    return nullptr;
+}
+
 // The inner groups get their Lua faces when Lua first asks for them.
 void PushGroup(lua_State* L, GroupObject& group)
 {
@@ -70,18 +91,16 @@ void PushGroup(lua_State* L, GroupObject& group)
 }
 
 // snapshot:invalidate([mode]): "canvas" paints the canvas group over the
-// texture at the next frame; any other name, or none, renders the main
-// group anew.
+// texture at the next frame; any other value (another name, true, a
+// number), or none, renders the main group anew.
 int invalidate(lua_State* L)
 {
-    DisplayObject* object = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
-    // A plugin's snapshot answers through a table of its own whose parent
-    // is the snapshot table.
-    const LuaProxyVTable* table = object ? &object->ProxyVTable() : nullptr;
-    if (table && (table == &LuaSnapshotObjectProxyVTable::Constant() ||
-                  &table->Parent() == &LuaSnapshotObjectProxyVTable::Constant()))
+    // A plugin's snapshot answers through a table of its own that extends
+    // the snapshot table.
+    DisplayObject* object = LuaDisplayArgs::MethodObject(L, LuaSnapshotObjectProxyVTable::Constant(), "snapshot");
+    if (object)
     {
-        const char* mode = LuaArgs::OptString(L, 2, nullptr);
+        const char* mode = LUA_TSTRING == lua_type(L, 2) ? lua_tostring(L, 2) : nullptr;
         static_cast<SnapshotObject*>(object)->SetDirty(SnapshotObject::InvalidateFlagForString(mode));
     }
     return 0;
@@ -141,7 +160,6 @@ bool LuaSnapshotObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& o
     KEL_LUA_ENTRY(L);
     SnapshotObject& snapshot = ToSnapshot(object);
     const int index = key ? Hash().Lookup(key) : -1;
-    const char* name = nullptr;
     switch (index)
     {
         case kGroup:
@@ -150,26 +168,26 @@ bool LuaSnapshotObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& o
             LuaArgs::Warning(L, "the '%s' property of snapshot objects is read-only", key);
             return true;
         case kTextureFilter:
-            if (LuaArgs::PropertyName(L, valueIndex, key, name))
-            {
-                snapshot.SetTextureFilter(RenderTypes::Convert(RenderTypes::TextureFilterForString(name)));
-            }
+        {
+            const char* name = WrittenName(L, valueIndex, key, "linear");
+            snapshot.SetTextureFilter(RenderTypes::Convert(RenderTypes::TextureFilterForString(name)));
             return true;
+        }
         case kTextureWrapX:
         case kTextureWrapY:
-            if (LuaArgs::PropertyName(L, valueIndex, key, name))
+        {
+            const char* name = WrittenName(L, valueIndex, key, "clampToEdge");
+            const Texture::Wrap wrap = RenderTypes::Convert(RenderTypes::TextureWrapForString(name));
+            if (kTextureWrapX == index)
             {
-                const Texture::Wrap wrap = RenderTypes::Convert(RenderTypes::TextureWrapForString(name));
-                if (kTextureWrapX == index)
-                {
-                    snapshot.SetTextureWrapX(wrap);
-                }
-                else
-                {
-                    snapshot.SetTextureWrapY(wrap);
-                }
+                snapshot.SetTextureWrapX(wrap);
+            }
+            else
+            {
+                snapshot.SetTextureWrapY(wrap);
             }
             return true;
+        }
         case kClearColor:
         {
             // A colour array; anything else is transparent black, and a
@@ -189,10 +207,7 @@ bool LuaSnapshotObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& o
             return true;
         }
         case kCanvasMode:
-            if (LuaArgs::PropertyName(L, valueIndex, key, name))
-            {
-                snapshot.SetCanvasMode(SnapshotObject::CanvasModeForString(name));
-            }
+            snapshot.SetCanvasMode(SnapshotObject::CanvasModeForString(WrittenName(L, valueIndex, key, "append")));
             return true;
         default:
             return Parent().SetValueForKey(L, object, key, valueIndex);

@@ -3,6 +3,7 @@
 #include "Display/Captures/CaptureEventObject.h"
 #include "Display/Objects/DisplayDefaults.h"
 #include "Display/Library/LuaLibDisplay.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResourceCapture.h"
 #include "Lua.h"
@@ -37,9 +38,8 @@ static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumer
 // screen under it into the texture each time it is drawn.
 int NewCaptureEvent(lua_State* L)
 {
-    // Only capture textures answer this method.
-    TextureResourceCapture* capture =
-        static_cast<TextureResourceCapture*>(TextureResourceAdapter::ToResource(L, 1));
+    TextureResourceCapture* capture = static_cast<TextureResourceCapture*>(static_cast<TextureResource*>(
+        LuaDisplayArgs::MethodUserdata<TextureResourceCaptureAdapter>(L, "capture texture")));
     if (!capture)
     {
         return 0;

@@ -574,11 +574,11 @@ Display* LuaLibDisplay::ToDisplay(lua_State* L)
 
 // Shared steps ---------------------------------------------------------
 
-GroupObject* LuaLibDisplay::GetParent(lua_State* L, int& index)
+GroupObject* LuaLibDisplay::GetParent(lua_State* L, int& index, bool refuseRemoved)
 {
     LuaArgs::Problem problem;
     DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, index, problem);
-    if (LuaArgs::kRemoved == problem)
+    if (refuseRemoved && LuaArgs::kRemoved == problem)
     {
         // A parent that was removed: the game still means it as one.
         LuaDisplayArgs::CheckDisplayObject(L, index);
@@ -959,6 +959,13 @@ int LuaLibDisplay::newGroup(lua_State* L)
     for (int k = 1; k <= count; ++k)
     {
         DisplayObject* child = liveObject(k);
+        if (child && child->IsRoot())
+        {
+            // A stage, or the group of a snapshot or canvas: its owner keeps
+            // it, and a second owner would delete it twice.
+            LuaArgs::Warning(L, "display.newGroup() argument #%d not added to group: display objects that are owned by offscreen resources cannot be inserted into groups", k);
+            continue;
+        }
         bool added = false;
         if (child && child != group && parentOf(child) == originalParent)
         {
@@ -1051,7 +1058,8 @@ int LuaLibDisplay::newImage(lua_State* L)
     Display& display = *ToDisplay(L);
     RectCreator creator = TakeCreator<RectCreator>(display);
     int index = 1;
-    GroupObject* parent = GetParent(L, index);
+    // A removed object there is no parent, and no file name or sheet either.
+    GroupObject* parent = GetParent(L, index, false);
     const int type = lua_type(L, index);
 
     if (LUA_TSTRING == type || LUA_TNUMBER == type)
@@ -1124,7 +1132,8 @@ int LuaLibDisplay::newImageRect(lua_State* L)
     Display& display = *ToDisplay(L);
     RectCreator creator = TakeCreator<RectCreator>(display);
     int index = 1;
-    GroupObject* parent = GetParent(L, index);
+    // A removed object there is no parent, and no file name or sheet either.
+    GroupObject* parent = GetParent(L, index, false);
     const int type = lua_type(L, index);
     if (LUA_TSTRING != type && LUA_TUSERDATA != type)
     {
@@ -1403,7 +1412,8 @@ int LuaLibDisplay::newSprite(lua_State* L)
     // taken here, as every constructor does.
     SpriteCreator creator = TakeCreator<SpriteCreator>(display);
     int index = 1;
-    GroupObject* parent = GetParent(L, index);
+    // A removed object there is no parent, and no sheet either.
+    GroupObject* parent = GetParent(L, index, false);
     const ImageSheet::Ref* sheet = ImageSheet::TestUserdata(L, index);
     if (!sheet)
     {

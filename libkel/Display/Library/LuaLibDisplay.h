@@ -89,8 +89,13 @@ public:
     static Display* ToDisplay(lua_State* L);
 
     // The group at index when the value there is a display group's proxy
-    // (index then moves past it); otherwise null and index stays.
-    static GroupObject* GetParent(lua_State* L, int& index);
+    // (index then moves past it); otherwise null and index stays. The table
+    // of a removed object there is refused as removed ("display object was
+    // removed") when refuseRemoved is set: the constructors whose next
+    // argument is a number would otherwise refuse it as no number. Without
+    // it, it is no parent, and the constructor reads it as its next
+    // argument (newImage then says that it is no file name).
+    static GroupObject* GetParent(lua_State* L, int& index, bool refuseRemoved = true);
     // Appends the new object to parent (the current stage when null),
     // gives it its proxy and the display defaults, and pushes its proxy
     // table. Answers the number of values pushed: 1, or 0 when the object

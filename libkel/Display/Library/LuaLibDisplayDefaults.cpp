@@ -265,6 +265,13 @@ int32_t StencilValue(lua_State* L, int index)
     return int32_t(stored);
 }
 
+// The string at index, or null for any value that is no string. A number
+// names nothing: it is not turned into text in place.
+const char* NameAt(lua_State* L, int index)
+{
+    return LUA_TSTRING == lua_type(L, index) ? lua_tostring(L, index) : nullptr;
+}
+
 // The field of the table at index, pushed.
 void GetField(lua_State* L, int index, const char* key)
 {
@@ -647,27 +654,30 @@ int LuaLibDisplay::setDefault(lua_State* L)
         case kAnchorY:
             d.SetAnchorY(LuaArgs::CheckReal(L, 2));
             break;
+        // The named defaults: a value that names nothing they know (nil,
+        // false, another name) gives the first of their values.
         case kMagTextureFilter:
-            d.magTextureFilter = uint8_t(RenderTypes::TextureFilterForString(LuaArgs::CheckString(L, 2)));
+            d.magTextureFilter = uint8_t(RenderTypes::TextureFilterForString(NameAt(L, 2)));
             break;
         case kMinTextureFilter:
-            d.minTextureFilter = uint8_t(RenderTypes::TextureFilterForString(LuaArgs::CheckString(L, 2)));
+            d.minTextureFilter = uint8_t(RenderTypes::TextureFilterForString(NameAt(L, 2)));
             break;
         case kTextureWrapX:
-            d.textureWrapX = uint8_t(RenderTypes::TextureWrapForString(LuaArgs::CheckString(L, 2)));
+            d.textureWrapX = uint8_t(RenderTypes::TextureWrapForString(NameAt(L, 2)));
             break;
         case kTextureWrapY:
-            d.textureWrapY = uint8_t(RenderTypes::TextureWrapForString(LuaArgs::CheckString(L, 2)));
+            d.textureWrapY = uint8_t(RenderTypes::TextureWrapForString(NameAt(L, 2)));
             break;
         case kEmitterMapping:
-            d.emitterMapping = uint8_t(EmitterObject::MappingForString(LuaArgs::CheckString(L, 2), EmitterObject::kLegacy));
+            d.emitterMapping = uint8_t(EmitterObject::MappingForString(NameAt(L, 2), EmitterObject::kLegacy));
             break;
         case kPreloadTextures:
             d.preloadTextures = LuaArgs::Truth(L, 2);
             break;
         case kCameraSource:
         {
-            const bool front = 0 == strcmp(LuaArgs::CheckString(L, 2), "front");
+            const char* source = NameAt(L, 2);
+            const bool front = source && 0 == strcmp(source, "front");
             display->GetTextureFactory().SetVideoSource(front ? kCameraFront : kCameraBack);
             break;
         }

@@ -28,6 +28,7 @@
 #include "ZolvinPlugin.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -375,9 +376,11 @@ int LuaLibGraphics::newOutline(lua_State* L)
         {
             return 0;
         }
-        // A frame past the sheet is the game's error, like any bad
-        // argument; reading past the frame list would crash.
-        const int frameIndex = std::max(1, ClampToInt(LuaArgs::CheckNumber(L, 3, LuaArgs::kFinite)));
+        // The frame's integer, at least 1: what is no number (none, nil, a
+        // name) reads as 0 and so gives the first frame. A frame past the
+        // sheet is the game's error, like any bad argument; reading past the
+        // frame list would crash.
+        const int frameIndex = std::max(1, ClampToInt(lua_tonumber(L, 3)));
         if (frameIndex > sheet->GetNumFrames())
         {
             LuaArgs::ArgError(L, 3, "frame %d is past the sheet's %d frames", frameIndex, (int)sheet->GetNumFrames());
@@ -607,11 +610,17 @@ int LuaLibGraphics::getFontMetrics(lua_State* L)
         return 0;
     }
     const MPlatform& platform = display->GetRuntime().GetPlatform();
-    const float size = float(LuaArgs::OptNumber(L, 2, 0, LuaArgs::kSize));
-    std::unique_ptr<PlatformFont> font(LuaNativeFont::CreateFont(L, platform, 1, size));
+    // A size that is no number reads as 0, the standard size, as does one
+    // no font has (not above 0, NaN, an infinity).
+    lua_Number size = lua_tonumber(L, 2);
+    if (!(size > 0 && size <= FLT_MAX))
+    {
+        size = 0;
+    }
+    std::unique_ptr<PlatformFont> font(LuaNativeFont::CreateFont(L, platform, 1, float(size)));
     if (!font)
     {
-        font.reset(platform.CreateFont(MPlatform::kSystemFont, size));
+        font.reset(platform.CreateFont(MPlatform::kSystemFont, float(size)));
         if (!font)
         {
             LuaArgs::ErrorLine(L, "Unable to retrieve font for metrics!\n");
@@ -668,8 +677,10 @@ int LuaLibGraphics::listEffects(lua_State* L)
 {
     Display* display = ToDisplay(L);
     ShaderFactory* factory = display ? display->GetShaderFactory() : nullptr;
-    // A name it does not know is the default category.
-    const ShaderCategory category = ShaderCategoryForString(LuaArgs::OptString(L, 1, nullptr));
+    // A name it does not know, or any value that is no name, is the default
+    // category.
+    const ShaderCategory category =
+        ShaderCategoryForString(LUA_TSTRING == lua_type(L, 1) ? lua_tostring(L, 1) : nullptr);
     if (!factory)
     {
         lua_newtable(L);

@@ -3,6 +3,11 @@
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
+#include "Display/Paints/PaintAdapter.h"
+#include "Display/Paths/ShapeAdapter.h"
+#include "Display/Paths/VertexExtensionAdapter.h"
+#include "Display/Textures/TextureResource.h"
+#include "Display/Textures/TextureResourceAdapter.h"
 #include "LuaProxy.h"
 
 extern "C" {
@@ -73,6 +78,57 @@ DisplayObject* LuaDisplayArgs::PropertyDisplayObject(lua_State* L, int index, co
         LuaArgs::WarnProperty(L, index, key, problem, "display object");
     }
     return object;
+}
+
+DisplayObject* LuaDisplayArgs::MethodObject(lua_State* L, const LuaProxyVTable& kind, const char* expected)
+{
+    LuaProxy* proxy = LuaProxy::GetProxy(L, 1);
+    MLuaProxyable* proxyable = proxy ? proxy->GetObject() : nullptr;
+    if (!proxyable)
+    {
+        return nullptr;
+    }
+    const LuaProxyVTable* table = proxy->GetVTable();
+    if (LuaDisplayObjectProxyVTable::Extends(table, kind))
+    {
+        return static_cast<DisplayObject*>(proxyable);
+    }
+    const char* got = "object";
+    if (LuaDisplayObjectProxyVTable::IsDisplayObjectTable(table))
+    {
+        const char* name = static_cast<DisplayObject*>(proxyable)->GetClassName();
+        got = name ? name : "display object";
+    }
+    LuaArgs::ArgError(L, 1, "%s expected, got %s", expected, got);
+}
+
+void LuaDisplayArgs::RefuseUserdataKind(lua_State* L, const LuaUserdataProxy& proxy, const char* expected)
+{
+    // What the proxy holds, as a game knows it.
+    const MLuaUserdataAdapter* adapter = proxy.GetAdapter();
+    const char* kind = "userdata";
+    const char* what = "";
+    if (const ShapeAdapter* path = dynamic_cast<const ShapeAdapter*>(adapter))
+    {
+        kind = path->GetTypeName() ? path->GetTypeName() : "shape";
+        what = " path";
+    }
+    else if (dynamic_cast<const TextureResourceAdapter*>(adapter))
+    {
+        static const char* const kTypes[TextureResource::kNumTypes] = { "image", "canvas", "capture", "external" };
+        const int type = static_cast<const TextureResource*>(proxy.GetObject())->GetType();
+        kind = type >= 0 && type < TextureResource::kNumTypes ? kTypes[type] : "unknown";
+        what = " texture";
+    }
+    else if (dynamic_cast<const PaintAdapter*>(adapter))
+    {
+        kind = "paint";
+    }
+    else if (dynamic_cast<const VertexExtensionAdapter*>(adapter))
+    {
+        kind = "vertex extension data";
+    }
+    LuaArgs::ArgError(L, 1, "%s expected, got %s%s", expected, kind, what);
 }
 
 } // namespace Kel

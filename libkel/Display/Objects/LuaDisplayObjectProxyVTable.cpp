@@ -204,13 +204,15 @@ void PushBounds(lua_State* L, const Rect& bounds)
 
 void PushExtent(lua_State* L, const Rect& bounds, bool width)
 {
-    lua_Integer extent = 0;
+    lua_Number extent = 0;
     if (!bounds.IsEmpty())
     {
-        // Truncated toward zero: 10.7 reads 10.
-        extent = lua_Integer(width ? bounds.xMax - bounds.xMin : bounds.yMax - bounds.yMin);
+        // Truncated toward zero: 10.7 reads 10. Truncated as a number, so
+        // that bounds past what an integer holds (an infinity) read as they
+        // are rather than as a converted integer's garbage.
+        extent = std::trunc(lua_Number(width ? bounds.xMax - bounds.xMin : bounds.yMax - bounds.yMin));
     }
-    lua_pushinteger(L, extent);
+    lua_pushnumber(L, extent);
 }
 
 const DisplayDefaults* DefaultsOf(lua_State* L, const DisplayObject& object)
@@ -416,8 +418,9 @@ int contentToLocal(lua_State* L)
         }
         return n;
     }
-    const Real x = LuaArgs::CheckReal(L, 2);
-    const Real y = LuaArgs::CheckReal(L, 3);
+    // Plain number conversions: what is no number (nil, "a") is 0.
+    const Real x = Real(lua_tonumber(L, 2));
+    const Real y = Real(lua_tonumber(L, 3));
     const Point p = o->ContentToLocal(Point(x, y));
     lua_pushnumber(L, p.x);
     lua_pushnumber(L, p.y);
@@ -446,7 +449,9 @@ int toBack(lua_State* L)
     return 0;
 }
 
-// setMask(path): a mask file path (graphics.newMask); nil removes the mask.
+// setMask(path): a mask file path (graphics.newMask); any other userdata is
+// refused, and any value that is no userdata (nil, false, a name) removes
+// the mask.
 int setMask(lua_State* L)
 {
     DisplayObject* o = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
@@ -455,7 +460,7 @@ int setMask(lua_State* L)
         return 0;
     }
     BitmapMask* mask = nullptr;
-    if (LUA_TUSERDATA == lua_type(L, 2))
+    if (lua_isuserdata(L, 2))
     {
         luaL_checkudata(L, 2, FilePath::kMetatableName);
         const FilePath* path = FilePath::ToFilePath(L, 2);
@@ -464,10 +469,6 @@ int setMask(lua_State* L)
         {
             mask = BitmapMask::Create(*runtime, path->GetFileName(), path->GetBaseDirectory());
         }
-    }
-    else if (!lua_isnoneornil(L, 2))
-    {
-        LuaArgs::TypeError(L, 2, FilePath::kMetatableName);
     }
     o->SetMask(LuaContext::GetAllocator(L), mask);
     return 0;
@@ -636,12 +637,16 @@ void LuaDisplayObjectProxyVTable::PushObject(lua_State* L, DisplayObject& object
 
 bool LuaDisplayObjectProxyVTable::IsDisplayObjectTable(const LuaProxyVTable* table)
 {
-    const LuaProxyVTable* root = &Constant();
+    return Extends(table, Constant());
+}
+
+bool LuaDisplayObjectProxyVTable::Extends(const LuaProxyVTable* table, const LuaProxyVTable& kind)
+{
     // The family is a few levels deep; the bound only guards against a
     // foreign table whose parents form a loop.
     for (int depth = 0; table && depth < 16; ++depth)
     {
-        if (table == root)
+        if (table == &kind)
         {
             return true;
         }

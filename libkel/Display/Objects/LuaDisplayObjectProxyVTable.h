@@ -49,6 +49,9 @@ public:
 
     // Whether table is this table or extends it.
     static bool IsDisplayObjectTable(const LuaProxyVTable* table);
+    // Whether table is kind or extends it (the table of an embossed text
+    // extends the text and the shape tables).
+    static bool Extends(const LuaProxyVTable* table, const LuaProxyVTable& kind);
 
     // What the tables ask of an object's scene and display: the host of
     // the object's stage, else (no stage, or a tree of its own) the host

@@ -55,9 +55,10 @@ GroupObject& ToGroup(const MLuaProxyable& object)
     return *const_cast<GroupObject*>(static_cast<const DisplayObject&>(object).AsGroupObject());
 }
 
-GroupObject* GroupAt(lua_State* L, int index)
+// The group of a method: groups, containers and the stage.
+GroupObject* GroupOfMethod(lua_State* L)
 {
-    DisplayObject* object = LuaDisplayObjectProxyVTable::GetDisplayObject(L, index);
+    DisplayObject* object = LuaDisplayArgs::MethodObject(L, LuaGroupObjectProxyVTable::Constant(), "group");
     return object ? object->AsGroupObject() : nullptr;
 }
 
@@ -69,19 +70,22 @@ bool IsHoldingStage(const MStageHost* host, const GroupObject* group)
 
 int insert(lua_State* L)
 {
-    if (GroupObject* group = GroupAt(L, 1))
+    if (GroupObject* group = GroupOfMethod(L))
     {
         LuaGroupObjectProxyVTable::Insert(L, group);
     }
     return 0;
 }
 
-// remove(child) or remove(index): a table that is no child (no proxy, or
-// not in this group) and an index without a child give nil; a child that
-// was removed already, or a value that is neither, is refused.
+// remove(child) or remove(index): a table is a child, and one that is no
+// child of this group (a plain table, an object removed and collected, an
+// object elsewhere) gives nil; anything else is a 1-based index, and what
+// no number is (nil, none, a name) reads as 0, so it gives nil too, as an
+// index without a child does. A number no integer holds (NaN, an infinity)
+// is refused.
 int remove(lua_State* L)
 {
-    GroupObject* group = GroupAt(L, 1);
+    GroupObject* group = GroupOfMethod(L);
     if (!group)
     {
         return 0;
@@ -91,10 +95,6 @@ int remove(lua_State* L)
     {
         LuaArgs::Problem problem;
         const DisplayObject* child = LuaDisplayArgs::ToDisplayObject(L, 2, problem);
-        if (LuaArgs::kRemoved == problem)
-        {
-            LuaDisplayArgs::CheckDisplayObject(L, 2);
-        }
         index = child ? group->Find(child) : -1;
     }
     else if (lua_isnumber(L, 2))
@@ -102,10 +102,6 @@ int remove(lua_State* L)
         // Converted to integer toward zero, as the index always was.
         const lua_Integer n = LuaArgs::CheckInteger(L, 2, INT_MIN + 1, INT_MAX, LuaArgs::kTruncateFraction);
         index = int(n) - 1;
-    }
-    else
-    {
-        LuaArgs::TypeError(L, 2, "number or display object");
     }
     if (0 == LuaGroupObjectProxyVTable::Remove(L, group, index))
     {

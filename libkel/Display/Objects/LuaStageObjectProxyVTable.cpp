@@ -43,32 +43,25 @@ const StringHash& Hash()
 
 // stage:setFocus(object [, touchId]): without a touch id the stage's one
 // focus object; with one, that touch's focus when the device reports
-// multitouch, else the one focus again (cleared for a null id). nil, or a
-// table that is no display object, clears the focus; a removed object, or
-// a value that is neither, is refused.
+// multitouch, else the one focus again (cleared for a null id). Any value
+// that is no table (nil, false, none) clears the stage's one focus; a table
+// that is no display object's (an object removed and collected) focuses
+// nothing, so it clears the focus it names.
 int setFocus(lua_State* L)
 {
-    DisplayObject* self = LuaDisplayObjectProxyVTable::GetDisplayObject(L, 1);
-    if (!self || &self->ProxyVTable() != &LuaStageObjectProxyVTable::Constant())
+    DisplayObject* self = LuaDisplayArgs::MethodObject(L, LuaStageObjectProxyVTable::Constant(), "stage");
+    if (!self)
     {
         return 0;
     }
     StageObject* stage = static_cast<StageObject*>(self);
     if (!lua_istable(L, 2))
     {
-        if (!lua_isnoneornil(L, 2))
-        {
-            LuaArgs::TypeError(L, 2, "display object or nil");
-        }
         stage->SetFocus(nullptr);
         return 0;
     }
     LuaArgs::Problem problem;
     DisplayObject* object = LuaDisplayArgs::ToDisplayObject(L, 2, problem);
-    if (LuaArgs::kRemoved == problem)
-    {
-        LuaDisplayArgs::CheckDisplayObject(L, 2);
-    }
     if (lua_isnone(L, 3))
     {
         stage->SetFocus(object);

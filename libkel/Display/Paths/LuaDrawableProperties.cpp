@@ -136,23 +136,21 @@ int LuaDrawableProperties::PushExtendedData(lua_State* L, DisplayObject& object,
     return 1;
 }
 
-uint32_t LuaDrawableProperties::CheckVertexIndex(lua_State* L, int arg, uint32_t count)
+bool LuaDrawableProperties::ToVertexIndex(lua_State* L, int arg, uint32_t count, uint32_t& index)
 {
     if (!lua_isnumber(L, arg))
     {
         LuaArgs::CheckNumber(L, arg); // the type error
     }
-    // Compared as a number so that huge, fractional-overflow and NaN values
-    // (read as 0) are refused rather than wrapped into range by an integer
-    // conversion; the report names the value given.
-    const lua_Number index = LuaArgs::NumberOr(L, arg, 0);
-    if (!(index >= 1 && index < (lua_Number)count + 1))
+    // Compared as a number, so that huge and NaN values name no vertex
+    // rather than wrap into range through an integer conversion.
+    const lua_Number n = lua_tonumber(L, arg);
+    if (!(n >= 1 && n < (lua_Number)count + 1))
     {
-        char value[64];
-        LuaArgs::ValueText(L, arg, false, value, sizeof(value));
-        LuaArgs::ArgError(L, arg, "vertex index %s is outside 1..%d", value, (int)count);
+        return false;
     }
-    return (uint32_t)index - 1;
+    index = (uint32_t)n - 1;
+    return true;
 }
 
 void LuaDrawableProperties::DumpWithParent(const LuaProxyVTable& table, const LuaProxyVTable& parent, lua_State* L,

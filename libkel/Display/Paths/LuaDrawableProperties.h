@@ -58,9 +58,12 @@ public:
     // (made on first read and kept by the block); nil without a block.
     static int PushExtendedData(lua_State* L, DisplayObject& object, bool fill);
 
-    // The 0-based vertex index of the Lua index at arg (1..count); raises an
-    // argument error naming the index when it is outside that range.
-    static uint32_t CheckVertexIndex(lua_State* L, int arg, uint32_t count);
+    // The 0-based vertex index of the Lua index at arg (1..count, taken
+    // toward zero) into index. A value that is no number raises Lua's number
+    // argument error; a number that names no vertex (0, -1, beyond count,
+    // NaN, an infinity) answers false, and the method then changes nothing,
+    // as setting the colour of a vertex that is not there does.
+    static bool ToVertexIndex(lua_State* L, int arg, uint32_t count, uint32_t& index);
 
     // For a table whose key is "_properties": asks parent for its dump (an
     // empty text when it gives none) and dumps the table's own read keys.

@@ -3,6 +3,7 @@
 #include "Core/String.h"
 #include "Core/StringHash.h"
 #include "Display/Library/LuaLibDisplay.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Paths/LineObject.h"
 #include "Display/Paths/LuaDrawableProperties.h"
@@ -105,7 +106,8 @@ const StringHash& WriteHash()
 
 LineObject* ToLine(lua_State* L)
 {
-    return static_cast<LineObject*>(static_cast<DisplayObject*>(LuaProxy::GetProxyableObject(L, 1)));
+    return static_cast<LineObject*>(
+        LuaDisplayArgs::MethodObject(L, LuaLineObjectProxyVTable::Constant(), "line object"));
 }
 
 int setStrokeColor(lua_State* L)
@@ -171,7 +173,11 @@ int setStrokeVertexColor(lua_State* L)
         return 0;
     }
     OpenPath& path = line->GetPath();
-    const uint32_t index = LuaDrawableProperties::CheckVertexIndex(L, 2, path.GetStrokeVertexCount());
+    uint32_t index = 0;
+    if (!LuaDrawableProperties::ToVertexIndex(L, 2, path.GetStrokeVertexCount(), index))
+    {
+        return 0;
+    }
     if (!line->GetStroke())
     {
         lua_pushnumber(L, 1);

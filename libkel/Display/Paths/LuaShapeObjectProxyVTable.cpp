@@ -4,6 +4,7 @@
 #include "Core/StringHash.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Objects/DisplayDefaults.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Paths/LuaDrawableProperties.h"
@@ -104,7 +105,9 @@ const StringHash& WriteHash()
 
 ShapeObject* ToShape(lua_State* L)
 {
-    return static_cast<ShapeObject*>(static_cast<DisplayObject*>(LuaProxy::GetProxyableObject(L, 1)));
+    // Rects, images, text, sprites and snapshots are shapes too.
+    return static_cast<ShapeObject*>(
+        LuaDisplayArgs::MethodObject(L, LuaShapeObjectProxyVTable::Constant(), "shape object"));
 }
 
 // Every shape path the engine makes is a ShapePath; a plugin's closed path
@@ -172,7 +175,11 @@ int SetVertexColor(lua_State* L, bool fill)
         return 0;
     }
     const uint32_t count = fill ? path->GetFillVertexCount() : path->GetStrokeVertexCount();
-    const uint32_t index = LuaDrawableProperties::CheckVertexIndex(L, 2, count);
+    uint32_t index = 0;
+    if (!LuaDrawableProperties::ToVertexIndex(L, 2, count, index))
+    {
+        return 0;
+    }
     if (fill ? !shape->GetFill() : !shape->GetStroke())
     {
         Paint* white = NewWhitePaint(L, *shape);

@@ -3,6 +3,7 @@
 #include "Core/Rect.h"
 #include "Core/StringHash.h"
 #include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Paths/MeshTesselator.h"
 #include "Display/Paths/ShapePath.h"
 #include "Display/Paths/VertexCache.h"
@@ -62,10 +63,12 @@ struct MeshTarget
     MeshTesselator* mesh = nullptr;
 };
 
-MeshTarget MeshAt(lua_State* L, int index)
+// The mesh of a method: the path of argument 1, which must be a mesh's.
+MeshTarget MeshOfMethod(lua_State* L)
 {
     MeshTarget t;
-    ShapePath* path = ShapeAdapter::ToPath(L, index);
+    LuaDisplayArgs::MethodUserdata<ShapeAdapterMesh>(L, "mesh path");
+    ShapePath* path = ShapeAdapter::ToPath(L, 1);
     TesselatorShape* tesselator = path ? path->GetTesselator() : nullptr;
     if (tesselator && Tesselator::kType_Mesh == tesselator->GetType())
     {
@@ -637,7 +640,7 @@ bool ShapeAdapterMesh::InitializeMesh(lua_State* L, int index, MeshTesselator& t
 
 int ShapeAdapterMesh::setVertex(lua_State* L)
 {
-    const MeshTarget t = MeshAt(L, 1);
+    const MeshTarget t = MeshOfMethod(L);
     if (!t.mesh)
     {
         return 0;
@@ -675,7 +678,7 @@ int ShapeAdapterMesh::setVertex(lua_State* L)
 
 int ShapeAdapterMesh::getVertex(lua_State* L)
 {
-    const MeshTarget t = MeshAt(L, 1);
+    const MeshTarget t = MeshOfMethod(L);
     if (!t.mesh)
     {
         return 0;
@@ -701,7 +704,7 @@ int ShapeAdapterMesh::getVertex(lua_State* L)
 
 int ShapeAdapterMesh::setUV(lua_State* L)
 {
-    const MeshTarget t = MeshAt(L, 1);
+    const MeshTarget t = MeshOfMethod(L);
     if (!t.mesh)
     {
         return 0;
@@ -721,7 +724,7 @@ int ShapeAdapterMesh::setUV(lua_State* L)
 
 int ShapeAdapterMesh::getUV(lua_State* L)
 {
-    const MeshTarget t = MeshAt(L, 1);
+    const MeshTarget t = MeshOfMethod(L);
     if (!t.mesh)
     {
         return 0;
@@ -741,7 +744,7 @@ int ShapeAdapterMesh::getUV(lua_State* L)
 
 int ShapeAdapterMesh::getVertexOffset(lua_State* L)
 {
-    const MeshTarget t = MeshAt(L, 1);
+    const MeshTarget t = MeshOfMethod(L);
     if (!t.mesh)
     {
         return 0;
@@ -754,7 +757,7 @@ int ShapeAdapterMesh::getVertexOffset(lua_State* L)
 
 int ShapeAdapterMesh::getLowestIndex(lua_State* L)
 {
-    const MeshTarget t = MeshAt(L, 1);
+    const MeshTarget t = MeshOfMethod(L);
     if (!t.mesh)
     {
         return 0;
@@ -768,7 +771,7 @@ int ShapeAdapterMesh::getLowestIndex(lua_State* L)
 // stack until the end: the buffers read are theirs.
 int ShapeAdapterMesh::update(lua_State* L)
 {
-    const MeshTarget t = MeshAt(L, 1);
+    const MeshTarget t = MeshOfMethod(L);
     if (!t.mesh)
     {
         return 0;

@@ -2,6 +2,7 @@
 
 #include "Core/StringHash.h"
 #include "Display/Objects/DisplayObject.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Lua.h"
 #include "LuaArgs.h"
 #include "LuaUserdataProxy.h"
@@ -60,6 +61,13 @@ Target TargetOf(const LuaUserdataProxy* proxy)
     return t;
 }
 
+// The data of a method: the proxy of argument 1, which must be vertex data.
+Target TargetOfMethod(lua_State* L)
+{
+    LuaDisplayArgs::MethodUserdata<VertexExtensionAdapter>(L, "vertex extension data");
+    return TargetOf(LuaUserdataProxy::ToProxy(L, 1));
+}
+
 // The keys, in list order.
 enum Key
 {
@@ -77,7 +85,7 @@ const char kNoAttribute[] = "No attribute named %s.";
 
 int GetAttributeDetails(lua_State* L)
 {
-    const Target t = TargetOf(LuaUserdataProxy::ToProxy(L, 1));
+    const Target t = TargetOfMethod(L);
     const char* name = LuaArgs::CheckString(L, 2);
     if (!t.list)
     {
@@ -143,7 +151,7 @@ void WriteValues(const FormatExtensionList::Attribute& attribute, const float va
 
 int SetAttributeValue(lua_State* L)
 {
-    const Target t = TargetOf(LuaUserdataProxy::ToProxy(L, 1));
+    const Target t = TargetOfMethod(L);
     if (!t.list)
     {
         LuaArgs::Warning(L, "No extension bound.");

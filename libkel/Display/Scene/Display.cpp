@@ -215,8 +215,10 @@ bool Display::Initialize(lua_State* L, int configIndex, uint32_t orientation, co
         fRenderer = RendererFactory::New(fOwner.GetAllocator(), backend);
         fRenderer->Initialize();
         fRenderer->SetCPUResourceObserver(new CPUResourceSet());
+        // The factory reads the setting where it lives: a game turns it on
+        // with display.setDefault for the effects it builds afterwards.
         fShaderFactory = new ShaderFactory(fOwner.GetAllocator(), ProgramHeader(), "glBackend",
-                                           fDefaults->isShaderCompilerVerbose);
+                                           &fDefaults->isShaderCompilerVerbose);
         VertexAttributeSupport support = {};
         fRenderer->GetVertexAttributes(support);
         fShaderFactory->SetVertexLimits({support.maxCount, support.hasInstancing, support.hasDivisors,
@@ -336,6 +338,17 @@ namespace
 
 const float kScaleEpsilon = 1.1920929e-7f;
 
+// The base directory of a name that is already a path.
+const int kNoDirectory = -1;
+
+// Whether a screen of pixelsPerUnit takes the suffix of a scale. The
+// content scale is a float: content 320 on 480 pixels comes back as 1.4999999
+// pixels a unit, so a suffix for 1.5 is taken within the float's rounding.
+bool Reaches(double pixelsPerUnit, double scale)
+{
+    return scale <= pixelsPerUnit * (1.0 + 4.0 * kScaleEpsilon);
+}
+
 } // namespace
 
 bool Display::GetImageSuffix(String& out) const
@@ -357,7 +370,7 @@ bool Display::GetImageSuffix(String& out) const
         lua_rawgeti(L, -1, i);
         lua_getfield(L, -1, "scale");
         lua_getfield(L, -2, "suffix");
-        if (lua_isnumber(L, -2) && lua_tonumber(L, -2) <= t && lua_isstring(L, -1))
+        if (lua_isnumber(L, -2) && Reaches(t, lua_tonumber(L, -2)) && lua_isstring(L, -1))
         {
             out.Set(lua_tostring(L, -1));
             found = true;
@@ -388,14 +401,24 @@ bool Display::GetImageFilename(const char* filename, int baseDir, String& out) c
         lua_rawgeti(L, -1, i);
         lua_getfield(L, -1, "scale");
         lua_getfield(L, -2, "suffix");
-        if (lua_isnumber(L, -2) && lua_tonumber(L, -2) <= t && lua_isstring(L, -1))
+        if (lua_isnumber(L, -2) && Reaches(t, lua_tonumber(L, -2)) && lua_isstring(L, -1))
         {
             std::string candidate(filename, dot);
             candidate += lua_tostring(L, -1);
             candidate += dot;
-            String path;
-            fOwner.GetPlatform().PathForFile(candidate.c_str(), baseDir, MPlatform::kTestFileExists, path);
-            if (!path.IsEmpty())
+            bool exists = false;
+            if (kNoDirectory == baseDir)
+            {
+                // A name without a base directory is a path of its own.
+                exists = fOwner.GetPlatform().FileExists(candidate.c_str());
+            }
+            else
+            {
+                String path;
+                fOwner.GetPlatform().PathForFile(candidate.c_str(), baseDir, MPlatform::kTestFileExists, path);
+                exists = !path.IsEmpty();
+            }
+            if (exists)
             {
                 out.Set(candidate.c_str());
                 found = true;
@@ -611,6 +634,34 @@ void Display::WindowSizeChanged()
         fStream->SetContentSize(a, b);
     }
     fStream->UpdateContentScale((Real)a, (Real)b);
+    fScene->Invalidate();
+    fOwner.End();
+}
+
+void Display::WindowDidRotate(uint32_t orientation)
+{
+    // Only the four upright turns: a flat device turns no surface.
+    const DeviceOrientation::Type turned = DeviceOrientation::Type(orientation);
+    if (!fTarget || !fStream->IsFlag(RenderingStream::kPreinitialized)
+        || !DeviceOrientation::IsUprightTurn(turned))
+    {
+        return;
+    }
+    fOwner.Begin();
+    // The surface first: the window size is kept upright by its orientation.
+    fStream->SetSurfaceOrientation(DeviceOrientation::Type(fTarget->GetOrientation()));
+    fStream->SetWindowSize(fTarget->Width(), fTarget->Height());
+    // Swaps the content size and scale when the turn is a quarter one.
+    fStream->SetContentOrientation(turned);
+    // The scale again from the device in the content's orientation, in case
+    // the surface's size changed beyond the turn.
+    Real w = (Real)fStream->GetDeviceWidth();
+    Real h = (Real)fStream->GetDeviceHeight();
+    if (RenderingStream::IsLandscape(fStream->GetContentOrientation()))
+    {
+        std::swap(w, h);
+    }
+    fStream->UpdateContentScale(w, h);
     fScene->Invalidate();
     fOwner.End();
 }

@@ -89,7 +89,8 @@ public:
     // The file name with the suffix that suits the content scale inserted
     // before its extension ("hero.png" -> "hero@2x.png"), trying larger
     // suffixes first and taking the first that exists in the base
-    // directory. False when no suffixed file exists (use the name itself).
+    // directory (with -1 the name is a path of its own). False when no
+    // suffixed file exists (use the name itself).
     bool GetImageFilename(const char* filename, int baseDir, String& out) const;
 
     // The renderer, null before Initialize or without a target surface.
@@ -131,6 +132,11 @@ public:
 
     // The surface changed size: the content scaling follows it.
     void WindowSizeChanged();
+    // The surface turned with the interface to an orientation (engine
+    // numbering) and has its new size: the content turns with it, so that
+    // it stands upright on the surface, and the content scaling, the screen
+    // content size and the offsets follow. Nothing before Initialize.
+    void WindowDidRotate(uint32_t orientation);
     bool HasWindowSizeChanged() const;
     // The screen's rectangle in content coordinates (empty before the
     // content scaling is set up).

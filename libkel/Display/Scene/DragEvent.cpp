@@ -1,5 +1,7 @@
 #include "Display/Scene/DragEvent.h"
 
+#include <cmath>
+
 extern "C" {
 #include "lua.h"
 }
@@ -24,10 +26,11 @@ const char* DragEvent::Name() const
 int DragEvent::Push(lua_State* L) const
 {
     HitEvent::Push(L);
-    // Screen-point deltas, truncated toward zero.
-    lua_pushinteger(L, (lua_Integer)fXDelta);
+    // Screen-point deltas, truncated toward zero (as numbers: a delta no
+    // integer holds is not converted into one).
+    lua_pushnumber(L, std::trunc(lua_Number(fXDelta)));
     lua_setfield(L, -2, "xDelta");
-    lua_pushinteger(L, (lua_Integer)fYDelta);
+    lua_pushnumber(L, std::trunc(lua_Number(fYDelta)));
     lua_setfield(L, -2, "yDelta");
     return 1;
 }

@@ -121,6 +121,8 @@ public:
     DeviceOrientation::Type GetLaunchOrientation() const { return fLaunchOrientation; }
     DeviceOrientation::Type GetContentOrientation() const { return fContentOrientation; }
     DeviceOrientation::Type GetSurfaceOrientation() const { return fSurfaceOrientation; }
+    // The surface turned (the window with the interface).
+    void SetSurfaceOrientation(DeviceOrientation::Type orientation) { fSurfaceOrientation = orientation; }
     Real GetContentScaleX() const { return fContentScaleX; }
     Real GetContentScaleY() const { return fContentScaleY; }
     int32_t GetDeviceWidth() const { return fDeviceWidth; }

@@ -91,6 +91,11 @@ Renderer* Scene::GetRenderer() const
     return fDisplay.GetRenderer();
 }
 
+bool Scene::GetImageFilename(const char* name, int baseDirectory, String& out) const
+{
+    return fDisplay.GetImageFilename(name, baseDirectory, out);
+}
+
 bool Scene::IsValid() const
 {
     // The debug drawing changes without the tree changing (a body falls

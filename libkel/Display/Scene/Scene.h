@@ -131,6 +131,7 @@ private:
     Display& GetDisplay() const override { return fDisplay; }
     Runtime& GetRuntime() const override;
     Renderer* GetRenderer() const override;
+    bool GetImageFilename(const char* name, int baseDirectory, String& out) const override;
 
     void Collect(lua_State* L);
     void DrawFrame(Renderer& renderer, PlatformSurface& surface, Profiling::Scope* scope,

@@ -4,6 +4,8 @@
 #include "Display/Scene/Display.h"
 #include "Runtime.h"
 
+#include <cmath>
+
 extern "C" {
 #include "lua.h"
 }
@@ -42,10 +44,11 @@ int TouchEvent::Push(lua_State* L) const
     lua_setfield(L, -2, "xStart");
     lua_pushnumber(L, fYStart);
     lua_setfield(L, -2, "yStart");
-    // Screen-point deltas, truncated toward zero.
-    lua_pushinteger(L, (lua_Integer)fXDelta);
+    // Screen-point deltas, truncated toward zero (as numbers: a delta no
+    // integer holds is not converted into one).
+    lua_pushnumber(L, std::trunc(lua_Number(fXDelta)));
     lua_setfield(L, -2, "xDelta");
-    lua_pushinteger(L, (lua_Integer)fYDelta);
+    lua_pushnumber(L, std::trunc(lua_Number(fYDelta)));
     lua_setfield(L, -2, "yDelta");
     if (fPressure >= 0)
     {

@@ -148,7 +148,8 @@ const StringHash& Hash()
 
 EmitterObject* ToEmitter(lua_State* L)
 {
-    return static_cast<EmitterObject*>(static_cast<DisplayObject*>(LuaProxy::GetProxyableObject(L, 1)));
+    return static_cast<EmitterObject*>(
+        LuaDisplayArgs::MethodObject(L, LuaEmitterObjectProxyVTable::Constant(), "emitter object"));
 }
 
 int start(lua_State* L)
@@ -283,15 +284,11 @@ bool LuaEmitterObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
         case kAbsolutePosition:
         {
             // A group's proxy selects that group's space; any other value
-            // its truth (true: where each particle was born).
+            // (another object, a group removed and collected) its truth
+            // (true: where each particle was born).
             LuaArgs::Problem problem = LuaArgs::kWrongType;
             DisplayObject* object = lua_istable(L, valueIndex) ? LuaDisplayArgs::ToDisplayObject(L, valueIndex, problem)
                                                                : nullptr;
-            if (LuaArgs::kRemoved == problem)
-            {
-                LuaArgs::WarnProperty(L, valueIndex, key, problem, "group");
-                return true;
-            }
             if (GroupObject* group = object ? object->AsGroupObject() : nullptr)
             {
                 emitter.SetAbsolutePosition(EmitterObject::kGroupSpace, group);

@@ -2,6 +2,7 @@
 
 #include "Core/String.h"
 #include "Core/StringHash.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
@@ -85,15 +86,21 @@ const StringHash& WriteHash()
 
 SpriteObject* ToSprite(lua_State* L)
 {
-    return static_cast<SpriteObject*>(static_cast<DisplayObject*>(LuaProxy::GetProxyableObject(L, 1)));
+    return static_cast<SpriteObject*>(
+        LuaDisplayArgs::MethodObject(L, LuaSpriteObjectProxyVTable::Constant(), "sprite object"));
 }
 
 // The 1-based frame index at arg, brought into 1..count with a warning
-// (method names the method in the warning).
+// (method names the method in the warning). The number is taken toward zero
+// as an integer, and what is no number (nil, a name, NaN) reads as 0: the
+// first frame, with the warning. Infinities and huge numbers stand for the
+// integer limits, so they end at the first or the last frame.
 lua_Integer ValidFrameIndex(lua_State* L, int arg, int32_t count, const char* method)
 {
-    // Taken toward zero as an integer; what no integer holds is refused.
-    lua_Integer i = LuaArgs::CheckInteger(L, arg, INT_MIN, INT_MAX, LuaArgs::kTruncateFraction);
+    static constexpr LuaArgs::NumberRule kIndex = { INT_MIN, INT_MAX, true };
+    lua_Number number = 0;
+    LuaArgs::ToNumber(L, arg, kIndex, number);
+    lua_Integer i = lua_Integer(number);
     if (i < 1)
     {
         LuaArgs::Warning(L, "sprite:%s() given invalid index (%d). Using index of 1 instead", method, (int)i);

@@ -2,6 +2,7 @@
 
 #include "Core/String.h"
 #include "Core/StringHash.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Scene/Display.h"
 #include "Display/Text/EmbossedTextObject.h"
@@ -49,7 +50,8 @@ const StringHash& ReadHash()
 
 EmbossedTextObject* ToEmbossed(lua_State* L)
 {
-    return static_cast<EmbossedTextObject*>(static_cast<DisplayObject*>(LuaProxy::GetProxyableObject(L, 1)));
+    return static_cast<EmbossedTextObject*>(
+        LuaDisplayArgs::MethodObject(L, LuaEmbossedTextObjectProxyVTable::Constant(), "embossed text object"));
 }
 
 int setText(lua_State* L)
@@ -122,12 +124,12 @@ int setEmbossColor(lua_State* L)
     {
         return 0;
     }
+    // Without a table (none, nil, a number ...) both colours are white.
     const RGBA white = {255, 255, 255, 255};
     Color highlight = white.Pack();
     Color shadow = white.Pack();
-    if (!lua_isnoneornil(L, 2))
+    if (lua_istable(L, 2))
     {
-        LuaArgs::CheckTable(L, 2);
         const bool isBytes = LuaDrawableProperties::UsesByteColors(*text);
         ReadEmbossColor(L, 2, "highlight", isBytes, highlight);
         ReadEmbossColor(L, 2, "shadow", isBytes, shadow);

@@ -13,6 +13,7 @@ class LuaUserdataProxy;
 class Renderer;
 class Runtime;
 class StageObject;
+class String;
 
 class MTextureHost
 {
@@ -26,6 +27,9 @@ public:
     virtual const DisplayDefaults& GetDefaults() const = 0;
     // Null before the display has made its renderer.
     virtual Renderer* GetRenderer() const = 0;
+    // The name of the image file made for the content scale that exists in
+    // the base directory (Display::GetImageFilename); false for none.
+    virtual bool GetImageFilename(const char* name, int baseDirectory, String& out) const = 0;
 
     // The next frame is drawn again (a canvas or a plugin's texture changed).
     virtual void Invalidate() = 0;

@@ -106,9 +106,18 @@ TextureFactory::Reference TextureFactory::FindOrCreate(const char* name, int bas
         return Reference();
     }
 
-    // The image-suffix variant (flag 8) needs the display's suffix table,
-    // which the display does not offer yet: the name is used as given.
-    const bool pixelSized = false;
+    // Flag 8: the file made for the content scale, when the game has one
+    // (the configuration's imageSuffix table: "pic@2x.png" for "pic.png" on
+    // a screen of two pixels a unit), else the plain file. The variant is
+    // sized in device pixels, which its texture remembers; the objects made
+    // from it keep the sizes the game gives in content units.
+    String variant;
+    bool pixelSized = false;
+    if ((flags & kImageSuffixFlag) && fHost.GetImageFilename(name, baseDirectory, variant))
+    {
+        name = variant.GetString();
+        pixelSized = true;
+    }
 
     String path;
     if (kNoDirectory == baseDirectory)

@@ -88,8 +88,10 @@ public:
 
 public:
     // Image files: the same file (resolved path) gives the same resource
-    // while it lives. A missing file logs "Failed to find image" and gives
-    // an empty reference.
+    // while it lives. With kImageSuffixFlag the display's variant of the
+    // name for the content scale is loaded when it exists in the base
+    // directory ("pic@2x.png"); its texture is marked pixel-sized. A missing
+    // file logs "Failed to find image" and gives an empty reference.
     Reference FindOrCreate(const char* name, int baseDirectory, uint32_t flags, bool isMask);
     // The live resource cached under key, else empty (a stale entry is
     // dropped).

@@ -1,5 +1,6 @@
 #include "Display/Textures/TextureResourceAdapter.h"
 
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResource.h"
 #include "Lua.h"
@@ -46,7 +47,9 @@ const char* NameForType(int type)
 // texture:releaseSelf()
 int ReleaseSelf(lua_State* L)
 {
-    if (TextureResource* resource = TextureResourceAdapter::ToResource(L, 1))
+    TextureResource* resource =
+        static_cast<TextureResource*>(LuaDisplayArgs::MethodUserdata<TextureResourceAdapter>(L, "texture"));
+    if (resource)
     {
         resource->ReleaseLuaReferences(L);
         // May delete the resource.

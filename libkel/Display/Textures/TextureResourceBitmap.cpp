@@ -64,7 +64,9 @@ TextureResourceBitmap* TextureResourceBitmap::CreateDefault(TextureFactory& fact
 
 TextureResourceBitmap* TextureResourceBitmap::CreateVideo(TextureFactory& factory)
 {
-    // No camera exists here: the video texture shows a fixed test pattern.
+    // The CPU half holds a test pattern; the platform's GPU half fills the
+    // texture with the camera's picture once a camera delivers one, and
+    // shows the pattern until then or where there is no camera at all.
     return new TextureResourceBitmap(factory, new VideoTestPatternTexture(factory.GetAllocator()),
                                      nullptr);
 }

@@ -1,6 +1,7 @@
 #include "Display/Textures/TextureResourceBitmapAdapter.h"
 
 #include "Core/StringHash.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Textures/TextureResourceBitmap.h"
 #include "Lua.h"
 #include "LuaArgs.h"
@@ -31,10 +32,9 @@ static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumer
 // texture:preload()
 int Preload(lua_State* L)
 {
-    // Only image textures answer "preload", so the resource is a bitmap one.
-    if (TextureResource* resource = TextureResourceAdapter::ToResource(L, 1))
+    if (void* resource = LuaDisplayArgs::MethodUserdata<TextureResourceBitmapAdapter>(L, "image texture"))
     {
-        static_cast<TextureResourceBitmap*>(resource)->Preload();
+        static_cast<TextureResourceBitmap*>(static_cast<TextureResource*>(resource))->Preload();
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Core/StringHash.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Objects/GroupObject.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaGroupObjectProxyVTable.h"
 #include "Display/Textures/TextureResourceCanvas.h"
 #include "Lua.h"
@@ -41,16 +42,17 @@ const char* const kKeys[] = { "width", "height", "pixelWidth", "pixelHeight", "s
                               "draw", "invalidate", "cache", "anchorX", "anchorY" };
 static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
-// Only canvas textures answer these methods, so the resource is a canvas.
-TextureResourceCanvas* CanvasAt(lua_State* L, int index)
+// The canvas of a method.
+TextureResourceCanvas* CanvasOfMethod(lua_State* L)
 {
-    return static_cast<TextureResourceCanvas*>(TextureResourceAdapter::ToResource(L, index));
+    return static_cast<TextureResourceCanvas*>(static_cast<TextureResource*>(
+        LuaDisplayArgs::MethodUserdata<TextureResourceCanvasAdapter>(L, "canvas texture")));
 }
 
 // texture:setBackground(gray | r, g, b [, a])
 int SetBackground(lua_State* L)
 {
-    if (TextureResourceCanvas* canvas = CanvasAt(L, 1))
+    if (TextureResourceCanvas* canvas = CanvasOfMethod(L))
     {
         canvas->SetClearColor(LuaLibDisplay::ToColor(L, 2, false));
     }
@@ -61,7 +63,7 @@ int SetBackground(lua_State* L)
 // update draws it.
 int Draw(lua_State* L)
 {
-    if (TextureResourceCanvas* canvas = CanvasAt(L, 1))
+    if (TextureResourceCanvas* canvas = CanvasOfMethod(L))
     {
         LuaGroupObjectProxyVTable::Insert(L, &canvas->GetChildrenGroup());
     }
@@ -71,7 +73,7 @@ int Draw(lua_State* L)
 // texture:invalidate([ "cache" | { source = "cache", accumulate = bool } ])
 int Invalidate(lua_State* L)
 {
-    TextureResourceCanvas* canvas = CanvasAt(L, 1);
+    TextureResourceCanvas* canvas = CanvasOfMethod(L);
     if (!canvas)
     {
         return 0;

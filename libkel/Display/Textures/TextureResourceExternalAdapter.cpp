@@ -1,6 +1,7 @@
 #include "Display/Textures/TextureResourceExternalAdapter.h"
 
 #include "Core/StringHash.h"
+#include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Textures/MTextureHost.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResourceExternal.h"
@@ -33,8 +34,8 @@ static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumer
 // scene redraws with them at the next frame.
 int Invalidate(lua_State* L)
 {
-    // Only external textures answer this method.
-    TextureResource* resource = TextureResourceAdapter::ToResource(L, 1);
+    TextureResource* resource = static_cast<TextureResource*>(
+        LuaDisplayArgs::MethodUserdata<TextureResourceExternalAdapter>(L, "external texture"));
     if (resource)
     {
         resource->GetFactory().GetHost().Invalidate();

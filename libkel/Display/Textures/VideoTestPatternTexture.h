@@ -1,7 +1,9 @@
-// Kel::VideoTestPatternTexture: the video texture where no camera exists.
-// It holds a fixed picture of eight colour blocks, 16 x 16 pixels each, in
+// Kel::VideoTestPatternTexture: the CPU half of the camera texture. It
+// holds a fixed picture of eight colour blocks, 16 x 16 pixels each, in
 // two rows: red, green, blue, white over cyan, magenta, yellow, black. The
-// camera source is kept but changes nothing.
+// platform's GPU half (where it installs one) shows the camera's pictures
+// over it once they arrive, from the camera the source names; until then,
+// or where there is no camera, the pattern is what is drawn.
 #ifndef KEL_DISPLAY_TEXTURES_VIDEOTESTPATTERNTEXTURE_H
 #define KEL_DISPLAY_TEXTURES_VIDEOTESTPATTERNTEXTURE_H
 

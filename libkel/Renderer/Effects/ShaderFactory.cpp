@@ -269,7 +269,7 @@ void ShaderFactory::ClearExternalInfo(lua_State* L, const char* name, const char
 // ---------------------------------------------------------------------------
 
 ShaderFactory::ShaderFactory(Kel_Allocator* allocator, const ProgramHeader& header, const char* backendName,
-                             bool compilerVerbose)
+                             const bool* compilerVerbose)
     : fAllocator(allocator),
       fDefaultShader(nullptr),
       fDefaultColorShader(nullptr),
@@ -340,8 +340,9 @@ Program* ShaderFactory::AssembleProgram(const char* shellVertex, const char* she
                                         const char* kernelVertex, const char* kernelFragment, int mod) const
 {
     Program* program = new Program(fAllocator);
-    program->SetCompilerVerbose(fCompilerVerbose);
-    if (fCompilerVerbose)
+    const bool verbose = fCompilerVerbose && *fCompilerVerbose;
+    program->SetCompilerVerbose(verbose);
+    if (verbose)
     {
         program->SetVertexKernelLine(Program::CountLines(shellVertex));
         program->SetFragmentKernelLine(Program::CountLines(shellFragment));

@@ -70,9 +70,12 @@ public:
 
 public:
     // backendName: the renderer backend ("glBackend" here); "vulkanBackend"
-    // selects that language's program headers.
+    // selects that language's program headers. compilerVerbose: where the
+    // owner keeps its verbose-compiler setting, read whenever a program is
+    // assembled, so that a change applies to every effect built after it
+    // (null: never verbose); it must outlive the factory.
     ShaderFactory(Kel_Allocator* allocator, const ProgramHeader& header, const char* backendName,
-                  bool compilerVerbose = false);
+                  const bool* compilerVerbose = nullptr);
     ~ShaderFactory();
 
     ShaderFactory(const ShaderFactory&) = delete;
@@ -110,7 +113,6 @@ public:
     SharedPtr<FormatExtensionList> FindVertexExtension(const char* name) const;
 
     void SetVertexLimits(const VertexLimits& limits) { fVertexLimits = limits; }
-    void SetCompilerVerbose(bool verbose) { fCompilerVerbose = verbose; }
 
     // Whether a prototype of the effect is cached (it was built and not
     // undefined since).
@@ -151,7 +153,7 @@ private:
     Program* fDefaultKernelProgram;
     ProgramHeader fHeader;
     std::string fBackendName;
-    bool fCompilerVerbose;
+    const bool* fCompilerVerbose;
     bool fColorShaderTried;
     VertexLimits fVertexLimits;
     std::map<std::string, std::vector<uint8_t>> fDataTypes;

@@ -30,6 +30,10 @@ public:
     int ButtonCount() const override { return (int)fButtons.size(); }
     int ButtonAt(float x, float y) const override;
 
+    const std::string& Title() const { return fTitle; }
+    const std::string& Message() const { return fMessage; }
+    const std::vector<std::string>& Buttons() const { return fButtons; }
+
     // The box in points of the view (valid once attached).
     float BoxX() const { return fBoxX; }
     float BoxY() const { return fBoxY; }

@@ -3,6 +3,7 @@
 #include "platform/ios/kit/KitApplicationDelegate.h"
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitGameControllers.h"
+#include "platform/ios/kit/KitMemoryPressure.h"
 #include "platform/runloop/KitRunLoop.h"
 
 #include "LuaInterrupt.h"
@@ -100,9 +101,12 @@ KitApplication::KitApplication()
     fSignalSource(0),
     fInput(new KitInput()),
     fEventView(nullptr),
-    fEventSource(0)
+    fEventSource(0),
+    fMemoryPressure()
 {
 }
+
+KitApplication::~KitApplication() = default;
 
 void KitApplication::Reset()
 {
@@ -113,6 +117,7 @@ void KitApplication::Reset()
     // The main run loop is reset with the application: its sources are gone.
     fEventSource = 0;
     fEventView = nullptr;
+    fMemoryPressure.reset();
     fInput.reset(new KitInput());
     sTerminationSignal = 0;
     LuaInterrupt::Reset();
@@ -236,6 +241,14 @@ void KitApplication::MemoryWarning()
     }
 }
 
+void KitApplication::OpenURL(const std::string& url)
+{
+    if (fDelegate && kTerminated != fState && kNotRunning != fState)
+    {
+        fDelegate->OpenURL(*this, url);
+    }
+}
+
 void KitApplication::Terminate()
 {
     if (kTerminated == fState)
@@ -346,6 +359,16 @@ void KitApplication::StopEvents()
     fEventView = nullptr;
     fInput->SetResponder(nullptr);
     fInput->CancelAll();
+    fMemoryPressure.reset();
+}
+
+bool KitApplication::StartMemoryWarnings()
+{
+    if (!fMemoryPressure)
+    {
+        fMemoryPressure.reset(new KitMemoryPressure([this]() { MemoryWarning(); }));
+    }
+    return fMemoryPressure->Start();
 }
 
 } // namespace Kel

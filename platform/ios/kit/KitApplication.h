@@ -8,6 +8,8 @@
 //   - the window is minimised (or hidden): it resigns active if it was and
 //     enters the background; restored: it enters the foreground and
 //     becomes active;
+//   - the kernel reports memory pressure (KitMemoryPressure, once the host
+//     asked for it with StartMemoryWarnings): a memory warning;
 //   - SIGTERM, SIGINT or closing the window: it terminates, and the run
 //     loop stops. A signal also interrupts the Lua code that runs at the
 //     time (LuaInterrupt), so that a game that never returns still ends; a
@@ -39,6 +41,7 @@ namespace Kel {
 
 class KitApplicationDelegate;
 class KitGLView;
+class KitMemoryPressure;
 
 class KitApplication
 {
@@ -69,6 +72,7 @@ public:
     static KitApplication& Shared();
 
     KitApplication();
+    ~KitApplication();
     KitApplication(const KitApplication&) = delete;
     KitApplication& operator=(const KitApplication&) = delete;
 
@@ -84,6 +88,9 @@ public:
     void Minimized();
     void Restored();
     void MemoryWarning();
+    // The system asks the running application to open a URL (its delegate
+    // decides what that means).
+    void OpenURL(const std::string& url);
     // Tells the delegate, then stops the main run loop. Once only.
     void Terminate();
 
@@ -101,8 +108,11 @@ public:
     // life cycle, the others to the input in the view's points).
     void StartEvents(KitGLView* view, bool windowed);
     // The window's events are no longer polled and the view no longer gets
-    // input. Before the view goes.
+    // input, and memory warnings stop. Before the view goes.
     void StopEvents();
+    // The system's memory pressure raises MemoryWarning from now on, until
+    // StopEvents; false when this system reports none (nothing to do).
+    bool StartMemoryWarnings();
 
     // Observers of a notification by name; the owner key removes them.
     void AddObserver(const void* owner, const char* name, std::function<void()> f);
@@ -145,6 +155,7 @@ private:
     std::unique_ptr<KitInput> fInput;
     KitGLView* fEventView;
     unsigned long fEventSource;
+    std::unique_ptr<KitMemoryPressure> fMemoryPressure;
 };
 
 } // namespace Kel

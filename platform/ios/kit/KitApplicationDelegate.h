@@ -41,6 +41,17 @@ public:
     // The application was opened to continue an activity given by its
     // link: true when it was taken.
     virtual bool ContinueUserActivity(KitApplication&, const std::string& /*url*/) { return false; }
+    // The application is asked to open a URL while it runs: true when it
+    // was taken.
+    virtual bool OpenURL(KitApplication&, const std::string& /*url*/) { return false; }
+    // A button of an alert that has the application delegate as its
+    // delegate (the runtime-error alert) was pressed, the alert is gone:
+    // true when the delegate ends the application for it.
+    virtual bool AlertViewClickedButtonAtIndex(const std::string& /*title*/, const std::string& /*message*/,
+                                               int /*index*/)
+    {
+        return false;
+    }
 
 protected:
     ~KitApplicationDelegate() = default;

@@ -1,5 +1,6 @@
 #include "platform/ios/kit/KitAudioSession.h"
 
+#include "platform/ios/kit/KitSoundServer.h"
 #include "platform/runloop/KitRunLoop.h"
 
 #include <cstring>
@@ -43,7 +44,8 @@ void KitAudioSession::Reset()
     fRecordGranted = true;
     fRecordAnswerDelay = 0.0;
     // The properties the engine reads and writes, at a fresh session's
-    // values: 44.1 kHz hardware, no other program's sound, no ducking.
+    // values: 44.1 kHz hardware, no ducking ('othr' is only a placeholder:
+    // it is read from the sound server).
     fProperties = {
         { Code("acat"), Bytes<uint32_t>(Code("solo")) },
         { Code("cmix"), Bytes<uint32_t>(0) },
@@ -82,6 +84,12 @@ KitAudioSession::Status KitAudioSession::GetProperty(uint32_t id, uint32_t size,
     if (size != found->second.size())
     {
         return kBadPropertySize;
+    }
+    if (Code("othr") == id)
+    {
+        const uint32_t playing = KitSoundServer::Shared().IsOtherAudioPlaying() ? 1 : 0;
+        memcpy(value, &playing, size);
+        return kNoError;
     }
     memcpy(value, found->second.data(), size);
     return kNoError;

@@ -1,10 +1,11 @@
 // Kel::KitAudioSession: the process's audio session, standing in for the
 // system's session services. Linux has no session: nothing outside the game
-// takes its sound away and other programs' sound is never reported. The
-// session keeps what a game sets: its active flag and the properties the
-// engine uses, by their four-character ids (the category 'acat' starts as
-// solo ambient 'solo'; 'othr', another program playing, always reads 0). An
-// id it does not know answers kUnsupportedProperty.
+// takes its sound away. The session keeps what a game sets: its active flag
+// and the properties the engine uses, by their four-character ids (the
+// category 'acat' starts as solo ambient 'solo'). 'othr', another program
+// playing, is read-only and asks the desktop's sound server each time
+// (KitSoundServer): 1 while another program plays, else 0. An id it does
+// not know answers kUnsupportedProperty.
 //
 // Interruptions come from the host's input (zolvin --events "interruption
 // begin" / "interruption end") and from tests: the listener is called on the

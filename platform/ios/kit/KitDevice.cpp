@@ -24,6 +24,12 @@ void KitDevice::SetOrientation(int orientation)
         return;
     }
     fOrientation = orientation;
+    if (fAutorotation)
+    {
+        // A copy: the handler may replace itself.
+        const std::function<void(int)> autorotation = fAutorotation;
+        autorotation(orientation);
+    }
     if (!IsGeneratingOrientationNotifications())
     {
         return;
@@ -69,6 +75,7 @@ void KitDevice::Reset()
     fOrientation = kPortrait;
     fGenerating = 0;
     fObservers.clear();
+    fAutorotation = nullptr;
 }
 
 } // namespace Kel

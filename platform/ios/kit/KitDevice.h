@@ -1,8 +1,10 @@
 // Kel::KitDevice: the device's physical orientation, the counterpart of
 // the current device with its orientation notifications.
 //
-// The window never rotates; the orientation is what replayed input says
-// ("orientation faceUp"), portrait until then. Each change calls the
+// The orientation is what replayed input says ("orientation faceUp"),
+// portrait until then. Each change is first handed to the application's
+// autorotation (the interface turns to it when the application supports
+// it), whether or not anyone asked for notifications, and then to the
 // observers while notifications are being generated.
 //
 // Main thread only.
@@ -48,6 +50,10 @@ public:
     void AddOrientationObserver(const void* owner, std::function<void()> f);
     void RemoveOrientationObserver(const void* owner);
 
+    // The application's autorotation, called with the new orientation on
+    // every change before the observers (an empty function: none).
+    void SetAutorotationHandler(std::function<void(int)> f) { fAutorotation = std::move(f); }
+
     void Reset();
 
 private:
@@ -62,6 +68,7 @@ private:
     int fOrientation;
     int fGenerating;
     std::vector<Observer> fObservers;
+    std::function<void(int)> fAutorotation;
 };
 
 } // namespace Kel

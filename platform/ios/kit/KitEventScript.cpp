@@ -516,6 +516,13 @@ bool KitEventScript::Parse(const std::string& text, const KeyResolver& keys, std
                 return fail("alert needs the number of a button, from 1");
             }
         }
+        else if ("open" == e.action)
+        {
+            if (1 != n)
+            {
+                return fail("open needs one URL");
+            }
+        }
         else if ("focus" == e.action)
         {
             if (1 != n || ("lost" != e.words[0] && "gained" != e.words[0]))
@@ -757,6 +764,10 @@ void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& ap
         {
             Kel_Log("WARNING: event script line %d: no button %d is shown to click\n", e.line, button);
         }
+    }
+    else if ("open" == e.action)
+    {
+        application.OpenURL(w[0]);
     }
     else if ("focus" == e.action)
     {

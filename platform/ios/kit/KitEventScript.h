@@ -38,6 +38,7 @@
 //   focus lost|gained      the window loses or gets the keyboard focus
 //   minimize | restore     the window is minimised or restored
 //   memorywarning          the system runs short of memory
+//   open URL               the system asks the running game to open URL
 //   interruption begin|end the audio session is taken away or given back
 //   picker FILE|cancel     answers the next file chooser (a media picker):
 //                          FILE is chosen (to the end of the line), or it

@@ -235,6 +235,43 @@ uint32_t KitGLContext::GetWindowId() const
     return fWindow ? SDL_GetWindowID(fWindow) : 0;
 }
 
+bool KitGLContext::Resize(int width, int height, std::string& error)
+{
+    if (width <= 0 || height <= 0)
+    {
+        error = "the screen needs a positive size";
+        return false;
+    }
+    if (width == fWidth && height == fHeight)
+    {
+        return true;
+    }
+    if (fHeadless)
+    {
+        OperationResult result = fHeadless->Resize(width, height);
+        if (result.HasFailed())
+        {
+            error = result.GetMessage();
+            // The old target is gone with the failed one: make one of the
+            // old size again, so that the screen stays usable.
+            fHeadless->Resize(fWidth, fHeight);
+            return false;
+        }
+    }
+    else if (fWindow)
+    {
+        if (sHolding == this)
+        {
+            // The picture held back has the old size: show it now.
+            ShowHeldPicture();
+        }
+        SDL_SetWindowSize(fWindow, width, height);
+    }
+    fWidth = width;
+    fHeight = height;
+    return true;
+}
+
 unsigned KitGLContext::GetScreenFramebuffer() const
 {
     return fHeadless ? fHeadless->GetFramebuffer() : 0;

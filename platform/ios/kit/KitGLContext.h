@@ -60,6 +60,11 @@ public:
     unsigned GetScreenFramebuffer() const;
     int GetScreenWidth() const { return fWidth; }
     int GetScreenHeight() const { return fHeight; }
+    // The screen takes a new size in pixels (the interface turned): the
+    // window is resized, or the off-screen frame buffer made again at that
+    // size. What the screen showed is lost. False, with error set, when the
+    // size cannot be had; the screen then keeps its size.
+    bool Resize(int width, int height, std::string& error);
 
     // Shows what was drawn into the screen frame buffer.
     void Present();

@@ -292,6 +292,12 @@ void KitGLView::SetContext(KitGLContext* context)
     fContext = context;
 }
 
+void KitGLView::SetBounds(float width, float height)
+{
+    fWidth = width > 0.f ? width : fWidth;
+    fHeight = height > 0.f ? height : fHeight;
+}
+
 void KitGLView::SetContentScaleFactor(float scale)
 {
     fScale = scale > 0.f ? scale : 1.f;

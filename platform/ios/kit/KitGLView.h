@@ -52,6 +52,9 @@ public:
 
     float BoundsWidth() const { return fWidth; }
     float BoundsHeight() const { return fHeight; }
+    // New bounds in points (the interface turned); the drawable follows at
+    // the next BindDrawable.
+    virtual void SetBounds(float width, float height);
     float GetContentScaleFactor() const { return fScale; }
     void SetContentScaleFactor(float scale);
     int DrawableWidth() const;

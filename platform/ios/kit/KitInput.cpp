@@ -444,12 +444,24 @@ bool KitInput::HandleSDLEvent(const SDL_Event& e, float viewWidth, float viewHei
             }
             return true;
         case SDL_MOUSEMOTION:
+        {
+            // A mouse reports its motion many times a frame; each report is a
+            // hit test of the whole scene. Where a later position of the same
+            // mouse is already queued, with nothing between, this one is
+            // passed over: the game sees where the mouse went, not every step.
+            SDL_Event next;
+            if (1 == SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) &&
+                SDL_MOUSEMOTION == next.type && next.motion.which == e.motion.which)
+            {
+                return true;
+            }
             if (SDL_TOUCH_MOUSEID != e.motion.which)
             {
                 MouseMove(e.motion.x * pointsPerWindowUnit, e.motion.y * pointsPerWindowUnit,
                           ModifiersFromSDL(SDL_GetModState()));
             }
             return true;
+        }
         case SDL_FINGERDOWN:
             PointerDown((int64_t)e.tfinger.fingerId, e.tfinger.x * viewWidth, e.tfinger.y * viewHeight,
                         e.tfinger.pressure);

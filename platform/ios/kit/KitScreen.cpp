@@ -28,10 +28,33 @@ bool KitScreen::IsWindowed() { return sWindowed; }
 const std::string& KitScreen::Title() { return TitleText(); }
 int KitScreen::InterfaceOrientation() { return sInterfaceOrientation; }
 
+namespace {
+
+int ValidOrientation(int interfaceOrientation)
+{
+    return interfaceOrientation >= 1 && interfaceOrientation <= 4 ? interfaceOrientation : 1;
+}
+
+} // anonymous namespace
+
 void KitScreen::SetInterfaceOrientation(int interfaceOrientation)
 {
-    const int orientation = interfaceOrientation >= 1 && interfaceOrientation <= 4 ? interfaceOrientation : 1;
-    if (!sFixedWindowSize && IsLandscape(orientation) != IsLandscape(sInterfaceOrientation))
+    const int orientation = ValidOrientation(interfaceOrientation);
+    // The configured size says how big the screen is; a landscape interface
+    // has its long side across, whichever side the configuration named
+    // first. A portrait interface (also what an application that names no
+    // orientation launches in) keeps the size as configured.
+    if (!sFixedWindowSize && IsLandscape(orientation) && sWidth < sHeight)
+    {
+        std::swap(sWidth, sHeight);
+    }
+    sInterfaceOrientation = orientation;
+}
+
+void KitScreen::RotateInterface(int interfaceOrientation)
+{
+    const int orientation = ValidOrientation(interfaceOrientation);
+    if (IsLandscape(orientation) != IsLandscape(sInterfaceOrientation))
     {
         std::swap(sWidth, sHeight);
     }

@@ -7,15 +7,21 @@
 #include "Audio/PlatformOpenALPlayer.h"
 #include "platform/ios/IPhoneAudioSessionManager.h"
 #include "platform/ios/IPhoneAudioSessionManagerImplementation.h"
+#include "platform/ios/kit/KitSoundServer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 using Kel::PlatformAudioSessionManager;
 using Kel::Test::SoundGame;
 
 namespace {
 
-// A game over the host's session manager, from a fresh session.
+// A game over the host's session manager, from a fresh session. Other
+// programs' sound is asked of a sound server that is not there, so that
+// the machine's own server (and what plays on it) does not show.
 class HostSessionGame : public SoundGame
 {
 public:
@@ -23,8 +29,29 @@ public:
     {
         Kel::IPhoneAudioSessionManagerImplementation::SharedManager().Reset();
         Kel::IPhoneAudioSessionManager::Register();
+        const char* server = getenv("PULSE_SERVER");
+        fHadServer = server != nullptr;
+        fServer = server ? server : "";
+        setenv("PULSE_SERVER", "unix:/nonexistent/pulse-server", 1);
+        Kel::KitSoundServer::Shared().Reset();
     }
-    ~HostSessionGame() { PlatformAudioSessionManager::SetPlatformProvider(nullptr, nullptr); }
+    ~HostSessionGame()
+    {
+        PlatformAudioSessionManager::SetPlatformProvider(nullptr, nullptr);
+        Kel::KitSoundServer::Shared().Reset();
+        if (fHadServer)
+        {
+            setenv("PULSE_SERVER", fServer.c_str(), 1);
+        }
+        else
+        {
+            unsetenv("PULSE_SERVER");
+        }
+    }
+
+private:
+    bool fHadServer;
+    std::string fServer;
 };
 
 } // namespace

@@ -576,8 +576,10 @@ TEST(DisplayCapture, ArgumentsAndMessages)
         { "display.save(group, { filename = 'q.jpg', jpegQuality = 0/0, backgroundColor = 'red' })", "0", "" },
         { "display.colorSample(1, 2)", "bad argument #3 to 'colorSample' (ERROR: display.colorSample() requires a function, or an object able to respond to colorSample)", "" },
         { "display.colorSample(1, 2, { sample = function() end })", "ERROR: display.colorSample() requires a function, or an object able to respond to colorSample", "" },
-        { "display.colorSample('a', 1, function() end)", "bad argument #1 to 'colorSample' (number expected, got string)", "" },
-        { "display.colorSample(1, 0/0, function() end)", "bad argument #2 to 'colorSample' (finite number expected, got nan)", "" },
+        // the point's coordinates are plain number conversions ('a' reads
+        // 0); a point that is nowhere (NaN) samples transparent black
+        { "display.colorSample('a', 1, function() end)", "0", "" },
+        { "display.colorSample(1, 0/0, function() end)", "0", "" },
         { "display.setStatusBar('hidden')", "0", "WARNING: |display.setStatusBar() parameter is a string.  Expected a status bar mode" },
         { "display.setStatusBar()", "0", "WARNING: |display.setStatusBar() parameter is a no value.  Expected a status bar mode" },
         { "display.setDrawMode()", "0", "" },

@@ -120,10 +120,9 @@ const Kind kShapeSize = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg
 // A font size, optional: only a number is taken as one, and a number that
 // is no size asks for the standard size.
 const Kind kOptionalSize = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
-// A size, nil for none.
-const Kind kSizeOrNil = { Ok, Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kSizeHuge),
-                          Arg(kSizeNegative), Arg(kNumberString), Arg(kNumberTable), Arg(kNumberFunction),
-                          Arg(kNumberTable) };
+// The size of getFontMetrics: what is no number, or no size a font has,
+// reads as 0, the standard size.
+const Kind kFontMetricsSize = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
 // A position of an optional pair: only two numbers are a position.
 const Kind kOptionalPosition = { Ok, Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kRealHuge), Ok, Ok,
                                  Ok, Ok, Ok };
@@ -141,14 +140,14 @@ const Kind kString = { Arg("string expected, got nil"), Ok, Ok, Ok, Ok, Ok, Ok, 
                        Arg("string expected, got function"), Arg("string expected, got table") };
 const Kind kStringOrNil = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Arg("string expected, got table"),
                             Arg("string expected, got function"), Arg("string expected, got table") };
+// A name that picks one of a few behaviours, anything else (no string
+// included) picking the usual one: snapshot:invalidate's mode,
+// graphics.listEffects' category.
+const Kind kNameOrAnything = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
 const Kind kTable = { Arg("table expected, got nil"), Arg("table expected, got number"),
                       Arg("table expected, got number"), Arg("table expected, got number"),
                       Arg("table expected, got number"), Arg("table expected, got number"),
                       Arg("table expected, got string"), Ok, Arg("table expected, got function"), Ok };
-const Kind kTableOrNil = { Ok, Arg("table expected, got number"), Arg("table expected, got number"),
-                           Arg("table expected, got number"), Arg("table expected, got number"),
-                           Arg("table expected, got number"), Arg("table expected, got string"), Ok,
-                           Arg("table expected, got function"), Ok };
 // Only a string: numbers do not convert.
 const Kind kOnlyString = { Arg("string expected, got nil"), Arg("string expected, got number"),
                            Arg("string expected, got number"), Arg("string expected, got number"),
@@ -158,14 +157,25 @@ const Kind kOnlyString = { Arg("string expected, got nil"), Arg("string expected
 const Kind kTruth = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
 // What a function takes as it comes and ignores when it is nothing it knows.
 const Kind kAnything = kTruth;
-// A 1-based index into a sprite's frames: refused out of range with a
-// warning naming the method.
-const Kind kSetFrame = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kIntHuge),
-                         Warn("sprite:setFrame() given invalid index (-1). Using index of 1 instead"),
-                         Arg(kNumberString), Arg(kNumberTable), Arg(kNumberFunction), Arg(kNumberTable) };
-const Kind kAnchorFrame = { Ok, Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kIntHuge),
-                            Warn("sprite:useFrameForAnchors() given invalid index (-1). Using index of 1 instead"),
-                            Arg(kNumberString), Arg(kNumberTable), Arg(kNumberFunction), Arg(kNumberTable) };
+// A plain number conversion: what is no number reads as 0.
+const Kind kPlainNumber = kTruth;
+// A 1-based index into a sprite's frames: brought into range with a
+// warning naming the method; what is no number (NaN too) reads as 0, and
+// infinities stand for the integer limits.
+#define KEL_FRAME_KIND(method, nil)                                                                            \
+    { nil, Warn("sprite:" method "() given invalid index (0). Using index of 1 instead"),                        \
+      Warn("sprite:" method "() given invalid index (2147483647). Using index of 4 instead"),                    \
+      Warn("sprite:" method "() given invalid index (-2147483648). Using index of 1 instead"),                   \
+      Warn("sprite:" method "() given invalid index (2147483647). Using index of 4 instead"),                    \
+      Warn("sprite:" method "() given invalid index (-1). Using index of 1 instead"),                            \
+      Warn("sprite:" method "() given invalid index (0). Using index of 1 instead"),                             \
+      Warn("sprite:" method "() given invalid index (0). Using index of 1 instead"),                             \
+      Warn("sprite:" method "() given invalid index (0). Using index of 1 instead"),                             \
+      Warn("sprite:" method "() given invalid index (0). Using index of 1 instead") }
+const Kind kSetFrame = KEL_FRAME_KIND("setFrame", Warn("sprite:setFrame() given invalid index (0). Using index of 1 instead"));
+// Without an index (nil), the current frame.
+const Kind kAnchorFrame = KEL_FRAME_KIND("useFrameForAnchors", Ok);
+#undef KEL_FRAME_KIND
 // The index of a mesh vertex or texture coordinate.
 const Kind kMeshIndex = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kIntHuge),
                           Arg("index is out of bounds"), Arg(kNumberString), Arg(kNumberTable),
@@ -176,11 +186,10 @@ const Kind kGetVertexIndex = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf)
 const Kind kGetUVIndex = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf), Arg(kIntHuge),
                            Warn("mesh:getUV() index is out of bounds"), Arg(kNumberString), Arg(kNumberTable),
                            Arg(kNumberFunction), Arg(kNumberTable) };
-// The index of a vertex colour.
-const Kind kVertexColorIndex = { Arg(kNumberNil), Arg("~vertex index nan is outside 1.."),
-                                 Arg("~vertex index inf is outside 1.."), Arg("~vertex index -inf is outside 1.."),
-                                 Arg("~vertex index 1e+300 is outside 1.."), Arg("~vertex index -1 is outside 1.."),
-                                 Arg(kNumberString), Arg(kNumberTable), Arg(kNumberFunction), Arg(kNumberTable) };
+// The index of a vertex colour: a number, and one that names no vertex
+// changes nothing.
+const Kind kVertexColorIndex = { Arg(kNumberNil), Ok, Ok, Ok, Ok, Ok, Arg(kNumberString), Arg(kNumberTable),
+                                 Arg(kNumberFunction), Arg(kNumberTable) };
 // The child of group:insert (and texture:draw): a number is an index, whose
 // child is then missing.
 const Kind kInsertChild = { Raise(kTableExpected), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf),
@@ -188,27 +197,22 @@ const Kind kInsertChild = { Raise(kTableExpected), Arg(kNumberNaN), Arg(kNumberI
                             Raise(kTableExpected), Raise(kTableExpected),
                             Arg("display object expected, got table"), Raise(kTableExpected),
                             Arg(kRemovedObject) };
-const Kind kRemoveChild = { Arg("number or display object expected, got nil"), Arg(kNumberNaN), Arg(kNumberInf),
-                            Arg(kNumberNegInf), Arg("integer from -2147483647 to 2147483647 expected, got 1e+300"),
-                            Ok, Arg("number or display object expected, got string"), Ok,
-                            Arg("number or display object expected, got function"), Arg(kRemovedObject) };
-const Kind kFocus = { Ok, Arg("display object or nil expected, got number"),
-                      Arg("display object or nil expected, got number"),
-                      Arg("display object or nil expected, got number"),
-                      Arg("display object or nil expected, got number"),
-                      Arg("display object or nil expected, got number"),
-                      Arg("display object or nil expected, got string"), Ok,
-                      Arg("display object or nil expected, got function"), Arg(kRemovedObject) };
-const Kind kMaskPath = { Ok, Arg("FilePath expected, got number"), Arg("FilePath expected, got number"),
-                         Arg("FilePath expected, got number"), Arg("FilePath expected, got number"),
-                         Arg("FilePath expected, got number"), Arg("FilePath expected, got string"),
-                         Arg("FilePath expected, got table"), Arg("FilePath expected, got function"),
-                         Arg("FilePath expected, got table") };
+// The child or index of group:remove: a table that is no child (a removed
+// object's included) and what is no number give nil; a number no integer
+// holds is refused.
+const Kind kRemoveChild = { Ok, Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf),
+                            Arg("integer from -2147483647 to 2147483647 expected, got 1e+300"), Ok, Ok, Ok, Ok, Ok };
+// stage:setFocus: what is no table, or no display object's, clears the
+// focus.
+const Kind kFocus = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
+// setMask: what is no userdata gives no mask (a userdata must be a mask's
+// file path).
+const Kind kMaskPath = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
 // The object of display.capture and display.save.
+// (A table without a proxy, a removed object's too, captures nothing.)
 const Kind kCaptureObject = { Warn("first parameter was nil. Expected a display object"), Raise(kTableExpected),
                               Raise(kTableExpected), Raise(kTableExpected), Raise(kTableExpected),
-                              Raise(kTableExpected), Raise(kTableExpected), Ok, Raise(kTableExpected),
-                              Arg(kRemovedObject) };
+                              Raise(kTableExpected), Raise(kTableExpected), Ok, Raise(kTableExpected), Ok };
 const Kind kSaveName = { Arg("string expected, got nil"), OkLogged, OkLogged, OkLogged, OkLogged, OkLogged, OkLogged,
                          Arg("string expected for 'filename', got nil"), Arg("string expected, got function"),
                          Arg("string expected for 'filename', got nil") };
@@ -251,14 +255,15 @@ const Kind kImageSource = {
     OkLogged, OkLogged, OkLogged, OkLogged, OkLogged, OkLogged,
     Line("display.newImage() bad argument #1: filename or image sheet expected, but got table"),
     Line("display.newImage() bad argument #1: filename or image sheet expected, but got function"),
-    Arg(kRemovedObject) };
+    Line("display.newImage() bad argument #1: filename or image sheet expected, but got table") };
 const Kind kImageRectSource = {
     Line("display.newImageRect() bad argument #1: filename or image sheet expected, but got nil"),
     Line("filename or image sheet expected, but got number"), Line("filename or image sheet expected, but got number"),
     Line("filename or image sheet expected, but got number"), Line("filename or image sheet expected, but got number"),
     Line("filename or image sheet expected, but got number"), OkLogged,
     Line("filename or image sheet expected, but got table"),
-    Line("filename or image sheet expected, but got function"), Arg(kRemovedObject) };
+    Line("filename or image sheet expected, but got function"),
+    Line("display.newImageRect() bad argument #1: filename or image sheet expected, but got table") };
 // The frame index of the sheet forms of newImage and newImageRect: what is
 // no number reads 0; not positive, the first frame; past the sheet, the
 // last one.
@@ -308,7 +313,7 @@ const char kSpriteSheetLine[] = "display.newSprite() requires argument #1 to be 
 const Kind kSpriteSheet = { Line(kSpriteSheetLine), Line(kSpriteSheetLine), Line(kSpriteSheetLine),
                             Line(kSpriteSheetLine), Line(kSpriteSheetLine), Line(kSpriteSheetLine),
                             Line(kSpriteSheetLine), Line(kSpriteSheetLine), Line(kSpriteSheetLine),
-                            Arg(kRemovedObject) };
+                            Line(kSpriteSheetLine) };
 const char kSequencesLine[] = "display.newSprite() requires argument #2 to a table containing sequence data";
 const Kind kSpriteSequences = { Line(kSequencesLine), Line(kSequencesLine), Line(kSequencesLine),
                                 Line(kSequencesLine), Line(kSequencesLine), Line(kSequencesLine),
@@ -366,10 +371,10 @@ const char kSheetOptions[] = "table (options) expected";
 const Kind kImageSheetOptions = { Arg(kSheetOptions), Arg(kSheetOptions), Arg(kSheetOptions), Arg(kSheetOptions),
                                   Arg(kSheetOptions), Arg(kSheetOptions), Arg(kSheetOptions), Ok,
                                   Arg(kSheetOptions), Ok };
-// The frame of newOutline's sheet form: any finite number, at least 1.
-const Kind kOutlineFrame = { Arg(kNumberNil), Arg(kNumberNaN), Arg(kNumberInf), Arg(kNumberNegInf),
-                             Arg("frame 2147483647 is past the sheet's 4 frames"), Ok, Arg(kNumberString),
-                             Arg(kNumberTable), Arg(kNumberFunction), Arg(kNumberTable) };
+// The frame of newOutline's sheet form: its integer, at least 1 (what is no
+// number reads as 0); past the sheet it is refused.
+const Kind kOutlineFrame = { Ok, Ok, Arg("frame 2147483647 is past the sheet's 4 frames"), Ok,
+                             Arg("frame 2147483647 is past the sheet's 4 frames"), Ok, Ok, Ok, Ok, Ok };
 const Kind kProfileListener = { Line("Profile entry expected to be function or table listener, got nil"),
                                 Line("Profile entry expected to be function or table listener, got number"),
                                 Line("Profile entry expected to be function or table listener, got number"),
@@ -437,6 +442,11 @@ const Kind kSheetFrame = { KEL_UNCHANGED("number expected, got nil"), KEL_UNCHAN
                            KEL_UNCHANGED("finite number expected, got -inf"), Ok, Ok,
                            KEL_UNCHANGED("number expected, got \"abc\""), KEL_UNCHANGED("number expected, got table"),
                            KEL_UNCHANGED("number expected, got function"), KEL_UNCHANGED("number expected, got table") };
+// A snapshot's named property: any value that names none of its values
+// (another type included) gives the first of them.
+#define KEL_FIRST(got) WarnSets("property '{key}' is no name (string expected, got " got ")")
+const Kind kSnapshotName = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, KEL_FIRST("table"), KEL_FIRST("function"), KEL_FIRST("table") };
+#undef KEL_FIRST
 const Kind kName = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, KEL_UNCHANGED("string expected, got table"),
                      KEL_UNCHANGED("string expected, got function"), KEL_UNCHANGED("string expected, got table") };
 const Kind kText2 = { KEL_UNCHANGED("string expected, got nil"), Ok, Ok, Ok, Ok, Ok, Ok,
@@ -485,7 +495,8 @@ const Kind kClearColor = { Ok, KEL_CLEARS("nan"), KEL_CLEARS("inf"), KEL_CLEARS(
 const Kind kEffect = { Ok, KEL_REMOVES("nan"), KEL_REMOVES("inf"), KEL_REMOVES("-inf"), KEL_REMOVES("1e+300"),
                        KEL_REMOVES("-1"), Ok, KEL_REMOVES("table"), KEL_REMOVES("function"), KEL_REMOVES("table") };
 #undef KEL_REMOVES
-const Kind kAbsolutePosition = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, KEL_UNCHANGED("display object was removed") };
+// A group, else the value's truth (a removed group's table included).
+const Kind kAbsolutePosition = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
 const Kind kTimeScale = { KEL_UNCHANGED("number expected, got nil"), KEL_UNCHANGED("finite number expected, got nan"),
                           KEL_UNCHANGED("finite number expected, got inf"),
                           KEL_UNCHANGED("finite number expected, got -inf"),
@@ -564,7 +575,7 @@ const std::vector<Function>& Functions()
               { { "{ xMin = 0, yMin = 0, xMax = 8, yMax = 8 }", &kCaptureBounds }, { "false", &kAnything } } },
         { "captureScreen", "", "display.captureScreen", { { "false", &kAnything } } },
         { "save", kRect, "display.save", { { "o", &kCaptureObject }, { "'sweep-save.png'", &kSaveName } } },
-        { "colorSample", "", "display.colorSample", { { "1", &kCoordinate }, { "1", &kCoordinate },
+        { "colorSample", "", "display.colorSample", { { "1", &kPlainNumber }, { "1", &kPlainNumber },
               { "function() end", &kColorSampleListener } } },
         { "setDrawMode", "", "display.setDrawMode", { { "'default'", &kAnything } } },
         { "enableStatistics", "", "display.enableStatistics", { { "false", &kTruth } } },
@@ -584,7 +595,7 @@ const std::vector<Function>& Functions()
               { "{ width = 4, height = 4, numFrames = 4 }", &kImageSheetOptions } } },
         { "defineEffect", "", "graphics.defineEffect", { { "{}", &kEffectDefinition } } },
         { "undefineEffect", "", "graphics.undefineEffect", { { "'filter.custom.none'", &kEffectName } } },
-        { "listEffects", "", "graphics.listEffects", { { "'filter'", &kStringOrNil } } },
+        { "listEffects", "", "graphics.listEffects", { { "'filter'", &kNameOrAnything } } },
         { "defineShellTransform", "", "graphics.defineShellTransform",
               { { "{ name = 'sweepShell' }", &kShellTransformDefinition } } },
         { "defineVertexExtension", "", "graphics.defineVertexExtension",
@@ -593,13 +604,13 @@ const std::vector<Function>& Functions()
               { "1", &kOutlineFrame } } },
         { "newTexture", "", "graphics.newTexture", { { "{ type = 'canvas', width = 8, height = 8 }", &kTextureParameters } } },
         { "releaseTextures", "", "graphics.releaseTextures", { { "'none'", &kAnything } } },
-        { "getFontMetrics", "", "graphics.getFontMetrics", { { "nil", &kFont }, { "12", &kSizeOrNil } } },
+        { "getFontMetrics", "", "graphics.getFontMetrics", { { "nil", &kFont }, { "12", &kFontMetricsSize } } },
         // display object methods
         { "translate", kRect, "o:translate", { { "1", &kCoordinate }, { "1", &kCoordinate } } },
         { "scale", kRect, "o:scale", { { "1", &kCoordinate }, { "1", &kCoordinate } } },
         { "rotate", kRect, "o:rotate", { { "1", &kCoordinate } } },
         { "localToContent", kRect, "o:localToContent", { { "1", &kCoordinate }, { "1", &kCoordinate } } },
-        { "contentToLocal", kRect, "o:contentToLocal", { { "1", &kCoordinate }, { "1", &kCoordinate } } },
+        { "contentToLocal", kRect, "o:contentToLocal", { { "1", &kPlainNumber }, { "1", &kPlainNumber } } },
         { "setMask", kRect, "o:setMask", { { "nil", &kMaskPath } } },
         { "_setHasListener", kRect, "o:_setHasListener", { { "'tap'", &kAnything }, { "true", &kTruth } } },
         { "insert", "o = display.newGroup() c = display.newRect(0, 0, 2, 2)", "o:insert", { { "c", &kInsertChild } } },
@@ -622,13 +633,13 @@ const std::vector<Function>& Functions()
         { "setText", "o = display.newEmbossedText('hi', 10, 10)", "o:setText", { { "'ho'", &kString } } },
         { "setSize", "o = display.newEmbossedText('hi', 10, 10)", "o:setSize", { { "12", &kSize } } },
         { "setEmbossColor", "o = display.newEmbossedText('hi', 10, 10)", "o:setEmbossColor",
-              { { "{ highlight = { r = 1 } }", &kTableOrNil } } },
+              { { "{ highlight = { r = 1 } }", &kAnything } } },
         { "setFrame", "o = display.newSprite(sheet, { start = 1, count = 4 })", "o:setFrame", { { "2", &kSetFrame } } },
         { "useFrameForAnchors", "o = display.newSprite(sheet, { start = 1, count = 4 })", "o:useFrameForAnchors",
               { { "2", &kAnchorFrame } } },
         { "setSequence", "o = display.newSprite(sheet, { start = 1, count = 4 })", "o:setSequence",
               { { "'x'", &kStringOrNil } } },
-        { "invalidate", kSnapshot, "o:invalidate", { { "'canvas'", &kStringOrNil } } },
+        { "invalidate", kSnapshot, "o:invalidate", { { "'canvas'", &kNameOrAnything } } },
         // path, texture and vertex extension methods
         { "setVertex", kMesh, "p:setVertex", { { "1", &kMeshIndex }, { "1", &kCoordinate }, { "1", &kCoordinate } } },
         { "getVertex", kMesh, "p:getVertex", { { "1", &kGetVertexIndex } } },
@@ -698,9 +709,9 @@ const std::vector<Property>& Properties()
         { kEmitter, "maxParticles", &kReadOnly }, { kEmitter, "state", &kReadOnly },
         // snapshots
         { kSnapshot, "group", &kSnapshotReadOnlyKey }, { kSnapshot, "invalidate", &kSnapshotReadOnlyKey },
-        { kSnapshot, "canvas", &kSnapshotReadOnlyKey }, { kSnapshot, "textureFilter", &kName },
-        { kSnapshot, "textureWrapX", &kName }, { kSnapshot, "textureWrapY", &kName },
-        { kSnapshot, "clearColor", &kClearColor }, { kSnapshot, "canvasMode", &kName },
+        { kSnapshot, "canvas", &kSnapshotReadOnlyKey }, { kSnapshot, "textureFilter", &kSnapshotName },
+        { kSnapshot, "textureWrapX", &kSnapshotName }, { kSnapshot, "textureWrapY", &kSnapshotName },
+        { kSnapshot, "clearColor", &kClearColor }, { kSnapshot, "canvasMode", &kSnapshotName },
         // paints
         { "s = display.newRect(10, 10, 4, 4) o = s.fill", "r", &kLevel },
         { "s = display.newRect(10, 10, 4, 4) o = s.fill", "a", &kLevel },

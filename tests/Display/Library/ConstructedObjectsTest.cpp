@@ -47,7 +47,8 @@ TEST_F(ConstructedObjects, LinesFromTheLibrary)
     EXPECT_EQ(kGreen, d.Drawn(50, 32)) << "the appended segment draws too";
     ASSERT_EQ("", d.Try("l:setStrokeColor(1); for i = 1, l.strokeVertexCount do l:setStrokeVertexColor(i, 0, 0, 1) end"));
     EXPECT_EQ(kBlue, d.Drawn(20, 32));
-    EXPECT_NE("", d.Try("l:setStrokeVertexColor(l.strokeVertexCount + 1, 1, 0, 0)"));
+    // Past the last vertex: no vertex to colour, nothing changes.
+    EXPECT_EQ("", d.Try("l:setStrokeVertexColor(l.strokeVertexCount + 1, 1, 0, 0)"));
     EXPECT_EQ(kBlue, d.Drawn(20, 32));
 }
 

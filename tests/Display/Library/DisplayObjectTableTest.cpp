@@ -156,8 +156,9 @@ TEST_F(DisplayObjectTable, MethodsMoveScaleRotateAndConvertCoordinates)
         { "return r:localToContent(1, 2)", "101 102" },
         { "return r:contentToLocal(101, 102)", "1 2" },
         { "return r:contentToLocal('101', 102)", "1 2" },
-        { "return r:contentToLocal('101', nil)",
-          "error: test.lua:3: bad argument #2 to 'contentToLocal' (number expected, got nil)" },
+        // plain number conversions: what is no number reads as 0
+        { "return r:contentToLocal('101', nil)", "1 -100" },
+        { "return r:contentToLocal()", "-100 -100" },
         { "local stage = display.getCurrentStage() local s = display.newRect(0, 0, 1, 1) s:toBack()\n"
           "return stage[1] == s, stage[stage.numChildren] == g", "true true" },
         { "local stage = display.getCurrentStage() display.newRect(0, 0, 1, 1) r:toFront()\n"

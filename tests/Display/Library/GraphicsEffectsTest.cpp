@@ -205,8 +205,8 @@ TEST(ShellTransformRules, InsertsByPriorityAndRunawayReplacementsEndInAnErrorLin
 
 TEST_F(GraphicsEffects, ShellTransformsRewriteTheRealShellsBeforeTheyCompile)
 {
-    Factory().SetCompilerVerbose(true);
     ASSERT_TRUE(d.Run(R"(
+        display.setDefault('isShaderCompilerVerbose', true)
         blue = graphics.defineShellTransform{
             name = 'blue',
             fragmentSource = {

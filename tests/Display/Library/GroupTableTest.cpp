@@ -91,8 +91,9 @@ TEST_F(GroupTable, InsertFormsAndTheirErrors)
         // a plain table where the child should be
         { "g:insert({})", "error: test.lua:6: bad argument #1 to 'insert' (display object expected, got table)" },
         { "g:insert(2, { x = 1 })", "error: test.lua:6: bad argument #2 to 'insert' (display object expected, got table)" },
-        // a group method given something that is no group does nothing
-        { "g.insert(a, c) return c.parent == display.getCurrentStage(), g.remove(a, 1)", "true" },
+        // a group method given an object that is no group refuses it
+        { "g.insert(a, c)", "error: test.lua:6: bad argument #1 to 'insert' (group expected, got ShapeObject)" },
+        { "g.remove(a, 1)", "error: test.lua:6: bad argument #1 to 'remove' (group expected, got ShapeObject)" },
     };
     RunCases(d, cases, sizeof(cases) / sizeof(cases[0]));
 }

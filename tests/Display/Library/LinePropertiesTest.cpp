@@ -141,21 +141,30 @@ TEST_F(LineProperties, StrokeVertexColoursDrawAndOutOfRangeIndicesWriteNothing)
     EXPECT_EQ("", d.Try("assert(type(l.stroke) == 'userdata', 'a white stroke comes first')"));
     EXPECT_EQ(kBlue, d.Drawn(30, 32));
 
+    // An index that names no vertex changes nothing; one that is no number
+    // is refused.
     const struct { const char* call; const char* error; } cases[] = {
-        {"l:setStrokeVertexColor(0, 1, 0, 0)", "vertex index 0 is outside 1.."},
-        {"l:setStrokeVertexColor(l.strokeVertexCount + 1, 1, 0, 0)", "is outside 1.."},
-        {"l:setStrokeVertexColor(nil, 1, 0, 0)", "number expected"},
+        {"l:setStrokeVertexColor(0, 1, 0, 0)", ""},
+        {"l:setStrokeVertexColor(l.strokeVertexCount + 1, 1, 0, 0)", ""},
+        {"l:setStrokeVertexColor(nil, 1, 0, 0)", "number expected, got nil"},
     };
     for (const auto& c : cases)
     {
         const std::string error = d.Try(c.call);
-        EXPECT_NE(std::string::npos, error.find(c.error)) << c.call << " -> " << error;
+        if (*c.error)
+        {
+            EXPECT_NE(std::string::npos, error.find(c.error)) << c.call << " -> " << error;
+        }
+        else
+        {
+            EXPECT_EQ("", error) << c.call;
+        }
     }
     EXPECT_EQ(kBlue, d.Drawn(30, 32));
 
-    // A refused index adds no stroke either.
+    // An index that names no vertex adds no stroke either.
     Kel::LineObject* bare = d.Adopt(Kel::LineObject::New(d.Runtime().GetAllocator(), 4, 10, 60, 10), "bare");
-    EXPECT_NE("", d.Try("bare:setStrokeVertexColor(9, 1)"));
+    EXPECT_EQ("", d.Try("bare:setStrokeVertexColor(9, 1)"));
     EXPECT_EQ(nullptr, bare->GetStroke());
 }
 

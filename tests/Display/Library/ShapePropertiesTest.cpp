@@ -175,22 +175,33 @@ TEST_F(ShapeProperties, VertexColoursDrawAndOutOfRangeIndicesWriteNothing)
     )"));
     EXPECT_EQ(kBlue, d.Drawn(32, 32));
 
-    // Indices outside 1..count are refused with an error naming them.
+    // An index that names no vertex changes nothing, silently, as setting
+    // the colour of a vertex that is not there does; an index that is no
+    // number is refused with Lua's number error.
     const struct { const char* call; const char* error; } cases[] = {
-        {"r:setFillVertexColor(0, 1, 0, 0)", "vertex index 0 is outside 1.."},
-        {"r:setFillVertexColor(r.fillVertexCount + 1, 1, 0, 0)", "is outside 1.."},
-        {"r:setFillVertexColor(-3, 1, 0, 0)", "vertex index -3"},
-        {"r:setFillVertexColor(1e300, 1, 0, 0)", "is outside 1.."},
-        {"r:setFillVertexColor(0/0, 1, 0, 0)", "is outside 1.."},
-        {"r:setFillVertexColor()", "number expected"},
-        {"r:setFillVertexColor('x', 1, 0, 0)", "number expected"},
-        {"r:setStrokeVertexColor(r.strokeVertexCount + 1, 1, 0, 0)", "is outside 1.."},
+        {"r:setFillVertexColor(0, 1, 0, 0)", ""},
+        {"r:setFillVertexColor(r.fillVertexCount + 1, 1, 0, 0)", ""},
+        {"r:setFillVertexColor(-3, 1, 0, 0)", ""},
+        {"r:setFillVertexColor(1e300, 1, 0, 0)", ""},
+        {"r:setFillVertexColor(0/0, 1, 0, 0)", ""},
+        {"r:setFillVertexColor(1/0, 1, 0, 0)", ""},
+        {"r:setFillVertexColor()", "bad argument #1 to 'setFillVertexColor' (number expected, got no value)"},
+        {"r:setFillVertexColor('x', 1, 0, 0)", "bad argument #1 to 'setFillVertexColor' (number expected, got string)"},
+        {"r:setStrokeVertexColor(r.strokeVertexCount + 1, 1, 0, 0)", ""},
     };
     for (const auto& c : cases)
     {
-        const std::string error = d.Try(c.call);
-        EXPECT_NE(std::string::npos, error.find(c.error)) << c.call << " -> " << error;
-        EXPECT_NE(std::string::npos, error.find("bad argument #1")) << c.call << " -> " << error;
+        std::string log;
+        const std::string error = d.Try(c.call, &log);
+        if (*c.error)
+        {
+            EXPECT_NE(std::string::npos, error.find(c.error)) << c.call << " -> " << error;
+        }
+        else
+        {
+            EXPECT_EQ("", error) << c.call;
+            EXPECT_EQ("", log) << c.call;
+        }
     }
     EXPECT_EQ(kBlue, d.Drawn(32, 32));
     EXPECT_EQ("", d.Try("assert(r.stroke == nil, 'a refused stroke index adds no stroke')"));

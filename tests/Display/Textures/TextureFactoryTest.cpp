@@ -469,3 +469,39 @@ TEST_F(TextureFactoryTest, ReleaseSelfDropsTheRetainedReferenceAndTheLuaFaceOnly
     rt.RenderFrames(8);
     EXPECT_FALSE(probe->alive);
 }
+
+// On a screen of two pixels a unit: the "@2x" file of a name is its own
+// texture, cached under its own path apart from the plain file's, and its
+// texture says it is sized in device pixels (effects read its texel size
+// in content units from that). A name given as a path finds its variant
+// beside it; a name without a variant loads as it is.
+TEST(ImageSuffixTextures, AVariantIsItsOwnTextureSizedInDevicePixels)
+{
+    Kel::Test::HeadlessGame d(640, 960, "content = { width = 320, height = 480, imageSuffix = { ['@2x'] = 1.5 } }");
+    KEL_REQUIRE_HEADLESS_GAME(d);
+    d.WritePNG("pic.png", 3, 5, 0xff0000ffu);
+    d.WritePNG("pic@2x.png", 6, 10, 0x0000ffffu);
+    d.WritePNG("only.png", 3, 5, 0xff0000ffu);
+    TextureFactory& f = d.Display().GetTextureFactory();
+    const uint32_t suffix = TextureFactory::kImageSuffixFlag;
+
+    TextureFactory::Reference variant = f.FindOrCreate("pic.png", MPlatform::kResourceDir, suffix, false);
+    ASSERT_TRUE(variant.NotNull());
+    EXPECT_EQ(d.Path() + "/pic@2x.png", variant->GetName());
+    EXPECT_EQ(6u, variant->GetWidth());
+    EXPECT_TRUE(variant->GetTexture()->IsPixelSized());
+
+    TextureFactory::Reference plain = f.FindOrCreate("pic.png", MPlatform::kResourceDir, 0, false);
+    ASSERT_TRUE(plain.NotNull());
+    EXPECT_NE(variant.Get(), plain.Get());
+    EXPECT_EQ(d.Path() + "/pic.png", plain->GetName());
+    EXPECT_FALSE(plain->GetTexture()->IsPixelSized());
+
+    const std::string path = d.Path() + "/pic.png";
+    EXPECT_EQ(variant.Get(), f.FindOrCreate(path.c_str(), TextureFactory::kNoDirectory, suffix, false).Get());
+
+    TextureFactory::Reference only = f.FindOrCreate("only.png", MPlatform::kResourceDir, suffix, false);
+    ASSERT_TRUE(only.NotNull());
+    EXPECT_EQ(d.Path() + "/only.png", only->GetName());
+    EXPECT_FALSE(only->GetTexture()->IsPixelSized());
+}

@@ -236,6 +236,45 @@ TEST(InitModule, RemoteImagesAreLoadedThroughTheNetworkLibrary)
     )lua");
 }
 
+// The wrapped require reports at the game's line what it reports itself (a
+// module no loader finds, one that failed before, a name that is no
+// string); a module's own error keeps its place and its frames in the
+// trace; and it answers as Lua's own does otherwise.
+TEST(InitModule, RequireReportsAtTheCallersLineAndLeavesModulesErrorsAlone)
+{
+    HeadlessGame game;
+    game.Write("main.lua", "");
+    game.Write("broken.lua", "local x = nil\nreturn x.y\n");
+    game.Write("deep.lua", "local function inner() error('deep trouble') end\ninner()\n");
+    game.Write("silent.lua", "loaded = (loaded or 0) + 1\n");
+    game.Write("again.lua", "local m = require('again')\nreturn m\n");
+    game.Start();
+    const struct { const char* call; const char* error; } cases[] = {
+        { "require('nowhere')", "test.lua:1: module 'nowhere' not found:\n\tno field package.preload['nowhere']" },
+        { "require({})", "test.lua:1: bad argument #1 to 'require' (string expected, got table)" },
+        { "require('broken')", "broken.lua:2: attempt to index local 'x' (a nil value)" },
+        { "require('broken')", "test.lua:1: loop or previous error loading module 'broken'" },
+        { "require('again')", "again.lua:1: loop or previous error loading module 'again'" },
+        { "require('ui/button')", "test.lua:1: Error calling 'require(\"ui/button\")'." },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string error = game.Try(c.call);
+        EXPECT_NE(std::string::npos, error.find(c.error)) << c.call << "\n" << error;
+        EXPECT_EQ(std::string::npos, error.find("?:")) << c.call << "\n" << error;
+    }
+    // The frames of the module that raised are in the trace.
+    const std::string trace = game.Eval("select(2, xpcall(function() return require('deep') end, debug.traceback))");
+    EXPECT_NE(std::string::npos, trace.find("deep.lua:1: deep trouble")) << trace;
+    EXPECT_NE(std::string::npos, trace.find("deep.lua:1: in function 'inner'")) << trace;
+    EXPECT_NE(std::string::npos, trace.find("deep.lua:2: in main chunk")) << trace;
+    // A module that returns nothing is true, and runs once; a number names
+    // the module as its text; modules of the engine and native ones load.
+    EXPECT_EQ("true true 1 true", game.Results("return require('silent'), require('silent'), loaded, package.loaded.silent"));
+    EXPECT_EQ("true", game.Eval("require('json') == package.loaded.json and require('sqlite3') == sqlite3"));
+    EXPECT_EQ("test.lua:1: module '5' not found:", game.Try("require(5)").substr(0, 33));
+}
+
 TEST(LibraryClasses, BuiltInLibrariesAreLibraryInstances)
 {
     HeadlessGame game;

@@ -407,4 +407,468 @@ TEST_F(Timer, ManyTimersInRandomOrderFireInOrder)
     )lua");
 }
 
+// A game cancels, pauses or resumes every timer by walking timer._runlist
+// or timer._pausedTimers from the last element to the first: each walk
+// reaches every timer, and _runlist holds them from the latest due to the
+// next one, of timers due together the one that fires first standing later.
+TEST_F(Timer, WalksOfTheListsReachEveryTimer)
+{
+    ASSERT_LUA(R"lua(
+        local timer = require 'timer'
+        fixture.setTime(1000)
+        local fired, ids = {}, {}
+        local function idsOf(list)
+            local out = {}
+            for i, t in ipairs(list) do out[i] = ids[t] end
+            return table.concat(out, ' ')
+        end
+        local function make(delays)
+            fired = {}
+            for i, d in ipairs(delays) do
+                ids[timer.performWithDelay(d, function() fired[#fired + 1] = i end)] = i
+            end
+        end
+        -- Spread over many 64 ms spans, with ties.
+        local delays = { 500, 10, 300, 10, 2000, 70, 300, 900, 10, 130 }
+
+        make(delays)
+        expectEq(idsOf(timer._runlist), '5 8 1 3 7 10 6 2 4 9', '_runlist')
+        expectEq(timer._nextTime, 1010, '_nextTime is the due time of the last')
+        for i = #timer._runlist, 1, -1 do timer.cancel(timer._runlist[i]) end
+        fixture.stepTo(3500)
+        expectEq(#fired, 0, 'every timer cancelled')
+        expectEq(Runtime:hasEventListener('enterFrame', timer), false, 'idle once they came due')
+
+        make(delays)
+        for i = #timer._runlist, 1, -1 do timer.pause(timer._runlist[i]) end
+        expectEq(#timer._runlist, 0, 'every timer paused')
+        expectEq(idsOf(timer._pausedTimers), '9 4 2 6 10 7 3 1 8 5', 'in the order of the walk')
+        fixture.step(5000)
+        expectEq(#fired, 0, 'paused timers wait')
+        for i = #timer._pausedTimers, 1, -1 do timer.resume(timer._pausedTimers[i]) end
+        expectEq(#timer._pausedTimers, 0, 'every timer resumed')
+        expectEq(idsOf(timer._runlist), '5 8 1 3 7 10 6 2 4 9', 'back in their order')
+        fixture.step(2000)
+        expectEq(table.concat(fired, ' '), '9 4 2 6 10 7 3 1 8 5', 'firing order')
+
+        -- Thousands, in random order: the walk cancels them all.
+        local x, many = 777, {}
+        for i = 1, 3000 do
+            x = (x * 16807) % 2147483647
+            many[i] = 1 + x % 5000
+        end
+        make(many)
+        expectEq(#timer._runlist, 3000, 'every timer in _runlist')
+        for i = #timer._runlist, 1, -1 do timer.cancel(timer._runlist[i]) end
+        fixture.stepTo(20000)
+        expectEq(#fired, 0, 'every timer cancelled')
+    )lua");
+}
+
+// A timer made while the frame's timers fire is first due in the next
+// frame, also when its due time is already reached: a listener that makes
+// its own timer again without delay fires once a frame, on a clock that
+// stands still or moves.
+TEST_F(Timer, TimersMadeWhileFiringWaitForTheNextFrame)
+{
+    ASSERT_LUA(R"lua(
+        local timer = require 'timer'
+        local cases = {
+            { 'made again with no delay', function(again) timer.performWithDelay(0, again) end },
+            { 'made again with a negative delay', function(again) timer.performWithDelay(-50, again) end },
+            { 'made again by tag', function(again) timer.performWithDelay(0, again, 'tagged') end },
+            { 'resumed with nothing left', function(again)
+                local t = timer.performWithDelay(0, again)
+                timer.pause(t)
+                timer.resume(t)
+            end },
+            { 'resumed by tag', function(again)
+                timer.performWithDelay(0, again, 'held')
+                timer.pause('held')
+                timer.resume('held')
+            end },
+        }
+        for _, c in ipairs(cases) do
+            for _, step in ipairs{ 0, 16 } do
+                fixture.setTime(1000)
+                local firings, frames = {}, 0
+                local function again(e)
+                    firings[#firings + 1] = frames
+                    if #firings < 100 then c[2](again) end
+                end
+                timer.performWithDelay(0, again)
+                for i = 1, 5 do
+                    frames = frames + 1
+                    fixture.step(step)
+                end
+                local what = c[1] .. ', frames ' .. step .. ' ms apart'
+                expectEq(table.concat(firings, ' '), '1 2 3 4 5', what)
+                timer.cancelAll()
+                fixture.step(step)
+            end
+        end
+
+        -- In the same frame as before: timers due then that were waiting,
+        -- and repeating timers with allowIterationsWithinFrame.
+        fixture.setTime(2000)
+        local order = {}
+        timer.allowIterationsWithinFrame = true
+        local repeating = timer.performWithDelay(10, function(e) order[#order + 1] = 'r' .. e.count end, 3)
+        timer.allowIterationsWithinFrame = false
+        timer.performWithDelay(15, function()
+            order[#order + 1] = 'a'
+            timer.performWithDelay(0, function() order[#order + 1] = 'made by a' end)
+        end)
+        timer.performWithDelay(20, function() order[#order + 1] = 'b' end)
+        fixture.step(40)
+        expectEq(table.concat(order, ' '), 'r1 a r2 b r3', 'one frame')
+        fixture.step(0)
+        expectEq(table.concat(order, ' '), 'r1 a r2 b r3 made by a', 'the next frame')
+    )lua");
+}
+
+// A plain model of the library's rules: _runlist a sorted array, timers
+// inserted before the first one due earlier, the paused list an array in the
+// order of pausing, every call walking them as written. Besides the plain
+// rules it does what the library does: a cancelled timer leaves the paused
+// list, pausing all or by tag passes over cancelled timers, a repeating
+// timer with allowIterationsWithinFrame and a delay of 0 or less fires once
+// a frame, and a timer made while the frame's timers fire waits for the
+// next frame.
+const char kTimerModel[] = R"lua(
+function newTimerModel()
+    local M = { _runlist = {}, _pausedTimers = {}, allowIterationsWithinFrame = false }
+    local reinsert, made = {}, {}
+    local firing, frameTime = false, 0
+    local now = system.getTimer
+
+    local function indexOf(list, v)
+        for i = 1, #list do
+            if list[i] == v then return i end
+        end
+    end
+
+    local function updateNextTime()
+        local list = M._runlist
+        if #list > 0 then
+            if M._nextTime == nil then Runtime:addEventListener('enterFrame', M) end
+            M._nextTime = list[#list]._time
+        else
+            M._nextTime = nil
+            Runtime:removeEventListener('enterFrame', M)
+        end
+    end
+
+    function M:_insert(t, time, inFrame)
+        t._removed = nil
+        if firing and not inFrame and time <= frameTime then
+            made[#made + 1] = t
+            return
+        end
+        local list = self._runlist
+        local at = #list + 1
+        for i = 1, #list do
+            if list[i]._time < time then at = i break end
+        end
+        table.insert(list, at, t)
+        updateNextTime()
+    end
+
+    function M._remove(t)
+        local i = indexOf(M._runlist, t)
+        if i then
+            t._removed = true
+            table.remove(M._runlist, i)
+        else
+            for k = 1, #reinsert do
+                if reinsert[k][1] == t then
+                    t._removed = true
+                    table.remove(reinsert, k)
+                    break
+                end
+            end
+        end
+        updateNextTime()
+        return t
+    end
+
+    function M.performWithDelay(delay, listener, a3, a4)
+        local iterations = type(a3) == 'number' and a3 or nil
+        local tag = type(a3) == 'string' and a3 or type(a4) == 'string' and a4 or ''
+        local time = now() + delay
+        local t = { _listener = listener, _time = time }
+        if iterations and iterations - 1 ~= 0 then
+            t._delay, t._iterations = delay, iterations - 1
+        end
+        t._count, t._tag, t._inFrameIterations = 1, tag, M.allowIterationsWithinFrame
+        M:_insert(t, time)
+        return t
+    end
+
+    function M:enterFrame(event)
+        reinsert = {}
+        if #self._runlist == 0 then return end
+        local timerEvent = { name = 'timer', time = event.time }
+        firing, frameTime = true, event.time
+        while self._nextTime and self._nextTime <= event.time do
+            local list = self._runlist
+            local e = self._remove(list[#list])
+            if not (e._expired or e._cancelled or e._pauseTime) then
+                local n = e._iterations
+                timerEvent.source, timerEvent.count = e, e._count
+                e._count = e._count + 1
+                e._listener(timerEvent)
+                if n == nil then
+                    e._expired = true
+                elseif n == 0 then
+                    e._iterations, e._delay, e._expired = nil, nil, true
+                else
+                    if n > 0 then e._iterations = n - 1 end
+                    e._time = e._time + e._delay
+                    if e._inFrameIterations and e._delay > 0 then
+                        self:_insert(e, e._time, true)
+                    else
+                        reinsert[#reinsert + 1] = { e, e._time }
+                    end
+                end
+            end
+        end
+        firing = false
+        local waiting = made
+        made = {}
+        for _, t in ipairs(waiting) do self:_insert(t, t._time) end
+        for _, r in ipairs(reinsert) do self:_insert(r[1], r[2]) end
+        reinsert = {}
+    end
+
+    local function candidates(withPaused)
+        local out = {}
+        for _, t in ipairs(M._runlist) do out[#out + 1] = t end
+        if withPaused then
+            for _, t in ipairs(M._pausedTimers) do out[#out + 1] = t end
+        end
+        for _, r in ipairs(reinsert) do out[#out + 1] = r[1] end
+        return out
+    end
+
+    function M.cancel(x)
+        if type(x) == 'table' then
+            x._cancelled, x._expired = true, true
+            local left = x._time - (x._pauseTime or now())
+            local i = indexOf(M._pausedTimers, x)
+            if i then table.remove(M._pausedTimers, i) end
+            return left, (x._iterations or 0) + 1
+        end
+        local list = candidates(true)
+        for i = #list, 1, -1 do
+            if list[i]._tag == x then list[i]._cancelled, list[i]._expired = true, true end
+        end
+        local kept = {}
+        for _, t in ipairs(M._pausedTimers) do
+            if not t._expired then kept[#kept + 1] = t end
+        end
+        M._pausedTimers = kept
+    end
+
+    local function pauseOne(t)
+        local paused = M._pausedTimers
+        paused[#paused + 1] = t
+        t._pauseTime = now()
+        M._remove(t)
+        return t._time - now()
+    end
+
+    function M.pause(x)
+        if type(x) == 'table' then
+            if x._expired or x._pauseTime then return 0 end
+            return pauseOne(x)
+        end
+        local list = candidates(false)
+        for i = #list, 1, -1 do
+            local t = list[i]
+            if (x == true or t._tag == x) and not t._expired and not t._pauseTime then pauseOne(t) end
+        end
+    end
+
+    local function resumeOne(t)
+        local left = t._time - t._pauseTime
+        local time = now() + left
+        t._time, t._pauseTime = time, nil
+        table.remove(M._pausedTimers, indexOf(M._pausedTimers, t))
+        if t._removed then M:_insert(t, time) end
+        return left
+    end
+
+    function M.resume(x)
+        if type(x) == 'table' then
+            if x._expired or not x._pauseTime then return 0 end
+            return resumeOne(x)
+        end
+        local list = { unpack(M._pausedTimers) }
+        for i = #list, 1, -1 do
+            local t = list[i]
+            if not t._expired and t._pauseTime and (x == true or t._tag == x) then resumeOne(t) end
+        end
+    end
+
+    function M.pauseAll() M.pause(true) end
+    function M.resumeAll() M.resume(true) end
+    function M.cancelAll()
+        for _, t in ipairs(candidates(true)) do M.cancel(t) end
+    end
+
+    return M
+end
+)lua";
+
+// Random scripts played on the library and on the model: timers made with
+// every kind of count and tag, some of whose listeners make timers of their
+// own; pausing, resuming and cancelling one timer, a tag or all, or every
+// timer by walking the lists, or one picked from the middle of _runlist;
+// frames that come at once, soon or late. After every step both hold the
+// same timers in _runlist and _pausedTimers, in the same order, answer the
+// same and have fired the same timers in the same order.
+const char kTimerScript[] = R"lua(
+local libs = { require 'timer', newTimerModel() }
+local names = { 'library', 'model' }
+local logs, handles, idOf = { {}, {} }, { {}, {} }, { {}, {} }
+local ids = {}
+local x = SEED
+local function pick(n)
+    x = (x * 16807) % 2147483647
+    return x % n + 1
+end
+local function choose(list) return list[pick(#list)] end
+for k = 1, 2 do libs[k].allowIterationsWithinFrame = IN_FRAME end
+fixture.setTime(1000)
+
+local make
+local function listenerFor(k, id, spawn, depth)
+    return function(e)
+        local log = logs[k]
+        log[#log + 1] = id .. ':' .. e.count .. '@' .. e.time
+        if spawn and depth < 4 then
+            make(k, id .. '.' .. e.count, spawn, nil, nil, spawn, depth + 1)
+        end
+    end
+end
+function make(k, id, delay, a3, a4, spawn, depth)
+    local h = libs[k].performWithDelay(delay, listenerFor(k, id, spawn, depth or 0), a3, a4)
+    handles[k][id], idOf[k][h] = h, id
+    if k == 1 then ids[#ids + 1] = id end
+end
+
+local function show(k, list)
+    local out = {}
+    for i, t in ipairs(list) do out[i] = idOf[k][t] or '?' end
+    return table.concat(out, ' ')
+end
+local function state(k)
+    local lib = libs[k]
+    return '_runlist: ' .. show(k, lib._runlist) .. '\n_pausedTimers: ' .. show(k, lib._pausedTimers) ..
+        '\n_nextTime: ' .. tostring(lib._nextTime) ..
+        '\nlistening: ' .. tostring(Runtime:hasEventListener('enterFrame', lib)) ..
+        '\nfired: ' .. table.concat(logs[k], ' ')
+end
+local function answer(...)
+    local out = {}
+    for i = 1, select('#', ...) do out[i] = string.format('%.17g', (select(i, ...))) end
+    return table.concat(out, ',')
+end
+
+local delays = { 0, 1, 16, 33, 50, 64, 100, 100, 128, 250, 700 }
+local counts = { {}, { 1 }, { 2 }, { 3 }, { 0 }, { -1 }, { 'a' }, { 2, 'a' }, { 'b' }, { 0, 'b' } }
+local frames = { 0, 1, 16, 17, 33, 100, 250 }
+local tags = { 'a', 'b', '' }
+local nextId = 0
+
+for step = 1, STEPS do
+    local r = pick(100)
+    local what
+    local answers = {}
+    local function each(f)
+        for k = 1, 2 do answers[k] = f(libs[k], k) or '' end
+    end
+    local function onTimer(f)
+        local id = choose(ids)
+        what = what .. ' ' .. id
+        each(function(lib, k)
+            local h = handles[k][id]
+            if not h then error('the ' .. names[k] .. ' never made timer ' .. id) end
+            return answer(f(lib, h))
+        end)
+    end
+    if r <= 30 or #ids == 0 then
+        nextId = nextId + 1
+        local delay, count = choose(delays), choose(counts)
+        local spawn = pick(5) == 1 and choose{ 0, 0, 5, 40 } or nil
+        what = 'make ' .. nextId .. ' after ' .. delay
+        each(function(lib, k) make(k, tostring(nextId), delay, count[1], count[2], spawn) end)
+    elseif r <= 55 then
+        local ms = choose(frames)
+        what = 'frame after ' .. ms .. ' ms'
+        fixture.step(ms)
+    elseif r <= 63 then
+        what = 'pause'
+        onTimer(function(lib, h) return lib.pause(h) end)
+    elseif r <= 71 then
+        what = 'resume'
+        onTimer(function(lib, h) return lib.resume(h) end)
+    elseif r <= 77 then
+        what = 'cancel'
+        onTimer(function(lib, h) return lib.cancel(h) end)
+    elseif r <= 86 then
+        local tag, f = choose(tags), choose{ 'pause', 'resume', 'cancel' }
+        what = f .. " '" .. tag .. "'"
+        each(function(lib) lib[f](tag) end)
+    elseif r <= 91 then
+        local f = choose{ 'pauseAll', 'resumeAll', 'pauseAll', 'resumeAll', 'cancelAll' }
+        what = f
+        each(function(lib) lib[f]() end)
+    elseif r <= 97 then
+        local walk = choose{ { '_runlist', 'cancel' }, { '_runlist', 'pause' }, { '_pausedTimers', 'resume' } }
+        what = 'walk ' .. walk[1] .. ' to ' .. walk[2]
+        each(function(lib)
+            for i = #lib[walk[1]], 1, -1 do lib[walk[2]](lib[walk[1]][i]) end
+        end)
+    else
+        local n = #libs[1]._runlist
+        local i = n > 0 and pick(n) or 0
+        what = 'pause _runlist[' .. i .. ']'
+        each(function(lib)
+            local t = lib._runlist[i]
+            if t then return answer(lib.pause(t)) end
+        end)
+    end
+    local a, b = state(1), state(2)
+    if a ~= b or answers[1] ~= answers[2] then
+        error(string.format('step %d (%s):\nlibrary answered %s, model %s\n-- library:\n%s\n-- model:\n%s',
+            step, what, tostring(answers[1]), tostring(answers[2]), a, b))
+    end
+end
+FIRED = #logs[1]
+)lua";
+
+TEST(TimerScripts, TheLibraryDoesWhatThePlainRulesDo)
+{
+    for (int seed : { 11, 2024, 31337, 99991 })
+    {
+        for (bool inFrame : { false, true })
+        {
+            Kel::Test::LuaTestState lua;
+            ASSERT_EQ("", lua.error);
+            lua_pushinteger(lua.L, seed);
+            lua_setglobal(lua.L, "SEED");
+            lua_pushboolean(lua.L, inFrame);
+            lua_setglobal(lua.L, "IN_FRAME");
+            lua_pushinteger(lua.L, 800);
+            lua_setglobal(lua.L, "STEPS");
+            ASSERT_TRUE(lua.Run(kTimerModel)) << lua.error;
+            ASSERT_TRUE(lua.Run(kTimerScript)) << "seed " << seed << (inFrame ? ", in-frame iterations" : "") << "\n"
+                                               << lua.error;
+            EXPECT_GT(lua.Number("FIRED"), 100) << "the script fires timers";
+        }
+    }
+}
+
 } // namespace

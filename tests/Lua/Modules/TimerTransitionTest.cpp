@@ -264,4 +264,40 @@ TEST(TimersInAGame, RunInTheZolvinPlayer)
     EXPECT_NE(std::string::npos, run.output.find("timer fired 3 times")) << run.output;
 }
 
+// Under --frames the clock stands still within a frame: a timer that its
+// listener makes again with no delay fires once a frame, not again and
+// again in the same frame, and the run ends.
+TEST(TimersInAGame, ATimerMadeAgainWithoutDelayFiresOnceAFrameUnderFrames)
+{
+    GameFolder folder;
+    folder.Write("main.lua", R"(
+        local frames, firings, most, total = 0, {}, 0, 0
+        Runtime:addEventListener("enterFrame", function() frames = frames + 1 end)
+        local function again()
+            local n = (firings[frames] or 0) + 1
+            firings[frames], total = n, total + 1
+            most = math.max(most, n)
+            -- A runaway would never end the frame: it stops itself here,
+            -- so that the run ends and tells.
+            if n < 50 then timer.performWithDelay(0, again) end
+        end
+        timer.performWithDelay(0, again)
+        Runtime:addEventListener("system", function(e)
+            if e.type == "applicationExit" then
+                print(string.format("fired %d times in %d frames, at most %d in one", total, frames, most))
+            end
+        end)
+    )");
+    const RunResult run = RunZolvin("--headless --frames 30 " + folder.Path());
+    EXPECT_EQ(0, run.status) << run.output;
+    int fired = 0, frames = 0, most = 0;
+    const size_t at = run.output.find("fired ");
+    ASSERT_NE(std::string::npos, at) << run.output;
+    ASSERT_EQ(3, sscanf(run.output.c_str() + at, "fired %d times in %d frames, at most %d in one", &fired, &frames, &most))
+        << run.output;
+    EXPECT_EQ(30, frames);
+    EXPECT_EQ(1, most) << run.output;
+    EXPECT_GE(fired, frames - 1) << "once in every frame after the first: " << run.output;
+}
+
 } // namespace

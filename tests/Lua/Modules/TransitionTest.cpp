@@ -253,6 +253,68 @@ TEST_F(TransitionTest, PauseResumeCancelByHandleTagAndObject)
     )lua");
 }
 
+// Cancelling through a handle calls that tween's onCancel at once, once,
+// as long as the tween is still in the library's list (also when it
+// completed in this frame), and never for a tween that already left it;
+// callbacks that cancel other tweens call theirs in the same order as a
+// cancel by tag or of all.
+TEST_F(TransitionTest, CancelByHandleCallsItsOwnOnCancel)
+{
+    ASSERT_LUA(R"lua(
+        local calls = {}
+        local function log(s) calls[#calls + 1] = s end
+        local function tween(name, params)
+            params.time = params.time or 100
+            params.onCancel = params.onCancel or function() log('cancel ' .. name) end
+            return transition.to({ x = 0 }, params)
+        end
+
+        local a = tween('a', { x = 1 })
+        transition.cancel(a)
+        log('returned')
+        transition.cancel(a)
+        transition.cancel('')
+        transition.cancelAll()
+        expectEq(table.concat(calls, ', '), 'cancel a, returned', 'once, before cancel returns')
+
+        calls = {}
+        local done = tween('done', { x = 1, time = 50 })
+        local selfCancelled
+        selfCancelled = tween('self', { x = 1, time = 50, onComplete = function()
+            log('complete self')
+            transition.cancel(selfCancelled)
+        end })
+        fixture.step(60)
+        transition.cancel(done)
+        expectEq(table.concat(calls, ', '), 'complete self, cancel self', 'completed earlier: no call')
+
+        -- A callback that cancels another tween through its handle.
+        for _, how in ipairs{ 'handle', 'tag', 'all' } do
+            calls = {}
+            local c, d
+            local b = tween('b', { x = 1, tag = 't', onCancel = function()
+                log('cancel b')
+                transition.cancel(d)
+                transition.cancel(c)
+            end })
+            c = tween('c', { x = 1, tag = 't' })
+            d = tween('d', { x = 1, tag = 'u' })
+            local e = tween('e', { x = 1, tag = 't' })
+            if how == 'handle' then
+                transition.cancel(b)
+                transition.cancel(e)
+            elseif how == 'tag' then
+                transition.cancel('t')
+            else
+                transition.cancelAll()
+            end
+            expectEq(table.concat(calls, ', '), 'cancel b, cancel d, cancel c, cancel e', 'by ' .. how)
+            fixture.step(10)
+        end
+        expectEq(#transition._transitionTable, 0, 'every cancelled tween left')
+    )lua");
+}
+
 TEST_F(TransitionTest, TagsAllAndSceneTweens)
 {
     ASSERT_LUA(R"lua(

@@ -136,9 +136,11 @@ public:
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     bool IsRunning() const { return !fAddress.empty(); }
+    const std::string& Address() const { return fAddress; }
     // "DBUS_SESSION_BUS_ADDRESS=..." for a command line.
     std::string Environment() const { return "DBUS_SESSION_BUS_ADDRESS='" + fAddress + "'"; }
 
+#ifdef KEL_NOTIFICATION_TEST_SERVER
     // Starts the recording server (on the system's Python, which has its
     // D-Bus binding); false when it did not come up.
     bool StartRecorder(bool click)
@@ -161,6 +163,7 @@ public:
         }
         return lines;
     }
+#endif
 
 private:
     std::string fFolder;
