@@ -102,7 +102,10 @@ const Answer kAnswers[] = {
     { "local n = ps.particleCount ps:createParticle{ flags = 5, color = 'red', x = 'x' }\n"
       "return ps.particleCount - n",
       "1", "" },
-    { "return select('#', ps.createParticle(5, {})), select('#', ps.queryRegion(box, 0, 0, 1, 1))", "0 0", "" },
+    { "return select('#', ps.createParticle(5, {}))", "0", "" },
+    // A particle system's method called on another kind of object.
+    { "return ps.queryRegion(box, 0, 0, 1, 1)",
+      "error: test.lua:1: bad argument #1 to 'queryRegion' (particle system expected, got ShapeObject)", "" },
     { "return ps:destroyParticles{}", "0", "" },
     { "return ps:queryRegion('a', 0, 1, 1)", "",
       "physics.queryRegion() requires 4 parameters (number, number, number, number)" },

@@ -79,9 +79,9 @@ TEST(LibraryAnswers, AValueWithADocumentedAnswerGetsItNotAnArgumentError)
         // Refused as before: what is no number, a positive infinity or NaN
         // where a position, size or channel is read.
         { "return pcall(native.newTextField, 0, 0, 1/0, 10)",
-          "false bad argument #3 to 'newTextField' (finite number expected, got inf)" },
+          "false test.lua:1: bad argument #3 to 'newTextField' (finite number expected, got inf)" },
         { "return pcall(native.newTextField, 0, 0, 'wide', 10)",
-          "false bad argument #3 to 'newTextField' (number expected, got string)" },
+          "false test.lua:1: bad argument #3 to 'newTextField' (number expected, got string)" },
         { "native.showWebPopup(0/0, 0, 10, 10, 'http://127.0.0.1/')",
           "error: test.lua:1: bad argument #1 to 'showWebPopup' (finite number expected, got nan)" },
         { "audio.stop(0/0)", "error: test.lua:1: bad argument #1 to 'stop' (finite number expected, got nan)" },

@@ -152,6 +152,14 @@ TEST(LuaErrors, ErrorValuesThatAreNoStringInThePlayer)
             error(value)
         )");
         const std::string described = std::string("(error object is a ") + c.type + " value)";
+        // The runtime-error alert shows for it as for any error, and ends the
+        // run still showing.
+        const RunResult alerted = RunZolvin("--headless --frames 5 " + game.Path());
+        EXPECT_EQ(1, alerted.status) << alerted.output;
+        EXPECT_EQ(1u, Count(alerted.output, "HEARD<" + described + ">")) << alerted.output;
+        EXPECT_NE(std::string::npos, alerted.output.find("alert shown")) << alerted.output;
+
+        game.Write("config.lua", "application = { showRuntimeErrors = false }\n");
         const RunResult r = RunZolvin("--headless --frames 5 " + game.Path());
         EXPECT_EQ(0, r.status) << r.output;
         EXPECT_EQ(2u, Count(r.output, "ERROR: Runtime error: " + described)) << r.output;
