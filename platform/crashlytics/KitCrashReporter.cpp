@@ -44,6 +44,9 @@ bool sHandlersInstalled = false;
 
 const char kPendingPrefix[] = "pending-";
 
+// The reporter whose waiting reports the end of the process writes.
+KitCrashReporter* sWaiting = nullptr;
+
 // Async-signal-safe writing ------------------------------------------------
 
 void Put(const char* text, size_t length)
@@ -262,6 +265,7 @@ KitCrashReporter::KitCrashReporter(const std::string& folder, const std::string&
 :   fFolder(folder),
     fBundleIdentifier(bundleIdentifier),
     fConfigured(false),
+    fConfigurationPosted(false),
     fReports(0)
 {
     UpdateContext();
@@ -269,6 +273,10 @@ KitCrashReporter::KitCrashReporter(const std::string& folder, const std::string&
 
 KitCrashReporter::~KitCrashReporter()
 {
+    if (this == sWaiting)
+    {
+        sWaiting = nullptr;
+    }
     if (fConfigured && sFatalFd >= 0)
     {
         RemoveHandlers();
@@ -278,7 +286,32 @@ KitCrashReporter::~KitCrashReporter()
 
 void KitCrashReporter::PostToMainQueue(std::function<void()> f)
 {
+    // What init posts is the configuration.
+    fConfigurationPosted = true;
     KitRunLoop::Main().Post(std::move(f));
+}
+
+void KitCrashReporter::WriteWaitingReports()
+{
+    // The process ends before the turn that would have configured the
+    // client (an error of the game's first lines that ends the run, a run
+    // of one frame): what was recorded is written all the same.
+    KitCrashReporter* reporter = sWaiting;
+    if (!reporter || reporter->fConfigured || !reporter->fConfigurationPosted || reporter->fPending.empty())
+    {
+        return;
+    }
+    std::string error;
+    if (!KitFileManager::CreateDirectoryAtPath(reporter->fFolder.c_str(), true, error))
+    {
+        Kel_Log("WARNING: crash reports cannot be kept in %s: %s\n", reporter->fFolder.c_str(), error.c_str());
+        return;
+    }
+    for (const auto& report : reporter->fPending)
+    {
+        reporter->WriteReportFile(report.first, report.second);
+    }
+    reporter->fPending.clear();
 }
 
 void KitCrashReporter::ConfigureDefaultApp()
@@ -298,6 +331,13 @@ void KitCrashReporter::ConfigureDefaultApp()
     if (OpenFatalReport())
     {
         InstallHandlers();
+    }
+    // What was recorded before, in its order (the file names count up).
+    std::deque<std::pair<std::string, std::string>> pending;
+    pending.swap(fPending);
+    for (const auto& report : pending)
+    {
+        WriteReportFile(report.first, report.second);
     }
 }
 
@@ -410,16 +450,41 @@ void KitCrashReporter::SetCustomValue(const std::string& key, double value)
 
 void KitCrashReporter::WriteReport(const std::string& kind, const std::string& details)
 {
+    const std::string text = "type: " + kind + "\n" + details + Context();
     if (!fConfigured)
     {
-        return; // nothing is kept before the service is configured
+        // Written once configured, as it reads now.
+        if (fPending.size() >= kKeptPendingReports)
+        {
+            static bool sWarned = false;
+            if (!sWarned)
+            {
+                sWarned = true;
+                Kel_Log("WARNING: crash reports: more than %u reports wait for the client's configuration (init); "
+                        "the oldest are dropped\n", (unsigned)kKeptPendingReports);
+            }
+            fPending.pop_front();
+        }
+        fPending.emplace_back(kind, text);
+        static bool sWritesAtExit = false;
+        if (!sWritesAtExit)
+        {
+            sWritesAtExit = true;
+            atexit(&KitCrashReporter::WriteWaitingReports);
+        }
+        sWaiting = this;
+        return;
     }
+    WriteReportFile(kind, text);
+}
+
+void KitCrashReporter::WriteReportFile(const std::string& kind, const std::string& text)
+{
     char name[128];
     snprintf(name, sizeof name, "%s-%lld-%d-%u.txt", kind.c_str(), (long long)time(nullptr), (int)getpid(),
              ++fReports);
     const std::string path = fFolder + "/" + name;
     const std::string temporary = fFolder + "/." + name;
-    const std::string text = "type: " + kind + "\n" + details + Context();
     FILE* file = fopen(temporary.c_str(), "wb");
     const bool written = file && text.size() == fwrite(text.data(), 1, text.size(), file);
     if (file && 0 != fclose(file))

@@ -4,6 +4,11 @@
 // and one for a fatal signal. Each holds the custom keys, the user
 // identifier and the last log lines as they were at the time.
 //
+// Errors recorded before the client is configured (init configures it on
+// the next turn of the main loop) are kept, with the context of their
+// moment, and written once it is, or when the process ends before that
+// turn: an error of the game's first lines is reported like any later one.
+//
 // Fatal reports: once configured, a handler of SIGILL, SIGSEGV, SIGBUS,
 // SIGFPE and SIGABRT runs on an alternate stack and writes, with nothing
 // but system calls, into a file opened beforehand: the signal, the keys,
@@ -22,6 +27,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace Kel {
 
@@ -32,6 +38,9 @@ class KitCrashReporter : public Zolvin::MCrashReportingClient
 public:
     // Log lines kept for the reports.
     static constexpr size_t kKeptLogLines = 64;
+    // Reports kept while the client is not configured; past that, the
+    // oldest are dropped with a warning.
+    static constexpr size_t kKeptPendingReports = 256;
 
     // The reports' folder of a bundle's home.
     static std::string ReportsFolder(const KitBundle& bundle);
@@ -67,15 +76,22 @@ private:
     // A report file of its own: written whole under a temporary name, then
     // renamed, so that a reader never sees half of one.
     void WriteReport(const std::string& kind, const std::string& details);
+    void WriteReportFile(const std::string& kind, const std::string& text);
     bool OpenFatalReport();
     void RemoveLeftovers();
+    // At the end of the process: the reports still waiting for a
+    // configuration that init asked for.
+    static void WriteWaitingReports();
 
     std::string fFolder;
     std::string fBundleIdentifier;
     bool fConfigured;
+    bool fConfigurationPosted;
     std::string fUserIdentifier;
     std::map<std::string, std::string> fKeys;
     std::deque<std::string> fLog;
+    // Reports made before configuration: their kind and whole text.
+    std::deque<std::pair<std::string, std::string>> fPending;
     unsigned fReports;
 };
 

@@ -18,6 +18,7 @@
 
 #include <glib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -363,14 +364,20 @@ void KitSocialClient::ShowGameRequestDialog(const GameRequestContent& content, D
 void KitSocialClient::LogEvent(const std::string& name, const double* valueToSum, ZolvinValue parameters)
 {
     std::string json = "{}";
-    if (parameters)
+    if (parameters && !ZolvinValueJSON::Write(parameters, ZolvinValueJSON::kCompact, json))
     {
-        ZolvinValueJSON::Write(parameters, ZolvinValueJSON::kCompact, json);
+        Kel_Log("WARNING: facebook: the parameters of the event '%s' have values JSON cannot hold; logged without "
+                "them\n", name.c_str());
+        json = "{}";
     }
-    char value[64] = "";
+    std::string value;
     if (valueToSum)
     {
-        snprintf(value, sizeof value, "%.17g", *valueToSum);
+        // As the parameters write their numbers: 10 is "10", 0.1 is "0.1".
+        value = std::isfinite(*valueToSum) ? ZolvinValueJSON::NumberText(*valueToSum)
+                                           : std::string(std::isnan(*valueToSum) ? "nan"
+                                                         : *valueToSum > 0        ? "inf"
+                                                                                  : "-inf");
     }
     char time[32];
     snprintf(time, sizeof time, "%.3f", WallClock());
@@ -422,7 +429,8 @@ void KitSocialClient::LoadPhoto(const std::string& url, PhotoCompletion completi
 }
 
 void KitSocialClient::ShowConfigurationAlert(const std::string& title, const std::string& message,
-                                             const std::vector<std::string>& buttons)
+                                             const std::vector<std::string>& buttons,
+                                             const std::vector<std::string>& addresses)
 {
     // The alert's text as an error line (a title may say it is one already).
     const bool prefixed = 0 == title.compare(0, 7, "ERROR: ");
@@ -434,13 +442,20 @@ void KitSocialClient::ShowConfigurationAlert(const std::string& title, const std
         atexit(&FailIfUnanswered);
     }
     sAlertUnanswered = true;
-    PresentAlert(title, message, buttons);
+    PresentAlert(title, message, buttons, addresses);
 }
 
 void KitSocialClient::PresentAlert(const std::string& title, const std::string& message,
-                                   const std::vector<std::string>& buttons)
+                                   const std::vector<std::string>& buttons, const std::vector<std::string>& addresses)
 {
-    Present(title, message, buttons, [](int) {
+    Present(title, message, buttons, [addresses](int button) {
+        // The page is handed to the desktop before the program ends: the
+        // opener runs on its own and outlives it.
+        if (button >= 0 && (size_t)button < addresses.size() && !addresses[(size_t)button].empty()
+            && !IPhonePlatformBase::OpenWithDesktop(addresses[(size_t)button].c_str()))
+        {
+            Kel_Log("WARNING: facebook: the desktop cannot open %s\n", addresses[(size_t)button].c_str());
+        }
         sAlertUnanswered = false;
         DeferredExit::Request(1);
     });

@@ -11,8 +11,10 @@
 //   (Library/Application Support/facebook-events.log);
 // - photos load through the kit's HTTP client (http and https only, TLS
 //   verified, a time-out), cancelled past kPhotoLimit bytes;
-// - a configuration alert is logged as an error, and the program ends with
-//   a failure status once it is answered, or at its end while it shows.
+// - a configuration alert is logged as an error; a button that has an
+//   address opens it through the desktop's opener, and the program ends
+//   with a failure status once the alert is answered, or at its end while
+//   it shows.
 //
 // Main thread only.
 #ifndef KEL_PLATFORM_FACEBOOK_KITSOCIALCLIENT_H
@@ -62,7 +64,8 @@ public:
     void LoadPhoto(const std::string& url, PhotoCompletion completion) override;
     std::string AppId() override { return fAppId; }
     void ShowConfigurationAlert(const std::string& title, const std::string& message,
-                                const std::vector<std::string>& buttons) override;
+                                const std::vector<std::string>& buttons,
+                                const std::vector<std::string>& addresses) override;
     void Post(std::function<void()> f) override;
 
 private:
@@ -75,7 +78,8 @@ private:
     // Shows an alert; false when it cannot show now. handler gets the button.
     bool Ask(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
              std::function<void(int)> handler);
-    void PresentAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons);
+    void PresentAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                      const std::vector<std::string>& addresses);
     void ShowDialog(const std::string& title, const std::string& message,
                     std::function<DialogResult()> posted, DialogCompletion completion);
 

@@ -1,12 +1,13 @@
-// Kel::HostStandIn: what the iOS bitmaps and fonts need from parts of the
-// engine and of the host shell that do not exist yet, kept in this one
-// place until they do:
-//   - the renderer's maximum texture size, which Kel::Display::GetMaxTextureSize
-//     will answer once the display and its GL back end exist;
-//   - the main screen's size in pixels, which the host view will answer;
-//   - the application's resource folder, which the platform's path services
-//     will answer.
-// Hosts and tests set them; the defaults suit a headless run.
+// Kel::HostStandIn: what the iOS bitmaps and fonts read from the host
+// without a reference to it, kept in this one place:
+//   - the renderer's maximum texture size, which the host view sets from
+//     its GL context when the game starts;
+//   - the main screen's size in pixels, which would box the images loaded
+//     at less than full resolution: no host sets it, so they are boxed by
+//     the maximum texture size alone (tests set it to check the boxing);
+//   - the application's resource folder, which the host view sets when the
+//     game starts, for the fonts of the game's folder.
+// The defaults suit a headless run without a view.
 #ifndef KEL_PLATFORM_IOS_HOSTSTANDIN_H
 #define KEL_PLATFORM_IOS_HOSTSTANDIN_H
 

@@ -3,9 +3,12 @@
 // activity indicator, tap delay, local notifications and the runtime-error
 // alert.
 //
-// Services this system does not provide yet (full-screen video, media
-// pickers, maps, web views, the web popup, mail and message popups) answer
-// as absent: null objects and false.
+// Full-screen video, maps, web views (which also need a display) and the
+// web popup are drawn in the host's view and answer as absent without one:
+// null objects and false. The image and video pickers show over that view;
+// the mail popup goes to the desktop's mail composer (xdg-email). There
+// are no message popups, and store pages answer false: no store opens on
+// the desktop.
 #ifndef KEL_PLATFORM_IOS_IPHONEAPPPLATFORM_H
 #define KEL_PLATFORM_IOS_IPHONEAPPPLATFORM_H
 

@@ -173,6 +173,11 @@ bool IPhonePlatformBase::CanOpenScheme(const std::string& scheme)
 
 bool IPhonePlatformBase::OpenUrl(const char* url) const
 {
+    return OpenWithDesktop(url);
+}
+
+bool IPhonePlatformBase::OpenWithDesktop(const char* url)
+{
     std::string scheme;
     if (!ParseScheme(url, scheme) || !CanOpenScheme(scheme))
     {

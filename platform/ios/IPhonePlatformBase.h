@@ -40,6 +40,9 @@ public:
     // Whether the desktop's opener can open URLs of the scheme: the web and
     // mail schemes, and others that have a handler registered.
     static bool CanOpenScheme(const std::string& scheme);
+    // Hands a URL to the desktop's opener, as OpenUrl does; also for the
+    // host's own dialogs, which have no platform at hand.
+    static bool OpenWithDesktop(const char* url);
     PlatformModalInteraction* CreateVideoPlayer(const LuaStateHandle& handle) const override;
     void SetIdleTimer(bool enabled) const override;
     bool GetIdleTimer() const override;

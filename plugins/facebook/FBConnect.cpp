@@ -17,6 +17,8 @@ namespace Zolvin {
 const char FBConnect::kLostAccessTokenError[] =
     ": lost the access token. This could be the result of another thread completing facebook.logout() before "
     "this callback was invoked.";
+const char FBConnect::kAppIdSite[] = "https://developers.facebook.com/apps/";
+const char FBConnect::kIntegrationGuide[] = "https://developers.facebook.com/docs/ios/getting-started/";
 const char FBConnect::kInvalidParameters[] =
     "IOSFBConnect::ShowDialog(): Invalid parameters passed to facebook.showDialog( action [, params] ).";
 
@@ -146,7 +148,7 @@ std::shared_ptr<FBConnect> FBConnect::New(lua_State* L)
             "ERROR: Need Facebook App ID",
             "To develop for Facebook Connect, you need to get a Facebook App ID and integrate it into your Zolvin "
             "project.",
-            { "Cancel", "Get App ID", "Integrate in Zolvin" });
+            { "Cancel", "Get App ID", "Integrate in Zolvin" }, { "", kAppIdSite, kIntegrationGuide });
     }
     return connection;
 }

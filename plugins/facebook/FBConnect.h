@@ -23,6 +23,11 @@ class FBConnect : public std::enable_shared_from_this<FBConnect>
 public:
     static const char kLostAccessTokenError[];
     static const char kInvalidParameters[];
+    // What the missing-app-id alert's "Get App ID" and "Integrate in
+    // Zolvin" buttons open: where an app id is made, and how an app gives
+    // its id (and client token) in its property list.
+    static const char kAppIdSite[];
+    static const char kIntegrationGuide[];
 
     // The connection of the state (its main thread is where events go);
     // without an app id the configuration alert shows.

@@ -22,7 +22,10 @@ public:
     void SetAdvertiserTrackingEnabled(bool) override {}
     void LoadPhoto(const std::string&, PhotoCompletion) override {}
     std::string AppId() override { return "0"; }
-    void ShowConfigurationAlert(const std::string&, const std::string&, const std::vector<std::string>&) override {}
+    void ShowConfigurationAlert(const std::string&, const std::string&, const std::vector<std::string>&,
+                                const std::vector<std::string>&) override
+    {
+    }
     void Post(std::function<void()>) override {}
 };
 

@@ -116,9 +116,12 @@ public:
     // The application's FacebookAppID; empty when it has none.
     virtual std::string AppId() = 0;
     // An alert the game cannot go on from: the program ends once it is
-    // answered.
+    // answered. addresses: what each button (by position) opens first
+    // through the desktop, before the program ends; empty or missing for
+    // none.
     virtual void ShowConfigurationAlert(const std::string& title, const std::string& message,
-                                        const std::vector<std::string>& buttons) = 0;
+                                        const std::vector<std::string>& buttons,
+                                        const std::vector<std::string>& addresses = {}) = 0;
 
     // The main queue: f runs in a later turn, in the order posted.
     virtual void Post(std::function<void()> f) = 0;

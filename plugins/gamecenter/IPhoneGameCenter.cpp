@@ -999,22 +999,24 @@ void IPhoneGameCenter::EndMatch(lua_State* L)
     }
     const std::string matchID = Options::RequiredString(L, 2, "matchID", kValueEndMatch);
     const std::string data = Options::RequiredString(L, 2, "data", kValueEndMatch);
-    lua_getfield(L, 2, "outcome");
-    const int outcomes = lua_gettop(L);
-    if (!lua_istable(L, outcomes))
-    {
-        LuaArgs::Raise(L, "%s for gameNetwork/Game Center requires a table for the key 'outcome'", kValueEndMatch);
-    }
+    // An unknown match ends nothing, whatever its outcomes say.
     auto it = fMatchesDictionary->find(matchID);
     if (it == fMatchesDictionary->end())
     {
-        lua_pop(L, 1);
         return;
+    }
+    GameServiceMatch& match = it->second;
+    lua_getfield(L, 2, "outcome");
+    const int outcomes = lua_gettop(L);
+    // The outcomes are read for each participant: without a table there is
+    // nothing to read them from.
+    if (!lua_istable(L, outcomes) && !match.participants.empty())
+    {
+        LuaArgs::Raise(L, "%s for gameNetwork/Game Center requires a table for the key 'outcome'", kValueEndMatch);
     }
     // The outcomes are set on the stored match itself, as the game kit sets
     // them on its match object: by player ID, then by the position as text,
     // then by the position as an integer key; the last one found holds.
-    GameServiceMatch& match = it->second;
     for (size_t i = 0; i < match.participants.size(); ++i)
     {
         GameServiceParticipant& participant = match.participants[i];

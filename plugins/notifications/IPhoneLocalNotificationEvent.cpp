@@ -109,11 +109,20 @@ double IPhoneLocalNotificationEvent::FireDate(lua_State* L, int index)
         IntegerField(L, index, "sec", second);
         return SecondsOfUTCDate(year, month, day, hour, minute, second);
     }
-    if (LUA_TNUMBER == lua_type(L, index) && std::isfinite(lua_tonumber(L, index)))
+    if (LUA_TNUMBER == lua_type(L, index))
     {
+        const lua_Number seconds = lua_tonumber(L, index);
+        if (!std::isfinite(seconds))
+        {
+            // No date is that far from now: refused, saying why (its sign
+            // as Lua shows it; a NaN has none that matters).
+            luaL_argerror(L, index, std::isnan(seconds) ? "number is not a valid time (nan)"
+                                    : seconds > 0       ? "number is not a valid time (inf)"
+                                                        : "number is not a valid time (-inf)");
+        }
         struct timeval now = {};
         gettimeofday(&now, nullptr);
-        return (double)now.tv_sec + now.tv_usec * 1e-6 + lua_tonumber(L, index);
+        return (double)now.tv_sec + now.tv_usec * 1e-6 + seconds;
     }
     luaL_typerror(L, index, "number or table");
     return 0.0;

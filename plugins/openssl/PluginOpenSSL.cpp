@@ -122,6 +122,9 @@ ZOLVIN_API int ZolvinPluginLuaLoad_plugin_luasec_options(lua_State* L)
     return Kel_ChunkLoad_plugin_luasec_options(L);
 }
 
+ZOLVIN_API int luaopen_plugin_luasec_ssl(lua_State* L);
+ZOLVIN_API int luaopen_plugin_luasec_https(lua_State* L);
+
 namespace {
 
 // ZolvinLuaOpenModule's loaders: a chunk that does not load raises its
@@ -136,15 +139,53 @@ int LoadOrRaise(lua_State* L)
     return 1;
 }
 
+// LuaSec's native modules under their plugin_luasec_ names, and the
+// preload entries of its Lua modules; natives already loaded are kept.
+void OpenLuaSec(lua_State* L)
+{
+    static const struct
+    {
+        const char* name;
+        lua_CFunction opener;
+    } kNatives[] = {
+        { "plugin_luasec_ssl.core", luaopen_ssl_core },
+        { "plugin_luasec_ssl.context", luaopen_ssl_context },
+        { "plugin_luasec_ssl.x509", luaopen_ssl_x509 },
+        // LuaSec 1.2's ssl module also asks for its configuration module.
+        { "plugin_luasec_ssl.config", luaopen_ssl_config },
+    };
+    const int top = lua_gettop(L);
+    for (const auto& native : kNatives)
+    {
+        lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+        lua_getfield(L, -1, native.name);
+        const bool loaded = !lua_isnil(L, -1);
+        lua_settop(L, top);
+        if (!loaded)
+        {
+            Kel::OpenSSL::OpenNative(L, native.name, native.opener);
+            lua_settop(L, top);
+        }
+    }
+    ZolvinLuaRegisterModuleLoader(L, "plugin_luasec_ssl", luaopen_plugin_luasec_ssl, 0);
+    ZolvinLuaRegisterModuleLoader(L, "plugin_luasec_https", luaopen_plugin_luasec_https, 0);
+    lua_settop(L, top);
+}
+
 } // namespace
 
+// Each opener of LuaSec's Lua modules opens the natives they stand on
+// first: a game (or socket.http, for an https address) may require them
+// without plugin.openssl.
 ZOLVIN_API int luaopen_plugin_luasec_ssl(lua_State* L)
 {
+    OpenLuaSec(L);
     return ZolvinLuaOpenModule(L, LoadOrRaise<ZolvinPluginLuaLoad_plugin_luasec_ssl>);
 }
 
 ZOLVIN_API int luaopen_plugin_luasec_https(lua_State* L)
 {
+    OpenLuaSec(L);
     return ZolvinLuaOpenModule(L, LoadOrRaise<ZolvinPluginLuaLoad_plugin_luasec_https>);
 }
 
@@ -160,14 +201,6 @@ ZOLVIN_API int luaopen_plugin_openssl(lua_State* L)
     OpenBigNum(L);
     lua_setfield(L, -2, "bn");
 
-    const int top = lua_gettop(L);
-    OpenNative(L, "plugin_luasec_ssl.core", luaopen_ssl_core);
-    OpenNative(L, "plugin_luasec_ssl.context", luaopen_ssl_context);
-    OpenNative(L, "plugin_luasec_ssl.x509", luaopen_ssl_x509);
-    // LuaSec 1.2's ssl module also asks for its configuration module.
-    OpenNative(L, "plugin_luasec_ssl.config", luaopen_ssl_config);
-    ZolvinLuaRegisterModuleLoader(L, "plugin_luasec_ssl", luaopen_plugin_luasec_ssl, 0);
-    ZolvinLuaRegisterModuleLoader(L, "plugin_luasec_https", luaopen_plugin_luasec_https, 0);
-    lua_settop(L, top);
+    OpenLuaSec(L);
     return 1;
 }

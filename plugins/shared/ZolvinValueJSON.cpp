@@ -41,6 +41,33 @@ void ZolvinValueJSON::WriteString(const char* text, size_t length, std::string& 
     out += '"';
 }
 
+std::string ZolvinValueJSON::NumberText(double number)
+{
+    char text[32];
+    // Whole numbers as their digits: 10 is "10", never "1e+01", which
+    // fewer digits of "%g" would make of it. Below 1e15 every whole double
+    // has at most 15 digits, so they are exact.
+    if (std::fabs(number) < 1e15 && number == std::trunc(number))
+    {
+        snprintf(text, sizeof text, "%.0f", number);
+        return text;
+    }
+    // Others: the fewest significant digits that read back as the same
+    // number; a fraction never needs the exponent form below 1e15, so only
+    // very large or very small numbers take it.
+    snprintf(text, sizeof text, "%.17g", number);
+    for (int precision = 1; precision < 17; ++precision)
+    {
+        char shorter[32];
+        snprintf(shorter, sizeof shorter, "%.*g", precision, number);
+        if (strtod(shorter, nullptr) == number)
+        {
+            return shorter;
+        }
+    }
+    return text;
+}
+
 bool ZolvinValueJSON::WriteValue(ZolvinValue value, int options, int depth, std::string& out)
 {
     // The value model cuts nesting at its own depth; this only guards the
@@ -72,20 +99,7 @@ bool ZolvinValueJSON::WriteValue(ZolvinValue value, int options, int depth, std:
             {
                 return false;
             }
-            char text[32];
-            snprintf(text, sizeof text, "%.17g", number);
-            // The shortest text that reads back as the same number.
-            for (int precision = 1; precision < 17; ++precision)
-            {
-                char shorter[32];
-                snprintf(shorter, sizeof shorter, "%.*g", precision, number);
-                if (strtod(shorter, nullptr) == number)
-                {
-                    snprintf(text, sizeof text, "%s", shorter);
-                    break;
-                }
-            }
-            out += text;
+            out += NumberText(number);
             return true;
         }
         case kZolvinValueString:

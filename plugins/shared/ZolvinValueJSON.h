@@ -27,6 +27,9 @@ public:
 
     // False (out unspecified) when the value cannot be written.
     static bool Write(ZolvinValue value, int options, std::string& out);
+    // A finite number as JSON: its digits when it is whole (below 1e15),
+    // else the fewest digits that read back as the same number.
+    static std::string NumberText(double number);
 
 private:
     static bool WriteValue(ZolvinValue value, int options, int depth, std::string& out);

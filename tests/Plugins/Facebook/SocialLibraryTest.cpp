@@ -102,7 +102,8 @@ public:
         photoLoads.push_back({ url, std::move(completion) });
     }
     std::string AppId() override { return "1234"; }
-    void ShowConfigurationAlert(const std::string& title, const std::string&, const std::vector<std::string>&) override
+    void ShowConfigurationAlert(const std::string& title, const std::string&, const std::vector<std::string>&,
+                                const std::vector<std::string>&) override
     {
         alerts.push_back(title);
     }

@@ -70,7 +70,10 @@ TEST(GameCenterMatches, CommandsActOnStoredMatchesOnlyAndPassTheTurnAsTold)
         { "gameNetwork.request( 'endTurn', { matchID = 'M9', data = '', nextParticipant = { 1 }, listener = listener( 'x' ) } ) "
           "gameNetwork.request( 'removeMatch', { matchID = 'M9', listener = listener( 'x' ) } ) "
           "gameNetwork.request( 'loadCurrentPlayer', { matchID = 'M9', listener = listener( 'x' ) } ) "
-          "gameNetwork.request( 'loadMatchData', { matchID = 'M9', listener = listener( 'd' ) } )",
+          "gameNetwork.request( 'loadMatchData', { matchID = 'M9', listener = listener( 'd' ) } ) "
+          // Its outcomes are not even read.
+          "gameNetwork.request( 'endMatch', { matchID = 'M9', data = 'x', listener = listener( 'x' ) } ) "
+          "gameNetwork.request( 'endMatch', { matchID = 'M9', data = 'x', outcome = 'won' } )",
           "", "d: {data={} name=gameNetwork provider=gamecenter type=loadMatchData}" },
         { "gameNetwork.request( 'loadCurrentPlayer', { matchID = 'M1', listener = listener( 'c' ) } )", "",
           "c: {data={outcome=none playerID=G:3 status=invited} name=gameNetwork provider=gamecenter "

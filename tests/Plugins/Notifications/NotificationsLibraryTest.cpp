@@ -239,11 +239,25 @@ TEST_F(NotificationsLibrary, ScheduledNotificationsCarryTheirDateAndOptions)
     // Every schedule asks for all three types of the older settings.
     EXPECT_EQ((std::vector<int>{ 7, 7, 7, 7 }), fClient.settings);
 
-    // Times of another kind raise the argument error, and schedule nothing.
-    for (const char* bad : { "'60'", "true", "0/0", "1/0" })
+    // Times of another kind raise the argument error, numbers that are no
+    // time say so; neither schedules anything.
+    const struct
     {
-        const std::string error = fGame.Try(std::string("notifications.scheduleNotification( ") + bad + " )");
-        EXPECT_TRUE(Contains(error, "number or table expected")) << bad << ": " << error;
+        const char* time;
+        const char* error;
+    } kBadTimes[] = {
+        { "'60'", "(number or table expected, got string)" },
+        { "true", "(number or table expected, got boolean)" },
+        { "0/0", "(number is not a valid time (nan))" },
+        { "-(0/0)", "(number is not a valid time (nan))" },
+        { "1/0", "(number is not a valid time (inf))" },
+        { "-1/0", "(number is not a valid time (-inf))" },
+    };
+    for (const auto& bad : kBadTimes)
+    {
+        const std::string error = fGame.Try(std::string("notifications.scheduleNotification( ") + bad.time + " )");
+        EXPECT_TRUE(Contains(error, std::string("bad argument #1 to 'scheduleNotification' ") + bad.error))
+            << bad.time << ": " << error;
     }
     std::string log;
     fGame.Try("notifications.scheduleNotification()", &log);
