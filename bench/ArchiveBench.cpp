@@ -1,7 +1,7 @@
 // Resource look-up and chunk loading over an archive of 1,000 modules, the
 // work the engine does for every require and for config.lu and main.lu.
-#include "Archive.h"
-#include "ArchiveTool.h"
+#include "Runtime/Archive.h"
+#include "Runtime/ArchiveTool.h"
 #include "Core/FileUtils.h"
 
 #include <benchmark/benchmark.h>

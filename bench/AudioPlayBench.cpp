@@ -4,7 +4,7 @@
 // Soft's silent output, so no device is needed).
 #include "BenchPlatform.h"
 #include "Engine/Engine.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <benchmark/benchmark.h>
 

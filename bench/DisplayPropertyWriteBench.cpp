@@ -12,7 +12,7 @@
 // allocates nothing.
 #include "BenchPlatform.h"
 #include "Engine/Engine.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <benchmark/benchmark.h>
 

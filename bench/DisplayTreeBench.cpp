@@ -21,14 +21,14 @@
 // from the C library's heap statistics around making a thousand of them,
 // reported as the counter "bytes/object".
 #include "Core/Allocator.h"
-#include "CustomObject.h"
+#include "PluginInterface/CustomObject.h"
 #include "Display/Paths/RectPath.h"
 #include "Display/Objects/ContainerObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Paths/RectObject.h"
 #include "Display/Objects/StageObject.h"
-#include "EmbeddedChunks.h"
+#include "Lua/EmbeddedChunks.h"
 #include "Core/Matrix.h"
 #include "Renderer/GL/GLCommandBuffer.h"
 #include "Renderer/GL/GLHeadlessContext.h"

@@ -8,7 +8,7 @@
 #include "Events/ResizeEvent.h"
 #include "BenchPlatform.h"
 #include "Engine/Engine.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Core/String.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // target. Sprites are 8x8 quads of one texture, tinted half transparent, so
 // the GPU blends every fragment. Counters: draw calls and stream bytes of a
 // frame. Skipped where no headless GL context can be made.
-#include "EmbeddedChunks.h"
+#include "Lua/EmbeddedChunks.h"
 #include "Renderer/GL/GLCommandBuffer.h"
 #include "Renderer/GL/GLHeadlessContext.h"
 #include "Renderer/GL/GLRenderer.h"

@@ -13,10 +13,10 @@
 #include "platform/ios/kit/KitImageWriter.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitScreen.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <benchmark/benchmark.h>
 

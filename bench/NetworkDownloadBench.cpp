@@ -3,9 +3,9 @@
 // from the network tests' own server on 127.0.0.1. Reports throughput
 // and the growth of the process's peak memory, which must stay flat: the
 // body streams to disk.
-#include "platform/network/KitHttpClient.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "Network/KitHttpClient.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <benchmark/benchmark.h>
 

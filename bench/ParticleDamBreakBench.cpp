@@ -14,7 +14,7 @@
 #include "Core/WorkerPool.h"
 #include "Physics/PhysicsWorld.h"
 #include "Engine/Engine.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <box2d/b2_polygon_shape.h>
 

@@ -13,7 +13,7 @@
 #include "BenchPlatform.h"
 #include "Physics/PhysicsWorld.h"
 #include "Engine/Engine.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>

@@ -4,7 +4,7 @@
 // crypto.digest of 1 MiB with SHA-256. Recorded, not gated.
 #include "BenchPlatform.h"
 #include "Engine/Engine.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <benchmark/benchmark.h>
 

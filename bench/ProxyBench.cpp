@@ -4,9 +4,9 @@
 // table, and of the matching proxy read. Each iteration runs a Lua loop of
 // 1000 assignments, so the per-write cost is the time divided by 1000.
 #include "Core/StringHash.h"
-#include "LuaProxy.h"
-#include "LuaProxyVTable.h"
-#include "MLuaProxyable.h"
+#include "Lua/LuaProxy.h"
+#include "Lua/LuaProxyVTable.h"
+#include "Lua/MLuaProxyable.h"
 
 #include <benchmark/benchmark.h>
 

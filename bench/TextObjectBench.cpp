@@ -9,7 +9,7 @@
 #include "Display/Text/TextObject.h"
 #include "BenchPlatform.h"
 #include "Engine/Engine.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Core/String.h"
 
 #include <benchmark/benchmark.h>

@@ -17,13 +17,13 @@
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitScreen.h"
 #include "platform/ios/kit/KitWebView.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "tests/Support/VirtualDisplay.h"
 
 #include "Native/PlatformDisplayObject.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <benchmark/benchmark.h>
 

@@ -82,7 +82,7 @@ function(kel_embed_lua_modules target)
 
   # The registry of every embedded module, in name order.
   set(_reg "${_out_dir}/EmbeddedChunks.cpp")
-  set(_text "// Generated: the table of embedded Lua modules.\n#include \"EmbeddedChunks.h\"\n\n")
+  set(_text "// Generated: the table of embedded Lua modules.\n#include \"Lua/EmbeddedChunks.h\"\n\n")
   foreach(name ${_names})
     string(MAKE_C_IDENTIFIER "${name}" ident)
     string(APPEND _text "const unsigned char* Kel_ChunkBytes_${ident}(size_t* count);\nint Kel_ChunkLoad_${ident}(lua_State* L);\n")

@@ -13,7 +13,7 @@ math(EXPR count "${n} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," body "${hex}")
 string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n  " body "${body}")
 file(WRITE "${OUT}" "// Generated from ${SOURCE}: do not edit.
-#include \"EmbeddedChunks.h\"
+#include \"Lua/EmbeddedChunks.h\"
 
 static const unsigned char kBytes[${count}] = {
   ${body}

@@ -13,8 +13,7 @@
 set(KEL_FLOOR_INCLUDE_DIRS
   "${CMAKE_SOURCE_DIR}/libkel"
   "${CMAKE_SOURCE_DIR}"
-  "${CMAKE_SOURCE_DIR}/plugins/shared/include"
-  "${CMAKE_SOURCE_DIR}/plugins/shared")
+  "${CMAKE_SOURCE_DIR}/include")
 
 function(kel_floor target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "STATIC" "FLOOR" "DIRS;FILES;ON;LINKS")

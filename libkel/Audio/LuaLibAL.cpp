@@ -1,7 +1,7 @@
 #include "Audio/LuaLibAL.h"
 
 #include "Audio/mixer/ALmixer.h"
-#include "LuaArgs.h"
+#include "Lua/LuaArgs.h"
 
 extern "C" {
 #include "lua.h"

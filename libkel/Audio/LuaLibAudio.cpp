@@ -3,11 +3,11 @@
 #include "Audio/LuaLibAL.h"
 #include "Audio/PlatformAudioSessionManager.h"
 #include "Audio/PlatformOpenALPlayer.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
 #include "Platform/LuaLibSystem.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Core/String.h"
 
 extern "C" {

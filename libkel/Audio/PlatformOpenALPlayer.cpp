@@ -4,10 +4,10 @@
 #include "Audio/PlatformAudioSessionManager.h"
 #include "Audio/mixer/ALmixer.h"
 #include "Core/Log.h"
-#include "LuaContext.h"
+#include "Runtime/LuaContext.h"
 #include "Platform/AudioEvent.h"
 #include "Platform/ListenerNotifier.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

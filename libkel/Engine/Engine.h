@@ -19,7 +19,7 @@
 #define KEL_ENGINE_ENGINE_H
 
 #include "Core/MFrameUpdater.h"
-#include "MEngine.h"
+#include "Runtime/MEngine.h"
 #include "Platform/MSystemInfo.h"
 
 namespace Kel {

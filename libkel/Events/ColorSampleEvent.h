@@ -2,7 +2,7 @@
 #ifndef KEL_COLOR_SAMPLE_EVENT_H
 #define KEL_COLOR_SAMPLE_EVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 #include <cstdint>
 
 namespace Kel {

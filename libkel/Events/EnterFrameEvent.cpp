@@ -1,7 +1,7 @@
 #include "Events/EnterFrameEvent.h"
 
-#include "LuaContext.h"
-#include "Runtime.h"
+#include "Runtime/LuaContext.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

@@ -4,7 +4,7 @@
 #ifndef KEL_ENTER_FRAME_EVENT_H
 #define KEL_ENTER_FRAME_EVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 
 namespace Kel {
 

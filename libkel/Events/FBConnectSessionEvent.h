@@ -3,7 +3,7 @@
 #ifndef KEL_FB_CONNECT_SESSION_EVENT_H
 #define KEL_FB_CONNECT_SESSION_EVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 
 namespace Kel {
 

@@ -2,7 +2,7 @@
 #ifndef KEL_GAME_NETWORK_EVENT_H
 #define KEL_GAME_NETWORK_EVENT_H
 
-#include "ErrorEventBase.h"
+#include "Events/ErrorEventBase.h"
 
 namespace Kel {
 

@@ -4,7 +4,7 @@
 #ifndef KEL_KEY_EVENT_H
 #define KEL_KEY_EVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 
 namespace Kel {
 

@@ -3,7 +3,7 @@
 #ifndef KEL_LOCATION_EVENT_H
 #define KEL_LOCATION_EVENT_H
 
-#include "ErrorEventBase.h"
+#include "Events/ErrorEventBase.h"
 
 namespace Kel {
 

@@ -2,7 +2,7 @@
 #ifndef KEL_MAP_ADDRESS_EVENT_H
 #define KEL_MAP_ADDRESS_EVENT_H
 
-#include "ErrorEventBase.h"
+#include "Events/ErrorEventBase.h"
 
 namespace Kel {
 

@@ -3,7 +3,7 @@
 #ifndef KEL_MAP_LOCATION_EVENT_H
 #define KEL_MAP_LOCATION_EVENT_H
 
-#include "ErrorEventBase.h"
+#include "Events/ErrorEventBase.h"
 
 namespace Kel {
 

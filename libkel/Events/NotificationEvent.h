@@ -2,7 +2,7 @@
 #ifndef KEL_NOTIFICATION_EVENT_H
 #define KEL_NOTIFICATION_EVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 #include <cstdint>
 
 namespace Kel {

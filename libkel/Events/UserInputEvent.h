@@ -3,7 +3,7 @@
 #ifndef KEL_USER_INPUT_EVENT_H
 #define KEL_USER_INPUT_EVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 
 namespace Kel {
 

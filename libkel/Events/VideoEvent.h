@@ -2,7 +2,7 @@
 #ifndef KEL_VIDEO_EVENT_H
 #define KEL_VIDEO_EVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 
 namespace Kel {
 

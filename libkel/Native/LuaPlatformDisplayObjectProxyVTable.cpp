@@ -1,7 +1,7 @@
 #include "Native/LuaPlatformDisplayObjectProxyVTable.h"
 
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
-#include "LuaArgs.h"
+#include "Lua/LuaArgs.h"
 #include "Native/PlatformDisplayObject.h"
 
 #include <cstring>

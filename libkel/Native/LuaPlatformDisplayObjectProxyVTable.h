@@ -8,7 +8,7 @@
 #ifndef KEL_PLATFORM_LUA_PLATFORM_DISPLAY_OBJECT_PROXY_V_TABLE_H
 #define KEL_PLATFORM_LUA_PLATFORM_DISPLAY_OBJECT_PROXY_V_TABLE_H
 
-#include "LuaProxyVTable.h"
+#include "Lua/LuaProxyVTable.h"
 
 namespace Kel {
 

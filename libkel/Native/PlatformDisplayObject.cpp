@@ -3,14 +3,14 @@
 #include "Display/Scene/Display.h"
 #include "Display/Objects/StageObject.h"
 #include "Core/Log.h"
-#include "LuaProxy.h"
+#include "Lua/LuaProxy.h"
 #include "Native/LuaMapViewObjectProxyVTable.h"
 #include "Native/LuaPlatformDisplayObjectProxyVTable.h"
 #include "Native/LuaTextBoxObjectProxyVTable.h"
 #include "Native/LuaTextFieldObjectProxyVTable.h"
 #include "Native/LuaVideoObjectProxyVTable.h"
 #include "Native/LuaWebViewObjectProxyVTable.h"
-#include "LuaStateHandle.h"
+#include "Lua/LuaStateHandle.h"
 #include "Core/Rect.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
 
 #include "Display/Scene/Display.h"
 #include "Events/UrlRequestEvent.h"
-#include "LuaResource.h"
+#include "Runtime/LuaResource.h"
 #include "Native/PlatformDisplayObject.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
 
 #include "Display/Objects/DisplayObject.h"
 #include "Physics/PhysicsWorld.h"
-#include "UserdataWrapper.h"
+#include "Lua/UserdataWrapper.h"
 
 extern "C" {
 #include "lua.h"

@@ -5,7 +5,7 @@
 #ifndef KEL_COLLISION_EVENT_BASE_H
 #define KEL_COLLISION_EVENT_BASE_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 
 namespace Kel {
 

@@ -2,9 +2,9 @@
 
 #include "Display/Objects/DisplayObject.h"
 #include "Core/Log.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
 #include "Display/Objects/LuaDisplayArgs.h"
 #include "Physics/LuaLibPhysics.h"
 #include "Physics/PhysicsWorld.h"

@@ -1,15 +1,15 @@
 #include "Physics/LuaLibPhysics.h"
 
 #include "Display/Scene/Display.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
 #include "Physics/LuaPhysicsContact.h"
 #include "Physics/LuaPhysicsJoint.h"
 #include "Display/Library/LuaLibDisplay.h"
 #include "Physics/ParticleSolverVersion.h"
 #include "Physics/ParticleSystemObject.h"
 #include "Physics/PhysicsWorld.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <box2d/b2_common.h>
 #include <box2d/b2_world.h>

@@ -25,12 +25,12 @@
 #include "Display/Paths/ShapePath.h"
 #include "Display/Paths/TesselatorPolygon.h"
 #include "Display/Textures/TextureResource.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
 #include "Physics/DisplayObjectExtensions.h"
 #include "Physics/OutlineSeparator.h"
 #include "Physics/PhysicsWorld.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_chain_shape.h>

@@ -3,7 +3,7 @@
 #include "Physics/LuaLibPhysics.h"
 
 #include "Display/Objects/DisplayObject.h"
-#include "LuaArgs.h"
+#include "Lua/LuaArgs.h"
 #include "Display/Objects/LuaDisplayArgs.h"
 #include "Physics/DisplayObjectExtensions.h"
 #include "Physics/LuaPhysicsJoint.h"

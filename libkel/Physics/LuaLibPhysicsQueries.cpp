@@ -12,7 +12,7 @@
 #include "Physics/LuaLibPhysics.h"
 
 #include "Display/Objects/DisplayObject.h"
-#include "LuaArgs.h"
+#include "Lua/LuaArgs.h"
 #include "Physics/PhysicsWorld.h"
 
 #include <box2d/b2_body.h>

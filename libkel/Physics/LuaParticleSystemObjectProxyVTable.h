@@ -4,7 +4,7 @@
 #ifndef KEL_PHYSICS_LUA_PARTICLE_SYSTEM_OBJECT_PROXY_V_TABLE_H
 #define KEL_PHYSICS_LUA_PARTICLE_SYSTEM_OBJECT_PROXY_V_TABLE_H
 
-#include "LuaProxyVTable.h"
+#include "Lua/LuaProxyVTable.h"
 
 namespace Kel {
 

@@ -1,8 +1,8 @@
 #include "Physics/LuaPhysicsContact.h"
 
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "UserdataWrapper.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/UserdataWrapper.h"
 
 #include <box2d/b2_contact.h>
 

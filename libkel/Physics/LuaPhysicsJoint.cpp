@@ -1,13 +1,13 @@
 #include "Physics/LuaPhysicsJoint.h"
 
 #include "Core/StringHash.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
 #include "Physics/LuaLibPhysics.h"
 #include "Physics/PhysicsWorld.h"
-#include "Runtime.h"
-#include "UserdataWrapper.h"
+#include "Runtime/Runtime.h"
+#include "Lua/UserdataWrapper.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_distance_joint.h>

@@ -1,7 +1,7 @@
 #include "Physics/ParticleCollisionBeganEvent.h"
 
 #include "Physics/ParticleCollisionEndedEvent.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Physics/ParticleRecords.h"
 #include "Physics/PhysicsWorld.h"

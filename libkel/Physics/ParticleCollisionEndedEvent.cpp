@@ -1,6 +1,6 @@
 #include "Physics/ParticleCollisionEndedEvent.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Physics/ParticleRecords.h"
 #include "Physics/PhysicsWorld.h"

@@ -3,7 +3,7 @@
 #ifndef KEL_PARTICLE_COLLISION_ENDED_EVENT_H
 #define KEL_PARTICLE_COLLISION_ENDED_EVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 
 namespace Kel {
 

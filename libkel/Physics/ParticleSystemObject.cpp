@@ -7,11 +7,11 @@
 #include "Display/Textures/PlatformBitmap.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResource.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
 #include "Display/Objects/LuaDisplayArgs.h"
-#include "LuaProxy.h"
+#include "Lua/LuaProxy.h"
 #include "Physics/LuaLibPhysics.h"
 #include "Physics/LuaParticleSystemObjectProxyVTable.h"
 #include "Physics/OutlineSeparator.h"
@@ -22,7 +22,7 @@
 #include "Renderer/Geometry.h"
 #include "Renderer/RGBA.h"
 #include "Renderer/RenderTypes.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_polygon_shape.h>

@@ -1,7 +1,7 @@
 #include "Physics/PhysicsContactListener.h"
 
 #include "Display/Objects/DisplayObject.h"
-#include "LuaContext.h"
+#include "Runtime/LuaContext.h"
 #include "Physics/CollisionEvent.h"
 #include "Physics/LuaPhysicsContact.h"
 #include "Physics/ParticleCollisionBeganEvent.h"
@@ -9,8 +9,8 @@
 #include "Physics/PhysicsWorld.h"
 #include "Physics/PostCollisionEvent.h"
 #include "Physics/PreCollisionEvent.h"
-#include "Runtime.h"
-#include "UserdataWrapper.h"
+#include "Runtime/Runtime.h"
+#include "Lua/UserdataWrapper.h"
 
 #include <box2d/b2_contact.h>
 #include <box2d/b2_fixture.h>

@@ -8,7 +8,7 @@
 #include "Renderer/Effects/Shader.h"
 #include "Renderer/Effects/ShaderFactory.h"
 #include "Renderer/Renderer.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_collision.h>

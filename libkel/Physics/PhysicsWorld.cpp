@@ -7,7 +7,7 @@
 #include "Physics/PhysicsContactListener.h"
 #include "Physics/PhysicsDebugDraw.h"
 #include "Physics/PhysicsDestructionListener.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_gear_joint.h>

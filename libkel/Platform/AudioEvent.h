@@ -3,7 +3,7 @@
 #ifndef KEL_PLATFORM_AUDIOEVENT_H
 #define KEL_PLATFORM_AUDIOEVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 
 namespace Kel {
 

@@ -1,10 +1,10 @@
 #include "Platform/ListenerNotifier.h"
 
-#include "LuaContext.h"
-#include "MEvent.h"
+#include "Runtime/LuaContext.h"
+#include "Events/MEvent.h"
 #include "Platform/ListenerNotifierTask.h"
-#include "Runtime.h"
-#include "Scheduler.h"
+#include "Runtime/Runtime.h"
+#include "Runtime/Scheduler.h"
 
 extern "C" {
 #include "lua.h"

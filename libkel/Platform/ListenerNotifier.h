@@ -10,7 +10,7 @@
 #ifndef KEL_PLATFORM_LISTENERNOTIFIER_H
 #define KEL_PLATFORM_LISTENERNOTIFIER_H
 
-#include "LuaStateHandle.h"
+#include "Lua/LuaStateHandle.h"
 
 struct lua_State;
 

@@ -1,6 +1,6 @@
 #include "Platform/ListenerNotifierTask.h"
 
-#include "MEvent.h"
+#include "Events/MEvent.h"
 #include "Platform/ListenerNotifier.h"
 
 namespace Kel {

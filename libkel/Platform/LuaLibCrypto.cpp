@@ -1,9 +1,9 @@
 #include "Platform/LuaLibCrypto.h"
 
-#include "LuaArgs.h"
-#include "LuaConstant.h"
-#include "LuaContext.h"
-#include "LuaStackGuard.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaConstant.h"
+#include "Runtime/LuaContext.h"
+#include "Lua/LuaStackGuard.h"
 #include "Platform/MCrypto.h"
 #include "PlatformInterface/MPlatform.h"
 

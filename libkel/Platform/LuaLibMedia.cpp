@@ -1,9 +1,9 @@
 #include "Platform/LuaLibMedia.h"
 
 #include "Core/String.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
 #include "Platform/LuaLibSystem.h"
 #include "Platform/PlatformAudioPlayer.h"
 #include "Platform/PlatformAudioRecorder.h"
@@ -12,7 +12,7 @@
 #include "Platform/PlatformVideoPlayer.h"
 #include "Platform/PlatformVideoProvider.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

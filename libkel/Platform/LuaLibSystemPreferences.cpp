@@ -5,8 +5,8 @@
 #include "Platform/LuaLibSystem.h"
 
 #include "Core/String.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
 #include "PlatformInterface/MPlatform.h"
 #include "PlatformInterface/PreferenceCollection.h"
 

@@ -1,13 +1,13 @@
 #include "Platform/LuaLibSystemProxyVTable.h"
 
 #include "Core/DeviceOrientation.h"
-#include "LuaContext.h"
-#include "LuaStackGuard.h"
-#include "MEngine.h"
+#include "Runtime/LuaContext.h"
+#include "Lua/LuaStackGuard.h"
+#include "Runtime/MEngine.h"
 #include "Platform/MPlatformDevice.h"
 #include "Platform/MSystemInfo.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #ifndef KEL_PLATFORM_LUALIBSYSTEMPROXYVTABLE_H
 #define KEL_PLATFORM_LUALIBSYSTEMPROXYVTABLE_H
 
-#include "LuaProxyVTable.h"
+#include "Lua/LuaProxyVTable.h"
 
 namespace Kel {
 

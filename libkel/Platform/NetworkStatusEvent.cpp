@@ -1,6 +1,6 @@
 #include "Platform/NetworkStatusEvent.h"
 
-#include "Lua.h"
+#include "Lua/Lua.h"
 #include "Platform/PlatformReachability.h"
 
 extern "C" {

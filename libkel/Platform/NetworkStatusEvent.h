@@ -5,7 +5,7 @@
 #ifndef KEL_PLATFORM_NETWORKSTATUSEVENT_H
 #define KEL_PLATFORM_NETWORKSTATUSEVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 
 namespace Kel {
 

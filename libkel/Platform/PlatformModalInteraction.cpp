@@ -1,8 +1,8 @@
 #include "Platform/PlatformModalInteraction.h"
 
 #include "Events/CompletionEvent.h"
-#include "LuaContext.h"
-#include "Runtime.h"
+#include "Runtime/LuaContext.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

@@ -5,7 +5,7 @@
 #ifndef KEL_PLATFORM_PLATFORMREACHABILITY_H
 #define KEL_PLATFORM_PLATFORMREACHABILITY_H
 
-#include "LuaStateHandle.h"
+#include "Lua/LuaStateHandle.h"
 
 namespace Kel {
 

@@ -3,7 +3,7 @@
 #include "Renderer/Uniform.h"
 
 #include "Core/Log.h"
-#include "LuaArgs.h"
+#include "Lua/LuaArgs.h"
 
 #include <cmath>
 #include <cstdarg>

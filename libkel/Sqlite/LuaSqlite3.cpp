@@ -1,9 +1,9 @@
 #include "Sqlite/LuaSqlite3.h"
 
 #include "Core/String.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
-#include "LuaStackGuard.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
+#include "Lua/LuaStackGuard.h"
 #include "PlatformInterface/MPlatform.h"
 #include "Sqlite/LuaSqlite3Statement.h"
 

@@ -1,7 +1,7 @@
 #include "Sqlite/LuaSqlite3Statement.h"
 
-#include "LuaArgs.h"
-#include "LuaStackGuard.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaStackGuard.h"
 #include "Sqlite/LuaSqlite3.h"
 
 #include <sqlite3.h>

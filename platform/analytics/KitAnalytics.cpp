@@ -6,7 +6,7 @@
 #include "platform/ios/kit/KitUserDefaults.h"
 
 #include "Core/Log.h"
-#include "ZolvinValueJSON.h"
+#include "PluginInterface/ZolvinValueJSON.h"
 
 #include <glib.h>
 #include <plist/plist.h>

@@ -6,7 +6,7 @@
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitGLViewController.h"
 #include "platform/ios/kit/KitUserDefaults.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 #include "plugins/tracking/MTrackingClient.h"
 
 #include "Core/Log.h"

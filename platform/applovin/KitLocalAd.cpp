@@ -5,7 +5,7 @@
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 namespace Kel {
 

@@ -6,12 +6,12 @@
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitSqliteStore.h"
 #include "platform/ios/kit/KitUserDefaults.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 #include "plugins/tracking/MTrackingClient.h"
 
 #include "Core/Log.h"
-#include "ZolvinValueJSON.h"
+#include "PluginInterface/ZolvinValueJSON.h"
 
 #include <glib.h>
 #include <sqlite3.h>

@@ -2,7 +2,7 @@
 
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitFileManager.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/Log.h"
 

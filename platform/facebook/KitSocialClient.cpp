@@ -8,13 +8,13 @@
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/network/KitHttpClient.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "Network/KitHttpClient.h"
+#include "RunLoop/KitRunLoop.h"
 #include "plugins/tracking/MTrackingClient.h"
 
 #include "Core/DeferredExit.h"
 #include "Core/Log.h"
-#include "ZolvinValueJSON.h"
+#include "PluginInterface/ZolvinValueJSON.h"
 
 #include <glib.h>
 

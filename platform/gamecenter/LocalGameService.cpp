@@ -7,8 +7,8 @@
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitGLViewController.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -14,8 +14,8 @@
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitScreen.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/DeferredExit.h"
 #include "Audio/PlatformAudioSessionManager.h"
@@ -23,7 +23,7 @@
 #include "Events/MemoryWarningEvent.h"
 #include "Events/SystemOpenEvent.h"
 #include "Core/Log.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

@@ -4,7 +4,7 @@
 #include "platform/ios/LibraryPreloadRuntimeDelegate.h"
 #include "platform/ios/ZolvinAppDelegate.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 namespace Kel {
 

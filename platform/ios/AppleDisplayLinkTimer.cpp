@@ -1,6 +1,6 @@
 #include "platform/ios/AppleDisplayLinkTimer.h"
 
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/MCallback.h"
 

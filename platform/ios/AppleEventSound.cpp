@@ -1,8 +1,8 @@
 #include "platform/ios/AppleEventSound.h"
 
-#include "LuaContext.h"
+#include "Runtime/LuaContext.h"
 #include "Platform/EventSoundCompletionEvent.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 namespace Kel {
 

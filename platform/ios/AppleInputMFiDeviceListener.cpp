@@ -3,8 +3,8 @@
 #include "platform/ios/AppleGameInputDevice.h"
 #include "platform/ios/AppleGameInputDeviceManager.h"
 #include "platform/ios/kit/KitGameControllers.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Events/AccelerometerEvent.h"
 #include "Events/AxisEvent.h"
@@ -15,7 +15,7 @@
 #include "Input/PlatformInputAxis.h"
 #include "Platform/MPlatformDevice.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <memory>
 

@@ -2,11 +2,11 @@
 
 #include "platform/ios/Kel_Reachability.h"
 #include "platform/ios/ReachabilityCallbackDelegate.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
-#include "LuaContext.h"
+#include "Runtime/LuaContext.h"
 #include "Platform/NetworkStatusEvent.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

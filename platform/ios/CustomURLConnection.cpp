@@ -2,7 +2,7 @@
 
 #include "Core/Log.h"
 #include "Events/NetworkRequestEvent.h"
-#include "LuaResource.h"
+#include "Runtime/LuaResource.h"
 
 extern "C" {
 #include "lua.h"

@@ -9,7 +9,7 @@
 #ifndef KEL_PLATFORM_IOS_CUSTOMURLCONNECTION_H
 #define KEL_PLATFORM_IOS_CUSTOMURLCONNECTION_H
 
-#include "platform/network/KitHttpClient.h"
+#include "Network/KitHttpClient.h"
 
 #include <memory>
 #include <string>

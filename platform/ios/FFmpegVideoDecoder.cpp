@@ -1,6 +1,6 @@
 #include "platform/ios/FFmpegVideoDecoder.h"
 
-#include "platform/network/KitHttpClient.h"
+#include "Network/KitHttpClient.h"
 
 #include "Audio/mixer/FFmpegLibrary.h"
 

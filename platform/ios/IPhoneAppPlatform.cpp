@@ -16,7 +16,7 @@
 #include "platform/ios/kit/KitLocale.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/IPhoneFullscreenVideoPlayer.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 #include "platform/ios/kit/KitWebView.h"
 
 extern "C" {

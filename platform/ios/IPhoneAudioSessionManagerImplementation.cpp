@@ -5,7 +5,7 @@
 #include "Core/Log.h"
 #include "platform/ios/kit/KitAudioSession.h"
 #include "platform/ios/kit/KitBundle.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <algorithm>
 #include <cctype>

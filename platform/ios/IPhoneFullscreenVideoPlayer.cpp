@@ -6,8 +6,8 @@
 #include "platform/ios/VideoSoundOutput.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <algorithm>
 #include <sys/stat.h>

@@ -9,8 +9,8 @@
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Paints/BitmapPaint.h"
 #include "Display/Scene/Display.h"
-#include "LuaContext.h"
-#include "Runtime.h"
+#include "Runtime/LuaContext.h"
+#include "Runtime/Runtime.h"
 
 #include "lua.h"
 

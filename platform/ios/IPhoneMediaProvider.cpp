@@ -5,8 +5,8 @@
 #include "platform/ios/kit/KitFileChooser.h"
 #include "platform/ios/kit/KitMicrophone.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/Log.h"
 

@@ -3,9 +3,9 @@
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/kit/KitAlertView.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
-#include "LuaResource.h"
+#include "Runtime/LuaResource.h"
 #include "Native/LuaLibNative.h"
 
 #include <string>

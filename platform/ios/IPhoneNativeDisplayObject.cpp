@@ -9,8 +9,8 @@
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Scene/Display.h"
-#include "LuaArgs.h"
-#include "Runtime.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/Runtime.h"
 
 #include <cmath>
 #include <cstring>

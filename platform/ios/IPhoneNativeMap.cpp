@@ -10,8 +10,8 @@
 #include "platform/ios/kit/KitMapTiles.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitTextLayout.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/Log.h"
 #include "Core/String.h"
@@ -19,15 +19,15 @@
 #include "Events/MapAddressEvent.h"
 #include "Events/MapLocationEvent.h"
 #include "Events/MapMarkerEvent.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
-#include "LuaResource.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
+#include "Runtime/LuaResource.h"
 #include "Native/PlatformDisplayObject.h"
 #include "Platform/LuaLibSystem.h"
 #include "PlatformInterface/MPlatform.h"
-#include "LuaStackGuard.h"
-#include "Runtime.h"
+#include "Lua/LuaStackGuard.h"
+#include "Runtime/Runtime.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,10 +10,10 @@
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Scene/Display.h"
 #include "Display/Text/LuaNativeFont.h"
-#include "LuaArgs.h"
+#include "Lua/LuaArgs.h"
 #include "Renderer/RGBA.h"
-#include "LuaStackGuard.h"
-#include "Runtime.h"
+#include "Lua/LuaStackGuard.h"
+#include "Runtime/Runtime.h"
 
 #include <algorithm>
 #include <cmath>

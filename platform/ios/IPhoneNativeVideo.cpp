@@ -3,15 +3,15 @@
 #include "platform/ios/VideoSoundOutput.h"
 
 #include "platform/ios/kit/KitOverlay.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/String.h"
 #include "Display/Scene/Display.h"
 #include "Events/VideoEvent.h"
 #include "Platform/LuaLibMedia.h"
-#include "LuaStackGuard.h"
-#include "Runtime.h"
+#include "Lua/LuaStackGuard.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

@@ -2,15 +2,15 @@
 
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitWebView.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/String.h"
 #include "Display/Scene/Display.h"
 #include "Events/UrlRequestEvent.h"
 #include "Platform/LuaLibSystem.h"
 #include "PlatformInterface/MPlatform.h"
-#include "LuaStackGuard.h"
-#include "Runtime.h"
+#include "Lua/LuaStackGuard.h"
+#include "Runtime/Runtime.h"
 
 #include <glib.h>
 

@@ -1,7 +1,7 @@
 #include "platform/ios/IPhonePlatformBase.h"
 
 #include "Core/Log.h"
-#include "LuaResource.h"
+#include "Runtime/LuaResource.h"
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/IPhoneNativeAlerts.h"
 #include "platform/ios/IPhoneNativeTextBox.h"

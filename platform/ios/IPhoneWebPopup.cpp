@@ -8,7 +8,7 @@
 
 #include "Display/Scene/Display.h"
 #include "Core/Log.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Platform/LuaLibSystem.h"
 #include "PlatformInterface/MPlatform.h"
 #include "Core/String.h"

@@ -1,6 +1,6 @@
 #include "platform/ios/Kel_Reachability.h"
 
-#include "platform/network/KitReachabilityMonitor.h"
+#include "Network/KitReachabilityMonitor.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "platform/ios/LibraryPreloadRuntimeDelegate.h"
 
-#include "EmbeddedChunks.h"
-#include "Lua.h"
-#include "Runtime.h"
+#include "Lua/EmbeddedChunks.h"
+#include "Lua/Lua.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

@@ -4,7 +4,7 @@
 #ifndef KEL_PLATFORM_IOS_LIBRARYPRELOADRUNTIMEDELEGATE_H
 #define KEL_PLATFORM_IOS_LIBRARYPRELOADRUNTIMEDELEGATE_H
 
-#include "MRuntimeDelegate.h"
+#include "Runtime/MRuntimeDelegate.h"
 
 namespace Kel {
 

@@ -1,7 +1,7 @@
 #include "platform/ios/VideoPlaybackClock.h"
 
 #include "platform/ios/VideoSoundOutput.h"
-#include "platform/runloop/KitClock.h"
+#include "RunLoop/KitClock.h"
 
 #include <algorithm>
 

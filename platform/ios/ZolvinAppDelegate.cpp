@@ -3,7 +3,7 @@
 #include "platform/ios/ZolvinRuntime.h"
 #include "platform/ios/kit/KitBundle.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

@@ -1,6 +1,6 @@
 #include "platform/ios/ZolvinHostPlatform.h"
 
-#include "platform/runloop/KitClock.h"
+#include "RunLoop/KitClock.h"
 
 namespace Kel {
 

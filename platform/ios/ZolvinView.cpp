@@ -17,7 +17,7 @@
 #include "platform/ios/kit/KitApplication.h"
 #include "platform/ios/kit/KitApplicationDelegate.h"
 #include "platform/ios/kit/KitBundle.h"
-#include "platform/runloop/KitClock.h"
+#include "RunLoop/KitClock.h"
 #include "platform/ios/kit/KitDesktopSettings.h"
 #include "platform/ios/kit/KitDevice.h"
 #include "platform/ios/kit/KitGameControllers.h"
@@ -29,7 +29,7 @@
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitPress.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 #include "platform/ios/kit/KitTouch.h"
 
 #include "Core/AbsoluteTime.h"
@@ -50,10 +50,10 @@
 #include "Events/KeyEvent.h"
 #include "Events/UserInputEvent.h"
 #include "Core/Log.h"
-#include "Lua.h"
+#include "Lua/Lua.h"
 #include "PlatformInterface/MPlatform.h"
 #include "Platform/MPlatformDevice.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Core/String.h"
 
 extern "C" {

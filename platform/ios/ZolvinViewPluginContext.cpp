@@ -4,7 +4,7 @@
 #include "platform/ios/ZolvinViewController.h"
 
 #include "Display/Scene/Display.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "platform/ios/kit/KitBundle.h"
 
 #include "ZolvinPlugin.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

@@ -6,7 +6,7 @@
 #ifndef KEL_PLATFORM_IOS_ZOLVINVIEWRUNTIMEDELEGATE_H
 #define KEL_PLATFORM_IOS_ZOLVINVIEWRUNTIMEDELEGATE_H
 
-#include "MRuntimeDelegate.h"
+#include "Runtime/MRuntimeDelegate.h"
 
 namespace Kel {
 

@@ -3,7 +3,7 @@
 #include "Core/Allocator.h"
 #include "LinuxTimer.h"
 #include "Core/Log.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Core/AbsoluteTime.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/notifications/KitDesktopNotifications.h"
 
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <libnotify/notify.h>
 

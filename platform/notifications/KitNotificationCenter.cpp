@@ -8,7 +8,7 @@
 #include "platform/ios/kit/KitApplicationDelegate.h"
 #include "platform/ios/kit/KitBundle.h"
 #include "platform/ios/kit/KitFileManager.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/Log.h"
 

@@ -6,7 +6,7 @@
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitPresenter.h"
 #include "platform/ios/kit/KitUserDefaults.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/Log.h"
 

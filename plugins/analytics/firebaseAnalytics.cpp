@@ -2,8 +2,8 @@
 
 #include "MAnalyticsClient.h"
 
-#include "LuaStackGuard.h"
-#include "ZolvinLuaText.h"
+#include "Lua/LuaStackGuard.h"
+#include "PluginInterface/ZolvinLuaText.h"
 
 #include <cstdio>
 #include <cstring>

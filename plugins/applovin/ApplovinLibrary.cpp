@@ -4,7 +4,7 @@
 #include "MAdsClient.h"
 #include "ZolvinApplovinDelegate.h"
 
-#include "LuaStackGuard.h"
+#include "Lua/LuaStackGuard.h"
 
 #include <cmath>
 #include <cstdarg>

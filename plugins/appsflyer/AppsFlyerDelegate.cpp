@@ -1,7 +1,7 @@
 #include "AppsFlyerDelegate.h"
 
 #include "MAttributionClient.h"
-#include "ZolvinValueJSON.h"
+#include "PluginInterface/ZolvinValueJSON.h"
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 #include "AppsFlyerDelegate.h"
 #include "MAttributionClient.h"
 
-#include "LuaStackGuard.h"
+#include "Lua/LuaStackGuard.h"
 
 #include <cctype>
 #include <cstdio>

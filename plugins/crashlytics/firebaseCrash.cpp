@@ -2,7 +2,7 @@
 
 #include "MCrashReportingClient.h"
 
-#include "LuaStackGuard.h"
+#include "Lua/LuaStackGuard.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "FBConnect.h"
 
-#include "ZolvinValueJSON.h"
+#include "PluginInterface/ZolvinValueJSON.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 
 #include "FBConnect.h"
 
-#include "LuaStackGuard.h"
+#include "Lua/LuaStackGuard.h"
 
 #include <cstring>
 #include <memory>

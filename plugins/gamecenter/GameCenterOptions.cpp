@@ -1,6 +1,6 @@
 #include "GameCenterOptions.h"
 
-#include "LuaArgs.h"
+#include "Lua/LuaArgs.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "IPhoneGameCenter.h"
 
-#include "LuaStackGuard.h"
+#include "Lua/LuaStackGuard.h"
 #include "ZolvinPlugin.h"
 
 ZOLVIN_API int luaopen_ZolvinProvider_gameNetwork_gamecenter(lua_State* L)

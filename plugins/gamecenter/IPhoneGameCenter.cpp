@@ -14,7 +14,7 @@
 #include "TurnBasedEventHandlerDelegate.h"
 #include "TurnBasedMatchMakerDelegate.h"
 
-#include "LuaArgs.h"
+#include "Lua/LuaArgs.h"
 
 #include <cstring>
 #include <ctime>

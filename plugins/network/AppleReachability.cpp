@@ -2,7 +2,7 @@
 
 #include "DdgReachability.h"
 
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 namespace Zolvin {
 

@@ -1,6 +1,6 @@
 #include "DdgReachability.h"
 
-#include "platform/network/KitReachabilityMonitor.h"
+#include "Network/KitReachabilityMonitor.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include "NetworkRequestState.h"
 #include "NSRequestCanceller.h"
 
-#include "platform/runloop/KitClock.h"
+#include "RunLoop/KitClock.h"
 
 namespace Zolvin {
 

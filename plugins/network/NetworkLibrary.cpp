@@ -1,16 +1,16 @@
 #include "NetworkLibrary.h"
 
 #include "ConnectionManager.h"
-#include "LuaArgs.h"
-#include "LuaStackGuard.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaStackGuard.h"
 #include "NSRequestCanceller.h"
-#include "platform/network/KitCharsets.h"
+#include "Network/KitCharsets.h"
 #include "NetworkRequestParameters.h"
 #include "PlatformReachability.h"
 #include "ZolvinURLConnection.h"
 
-#include "platform/network/KitHttpClient.h"
-#include "platform/network/KitReachabilityMonitor.h"
+#include "Network/KitHttpClient.h"
+#include "Network/KitReachabilityMonitor.h"
 
 #include "ZolvinPlugin.h"
 

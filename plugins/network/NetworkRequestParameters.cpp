@@ -1,9 +1,9 @@
 #include "NetworkRequestParameters.h"
 
 #include "LuaCallback.h"
-#include "platform/network/KitCharsets.h"
+#include "Network/KitCharsets.h"
 
-#include "platform/network/KitHttpClient.h"
+#include "Network/KitHttpClient.h"
 
 #include "ZolvinPlugin.h"
 

@@ -3,7 +3,7 @@
 #include "ConnectionManager.h"
 #include "LuaCallback.h"
 #include "NSRequestCanceller.h"
-#include "platform/network/KitCharsets.h"
+#include "Network/KitCharsets.h"
 #include "NetworkRequestParameters.h"
 #include "NetworkRequestState.h"
 

@@ -7,7 +7,7 @@
 #ifndef ZOLVIN_PLUGINS_NETWORK_ZOLVINURLCONNECTION_H
 #define ZOLVIN_PLUGINS_NETWORK_ZOLVINURLCONNECTION_H
 
-#include "platform/network/KitHttpClient.h"
+#include "Network/KitHttpClient.h"
 
 #include <memory>
 #include <string>

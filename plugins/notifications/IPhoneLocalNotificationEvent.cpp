@@ -2,7 +2,7 @@
 
 #include "MNotificationsClient.h"
 
-#include "ZolvinLuaText.h"
+#include "PluginInterface/ZolvinLuaText.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,6 +1,6 @@
 #include "IPhoneRemoteNotificationEvent.h"
 
-#include "ZolvinValueJSON.h"
+#include "PluginInterface/ZolvinValueJSON.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 #include "ZolvinNotificationsPluginDelegate.h"
 #include "ZolvinNotificationsV2Helper.h"
 
-#include "LuaStackGuard.h"
-#include "ZolvinLuaText.h"
+#include "Lua/LuaStackGuard.h"
+#include "PluginInterface/ZolvinLuaText.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -8,8 +8,8 @@
 // more than kMaxBits bits are refused rather than allocated.
 #include "OpenSSLPlugin.h"
 
-#include "LuaArgs.h"
-#include "LuaStackGuard.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaStackGuard.h"
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>

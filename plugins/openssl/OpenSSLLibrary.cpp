@@ -4,8 +4,8 @@
 // so legacy algorithms (MD4...) are not found and answer nil.
 #include "OpenSSLPlugin.h"
 
-#include "LuaArgs.h"
-#include "LuaStackGuard.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaStackGuard.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>

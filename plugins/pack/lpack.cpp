@@ -12,8 +12,8 @@
 // 0 under the integer codes), and so is a starting position, so no value a
 // script gives is converted out of range. Unpacking stops at the first item
 // the data cannot hold and returns what it read.
-#include "LuaArgs.h"
-#include "LuaStackGuard.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaStackGuard.h"
 #include "ZolvinPlugin.h"
 
 #include <cctype>

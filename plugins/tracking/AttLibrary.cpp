@@ -4,7 +4,7 @@
 #include "PluginLibrary.h"
 
 #include "Core/ValidityCell.h"
-#include "LuaStackGuard.h"
+#include "Lua/LuaStackGuard.h"
 
 #include <cstring>
 #include <new>

@@ -2,7 +2,7 @@
 
 #include "MTrackingClient.h"
 
-#include "LuaStackGuard.h"
+#include "Lua/LuaStackGuard.h"
 
 #include <string>
 

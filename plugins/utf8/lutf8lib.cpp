@@ -11,8 +11,8 @@
 // clamped, so they mean "past the end" or "before the start".
 #include "Utf8Tables.h"
 
-#include "LuaArgs.h"
-#include "LuaStackGuard.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaStackGuard.h"
 #include "ZolvinPlugin.h"
 
 #include <climits>

@@ -1,4 +1,4 @@
-#include "EmbeddedChunks.h"
+#include "Lua/EmbeddedChunks.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "platform/ios/kit/KitCameraSource.h"
 
 #include "Display/Textures/VideoTestPatternTexture.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include "lauxlib.h"
 #include "lua.h"

@@ -9,7 +9,7 @@
 #include "platform/ios/ZolvinViewRuntimeDelegate.h"
 #include "platform/ios/kit/KitBundle.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lauxlib.h"

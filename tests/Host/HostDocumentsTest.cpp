@@ -7,7 +7,7 @@
 #include "PlatformInterface/MPlatform.h"
 #include "platform/ios/ZolvinView.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

@@ -16,7 +16,7 @@
 
 #include "Core/DeferredExit.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

@@ -10,7 +10,7 @@
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Scene/Display.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lauxlib.h"

@@ -6,7 +6,7 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitOverlay.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <cmath>
 

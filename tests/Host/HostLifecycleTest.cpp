@@ -5,7 +5,7 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitApplication.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 using namespace KelTest;
 using Strings = std::vector<std::string>;

@@ -10,7 +10,7 @@
 
 #include "platform/ios/ZolvinView.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

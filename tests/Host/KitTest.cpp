@@ -11,9 +11,9 @@
 #include "platform/ios/ZolvinAppDelegate.h"
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitBundle.h"
-#include "platform/runloop/KitClock.h"
+#include "RunLoop/KitClock.h"
 #include "platform/ios/kit/KitEventScript.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/MCallback.h"
 

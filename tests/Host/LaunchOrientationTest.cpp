@@ -9,7 +9,7 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitScreen.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include "lua.h"
 

@@ -15,13 +15,13 @@
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitCameraSource.h"
 #include "platform/ios/kit/KitFileChooser.h"
-#include "platform/runloop/KitClock.h"
+#include "RunLoop/KitClock.h"
 
-#include "LuaContext.h"
+#include "Runtime/LuaContext.h"
 #include "Platform/PlatformImageProvider.h"
 #include "Platform/PlatformVideoProvider.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include "lauxlib.h"
 #include "lua.h"

@@ -11,7 +11,7 @@
 #include "platform/ios/kit/KitPresenter.h"
 
 #include "Core/Log.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lauxlib.h"

@@ -8,7 +8,7 @@
 
 #include "platform/ios/ZolvinView.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lauxlib.h"

@@ -12,10 +12,10 @@
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitLocationManager.h"
 #include "platform/ios/kit/KitOverlay.h"
-#include "platform/runloop/KitClock.h"
+#include "RunLoop/KitClock.h"
 
 #include "Native/PlatformDisplayObject.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lauxlib.h"

@@ -8,9 +8,9 @@
 #include "platform/ios/IPhoneVideoLayer.h"
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/ZolvinView.h"
-#include "platform/runloop/KitClock.h"
+#include "RunLoop/KitClock.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "Core/Log.h"
 #include "Native/PlatformDisplayObject.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "ZolvinPlugin.h"
 
 #include <cmath>

@@ -18,7 +18,7 @@
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitWebView.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Native/PlatformDisplayObject.h"
 
 #include <algorithm>

@@ -5,16 +5,16 @@
 // reported as "networkStatus" events through network._dispatchStatus.
 #include "HostFixture.h"
 
-#include "LuaContext.h"
-#include "LuaResource.h"
+#include "Runtime/LuaContext.h"
+#include "Runtime/LuaResource.h"
 #include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformReachability.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "platform/ios/AppleDataStream.h"
 #include "platform/ios/Kel_Reachability.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
-#include "platform/network/KitReachabilityMonitor.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
+#include "Network/KitReachabilityMonitor.h"
 #include "platform/ios/ZolvinView.h"
 
 extern "C" {

@@ -9,7 +9,7 @@
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitOverlay.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "tests/Support/VirtualDisplay.h"
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // Lua::Warning), the number, integer and option checks with the messages
 // they give, and the stack-balance guard of the binding entries.
 #include "Core/Log.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaStackGuard.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaStackGuard.h"
 #include "ZolvinPlugin.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // stage, and the file-type check of the context.
 #include "tests/Support/HeadlessGame.h"
 
-#include "LuaContext.h"
+#include "Runtime/LuaContext.h"
 
 #include <gtest/gtest.h>
 

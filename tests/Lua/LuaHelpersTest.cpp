@@ -2,8 +2,8 @@
 // dispatch, deep copies between states. Each case checks that the stack and
 // the runtime's critical section are balanced on every path, failures
 // included.
-#include "Lua.h"
-#include "LuaContext.h"
+#include "Lua/Lua.h"
+#include "Runtime/LuaContext.h"
 #include "LinuxPlatform.h"
 #include "Core/MCriticalSection.h"
 

@@ -3,9 +3,9 @@
 // script calls), so each case is exact about where the code stands. The
 // loops are long but bounded, so that a lost interrupt shows as a loop that
 // ran to its end rather than as a test that never ends.
-#include "Lua.h"
-#include "LuaContext.h"
-#include "LuaInterrupt.h"
+#include "Lua/Lua.h"
+#include "Runtime/LuaContext.h"
+#include "Lua/LuaInterrupt.h"
 #include "LinuxPlatform.h"
 
 #include <gtest/gtest.h>

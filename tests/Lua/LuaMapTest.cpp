@@ -2,11 +2,11 @@
 // and how tables that contain themselves (or grow without bound when
 // copied as a tree) are refused with an error instead of exhausting the
 // stack or the heap.
-#include "LuaBooleanValue.h"
-#include "LuaMap.h"
-#include "LuaNumberValue.h"
-#include "LuaPointerValue.h"
-#include "LuaStringValue.h"
+#include "Lua/LuaBooleanValue.h"
+#include "Lua/LuaMap.h"
+#include "Lua/LuaNumberValue.h"
+#include "Lua/LuaPointerValue.h"
+#include "Lua/LuaStringValue.h"
 
 #include <gtest/gtest.h>
 

@@ -4,17 +4,17 @@
 // base directory. None of them may touch a state that has closed.
 #include "tests/Support/HeadlessGame.h"
 
-#include "FilePath.h"
-#include "LuaConstant.h"
-#include "LuaContext.h"
-#include "LuaResource.h"
-#include "LuaUserdataProxy.h"
-#include "MEvent.h"
-#include "MLuaUserdataAdapter.h"
+#include "Lua/FilePath.h"
+#include "Lua/LuaConstant.h"
+#include "Runtime/LuaContext.h"
+#include "Runtime/LuaResource.h"
+#include "Lua/LuaUserdataProxy.h"
+#include "Events/MEvent.h"
+#include "Lua/MLuaUserdataAdapter.h"
 #include "Core/StringHash.h"
 #include "Platform/LuaLibSystem.h"
 #include "ZolvinPlugin.h"
-#include "UserdataWrapper.h"
+#include "Lua/UserdataWrapper.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // display.getTimings after the engine ran frames.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Profiling.h"
+#include "Runtime/Profiling.h"
 #include "Display/Scene/Display.h"
 
 #include <gtest/gtest.h>

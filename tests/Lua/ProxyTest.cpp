@@ -5,7 +5,7 @@
 #include "ProxyTestObject.h"
 #include "tests/Support/HeadlessGame.h"
 
-#include "LuaProxyConstant.h"
+#include "Lua/LuaProxyConstant.h"
 
 #include <gtest/gtest.h>
 

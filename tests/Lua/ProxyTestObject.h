@@ -4,9 +4,9 @@
 #ifndef KEL_TESTS_LUA_PROXY_TEST_OBJECT_H
 #define KEL_TESTS_LUA_PROXY_TEST_OBJECT_H
 
-#include "LuaProxy.h"
-#include "LuaProxyVTable.h"
-#include "MLuaProxyable.h"
+#include "Lua/LuaProxy.h"
+#include "Lua/LuaProxyVTable.h"
+#include "Lua/MLuaProxyable.h"
 
 #include <memory>
 #include <string>

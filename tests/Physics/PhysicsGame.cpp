@@ -3,7 +3,7 @@
 #include "Display/Objects/DisplayObject.h"
 #include "Physics/DisplayObjectExtensions.h"
 #include "Physics/PhysicsWorld.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_common.h>

@@ -5,7 +5,7 @@
 #include "PlatformFixture.h"
 #include "tests/Support/HeadlessGame.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "platform/ios/AppleCommonPlatform.h"
 #include "platform/ios/kit/KitFileManager.h"
 

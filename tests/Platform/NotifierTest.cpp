@@ -10,8 +10,8 @@
 #include "Platform/MediaResult.h"
 #include "Platform/PlatformData.h"
 #include "Platform/PlatformModalInteraction.h"
-#include "LuaContext.h"
-#include "Runtime.h"
+#include "Runtime/LuaContext.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

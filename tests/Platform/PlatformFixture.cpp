@@ -1,8 +1,8 @@
 #include "PlatformFixture.h"
 
-#include "LuaConstant.h"
+#include "Lua/LuaConstant.h"
 #include "PlatformInterface/MPlatform.h"
-#include "LuaContext.h"
+#include "Runtime/LuaContext.h"
 #include "Platform/LuaLibSystem.h"
 
 extern "C" {

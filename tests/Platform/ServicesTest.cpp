@@ -5,8 +5,8 @@
 
 #include "Core/Rect.h"
 #include "Core/String.h"
-#include "LuaResource.h"
-#include "LuaStateHandle.h"
+#include "Runtime/LuaResource.h"
+#include "Lua/LuaStateHandle.h"
 #include "Platform/MPlatformDevice.h"
 #include "Platform/PlatformFont.h"
 #include "Platform/PlatformReachability.h"

@@ -9,7 +9,7 @@
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Scene/Display.h"
-#include "LuaProxyVTable.h"
+#include "Lua/LuaProxyVTable.h"
 #include "tests/Support/HeadlessGame.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // line, including lists that loop or never end.
 #include "PluginTestSupport.h"
 
-#include "MethodStream.h"
+#include "PluginInterface/MethodStream.h"
 
 #include <gtest/gtest.h>
 

@@ -47,7 +47,7 @@ class Checkout
 public:
     Checkout()
     {
-        ok = 0 == symlink(KEL_SOURCE_DIR "/plugins", (Path() + "/plugins").c_str())
+        ok = 0 == symlink(KEL_SOURCE_DIR "/include", (Path() + "/include").c_str())
              && 0 == symlink(KEL_BINARY_DIR, (Path() + "/build").c_str());
     }
     const std::string& Path() const { return fFolder.Path(); }

@@ -1,7 +1,7 @@
 // A game's build.settings read into the keys of its Info.plist, as the
 // phone's build step writes them: the orientation keys, the iphone.plist
 // entries with their types, and files that cannot be read.
-#include "BuildSettings.h"
+#include "Runtime/BuildSettings.h"
 
 #include "tests/Support/GameFolder.h"
 #include "tests/Support/HeadlessGame.h"

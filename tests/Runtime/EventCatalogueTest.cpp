@@ -43,8 +43,8 @@
 #include "Events/UserInputEvent.h"
 #include "Events/VideoEvent.h"
 #include "Events/WindowStateEvent.h"
-#include "LuaContext.h"
-#include "Runtime.h"
+#include "Runtime/LuaContext.h"
+#include "Runtime/Runtime.h"
 #include "Display/Objects/DisplayObject.h"
 #include "Input/InputAxisType.h"
 #include "Input/InputDeviceDescriptor.h"
@@ -52,7 +52,7 @@
 #include "Input/PlatformInputDevice.h"
 #include "Physics/ParticleRecords.h"
 #include "Physics/PhysicsWorld.h"
-#include "UserdataWrapper.h"
+#include "Lua/UserdataWrapper.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // frame's steps, and game time on clocks that misbehave.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Core/Task.h"
 #include "Display/Scene/Display.h"
 #include "Engine/Engine.h"

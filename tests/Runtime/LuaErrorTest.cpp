@@ -6,7 +6,7 @@
 
 #include "Events/KeyEvent.h"
 #include "Events/ResizeEvent.h"
-#include "LuaContext.h"
+#include "Runtime/LuaContext.h"
 
 #include <gtest/gtest.h>
 

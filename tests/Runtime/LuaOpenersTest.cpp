@@ -4,12 +4,12 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "LinuxPlatform.h"
-#include "LuaContext.h"
-#include "LuaOpeners.h"
-#include "MEngine.h"
-#include "MRuntimeDelegate.h"
+#include "Runtime/LuaContext.h"
+#include "Lua/LuaOpeners.h"
+#include "Runtime/MEngine.h"
+#include "Runtime/MRuntimeDelegate.h"
 #include "Platform/MSystemInfo.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

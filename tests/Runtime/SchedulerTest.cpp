@@ -4,7 +4,7 @@
 
 #include "Core/Task.h"
 #include "Core/TaskInbox.h"
-#include "Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <gtest/gtest.h>
 

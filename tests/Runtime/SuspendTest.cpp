@@ -2,7 +2,7 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "LinuxTimer.h"
-#include "Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Audio/PlatformOpenALPlayer.h"
 #include "Core/Task.h"
 #include "Engine/Engine.h"

@@ -6,7 +6,7 @@
 #define KEL_TESTS_SUPPORT_GL_TEST_PROGRAMS_H
 
 #include "Core/SharedPtr.h"
-#include "EmbeddedChunks.h"
+#include "Lua/EmbeddedChunks.h"
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Program.h"
 #include "Renderer/ProgramHeader.h"

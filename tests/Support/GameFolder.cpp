@@ -2,7 +2,7 @@
 
 #include "BitmapTestSupport.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "Display/Objects/StageObject.h"
 #include "Engine/Engine.h"
 #include "Core/Log.h"
-#include "LuaProxy.h"
+#include "Lua/LuaProxy.h"
 #include "Platform/OffscreenGPUSurface.h"
 #include "Platform/PlatformSurface.h"
 

@@ -49,8 +49,8 @@
 #include "tests/Support/GLTestContext.h"
 
 #include "LinuxPlatform.h"
-#include "MRuntimeDelegate.h"
-#include "Runtime.h"
+#include "Runtime/MRuntimeDelegate.h"
+#include "Runtime/Runtime.h"
 
 #include <cstdint>
 #include <functional>

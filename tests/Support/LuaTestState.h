@@ -26,7 +26,7 @@
 
 #include "tests/Support/LuaExpectations.h"
 
-#include "EmbeddedChunks.h"
+#include "Lua/EmbeddedChunks.h"
 
 #include <cstring>
 #include <limits>

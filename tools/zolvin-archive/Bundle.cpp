@@ -1,7 +1,7 @@
 #include "Bundle.h"
 
-#include "ArchiveTool.h"
-#include "BuildSettings.h"
+#include "Runtime/ArchiveTool.h"
+#include "Runtime/BuildSettings.h"
 #include "Core/FileUtils.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // zolvin-archive: creates, lists and extracts resource archives, and makes
 // application bundle folders from game folders.
-#include "ArchiveTool.h"
+#include "Runtime/ArchiveTool.h"
 #include "Bundle.h"
 #include "Core/FileUtils.h"
 

@@ -7,8 +7,8 @@
 #include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
-#include "Lua.h"
-#include "LuaArgs.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
 #include "Renderer/RenderTypes.h"
 
 extern "C" {

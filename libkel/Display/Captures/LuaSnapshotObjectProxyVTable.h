@@ -6,7 +6,7 @@
 #ifndef KEL_DISPLAY_LUA_SNAPSHOT_OBJECT_PROXY_V_TABLE_H
 #define KEL_DISPLAY_LUA_SNAPSHOT_OBJECT_PROXY_V_TABLE_H
 
-#include "LuaProxyVTable.h"
+#include "Lua/LuaProxyVTable.h"
 
 namespace Kel {
 

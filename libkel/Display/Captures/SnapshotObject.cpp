@@ -14,7 +14,7 @@
 #include "Renderer/MatrixHelpers.h"
 #include "Renderer/RenderTypes.h"
 #include "Renderer/Renderer.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <cstring>
 

@@ -6,9 +6,9 @@
 #include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResourceCapture.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaUserdataProxy.h"
 #include "Core/StringHash.h"
 
 extern "C" {

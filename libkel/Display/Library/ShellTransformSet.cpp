@@ -1,6 +1,6 @@
 #include "Display/Library/ShellTransformSet.h"
 
-#include "Lua.h"
+#include "Lua/Lua.h"
 
 #include <algorithm>
 #include <cstring>

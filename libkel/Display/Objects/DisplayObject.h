@@ -16,7 +16,7 @@
 #define KEL_DISPLAY_DISPLAY_OBJECT_H
 
 #include "Display/Objects/Transform.h"
-#include "MLuaProxyable.h"
+#include "Lua/MLuaProxyable.h"
 #include "Core/Matrix.h"
 #include "Core/ObjectPool.h"
 #include "Core/Point.h"

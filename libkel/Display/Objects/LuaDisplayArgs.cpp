@@ -8,7 +8,7 @@
 #include "Display/Paths/VertexExtensionAdapter.h"
 #include "Display/Textures/TextureResource.h"
 #include "Display/Textures/TextureResourceAdapter.h"
-#include "LuaProxy.h"
+#include "Lua/LuaProxy.h"
 
 extern "C" {
 #include "lua.h"

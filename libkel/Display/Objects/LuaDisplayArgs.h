@@ -7,8 +7,8 @@
 #ifndef KEL_DISPLAY_OBJECTS_LUA_DISPLAY_ARGS_H
 #define KEL_DISPLAY_OBJECTS_LUA_DISPLAY_ARGS_H
 
-#include "LuaArgs.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaUserdataProxy.h"
 
 namespace Kel {
 

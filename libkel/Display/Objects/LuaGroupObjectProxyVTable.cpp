@@ -5,9 +5,9 @@
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Objects/MStageHost.h"
 #include "Display/Objects/StageObject.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaProxy.h"
 #include "Core/StringHash.h"
 
 extern "C" {

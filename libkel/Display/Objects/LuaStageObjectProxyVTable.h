@@ -3,7 +3,7 @@
 #ifndef KEL_DISPLAY_LUA_STAGE_OBJECT_PROXY_V_TABLE_H
 #define KEL_DISPLAY_LUA_STAGE_OBJECT_PROXY_V_TABLE_H
 
-#include "LuaProxyVTable.h"
+#include "Lua/LuaProxyVTable.h"
 
 namespace Kel {
 

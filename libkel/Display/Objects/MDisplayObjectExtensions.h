@@ -8,7 +8,7 @@
 #ifndef KEL_DISPLAY_M_DISPLAY_OBJECT_EXTENSIONS_H
 #define KEL_DISPLAY_M_DISPLAY_OBJECT_EXTENSIONS_H
 
-#include "LuaProxyVTable.h"
+#include "Lua/LuaProxyVTable.h"
 
 namespace Kel
 {

@@ -4,7 +4,7 @@
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResource.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 namespace Kel {
 

@@ -3,8 +3,8 @@
 #include "Core/StringHash.h"
 #include "Display/Objects/Transform.h"
 #include "Display/Paints/BitmapPaint.h"
-#include "LuaArgs.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaUserdataProxy.h"
 
 extern "C" {
 #include "lua.h"

@@ -5,7 +5,7 @@
 #include "Display/Scene/Display.h"
 #include "Display/Scene/Scene.h"
 #include "Display/Textures/TextureResource.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaUserdataProxy.h"
 #include "Renderer/Effects/Shader.h"
 #include "Renderer/Effects/ShaderPaintServices.h"
 #include "Renderer/Geometry.h"

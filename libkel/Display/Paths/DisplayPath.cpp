@@ -6,7 +6,7 @@
 #include "Display/Paints/Paint.h"
 #include "Display/Paths/VertexCache.h"
 #include "Display/Scene/Scene.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaUserdataProxy.h"
 #include "Renderer/Geometry.h"
 
 #include <cstring>

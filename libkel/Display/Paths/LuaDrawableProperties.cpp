@@ -6,13 +6,13 @@
 #include "Display/Paints/Paint.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Paths/VertexExtensionAdapter.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
-#include "LuaProxyVTable.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
+#include "Lua/LuaProxyVTable.h"
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/Effects/ShaderFactory.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Core/String.h"
 
 #include <cstring>

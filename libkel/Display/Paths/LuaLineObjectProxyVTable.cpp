@@ -8,9 +8,9 @@
 #include "Display/Paths/LineObject.h"
 #include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Paths/OpenPath.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaProxy.h"
 #include "Renderer/Geometry.h"
 
 extern "C" {

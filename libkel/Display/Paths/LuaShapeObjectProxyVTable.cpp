@@ -12,9 +12,9 @@
 #include "Display/Paths/ShapePath.h"
 #include "Display/Scene/Display.h"
 #include "Display/Textures/TextureFactory.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaProxy.h"
 
 #include <algorithm>
 #include <climits>

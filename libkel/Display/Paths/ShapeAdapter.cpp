@@ -2,8 +2,8 @@
 
 #include "Core/Rect.h"
 #include "Display/Paths/ShapePath.h"
-#include "LuaStackGuard.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaStackGuard.h"
+#include "Lua/LuaUserdataProxy.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #ifndef KEL_DISPLAY_SHAPE_ADAPTER_H
 #define KEL_DISPLAY_SHAPE_ADAPTER_H
 
-#include "MLuaUserdataAdapter.h"
+#include "Lua/MLuaUserdataAdapter.h"
 
 namespace Kel {
 

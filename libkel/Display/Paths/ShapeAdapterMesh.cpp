@@ -7,9 +7,9 @@
 #include "Display/Paths/MeshTesselator.h"
 #include "Display/Paths/ShapePath.h"
 #include "Display/Paths/VertexCache.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaUserdataProxy.h"
 #include "ZolvinPlugin.h"
 
 #include <algorithm>

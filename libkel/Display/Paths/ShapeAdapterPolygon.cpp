@@ -3,7 +3,7 @@
 #include "Core/Rect.h"
 #include "Core/StringHash.h"
 #include "Display/Paths/TesselatorPolygon.h"
-#include "LuaArgs.h"
+#include "Lua/LuaArgs.h"
 
 extern "C" {
 #include "lua.h"

@@ -4,8 +4,8 @@
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Paths/ShapePath.h"
 #include "Display/Paths/TesselatorRoundedRect.h"
-#include "LuaArgs.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaUserdataProxy.h"
 
 #include <algorithm>
 

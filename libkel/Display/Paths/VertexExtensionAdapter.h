@@ -10,7 +10,7 @@
 #ifndef KEL_DISPLAY_VERTEX_EXTENSION_ADAPTER_H
 #define KEL_DISPLAY_VERTEX_EXTENSION_ADAPTER_H
 
-#include "MLuaUserdataAdapter.h"
+#include "Lua/MLuaUserdataAdapter.h"
 
 struct lua_State;
 

@@ -12,7 +12,7 @@
 #include "Display/Objects/StageObject.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResource.h"
-#include "EmbeddedChunks.h"
+#include "Lua/EmbeddedChunks.h"
 #include "Events/EnterFrameEvent.h"
 #include "Events/LateUpdateEvent.h"
 #include "Core/Log.h"
@@ -28,9 +28,9 @@
 #include "Renderer/Effects/ShaderFactory.h"
 #include "Renderer/Effects/ShaderPaintServices.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Core/String.h"
-#include "RuntimeGuard.h"
+#include "Runtime/RuntimeGuard.h"
 
 #include <cmath>
 #include <cstring>

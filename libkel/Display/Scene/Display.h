@@ -17,7 +17,7 @@
 
 #include "Core/Rect.h"
 #include "Display/Paints/PaintServices.h"
-#include "Profiling.h"
+#include "Runtime/Profiling.h"
 #include "Renderer/RGBA.h"
 
 #include <cstdint>

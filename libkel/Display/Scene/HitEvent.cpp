@@ -6,9 +6,9 @@
 #include "Display/Objects/HitTestResult.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Scene/Display.h"
-#include "Lua.h"
-#include "LuaContext.h"
-#include "Runtime.h"
+#include "Lua/Lua.h"
+#include "Runtime/LuaContext.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lua.h"

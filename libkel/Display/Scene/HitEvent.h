@@ -9,7 +9,7 @@
 #define KEL_DISPLAY_HIT_EVENT_H
 
 #include "Core/Real.h"
-#include "EventBase.h"
+#include "Events/EventBase.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "Display/Objects/StageObject.h"
 #include "Display/Scene/Display.h"
 #include "Display/Scene/TouchEvent.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 namespace Kel
 {

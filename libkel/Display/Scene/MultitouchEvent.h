@@ -6,7 +6,7 @@
 #ifndef KEL_DISPLAY_MULTITOUCH_EVENT_H
 #define KEL_DISPLAY_MULTITOUCH_EVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 
 #include <cstdint>
 

@@ -10,11 +10,11 @@
 #include "Display/Scene/Display.h"
 #include "Display/Scene/MDebugDrawer.h"
 #include "Display/Textures/TextureFactory.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaUserdataProxy.h"
 #include "Platform/PlatformSurface.h"
 #include "Renderer/CPUResource.h"
 #include "Renderer/Renderer.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <utility>
 

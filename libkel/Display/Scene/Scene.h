@@ -18,7 +18,7 @@
 #include "Core/Array.h"
 #include "Display/Objects/MStageHost.h"
 #include "Display/Textures/MTextureHost.h"
-#include "Profiling.h"
+#include "Runtime/Profiling.h"
 #include "Core/PtrArray.h"
 
 #include <cstdint>

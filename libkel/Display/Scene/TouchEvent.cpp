@@ -2,7 +2,7 @@
 
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Scene/Display.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <cmath>
 

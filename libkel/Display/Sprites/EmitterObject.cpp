@@ -9,9 +9,9 @@
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResource.h"
 #include "Display/Textures/PlatformBitmap.h"
-#include "LuaConstant.h"
+#include "Lua/LuaConstant.h"
 #include "Platform/LuaLibSystem.h"
-#include "Lua.h"
+#include "Lua/Lua.h"
 
 extern "C" {
 #include "lauxlib.h"

@@ -4,13 +4,13 @@
 #include "Display/Objects/DisplayDefaults.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResource.h"
-#include "LuaConstant.h"
-#include "LuaContext.h"
+#include "Lua/LuaConstant.h"
+#include "Runtime/LuaContext.h"
 #include "Renderer/Texture.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Platform/LuaLibSystem.h"
 #include "Display/Sprites/SpriteObject.h"
-#include "Lua.h"
+#include "Lua/Lua.h"
 #include "Core/ValidityCell.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "Core/StringHash.h"
 #include "Display/Sprites/ImageSheetPaint.h"
-#include "LuaArgs.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaUserdataProxy.h"
 
 #include <cmath>
 

@@ -5,9 +5,9 @@
 #include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaDisplayObjectProxyVTable.h"
 #include "Display/Paths/LuaDrawableProperties.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaProxy.h"
 #include "Core/String.h"
 #include "Core/StringHash.h"
 

@@ -7,9 +7,9 @@
 #include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
 #include "Display/Sprites/SpriteObject.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaProxy.h"
 #include <climits>
 
 extern "C" {

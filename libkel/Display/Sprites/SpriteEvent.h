@@ -3,7 +3,7 @@
 #ifndef KEL_SPRITE_EVENT_H
 #define KEL_SPRITE_EVENT_H
 
-#include "EventBase.h"
+#include "Events/EventBase.h"
 #include <cstdint>
 
 namespace Kel {

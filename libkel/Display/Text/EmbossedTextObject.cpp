@@ -9,7 +9,7 @@
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Uniform.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 namespace Kel
 {

@@ -7,8 +7,8 @@
 #include "Display/Scene/Display.h"
 #include "Display/Text/EmbossedTextObject.h"
 #include "Display/Text/LuaTextObjectProxyVTable.h"
-#include "LuaArgs.h"
-#include "LuaProxy.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaProxy.h"
 #include "Renderer/RGBA.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "Display/Text/LuaNativeFont.h"
 
 #include "Display/Scene/Display.h"
-#include "LuaArgs.h"
-#include "LuaContext.h"
+#include "Lua/LuaArgs.h"
+#include "Runtime/LuaContext.h"
 #include "Platform/PlatformFont.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "Display/Paths/LuaDrawableProperties.h"
 #include "Display/Paths/LuaShapeObjectProxyVTable.h"
 #include "Display/Text/TextObject.h"
-#include "LuaArgs.h"
+#include "Lua/LuaArgs.h"
 
 #include <cstring>
 

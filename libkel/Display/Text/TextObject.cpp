@@ -8,7 +8,7 @@
 #include "Display/Paths/RectPath.h"
 #include "PlatformInterface/MPlatform.h"
 #include "Platform/PlatformFont.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <cmath>
 #include <cstring>

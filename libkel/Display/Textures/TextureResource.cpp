@@ -2,7 +2,7 @@
 
 #include "Display/Textures/PlatformBitmapTexture.h"
 #include "Display/Textures/TextureFactory.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaUserdataProxy.h"
 
 namespace Kel {
 

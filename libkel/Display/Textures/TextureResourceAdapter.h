@@ -5,7 +5,7 @@
 #ifndef KEL_DISPLAY_TEXTURE_RESOURCE_ADAPTER_H
 #define KEL_DISPLAY_TEXTURE_RESOURCE_ADAPTER_H
 
-#include "MLuaUserdataAdapter.h"
+#include "Lua/MLuaUserdataAdapter.h"
 
 namespace Kel {
 

@@ -3,9 +3,9 @@
 #include "Core/StringHash.h"
 #include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Textures/TextureResourceBitmap.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaUserdataProxy.h"
 #include "Renderer/RenderTypes.h"
 
 extern "C" {

@@ -6,10 +6,10 @@
 #include "Display/Objects/LuaDisplayArgs.h"
 #include "Display/Objects/LuaGroupObjectProxyVTable.h"
 #include "Display/Textures/TextureResourceCanvas.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaProxy.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaProxy.h"
+#include "Lua/LuaUserdataProxy.h"
 
 extern "C" {
 #include "lua.h"

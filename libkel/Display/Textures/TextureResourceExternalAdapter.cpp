@@ -5,9 +5,9 @@
 #include "Display/Textures/MTextureHost.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResourceExternal.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaUserdataProxy.h"
 
 extern "C" {
 #include "lua.h"

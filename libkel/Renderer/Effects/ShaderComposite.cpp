@@ -10,7 +10,7 @@
 #include "Renderer/Texture.h"
 
 #include "Core/Log.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaUserdataProxy.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 #include "Renderer/Effects/ShaderComposite.h"
 #include "Renderer/Effects/ShaderData.h"
 
-#include "LuaUserdataProxy.h"
-#include "Lua.h"
+#include "Lua/LuaUserdataProxy.h"
+#include "Lua/Lua.h"
 #include "Core/StringHash.h"
 
 namespace Kel {

@@ -4,7 +4,7 @@
 #ifndef KEL_RENDERER_SHADERCOMPOSITEADAPTER_H
 #define KEL_RENDERER_SHADERCOMPOSITEADAPTER_H
 
-#include "MLuaUserdataAdapter.h"
+#include "Lua/MLuaUserdataAdapter.h"
 
 namespace Kel {
 

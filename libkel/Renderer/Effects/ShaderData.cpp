@@ -6,7 +6,7 @@
 #include "Renderer/Effects/ShaderDataAdapter.h"
 #include "Renderer/ShaderResource.h"
 
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaUserdataProxy.h"
 
 extern "C" {
 #include "lua.h"

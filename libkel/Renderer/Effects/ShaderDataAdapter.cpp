@@ -5,9 +5,9 @@
 #include "Renderer/Uniform.h"
 
 #include "Core/StringHash.h"
-#include "Lua.h"
-#include "LuaArgs.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaArgs.h"
+#include "Lua/LuaUserdataProxy.h"
 
 #include <cstdio>
 

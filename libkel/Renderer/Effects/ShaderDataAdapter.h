@@ -5,7 +5,7 @@
 #ifndef KEL_RENDERER_SHADERDATAADAPTER_H
 #define KEL_RENDERER_SHADERDATAADAPTER_H
 
-#include "MLuaUserdataAdapter.h"
+#include "Lua/MLuaUserdataAdapter.h"
 
 namespace Kel {
 

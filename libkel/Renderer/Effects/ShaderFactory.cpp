@@ -12,8 +12,8 @@
 #include "ZolvinVertexExtension.h"
 
 #include "Core/Log.h"
-#include "EmbeddedChunks.h"
-#include "Lua.h"
+#include "Lua/EmbeddedChunks.h"
+#include "Lua/Lua.h"
 
 #include <algorithm>
 #include <cctype>

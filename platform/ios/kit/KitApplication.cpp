@@ -4,9 +4,9 @@
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitGameControllers.h"
 #include "platform/ios/kit/KitMemoryPressure.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
-#include "LuaInterrupt.h"
+#include "Lua/LuaInterrupt.h"
 
 #include <SDL.h>
 

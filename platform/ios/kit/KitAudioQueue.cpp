@@ -1,6 +1,6 @@
 #include "platform/ios/kit/KitAudioQueue.h"
 
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <SDL.h>
 

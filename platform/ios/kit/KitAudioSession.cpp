@@ -1,7 +1,7 @@
 #include "platform/ios/kit/KitAudioSession.h"
 
 #include "platform/ios/kit/KitSoundServer.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <cstring>
 

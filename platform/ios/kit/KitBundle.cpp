@@ -2,7 +2,7 @@
 
 #include "platform/ios/kit/KitFileManager.h"
 
-#include "BuildSettings.h"
+#include "Runtime/BuildSettings.h"
 #include "Core/Log.h"
 
 #include <plist/plist.h>

@@ -3,7 +3,7 @@
 #include "platform/ios/kit/KitGLView.h"
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitOverlay.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -11,7 +11,7 @@
 #include "platform/ios/kit/KitInput.h"
 #include "platform/ios/kit/KitPress.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "platform/ios/kit/KitFileChooser.h"
 
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/Log.h"
 

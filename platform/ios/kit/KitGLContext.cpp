@@ -2,7 +2,7 @@
 
 #include "Renderer/GL/GLDriverThread.h"
 #include "Renderer/GL/GLHeadlessContext.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <SDL.h>
 #include <GLES2/gl2.h>

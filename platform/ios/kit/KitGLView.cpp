@@ -4,7 +4,7 @@
 #include "platform/ios/kit/KitImage.h"
 #include "platform/ios/kit/KitOverlay.h"
 #include "platform/ios/kit/KitPresenter.h"
-#include "platform/runloop/KitClock.h"
+#include "RunLoop/KitClock.h"
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>

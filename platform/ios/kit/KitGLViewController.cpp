@@ -1,7 +1,7 @@
 #include "platform/ios/kit/KitGLViewController.h"
 
 #include "platform/ios/kit/KitGLView.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 namespace Kel {
 

@@ -1,6 +1,6 @@
 #include "platform/ios/kit/KitGeocoder.h"
 
-#include "platform/network/KitHttpClient.h"
+#include "Network/KitHttpClient.h"
 
 #include <cctype>
 #include <chrono>

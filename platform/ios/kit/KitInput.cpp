@@ -1,7 +1,7 @@
 #include "platform/ios/kit/KitInput.h"
 
 #include "platform/ios/kit/KitResponder.h"
-#include "platform/runloop/KitClock.h"
+#include "RunLoop/KitClock.h"
 
 #include <SDL.h>
 

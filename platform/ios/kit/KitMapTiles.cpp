@@ -2,7 +2,7 @@
 
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitImage.h"
-#include "platform/network/KitHttpClient.h"
+#include "Network/KitHttpClient.h"
 
 #include <cstdio>
 #include <functional>

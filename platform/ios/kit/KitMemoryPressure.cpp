@@ -1,6 +1,6 @@
 #include "platform/ios/kit/KitMemoryPressure.h"
 
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <cerrno>
 #include <csignal>

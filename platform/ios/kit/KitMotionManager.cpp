@@ -1,7 +1,7 @@
 #include "platform/ios/kit/KitMotionManager.h"
 
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <SDL.h>
 

@@ -2,8 +2,8 @@
 
 #include "platform/ios/kit/KitGLContext.h"
 #include "platform/ios/kit/KitImage.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <GLES2/gl2.h>
 

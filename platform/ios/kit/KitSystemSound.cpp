@@ -2,7 +2,7 @@
 
 #include "platform/ios/kit/KitAudioFile.h"
 #include "platform/ios/kit/KitAudioQueue.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <algorithm>
 #include <cstring>

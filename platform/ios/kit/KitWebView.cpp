@@ -1,8 +1,8 @@
 #include "platform/ios/kit/KitWebView.h"
 
 #include "platform/ios/kit/KitTouch.h"
-#include "platform/runloop/KitClock.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitClock.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Core/Log.h"
 

@@ -1,4 +1,4 @@
-#include "Archive.h"
+#include "Runtime/Archive.h"
 #include "ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>

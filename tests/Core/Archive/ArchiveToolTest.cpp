@@ -1,5 +1,5 @@
 #include "ArchiveTestSupport.h"
-#include "ArchiveTool.h"
+#include "Runtime/ArchiveTool.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "Display/Textures/TextureResourceCanvas.h"
 #include "Display/Textures/TextureResourceCapture.h"
 #include "Renderer/RGBA.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Display/Objects/DisplayObject.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/StageObject.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -18,8 +18,8 @@
 #include "Display/Paths/VertexCache.h"
 #include "Display/Scene/Display.h"
 #include "Display/Sprites/EmitterObject.h"
-#include "LuaProxy.h"
-#include "Runtime.h"
+#include "Lua/LuaProxy.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include "Display/Sprites/SpriteObject.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Text/TextObject.h"
-#include "LuaConstant.h"
-#include "LuaProxy.h"
+#include "Lua/LuaConstant.h"
+#include "Lua/LuaProxy.h"
 #include "Core/Point.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Platform/LuaLibSystem.h"
 
 #include <gtest/gtest.h>

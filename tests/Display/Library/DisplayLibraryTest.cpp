@@ -10,9 +10,9 @@
 #include "Display/Objects/StageObject.h"
 #include "Display/Paths/RectObject.h"
 #include "Display/Scene/Display.h"
-#include "LuaConstant.h"
-#include "LuaProxy.h"
-#include "Runtime.h"
+#include "Lua/LuaConstant.h"
+#include "Lua/LuaProxy.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "Display/Objects/DisplayDefaults.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Objects/StageObject.h"
-#include "LuaProxy.h"
-#include "Runtime.h"
+#include "Lua/LuaProxy.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

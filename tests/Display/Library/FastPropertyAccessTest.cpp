@@ -5,10 +5,10 @@
 // a game that replaces the accessors or the metatable must be obeyed.
 #include "tests/Support/HeadlessGame.h"
 
-#include "Lua.h"
-#include "LuaInterrupt.h"
-#include "LuaProxy.h"
-#include "LuaStackGuard.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaInterrupt.h"
+#include "Lua/LuaProxy.h"
+#include "Lua/LuaStackGuard.h"
 
 #include <gtest/gtest.h>
 

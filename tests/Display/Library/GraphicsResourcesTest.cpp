@@ -4,7 +4,7 @@
 
 #include "Display/Scene/Display.h"
 #include "Display/Textures/TextureFactory.h"
-#include "FilePath.h"
+#include "Lua/FilePath.h"
 #include "Renderer/Renderer.h"
 
 #include <gtest/gtest.h>

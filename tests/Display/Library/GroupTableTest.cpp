@@ -6,8 +6,8 @@
 #include "Display/Objects/ContainerObject.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Scene/Display.h"
-#include "LuaProxy.h"
-#include "Runtime.h"
+#include "Lua/LuaProxy.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

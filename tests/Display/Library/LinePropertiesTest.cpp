@@ -11,7 +11,7 @@
 #include "Display/Objects/StageObject.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/Effects/ShaderFactory.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "ZolvinPlugin.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "Display/Paths/ShapeAdapterPolygon.h"
 #include "Display/Paths/ShapePath.h"
 #include "Display/Paths/TesselatorPolygon.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 // going inert when its paint is replaced.
 #include "PaintHelpers.h"
 
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaUserdataProxy.h"
 #include "Renderer/BlendMode.h"
 #include "Renderer/Effects/Shader.h"
 

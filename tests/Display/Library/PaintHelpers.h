@@ -21,10 +21,10 @@
 #include "Display/Paints/Paint.h"
 #include "Display/Paths/ShapeObject.h"
 #include "Display/Textures/TextureFactory.h"
-#include "LuaConstant.h"
-#include "LuaContext.h"
-#include "LuaProxy.h"
-#include "Runtime.h"
+#include "Lua/LuaConstant.h"
+#include "Runtime/LuaContext.h"
+#include "Lua/LuaProxy.h"
+#include "Runtime/Runtime.h"
 #include "Platform/LuaLibSystem.h"
 
 #include <gtest/gtest.h>

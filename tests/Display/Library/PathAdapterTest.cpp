@@ -11,8 +11,8 @@
 #include "Display/Paths/TesselatorCircle.h"
 #include "Display/Paths/TesselatorRect.h"
 #include "Display/Paths/TesselatorRoundedRect.h"
-#include "LuaUserdataProxy.h"
-#include "Runtime.h"
+#include "Lua/LuaUserdataProxy.h"
+#include "Runtime/Runtime.h"
 
 #include <memory>
 

@@ -13,9 +13,9 @@
 #include "Display/Scene/Display.h"
 #include "Display/Textures/BufferBitmap.h"
 #include "Display/Textures/TextureFactory.h"
-#include "LuaContext.h"
-#include "LuaProxy.h"
-#include "Runtime.h"
+#include "Runtime/LuaContext.h"
+#include "Lua/LuaProxy.h"
+#include "Runtime/Runtime.h"
 
 #include <cstdint>
 #include <cstring>

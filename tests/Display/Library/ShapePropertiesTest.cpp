@@ -10,9 +10,9 @@
 #include "Display/Paths/RectObject.h"
 #include "Display/Paths/ShapeObject.h"
 #include "Display/Scene/Display.h"
-#include "LuaProxy.h"
+#include "Lua/LuaProxy.h"
 #include "Renderer/Effects/ShaderFactory.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "ZolvinPlugin.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "Display/Library/LuaLibDisplay.h"
 #include "Display/Objects/GroupObject.h"
 #include "Display/Scene/Display.h"
-#include "LuaProxy.h"
+#include "Lua/LuaProxy.h"
 #include "Renderer/RGBA.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

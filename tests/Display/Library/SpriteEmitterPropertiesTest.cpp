@@ -12,8 +12,8 @@
 #include "Display/Sprites/ImageSheet.h"
 #include "Display/Sprites/SpriteObject.h"
 #include "Display/Sprites/SpriteObjectSequence.h"
-#include "LuaProxy.h"
-#include "Runtime.h"
+#include "Lua/LuaProxy.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

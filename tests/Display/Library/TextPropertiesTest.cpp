@@ -9,7 +9,7 @@
 #include "Display/Text/EmbossedTextObject.h"
 #include "Display/Text/TextObject.h"
 #include "Renderer/RGBA.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Display/Textures/TextureResourceAdapter.h"
 #include "Display/Textures/TextureResourceCanvas.h"
 #include "Display/Textures/TextureResourceExternalAdapter.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaUserdataProxy.h"
 
 #include <cstring>
 

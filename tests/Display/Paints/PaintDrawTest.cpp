@@ -19,7 +19,7 @@
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/VideoTestPatternTexture.h"
 #include "Renderer/RGBA.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "tests/Display/Objects/TreeFixture.h"
 #include "tests/Display/Paths/ShapeTestSupport.h"
 
-#include "LuaUserdataProxy.h"
+#include "Lua/LuaUserdataProxy.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Effects/Shader.h"

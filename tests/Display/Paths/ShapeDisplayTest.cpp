@@ -18,7 +18,7 @@
 #include "Display/Textures/TextureFactory.h"
 #include "Renderer/Effects/Shader.h"
 #include "Renderer/Effects/ShaderFactory.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

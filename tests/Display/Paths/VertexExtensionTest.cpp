@@ -4,8 +4,8 @@
 #include "Display/Paths/LineObject.h"
 #include "Display/Paths/RectObject.h"
 #include "Display/Paths/VertexExtensionAdapter.h"
-#include "Lua.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaUserdataProxy.h"
 #include "Renderer/FormatExtensionList.h"
 #include "Renderer/Geometry.h"
 

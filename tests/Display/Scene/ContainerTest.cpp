@@ -6,7 +6,7 @@
 #include "Display/Objects/HitTestResult.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Scene/Display.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "Display/Sprites/EmitterObject.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/MCPUResourceObserver.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

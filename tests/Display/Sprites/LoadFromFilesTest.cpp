@@ -7,7 +7,7 @@
 #include "Display/Scene/Scene.h"
 #include "Display/Sprites/EmitterObject.h"
 #include "Display/Sprites/ImageSheet.h"
-#include "LuaContext.h"
+#include "Runtime/LuaContext.h"
 
 #include <gtest/gtest.h>
 

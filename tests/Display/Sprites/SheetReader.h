@@ -10,8 +10,8 @@
 #include "Display/Objects/DisplayDefaults.h"
 #include "Display/Scene/Display.h"
 #include "Display/Sprites/ImageSheet.h"
-#include "LuaContext.h"
-#include "Runtime.h"
+#include "Runtime/LuaContext.h"
+#include "Runtime/Runtime.h"
 
 #include <memory>
 

@@ -14,7 +14,7 @@
 #include "Display/Textures/BufferBitmap.h"
 #include "Display/Textures/TextureFactory.h"
 #include "Display/Textures/TextureResource.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "PlatformInterface/MPlatform.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/RGBA.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "platform/ios/AppleUIFont.h"
 
 #include <gtest/gtest.h>

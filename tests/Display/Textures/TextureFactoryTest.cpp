@@ -10,7 +10,7 @@
 #include "Display/Textures/TextureResourceExternal.h"
 #include "Display/Textures/VideoTestPatternTexture.h"
 #include "Renderer/Null/NullRenderer.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "tests/Support/CaptureStdout.h"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 #include "platform/ios/AppleInputMFiDeviceListener.h"
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitGameControllers.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include "Platform/MPlatformDevice.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <SDL.h>
 

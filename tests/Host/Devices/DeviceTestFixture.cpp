@@ -9,7 +9,7 @@
 #include "platform/ios/kit/KitLocationManager.h"
 #include "platform/ios/kit/KitMotionManager.h"
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 extern "C" {
 #include "lauxlib.h"

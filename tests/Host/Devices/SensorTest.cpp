@@ -11,7 +11,7 @@
 
 #include "Platform/MPlatformDevice.h"
 #include "PlatformInterface/MPlatform.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <cmath>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "tests/Platform/PlatformFixture.h"
 #include "tests/Support/HeadlessGame.h"
 
-#include "Lua.h"
+#include "Lua/Lua.h"
 #include "Platform/PlatformAudioRecorder.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Audio/PlatformAudioSessionManager.h"
-#include "LuaContext.h"
+#include "Runtime/LuaContext.h"
 #include "Platform/PlatformAudioRecorder.h"
 #include "platform/ios/AppleAudioRecorder.h"
 #include "platform/ios/IPhoneAudioSessionManager.h"

@@ -8,7 +8,7 @@
 #include "tests/Platform/PlatformFixture.h"
 #include "tests/Support/HeadlessGame.h"
 
-#include "LuaContext.h"
+#include "Runtime/LuaContext.h"
 #include "Platform/PlatformAudioPlayer.h"
 #include "Platform/PlatformEventSound.h"
 #include "platform/ios/AppleAudioPlayer.h"

@@ -3,7 +3,7 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "platform/ios/kit/KitAudioOutput.h"
-#include "platform/runloop/KitRunLoop.h"
+#include "RunLoop/KitRunLoop.h"
 
 #include <chrono>
 #include <cstdlib>

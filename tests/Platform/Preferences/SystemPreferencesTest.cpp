@@ -6,8 +6,8 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Core/Allocator.h"
-#include "LuaContext.h"
-#include "LuaProxyConstant.h"
+#include "Runtime/LuaContext.h"
+#include "Lua/LuaProxyConstant.h"
 #include "Platform/LuaLibSystem.h"
 #include "PlatformInterface/PreferenceCollection.h"
 #include "platform/ios/IPhoneAppPlatform.h"

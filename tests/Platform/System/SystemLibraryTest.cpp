@@ -6,7 +6,7 @@
 #include "tests/Support/HeadlessGame.h"
 
 #include "Platform/LuaLibSystem.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 #include "Physics/PhysicsWorld.h"
 #include "platform/ios/IPhoneDeviceServices.h"
 #include "platform/ios/kit/KitFileManager.h"

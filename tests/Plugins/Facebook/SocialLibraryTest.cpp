@@ -8,7 +8,7 @@
 #include "tests/Plugins/PluginTestSupport.h"
 #include "tests/Support/HeadlessGame.h"
 
-#include "ZolvinValueJSON.h"
+#include "PluginInterface/ZolvinValueJSON.h"
 
 #include "tests/Plugins/PostedCalls.h"
 

@@ -9,7 +9,7 @@
 #include "tests/Plugins/Network/NetworkTestSupport.h"
 
 #include "plugins/network/DdgReachability.h"
-#include "platform/network/KitReachabilityMonitor.h"
+#include "Network/KitReachabilityMonitor.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "tests/Support/RunZolvin.h"
 
 #include "ZolvinPlugin.h"
-#include "ZolvinValueRecord.h"
+#include "PluginInterface/ZolvinValueRecord.h"
 
 #include "tests/Plugins/PluginTestSupport.h"
 

@@ -3,7 +3,7 @@
 // listing of effects, effect graphs and their stubs.
 #include "ShaderFixture.h"
 
-#include "EmbeddedChunks.h"
+#include "Lua/EmbeddedChunks.h"
 #include "Renderer/Program.h"
 #include "Renderer/Effects/ShaderComposite.h"
 #include "Renderer/Effects/ShaderData.h"

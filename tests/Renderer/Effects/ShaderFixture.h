@@ -7,8 +7,8 @@
 #include "tests/Support/CaptureStdout.h"
 
 #include "Core/Log.h"
-#include "Lua.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaUserdataProxy.h"
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/Effects/Shader.h"
 #include "Renderer/Effects/ShaderFactory.h"

@@ -8,11 +8,11 @@
 #include "Display/Paints/Paint.h"
 #include "Display/Paths/RectObject.h"
 #include "Display/Objects/StageObject.h"
-#include "Lua.h"
+#include "Lua/Lua.h"
 #include "Renderer/RGBA.h"
 #include "Renderer/Effects/Shader.h"
 #include "Renderer/Effects/ShaderFactory.h"
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

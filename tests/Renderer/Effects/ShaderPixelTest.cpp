@@ -6,8 +6,8 @@
 #include "tests/Renderer/GL/Replay/GLRenderFixture.h"
 #include "tests/Support/CaptureStdout.h"
 
-#include "Lua.h"
-#include "LuaUserdataProxy.h"
+#include "Lua/Lua.h"
+#include "Lua/LuaUserdataProxy.h"
 #include "Renderer/ProgramHeader.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Effects/Shader.h"

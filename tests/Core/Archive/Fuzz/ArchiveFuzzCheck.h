@@ -5,7 +5,7 @@
 #ifndef KEL_TESTS_CORE_ARCHIVE_FUZZ_ARCHIVE_FUZZ_CHECK_H
 #define KEL_TESTS_CORE_ARCHIVE_FUZZ_ARCHIVE_FUZZ_CHECK_H
 
-#include "Archive.h"
+#include "Runtime/Archive.h"
 
 #include <cstdint>
 #include <cstdio>

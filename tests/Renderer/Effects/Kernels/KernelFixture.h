@@ -14,7 +14,7 @@
 
 #include "tests/Renderer/GL/Replay/GLRenderFixture.h"
 
-#include "EmbeddedChunks.h"
+#include "Lua/EmbeddedChunks.h"
 
 #include <algorithm>
 #include <map>

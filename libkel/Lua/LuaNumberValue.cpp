@@ -1,0 +1,10 @@
+#include "Lua/LuaNumberValue.h"
+
+namespace Kel {
+
+LuaValue* LuaNumberValue::Clone() const
+{
+    return new LuaNumberValue(fValue);
+}
+
+} // namespace Kel

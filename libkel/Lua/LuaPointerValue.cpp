@@ -1,0 +1,10 @@
+#include "Lua/LuaPointerValue.h"
+
+namespace Kel {
+
+LuaValue* LuaPointerValue::Clone() const
+{
+    return new LuaPointerValue(fValue);
+}
+
+} // namespace Kel

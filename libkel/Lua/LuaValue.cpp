@@ -1,0 +1,9 @@
+#include "Lua/LuaValue.h"
+
+namespace Kel {
+
+LuaValue::~LuaValue()
+{
+}
+
+} // namespace Kel

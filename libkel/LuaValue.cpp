@@ -1,9 +1,0 @@
-#include "LuaValue.h"
-
-namespace Kel {
-
-LuaValue::~LuaValue()
-{
-}
-
-} // namespace Kel
