@@ -75,10 +75,6 @@ BENCHMARK(BM_TimersMadeAndFired)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-namespace {
-
 // Cancelling or resuming paused timers one at a time, in the order they were
 // paused, as a game leaving a pause menu does: the cost of one must not grow
 // with the number of timers paused. range(0) paused timers; range(1) = 0

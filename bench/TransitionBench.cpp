@@ -48,10 +48,6 @@ void BM_TransitionFrame(benchmark::State& state)
 
 BENCHMARK(BM_TransitionFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-namespace {
-
 // Cancelling tweens one at a time through their handles, each with an
 // onCancel callback: the cost of one must not grow with the number of
 // tweens running. Making them and the frame that drops them are not timed.

@@ -43,24 +43,6 @@ std::string SoundFolder::Tone(const std::string& name, double seconds, double fr
     return Make(command.str()) ? Path(name) : std::string();
 }
 
-std::string CommandOutput(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-    {
-        return output;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    {
-        output.append(buffer, n);
-    }
-    pclose(pipe);
-    return output;
-}
-
 DecodedSound DecodeWhole(const std::string& path)
 {
     DecodedSound result;

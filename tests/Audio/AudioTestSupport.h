@@ -34,9 +34,6 @@ private:
     std::string fPath;
 };
 
-// Runs a command and answers what it printed (standard output and error).
-std::string CommandOutput(const std::string& command);
-
 // Decodes a whole file through the decoder front end (signed 16-bit) and
 // answers its samples; info receives the delivered description.
 struct DecodedSound

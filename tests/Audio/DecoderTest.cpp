@@ -3,6 +3,7 @@
 // channel counts the mixer can play, at the level the file holds, and a file
 // is found whatever its extension says.
 #include "AudioTestSupport.h"
+#include "tests/Support/RunCommand.h"
 
 #include "Audio/mixer/SoundDecoder.h"
 #include "Audio/mixer/SoundDecoderBackend.h"
@@ -84,9 +85,9 @@ TEST_F(Decoder, FilesDecodeToTheirRateChannelsFrequencyAndLength)
         long soxFrames = 44100;
         if (0 == c.frameSlack)
         {
-            soxRate = std::atoi(CommandOutput("soxi -r '" + path + "'").c_str());
-            soxFrames = std::atol(CommandOutput("soxi -s '" + path + "'").c_str());
-            EXPECT_EQ(c.fileChannels, std::atoi(CommandOutput("soxi -c '" + path + "'").c_str()));
+            soxRate = std::atoi(RunCommand("soxi -r '" + path + "'").output.c_str());
+            soxFrames = std::atol(RunCommand("soxi -s '" + path + "'").output.c_str());
+            EXPECT_EQ(c.fileChannels, std::atoi(RunCommand("soxi -c '" + path + "'").output.c_str()));
         }
         EXPECT_EQ(soxRate, rate);
         EXPECT_EQ(c.channels, channels);

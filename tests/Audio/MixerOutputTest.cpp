@@ -3,6 +3,7 @@
 // output device at all, and under interruptions begun and ended while
 // channels play.
 #include "AudioTestSupport.h"
+#include "tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ struct PlayerRun
 PlayerRun RunPlayer(const std::string& environment, const std::string& arguments)
 {
     PlayerRun run;
-    run.output = CommandOutput("env " + environment + " '" + std::string(KEL_AUDIO_PLAYER) + "' " + arguments);
+    run.output = RunCommand("env " + environment + " '" + std::string(KEL_AUDIO_PLAYER) + "' " + arguments).output;
     const size_t at = run.output.find("silent ");
     if (at != std::string::npos)
     {
@@ -223,7 +224,7 @@ TEST(MixerOutput, TheWaveWriterHearsAToneFadeOutOnTime)
     EXPECT_LE(heardMs, lastFrames * 1000.0 / rate + (run.completedMs - lastLook) + behind + 30.0)
         << "behind by " << behind << " ms: " << run.output;
 
-    const std::string stat = CommandOutput("sox '" + written + "' -n trim " + std::to_string(onset / rate) + " 0.4 stat");
+    const std::string stat = RunCommand("sox '" + written + "' -n trim " + std::to_string(onset / rate) + " 0.4 stat").output;
     const size_t f = stat.find("Rough   frequency:");
     ASSERT_NE(std::string::npos, f) << stat;
     EXPECT_NEAR(440, std::atoi(stat.c_str() + f + 18), 5);

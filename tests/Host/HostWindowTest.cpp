@@ -6,6 +6,7 @@
 #include "HostFixture.h"
 #include "ProcessHelpers.h"
 #include "tests/Support/PngPixels.h"
+#include "tests/Support/RunCommand.h"
 #include "tests/Support/VirtualDisplay.h"
 
 #include <X11/Xlib.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 using namespace KelTest;
+using Kel::Test::CommandText;
 
 namespace {
 
@@ -28,28 +30,6 @@ bool HaveTool(const char* name)
 {
     const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
     return 0 == system(command.c_str());
-}
-
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-    {
-        return out;
-    }
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
-    while (!out.empty() && ('\n' == out.back() || ' ' == out.back()))
-    {
-        out.pop_back();
-    }
-    return out;
 }
 
 // The test's own X server, with the X commands the tests run on it.
@@ -62,7 +42,7 @@ public:
     // Runs an X command (xdotool, import) on this server; its output.
     std::string Run(const std::string& command) const
     {
-        return Capture("DISPLAY=" + Display() + " " + command + " 2>/dev/null");
+        return CommandText("DISPLAY=" + Display() + " " + command + " 2>/dev/null");
     }
 
     // Asks the window to close, as a window manager does.

@@ -6,6 +6,7 @@
 #include "HostFixture.h"
 #include "ProcessHelpers.h"
 #include "tests/Support/PngPixels.h"
+#include "tests/Support/RunCommand.h"
 #include "tests/Support/VirtualDisplay.h"
 
 #include "platform/ios/ZolvinView.h"
@@ -27,6 +28,7 @@ extern "C" {
 #include <unistd.h>
 
 using namespace KelTest;
+using Kel::Test::CommandText;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -60,29 +62,6 @@ print( "START " .. SCREEN() )
 )lua";
 
 const char kConfig[] = "application = { content = { width = 320, height = 480, scale = 'letterbox' } }\n";
-
-// What a command printed, without its last line break.
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-    {
-        return out;
-    }
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
-    while (!out.empty() && '\n' == out.back())
-    {
-        out.pop_back();
-    }
-    return out;
-}
 
 std::string Settings(const char* launch, const char* supported)
 {
@@ -288,14 +267,14 @@ TEST(InterfaceTurnPlayer, TheWindowTakesTheNewShape)
     const std::string x = "DISPLAY=" + server.Display() + " ";
     Background run({ "--events", game.Path() + "/events.txt", game.Path() }, { "DISPLAY=" + server.Display() });
     ASSERT_TRUE(run.WaitFor("EVENT resize", 20.0)) << run.Output();
-    const std::string window = Capture(x + "timeout 20 xdotool search --sync --name " + title + " | head -1");
+    const std::string window = CommandText(x + "timeout 20 xdotool search --sync --name " + title + " | head -1");
     ASSERT_FALSE(window.empty()) << run.Output();
     // The window system may take a moment to carry out the new size.
     std::string geometry;
     for (int i = 0; i < 50 && std::string::npos == geometry.find("480x320"); ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        geometry = Capture(x + "xdotool getwindowgeometry " + window);
+        geometry = CommandText(x + "xdotool getwindowgeometry " + window);
     }
     EXPECT_NE(std::string::npos, geometry.find("Geometry: 480x320")) << geometry;
     const std::string shot = game.Path() + "/window.png";
@@ -303,7 +282,7 @@ TEST(InterfaceTurnPlayer, TheWindowTakesTheNewShape)
     bool upright = false;
     for (int i = 0; i < 50 && !upright; ++i)
     {
-        Capture(x + "import -window " + window + " png:" + shot);
+        CommandText(x + "import -window " + window + " png:" + shot);
         upright = png.Read(shot) && 480 == png.width && 0xff0000u == png.At(5, 5) && 0x0000ffu == png.At(475, 315);
         if (!upright)
         {

@@ -5,43 +5,18 @@
 #ifndef KEL_TESTS_SUPPORT_RUN_ZOLVIN_H
 #define KEL_TESTS_SUPPORT_RUN_ZOLVIN_H
 
-#include <cstdio>
-#include <string>
+#include "RunCommand.h"
 
-#include <sys/wait.h>
+#include <string>
 
 namespace Kel
 {
 namespace Test
 {
 
-struct RunResult
-{
-    int status = -1; // exit status, or -1 when the process did not exit
-    std::string output;
-};
-
 inline RunResult RunZolvin(const std::string& arguments)
 {
-    RunResult result;
-    const std::string command = std::string(KEL_ZOLVIN) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-    {
-        return result;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    {
-        result.output.append(buffer, n);
-    }
-    const int raw = pclose(pipe);
-    if (WIFEXITED(raw))
-    {
-        result.status = WEXITSTATUS(raw);
-    }
-    return result;
+    return RunCommand(std::string(KEL_ZOLVIN) + " " + arguments);
 }
 
 // How many times what occurs in text.

@@ -5,6 +5,7 @@
 
 #include "tests/Host/ProcessHelpers.h"
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST(OtherAudio, AnotherProgramsSoundIsReportedWhileItPlaysAndTheGamesOwnIsNot)
     GameFolder game, work;
     PrivateSoundServer server(work.Path());
     KEL_REQUIRE_SOUND_SERVER(server);
-    Kel::Test::CommandOutput("sox -n -r 44100 -c 1 -b 16 " + game.Path() + "/tone.wav synth 0.5 sine 440");
+    Kel::Test::RunCommand("sox -n -r 44100 -c 1 -b 16 " + game.Path() + "/tone.wav synth 0.5 sine 440");
     // The game plays its own sound for good, and asks every frame.
     game.Write("main.lua", "audio.play( audio.loadSound( 'tone.wav' ), { loops = -1 } )\n"
                            "local other\n"

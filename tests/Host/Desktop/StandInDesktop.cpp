@@ -1,5 +1,7 @@
 #include "StandInDesktop.h"
 
+#include "tests/Support/RunCommand.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,24 +24,6 @@ bool IsProgram(const char* path)
 }
 
 } // anonymous namespace
-
-std::string CommandOutput(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-    {
-        return output;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    {
-        output.append(buffer, n);
-    }
-    pclose(pipe);
-    return output;
-}
 
 StandInDesktop::StandInDesktop(const std::string& folder)
 :   fFolder(folder),
@@ -71,10 +55,10 @@ std::vector<std::string> StandInDesktop::Recorded() const
 bool StandInDesktop::ChangeSetting(const std::string& nameSpace, const std::string& key,
                                    const std::string& value) const
 {
-    const std::string reply = CommandOutput(
+    const std::string reply = RunCommand(
         "env " + fBus.Environment() + " dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop "
         "/org/freedesktop/portal/desktop org.zolvin.Test.Set string:" + nameSpace + " string:" + key
-        + " variant:" + value);
+        + " variant:" + value).output;
     return std::string::npos != reply.find("method return");
 }
 
@@ -109,7 +93,7 @@ PrivateSoundServer::PrivateSoundServer(const std::string& folder)
 
 std::string PrivateSoundServer::Pactl(const std::string& arguments) const
 {
-    return CommandOutput("env " + ServerVariable() + " pactl " + arguments);
+    return RunCommand("env " + ServerVariable() + " pactl " + arguments).output;
 }
 
 std::unique_ptr<Spawned> PrivateSoundServer::StartPlayer() const

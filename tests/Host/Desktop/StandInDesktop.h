@@ -15,9 +15,6 @@
 namespace Kel {
 namespace Test {
 
-// What a shell command printed (standard output and error).
-std::string CommandOutput(const std::string& command);
-
 class StandInDesktop
 {
 public:
