@@ -135,7 +135,8 @@ IPhoneNativeTextObject::IPhoneNativeTextObject(const Rect& bounds, bool multilin
     fDrawnHeight(0),
     fSelecting(false),
     fClearPressed(false),
-    fSelectionAnchor(0)
+    fLandedStart(0),
+    fLandedEnd(0)
 {
     fEditor.SetFont(KitFont::SystemFontOfSize(17.f));
 }
@@ -159,6 +160,10 @@ bool IPhoneNativeTextObject::Initialize()
     view->SetContentDrawer([this, scale](uint8_t* rgba, int width, int height, int stride) {
         fDrawnWidth = width;
         fDrawnHeight = height;
+        if (fEditor.NeedsReveal())
+        {
+            fEditor.RevealSelection(width, height, scale);
+        }
         return fEditor.Draw(rgba, width, height, stride, scale);
     });
     return true;
@@ -184,9 +189,48 @@ bool IPhoneNativeTextObject::PicturePoint(float x, float y, float& px, float& py
     return std::isfinite(px) && std::isfinite(py);
 }
 
+bool IPhoneNativeTextObject::PictureSize(int& width, int& height) const
+{
+    const KitOverlay* view = GetView();
+    if (!view)
+    {
+        return false;
+    }
+    width = (int)std::lround(view->Width() * PixelsPerPoint());
+    height = (int)std::lround(view->Height() * PixelsPerPoint());
+    return width > 0 && height > 0;
+}
+
 void IPhoneNativeTextObject::ContentChanged()
 {
-    if (GetView())
+    if (!GetView())
+    {
+        return;
+    }
+    int width, height;
+    if (fEditor.NeedsReveal() && PictureSize(width, height))
+    {
+        fEditor.RevealSelection(width, height, PixelsPerPoint());
+    }
+    GetView()->SetNeedsDisplay();
+}
+
+void IPhoneNativeTextObject::MoveSelection(KitTextEditor::Movement movement, bool extend)
+{
+    int width = 0, height = 0;
+    PictureSize(width, height);
+    fEditor.Move(movement, extend, width, height, PixelsPerPoint());
+    ContentChanged();
+}
+
+void IPhoneNativeTextObject::WheelOnView(float x, float y, float notches)
+{
+    (void)x;
+    (void)y;
+    int width, height;
+    // Notches away from the user scroll towards the text's start.
+    const float points = -notches * KitTextEditor::kScrollPerNotch;
+    if (PictureSize(width, height) && fEditor.ScrollBy(points, width, height, PixelsPerPoint()))
     {
         GetView()->SetNeedsDisplay();
     }
@@ -210,16 +254,24 @@ void IPhoneNativeTextObject::TouchOnView(int phase, float x, float y)
             fSelecting = !fClearPressed;
             if (fSelecting)
             {
-                if (located)
+                const int taps = GetView() ? GetView()->TouchTapCount() : 1;
+                if (located && taps >= 2)
                 {
-                    fSelectionAnchor = fEditor.OffsetAtPoint(px, py, width, height, scale);
-                    fEditor.SetSelection(fSelectionAnchor, fSelectionAnchor);
+                    fEditor.UnitAtPoint(px, py, width, height, scale,
+                                        taps >= 3 ? KitTextEditor::kUnitLine : KitTextEditor::kUnitWord, fLandedStart,
+                                        fLandedEnd);
+                    fEditor.Select(fLandedStart, fLandedEnd);
+                    ContentChanged();
+                }
+                else if (located)
+                {
+                    fLandedStart = fLandedEnd = fEditor.OffsetAtPoint(px, py, width, height, scale);
+                    fEditor.SetSelection(fLandedStart, fLandedStart);
                     ContentChanged();
                 }
                 else
                 {
-                    size_t end;
-                    fEditor.GetSelection(fSelectionAnchor, end);
+                    fEditor.GetSelection(fLandedStart, fLandedEnd);
                 }
                 // Last: the game hears "began" and may do anything.
                 host->FocusNativeView(static_cast<IPhoneNativeDisplayObject*>(this));
@@ -228,8 +280,21 @@ void IPhoneNativeTextObject::TouchOnView(int phase, float x, float y)
         case KitTouch::kMoved:
             if (fSelecting && located && fEditor.IsFocused())
             {
+                // From what the touch landed on to the point, the far side
+                // of it staying.
                 const size_t at = fEditor.OffsetAtPoint(px, py, width, height, scale);
-                fEditor.SetSelection(std::min(fSelectionAnchor, at), std::max(fSelectionAnchor, at));
+                if (at < fLandedStart)
+                {
+                    fEditor.Select(fLandedEnd, at);
+                }
+                else if (at > fLandedEnd)
+                {
+                    fEditor.Select(fLandedStart, at);
+                }
+                else
+                {
+                    fEditor.Select(fLandedStart, fLandedEnd);
+                }
                 ContentChanged();
             }
             break;

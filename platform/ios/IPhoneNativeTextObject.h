@@ -5,8 +5,11 @@
 // setReturnKey, setSelection, getSelection), and what the host view asks
 // while the text is edited. A touch that begins on the view gives it the
 // keyboard with the caret at the character boundary nearest to it, and
-// dragging selects from there; a field's clear button is tapped instead
-// when the touch begins and ends on it.
+// dragging selects from there; a double tap selects the word there and a
+// triple tap the line (a field's whole text), dragging on from them
+// selects more; a field's clear button is tapped instead when the touch
+// begins and ends on it. The mouse wheel scrolls a text box. The text
+// scrolls to keep the caret in sight as it changes (see KitTextEditor).
 //
 // Font sizes that Lua reads and writes are in content units when the
 // font-size-scaled flag is set (content size = point size x the view's
@@ -43,8 +46,12 @@ public:
         (void)replacement;
         return false;
     }
-    // The picture is drawn again before it next shows.
+    // The picture is drawn again before it next shows, the caret brought
+    // into sight when the change may have moved it away.
     void ContentChanged();
+    // The caret, or with extend the selection's active end, moves as the
+    // key does (lines as the picture lays them out).
+    void MoveSelection(KitTextEditor::Movement movement, bool extend);
     // The property table of the object's kind, which its methods check.
     virtual const LuaProxyVTable& KindTable() const = 0;
 
@@ -54,6 +61,7 @@ public:
 
 protected:
     void TouchOnView(int phase, float x, float y) override;
+    void WheelOnView(float x, float y, float notches) override;
 
     float PointsToContent(float points) const;
     float ContentToPoints(float content) const;
@@ -65,6 +73,9 @@ private:
     // A point of the host view (points) in pixels of the view's picture, as
     // the editor last drew it (width x height); false off the view's plane.
     bool PicturePoint(float x, float y, float& px, float& py, int& width, int& height) const;
+    // The size in pixels the picture is drawn at next; false without a
+    // view.
+    bool PictureSize(int& width, int& height) const;
 
     KitTextEditor fEditor;
     bool fFontSizeScaled;
@@ -72,11 +83,13 @@ private:
     // The size the picture was last drawn at (0 before it was).
     int fDrawnWidth;
     int fDrawnHeight;
-    // The touch on the view under way: selecting from the anchor, or
-    // pressing the clear button.
+    // The touch on the view under way: selecting from what it landed on (a
+    // caret, a word or a line: the offsets it covers), or pressing the
+    // clear button.
     bool fSelecting;
     bool fClearPressed;
-    size_t fSelectionAnchor;
+    size_t fLandedStart;
+    size_t fLandedEnd;
 };
 
 } // namespace Kel

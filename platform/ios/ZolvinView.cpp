@@ -551,7 +551,8 @@ void ZolvinView::PlaceTextInput()
     KitInput::StartTextInput(view->X() + x, view->Y() + y, w, h);
 }
 
-bool ZolvinView::ProposeTextChange(size_t start, size_t end, const std::string& replacement)
+bool ZolvinView::ProposeTextChange(size_t start, size_t end, const std::string& replacement,
+                                   KitTextEditor::EditKind kind)
 {
     IPhoneNativeTextObject* text = fActiveText;
     if (!text || !text->IsEditable() || text->ShouldRejectChange(replacement))
@@ -561,10 +562,9 @@ bool ZolvinView::ProposeTextChange(size_t start, size_t end, const std::string& 
     KitTextEditor& editor = text->Editor();
     const std::string oldText = editor.Text();
     // Offsets as the editor will apply them (clamped, never inside a pair).
-    editor.SetSelection(start, end);
-    size_t from, to;
-    editor.GetSelection(from, to);
-    editor.Replace(from, to, replacement);
+    size_t from = start, to = end;
+    editor.ClampRange(from, to);
+    editor.Replace(from, to, replacement, kind);
     text->ContentChanged();
     PlaceTextInput();
     const uint64_t sequence = fNextEdit++;
@@ -590,7 +590,7 @@ void ZolvinView::InsertText(const std::string& text)
     fActiveText->Editor().SetMarkedText("");
     size_t start, end;
     fActiveText->Editor().GetSelection(start, end);
-    if (!ProposeTextChange(start, end, text))
+    if (!ProposeTextChange(start, end, text, KitTextEditor::kEditTyping))
     {
         fActiveText->ContentChanged();
     }
@@ -613,12 +613,33 @@ void ZolvinView::TextPress(const KitPress& press)
     KitTextEditor& editor = text->Editor();
     enum : uint32_t
     {
-        kA = 4, kC = 6, kV = 25, kX = 27, kReturn = 40, kEscape = 41, kBackspace = 42, kRight = 79, kLeft = 80,
-        kKeypadEnter = 88,
+        kA = 4, kC = 6, kV = 25, kX = 27, kY = 28, kZ = 29, kReturn = 40, kEscape = 41, kBackspace = 42, kHome = 74,
+        kDeleteForward = 76, kEnd = 77, kRight = 79, kLeft = 80, kDown = 81, kUp = 82, kKeypadEnter = 88,
     };
     const bool command = 0 != (press.modifierFlags & (KitPress::kControl | KitPress::kCommand));
+    // Shift itself, not caps lock, extends the selection.
+    const bool shift = 0 != (press.modifierFlags & KitPress::kShift);
     size_t start, end;
     editor.GetSelection(start, end);
+    // The movement keys; with Ctrl, Home and End go to the text's ends.
+    KitTextEditor::Movement movement;
+    bool moves = true;
+    switch (press.keyCode)
+    {
+        case kLeft: movement = KitTextEditor::kMoveLeft; moves = !command; break;
+        case kRight: movement = KitTextEditor::kMoveRight; moves = !command; break;
+        case kUp: movement = KitTextEditor::kMoveUp; moves = !command; break;
+        case kDown: movement = KitTextEditor::kMoveDown; moves = !command; break;
+        case kHome: movement = command ? KitTextEditor::kMoveTextStart : KitTextEditor::kMoveLineStart; break;
+        case kEnd: movement = command ? KitTextEditor::kMoveTextEnd : KitTextEditor::kMoveLineEnd; break;
+        default: moves = false; movement = KitTextEditor::kMoveLeft; break;
+    }
+    if (moves)
+    {
+        text->MoveSelection(movement, shift);
+        PlaceTextInput();
+        return;
+    }
     if (command)
     {
         switch (press.keyCode)
@@ -649,6 +670,20 @@ void ZolvinView::TextPress(const KitPress& press)
                 }
                 return;
             }
+            case kZ:
+            case kY:
+            {
+                // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, as changes
+                // of their own that the object may refuse.
+                const bool redo = kY == press.keyCode || shift;
+                std::string replacement;
+                if (redo ? editor.RedoChange(start, end, replacement) : editor.UndoChange(start, end, replacement))
+                {
+                    ProposeTextChange(start, end, replacement,
+                                      redo ? KitTextEditor::kEditRedo : KitTextEditor::kEditUndo);
+                }
+                return;
+            }
             default:
                 return;
         }
@@ -656,28 +691,32 @@ void ZolvinView::TextPress(const KitPress& press)
     switch (press.keyCode)
     {
         case kBackspace:
-            editor.RangeBeforeCaret(start, end);
+        case kDeleteForward:
+            if (kBackspace == press.keyCode)
+            {
+                editor.RangeBeforeCaret(start, end);
+            }
+            else
+            {
+                editor.RangeAfterCaret(start, end);
+            }
             if (start < end)
             {
-                ProposeTextChange(start, end, "");
+                ProposeTextChange(start, end, "",
+                                  kBackspace == press.keyCode ? KitTextEditor::kEditDeleteBackward
+                                                              : KitTextEditor::kEditDeleteForward);
             }
             return;
         case kReturn:
         case kKeypadEnter:
             if (editor.IsMultiline())
             {
-                ProposeTextChange(start, end, "\n");
+                ProposeTextChange(start, end, "\n", KitTextEditor::kEditTyping);
             }
             else
             {
                 DispatchUserInput(text, UserInputEvent::kSubmitted);
             }
-            return;
-        case kLeft:
-        case kRight:
-            editor.MoveCaret(kLeft == press.keyCode ? -1 : 1);
-            text->ContentChanged();
-            PlaceTextInput();
             return;
         case kEscape:
             return;
@@ -686,7 +725,7 @@ void ZolvinView::TextPress(const KitPress& press)
     }
     if (IsCharacterText(press.characters) && '\x7f' != press.characters[0])
     {
-        ProposeTextChange(start, end, press.characters);
+        ProposeTextChange(start, end, press.characters, KitTextEditor::kEditTyping);
     }
 }
 
@@ -1189,7 +1228,7 @@ bool ZolvinView::InputTakenByNativeView(const TouchSet& touches, int phase)
             return true;
         }
     }
-    view->HandleTouch(phase, touch.x, touch.y, (uintptr_t)&touch);
+    view->HandleTouch(phase, touch.x, touch.y, (uintptr_t)&touch, touch.tapCount);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/ios/IPhoneHostView.h"
 #include "platform/ios/ZolvinSensorObserver.h"
 #include "platform/ios/kit/KitGLView.h"
+#include "platform/ios/kit/KitTextEditor.h"
 
 #include <cstdint>
 #include <functional>
@@ -227,12 +228,14 @@ private:
 
     // Text editing of the text field or box that has the keyboard: keys,
     // the input method's text and pre-edit text go to it, never to the
-    // game. A change the object accepts is made at once and reported as an
-    // editing event 0.05 s later.
+    // game. Every change (typing, deleting, cutting, pasting, clearing,
+    // undo and redo) is proposed to the object; one it accepts is made at
+    // once and reported as an editing event 0.05 s later.
     void TextPress(const KitPress& press);
     void InsertText(const std::string& text) override;
     void SetMarkedText(const std::string& text) override;
-    bool ProposeTextChange(size_t start, size_t end, const std::string& replacement);
+    bool ProposeTextChange(size_t start, size_t end, const std::string& replacement,
+                           KitTextEditor::EditKind kind = KitTextEditor::kEditOther);
     void EndTextEditing();
     void DispatchUserInput(IPhoneNativeTextObject* object, int phase);
     void PlaceTextInput();

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <sstream>
 
 extern "C" {
@@ -310,6 +311,247 @@ native.setKeyboardFocus( S )
     unsetenv("SDL_VIDEODRIVER");
 }
 
+namespace {
+
+// Event-script lines for keys written as "x", "shift+left" or
+// "ctrl+shift+z": each key down and up, a tenth of a second apart (more
+// than the 0.05 s an editing event waits, so that each event's text is its
+// own edit's).
+std::string KeyLines(const std::string& keys)
+{
+    std::istringstream in(keys);
+    std::string out;
+    double t = 0.0;
+    for (std::string token; in >> token; t += 0.1)
+    {
+        std::string modifiers;
+        for (size_t plus; (plus = token.find('+')) != std::string::npos && plus + 1 < token.size();)
+        {
+            modifiers += " " + token.substr(0, plus);
+            token = token.substr(plus + 1);
+        }
+        char line[160];
+        std::snprintf(line, sizeof(line), "%.2f key down %s%s\n%.2f key up %s%s\n", t, token.c_str(),
+                      modifiers.c_str(), t + 0.01, token.c_str(), modifiers.c_str());
+        out += line;
+    }
+    return out;
+}
+
+size_t KeyCount(const std::string& keys)
+{
+    std::istringstream in(keys);
+    size_t n = 0;
+    for (std::string token; in >> token;)
+    {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+// The editing keys of a field and a box (the box's lines are short: none
+// wraps), from a text and a selection to the text, the selection and the
+// editing events the game hears. Every change, undo and redo included,
+// arrives as typing does; moving and selecting make no event.
+TEST_F(NativeTextTest, EditingKeysGiveTheTextTheSelectionAndTheEvents)
+{
+    const struct
+    {
+        const char* what;
+        bool box;
+        const char* text;
+        int start, end; // the selection before the keys
+        const char* keys;
+        const char* expected;
+        int expectedStart, expectedEnd;
+        Strings events;
+    } kCases[] = {
+        { "Delete takes the character after the caret", false, "hello", 0, 0, "deleteForward", "ello", 0, 0,
+          { "editing 1 1 [] [hello] [ello]" } },
+        { "Delete at the end takes nothing", false, "hello", 5, 5, "deleteForward", "hello", 5, 5, {} },
+        { "Delete takes the selection", false, "hello", 1, 3, "deleteForward", "hlo", 1, 1,
+          { "editing 2 2 [] [hello] [hlo]" } },
+        { "Delete joins a box's lines", true, "abc\ndef", 3, 3, "deleteForward", "abcdef", 3, 3,
+          { "editing 4 1 [] [abc\ndef] [abcdef]" } },
+        { "Home and End go to a field's ends", false, "hello", 2, 2, "home x end y", "xhelloy", 7, 7,
+          { "editing 1 0 [x] [hello] [xhello]", "editing 7 0 [y] [xhello] [xhelloy]" } },
+        { "Up and Down go to a field's ends", false, "hello", 2, 2, "up x down y", "xhelloy", 7, 7,
+          { "editing 1 0 [x] [hello] [xhello]", "editing 7 0 [y] [xhello] [xhelloy]" } },
+        { "Shift+Left twice selects two characters that typing replaces", false, "hello", 5, 5,
+          "shift+left shift+left z", "helz", 4, 4, { "editing 4 2 [z] [hello] [helz]" } },
+        { "Shift+Home selects to the start", false, "hello", 3, 3, "shift+home", "hello", 0, 3, {} },
+        { "Shift+End then Shift+Left moves the selection's end back", false, "hello", 1, 1, "shift+end shift+left",
+          "hello", 1, 4, {} },
+        { "a selection made leftwards shrinks from its start", false, "hello", 4, 4,
+          "shift+left shift+left shift+left shift+right", "hello", 2, 4, {} },
+        { "Shift+Down selects to a field's end", false, "hello", 2, 2, "shift+down", "hello", 2, 5, {} },
+        { "Left collapses a selection to its start", false, "hello", 1, 4, "left", "hello", 1, 1, {} },
+        { "Right collapses a selection to its end", false, "hello", 1, 4, "right", "hello", 4, 4, {} },
+        { "Down goes to the same column of the next line", true, "abc\nabc\nabc", 2, 2, "down", "abc\nabc\nabc", 6,
+          6, {} },
+        { "Up and Down keep the column they started at", true, "abcdef\nab\nabcdef", 5, 5, "down down",
+          "abcdef\nab\nabcdef", 15, 15, {} },
+        { "Up on the first line goes to the text's start", true, "abc\nabc", 1, 1, "up", "abc\nabc", 0, 0, {} },
+        { "Down on the last line goes to the text's end", true, "abc\nabc", 5, 5, "down", "abc\nabc", 7, 7, {} },
+        { "Shift+Down selects down a line", true, "abc\nabc", 1, 1, "shift+down", "abc\nabc", 1, 5, {} },
+        { "Home and End keep to a box's line", true, "abc\ndef\nghi", 5, 5, "home x end y", "abc\nxdefy\nghi", 9,
+          9,
+          { "editing 5 0 [x] [abc\ndef\nghi] [abc\nxdef\nghi]",
+            "editing 9 0 [y] [abc\nxdef\nghi] [abc\nxdefy\nghi]" } },
+        { "Ctrl+Home and Ctrl+End go to a box's ends", true, "abc\ndef", 5, 5, "ctrl+home x ctrl+end y",
+          "xabc\ndefy", 9, 9,
+          { "editing 1 0 [x] [abc\ndef] [xabc\ndef]", "editing 9 0 [y] [xabc\ndef] [xabc\ndefy]" } },
+        { "Ctrl+Shift+Home selects to a box's start", true, "abc\ndef", 5, 5, "ctrl+shift+home", "abc\ndef", 0, 5,
+          {} },
+        { "Ctrl+Z undoes a run of typing at once", false, "", 0, 0, "a b c ctrl+z", "", 0, 0,
+          { "editing 1 0 [a] [] [a]", "editing 2 0 [b] [a] [ab]", "editing 3 0 [c] [ab] [abc]",
+            "editing 1 3 [] [abc] []" } },
+        { "Ctrl+Shift+Z redoes it", false, "", 0, 0, "a b ctrl+z ctrl+shift+z", "ab", 2, 2,
+          { "editing 1 0 [a] [] [a]", "editing 2 0 [b] [a] [ab]", "editing 1 2 [] [ab] []",
+            "editing 1 0 [ab] [] [ab]" } },
+        { "Ctrl+Y redoes too, once", false, "", 0, 0, "a ctrl+z ctrl+y ctrl+y", "a", 1, 1,
+          { "editing 1 0 [a] [] [a]", "editing 1 1 [] [a] []", "editing 1 0 [a] [] [a]" } },
+        { "a run of Backspace comes back at once, the caret where it was", false, "hello", 5, 5,
+          "deleteBack deleteBack ctrl+z", "hello", 5, 5,
+          { "editing 5 1 [] [hello] [hell]", "editing 4 1 [] [hell] [hel]", "editing 4 0 [lo] [hel] [hello]" } },
+        { "a run of Delete comes back at once", false, "hello", 1, 1, "deleteForward deleteForward ctrl+z", "hello",
+          1, 1, { "editing 2 1 [] [hello] [hllo]", "editing 2 1 [] [hllo] [hlo]", "editing 2 0 [el] [hlo] [hello]" } },
+        { "moving the caret ends a step", false, "", 0, 0, "a b left c ctrl+z", "ab", 1, 1,
+          { "editing 1 0 [a] [] [a]", "editing 2 0 [b] [a] [ab]", "editing 2 0 [c] [ab] [acb]",
+            "editing 2 1 [] [acb] [ab]" } },
+        { "undoing a replaced selection selects it again", false, "hello", 0, 5, "x ctrl+z", "hello", 0, 5,
+          { "editing 1 5 [x] [hello] [x]", "editing 1 1 [hello] [x] [hello]" } },
+        { "typing after an undo leaves nothing to redo", false, "", 0, 0, "a ctrl+z b ctrl+shift+z", "b", 1, 1,
+          { "editing 1 0 [a] [] [a]", "editing 1 1 [] [a] []", "editing 1 0 [b] [] [b]" } },
+        { "Ctrl+Z with nothing typed does nothing", false, "hello", 5, 5, "ctrl+z ctrl+y", "hello", 5, 5, {} },
+        { "Return is typing in a box and undoes with it", true, "", 0, 0, "a enter b ctrl+z", "", 0, 0,
+          { "editing 1 0 [a] [] [a]", "editing 2 0 [\n] [a] [a\n]", "editing 3 0 [b] [a\n] [a\nb]",
+            "editing 1 3 [] [a\nb] []" } },
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        char setup[512];
+        std::snprintf(setup, sizeof(setup), R"(
+V = %s
+V.text = "%s"
+V.isEditable = true
+V:addEventListener( "userInput", record )
+native.setKeyboardFocus( V )
+V:setSelection( %d, %d )
+EVENTS = {}
+)",
+                      c.box ? "native.newTextBox( 160, 300, 240, 100 )" : "native.newTextField( 160, 100, 240, 40 )",
+                      std::regex_replace(c.text, std::regex("\n"), "\\n").c_str(), c.start, c.end);
+        ASSERT_EQ("", Lua(setup));
+        Replay(KeyLines(c.keys));
+        RunFor(0.1 * KeyCount(c.keys) + 0.1);
+        std::snprintf(setup, sizeof(setup), R"(
+local a, b = V:getSelection()
+assert( V.text == "%s", "text: " .. V.text )
+assert( a == %d and b == %d, "selection: " .. a .. " " .. b )
+)",
+                      std::regex_replace(c.expected, std::regex("\n"), "\\n").c_str(), c.expectedStart,
+                      c.expectedEnd);
+        EXPECT_EQ("", Lua(setup));
+        EXPECT_EQ(c.events, Events());
+        ASSERT_EQ("", Lua("native.setKeyboardFocus( nil ); V:removeSelf(); V = nil"));
+    }
+}
+
+// Undo and the keys that change text go the way typing goes: setting the
+// text from the game forgets what there was to undo, and a box made
+// read-only refuses them all, with no event.
+TEST_F(NativeTextTest, UndoForgetsWhatCameBeforeTheGamesTextAndAReadOnlyBoxRefusesEveryChange)
+{
+    ASSERT_EQ("", Lua(R"(
+B = native.newTextBox( 160, 300, 200, 80 ); B.isEditable = true
+B:addEventListener( "userInput", record )
+native.setKeyboardFocus( B )
+)"));
+    Replay(KeyLines("a b"));
+    RunFor(0.3);
+    ASSERT_EQ("", Lua("assert( B.text == 'ab' ); B.text = 'new'"));
+    Replay(KeyLines("ctrl+z x"));
+    RunFor(0.3);
+    ASSERT_EQ("", Lua("assert( B.text == 'newx', B.text ); B.isEditable = false"));
+    Replay(KeyLines("ctrl+z deleteBack home deleteForward y ctrl+a ctrl+x enter"));
+    RunFor(1.0);
+    ASSERT_EQ("", Lua("assert( B.text == 'newx', B.text ); B.isEditable = true"));
+    Replay(KeyLines("ctrl+z"));
+    RunFor(0.2);
+    EXPECT_EQ("", Lua("assert( B.text == 'new', B.text )"));
+    EXPECT_EQ((Strings{ "began", "editing 1 0 [a] [] [a]", "editing 2 0 [b] [a] [ab]", "editing 4 0 [x] [new] [newx]",
+                        "editing 4 1 [] [newx] [new]" }),
+              Events());
+}
+
+// Text being composed at the end of a field that its text overflows shows,
+// scrolled into sight with the caret after it.
+TEST_F(NativeTextTest, PreEditTextAtTheEndOfALongFieldShows)
+{
+    ASSERT_EQ("", Lua(R"(
+F = native.newTextField( 160, 100, 200, 40 )
+F.text = string.rep( "-", 60 )
+native.setKeyboardFocus( F )
+)"));
+    RunFor(0.05);
+    // Ink at least ten rows tall in the field's right half: letters, not
+    // hyphens.
+    auto tall = [this]() {
+        int best = 0, run = 0;
+        for (int y = 82; y < 118; ++y)
+        {
+            bool ink = false;
+            for (int x = 160; x < 256 && !ink; ++x)
+            {
+                ink = (ScreenPixel(x, y) & 0xff) < 0x80;
+            }
+            run = ink ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        return best;
+    };
+    EXPECT_LE(tall(), 3);
+    Compose("WWW");
+    RunFor(0.05);
+    EXPECT_GE(tall(), 10) << "the pre-edit text shows";
+    Compose("");
+    RunFor(0.05);
+    EXPECT_LE(tall(), 3);
+}
+
+// In a box whose text wraps, Home and End keep to the line as it is drawn:
+// End stops before the space the line wraps after, whose far side starts
+// the next line; Up from there goes back to the text's start.
+TEST_F(NativeTextTest, HomeEndUpAndDownFollowWrappedLines)
+{
+    ASSERT_EQ("", Lua(R"(
+B = native.newTextBox( 160, 300, 200, 100 ); B.isEditable = true
+B.text = "the quick brown fox jumps over the lazy dog"
+native.setKeyboardFocus( B )
+B:setSelection( 0, 0 )
+function caret() local a, b = B:getSelection(); assert( a == b, a .. " " .. b ); return a end
+)"));
+    Replay(KeyLines("end"));
+    RunFor(0.2);
+    ASSERT_EQ("", Lua(R"(
+K = caret()
+assert( K > 3 and K < 30 and B.text:sub( K + 1, K + 1 ) == " ", K )
+)"));
+    Replay(KeyLines("right end home"));
+    RunFor(0.4);
+    ASSERT_EQ("", Lua("assert( caret() == K + 1, caret() )"));
+    Replay(KeyLines("up shift+end"));
+    RunFor(0.3);
+    EXPECT_EQ("", Lua("local a, b = B:getSelection(); assert( a == 0 and b == K, a .. ' ' .. b )"));
+    Replay(KeyLines("down down down"));
+    RunFor(0.4);
+    EXPECT_EQ("", Lua("assert( caret() == #B.text, caret() )"));
+}
+
 // The same text views in the zolvin player, headless with an event script:
 // the clear button of each mode in its screenshots, a tap on it, and where
 // clicks put the caret and drags the selection, shown by what is typed next.
@@ -582,4 +824,161 @@ S = watch( "S", native.newTextField( 160, 40, 240, 36 ) ); S.text = "ab   "
             EXPECT_GT(caret.front() - ink, 10) << "caret at x " << caret.front() << ", ink to " << ink;
         }
     }
+}
+
+namespace {
+
+// The longest run of rows between y0 and y1 with ink (a dark pixel)
+// between x0 and x1: a capital letter of the views' 17-point text is over
+// ten rows tall, a hyphen three at most.
+int InkRun(const PngPixels& shot, int x0, int x1, int y0, int y1)
+{
+    int best = 0, run = 0;
+    for (int y = y0; y < y1; ++y)
+    {
+        bool ink = false;
+        for (int x = x0; x < x1 && !ink; ++x)
+        {
+            ink = (shot.At(x, y) & 0xff) < 0x80;
+        }
+        run = ink ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+} // namespace
+
+// A field (x 60..260) and a box (y 160..240) take more than they can show:
+// an M, hyphens, then a W, the box's on lines of their own. While each is
+// edited the caret and the W typed last show, the M scrolled away; a click
+// in the scrolled field lands in the text as it is shown. When the field's
+// editing ends it shows its start (the M) again. The wheel scrolls the box
+// back to its M, and a click there lands on that first line.
+TEST(NativeTextPlayer, TextScrollsToTheCaretAndAFieldShowsItsStartAfterEditing)
+{
+    std::string events;
+    double t = 0.1;
+    auto key = [&](const std::string& name, double step) {
+        char line[96];
+        std::snprintf(line, sizeof(line), "%.2f key down %s\n%.2f key up %s\n", t, name.c_str(), t + 0.005,
+                      name.c_str());
+        events += line;
+        t += step;
+    };
+    key("m shift", 0.02);
+    for (int i = 0; i < 40; ++i)
+    {
+        key("-", 0.02);
+    }
+    key("w shift", 0.02);
+    // The first screenshot (at 1.1 s), then the click and a Q; Return
+    // hands the keyboard to the box.
+    events += "1.15 click 70 40\n";
+    t = 1.25;
+    key("q shift", 0.1);
+    key("enter", 0.1);
+    for (const char* name : { "m shift", "enter", "-", "enter", "-", "enter", "-", "enter", "-", "enter", "w shift" })
+    {
+        key(name, 0.03);
+    }
+    // The second screenshot (at 2.1 s), then the wheel, a click on the top
+    // line and a Q there.
+    events += "2.2 wheel 160 200 3\n2.4 click 70 170\n";
+    t = 2.5;
+    key("q shift", 0.1);
+    const std::string main = R"(
+F = watch( "F", native.newTextField( 160, 40, 200, 36 ) )
+B = watch( "B", native.newTextBox( 160, 200, 200, 80 ) ); B.isEditable = true
+F:addEventListener( "userInput", function( e )
+    if e.phase == "submitted" then native.setKeyboardFocus( B ) end
+end )
+native.setKeyboardFocus( F )
+)";
+    GameFolder game;
+    PngPixels typed, ended, wheeled;
+    ASSERT_EQ(0, RunTextGame(game, main, events, 33, &typed).status);
+    ASSERT_EQ(0, RunTextGame(game, main, events, 63, &ended).status);
+    const RunResult r = RunTextGame(game, main, events, 90, &wheeled);
+    ASSERT_EQ(0, r.status) << r.output;
+
+    // The field while it is edited: the caret at its right end, the W just
+    // before it, hyphens only where the M was.
+    const std::vector<int> fieldCaret = CaretColumns(typed, 40, 60, 260);
+    ASSERT_FALSE(fieldCaret.empty()) << "no caret in the field";
+    EXPECT_GT(fieldCaret.front(), 230);
+    EXPECT_LE(fieldCaret.back(), 256) << "the caret within the field's margin";
+    EXPECT_GE(InkRun(typed, fieldCaret.front() - 16, fieldCaret.front(), 25, 55), 10) << "the W";
+    EXPECT_LE(InkRun(typed, 64, 120, 25, 55), 3) << "the M scrolled away";
+
+    // The click at x 70 fell deep in the text as the field showed it.
+    const Strings field = OutputLines(r.output, "INPUT F editing");
+    ASSERT_EQ(43u, field.size()) << r.output;
+    int at = -1;
+    ASSERT_EQ(1, sscanf(field[42].c_str(), "INPUT F editing %d 0 [Q]", &at)) << field[42];
+    EXPECT_GT(at, 15) << field[42];
+
+    // Editing moved on to the box: the field shows its start, no caret.
+    EXPECT_GE(InkRun(ended, 64, 80, 25, 55), 10) << "the M back at the field's start";
+    EXPECT_TRUE(CaretColumns(ended, 40, 60, 260).empty());
+    // The box: the caret on its last line, after the W; no M at its top.
+    int caretRow = -1;
+    std::vector<int> boxCaret;
+    for (int y = 200; y < 240 && boxCaret.empty(); ++y)
+    {
+        boxCaret = CaretColumns(ended, y, 60, 260);
+        caretRow = y;
+    }
+    ASSERT_FALSE(boxCaret.empty()) << "no caret in the box's bottom half";
+    EXPECT_GE(InkRun(ended, 64, boxCaret.front(), 200, 240), 10) << "the W, caret row " << caretRow;
+    EXPECT_LE(InkRun(ended, 64, 80, 160, 200), 3) << "the M scrolled away";
+
+    // Wheeled back up: the M on the top line, where the click put the Q.
+    EXPECT_GE(InkRun(wheeled, 64, 80, 160, 185), 10) << "the M back at the box's top";
+    const Strings box = OutputLines(r.output, "INPUT B editing");
+    ASSERT_EQ(12u, box.size()) << r.output;
+    ASSERT_EQ(1, sscanf(box[11].c_str(), "INPUT B editing %d 0 [Q]", &at)) << box[11];
+    EXPECT_LE(at, 2) << box[11];
+}
+
+// Double and triple clicks, each followed by a typed x: a double click
+// selects the word under it (a secure field's whole text, which shows no
+// words), a triple click a box's line up to its line break and a field's
+// whole text; a drag on from a double click selects from the word on.
+TEST(NativeTextPlayer, ADoubleClickSelectsAWordAndATripleClickALine)
+{
+    GameFolder game;
+    const RunResult r = RunTextGame(game, R"(
+G = watch( "G", native.newTextField( 160, 40, 240, 36 ) ); G.text = "hello world"
+S = watch( "S", native.newTextField( 160, 90, 240, 36 ) ); S.text = "two words"; S.isSecure = true
+T = watch( "T", native.newTextField( 160, 140, 240, 36 ) ); T.text = "alpha beta"
+H = watch( "H", native.newTextField( 160, 190, 240, 36 ) ); H.text = "hello world"
+B = watch( "B", native.newTextBox( 160, 300, 240, 100 ) ); B.text = "one\ntwo three\nfour"; B.isEditable = true
+)",
+                                    // "world" lies at x 99..143 of G and H, "hello" at 44..84.
+                                    "0.1 click 120 40\n0.2 click 120 40\n0.4 key down x\n0.41 key up x\n"
+                                    "0.7 click 60 90\n0.8 click 60 90\n1.0 key down x\n1.01 key up x\n"
+                                    "1.3 click 100 140\n1.4 click 100 140\n1.5 click 100 140\n"
+                                    "1.7 key down x\n1.71 key up x\n"
+                                    "2.0 click 60 284\n2.1 click 60 284\n2.2 click 60 284\n"
+                                    "2.4 key down x\n2.41 key up x\n"
+                                    "2.7 click 60 190\n2.8 down mouse 60 190\n2.9 move mouse 90 190\n"
+                                    "3.0 move mouse 120 190\n3.05 up mouse 120 190\n3.2 key down y\n3.21 key up y\n",
+                                    110);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_EQ((Strings{ "INPUT G editing 7 5 [x] [hello world] [hello x]" }), OutputLines(r.output, "INPUT G editing"));
+    EXPECT_EQ((Strings{ "INPUT S editing 1 9 [x] [two words] [x]" }), OutputLines(r.output, "INPUT S editing"));
+    EXPECT_EQ((Strings{ "INPUT T editing 1 10 [x] [alpha beta] [x]" }), OutputLines(r.output, "INPUT T editing"));
+    EXPECT_EQ((Strings{ "INPUT B editing 5 9 [x] [one|two three|four] [one|x|four]" }),
+              OutputLines(r.output, "INPUT B editing"));
+    // "hello" and on into "world", short of its end.
+    const Strings h = OutputLines(r.output, "INPUT H editing");
+    ASSERT_EQ(1u, h.size()) << r.output;
+    int start = -1, deleted = -1;
+    ASSERT_EQ(2, sscanf(h[0].c_str(), "INPUT H editing %d %d", &start, &deleted)) << h[0];
+    EXPECT_EQ(1, start);
+    EXPECT_TRUE(deleted > 6 && deleted < 11) << h[0];
+    EXPECT_EQ("INPUT H editing 1 " + std::to_string(deleted) + " [y] [hello world] [y" +
+                  std::string("hello world").substr(deleted) + "]",
+              h[0]);
 }

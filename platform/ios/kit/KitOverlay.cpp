@@ -120,8 +120,10 @@ void KitOverlay::SetContentDrawer(ContentDrawer drawer)
     fContentStale = true;
 }
 
-void KitOverlay::HandleTouch(int phase, float x, float y, uintptr_t finger)
+void KitOverlay::HandleTouch(int phase, float x, float y, uintptr_t finger, int tapCount)
 {
+    // Set before: the handler may end the view.
+    fTouchTapCount = tapCount;
     if (fFingerHandler)
     {
         FingerHandler handler = fFingerHandler;

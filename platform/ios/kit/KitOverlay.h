@@ -115,7 +115,11 @@ public:
     typedef std::function<void(uintptr_t finger, int phase, float x, float y)> FingerHandler;
     void SetFingerHandler(FingerHandler handler) { fFingerHandler = std::move(handler); }
     bool TakesTouches() const { return fTouchHandler || fFingerHandler; }
-    void HandleTouch(int phase, float x, float y, uintptr_t finger = 0);
+    // tapCount is the touch's as KitInput counts taps (2 for the second
+    // touch of a double tap); a handler reads it with TouchTapCount.
+    void HandleTouch(int phase, float x, float y, uintptr_t finger = 0, int tapCount = 1);
+    // The tap count of the touch handled last (1 before any).
+    int TouchTapCount() const { return fTouchTapCount; }
     // Whether a further finger that lands on the view while others are
     // down reaches it, even when the host view takes one touch at a time
     // (a map follows two fingers to zoom).
@@ -206,6 +210,7 @@ private:
     bool fContentStale;
     unsigned fContentDraws;
     TouchHandler fTouchHandler;
+    int fTouchTapCount = 1;
     FingerHandler fFingerHandler;
     bool fMultipleTouchEnabled = false;
     WheelHandler fWheelHandler;

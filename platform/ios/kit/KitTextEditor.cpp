@@ -2,6 +2,8 @@
 
 #include "platform/ios/kit/KitFont.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -116,8 +118,8 @@ void StrokeSegment(uint8_t* rgba, int width, int height, int stride, float ax, f
 KitTextEditor::KitTextEditor(bool multiline)
 :   fMultiline(multiline),
     fText(),
-    fSelStart(0),
-    fSelEnd(0),
+    fAnchor(0),
+    fActive(0),
     fMarked(),
     fPlaceholder(),
     fHasPlaceholder(false),
@@ -127,7 +129,13 @@ KitTextEditor::KitTextEditor(bool multiline)
     fColor{ 0.f, 0.f, 0.f, 1.f },
     fBorder(false),
     fFocused(false),
-    fClearButtonMode(kClearNever)
+    fClearButtonMode(kClearNever),
+    fScroll(0.f),
+    fRevealPending(false),
+    fGoalX(-1.f),
+    fUndo(),
+    fRedo(),
+    fJoinsLastStep(false)
 {
 }
 
@@ -222,7 +230,13 @@ void KitTextEditor::SetText(const std::string& utf8)
         // One line: line breaks become spaces, as a field shows them.
         std::replace(fText.begin(), fText.end(), U'\n', U' ');
     }
-    fSelStart = fSelEnd = fText.size();
+    fAnchor = fActive = fText.size();
+    ForgetUndo();
+    fGoalX = -1.f;
+    // A new text shows from its start, unless it is being edited: then the
+    // caret, at its end, comes into sight.
+    fScroll = 0.f;
+    fRevealPending = fFocused;
 }
 
 size_t KitTextEditor::Length() const
@@ -255,28 +269,61 @@ size_t KitTextEditor::OffsetOfIndex(size_t index) const
     return units;
 }
 
+void KitTextEditor::SelectionMoved()
+{
+    fRevealPending = true;
+    fJoinsLastStep = false;
+    fGoalX = -1.f;
+}
+
 void KitTextEditor::GetSelection(size_t& start, size_t& end) const
 {
-    start = OffsetOfIndex(fSelStart);
-    end = OffsetOfIndex(fSelEnd);
+    start = OffsetOfIndex(SelStart());
+    end = OffsetOfIndex(SelEnd());
 }
 
 void KitTextEditor::SetSelection(size_t start, size_t end)
 {
-    fSelStart = IndexOfOffset(start);
-    fSelEnd = IndexOfOffset(end);
-    if (fSelStart > fSelEnd)
+    fAnchor = IndexOfOffset(start);
+    fActive = IndexOfOffset(end);
+    if (fAnchor > fActive)
     {
-        fSelStart = fSelEnd;
+        fAnchor = fActive;
     }
+    SelectionMoved();
+}
+
+void KitTextEditor::Select(size_t anchor, size_t active)
+{
+    fAnchor = IndexOfOffset(anchor);
+    fActive = IndexOfOffset(active);
+    SelectionMoved();
+}
+
+void KitTextEditor::GetSelectionEnds(size_t& anchor, size_t& active) const
+{
+    anchor = OffsetOfIndex(fAnchor);
+    active = OffsetOfIndex(fActive);
 }
 
 std::string KitTextEditor::SelectedText() const
 {
-    return Encode(fText.substr(fSelStart, fSelEnd - fSelStart));
+    return Encode(fText.substr(SelStart(), SelEnd() - SelStart()));
 }
 
-void KitTextEditor::Replace(size_t start, size_t end, const std::string& utf8)
+void KitTextEditor::ClampRange(size_t& start, size_t& end) const
+{
+    size_t a = IndexOfOffset(start);
+    const size_t b = IndexOfOffset(end);
+    if (a > b)
+    {
+        a = b;
+    }
+    start = OffsetOfIndex(a);
+    end = OffsetOfIndex(b);
+}
+
+void KitTextEditor::Replace(size_t start, size_t end, const std::string& utf8, EditKind kind)
 {
     size_t a = IndexOfOffset(start), b = IndexOfOffset(end);
     if (a > b)
@@ -288,36 +335,163 @@ void KitTextEditor::Replace(size_t start, size_t end, const std::string& utf8)
     {
         std::replace(inserted.begin(), inserted.end(), U'\n', U' ');
     }
+    std::u32string removed = fText.substr(a, b - a);
+    const size_t anchorBefore = fAnchor, activeBefore = fActive;
     fText.replace(a, b - a, inserted);
-    fSelStart = fSelEnd = a + inserted.size();
+    fAnchor = fActive = a + inserted.size();
+    fRevealPending = true;
+    fGoalX = -1.f;
+
+    if (kEditUndo == kind || kEditRedo == kind)
+    {
+        std::vector<UndoStep>& from = kEditUndo == kind ? fUndo : fRedo;
+        std::vector<UndoStep>& to = kEditUndo == kind ? fRedo : fUndo;
+        const bool undo = kEditUndo == kind;
+        // Only the change the step gives moves it to the other list; any
+        // other is an edit of its own.
+        if (!from.empty() && from.back().at == a && (undo ? from.back().inserted : from.back().removed) == removed &&
+            (undo ? from.back().removed : from.back().inserted) == inserted)
+        {
+            UndoStep step = std::move(from.back());
+            from.pop_back();
+            fAnchor = std::min(undo ? step.anchorBefore : step.anchorAfter, fText.size());
+            fActive = std::min(undo ? step.activeBefore : step.activeAfter, fText.size());
+            to.push_back(std::move(step));
+            fJoinsLastStep = false;
+            return;
+        }
+        kind = kEditOther;
+    }
+    Record(a, removed, inserted, anchorBefore, activeBefore, kind);
+}
+
+void KitTextEditor::Record(size_t at, const std::u32string& removed, const std::u32string& inserted,
+                           size_t anchorBefore, size_t activeBefore, EditKind kind)
+{
+    if (removed.empty() && inserted.empty())
+    {
+        return;
+    }
+    fRedo.clear();
+    if (fJoinsLastStep && !fUndo.empty() && fUndo.back().kind == kind)
+    {
+        UndoStep& last = fUndo.back();
+        bool joined = false;
+        switch (kind)
+        {
+            case kEditTyping:
+                // Typing on where the last typing stopped.
+                if (removed.empty() && at == last.at + last.inserted.size())
+                {
+                    last.inserted += inserted;
+                    joined = true;
+                }
+                break;
+            case kEditDeleteBackward:
+                if (inserted.empty() && at + removed.size() == last.at)
+                {
+                    last.removed = removed + last.removed;
+                    last.at = at;
+                    joined = true;
+                }
+                break;
+            case kEditDeleteForward:
+                if (inserted.empty() && at == last.at)
+                {
+                    last.removed += removed;
+                    joined = true;
+                }
+                break;
+            default:
+                break;
+        }
+        if (joined)
+        {
+            last.anchorAfter = fAnchor;
+            last.activeAfter = fActive;
+            return;
+        }
+    }
+    fUndo.push_back(UndoStep{ at, removed, inserted, anchorBefore, activeBefore, fAnchor, fActive, kind });
+    if (fUndo.size() > kUndoLimit)
+    {
+        fUndo.erase(fUndo.begin());
+    }
+    fJoinsLastStep = kEditTyping == kind || kEditDeleteBackward == kind || kEditDeleteForward == kind;
+}
+
+bool KitTextEditor::UndoChange(size_t& start, size_t& end, std::string& utf8) const
+{
+    if (fUndo.empty() || fUndo.back().at + fUndo.back().inserted.size() > fText.size())
+    {
+        return false;
+    }
+    const UndoStep& step = fUndo.back();
+    start = OffsetOfIndex(step.at);
+    end = OffsetOfIndex(step.at + step.inserted.size());
+    utf8 = Encode(step.removed);
+    return true;
+}
+
+bool KitTextEditor::RedoChange(size_t& start, size_t& end, std::string& utf8) const
+{
+    if (fRedo.empty() || fRedo.back().at + fRedo.back().removed.size() > fText.size())
+    {
+        return false;
+    }
+    const UndoStep& step = fRedo.back();
+    start = OffsetOfIndex(step.at);
+    end = OffsetOfIndex(step.at + step.removed.size());
+    utf8 = Encode(step.inserted);
+    return true;
+}
+
+void KitTextEditor::ForgetUndo()
+{
+    fUndo.clear();
+    fRedo.clear();
+    fJoinsLastStep = false;
 }
 
 void KitTextEditor::RangeBeforeCaret(size_t& start, size_t& end) const
 {
-    if (fSelStart != fSelEnd)
+    if (fAnchor != fActive)
     {
         GetSelection(start, end);
         return;
     }
-    end = OffsetOfIndex(fSelEnd);
-    start = fSelEnd > 0 ? OffsetOfIndex(fSelEnd - 1) : end;
+    end = OffsetOfIndex(fActive);
+    start = fActive > 0 ? OffsetOfIndex(fActive - 1) : end;
 }
 
-void KitTextEditor::MoveCaret(int direction)
+void KitTextEditor::RangeAfterCaret(size_t& start, size_t& end) const
 {
-    size_t caret = direction < 0 ? fSelStart : fSelEnd;
-    if (fSelStart == fSelEnd)
+    if (fAnchor != fActive)
     {
-        if (direction < 0 && caret > 0)
-        {
-            --caret;
-        }
-        else if (direction > 0 && caret < fText.size())
-        {
-            ++caret;
-        }
+        GetSelection(start, end);
+        return;
     }
-    fSelStart = fSelEnd = caret;
+    start = OffsetOfIndex(fActive);
+    end = fActive < fText.size() ? OffsetOfIndex(fActive + 1) : start;
+}
+
+void KitTextEditor::SetMarkedText(const std::string& utf8)
+{
+    fMarked = utf8;
+    fRevealPending = true;
+}
+
+void KitTextEditor::SetFocused(bool focused)
+{
+    if (focused && !fFocused)
+    {
+        fRevealPending = true;
+    }
+    fFocused = focused;
+    if (!focused && !fMultiline)
+    {
+        fScroll = 0.f;
+    }
 }
 
 void KitTextEditor::SetPlaceholder(const std::string& text, bool set)
@@ -406,22 +580,34 @@ bool KitTextEditor::IsOnClearButton(float x, float y, int width, int height, flo
     return x >= cx - reach && x <= (float)width && std::fabs(y - cy) <= reach;
 }
 
+float KitTextEditor::CaretWidth(float px)
+{
+    return std::max(1.f, std::round(2.f * px));
+}
+
 // The text as a picture of some size shows it: the string drawn (the text
 // or its bullets, the pre-edit text at the caret), where each character
-// starts in it, and the lines it takes there.
+// starts in it, the lines it takes there, and how far it is scrolled.
 struct KitTextEditor::Shape
 {
     std::shared_ptr<KitFont> font;
     float margin = 0.f;
     float areaW = 0.f;
     float areaH = 0.f;
-    float top = 0.f;
+    float top = 0.f; // of the first line, unscrolled
     float lineHeight = 0.f;
     std::string shown;
     std::vector<size_t> bytes; // where each code point starts, to the text's length
     size_t caretByte = 0;      // the caret: after the pre-edit text
     std::vector<KitTextLayout::LineRange> lines;
-    size_t visibleLines = 0; // those that fit (always the first)
+    // Pixels: how far a field's text is scrolled to the left and a box's
+    // up, and how far it can be.
+    float scrollX = 0.f;
+    float scrollY = 0.f;
+    float maxScroll = 0.f;
+    // The lines that show, wholly or in part: [firstLine, endLine).
+    size_t firstLine = 0;
+    size_t endLine = 0;
 };
 
 void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Shape& shape) const
@@ -438,7 +624,7 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
     for (size_t i = 0; i <= fText.size(); ++i)
     {
         shape.bytes[i] = shape.shown.size();
-        if (i == fSelEnd)
+        if (i == SelEnd())
         {
             shape.shown += fMarked;
             shape.caretByte = shape.shown.size();
@@ -448,19 +634,33 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
             shape.shown += fSecure ? std::string(kBullet) : Encode(fText.substr(i, 1));
         }
     }
+    const float scroll = std::isfinite(fScroll) ? std::max(0.f, fScroll * px) : 0.f;
     if (fMultiline)
     {
         KitTextLayout::LineRanges(shape.shown.c_str(), *shape.font, shape.areaW, shape.lines);
+        // The margins scroll with the text.
+        const float content = 2.f * shape.margin + shape.lines.size() * shape.lineHeight;
+        shape.maxScroll = std::max(0.f, content - height);
+        shape.scrollY = std::min(scroll, shape.maxScroll);
+        shape.firstLine = 0;
+        shape.endLine = shape.lines.size();
+        if (shape.lineHeight > 0.f)
+        {
+            const float first = std::floor((shape.scrollY - shape.top) / shape.lineHeight);
+            const float end = std::ceil((shape.scrollY + height - shape.top) / shape.lineHeight);
+            shape.firstLine = first <= 0.f ? 0 : std::min(shape.lines.size(), (size_t)std::min(first, 1e9f));
+            shape.endLine = end <= 0.f ? 0 : std::min(shape.lines.size(), (size_t)std::min(end, 1e9f));
+        }
     }
     else
     {
         shape.lines.assign(1, KitTextLayout::LineRange{ 0, shape.shown.size() });
-    }
-    shape.visibleLines = shape.lines.size();
-    if (fMultiline && shape.lineHeight > 0.f)
-    {
-        const float fitting = std::max(1.f, std::floor(shape.areaH / shape.lineHeight + 1e-3f));
-        shape.visibleLines = std::min(shape.visibleLines, (size_t)fitting);
+        const float inkWidth = KitTextLayout::SizeWithFont(shape.shown.c_str(), *shape.font).width;
+        const float advance = KitTextLayout::Advance(shape.shown.c_str(), *shape.font);
+        shape.maxScroll = std::max(0.f, TextLeft(inkWidth, shape.areaW) + advance + CaretWidth(px) - shape.areaW);
+        shape.scrollX = std::min(scroll, shape.maxScroll);
+        shape.firstLine = 0;
+        shape.endLine = 1;
     }
 }
 
@@ -483,7 +683,12 @@ std::string KitTextEditor::LineText(const Shape& shape, size_t line)
 float KitTextEditor::LineLeft(const Shape& shape, size_t line) const
 {
     const float width = KitTextLayout::SizeWithFont(LineText(shape, line).c_str(), *shape.font).width;
-    return shape.margin + TextLeft(width, shape.areaW);
+    return shape.margin + TextLeft(width, shape.areaW) - shape.scrollX;
+}
+
+float KitTextEditor::LineTop(const Shape& shape, size_t line)
+{
+    return shape.top + line * shape.lineHeight - shape.scrollY;
 }
 
 float KitTextEditor::XOfByte(const Shape& shape, size_t line, float left, size_t byte)
@@ -493,31 +698,31 @@ float KitTextEditor::XOfByte(const Shape& shape, size_t line, float left, size_t
     return left + KitTextLayout::Advance(shape.shown.substr(r.start, byte - r.start).c_str(), *shape.font);
 }
 
-size_t KitTextEditor::OffsetAtPoint(float x, float y, int width, int height, float px) const
+void KitTextEditor::LineBoundaries(const Shape& shape, size_t line, size_t& first, size_t& last)
 {
-    if (fText.empty() || width <= 0 || height <= 0 || !std::isfinite(x) || !std::isfinite(y))
+    const KitTextLayout::LineRange& r = shape.lines[line];
+    const bool wraps = line + 1 < shape.lines.size() && shape.lines[line + 1].start == r.end;
+    const auto from = std::lower_bound(shape.bytes.begin(), shape.bytes.end(), r.start);
+    const auto to = wraps ? std::lower_bound(from, shape.bytes.end(), r.end)
+                          : std::upper_bound(from, shape.bytes.end(), r.end);
+    first = (size_t)(from - shape.bytes.begin());
+    last = std::max(first, (size_t)(to - shape.bytes.begin()) - 1);
+}
+
+size_t KitTextEditor::LineAtY(const Shape& shape, float y)
+{
+    if (shape.lines.size() <= 1 || !(shape.lineHeight > 0.f))
     {
         return 0;
     }
-    px = px > 0.f ? px : 1.f;
-    Shape shape;
-    MakeShape(width, height, px, true, shape);
-    size_t line = 0;
-    if (fMultiline && shape.lineHeight > 0.f)
-    {
-        const float row = std::floor((y - shape.top) / shape.lineHeight);
-        line = row <= 0.f ? 0 : std::min(shape.visibleLines - 1, (size_t)std::min(row, 1e9f));
-    }
-    const KitTextLayout::LineRange& r = shape.lines[line];
-    // The boundaries on the line: those of the characters that start on it
-    // and its end, unless the line wraps there (that boundary starts the
-    // next line).
-    const bool wraps = line + 1 < shape.lines.size() && shape.lines[line + 1].start == r.end;
-    const auto from = std::lower_bound(shape.bytes.begin(), shape.bytes.end(), r.start);
-    auto to = wraps ? std::lower_bound(from, shape.bytes.end(), r.end)
-                    : std::upper_bound(from, shape.bytes.end(), r.end);
-    size_t lo = (size_t)(from - shape.bytes.begin());
-    const size_t last = std::max(lo, (size_t)(to - shape.bytes.begin()) - 1);
+    const float row = std::floor((y + shape.scrollY - shape.top) / shape.lineHeight);
+    return row <= 0.f ? 0 : std::min(shape.lines.size() - 1, (size_t)std::min(row, 1e9f));
+}
+
+size_t KitTextEditor::NearestOnLine(const Shape& shape, size_t line, float x) const
+{
+    size_t lo, last;
+    LineBoundaries(shape, line, lo, last);
     const float left = LineLeft(shape, line);
     // The first boundary at or right of the point (they grow along the
     // line), then the nearer of it and the one before.
@@ -535,13 +740,255 @@ size_t KitTextEditor::OffsetAtPoint(float x, float y, int width, int height, flo
             hi = mid;
         }
     }
-    size_t best = lo;
     if (lo > first && std::fabs(XOfByte(shape, line, left, shape.bytes[lo - 1]) - x) <=
                           std::fabs(XOfByte(shape, line, left, shape.bytes[lo]) - x))
     {
-        best = lo - 1;
+        return lo - 1;
     }
-    return OffsetOfIndex(best);
+    return lo;
+}
+
+size_t KitTextEditor::OffsetAtPoint(float x, float y, int width, int height, float px) const
+{
+    if (fText.empty() || width <= 0 || height <= 0 || !std::isfinite(x) || !std::isfinite(y))
+    {
+        return 0;
+    }
+    px = px > 0.f ? px : 1.f;
+    Shape shape;
+    MakeShape(width, height, px, true, shape);
+    return OffsetOfIndex(NearestOnLine(shape, LineAtY(shape, y), x));
+}
+
+void KitTextEditor::Move(Movement movement, bool extend, int width, int height, float px)
+{
+    const size_t start = SelStart(), end = SelEnd();
+    const bool collapsed = start == end;
+    const bool backward = kMoveLeft == movement || kMoveUp == movement || kMoveLineStart == movement;
+    // Without extend a selection gives way at the side the key goes to.
+    const size_t from = extend || collapsed ? fActive : (backward ? start : end);
+    size_t target = from;
+    float goal = -1.f;
+    switch (movement)
+    {
+        case kMoveLeft:
+            target = !extend && !collapsed ? start : (from > 0 ? from - 1 : 0);
+            break;
+        case kMoveRight:
+            target = !extend && !collapsed ? end : std::min(fText.size(), from + 1);
+            break;
+        case kMoveTextStart:
+            target = 0;
+            break;
+        case kMoveTextEnd:
+            target = fText.size();
+            break;
+        default:
+        {
+            if (width <= 0 || height <= 0)
+            {
+                // No picture to find lines in: one line.
+                target = backward ? 0 : fText.size();
+                break;
+            }
+            px = px > 0.f ? px : 1.f;
+            Shape shape;
+            MakeShape(width, height, px, fFocused, shape);
+            const size_t line = LineOfByte(shape, shape.bytes[from]);
+            if (kMoveLineStart == movement || kMoveLineEnd == movement)
+            {
+                size_t first, last;
+                LineBoundaries(shape, line, first, last);
+                target = kMoveLineStart == movement ? first : last;
+                break;
+            }
+            // The column (unscrolled) a run of Up and Down keeps.
+            const float x = fGoalX >= 0.f ? fGoalX * px - shape.scrollX
+                                          : XOfByte(shape, line, LineLeft(shape, line), shape.bytes[from]);
+            goal = (x + shape.scrollX) / px;
+            if (kMoveUp == movement)
+            {
+                target = line > 0 ? NearestOnLine(shape, line - 1, x) : 0;
+            }
+            else
+            {
+                target = line + 1 < shape.lines.size() ? NearestOnLine(shape, line + 1, x) : fText.size();
+            }
+            break;
+        }
+    }
+    if (!extend)
+    {
+        fAnchor = target;
+    }
+    fActive = target;
+    SelectionMoved();
+    if (goal >= 0.f)
+    {
+        fGoalX = goal;
+    }
+}
+
+namespace {
+
+// Letters, digits and what joins them make words; spaces make runs of
+// their own; any other character is a word by itself.
+enum CharacterClass
+{
+    kWordCharacter,
+    kSpaceCharacter,
+    kOtherCharacter,
+};
+
+CharacterClass ClassOf(char32_t c)
+{
+    if ('\n' == c || '\r' == c)
+    {
+        return kOtherCharacter;
+    }
+    if (' ' == c || '\t' == c || u_isUWhiteSpace((UChar32)c))
+    {
+        return kSpaceCharacter;
+    }
+    const int8_t type = u_charType((UChar32)c);
+    if ('_' == c || u_isalnum((UChar32)c) || U_NON_SPACING_MARK == type || U_COMBINING_SPACING_MARK == type ||
+        U_ENCLOSING_MARK == type)
+    {
+        return kWordCharacter;
+    }
+    return kOtherCharacter;
+}
+
+} // namespace
+
+void KitTextEditor::UnitAtPoint(float x, float y, int width, int height, float px, Unit unit, size_t& start,
+                                size_t& end) const
+{
+    GetSelection(start, end);
+    if (fText.empty())
+    {
+        start = end = 0;
+        return;
+    }
+    if (!fMultiline && (kUnitLine == unit || fSecure))
+    {
+        start = 0;
+        end = Length();
+        return;
+    }
+    if (width <= 0 || height <= 0 || !std::isfinite(x) || !std::isfinite(y))
+    {
+        return;
+    }
+    px = px > 0.f ? px : 1.f;
+    Shape shape;
+    MakeShape(width, height, px, true, shape);
+    const size_t line = LineAtY(shape, y);
+    const KitTextLayout::LineRange& r = shape.lines[line];
+    // The characters that start on the line (its line feed is not on it).
+    const size_t first = (size_t)(std::lower_bound(shape.bytes.begin(), shape.bytes.end(), r.start) -
+                                  shape.bytes.begin());
+    const size_t stop = std::min(fText.size(), (size_t)(std::lower_bound(shape.bytes.begin() + first,
+                                                                         shape.bytes.end(), r.end) -
+                                                        shape.bytes.begin()));
+    size_t a = first, b = first;
+    if (kUnitLine == unit)
+    {
+        while (a > 0 && U'\n' != fText[a - 1])
+        {
+            --a;
+        }
+        while (b < fText.size() && U'\n' != fText[b])
+        {
+            ++b;
+        }
+    }
+    else if (first < stop)
+    {
+        // The character under the point: the last one on the line that
+        // starts at or left of it.
+        const float left = LineLeft(shape, line);
+        size_t lo = first, hi = stop;
+        while (lo < hi)
+        {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (XOfByte(shape, line, left, shape.bytes[mid]) <= x)
+            {
+                lo = mid + 1;
+            }
+            else
+            {
+                hi = mid;
+            }
+        }
+        const size_t at = lo > first ? lo - 1 : first;
+        const CharacterClass kind = ClassOf(fText[at]);
+        a = at;
+        b = at + 1;
+        if (kOtherCharacter != kind)
+        {
+            while (a > 0 && ClassOf(fText[a - 1]) == kind)
+            {
+                --a;
+            }
+            while (b < fText.size() && ClassOf(fText[b]) == kind)
+            {
+                ++b;
+            }
+        }
+    }
+    start = OffsetOfIndex(a);
+    end = OffsetOfIndex(b);
+}
+
+void KitTextEditor::RevealSelection(int width, int height, float px)
+{
+    if (!fMultiline && !fFocused)
+    {
+        fScroll = 0.f;
+        fRevealPending = false;
+        return;
+    }
+    if (width <= 0 || height <= 0)
+    {
+        return; // until there is a picture
+    }
+    fRevealPending = false;
+    px = px > 0.f ? px : 1.f;
+    Shape shape;
+    MakeShape(width, height, px, fFocused, shape);
+    const size_t byte = fAnchor == fActive || !fMarked.empty() ? shape.caretByte : shape.bytes[fActive];
+    const size_t line = LineOfByte(shape, byte);
+    float scroll;
+    if (fMultiline)
+    {
+        // The line with the margins above and below it, as far as they fit.
+        const float top = shape.top + line * shape.lineHeight;
+        scroll = std::max(shape.scrollY, top + shape.lineHeight + shape.margin - height);
+        scroll = std::min(scroll, top - shape.margin);
+    }
+    else
+    {
+        // The caret within the text's area.
+        const float x = XOfByte(shape, line, LineLeft(shape, line), byte) + shape.scrollX - shape.margin;
+        scroll = std::max(shape.scrollX, x + CaretWidth(px) - shape.areaW);
+        scroll = std::min(scroll, x);
+    }
+    fScroll = std::min(std::max(0.f, scroll), shape.maxScroll) / px;
+}
+
+bool KitTextEditor::ScrollBy(float points, int width, int height, float px)
+{
+    if (!fMultiline || width <= 0 || height <= 0 || !std::isfinite(points))
+    {
+        return false;
+    }
+    px = px > 0.f ? px : 1.f;
+    Shape shape;
+    MakeShape(width, height, px, fFocused, shape);
+    const float before = shape.scrollY / px;
+    fScroll = std::min(std::max(0.f, before + points), shape.maxScroll / px);
+    return fScroll != before;
 }
 
 bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float px) const
@@ -565,16 +1012,28 @@ bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float
     const KitFont& font = *shape.font;
     const float lineHeight = shape.lineHeight;
     const bool placeholder = ShowsPlaceholder();
-    std::vector<float> lefts(shape.visibleLines);
-    for (size_t l = 0; l < shape.visibleLines; ++l)
+    // A field's text, scrolled, is cut at its margins; a box's at its
+    // edges.
+    const float clipLeft = fMultiline ? 0.f : shape.margin;
+    const float clipRight = fMultiline ? (float)width : shape.margin + shape.areaW;
+    std::vector<float> lefts(shape.lines.size(), 0.f);
+    for (size_t l = shape.firstLine; l < shape.endLine; ++l)
     {
         lefts[l] = LineLeft(shape, l);
     }
+    auto fillClipped = [&](float x0, float y0, float x1, float y1, const float color[4]) {
+        x0 = std::max(x0, clipLeft);
+        x1 = std::min(x1, clipRight);
+        if (x1 > x0)
+        {
+            FillRect(rgba, width, height, stride, x0, y0, x1, y1, color);
+        }
+    };
     // The part of each line between two bytes of the shown string, as
     // pixels; a line break or wrap inside the range shows as a little more
     // at the end of its line.
     auto fillRange = [&](size_t a, size_t b, float y0, float y1, const float color[4]) {
-        for (size_t l = 0; l < shape.visibleLines; ++l)
+        for (size_t l = shape.firstLine; l < shape.endLine; ++l)
         {
             const KitTextLayout::LineRange& r = shape.lines[l];
             const bool wrapsAtA = r.end == a && l + 1 < shape.lines.size() && shape.lines[l + 1].start == a;
@@ -588,15 +1047,15 @@ bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float
             {
                 x1 += lineHeight * 0.25f;
             }
-            const float lineTop = shape.top + l * lineHeight;
-            FillRect(rgba, width, height, stride, x0, lineTop + y0, x1, lineTop + y1, color);
+            const float lineTop = LineTop(shape, l);
+            fillClipped(x0, lineTop + y0, x1, lineTop + y1, color);
         }
     };
 
-    if (fFocused && fSelStart != fSelEnd && !placeholder)
+    if (fFocused && fAnchor != fActive && !placeholder)
     {
         const float blue[4] = { 0.70f, 0.82f, 1.f, 1.f };
-        fillRange(shape.bytes[fSelStart], shape.bytes[fSelEnd], 0.f, lineHeight, blue);
+        fillRange(shape.bytes[SelStart()], shape.bytes[SelEnd()], 0.f, lineHeight, blue);
     }
 
     std::vector<uint8_t> grey((size_t)width * height, 0);
@@ -619,10 +1078,25 @@ bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float
     }
     else
     {
-        // Line by line, where the caret and the selection take them.
-        for (size_t l = 0; l < shape.visibleLines; ++l)
+        // Line by line, where the caret, the selection and the scroll take
+        // them.
+        for (size_t l = shape.firstLine; l < shape.endLine; ++l)
         {
-            KitTextLayout::DrawAtPoint(LineText(shape, l).c_str(), font, lefts[l], shape.top + l * lineHeight, canvas);
+            KitTextLayout::DrawAtPoint(LineText(shape, l).c_str(), font, lefts[l], LineTop(shape, l), canvas);
+        }
+        if (!fMultiline)
+        {
+            const int keepFrom = std::max(0, (int)std::floor(clipLeft));
+            const int keepTo = std::min(width, (int)std::ceil(clipRight));
+            for (int y = 0; y < height; ++y)
+            {
+                uint8_t* row = grey.data() + (size_t)y * width;
+                std::fill(row, row + std::min(keepFrom, width), 0);
+                if (keepTo < width)
+                {
+                    std::fill(row + std::max(0, keepTo), row + width, 0);
+                }
+            }
         }
         Composite(rgba, stride, grey, width, height, fColor);
     }
@@ -643,18 +1117,17 @@ bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float
     if (!fMarked.empty())
     {
         const float under = font.Ascender() + std::max(1.f, px);
-        fillRange(shape.bytes[fSelEnd], shape.caretByte, under, under + std::max(1.f, std::round(px)), fColor);
+        fillRange(shape.bytes[SelEnd()], shape.caretByte, under, under + std::max(1.f, std::round(px)), fColor);
     }
-    if (fFocused && fSelStart == fSelEnd)
+    if (fFocused && fAnchor == fActive)
     {
         const size_t l = LineOfByte(shape, shape.caretByte);
-        if (l < shape.visibleLines)
+        if (l >= shape.firstLine && l < shape.endLine)
         {
             const float caretColor[4] = { 0.2f, 0.4f, 1.f, 1.f };
             const float x = XOfByte(shape, l, lefts[l], shape.caretByte);
-            const float lineTop = shape.top + l * lineHeight;
-            FillRect(rgba, width, height, stride, x, lineTop, x + std::max(1.f, std::round(2.f * px)),
-                     lineTop + lineHeight, caretColor);
+            const float lineTop = LineTop(shape, l);
+            fillClipped(x, lineTop, x + CaretWidth(px), lineTop + lineHeight, caretColor);
         }
     }
     return true;
@@ -666,7 +1139,7 @@ void KitTextEditor::CaretRect(float viewWidth, float viewHeight, float& x, float
     MakeShape((int)std::lround(viewWidth), (int)std::lround(viewHeight), 1.f, fFocused, shape);
     const size_t l = LineOfByte(shape, shape.caretByte);
     x = XOfByte(shape, l, LineLeft(shape, l), shape.caretByte);
-    y = shape.top + l * shape.lineHeight;
+    y = LineTop(shape, l);
     w = 1.f;
     h = shape.lineHeight;
 }

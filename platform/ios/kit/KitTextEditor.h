@@ -8,6 +8,18 @@
 // A text box wraps its lines to its width; the caret, the selection and the
 // points it is clicked at follow the lines as they are drawn.
 //
+// The text scrolls, a field sideways and a box up and down (its margins
+// scroll with it), so that the selection's moving end (the caret) shows
+// while it is edited: every change of the text or of the selection asks
+// for that, and the owner answers with RevealSelection at the picture's
+// size. A field shows its start whenever it is not edited.
+//
+// The selection has an anchor, the end that stays, and an active end, the
+// one that Shift with a movement key or a drag moves. Edits are kept for
+// undo and redo: typing that goes on where the last typing stopped, and
+// deleting on with the same key, join the last step; moving the caret
+// ends a step, and setting the whole text forgets them all.
+//
 // Offsets are in UTF-16 units, as a text view counts them. The text is kept
 // as code points, so that invalid UTF-8 given to it becomes U+FFFD once and
 // every offset that would split a surrogate pair moves to the pair's start:
@@ -17,10 +29,12 @@
 
 #include "platform/ios/kit/KitTextLayout.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kel {
 
@@ -42,24 +56,92 @@ public:
 
     void GetSelection(size_t& start, size_t& end) const;
     // Clamped to the text; an offset inside a surrogate pair moves to the
-    // pair's start; start is lowered to end when larger.
+    // pair's start; start is lowered to end when larger. The anchor is at
+    // start.
     void SetSelection(size_t start, size_t end);
+    // The selection from the anchor to the active end, in either order
+    // (clamped as above).
+    void Select(size_t anchor, size_t active);
+    void GetSelectionEnds(size_t& anchor, size_t& active) const;
     // UTF-8 of the selected text.
     std::string SelectedText() const;
+    // The range clamped as an edit of it is made.
+    void ClampRange(size_t& start, size_t& end) const;
 
+    // What an edit is, for undo: typing and deleting on join the last step.
+    enum EditKind
+    {
+        kEditOther = 0,
+        kEditTyping,
+        kEditDeleteBackward,
+        kEditDeleteForward,
+        kEditUndo, // the change UndoChange gave: the last step is undone
+        kEditRedo, // the change RedoChange gave
+    };
     // Replaces the UTF-16 range (clamped as above) by the text and puts the
-    // caret after it.
-    void Replace(size_t start, size_t end, const std::string& utf8);
+    // caret after it; an undo or redo puts back the selection of before or
+    // after its step.
+    void Replace(size_t start, size_t end, const std::string& utf8, EditKind kind = kEditOther);
     // The range that deleting backward from the caret removes: the
     // selection, or the character before the caret (two units for a pair).
     void RangeBeforeCaret(size_t& start, size_t& end) const;
-    // The caret one character left or right (collapsing a selection).
-    void MoveCaret(int direction);
+    // The same forward: the selection, or the character after the caret.
+    void RangeAfterCaret(size_t& start, size_t& end) const;
+    // The change that undoes the last step (or redoes the last undone
+    // one): replace start..end by the text. False when there is none.
+    bool UndoChange(size_t& start, size_t& end, std::string& utf8) const;
+    bool RedoChange(size_t& start, size_t& end, std::string& utf8) const;
+    void ForgetUndo();
+
+    // The caret moves, or with extend the selection's active end, as the
+    // keys move it: a character left or right (without extend a selection
+    // collapses to that side), a line up or down (the first line's up goes
+    // to the text's start, the last line's down to its end; a run of them
+    // keeps the column it started at), to the start or the end of the line
+    // (of the text in a field) and of the text. Lines lie as in a picture
+    // of that size.
+    enum Movement
+    {
+        kMoveLeft = 0,
+        kMoveRight,
+        kMoveUp,
+        kMoveDown,
+        kMoveLineStart,
+        kMoveLineEnd,
+        kMoveTextStart,
+        kMoveTextEnd,
+    };
+    void Move(Movement movement, bool extend, int width, int height, float pixelsPerPoint);
+
+    // What a double click (a word: a run of letters and digits, of spaces,
+    // or one other character) or a triple click (a box's line up to its
+    // line break, a field's whole text) at the point selects, as offsets.
+    // A secure field's word is its whole text: no word shows through.
+    enum Unit
+    {
+        kUnitWord = 0,
+        kUnitLine,
+    };
+    void UnitAtPoint(float x, float y, int width, int height, float pixelsPerPoint, Unit unit, size_t& start,
+                     size_t& end) const;
 
     // The input method's text being composed, drawn underlined at the
     // caret; not part of the text.
-    void SetMarkedText(const std::string& utf8) { fMarked = utf8; }
+    void SetMarkedText(const std::string& utf8);
     const std::string& MarkedText() const { return fMarked; }
+
+    // Whether a change since the last RevealSelection may have taken the
+    // caret out of sight.
+    bool NeedsReveal() const { return fRevealPending; }
+    // Scrolls as little as shows the selection's active end (the caret
+    // after any pre-edit text) in a picture of that size; a field that is
+    // not edited goes back to its start.
+    void RevealSelection(int width, int height, float pixelsPerPoint);
+    // A box scrolls by that many points (positive: towards the text's
+    // end), within its text; answers whether it moved.
+    bool ScrollBy(float points, int width, int height, float pixelsPerPoint);
+    // How far the text is scrolled, in points.
+    float ScrollOffset() const { return fScroll; }
 
     void SetPlaceholder(const std::string& text, bool set);
     bool HasPlaceholder() const { return fHasPlaceholder; }
@@ -78,7 +160,9 @@ public:
     void SetTextColor(float r, float g, float b, float a);
     void SetBorder(bool border) { fBorder = border; }
     bool HasBorder() const { return fBorder; }
-    void SetFocused(bool focused) { fFocused = focused; }
+    // Editing starts with the caret in sight; a field that stops being
+    // edited shows its start.
+    void SetFocused(bool focused);
     bool IsFocused() const { return fFocused; }
 
     // When a field's clear button shows: never, while it is edited, unless
@@ -97,14 +181,15 @@ public:
     bool IsOnClearButton(float x, float y, int width, int height, float pixelsPerPoint) const;
     // The offset of the character boundary nearest to the point, in pixels
     // of a picture drawn at that size, as the text lies while it is edited
-    // (a click gives it the keyboard): the nearest line, then the nearest
-    // boundary on it.
+    // (a click gives it the keyboard) and scrolled: the nearest line, then
+    // the nearest boundary on it.
     size_t OffsetAtPoint(float x, float y, int width, int height, float pixelsPerPoint) const;
 
     // Draws into width x height RGBA pixels (rows top down), pixelsPerPoint
     // pixels a point: border, selection, text (or bullets, or the
     // placeholder), the pre-edit text underlined and, when focused, the
-    // caret. Answers true.
+    // caret, all scrolled; a field's text is cut at its margins. Answers
+    // true.
     bool Draw(uint8_t* rgba, int width, int height, int stride, float pixelsPerPoint) const;
 
     // Where the caret stands in points of the view's frame (for the input
@@ -119,6 +204,7 @@ public:
 
     static constexpr float kMargin = 4.f; // points between border and text
     static constexpr float kClearButtonSize = 19.f; // the clear button's circle, points across
+    static constexpr float kScrollPerNotch = 40.f; // points a notch of the mouse wheel scrolls a box, as the game's
 
 private:
     // The code point index at a UTF-16 offset (clamped; inside a pair: the
@@ -143,16 +229,49 @@ private:
     // where a line wraps at it).
     static size_t LineOfByte(const Shape& shape, size_t byte);
     static std::string LineText(const Shape& shape, size_t line);
-    // Where the line starts (pixels), aligned in the text's area.
+    // Where the line starts (pixels), aligned in the text's area and
+    // scrolled.
     float LineLeft(const Shape& shape, size_t line) const;
+    // Where the line's top is (pixels), scrolled.
+    static float LineTop(const Shape& shape, size_t line);
     // Where the byte of the shown string lies on the line (pixels), with
     // the line starting at left.
     static float XOfByte(const Shape& shape, size_t line, float left, size_t byte);
+    // The character boundaries (code point indices) on the line: those of
+    // the characters that start on it and its end, unless the line wraps
+    // there (that boundary starts the next line).
+    static void LineBoundaries(const Shape& shape, size_t line, size_t& first, size_t& last);
+    // The line at the height y (pixels of the picture), within the text.
+    static size_t LineAtY(const Shape& shape, float y);
+    // The boundary on the line nearest to x (pixels of the picture).
+    size_t NearestOnLine(const Shape& shape, size_t line, float x) const;
+    // The caret's width in pixels.
+    static float CaretWidth(float px);
+    // The selection changed other than by an edit: the caret comes into
+    // sight, the next edit starts a step of its own.
+    void SelectionMoved();
+
+    // One step of the undo history: at the index, removed was replaced by
+    // inserted; the selection before and after it.
+    struct UndoStep
+    {
+        size_t at;
+        std::u32string removed;
+        std::u32string inserted;
+        size_t anchorBefore, activeBefore, anchorAfter, activeAfter;
+        EditKind kind;
+    };
+    static constexpr size_t kUndoLimit = 500;
+
+    size_t SelStart() const { return std::min(fAnchor, fActive); }
+    size_t SelEnd() const { return std::max(fAnchor, fActive); }
+    void Record(size_t at, const std::u32string& removed, const std::u32string& inserted, size_t anchorBefore,
+                size_t activeBefore, EditKind kind);
 
     bool fMultiline;
     std::u32string fText;
-    size_t fSelStart; // code point indices
-    size_t fSelEnd;
+    size_t fAnchor; // code point indices
+    size_t fActive;
     std::string fMarked;
     std::string fPlaceholder;
     bool fHasPlaceholder;
@@ -163,6 +282,12 @@ private:
     bool fBorder;
     bool fFocused;
     int fClearButtonMode;
+    float fScroll; // points: a field's to the right, a box's down
+    bool fRevealPending;
+    float fGoalX; // points: the column a run of Up and Down keeps (< 0: none)
+    std::vector<UndoStep> fUndo;
+    std::vector<UndoStep> fRedo;
+    bool fJoinsLastStep; // the next edit may join the last step
 };
 
 } // namespace Kel
