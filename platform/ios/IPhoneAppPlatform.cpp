@@ -157,6 +157,9 @@ PlatformWebPopup* IPhoneAppPlatform::GetWebPopup() const
 
 namespace {
 
+// The store's pages, where the app's page URL starts.
+const char kStoreUrl[] = "itms-apps://apps.apple.com/";
+
 // The country of the user's locale, lower case, as the store's pages name
 // it ("us" for a locale without a region).
 std::string LocaleCountry()
@@ -181,11 +184,11 @@ bool IPhoneAppPlatform::CanShowPopup(const char* name) const
     {
         return IPhoneMailComposer::IsAvailable();
     }
-    // No messaging here; a store page shows when the URL opener can open
-    // the store's pages.
+    // No messaging here; a store page shows when the desktop's opener has
+    // a handler for the store's URLs, which ShowPopup hands it.
     if (0 == std::strcmp(name, "rateApp") || 0 == std::strcmp(name, "appStore"))
     {
-        return 1 == CanOpenUrl("itms-apps://apps.apple.com/");
+        return 1 == CanOpenUrl(kStoreUrl);
     }
     return false;
 }
@@ -215,13 +218,19 @@ bool IPhoneAppPlatform::ShowPopup(lua_State* L, const char* name, int optionsInd
         {
             return false;
         }
-        const std::string url = "itms-apps://apps.apple.com/" + LocaleCountry() + "/app/id" + appId;
+        // The app's page in the user's country; rating is done there too.
+        const std::string url = std::string(kStoreUrl) + LocaleCountry() + "/app/id" + appId;
         if (url.size() > 255)
         {
             return false;
         }
-        // No store opens on the desktop: the page asked for is reported.
-        Kel_Log("WARNING: native.showPopup() has no store to show %s\n", url.c_str());
+        if (OpenUrl(url.c_str()))
+        {
+            return true;
+        }
+        // Nothing on this desktop opens the store's URLs (or the id made no
+        // URL): the page asked for is named.
+        Kel_Log("WARNING: native.showPopup() cannot open %s\n", url.c_str());
         return false;
     }
     return false;

@@ -48,12 +48,17 @@ IPhoneMediaProvider::IPhoneMediaProvider(const std::string& albumFolder, std::fu
     : fAlbumFolder(albumFolder), fView(std::move(view)), fTemporaryFolder(temporaryFolder), fType(kImage),
       fMaxDuration(0), fQuality(0), fRecorder(), fMicrophone(), fSound(kSoundRate / 10), fSoundStalled(false),
       fRecordStart(0.0), fStopping(false), fCameraCallback(), fCamera(),
-      fShown(), fScreen(nullptr)
+      fShown(), fScreen(nullptr), fChooserCallback()
 {
 }
 
 IPhoneMediaProvider::~IPhoneMediaProvider()
 {
+    if (fChooserCallback)
+    {
+        // The game runs on while the chooser shows, and may go first.
+        KitFileChooser::Shared().Close();
+    }
     KitRunLoop::Main().CancelPreviousPerformRequests(this);
     if (fCamera)
     {
@@ -93,6 +98,12 @@ void IPhoneMediaProvider::Show(int source, MediaType type, Callback callback, in
     source = SourceFor(source);
     if (kCamera == source)
     {
+        if (fChooserCallback)
+        {
+            // The camera answers the newer request; the chooser goes.
+            fChooserCallback = nullptr;
+            KitFileChooser::Shared().Close();
+        }
         fType = type;
         fMaxDuration = maxDuration;
         fQuality = quality;
@@ -110,13 +121,27 @@ void IPhoneMediaProvider::Show(int source, MediaType type, Callback callback, in
         fCameraCallback = std::move(callback);
         return;
     }
+    // The game runs on behind the chooser and may ask again meanwhile: the
+    // chooser already open answers the newer request, as a picker already
+    // on screen does.
+    const bool open = static_cast<bool>(fChooserCallback);
+    fChooserCallback = std::move(callback);
+    if (open)
+    {
+        return;
+    }
     const KitFileChooser::Kind kind = kImage == type ? KitFileChooser::kImages : KitFileChooser::kVideos;
     const std::string folder = kSavedPhotosAlbum == source ? fAlbumFolder : std::string();
-    KitFileChooser::Shared().Choose(kind, folder, [callback](bool chosen, const std::string& path) {
+    KitFileChooser::Shared().Choose(kind, folder, [this](bool chosen, const std::string& path) {
+        Callback answer = std::move(fChooserCallback);
+        fChooserCallback = nullptr;
         Result result;
         result.picked = chosen && !path.empty();
         result.path = path;
-        callback(result);
+        if (answer)
+        {
+            answer(result);
+        }
     });
 }
 

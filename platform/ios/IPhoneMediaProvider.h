@@ -17,7 +17,9 @@
 // goes, and a microphone that falls behind is made up with silence, so
 // the tracks never drift apart.
 // One picker shows at a time; a file's result goes to the provider's
-// callback on a later turn of the run loop.
+// callback on a later turn of the run loop. The file chooser does not hold
+// up the game: its frames run on behind it until the answer comes, and a
+// request made meanwhile gets the answer of the chooser already open.
 #ifndef KEL_PLATFORM_IOS_IPHONEMEDIAPROVIDER_H
 #define KEL_PLATFORM_IOS_IPHONEMEDIAPROVIDER_H
 
@@ -100,6 +102,7 @@ private:
     std::unique_ptr<KitCameraSource> fCamera;
     KitCameraSource::Frame fShown; // the capture screen's picture
     KitModalLayer* fScreen;        // the capture screen while it shows
+    Callback fChooserCallback;     // while the file chooser waits for its answer
 };
 
 } // namespace Kel

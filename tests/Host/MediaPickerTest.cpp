@@ -7,14 +7,19 @@
 // videos recorded from the test camera until "Stop" or their maximum
 // duration, checked by ffprobe, with the microphone's sound (SDL's disk
 // driver feeding a tone) or silence without one as an AAC track as long as
-// the pictures, and a cancelled recording that leaves no file.
+// the pictures, and a cancelled recording that leaves no file; the
+// desktop's chooser on an X server of the test's own, which goes,
+// unanswered, with the game.
 #include "HostFixture.h"
 
 #include "tests/Support/HeadlessGame.h"
+#include "tests/Support/RunCommand.h"
+#include "tests/Support/VirtualDisplay.h"
 
 #include "platform/ios/ZolvinView.h"
 #include "platform/ios/kit/KitCameraSource.h"
 #include "platform/ios/kit/KitFileChooser.h"
+#include "platform/ios/kit/KitGLibPump.h"
 #include "RunLoop/KitClock.h"
 
 #include "Runtime/LuaContext.h"
@@ -53,6 +58,14 @@ end
 )";
 
 Kel::Runtime* sRuntime = nullptr;
+
+// One X server for the whole program: GTK keeps its connection to the
+// display it started on, so the server lives until the program ends.
+Kel::Test::VirtualDisplay& SharedXServer()
+{
+    static Kel::Test::VirtualDisplay sServer;
+    return sServer;
+}
 
 // pickImage( source, destination or nil ): what the media library does.
 int PickImage(lua_State* L)
@@ -408,6 +421,23 @@ TEST_F(MediaPickerTest, WithoutDestinationTheTargetShowsThePictureAndACancelComp
     EXPECT_EQ("completion completed=false", Pick("pickImage( 0 )", fGame.Path() + "/main.lua"));
 }
 
+// The game runs on behind the chooser, so a second request can come while
+// it is open (a button tapped twice): the chooser already open answers it,
+// once, to the newer request's listener and destination.
+TEST_F(MediaPickerTest, ASecondRequestWhileTheChooserIsOpenGetsItsAnswer)
+{
+    const std::string photo = fGame.Path() + "/photo.png";
+    const std::string first = fGame.Path() + "/first.png", second = fGame.Path() + "/second.png";
+    Replay("0.3 picker " + photo + "\n");
+    ASSERT_EQ("", Lua("EVENTS = {}; pickImage( 0, '" + first + "' ); pickImage( 0, '" + second + "' )"));
+    RunFor(1.0);
+    EXPECT_EQ("", Lua("assert( #EVENTS == 1 and EVENTS[1] == 'completion completed=true', "
+                      "table.concat( EVENTS, ' | ' ) )"));
+    EXPECT_EQ("\x89PNG", Head(second, 4));
+    struct stat info;
+    EXPECT_NE(0, stat(first.c_str(), &info));
+}
+
 TEST_F(MediaPickerTest, TheCaptureScreenShowsTheTestCameraAndTakesItsPicture)
 {
     Kel::KitCameraSource::SetConfiguredSource("/nonexistent/video9");
@@ -640,3 +670,37 @@ TEST_F(MediaPickerTest, ARecordingsSoundIsWhatTheMicrophoneHeardOrSilenceWithout
 }
 
 } // namespace
+
+// The desktop's chooser stays open while the game runs on; when the game
+// goes first, the chooser goes with it, unanswered, and GLib is no longer
+// pumped for it.
+TEST_F(MediaPickerTest, AChooserStillOpenGoesWithTheGame)
+{
+    if (!SharedXServer().IsRunning())
+    {
+        GTEST_SKIP() << "Xvfb did not start";
+    }
+    const std::string display = SharedXServer().Display();
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    Kel::KitFileChooser& chooser = Kel::KitFileChooser::Shared();
+    ASSERT_EQ("", Lua("EVENTS = {}; pickVideo( 0 )"));
+    for (int i = 0; i < 400 && !chooser.IsDialogShown(); ++i)
+    {
+        RunFor(0.05);
+    }
+    ASSERT_TRUE(chooser.IsDialogShown());
+    EXPECT_TRUE(Kel::KitGLibPump::IsHeld());
+    RunFor(1.0);
+    EXPECT_TRUE(chooser.IsDialogShown());
+    const std::string shown = "DISPLAY=" + display + " xdotool search --onlyvisible --name '^Choose a Video$'";
+    EXPECT_NE("", Kel::Test::CommandText(shown));
+
+    Shutdown();
+    EXPECT_FALSE(chooser.IsOpen());
+    EXPECT_FALSE(chooser.IsDialogShown());
+    EXPECT_FALSE(Kel::KitGLibPump::IsHeld());
+    EXPECT_EQ("", Kel::Test::CommandText(shown)) << "the chooser's window is gone";
+    unsetenv("DISPLAY");
+}

@@ -1,7 +1,7 @@
 // The "mail" popup hands one mailto: URI and the attachments' paths to
 // xdg-email, started without a shell; a recording xdg-email first on PATH
-// shows what the desktop would get. Messages and store pages are not
-// available here.
+// shows what the desktop would get. Messages are not available here (store
+// pages are StorePopupTest's).
 #include "HostFixture.h"
 
 #include "tests/Support/HeadlessGame.h"
@@ -113,18 +113,14 @@ assert( native.showPopup( "mail", {
               args[5]);
 }
 
-TEST_F(NativeMailTest, WithoutAComposerMessagesOrStorePagesNothingShows)
+TEST_F(NativeMailTest, WithoutAComposerOrMessagesNothingShows)
 {
-    std::unique_ptr<Kel::Test::LogCapture> log(new Kel::Test::LogCapture());
     EXPECT_EQ("", Lua(R"(
 assert( native.canShowPopup( "sms" ) == false )
 assert( native.showPopup( "sms", { to = "123", body = "hi" } ) == false )
-assert( native.showPopup( "appStore", { iOSAppId = "12345" } ) == false )
 assert( native.showPopup( "rateApp", {} ) == false )
 assert( native.canShowPopup( "unknown" ) == false and native.canShowPopup( 5 ) == false )
 )"));
-    const std::string logged = log->Take();
-    EXPECT_TRUE(Kel::Test::Contains(logged, "app/id12345")) << logged;
     setenv("PATH", "/nonexistent", 1);
     EXPECT_EQ("", Lua(R"(
 assert( native.canShowPopup( "mail" ) == false )

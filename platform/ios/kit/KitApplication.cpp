@@ -102,7 +102,8 @@ KitApplication::KitApplication()
     fInput(new KitInput()),
     fEventView(nullptr),
     fEventSource(0),
-    fMemoryPressure()
+    fMemoryPressure(),
+    fOwnDialogShown(false)
 {
 }
 
@@ -118,6 +119,7 @@ void KitApplication::Reset()
     fEventSource = 0;
     fEventView = nullptr;
     fMemoryPressure.reset();
+    fOwnDialogShown = false;
     fInput.reset(new KitInput());
     sTerminationSignal = 0;
     LuaInterrupt::Reset();
@@ -304,7 +306,12 @@ bool KitApplication::HandleSDLEvent(const SDL_Event& e)
     }
     switch (e.window.event)
     {
-        case SDL_WINDOWEVENT_FOCUS_LOST: FocusLost(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!fOwnDialogShown)
+            {
+                FocusLost();
+            }
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: FocusGained(); break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN: Minimized(); break;

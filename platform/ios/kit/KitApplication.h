@@ -4,7 +4,9 @@
 // Linux has no application life cycle of its own; these are the changes
 // that stand for it:
 //   - the window loses the keyboard focus: the application resigns active;
-//     it gets the focus back: it becomes active again;
+//     it gets the focus back: it becomes active again. The focus taken by
+//     a dialog of the player's own (the file chooser) does not count: a
+//     picker over the game leaves a phone's application active;
 //   - the window is minimised (or hidden): it resigns active if it was and
 //     enters the background; restored: it enters the foreground and
 //     becomes active;
@@ -130,6 +132,10 @@ public:
     // state is as it was.
     void OpenedFromNotification(const std::function<void()>& message);
 
+    // While a dialog of the player's own shows in a window of its own, the
+    // game's window losing the focus to it does not resign active.
+    void SetOwnDialogShown(bool shown) { fOwnDialogShown = shown; }
+
     // Turns a termination signal that arrived into Terminate (the run loop
     // does this every turn; hosts call it once more after the loop ends).
     void HandlePendingSignals();
@@ -156,6 +162,7 @@ private:
     KitGLView* fEventView;
     unsigned long fEventSource;
     std::unique_ptr<KitMemoryPressure> fMemoryPressure;
+    bool fOwnDialogShown;
 };
 
 } // namespace Kel

@@ -4,6 +4,8 @@
 
 #include "Core/Log.h"
 
+#include "platform/ios/kit/KitApplication.h"
+#include "platform/ios/kit/KitGLibPump.h"
 #include "platform/ios/kit/KitGtkLibrary.h"
 #include "platform/ios/kit/KitGtkCalls.h"
 
@@ -74,6 +76,7 @@ void KitFileChooser::Choose(Kind kind, const std::string& folder, Answer answer)
         Deliver(false, std::string());
     }
     fAnswer = std::move(answer);
+    const uint64_t session = ++fSession;
     if (fScripted)
     {
         if (fHasQueued)
@@ -86,11 +89,18 @@ void KitFileChooser::Choose(Kind kind, const std::string& folder, Answer answer)
         return;
     }
     const std::string start = folder.empty() ? DefaultFolder(kind) : folder;
-    KitRunLoop::Main().Post([this, kind, start]() { RunDialog(kind, start); });
+    KitRunLoop::Main().Post([this, kind, start, session]() {
+        if (session == fSession)
+        {
+            OpenDialog(kind, start);
+        }
+    });
 }
 
 void KitFileChooser::Deliver(bool chosen, const std::string& path)
 {
+    CloseDialog();
+    ++fSession; // what was on its way for this chooser finds it answered
     Answer answer = std::move(fAnswer);
     fAnswer = nullptr;
     if (answer)
@@ -99,12 +109,8 @@ void KitFileChooser::Deliver(bool chosen, const std::string& path)
     }
 }
 
-void KitFileChooser::RunDialog(Kind kind, const std::string& folder)
+void KitFileChooser::OpenDialog(Kind kind, const std::string& folder)
 {
-    if (!fAnswer)
-    {
-        return;
-    }
     if (!StartGtk())
     {
         Deliver(false, std::string());
@@ -128,28 +134,73 @@ void KitFileChooser::RunDialog(Kind kind, const std::string& folder)
     }
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
-    const gint response = gtk_native_dialog_run(reinterpret_cast<GtkNativeDialog*>(dialog));
+    g_signal_connect(dialog, "response",
+                     G_CALLBACK(+[](GtkNativeDialog*, gint response, gpointer self) {
+                         static_cast<KitFileChooser*>(self)->DialogAnswered(response);
+                     }),
+                     this);
+    // The dialog lives on GLib's context, which the run loop pumps while it
+    // is open; the game's frames go on meanwhile.
+    fDialog = dialog;
+    KitGLibPump::Hold();
+    KitApplication::Shared().SetOwnDialogShown(true);
+    gtk_native_dialog_show(reinterpret_cast<GtkNativeDialog*>(dialog));
+}
+
+void KitFileChooser::DialogAnswered(int response)
+{
     std::string path;
-    if (GTK_RESPONSE_ACCEPT == response)
+    if (GTK_RESPONSE_ACCEPT == response && fDialog)
     {
-        if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)))
+        if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(fDialog)))
         {
             path = name;
             g_free(name);
         }
     }
-    g_object_unref(dialog);
-    while (gtk_events_pending())
+    // The game hears of it from the run loop, outside GTK's dispatch (and
+    // the dialog goes there, not inside its own signal).
+    const uint64_t session = fSession;
+    KitRunLoop::Main().Post([this, session, path]() {
+        if (session == fSession)
+        {
+            Deliver(!path.empty(), path);
+        }
+    });
+}
+
+void KitFileChooser::CloseDialog()
+{
+    if (!fDialog)
     {
-        gtk_main_iteration_do(FALSE);
+        return;
     }
-    Deliver(!path.empty(), path);
+    GtkFileChooserNative* dialog = static_cast<GtkFileChooserNative*>(fDialog);
+    fDialog = nullptr;
+    g_signal_handlers_disconnect_by_data(dialog, this);
+    gtk_native_dialog_hide(reinterpret_cast<GtkNativeDialog*>(dialog));
+    g_object_unref(dialog);
+    // The dialog's window leaves the screen now, even when nothing pumps
+    // GLib after this.
+    if (GdkDisplay* display = gdk_display_get_default())
+    {
+        gdk_display_flush(display);
+    }
+    KitGLibPump::Release();
+    KitApplication::Shared().SetOwnDialogShown(false);
+}
+
+void KitFileChooser::Close()
+{
+    CloseDialog();
+    ++fSession;
+    fAnswer = nullptr;
 }
 
 void KitFileChooser::Reset()
 {
+    Close();
     fScripted = false;
-    fAnswer = nullptr;
     fHasQueued = false;
     fQueuedPath.clear();
 }

@@ -3,8 +3,12 @@
 //
 // GTK starts the first time a chooser is needed, never before; where it
 // cannot start (no display) the chooser answers "cancelled" with a warning.
+// The dialog does not hold up the game: it opens on a later turn of the
+// main run loop and lives on GLib's context, which the run loop pumps
+// (KitGLibPump) while it is open, so the game's frames go on behind it;
+// the focus it takes from the game's window does not suspend the game.
 // The answer always comes on a later turn of the main run loop, never
-// inside Choose.
+// inside Choose nor inside GTK's dispatch.
 //
 // An event script with "picker" lines answers the choosers instead
 // (zolvin --events): then no dialog ever opens, a chooser waits for the
@@ -13,6 +17,7 @@
 #ifndef KEL_PLATFORM_IOS_KIT_KITFILECHOOSER_H
 #define KEL_PLATFORM_IOS_KIT_KITFILECHOOSER_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -45,19 +50,30 @@ public:
     // Opens a chooser starting in `folder` ("" for DefaultFolder). A chooser
     // already open answers first (cancelled).
     void Choose(Kind kind, const std::string& folder, Answer answer);
+    // Whether a chooser waits for its answer.
     bool IsOpen() const { return static_cast<bool>(fAnswer); }
+    // Whether the desktop's dialog is on screen.
+    bool IsDialogShown() const { return nullptr != fDialog; }
+    // Closes the chooser without answering (whoever asked is going).
+    void Close();
 
-    // Forgets the script and any answer (tests).
+    // Closes the chooser and forgets the script and any answer (tests).
     void Reset();
 
 private:
     KitFileChooser() = default;
     void Deliver(bool chosen, const std::string& path);
-    void RunDialog(Kind kind, const std::string& folder);
+    void OpenDialog(Kind kind, const std::string& folder);
+    void DialogAnswered(int response);
+    void CloseDialog();
 
 private:
     bool fScripted = false;
     Answer fAnswer;
+    // Counts choosers and answers: a call posted for one chooser does
+    // nothing once it was answered or closed.
+    uint64_t fSession = 0;
+    void* fDialog = nullptr; // GtkFileChooserNative while it shows
     bool fHasQueued = false;
     bool fQueuedCancel = false;
     std::string fQueuedPath;

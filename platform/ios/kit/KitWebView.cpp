@@ -1,6 +1,7 @@
 #include "platform/ios/kit/KitWebView.h"
 
 #include "platform/ios/kit/KitTouch.h"
+#include "platform/ios/kit/KitGLibPump.h"
 #include "RunLoop/KitClock.h"
 #include "RunLoop/KitRunLoop.h"
 
@@ -126,15 +127,6 @@ bool KitWebView::HasStarted()
     return 1 == sGtkState;
 }
 
-void KitWebView::Pump()
-{
-    // A bounded number of dispatches, so that a busy page cannot hold the
-    // game's frame.
-    for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i)
-    {
-    }
-}
-
 KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
 :   fWebView(nullptr),
     fWindow(nullptr),
@@ -161,12 +153,15 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
     fLastWheel(0.0),
     fDrawn{ 0, -1, 0, true },
     fAlive(std::make_shared<KitWebView*>(this)),
-    fPumpSource(KitRunLoop::Main().AddSource([this] {
-        Pump();
+    fRefreshSource(0)
+{
+    // GLib's context runs first in each turn, then the picture follows
+    // what the page did in it.
+    KitGLibPump::Hold();
+    fRefreshSource = KitRunLoop::Main().AddSource([this] {
         RefreshIfDue();
         Animate();
-    }))
-{
+    });
     g_mkdir_with_parents(dataFolder.c_str(), 0700);
     const std::string cacheFolder = dataFolder + "/Cache";
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
@@ -287,12 +282,13 @@ KitWebView::~KitWebView()
     {
         cairo_surface_destroy(static_cast<cairo_surface_t*>(fSnapshot));
     }
-    KitRunLoop::Main().RemoveSource(fPumpSource);
+    KitRunLoop::Main().RemoveSource(fRefreshSource);
     g_signal_handlers_disconnect_by_data(fWebView, this);
     g_signal_handlers_disconnect_by_data(fWindow, this);
     webkit_web_view_stop_loading(View(fWebView));
     gtk_widget_destroy(GTK_WIDGET(fWindow));
     g_object_unref(fContext);
+    KitGLibPump::Release();
 }
 
 bool KitWebView::MayRead(const std::string& url) const

@@ -4,8 +4,9 @@
 // window is damaged; touches are sent to it as pointer events.
 //
 // GTK starts with the first web view (never at launch) and only when a
-// display (X11 or Wayland) is there; while a web view lives, GLib's main
-// context is pumped at the start of every turn of the kit's main run loop.
+// display (X11 or Wayland) is there; while a web view lives, it holds the
+// kit's GLib pump (KitGLibPump), which runs GLib's main context at the
+// start of every turn of the kit's main run loop.
 //
 // The picture the view shows is the page's with two things of the player's
 // own over it: a loading cover (a grey veil with a spinning indicator that
@@ -124,10 +125,6 @@ public:
     // Deletes every cookie of the view's data folder.
     void DeleteCookies();
 
-    // Runs what GLib's main context has ready (the run loop does it each
-    // turn once GTK has started).
-    static void Pump();
-
     // Whether a file URL may load (its path inside the read-access folder).
     bool MayRead(const std::string& url) const;
     void Fail(const std::string& url, const std::string& message, int code);
@@ -193,7 +190,7 @@ private:
     mutable Shown fDrawn;
     // Where answers from the page look for the view (null once it is gone).
     std::shared_ptr<KitWebView*> fAlive;
-    uint64_t fPumpSource;
+    uint64_t fRefreshSource;
 };
 
 } // namespace Kel
