@@ -3,8 +3,8 @@
 // small HTTP server of the test's own on 127.0.0.1: the urlRequest events a
 // game gets for each kind of navigation and for failures, the base folder
 // rule for files, cookies, the page's pixels on screen, the loading cover,
-// the wheel and the bounce past the page's edge, the idle view's redraw
-// rule, and the popup's callback rules and fades.
+// the wheel, a finger's taps and drags, and the bounce past the page's edge,
+// the idle view's redraw rule, and the popup's callback rules and fades.
 
 #include "HostFixture.h"
 
@@ -114,6 +114,14 @@ public:
                                    "div{height:100px}</style></head><body>"
                                    "<div style='background:#ff0000'></div><div style='height:2800px'></div>"
                                    "<div style='background:#00ff00'></div></body></html>");
+        // The same 3000 pixels with a link from 300 to 400 down the page; it
+        // reports where it is scrolled to as its fragment ("#y150").
+        fFolder.Write("scroll.html", "<html><head><style>html,body{margin:0;background:#0000ff}"
+                                     "div,a{display:block;height:100px}</style>"
+                                     "<script>onscroll=function(){location.hash='y'+Math.round(scrollY)}</script>"
+                                     "</head><body><div style='background:#ff0000'></div><div></div><div></div>"
+                                     "<a href='b.html'>&nbsp;</a><div style='height:2500px'></div>"
+                                     "<div style='background:#00ff00'></div></body></html>");
         const std::string portFile = fFolder.Path() + "/port";
         fLog = portFile + ".log";
         fPid = fork();
@@ -169,6 +177,12 @@ function record( e )
     else
         add( string.format( "%s %s", tostring( e.type ), url ) )
     end
+end
+-- Where the page last said it was scrolled to.
+function scrolled()
+    local y = 0
+    for _, t in ipairs( EVENTS ) do y = tonumber( t:match( "#y(%d+)$" ) ) or y end
+    return y
 end
 function count( text )
     local n = 0
@@ -276,6 +290,17 @@ protected:
             L, -1, &Kel::PlatformDisplayObject::GetWebViewObjectProxyVTable());
         lua_pop(L, 1);
         return dynamic_cast<Kel::IPhoneNativeWebView*>(object);
+    }
+
+    // Where the page last said it was scrolled to (scroll.html).
+    int Scrolled()
+    {
+        lua_State* L = fView->GetRuntime()->L();
+        EXPECT_EQ("", Lua("SCROLLED = scrolled()"));
+        lua_getglobal(L, "SCROLLED");
+        const int y = (int)lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return y;
     }
 
     std::string Joined()
@@ -594,6 +619,114 @@ TEST_F(NativeWebViewTest, TheWheelScrollsThePageWhichBouncesPastItsEdgesOnlyWith
     }
 }
 
+TEST_F(NativeWebViewTest, AFingerDraggedOnThePageScrollsItWithTheFingerAndATapClicks)
+{
+    ASSERT_FALSE(fServer.port.empty());
+    const uint32_t red = 0xff0000u, blue = 0x0000ffu;
+    ASSERT_EQ("", Lua("W = native.newWebView( 160, 240, 320, 480 )\n"
+                      "W:addEventListener( 'urlRequest', record )\n"
+                      "W:request( '" + fServer.Url("scroll.html") + "' )"));
+    ASSERT_TRUE(WaitFor("count( 'loaded /scroll.html' ) == 1")) << Joined();
+    ASSERT_TRUE(WaitForPixel(160, 50, red)) << std::hex << ScreenPixel(160, 50);
+
+    // A finger rests a second (as a mouse's button is often held before it
+    // moves), goes 150 points up, slowly, and is held there: the page has
+    // followed it.
+    Replay("0.0 down 1 160 400\n");
+    Settle(1.0);
+    Replay("0.0 move 1 160 350\n0.05 move 1 160 300\n0.1 move 1 160 250\n");
+    ASSERT_TRUE(WaitFor("scrolled() == 150")) << Joined();
+    EXPECT_TRUE(WaitForPixel(160, 50, blue)) << std::hex << ScreenPixel(160, 50);
+    // Lifted after a rest: the page stays where the finger left it.
+    Replay("0.3 up 1 160 250\n");
+    Settle(1.0);
+    EXPECT_EQ(150, Scrolled()) << Joined();
+
+    // The mouse's left button dragged 50 points down does the same.
+    Replay("0.0 mouse down left 160 100\n0.05 mouse move 160 125\n0.1 mouse move 160 150\n"
+           "0.4 mouse up left 160 150\n");
+    ASSERT_TRUE(WaitFor("scrolled() == 100")) << Joined();
+    Settle(0.5);
+    EXPECT_EQ(100, Scrolled()) << Joined();
+
+    // A tap on the link, now 200 to 300 down the view, follows it.
+    ASSERT_TRUE(WaitForPixel(160, 3, blue)) << std::hex << ScreenPixel(160, 3);
+    Replay("0.0 down 2 160 250\n0.05 up 2 160 250\n");
+    ASSERT_TRUE(WaitFor("count( 'loaded /b.html' ) == 1")) << Joined();
+    const Strings events = Events();
+    EXPECT_EQ(1, (int)std::count(events.begin(), events.end(), "link /b.html")) << Joined();
+}
+
+TEST_F(NativeWebViewTest, AQuickDragCarriesOnAndAFingerPullsThePagePastItsEdgeOnlyWithBounces)
+{
+    ASSERT_FALSE(fServer.port.empty());
+    const uint32_t red = 0xff0000u, blue = 0x0000ffu, white = 0xffffffu;
+    const struct
+    {
+        bool bounces;
+        // Where the page is once the finger, 100 points down at the top,
+        // goes back 160 points up: the pull takes the first 100 of them.
+        int scrolledBack;
+    } cases[] = { { true, 60 }, { false, 160 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bounces ? "bounces" : "no bounces");
+        ASSERT_EQ("", Lua(std::string("if W then W:removeSelf() end\n"
+                                      "EVENTS = {}\n"
+                                      "W = native.newWebView( 160, 240, 320, 480 )\n"
+                                      "W:addEventListener( 'urlRequest', record )\n"
+                                      "W.bounces = ") + (c.bounces ? "true" : "false") + "\n"
+                          "W:request( '" + fServer.Url("scroll.html") + "' )"));
+        ASSERT_TRUE(WaitFor("count( 'loaded /scroll.html' ) == 1")) << Joined();
+        ASSERT_TRUE(WaitForPixel(160, 3, red)) << std::hex << ScreenPixel(160, 3);
+
+        // 100 points down at the top: pulled, the view's white above the
+        // page (about 49 pixels of it), held while the finger is down; or
+        // nothing at all.
+        Replay("0.0 down 1 160 100\n0.05 move 1 160 150\n0.1 move 1 160 200\n");
+        bool pulled = false;
+        for (int i = 0; i < (c.bounces ? 300 : 100) && !pulled; ++i)
+        {
+            RunFor(0.01);
+            pulled = Near(ScreenPixel(160, 3), white) && Near(ScreenPixel(160, 40), white);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        ASSERT_EQ(c.bounces, pulled) << std::hex << ScreenPixel(160, 40);
+        if (pulled)
+        {
+            Settle(0.6);
+            EXPECT_TRUE(Near(ScreenPixel(160, 40), white)) << std::hex << ScreenPixel(160, 40);
+            EXPECT_TRUE(Near(ScreenPixel(160, 60), red)) << std::hex << ScreenPixel(160, 60);
+        }
+        EXPECT_EQ(0, Scrolled()) << Joined();
+
+        // Back up past where it started, then lifted after a rest: the page
+        // scrolls with what the pull did not take, the pull is gone.
+        Replay("0.0 move 1 160 120\n0.05 move 1 160 40\n0.3 up 1 160 40\n");
+        ASSERT_TRUE(WaitFor("scrolled() == " + std::to_string(c.scrolledBack))) << Joined();
+        const uint32_t top = c.scrolledBack < 100 ? red : blue;
+        ASSERT_TRUE(WaitForPixel(160, 3, top, 5.0)) << std::hex << ScreenPixel(160, 3);
+        Settle(0.6);
+        EXPECT_TRUE(Near(ScreenPixel(160, 3), top)) << std::hex << ScreenPixel(160, 3);
+        EXPECT_EQ(c.scrolledBack, Scrolled()) << Joined();
+
+        // 150 points up quickly and lifted at speed: the page goes on after
+        // the finger, further than it was dragged, and comes to rest.
+        Replay("0.0 down 1 160 400\n0.02 move 1 160 350\n0.04 move 1 160 300\n0.06 move 1 160 250\n"
+               "0.07 up 1 160 250\n");
+        const int dragged = c.scrolledBack + 150;
+        ASSERT_TRUE(WaitFor("scrolled() > " + std::to_string(dragged + 30))) << Joined();
+        int last = -1;
+        for (int i = 0; i < 100 && last != Scrolled(); ++i)
+        {
+            last = Scrolled();
+            Settle(0.5);
+        }
+        EXPECT_EQ(last, Scrolled());
+        EXPECT_GT(last, dragged + 30);
+    }
+}
+
 TEST_F(NativeWebViewTest, AnIdleViewCopiesAndUploadsNothing)
 {
     ASSERT_FALSE(fServer.port.empty());
@@ -664,9 +797,13 @@ TEST_F(NativeWebViewTest, ThePopupFadesInWithItsCoverAndOutWhenClosed)
     EXPECT_EQ(1u, fView->OverlayCount());
     ASSERT_TRUE(WaitForPixel(40, 40, 0x0000ffu));
 
-    // Its page bounces too.
+    // Its page bounces too, under the wheel and under a finger.
     ASSERT_TRUE(WaitForPixel(40, 3, 0x0000ffu));
     Replay("0.0 wheel 100 100 3\n");
     EXPECT_TRUE(WaitForPixel(40, 3, 0xffffffu));
+    EXPECT_TRUE(WaitForPixel(40, 3, 0x0000ffu));
+    Replay("0.0 down 1 100 100\n0.05 move 1 100 150\n0.1 move 1 100 200\n");
+    EXPECT_TRUE(WaitForPixel(40, 3, 0xffffffu));
+    Replay("0.0 up 1 100 200\n");
     EXPECT_TRUE(WaitForPixel(40, 3, 0x0000ffu));
 }

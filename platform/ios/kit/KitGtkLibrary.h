@@ -17,12 +17,14 @@
     X(gtk_file_chooser_get_filename) X(gtk_file_chooser_get_type) X(gtk_file_chooser_native_new)             \
     X(gtk_file_chooser_set_current_folder) X(gtk_file_filter_add_mime_type) X(gtk_file_filter_add_pixbuf_formats) \
     X(gtk_file_filter_new) X(gtk_file_filter_set_name) X(gtk_init_check) X(gtk_native_dialog_get_type)        \
-    X(gtk_native_dialog_hide) X(gtk_native_dialog_show) X(gtk_offscreen_window_new) X(gtk_widget_destroy)     \
-    X(gtk_widget_event) X(gtk_widget_get_type) X(gtk_widget_get_window) X(gtk_widget_set_size_request)         \
-    X(gtk_widget_show_all) X(gtk_window_get_type) X(gtk_window_resize) X(gtk_window_set_default_size)
+    X(gtk_native_dialog_hide) X(gtk_native_dialog_show) X(gtk_offscreen_window_new) X(gtk_settings_get_default) \
+    X(gtk_widget_destroy) X(gtk_widget_event) X(gtk_widget_get_type) X(gtk_widget_get_window)                 \
+    X(gtk_widget_set_size_request) X(gtk_widget_show_all) X(gtk_window_get_type) X(gtk_window_resize)         \
+    X(gtk_window_set_default_size)
 #define KEL_GDK_CALLS(X)                                                                                   \
     X(gdk_display_flush) X(gdk_display_get_default) X(gdk_display_get_default_seat) X(gdk_event_free)         \
-    X(gdk_event_new) X(gdk_event_set_device) X(gdk_seat_get_pointer) X(gdk_window_get_type)
+    X(gdk_event_new) X(gdk_event_set_device) X(gdk_event_set_source_device) X(gdk_seat_get_pointer)           \
+    X(gdk_window_get_type)
 #define KEL_WEBKIT_CALLS(X)                                                                                \
     X(webkit_cookie_manager_set_persistent_storage) X(webkit_navigation_action_get_navigation_type)           \
     X(webkit_navigation_action_get_request) X(webkit_navigation_policy_decision_get_navigation_action)        \

@@ -49,6 +49,10 @@ const float kRubberBand = 0.55f;
 const double kOverscrollHold = 0.15;
 const double kOverscrollSettle = 0.4;
 
+// How long, in milliseconds, a finger is to be held for a long press: far
+// longer than any touch.
+const int kNoLongPress = 24 * 60 * 60 * 1000;
+
 // Answers whether nothing under the point can scroll further that way:
 // no scrolling box around the element there, and not the document.
 const char kAtEdgeScript[] = R"((function(x, y, down) {
@@ -150,7 +154,13 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
     fPageShown(true),
     fBounces(true),
     fOverscroll(0.f),
-    fLastWheel(0.0),
+    fPullHeldUntil(0.0),
+    fTouchscreen(nullptr),
+    fTouchSequence(0),
+    fTouching(false),
+    fTouchX(0.f),
+    fTouchY(0.f),
+    fTouchShift(0.f),
     fDrawn{ 0, -1, 0, true },
     fAlive(std::make_shared<KitWebView*>(this)),
     fRefreshSource(0)
@@ -173,6 +183,10 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
     g_object_unref(manager);
     fContext = context;
 
+    // A finger held still before it moves still scrolls the page, and one
+    // held and lifted still taps, as the mouse's button standing for a
+    // finger is often held a while: a long press has nothing to show here.
+    g_object_set(gtk_settings_get_default(), "gtk-long-press-time", kNoLongPress, nullptr);
     GtkWidget* view = webkit_web_view_new_with_context(context);
     // The page is painted in software into the off-screen window, whose
     // picture is what the view shows; the game's GL context stays the only
@@ -263,6 +277,12 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
                          return TRUE;
                      }),
                      this);
+    // A finger held still on a page asks for its context menu, which has
+    // no place on the game's screen (a menu would open on the desktop).
+    g_signal_connect(view, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer) -> gboolean { return TRUE; }),
+                     this);
     g_signal_connect(window, "damage-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                          KitWebView* me = static_cast<KitWebView*>(self);
                          me->KeepRefreshing();
@@ -288,6 +308,10 @@ KitWebView::~KitWebView()
     webkit_web_view_stop_loading(View(fWebView));
     gtk_widget_destroy(GTK_WIDGET(fWindow));
     g_object_unref(fContext);
+    if (fTouchscreen)
+    {
+        g_object_unref(fTouchscreen);
+    }
     KitGLibPump::Release();
 }
 
@@ -555,12 +579,11 @@ float KitWebView::OverscrollAt(double now) const
         return 0.f;
     }
     const float pulled = RubberBand(fOverscroll, (float)fHeight);
-    const double released = fLastWheel + kOverscrollHold;
-    if (now <= released)
+    if (fTouching || now <= fPullHeldUntil)
     {
         return pulled;
     }
-    return pulled * (1.f - EaseOutCubic((float)((now - released) / kOverscrollSettle)));
+    return pulled * (1.f - EaseOutCubic((float)((now - fPullHeldUntil) / kOverscrollSettle)));
 }
 
 KitWebView::Shown KitWebView::ShownAt(double now) const
@@ -613,13 +636,18 @@ void KitWebView::SendWheel(float x, float y, float notches)
         return;
     }
     // Whether the page can take the notches is the page's to say.
+    AskAtEdge(x, y, notches < 0.f, [this, x, y, notches](bool atEdge) { ApplyWheel(x, y, notches, atEdge); });
+}
+
+void KitWebView::AskAtEdge(float x, float y, bool down, std::function<void(bool atEdge)> then)
+{
     struct Ask
     {
         std::shared_ptr<KitWebView*> alive;
-        float x, y, notches;
+        std::function<void(bool)> then;
     };
     char script[sizeof(kAtEdgeScript) + 64];
-    std::snprintf(script, sizeof(script), kAtEdgeScript, (double)x, (double)y, notches < 0.f ? "true" : "false");
+    std::snprintf(script, sizeof(script), kAtEdgeScript, (double)x, (double)y, down ? "true" : "false");
     webkit_web_view_evaluate_javascript(
         View(fWebView), script, -1, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
@@ -636,13 +664,13 @@ void KitWebView::SendWheel(float x, float y, float notches)
             {
                 g_error_free(error);
             }
-            if (KitWebView* me = *ask->alive)
+            if (*ask->alive)
             {
-                me->ApplyWheel(ask->x, ask->y, ask->notches, atEdge);
+                ask->then(atEdge);
             }
             delete ask;
         },
-        new Ask{ fAlive, x, y, notches });
+        new Ask{ fAlive, std::move(then) });
 }
 
 void KitWebView::ApplyWheel(float x, float y, float notches, bool atEdge)
@@ -664,7 +692,7 @@ void KitWebView::ApplyWheel(float x, float y, float notches, bool atEdge)
         return;
     }
     fOverscroll = pull;
-    fLastWheel = now;
+    fPullHeldUntil = now + kOverscrollHold;
 }
 
 void KitWebView::SendScroll(float x, float y, float notches)
@@ -768,7 +796,89 @@ void KitWebView::RequestSnapshot()
 
 void KitWebView::SendTouch(int phase, float x, float y)
 {
+    if (!std::isfinite(x) || !std::isfinite(y))
+    {
+        return;
+    }
     KeepRefreshing();
+    if (KitTouch::kBegan == phase)
+    {
+        if (fTouching)
+        {
+            // A finger that never lifted goes first: the page follows one.
+            PostTouch(GDK_TOUCH_CANCEL, fTouchX, fTouchY - fTouchShift);
+        }
+        fTouching = true;
+        if (0 == ++fTouchSequence)
+        {
+            ++fTouchSequence; // no touch is sequence 0 (null)
+        }
+        fTouchX = x;
+        fTouchY = y;
+        fTouchShift = 0.f;
+        // A finger on a pull still settling holds it where it is.
+        fOverscroll = fBounces ? RubberBandInverse(OverscrollAt(KitClock::Now()), (float)fHeight) : 0.f;
+        PostTouch(GDK_TOUCH_BEGIN, x, y);
+        return;
+    }
+    if (!fTouching)
+    {
+        return;
+    }
+    const float dy = y - fTouchY;
+    fTouchX = x;
+    fTouchY = y;
+    const bool lifted = KitTouch::kEnded == phase || KitTouch::kCancelled == phase;
+    if (fBounces && 0.f != dy && 0.f != fOverscroll)
+    {
+        // Pulled: the finger moves the pull, and the page only with what
+        // is left once the pull is undone.
+        fTouchShift += PullByDrag(dy);
+    }
+    else if (fBounces && 0.f != dy && !lifted)
+    {
+        // Whether the page could follow is the page's to say (about what is
+        // under the finger); the move goes to it meanwhile (at its edge it
+        // does nothing with it).
+        const unsigned sequence = fTouchSequence;
+        AskAtEdge(x, y, dy < 0.f, [this, sequence, dy](bool atEdge) { DragAtEdge(sequence, dy, atEdge); });
+    }
+    if (lifted)
+    {
+        fTouching = false;
+        // The pull settles back from now.
+        fPullHeldUntil = KitClock::Now();
+        PostTouch(KitTouch::kEnded == phase ? GDK_TOUCH_END : GDK_TOUCH_CANCEL, x, y - fTouchShift);
+        return;
+    }
+    PostTouch(GDK_TOUCH_UPDATE, x, y - fTouchShift);
+}
+
+float KitWebView::PullByDrag(float dy)
+{
+    const float pull = fOverscroll + dy;
+    if (0.f != fOverscroll && (pull < 0.f) != (fOverscroll < 0.f))
+    {
+        // Back past where it was pulled from: the rest scrolls the page.
+        fOverscroll = 0.f;
+        return dy - pull;
+    }
+    fOverscroll = pull;
+    return dy;
+}
+
+void KitWebView::DragAtEdge(unsigned sequence, float dy, bool atEdge)
+{
+    // The move reached the page already, which could not follow it: the
+    // pull takes it (the page's idea of the finger stays as it was).
+    if (atEdge && fTouching && fBounces && sequence == fTouchSequence)
+    {
+        PullByDrag(dy);
+    }
+}
+
+void KitWebView::PostTouch(int type, float x, float y)
+{
     GtkWidget* widget = GTK_WIDGET(fWebView);
     GdkWindow* window = gtk_widget_get_window(widget);
     GdkDisplay* display = gdk_display_get_default();
@@ -777,45 +887,37 @@ void KitWebView::SendTouch(int phase, float x, float y)
         return;
     }
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    fPressTime += 20;
-    GdkEventType type = GDK_MOTION_NOTIFY;
-    if (KitTouch::kBegan == phase)
+    if (!fTouchscreen)
     {
-        type = GDK_BUTTON_PRESS;
+        // WebKit scrolls and taps by gestures only for touches that come
+        // from a touch screen; a device of the display's own kind stands for
+        // one (the display need not have any).
+        GObject* manager = nullptr;
+        g_object_get(pointer, "device-manager", &manager, nullptr);
+        fTouchscreen = g_object_new(G_OBJECT_TYPE(pointer), "display", display, "device-manager", manager, "name",
+                                    "Touch screen", "type", GDK_DEVICE_TYPE_SLAVE, "input-source",
+                                    GDK_SOURCE_TOUCHSCREEN, "input-mode", GDK_MODE_SCREEN, "has-cursor", FALSE,
+                                    nullptr);
+        if (manager)
+        {
+            g_object_unref(manager);
+        }
     }
-    else if (KitTouch::kEnded == phase || KitTouch::kCancelled == phase)
-    {
-        type = GDK_BUTTON_RELEASE;
-    }
-    if (GDK_BUTTON_PRESS == type)
-    {
-        // The pointer comes to the place first, as a mouse would.
-        SendTouch(KitTouch::kMoved, x, y);
-    }
-    GdkEvent* event = gdk_event_new(type);
-    if (GDK_MOTION_NOTIFY == type)
-    {
-        event->motion.window = GDK_WINDOW(g_object_ref(window));
-        event->motion.send_event = TRUE;
-        event->motion.time = (guint32)fPressTime;
-        event->motion.x = x;
-        event->motion.y = y;
-        event->motion.x_root = x;
-        event->motion.y_root = y;
-    }
-    else
-    {
-        event->button.window = GDK_WINDOW(g_object_ref(window));
-        event->button.send_event = TRUE;
-        event->button.time = (guint32)fPressTime;
-        event->button.x = x;
-        event->button.y = y;
-        event->button.x_root = x;
-        event->button.y_root = y;
-        event->button.button = 1;
-        event->button.state = GDK_BUTTON_RELEASE == type ? GDK_BUTTON1_MASK : 0;
-    }
+    GdkEvent* event = gdk_event_new((GdkEventType)type);
+    event->touch.window = GDK_WINDOW(g_object_ref(window));
+    event->touch.send_event = TRUE;
+    // Milliseconds of the kit's clock: a quick drag's speed, and so how far
+    // the page carries on after it, is the finger's own.
+    event->touch.time = (guint32)(KitClock::Now() * 1000.0);
+    event->touch.x = x;
+    event->touch.y = y;
+    event->touch.x_root = x;
+    event->touch.y_root = y;
+    event->touch.sequence = reinterpret_cast<GdkEventSequence*>((uintptr_t)fTouchSequence);
+    event->touch.emulating_pointer = TRUE;
+    event->touch.state = GDK_TOUCH_BEGIN == type ? 0 : GDK_BUTTON1_MASK;
     gdk_event_set_device(event, pointer);
+    gdk_event_set_source_device(event, static_cast<GdkDevice*>(fTouchscreen));
     gtk_widget_event(widget, event);
     gdk_event_free(event);
 }

@@ -1,7 +1,9 @@
 // Kel::KitWebView: a browser page drawn off screen, the counterpart of a
 // system web view. The page lives in an off-screen GTK window of the view's
 // size; its picture is copied out on request and marked changed when the
-// window is damaged; touches are sent to it as pointer events.
+// window is damaged; touches are sent to it as a touch screen's, so that
+// WebKit itself scrolls the page under a dragged finger (on a little after
+// a quick one) and clicks where it is tapped.
 //
 // GTK starts with the first web view (never at launch) and only when a
 // display (X11 or Wayland) is there; while a web view lives, it holds the
@@ -11,9 +13,10 @@
 // The picture the view shows is the page's with two things of the player's
 // own over it: a loading cover (a grey veil with a spinning indicator that
 // fades in and out on the kit's clock) and, when bounces are on, an elastic
-// overscroll: the wheel turned past the page's edge pulls the picture away
-// from that edge, and it settles back once the wheel rests. While neither
-// moves and the page does not change, nothing is copied again.
+// overscroll: the wheel turned or a finger dragged past the page's edge
+// pulls the picture away from that edge, and it settles back once the wheel
+// rests or the finger lifts. While neither moves and the page does not
+// change, nothing is copied again.
 //
 // Navigation reports go through the handlers. A failure to load is
 // reported whether or not a page had started to arrive (a refused
@@ -89,7 +92,10 @@ public:
     // Copies the page into rows of RGBA pixels; false when nothing was
     // drawn yet.
     bool CopyPicture(uint8_t* rgba, int width, int height, int stride) const;
-    // A touch (KitTouch's phases) at x, y pixels of the page.
+    // A touch (KitTouch's phases) at x, y pixels of the page: one finger
+    // at a time, as on a phone's web view (a tap clicks, a drag scrolls
+    // what is under the finger). With bounces on, a drag the page cannot
+    // follow (nothing under the finger can move that way) pulls instead.
     void SendTouch(int phase, float x, float y);
     // The mouse wheel at x, y pixels of the page, notches away from the
     // user positive (towards the top of the page). With bounces on, notches
@@ -158,6 +164,17 @@ private:
     // (positive: down, away from the top edge).
     float OverscrollAt(double now) const;
     void SendScroll(float x, float y, float notches);
+    // Asks the page whether nothing under x, y pixels can scroll further
+    // down (or up); the answer comes to then, unless the view has gone.
+    void AskAtEdge(float x, float y, bool down, std::function<void(bool atEdge)> then);
+    // Hands a touch (a GdkEventType) to the page at x, y pixels.
+    void PostTouch(int type, float x, float y);
+    // A finger's move of dy pixels down the page that the page is not to
+    // scroll: it goes into the pull (or undoes it). Answers how much of it
+    // the pull took; the rest is left for the page.
+    float PullByDrag(float dy);
+    // The page's answer whether it was at its edge for a move of the finger.
+    void DragAtEdge(unsigned sequence, float dy, bool atEdge);
     void DrawCover(void* cairo, float alpha, int step) const;
 
     void* fWebView;  // WebKitWebView
@@ -182,11 +199,21 @@ private:
     double fCoverDuration;
     bool fIndicatorAnimating;
     bool fPageShown;
-    // Overscroll: how far the wheel went past the edge (pixels of the
-    // page, before the rubber band's give) as of its last notch.
+    // Overscroll: how far the wheel or the finger went past the edge
+    // (pixels of the page, before the rubber band's give); it holds while
+    // a finger is down and until fPullHeldUntil, then settles back.
     bool fBounces;
     float fOverscroll;
-    double fLastWheel;
+    double fPullHeldUntil;
+    // The finger on the page: its touch sequence (one more for each), where
+    // it was last, and how far down it has moved into the pull, which the
+    // page is not told of (the page sees the finger that much higher).
+    void* fTouchscreen; // GdkDevice the touches come from
+    unsigned fTouchSequence;
+    bool fTouching;
+    float fTouchX;
+    float fTouchY;
+    float fTouchShift;
     mutable Shown fDrawn;
     // Where answers from the page look for the view (null once it is gone).
     std::shared_ptr<KitWebView*> fAlive;
