@@ -5,6 +5,7 @@
 #include "platform/ios/IPhonePlatformBase.h"
 #include "platform/ios/kit/KitFont.h"
 #include "platform/ios/kit/KitOverlay.h"
+#include "platform/ios/kit/KitPress.h"
 #include "platform/ios/kit/KitTouch.h"
 
 #include "Display/Library/LuaLibDisplay.h"
@@ -255,12 +256,23 @@ void IPhoneNativeTextObject::TouchOnView(int phase, float x, float y)
             if (fSelecting)
             {
                 const int taps = GetView() ? GetView()->TouchTapCount() : 1;
+                const bool shift = GetView() && 0 != (GetView()->TouchModifierFlags() & KitPress::kShift);
                 if (located && taps >= 2)
                 {
                     fEditor.UnitAtPoint(px, py, width, height, scale,
                                         taps >= 3 ? KitTextEditor::kUnitLine : KitTextEditor::kUnitWord, fLandedStart,
                                         fLandedEnd);
                     fEditor.Select(fLandedStart, fLandedEnd);
+                    ContentChanged();
+                }
+                else if (located && shift)
+                {
+                    // The selection reaches from its fixed end to the
+                    // point, and a drag on moves its far end.
+                    size_t anchor, active;
+                    fEditor.GetSelectionEnds(anchor, active);
+                    fLandedStart = fLandedEnd = anchor;
+                    fEditor.Select(anchor, fEditor.OffsetAtPoint(px, py, width, height, scale));
                     ContentChanged();
                 }
                 else if (located)

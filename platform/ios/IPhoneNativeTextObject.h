@@ -5,11 +5,13 @@
 // setReturnKey, setSelection, getSelection), and what the host view asks
 // while the text is edited. A touch that begins on the view gives it the
 // keyboard with the caret at the character boundary nearest to it, and
-// dragging selects from there; a double tap selects the word there and a
-// triple tap the line (a field's whole text), dragging on from them
-// selects more; a field's clear button is tapped instead when the touch
-// begins and ends on it. The mouse wheel scrolls a text box. The text
-// scrolls to keep the caret in sight as it changes (see KitTextEditor).
+// dragging selects from there (with Shift held, the selection reaches
+// from its fixed end to that boundary, and on with the drag); a double
+// tap selects the word there and a triple tap the line (a field's whole
+// text), dragging on from them selects more; a field's clear button is
+// tapped instead when the touch begins and ends on it. The mouse wheel
+// scrolls a text box. The text scrolls to keep the caret in sight as it
+// changes (see KitTextEditor).
 //
 // Font sizes that Lua reads and writes are in content units when the
 // font-size-scaled flag is set (content size = point size x the view's

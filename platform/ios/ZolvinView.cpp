@@ -614,22 +614,26 @@ void ZolvinView::TextPress(const KitPress& press)
     enum : uint32_t
     {
         kA = 4, kC = 6, kV = 25, kX = 27, kY = 28, kZ = 29, kReturn = 40, kEscape = 41, kBackspace = 42, kHome = 74,
-        kDeleteForward = 76, kEnd = 77, kRight = 79, kLeft = 80, kDown = 81, kUp = 82, kKeypadEnter = 88,
+        kPageUp = 75, kDeleteForward = 76, kEnd = 77, kPageDown = 78, kRight = 79, kLeft = 80, kDown = 81, kUp = 82,
+        kKeypadEnter = 88,
     };
     const bool command = 0 != (press.modifierFlags & (KitPress::kControl | KitPress::kCommand));
     // Shift itself, not caps lock, extends the selection.
     const bool shift = 0 != (press.modifierFlags & KitPress::kShift);
     size_t start, end;
     editor.GetSelection(start, end);
-    // The movement keys; with Ctrl, Home and End go to the text's ends.
+    // The movement keys; with Ctrl, Left and Right go by words, Home and
+    // End to the text's ends.
     KitTextEditor::Movement movement;
     bool moves = true;
     switch (press.keyCode)
     {
-        case kLeft: movement = KitTextEditor::kMoveLeft; moves = !command; break;
-        case kRight: movement = KitTextEditor::kMoveRight; moves = !command; break;
+        case kLeft: movement = command ? KitTextEditor::kMoveWordLeft : KitTextEditor::kMoveLeft; break;
+        case kRight: movement = command ? KitTextEditor::kMoveWordRight : KitTextEditor::kMoveRight; break;
         case kUp: movement = KitTextEditor::kMoveUp; moves = !command; break;
         case kDown: movement = KitTextEditor::kMoveDown; moves = !command; break;
+        case kPageUp: movement = KitTextEditor::kMovePageUp; moves = !command; break;
+        case kPageDown: movement = KitTextEditor::kMovePageDown; moves = !command; break;
         case kHome: movement = command ? KitTextEditor::kMoveTextStart : KitTextEditor::kMoveLineStart; break;
         case kEnd: movement = command ? KitTextEditor::kMoveTextEnd : KitTextEditor::kMoveLineEnd; break;
         default: moves = false; movement = KitTextEditor::kMoveLeft; break;
@@ -638,6 +642,26 @@ void ZolvinView::TextPress(const KitPress& press)
     {
         text->MoveSelection(movement, shift);
         PlaceTextInput();
+        return;
+    }
+    if (kBackspace == press.keyCode || kDeleteForward == press.keyCode)
+    {
+        // The selection, or what is before or after the caret: a
+        // character, with Ctrl a word.
+        const bool back = kBackspace == press.keyCode;
+        if (back)
+        {
+            editor.RangeBeforeCaret(start, end, command);
+        }
+        else
+        {
+            editor.RangeAfterCaret(start, end, command);
+        }
+        if (start < end)
+        {
+            ProposeTextChange(start, end, "",
+                              back ? KitTextEditor::kEditDeleteBackward : KitTextEditor::kEditDeleteForward);
+        }
         return;
     }
     if (command)
@@ -690,23 +714,6 @@ void ZolvinView::TextPress(const KitPress& press)
     }
     switch (press.keyCode)
     {
-        case kBackspace:
-        case kDeleteForward:
-            if (kBackspace == press.keyCode)
-            {
-                editor.RangeBeforeCaret(start, end);
-            }
-            else
-            {
-                editor.RangeAfterCaret(start, end);
-            }
-            if (start < end)
-            {
-                ProposeTextChange(start, end, "",
-                                  kBackspace == press.keyCode ? KitTextEditor::kEditDeleteBackward
-                                                              : KitTextEditor::kEditDeleteForward);
-            }
-            return;
         case kReturn:
         case kKeypadEnter:
             if (editor.IsMultiline())
@@ -1228,7 +1235,7 @@ bool ZolvinView::InputTakenByNativeView(const TouchSet& touches, int phase)
             return true;
         }
     }
-    view->HandleTouch(phase, touch.x, touch.y, (uintptr_t)&touch, touch.tapCount);
+    view->HandleTouch(phase, touch.x, touch.y, (uintptr_t)&touch, touch.tapCount, touch.modifierFlags);
     return true;
 }
 

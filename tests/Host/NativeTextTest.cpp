@@ -316,7 +316,9 @@ namespace {
 // Event-script lines for keys written as "x", "shift+left" or
 // "ctrl+shift+z": each key down and up, a tenth of a second apart (more
 // than the 0.05 s an editing event waits, so that each event's text is its
-// own edit's).
+// own edit's). "click@X,Y" is a click of the left mouse button there and
+// "drag@X,Y>X2,Y2" a press there dragged to the second point, with the
+// modifiers held as keys have them ("shift+click@270,100").
 std::string KeyLines(const std::string& keys)
 {
     std::istringstream in(keys);
@@ -330,9 +332,25 @@ std::string KeyLines(const std::string& keys)
             modifiers += " " + token.substr(0, plus);
             token = token.substr(plus + 1);
         }
-        char line[160];
-        std::snprintf(line, sizeof(line), "%.2f key down %s%s\n%.2f key up %s%s\n", t, token.c_str(),
-                      modifiers.c_str(), t + 0.01, token.c_str(), modifiers.c_str());
+        char line[240];
+        int x = 0, y = 0, x2 = 0, y2 = 0;
+        if (4 == std::sscanf(token.c_str(), "drag@%d,%d>%d,%d", &x, &y, &x2, &y2))
+        {
+            std::snprintf(line, sizeof(line),
+                          "%.2f mouse down left %d %d%s\n%.2f mouse move %d %d%s\n%.2f mouse up left %d %d%s\n", t, x,
+                          y, modifiers.c_str(), t + 0.02, x2, y2, modifiers.c_str(), t + 0.04, x2, y2,
+                          modifiers.c_str());
+        }
+        else if (2 == std::sscanf(token.c_str(), "click@%d,%d", &x, &y))
+        {
+            std::snprintf(line, sizeof(line), "%.2f mouse down left %d %d%s\n%.2f mouse up left %d %d%s\n", t, x, y,
+                          modifiers.c_str(), t + 0.01, x, y, modifiers.c_str());
+        }
+        else
+        {
+            std::snprintf(line, sizeof(line), "%.2f key down %s%s\n%.2f key up %s%s\n", t, token.c_str(),
+                          modifiers.c_str(), t + 0.01, token.c_str(), modifiers.c_str());
+        }
         out += line;
     }
     return out;
@@ -367,6 +385,7 @@ TEST_F(NativeTextTest, EditingKeysGiveTheTextTheSelectionAndTheEvents)
         const char* expected;
         int expectedStart, expectedEnd;
         Strings events;
+        const char* lua = ""; // run before the view takes the keyboard
     } kCases[] = {
         { "Delete takes the character after the caret", false, "hello", 0, 0, "deleteForward", "ello", 0, 0,
           { "editing 1 1 [] [hello] [ello]" } },
@@ -429,6 +448,97 @@ TEST_F(NativeTextTest, EditingKeysGiveTheTextTheSelectionAndTheEvents)
         { "Return is typing in a box and undoes with it", true, "", 0, 0, "a enter b ctrl+z", "", 0, 0,
           { "editing 1 0 [a] [] [a]", "editing 2 0 [\n] [a] [a\n]", "editing 3 0 [b] [a\n] [a\nb]",
             "editing 1 3 [] [a\nb] []" } },
+
+        // Word by word: Ctrl+Left to the start of the word before the
+        // caret, Ctrl+Right to the end of the word after it, over spaces,
+        // punctuation and line breaks.
+        { "Ctrl+Left goes to the start of each word before the caret", false, "one two, three", 14, 14,
+          "ctrl+left ctrl+left x", "one xtwo, three", 5, 5, { "editing 5 0 [x] [one two, three] [one xtwo, three]" } },
+        { "Ctrl+Right goes to the end of each word after the caret", false, "one two, three", 0, 0,
+          "ctrl+right ctrl+right x", "one twox, three", 8, 8,
+          { "editing 8 0 [x] [one two, three] [one twox, three]" } },
+        { "Ctrl+Left and Ctrl+Right stop at the text's ends", false, "  one  ", 3, 3,
+          "ctrl+left ctrl+left x ctrl+right ctrl+right y", "x  one  y", 9, 9,
+          { "editing 1 0 [x] [  one  ] [x  one  ]", "editing 9 0 [y] [x  one  ] [x  one  y]" } },
+        { "Ctrl+Shift+Left selects word by word", false, "one two three", 13, 13, "ctrl+shift+left ctrl+shift+left",
+          "one two three", 4, 13, {} },
+        { "Ctrl+Shift+Left takes back what Ctrl+Shift+Right selected", false, "one two three", 0, 0,
+          "ctrl+shift+right ctrl+shift+right ctrl+shift+left", "one two three", 0, 4, {} },
+        { "Ctrl+Left leaves a selection from its start", false, "one two three", 5, 10, "ctrl+left", "one two three",
+          4, 4, {} },
+        { "Ctrl+Right leaves a selection from its end", false, "one two three", 1, 5, "ctrl+right", "one two three",
+          7, 7, {} },
+        { "Ctrl+Left and Ctrl+Right cross a box's line breaks", true, "abc\ndef", 4, 4, "ctrl+left x ctrl+right y",
+          "xabcy\ndef", 5, 5,
+          { "editing 1 0 [x] [abc\ndef] [xabc\ndef]", "editing 5 0 [y] [xabc\ndef] [xabcy\ndef]" } },
+        { "a secure field shows no words: Ctrl+Left goes to its start", false, "two words", 5, 5, "ctrl+left x",
+          "xtwo words", 1, 1, { "editing 1 0 [x] [two words] [xtwo words]" }, "V.isSecure = true" },
+        { "a secure field's Ctrl+Shift+Right selects to its end", false, "two words", 2, 2, "ctrl+shift+right",
+          "two words", 2, 9, {}, "V.isSecure = true" },
+        { "Ctrl+Backspace deletes the word before the caret", false, "one two three", 7, 7, "ctrl+deleteBack",
+          "one  three", 4, 4, { "editing 5 3 [] [one two three] [one  three]" } },
+        { "Ctrl+Backspace after spaces deletes them with the word", false, "one two  ", 9, 9, "ctrl+deleteBack",
+          "one ", 4, 4, { "editing 5 5 [] [one two  ] [one ]" } },
+        { "Ctrl+Delete deletes to the end of the next word", false, "one two three", 3, 3, "ctrl+deleteForward",
+          "one three", 3, 3, { "editing 4 4 [] [one two three] [one three]" } },
+        { "Ctrl+Backspace deletes a selection as it is", false, "one two three", 1, 2, "ctrl+deleteBack",
+          "oe two three", 1, 1, { "editing 2 1 [] [one two three] [oe two three]" } },
+        { "Ctrl+Backspace at the start and Ctrl+Delete at the end delete nothing", false, "one", 0, 0,
+          "ctrl+deleteBack ctrl+end ctrl+deleteForward", "one", 3, 3, {} },
+        { "a run of Ctrl+Backspace comes back at once", false, "one two three", 13, 13,
+          "ctrl+deleteBack ctrl+deleteBack ctrl+z", "one two three", 13, 13,
+          { "editing 9 5 [] [one two three] [one two ]", "editing 5 4 [] [one two ] [one ]",
+            "editing 5 0 [two three] [one ] [one two three]" } },
+        { "a secure field's Ctrl+Backspace deletes to its start", false, "two words", 5, 5, "ctrl+deleteBack",
+          "ords", 0, 0, { "editing 1 5 [] [two words] [ords]" }, "V.isSecure = true" },
+        { "a secure field's Ctrl+Delete deletes to its end", false, "two words", 5, 5, "ctrl+deleteForward",
+          "two w", 5, 5, { "editing 6 4 [] [two words] [two w]" }, "V.isSecure = true" },
+        { "a read-only box refuses word deletes but moves by words", true, "one two", 3, 3,
+          "ctrl+deleteBack ctrl+deleteForward ctrl+right", "one two", 7, 7, {}, "V.isEditable = false" },
+
+        // Page Up and Page Down: the box (100 pixels high, lines of about
+        // 20) shows five lines; a page moves the caret five lines and the
+        // text as far, so that a click on the top line then lands on the
+        // line the caret went to.
+        { "Page Down goes the box's height down", true, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 0, 0,
+          "pageDown", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 10, 10, {} },
+        { "Page Down scrolls the text as far as the caret went", true, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12",
+          0, 0, "pageDown click@41,262", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 10, 10, {} },
+        { "Page Down keeps the column", true, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 1, 1,
+          "pageDown pageDown", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 22, 22, {} },
+        { "Page Down on the last page goes to the end", true, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 1, 1,
+          "pageDown pageDown pageDown", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 26, 26, {} },
+        { "Page Up comes back a page, and at the first page goes to the start", true,
+          "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 21, 21, "pageUp x pageUp pageUp y",
+          "y1\n2\n3\n4\n5\nx6\n7\n8\n9\n10\n11\n12", 1, 1,
+          { "editing 11 0 [x] [1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12] [1\n2\n3\n4\n5\nx6\n7\n8\n9\n10\n11\n12]",
+            "editing 1 0 [y] [1\n2\n3\n4\n5\nx6\n7\n8\n9\n10\n11\n12] [y1\n2\n3\n4\n5\nx6\n7\n8\n9\n10\n11\n12]" } },
+        { "Shift+Page Down selects a page", true, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 0, 0,
+          "shift+pageDown", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 0, 10, {} },
+        { "Page Up and Page Down go to a field's ends", false, "hello", 2, 2, "pageUp x pageDown y", "xhelloy", 7, 7,
+          { "editing 1 0 [x] [hello] [xhello]", "editing 7 0 [y] [xhello] [xhelloy]" } },
+        { "Shift+Page Up selects to a field's start", false, "hello", 2, 2, "shift+pageUp", "hello", 0, 2, {} },
+
+        // Shift with a click (the field spans x 40..280 at y 100, its text
+        // starting at 44; the box's second line lies about y 274..294):
+        // the selection reaches from its fixed end to the clicked
+        // character, and a Shift-drag moves its far end on.
+        { "Shift+click selects from the caret to the click", false, "hello world", 3, 3, "shift+click@270,100",
+          "hello world", 3, 11, {} },
+        { "Shift+click keeps the selection's fixed end", false, "hello world", 2, 5,
+          "shift+click@270,100 shift+click@41,100", "hello world", 0, 2, {} },
+        { "Shift+click extends a selection made leftwards from its fixed end", false, "hello world", 8, 8,
+          "shift+left shift+left shift+click@41,100", "hello world", 0, 8, {} },
+        { "typing replaces what Shift+click selected", false, "hello world", 5, 5, "shift+click@270,100 x", "hellox",
+          6, 6, { "editing 6 6 [x] [hello world] [hellox]" } },
+        { "a Shift-drag selects from the caret, not from the press", false, "hello world", 5, 5,
+          "shift+drag@41,100>270,100", "hello world", 5, 11, {} },
+        { "a click without Shift puts the caret down again", false, "hello world", 3, 3,
+          "shift+click@270,100 click@41,100", "hello world", 0, 0, {} },
+        { "Shift+click on a box's line", true, "abc\ndef\nghi", 1, 1, "shift+click@270,284", "abc\ndef\nghi", 1, 7,
+          {} },
+        { "Shift+click in a secure field", false, "two words", 2, 2, "shift+click@270,100", "two words", 2, 9, {},
+          "V.isSecure = true" },
     };
     for (const auto& c : kCases)
     {
@@ -438,13 +548,14 @@ TEST_F(NativeTextTest, EditingKeysGiveTheTextTheSelectionAndTheEvents)
 V = %s
 V.text = "%s"
 V.isEditable = true
+%s
 V:addEventListener( "userInput", record )
 native.setKeyboardFocus( V )
 V:setSelection( %d, %d )
 EVENTS = {}
 )",
                       c.box ? "native.newTextBox( 160, 300, 240, 100 )" : "native.newTextField( 160, 100, 240, 40 )",
-                      std::regex_replace(c.text, std::regex("\n"), "\\n").c_str(), c.start, c.end);
+                      std::regex_replace(c.text, std::regex("\n"), "\\n").c_str(), c.lua, c.start, c.end);
         ASSERT_EQ("", Lua(setup));
         Replay(KeyLines(c.keys));
         RunFor(0.1 * KeyCount(c.keys) + 0.1);
@@ -458,6 +569,12 @@ assert( a == %d and b == %d, "selection: " .. a .. " " .. b )
         EXPECT_EQ("", Lua(setup));
         EXPECT_EQ(c.events, Events());
         ASSERT_EQ("", Lua("native.setKeyboardFocus( nil ); V:removeSelf(); V = nil"));
+        if (std::strchr(c.keys, '@'))
+        {
+            // The next case's first click is a click of its own, not the
+            // second of a double click.
+            RunFor(Kel::KitInput::kMultiTapInterval + 0.05);
+        }
     }
 }
 

@@ -59,7 +59,7 @@ const KitTouch* KitInput::FindTouch(int64_t source) const
     return it == fTouches.end() ? nullptr : it->second.get();
 }
 
-void KitInput::PointerDown(int64_t source, float x, float y, float force, KitTouch::Type type)
+void KitInput::PointerDown(int64_t source, float x, float y, float force, KitTouch::Type type, uint32_t modifiers)
 {
     if (Find(source) || !fResponder)
     {
@@ -85,6 +85,7 @@ void KitInput::PointerDown(int64_t source, float x, float y, float force, KitTou
     touch->x = touch->xBegan = x;
     touch->y = touch->yBegan = y;
     touch->force = force;
+    touch->modifierFlags = modifiers;
     touch->timestamp = now;
     const bool follows = fLastTapCount > 0 && fLastTapTime >= 0.0 && now - fLastTapTime <= kMultiTapInterval &&
                          Distance(fLastTapX, fLastTapY, x, y) <= kTapSlop;
@@ -229,7 +230,7 @@ void KitInput::MouseButton(KitMouse::Button button, bool down, float x, float y,
     {
         if (down)
         {
-            PointerDown(kMouseSource, x, y);
+            PointerDown(kMouseSource, x, y, 0.f, KitTouch::kDirect, modifiers);
         }
         else
         {

@@ -51,15 +51,17 @@ public:
 
     void SetResponder(KitResponder* responder) { fResponder = responder; }
 
-    // Positions in points of the view.
-    void PointerDown(int64_t source, float x, float y, float force = 0.f, KitTouch::Type type = KitTouch::kDirect);
+    // Positions in points of the view; modifiers as KitPress's bits, the
+    // keys held as it lands.
+    void PointerDown(int64_t source, float x, float y, float force = 0.f, KitTouch::Type type = KitTouch::kDirect,
+                     uint32_t modifiers = 0);
     void PointerMove(int64_t source, float x, float y, float force = 0.f);
     void PointerUp(int64_t source, float x, float y);
     void PointerCancel(int64_t source);
     // The mouse (points of the view; modifiers as KitPress's bits). A move
     // with the left button down also moves its finger; the left button's
-    // down and up also land and lift it. A button already in the state
-    // asked changes nothing.
+    // down and up also land (with its modifiers) and lift it. A button
+    // already in the state asked changes nothing.
     void MouseMove(float x, float y, uint32_t modifiers = 0);
     void MouseButton(KitMouse::Button button, bool down, float x, float y, uint32_t modifiers = 0);
     // The mouse wheel with the pointer at (x, y): notches away from the user

@@ -120,10 +120,11 @@ void KitOverlay::SetContentDrawer(ContentDrawer drawer)
     fContentStale = true;
 }
 
-void KitOverlay::HandleTouch(int phase, float x, float y, uintptr_t finger, int tapCount)
+void KitOverlay::HandleTouch(int phase, float x, float y, uintptr_t finger, int tapCount, uint32_t modifiers)
 {
     // Set before: the handler may end the view.
     fTouchTapCount = tapCount;
+    fTouchModifiers = modifiers;
     if (fFingerHandler)
     {
         FingerHandler handler = fFingerHandler;

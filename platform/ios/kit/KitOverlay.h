@@ -116,10 +116,13 @@ public:
     void SetFingerHandler(FingerHandler handler) { fFingerHandler = std::move(handler); }
     bool TakesTouches() const { return fTouchHandler || fFingerHandler; }
     // tapCount is the touch's as KitInput counts taps (2 for the second
-    // touch of a double tap); a handler reads it with TouchTapCount.
-    void HandleTouch(int phase, float x, float y, uintptr_t finger = 0, int tapCount = 1);
+    // touch of a double tap), modifiers the keys held as it landed
+    // (KitPress's bits); a handler reads them with TouchTapCount and
+    // TouchModifierFlags.
+    void HandleTouch(int phase, float x, float y, uintptr_t finger = 0, int tapCount = 1, uint32_t modifiers = 0);
     // The tap count of the touch handled last (1 before any).
     int TouchTapCount() const { return fTouchTapCount; }
+    uint32_t TouchModifierFlags() const { return fTouchModifiers; }
     // Whether a further finger that lands on the view while others are
     // down reaches it, even when the host view takes one touch at a time
     // (a map follows two fingers to zoom).
@@ -211,6 +214,7 @@ private:
     unsigned fContentDraws;
     TouchHandler fTouchHandler;
     int fTouchTapCount = 1;
+    uint32_t fTouchModifiers = 0;
     FingerHandler fFingerHandler;
     bool fMultipleTouchEnabled = false;
     WheelHandler fWheelHandler;

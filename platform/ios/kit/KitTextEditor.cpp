@@ -453,7 +453,7 @@ void KitTextEditor::ForgetUndo()
     fJoinsLastStep = false;
 }
 
-void KitTextEditor::RangeBeforeCaret(size_t& start, size_t& end) const
+void KitTextEditor::RangeBeforeCaret(size_t& start, size_t& end, bool byWord) const
 {
     if (fAnchor != fActive)
     {
@@ -461,10 +461,10 @@ void KitTextEditor::RangeBeforeCaret(size_t& start, size_t& end) const
         return;
     }
     end = OffsetOfIndex(fActive);
-    start = fActive > 0 ? OffsetOfIndex(fActive - 1) : end;
+    start = fActive > 0 ? OffsetOfIndex(byWord ? WordBoundary(fActive, false) : fActive - 1) : end;
 }
 
-void KitTextEditor::RangeAfterCaret(size_t& start, size_t& end) const
+void KitTextEditor::RangeAfterCaret(size_t& start, size_t& end, bool byWord) const
 {
     if (fAnchor != fActive)
     {
@@ -472,7 +472,7 @@ void KitTextEditor::RangeAfterCaret(size_t& start, size_t& end) const
         return;
     }
     start = OffsetOfIndex(fActive);
-    end = fActive < fText.size() ? OffsetOfIndex(fActive + 1) : start;
+    end = fActive < fText.size() ? OffsetOfIndex(byWord ? WordBoundary(fActive, true) : fActive + 1) : start;
 }
 
 void KitTextEditor::SetMarkedText(const std::string& utf8)
@@ -764,7 +764,8 @@ void KitTextEditor::Move(Movement movement, bool extend, int width, int height, 
 {
     const size_t start = SelStart(), end = SelEnd();
     const bool collapsed = start == end;
-    const bool backward = kMoveLeft == movement || kMoveUp == movement || kMoveLineStart == movement;
+    const bool backward = kMoveLeft == movement || kMoveUp == movement || kMoveLineStart == movement ||
+                          kMoveWordLeft == movement || kMovePageUp == movement;
     // Without extend a selection gives way at the side the key goes to.
     const size_t from = extend || collapsed ? fActive : (backward ? start : end);
     size_t target = from;
@@ -782,6 +783,10 @@ void KitTextEditor::Move(Movement movement, bool extend, int width, int height, 
             break;
         case kMoveTextEnd:
             target = fText.size();
+            break;
+        case kMoveWordLeft:
+        case kMoveWordRight:
+            target = WordBoundary(from, kMoveWordRight == movement);
             break;
         default:
         {
@@ -810,9 +815,34 @@ void KitTextEditor::Move(Movement movement, bool extend, int width, int height, 
             {
                 target = line > 0 ? NearestOnLine(shape, line - 1, x) : 0;
             }
-            else
+            else if (kMoveDown == movement)
             {
                 target = line + 1 < shape.lines.size() ? NearestOnLine(shape, line + 1, x) : fText.size();
+            }
+            else if (!fMultiline || !(shape.lineHeight > 0.f))
+            {
+                target = backward ? 0 : fText.size();
+            }
+            else
+            {
+                // A page: the line the picture's height above or below the
+                // caret's middle, the text scrolled as far, so that the
+                // caret stays where it was on screen.
+                const float page = backward ? -(float)height : (float)height;
+                const float row = std::floor(line + 0.5f + page / shape.lineHeight);
+                if (row < 0.f)
+                {
+                    target = 0;
+                }
+                else if (row >= (float)shape.lines.size())
+                {
+                    target = fText.size();
+                }
+                else
+                {
+                    target = NearestOnLine(shape, (size_t)row, x);
+                }
+                fScroll = std::min(std::max(0.f, shape.scrollY + page), shape.maxScroll) / px;
             }
             break;
         }
@@ -860,6 +890,41 @@ CharacterClass ClassOf(char32_t c)
 }
 
 } // namespace
+
+size_t KitTextEditor::WordBoundary(size_t from, bool forward) const
+{
+    const size_t n = fText.size();
+    if (fSecure)
+    {
+        return forward ? n : 0;
+    }
+    from = std::min(from, n);
+    // Over what lies between words (spaces, line breaks, punctuation),
+    // then over the word.
+    if (forward)
+    {
+        while (from < n && kWordCharacter != ClassOf(fText[from]))
+        {
+            ++from;
+        }
+        while (from < n && kWordCharacter == ClassOf(fText[from]))
+        {
+            ++from;
+        }
+    }
+    else
+    {
+        while (from > 0 && kWordCharacter != ClassOf(fText[from - 1]))
+        {
+            --from;
+        }
+        while (from > 0 && kWordCharacter == ClassOf(fText[from - 1]))
+        {
+            --from;
+        }
+    }
+    return from;
+}
 
 void KitTextEditor::UnitAtPoint(float x, float y, int width, int height, float px, Unit unit, size_t& start,
                                 size_t& end) const

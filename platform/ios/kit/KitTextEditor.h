@@ -83,10 +83,12 @@ public:
     // after its step.
     void Replace(size_t start, size_t end, const std::string& utf8, EditKind kind = kEditOther);
     // The range that deleting backward from the caret removes: the
-    // selection, or the character before the caret (two units for a pair).
-    void RangeBeforeCaret(size_t& start, size_t& end) const;
-    // The same forward: the selection, or the character after the caret.
-    void RangeAfterCaret(size_t& start, size_t& end) const;
+    // selection, or the character before the caret (two units for a pair),
+    // or by word back to the previous word's start.
+    void RangeBeforeCaret(size_t& start, size_t& end, bool byWord = false) const;
+    // The same forward: the selection, or the character after the caret,
+    // or by word on to the next word's end.
+    void RangeAfterCaret(size_t& start, size_t& end, bool byWord = false) const;
     // The change that undoes the last step (or redoes the last undone
     // one): replace start..end by the text. False when there is none.
     bool UndoChange(size_t& start, size_t& end, std::string& utf8) const;
@@ -98,8 +100,12 @@ public:
     // collapses to that side), a line up or down (the first line's up goes
     // to the text's start, the last line's down to its end; a run of them
     // keeps the column it started at), to the start or the end of the line
-    // (of the text in a field) and of the text. Lines lie as in a picture
-    // of that size.
+    // (of the text in a field) and of the text, to the previous word's
+    // start or the next word's end (without extend from the selection's
+    // side the key goes to; a secure field's ends, as it shows no words),
+    // and a page up or down: the picture's height, the text scrolling as
+    // far with it (as Up and Down past the first and last lines, and in a
+    // field to its ends). Lines lie as in a picture of that size.
     enum Movement
     {
         kMoveLeft = 0,
@@ -110,6 +116,10 @@ public:
         kMoveLineEnd,
         kMoveTextStart,
         kMoveTextEnd,
+        kMoveWordLeft,
+        kMoveWordRight,
+        kMovePageUp,
+        kMovePageDown,
     };
     void Move(Movement movement, bool extend, int width, int height, float pixelsPerPoint);
 
@@ -247,6 +257,11 @@ private:
     size_t NearestOnLine(const Shape& shape, size_t line, float x) const;
     // The caret's width in pixels.
     static float CaretWidth(float px);
+    // The code point index a word movement from the index goes to: back
+    // to the start of the word before it, or on to the end of the word
+    // after it (the text's ends when there is none, and always in a
+    // secure field).
+    size_t WordBoundary(size_t from, bool forward) const;
     // The selection changed other than by an edit: the caret comes into
     // sight, the next edit starts a step of its own.
     void SelectionMoved();

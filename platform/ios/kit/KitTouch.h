@@ -32,6 +32,7 @@ struct KitTouch
     float y = 0.f;
     float force = 0.f;  // 0 when the device reports none
     int tapCount = 1;   // 0 once the touch moved too far to be a tap
+    uint32_t modifierFlags = 0; // the keys held as it landed (KitPress's bits; the mouse's press)
     double timestamp = 0.0;
     float xBegan = 0.f;
     float yBegan = 0.f;
