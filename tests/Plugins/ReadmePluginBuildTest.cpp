@@ -3,14 +3,13 @@
 // the shell with the system compilers, outside CMake) into a game's plugins
 // folder, then required by the game through the zolvin player.
 #include "PluginTestSupport.h"
+#include "tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,35 +56,10 @@ private:
     Kel::Test::GameFolder fFolder; // removes the two links, not what they name
 };
 
-struct Shell
-{
-    int status = -1;
-    std::string output;
-};
-
 // Runs a command line with sh in a folder, with ZOLVIN set for it.
-Shell RunIn(const std::string& folder, const std::string& zolvin, const std::string& line)
+Kel::Test::RunResult RunIn(const std::string& folder, const std::string& zolvin, const std::string& line)
 {
-    Shell result;
-    const std::string command = "cd '" + folder + "' && ZOLVIN='" + zolvin + "' && export ZOLVIN && "
-        + line + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-    {
-        return result;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    {
-        result.output.append(buffer, n);
-    }
-    const int raw = pclose(pipe);
-    if (WIFEXITED(raw))
-    {
-        result.status = WEXITSTATUS(raw);
-    }
-    return result;
+    return Kel::Test::RunCommand("cd '" + folder + "' && ZOLVIN='" + zolvin + "' && export ZOLVIN && " + line);
 }
 
 // Lua errors raised in the plugin's own frames (an argument check) and a
@@ -242,7 +216,7 @@ TEST(ReadmePluginBuild, TheReadmeCommandLinesBuildPluginsThatAGameRequires)
         std::ofstream(game.Path() + "/" + c.source) << c.plugin;
         mkdir((game.Path() + "/plugins").c_str(), 0755);
 
-        const Shell built = RunIn(game.Path(), checkout.Path(), command);
+        const Kel::Test::RunResult built = RunIn(game.Path(), checkout.Path(), command);
         ASSERT_EQ(0, built.status) << command << "\n" << built.output;
 
         const Kel::Test::RunResult r = RunPlayer(game.Path(), 1);
