@@ -681,16 +681,18 @@ int KeyOf(lua_State* L)
 
 int LuaPhysicsJoint::Index(lua_State* L)
 {
-    if (!ToJoint(L, 1))
+    UserdataWrapper* wrapper = static_cast<UserdataWrapper*>(Lua::CheckUserdata(L, 1, kMetatableName));
+    if (!wrapper || !wrapper->GetObject())
     {
         // A stale object has no value for any key, its methods included; a
         // method read before it went stale answers with nothing.
         return 0;
     }
     // A number key turns into a string, which may start a finalizer that
-    // stops the world: the joint is looked up once the key is read.
+    // stops the world: the joint is read from the wrapper (which the stack
+    // keeps) once the key is read.
     const int key = KeyOf(L);
-    b2Joint* joint = ToJoint(L, 1);
+    b2Joint* joint = static_cast<b2Joint*>(wrapper->GetObject());
     if (key < 0 || !joint)
     {
         return 0;
@@ -815,12 +817,13 @@ int LuaPhysicsJoint::Index(lua_State* L)
 int LuaPhysicsJoint::NewIndex(lua_State* L)
 {
     // A stale object takes nothing, whatever the key.
-    if (!ToJoint(L, 1))
+    UserdataWrapper* wrapper = static_cast<UserdataWrapper*>(Lua::CheckUserdata(L, 1, kMetatableName));
+    if (!wrapper || !wrapper->GetObject())
     {
         return 0;
     }
     const int key = KeyOf(L);
-    b2Joint* joint = ToJoint(L, 1);
+    b2Joint* joint = static_cast<b2Joint*>(wrapper->GetObject());
     if (!joint || key < 0 || 0 == (kKindKeys[KindOf(joint)] & Bit(Key(key))))
     {
         return 0;

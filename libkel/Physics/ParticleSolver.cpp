@@ -687,11 +687,13 @@ void ParticleSolver::Step(float seconds)
     {
         return;
     }
-    if (GetAllFlags() & kReactiveParticle)
+    // One pass over the flags: bonding only takes the reactive flag away.
+    uint32_t all = GetAllFlags();
+    if (all & kReactiveParticle)
     {
         BondReactiveParticles();
+        all &= ~uint32_t(kReactiveParticle);
     }
-    const uint32_t all = GetAllFlags();
     if (all & kPowderParticle)
     {
         SolvePowder(dt);
@@ -1004,17 +1006,13 @@ void ParticleSolver::RemoveHiddenBodyContacts()
 
 void ParticleSolver::BondReactiveParticles()
 {
-    // The bonds there are, so that none is made twice.
+    // The bonds there are, so that none is made twice: sorted once the
+    // first candidate is found, in a buffer kept warm across steps.
     auto key = [](int a, int b) {
         return a < b ? (uint64_t(uint32_t(a)) << 32) | uint32_t(b) : (uint64_t(uint32_t(b)) << 32) | uint32_t(a);
     };
-    std::vector<uint64_t> bonded;
-    bonded.reserve(fPairs.size());
-    for (const Pair& pair : fPairs)
-    {
-        bonded.push_back(key(pair.a, pair.b));
-    }
-    std::sort(bonded.begin(), bonded.end());
+    std::vector<uint64_t>& bonded = fBondKeys;
+    bool bondedSorted = false;
     auto canBond = [this](int i) {
         const int32_t g = fGroup[size_t(i)];
         return 0 != (fFlags[size_t(i)] & (kWallParticle | kSpringParticle | kElasticParticle)) ||
@@ -1039,7 +1037,21 @@ void ParticleSolver::BondReactiveParticles()
         {
             continue;
         }
-        if (!canBond(c.a) || !canBond(c.b) || std::binary_search(bonded.begin(), bonded.end(), key(c.a, c.b)))
+        if (!canBond(c.a) || !canBond(c.b))
+        {
+            continue;
+        }
+        if (!bondedSorted)
+        {
+            bonded.clear();
+            for (const Pair& pair : fPairs)
+            {
+                bonded.push_back(key(pair.a, pair.b));
+            }
+            std::sort(bonded.begin(), bonded.end());
+            bondedSorted = true;
+        }
+        if (std::binary_search(bonded.begin(), bonded.end(), key(c.a, c.b)))
         {
             continue;
         }

@@ -275,6 +275,7 @@ private:
     std::vector<BodyContact> fBodyContacts;
     std::vector<uint32_t> fBodyContactOrder; // the strict contact check's, kept warm
     std::vector<uint8_t> fHiddenBodyContacts;
+    std::vector<uint64_t> fBondKeys; // the reactive bonding's, kept warm
     std::vector<FixtureTouch> fTouches; // sorted
     std::vector<EndedTouch> fEndedTouches;
     std::vector<Proxy> fProxies;

@@ -115,9 +115,7 @@ void LuaDisplayArgs::RefuseUserdataKind(lua_State* L, const LuaUserdataProxy& pr
     }
     else if (dynamic_cast<const TextureResourceAdapter*>(adapter))
     {
-        static const char* const kTypes[TextureResource::kNumTypes] = { "image", "canvas", "capture", "external" };
-        const int type = static_cast<const TextureResource*>(proxy.GetObject())->GetType();
-        kind = type >= 0 && type < TextureResource::kNumTypes ? kTypes[type] : "unknown";
+        kind = TextureResourceAdapter::TypeName(static_cast<const TextureResource*>(proxy.GetObject())->GetType());
         what = " texture";
     }
     else if (dynamic_cast<const PaintAdapter*>(adapter))

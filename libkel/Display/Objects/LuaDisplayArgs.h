@@ -54,13 +54,26 @@ public:
     template <typename Adapter>
     static void* MethodUserdata(lua_State* L, const char* expected)
     {
+        const LuaUserdataProxy* proxy = MethodProxy<Adapter>(L, expected);
+        return proxy ? proxy->GetObject() : nullptr;
+    }
+    // The proxy itself, for the methods that read more of it than its
+    // object; null as MethodUserdata's object is (its object may be gone).
+    template <typename Adapter>
+    static const LuaUserdataProxy* MethodProxy(lua_State* L, const char* expected)
+    {
         const LuaUserdataProxy* proxy = LuaUserdataProxy::ToProxy(L, 1);
-        void* object = proxy ? proxy->GetObject() : nullptr;
-        if (object && !dynamic_cast<const Adapter*>(proxy->GetAdapter()))
+        if (proxy && proxy->GetObject())
         {
-            RefuseUserdataKind(L, *proxy, expected);
+            // Each kind's proxies are given its one adapter: the pointer
+            // answers at once, the cast only for a kind's subkinds.
+            const MLuaUserdataAdapter* adapter = proxy->GetAdapter();
+            if (adapter != &Adapter::Constant() && !dynamic_cast<const Adapter*>(adapter))
+            {
+                RefuseUserdataKind(L, *proxy, expected);
+            }
         }
-        return object;
+        return proxy;
     }
 
     // The argument error of argument 1 of a method for a proxy of another

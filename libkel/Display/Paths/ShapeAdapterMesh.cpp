@@ -67,8 +67,9 @@ struct MeshTarget
 MeshTarget MeshOfMethod(lua_State* L)
 {
     MeshTarget t;
-    LuaDisplayArgs::MethodUserdata<ShapeAdapterMesh>(L, "mesh path");
-    ShapePath* path = ShapeAdapter::ToPath(L, 1);
+    // A mesh adapter's object is a shape path.
+    ShapePath* path = static_cast<ShapePath*>(
+        static_cast<DisplayPath*>(LuaDisplayArgs::MethodUserdata<ShapeAdapterMesh>(L, "mesh path")));
     TesselatorShape* tesselator = path ? path->GetTesselator() : nullptr;
     if (tesselator && Tesselator::kType_Mesh == tesselator->GetType())
     {

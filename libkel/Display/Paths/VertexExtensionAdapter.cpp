@@ -64,8 +64,7 @@ Target TargetOf(const LuaUserdataProxy* proxy)
 // The data of a method: the proxy of argument 1, which must be vertex data.
 Target TargetOfMethod(lua_State* L)
 {
-    LuaDisplayArgs::MethodUserdata<VertexExtensionAdapter>(L, "vertex extension data");
-    return TargetOf(LuaUserdataProxy::ToProxy(L, 1));
+    return TargetOf(LuaDisplayArgs::MethodProxy<VertexExtensionAdapter>(L, "vertex extension data"));
 }
 
 // The keys, in list order.

@@ -338,9 +338,6 @@ namespace
 
 const float kScaleEpsilon = 1.1920929e-7f;
 
-// The base directory of a name that is already a path.
-const int kNoDirectory = -1;
-
 // Whether a screen of pixelsPerUnit takes the suffix of a scale. The
 // content scale is a float: content 320 on 480 pixels comes back as 1.4999999
 // pixels a unit, so a suffix for 1.5 is taken within the float's rounding.
@@ -407,7 +404,7 @@ bool Display::GetImageFilename(const char* filename, int baseDir, String& out) c
             candidate += lua_tostring(L, -1);
             candidate += dot;
             bool exists = false;
-            if (kNoDirectory == baseDir)
+            if (TextureFactory::kNoDirectory == baseDir)
             {
                 // A name without a base directory is a path of its own.
                 exists = fOwner.GetPlatform().FileExists(candidate.c_str());

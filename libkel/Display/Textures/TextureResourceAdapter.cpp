@@ -32,17 +32,6 @@ enum Key
 const char* const kKeys[] = { "filename", "baseDir", "type", "releaseSelf" };
 static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == kKeyCount, "one key per enumerator");
 
-const char* NameForType(int type)
-{
-    switch (type)
-    {
-        case TextureResource::kTextureBitmap: return "image";
-        case TextureResource::kTextureCanvas: return "canvas";
-        case TextureResource::kTextureCapture: return "capture";
-        case TextureResource::kTextureExternal: return "external";
-        default: return "unknown";
-    }
-}
 
 // texture:releaseSelf()
 int ReleaseSelf(lua_State* L)
@@ -69,6 +58,18 @@ const TextureResourceAdapter& TextureResourceAdapter::Constant()
 TextureResource* TextureResourceAdapter::ResourceOf(const LuaUserdataProxy& proxy)
 {
     return static_cast<TextureResource*>(proxy.GetObject());
+}
+
+const char* TextureResourceAdapter::TypeName(int type)
+{
+    switch (type)
+    {
+        case TextureResource::kTextureBitmap: return "image";
+        case TextureResource::kTextureCanvas: return "canvas";
+        case TextureResource::kTextureCapture: return "capture";
+        case TextureResource::kTextureExternal: return "external";
+        default: return "unknown";
+    }
 }
 
 TextureResource* TextureResourceAdapter::ToResource(lua_State* L, int index)
@@ -101,7 +102,7 @@ int TextureResourceAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State
                                                        TextureFactory::kVirtualTexturesDirectory));
             return KEL_LUA_RESULTS(1);
         case kType:
-            lua_pushstring(L, NameForType(resource->GetType()));
+            lua_pushstring(L, TypeName(resource->GetType()));
             return KEL_LUA_RESULTS(1);
         case kReleaseSelf:
             Lua::PushCachedFunction(L, KEL_LUA_CHECKED(ReleaseSelf));

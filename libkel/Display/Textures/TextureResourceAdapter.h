@@ -20,6 +20,9 @@ public:
     static TextureResource* ResourceOf(const LuaUserdataProxy& proxy);
     // The resource behind the texture userdata at index, or null.
     static TextureResource* ToResource(lua_State* L, int index);
+    // The name of a resource type, as texture.type gives it ("image",
+    // "canvas", "capture", "external"; "unknown" for any other).
+    static const char* TypeName(int type);
 
 public:
     int ValueForKey(const LuaUserdataProxy& proxy, lua_State* L, const char* key) const override;
