@@ -24,13 +24,28 @@ extern "C" {
 
 namespace {
 
+// A runtime with an empty plain-files game loaded: what every benchmark
+// here dispatches through.
+class LoadedRuntime
+{
+public:
+    LoadedRuntime() : fEngine(fPlatform)
+    {
+        Kel::Runtime& runtime = fEngine.GetRuntime();
+        runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
+        runtime.LoadApplication(Kel::Runtime::LoadParameters());
+    }
+    Kel::Runtime& Get() { return fEngine.GetRuntime(); }
+
+private:
+    Kel::Bench::BenchPlatform fPlatform;
+    Kel::Engine fEngine;
+};
+
 void Dispatch(benchmark::State& state, const char* listener)
 {
-    Kel::Bench::BenchPlatform platform;
-    Kel::Engine engine(platform);
-    Kel::Runtime& runtime = engine.GetRuntime();
-    runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
-    runtime.LoadApplication(Kel::Runtime::LoadParameters());
+    LoadedRuntime loaded;
+    Kel::Runtime& runtime = loaded.Get();
     lua_State* L = runtime.L();
 
     std::string chunk = "calls = 0 for i = 1, " + std::to_string(state.range(0)) + " do " +
@@ -74,11 +89,8 @@ namespace {
 // must grow with the listeners, not with their square.
 void BM_EnterFrameWithOneListenerRemovingItself(benchmark::State& state)
 {
-    Kel::Bench::BenchPlatform platform;
-    Kel::Engine engine(platform);
-    Kel::Runtime& runtime = engine.GetRuntime();
-    runtime.SetProperty(Kel::Runtime::kIsPlainFiles, true);
-    runtime.LoadApplication(Kel::Runtime::LoadParameters());
+    LoadedRuntime loaded;
+    Kel::Runtime& runtime = loaded.Get();
     lua_State* L = runtime.L();
 
     lua_pushinteger(L, static_cast<lua_Integer>(state.range(0)));

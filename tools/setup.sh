@@ -9,7 +9,7 @@ SUDO=""
 [ "$(id -u)" = 0 ] || SUDO="sudo"
 
 packages=(
-  build-essential cmake ninja-build pkg-config dpkg-dev clang
+  build-essential cmake ninja-build pkg-config dpkg-dev clang patch
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lua-lpeg-dev lua-filesystem-dev lua-socket-dev lua-bitop-dev lua-sec-dev lua-dkjson
   lua5.1

@@ -301,17 +301,31 @@ void KitCrashReporter::WriteWaitingReports()
     {
         return;
     }
+    if (reporter->MakeFolder())
+    {
+        reporter->WritePendingReports();
+    }
+}
+
+bool KitCrashReporter::MakeFolder() const
+{
     std::string error;
-    if (!KitFileManager::CreateDirectoryAtPath(reporter->fFolder.c_str(), true, error))
+    if (!KitFileManager::CreateDirectoryAtPath(fFolder.c_str(), true, error))
     {
-        Kel_Log("WARNING: crash reports cannot be kept in %s: %s\n", reporter->fFolder.c_str(), error.c_str());
-        return;
+        Kel_Log("WARNING: crash reports cannot be kept in %s: %s\n", fFolder.c_str(), error.c_str());
+        return false;
     }
-    for (const auto& report : reporter->fPending)
+    return true;
+}
+
+void KitCrashReporter::WritePendingReports()
+{
+    // In their order: the file names count up.
+    for (const auto& report : fPending)
     {
-        reporter->WriteReportFile(report.first, report.second);
+        WriteReportFile(report.first, report.second);
     }
-    reporter->fPending.clear();
+    fPending.clear();
 }
 
 void KitCrashReporter::ConfigureDefaultApp()
@@ -320,10 +334,8 @@ void KitCrashReporter::ConfigureDefaultApp()
     {
         return;
     }
-    std::string error;
-    if (!KitFileManager::CreateDirectoryAtPath(fFolder.c_str(), true, error))
+    if (!MakeFolder())
     {
-        Kel_Log("WARNING: crash reports cannot be kept in %s: %s\n", fFolder.c_str(), error.c_str());
         return;
     }
     fConfigured = true;
@@ -332,13 +344,8 @@ void KitCrashReporter::ConfigureDefaultApp()
     {
         InstallHandlers();
     }
-    // What was recorded before, in its order (the file names count up).
-    std::deque<std::pair<std::string, std::string>> pending;
-    pending.swap(fPending);
-    for (const auto& report : pending)
-    {
-        WriteReportFile(report.first, report.second);
-    }
+    // What was recorded before.
+    WritePendingReports();
 }
 
 bool KitCrashReporter::OpenFatalReport()

@@ -77,6 +77,11 @@ private:
     // renamed, so that a reader never sees half of one.
     void WriteReport(const std::string& kind, const std::string& details);
     void WriteReportFile(const std::string& kind, const std::string& text);
+    // The reports' folder, made when missing; false, with a warning, when it
+    // cannot be.
+    bool MakeFolder() const;
+    // The reports made before configuration, written and forgotten.
+    void WritePendingReports();
     bool OpenFatalReport();
     void RemoveLeftovers();
     // At the end of the process: the reports still waiting for a

@@ -7,8 +7,9 @@
 // web popup are drawn in the host's view and answer as absent without one:
 // null objects and false. The image and video pickers show over that view;
 // the mail popup goes to the desktop's mail composer (xdg-email). There
-// are no message popups, and store pages answer false: no store opens on
-// the desktop.
+// are no message popups; the store popups hand the app's store page to the
+// desktop's opener, and answer false when nothing there opens the store's
+// URLs.
 #ifndef KEL_PLATFORM_IOS_IPHONEAPPPLATFORM_H
 #define KEL_PLATFORM_IOS_IPHONEAPPPLATFORM_H
 

@@ -996,9 +996,10 @@ void ZolvinView::TouchesEnded(const TouchSet& touches)
     }
     if (touch.tapCount > 0)
     {
-        auto tap = std::make_shared<TapEvent>(touch.tapCount, x, y);
         if (fTapDelay > 0.0)
         {
+            // Only a tap that waits is kept on the heap.
+            auto tap = std::make_shared<TapEvent>(touch.tapCount, x, y);
             fPendingTap = KitRunLoop::Main().PerformAfterDelay(this, fTapDelay, [this, tap]() {
                 fPendingTap = 0;
                 DispatchTapEvent(*tap);
@@ -1006,7 +1007,8 @@ void ZolvinView::TouchesEnded(const TouchSet& touches)
         }
         else
         {
-            DispatchTapEvent(*tap);
+            const TapEvent tap(touch.tapCount, x, y);
+            DispatchTapEvent(tap);
         }
     }
 }
