@@ -207,6 +207,37 @@ local function stillRegistered( self, key, name, listener )
 	return list ~= nil and list[listener] ~= nil
 end
 
+-- The copies of listener arrays that dispatches walk, kept for the next
+-- dispatch so that delivering an event makes no table: a dispatch takes
+-- one (one inside a listener takes another), and gives it back emptied
+-- when its listeners ran. One that a listener's error leaves behind is
+-- simply collected.
+local spareCopies, spareCount = {}, 0
+
+local function takeCopy( list )
+	local copy
+	if spareCount > 0 then
+		copy = spareCopies[spareCount]
+		spareCopies[spareCount] = nil
+		spareCount = spareCount - 1
+	else
+		copy = {}
+	end
+	local n = #list
+	for i = 1, n do
+		copy[i] = list[i]
+	end
+	return copy, n
+end
+
+local function giveBack( copy, n )
+	for i = 1, n do
+		copy[i] = nil
+	end
+	spareCount = spareCount + 1
+	spareCopies[spareCount] = copy
+end
+
 -- Every listener is called; function listeners before table listeners;
 -- listeners added during the dispatch are not called by it, and listeners
 -- removed before their turn are skipped. The result is the last true value
@@ -225,7 +256,9 @@ function EventDispatcher:dispatchEvent( event )
 	local list = functionListeners and functionListeners[name]
 	if list and #list > 0 then
 		profile = beginProfile( name )
-		for _, listener in ipairs( cloneArray( list ) ) do
+		local copy, n = takeCopy( list )
+		for i = 1, n do
+			local listener = copy[i]
 			display._addProfileEntry( profile, listener )
 			if removalCounts[self] == removals or stillRegistered( self, "_functionListeners", name, listener ) then
 				local r = listener( event )
@@ -234,6 +267,7 @@ function EventDispatcher:dispatchEvent( event )
 				end
 			end
 		end
+		giveBack( copy, n )
 	end
 
 	local tableListeners = self._tableListeners
@@ -242,7 +276,9 @@ function EventDispatcher:dispatchEvent( event )
 		if not profile then
 			profile = beginProfile( name )
 		end
-		for _, listener in ipairs( cloneArray( list ) ) do
+		local copy, n = takeCopy( list )
+		for i = 1, n do
+			local listener = copy[i]
 			display._addProfileEntry( profile, listener )
 			if removalCounts[self] == removals or stillRegistered( self, "_tableListeners", name, listener ) then
 				local method = listener[name]
@@ -254,6 +290,7 @@ function EventDispatcher:dispatchEvent( event )
 				end
 			end
 		end
+		giveBack( copy, n )
 	end
 
 	display._endProfile( profile )
