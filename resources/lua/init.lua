@@ -25,9 +25,7 @@ BaseObject.__index = BaseObject
 
 -- The class and the table an object is made of, checked at the game's line.
 local function checkNew( self, o )
-	if type( self ) ~= "table" then
-		args.error( 1, "new", args.expected( "class", self ) )
-	end
+	args.receiver( self, "new", "class" )
 	args.opt( 2, "new", o, "table" )
 end
 
@@ -40,9 +38,7 @@ function BaseObject:new( o )
 end
 
 function BaseObject:newClass( o )
-	if type( self ) ~= "table" or type( self.new ) ~= "function" then
-		args.error( 1, "newClass", args.expected( "class", self ) )
-	end
+	args.receiver( self, "newClass", "class", "new", "function" )
 	args.opt( 2, "newClass", o, "table" )
 	o = self:new( o )
 	o._super = self
@@ -71,9 +67,7 @@ EventDispatcher._indexForType = {
 -- A dispatcher's methods called with a dot, or on a value that is no
 -- dispatcher, are refused at the game's line.
 local function checkDispatcher( self, name )
-	if type( self ) ~= "table" or self._indexForType == nil then
-		args.error( 1, name, args.expected( "event dispatcher", self ) )
-	end
+	args.receiver( self, name, "event dispatcher", "_indexForType" )
 end
 
 -- With no listener given, an object whose field named after the event is set
@@ -451,9 +445,7 @@ local DisplayObject = CountingDispatcher:new()
 system.__proxyregister( "DisplayObject", DisplayObject )
 
 local function checkDisplayObject( self, name )
-	if type( self ) ~= "table" or type( self._setHasListener ) ~= "function" then
-		args.error( 1, name, args.expected( "display object", self ) )
-	end
+	args.receiver( self, name, "display object", "_setHasListener", "function" )
 end
 
 function DisplayObject:addEventListener( name, listener )
@@ -842,9 +834,7 @@ end
 -- The helpers are methods of a live text field: called with a dot, on
 -- another value or on a removed field, they are refused at the game's line.
 local function checkField( self, name )
-	if type( self ) ~= "table" or type( self.contentHeight ) ~= "number" then
-		args.error( 1, name, args.expected( "text field", self ) )
-	end
+	args.receiver( self, name, "text field", "contentHeight", "number" )
 end
 
 local function resizeFontToFitHeight( self )
