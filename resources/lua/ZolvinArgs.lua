@@ -117,6 +117,28 @@ function M.error( n, name, text )
 	error( format( "bad argument #%d to '%s' (%s)", n, name, text ), level )
 end
 
+-- The receiver of the method name: a table, and, when key is given, one
+-- whose field key is set (of the Lua type kind, when given), which tells
+-- the object the method belongs to. Anything else (a call with a dot, a
+-- method called on another value) is refused at the game's line: "calling
+-- 'name' on bad self (<what> expected, got <type>)".
+function M.receiver( self, name, what, key, kind )
+	if type( self ) == "table" then
+		if key == nil then
+			return self
+		end
+		local v = self[key]
+		if kind == nil then
+			if v ~= nil then
+				return self
+			end
+		elseif type( v ) == kind then
+			return self
+		end
+	end
+	M.error( 1, name, M.expected( what, self ) )
+end
+
 -- What is wrong with v as a number of the rule, or nil when nothing is.
 -- Rules: nil (any number but NaN), "finite", "size" (finite, not
 -- negative), "positive" (finite, above 0), "integer" (finite, whole).

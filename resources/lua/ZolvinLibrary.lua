@@ -40,9 +40,7 @@ local function checkProviderName( name, providerName )
 end
 
 function Library:new( t, options )
-	if type( self ) ~= "table" or self.class == nil then
-		args.error( 1, "new", args.expected( "class", self ) )
-	end
+	args.receiver( self, "new", "class", "class" )
 	if t ~= nil and type( t ) ~= "table" then
 		args.raise( "Bad argument #1 to new() (Expected table. Got " .. type( t ) .. ".)" )
 	end
@@ -59,9 +57,7 @@ local function checkProperty( library, key, expected )
 end
 
 function Library:initialize( options )
-	if type( self ) ~= "table" then
-		args.error( 1, "initialize", args.expected( "library", self ) )
-	end
+	args.receiver( self, "initialize", "library" )
 	checkProperty( self, "name", "string" )
 	checkProperty( self, "publisherId", "string" )
 	checkProperty( self, "version", "number" )

@@ -19,9 +19,7 @@ Prototype._defaults = { newClassOptions = {}, anonymousCount = 0 }
 -- The methods refuse a receiver that is no object (a call with a dot, or
 -- on another value) at the game's line.
 local function checkObject( self, name )
-	if type( self ) ~= "table" or self.class == nil then
-		args.error( 1, name, args.expected( "object", self ) )
-	end
+	args.receiver( self, name, "object", "class" )
 end
 
 function Prototype:isClass()

@@ -40,9 +40,7 @@ local Dispatcher = Runtime._super
 local Scene = Dispatcher:newClass()
 
 function Scene:new( o )
-	if type( self ) ~= "table" or type( self.initialize ) ~= "function" then
-		args.error( 1, "new", args.expected( "scene class", self ) )
-	end
+	args.receiver( self, "new", "scene class", "initialize", "function" )
 	o = Dispatcher.new( self, o or {} )
 	o:initialize()
 	return o
@@ -51,9 +49,7 @@ end
 -- A scene's methods called with a dot, or on a value that is no scene, are
 -- refused at the game's line.
 local function checkScene( self, name )
-	if type( self ) ~= "table" or type( self._objects ) ~= "table" then
-		args.error( 1, name, args.expected( "scene", self ) )
-	end
+	args.receiver( self, name, "scene", "_objects", "table" )
 end
 
 -- The group objects are made in.
@@ -64,9 +60,7 @@ local function checkParent( name, parent )
 end
 
 function Scene:initialize()
-	if type( self ) ~= "table" then
-		args.error( 1, "initialize", args.expected( "scene", self ) )
-	end
+	args.receiver( self, "initialize", "scene" )
 	self._functionListeners = {}
 	self._tableListeners = {}
 	self._objects = {}

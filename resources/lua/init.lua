@@ -25,9 +25,7 @@ BaseObject.__index = BaseObject
 
 -- The class and the table an object is made of, checked at the game's line.
 local function checkNew( self, o )
-	if type( self ) ~= "table" then
-		args.error( 1, "new", args.expected( "class", self ) )
-	end
+	args.receiver( self, "new", "class" )
 	args.opt( 2, "new", o, "table" )
 end
 
@@ -40,9 +38,7 @@ function BaseObject:new( o )
 end
 
 function BaseObject:newClass( o )
-	if type( self ) ~= "table" or type( self.new ) ~= "function" then
-		args.error( 1, "newClass", args.expected( "class", self ) )
-	end
+	args.receiver( self, "newClass", "class", "new", "function" )
 	args.opt( 2, "newClass", o, "table" )
 	o = self:new( o )
 	o._super = self
@@ -71,9 +67,7 @@ EventDispatcher._indexForType = {
 -- A dispatcher's methods called with a dot, or on a value that is no
 -- dispatcher, are refused at the game's line.
 local function checkDispatcher( self, name )
-	if type( self ) ~= "table" or self._indexForType == nil then
-		args.error( 1, name, args.expected( "event dispatcher", self ) )
-	end
+	args.receiver( self, name, "event dispatcher", "_indexForType" )
 end
 
 -- With no listener given, an object whose field named after the event is set
@@ -207,6 +201,37 @@ local function stillRegistered( self, key, name, listener )
 	return list ~= nil and list[listener] ~= nil
 end
 
+-- The copies of listener arrays that dispatches walk, kept for the next
+-- dispatch so that delivering an event makes no table: a dispatch takes
+-- one (one inside a listener takes another), and gives it back emptied
+-- when its listeners ran. One that a listener's error leaves behind is
+-- simply collected.
+local spareCopies, spareCount = {}, 0
+
+local function takeCopy( list )
+	local copy
+	if spareCount > 0 then
+		copy = spareCopies[spareCount]
+		spareCopies[spareCount] = nil
+		spareCount = spareCount - 1
+	else
+		copy = {}
+	end
+	local n = #list
+	for i = 1, n do
+		copy[i] = list[i]
+	end
+	return copy, n
+end
+
+local function giveBack( copy, n )
+	for i = 1, n do
+		copy[i] = nil
+	end
+	spareCount = spareCount + 1
+	spareCopies[spareCount] = copy
+end
+
 -- Every listener is called; function listeners before table listeners;
 -- listeners added during the dispatch are not called by it, and listeners
 -- removed before their turn are skipped. The result is the last true value
@@ -225,7 +250,9 @@ function EventDispatcher:dispatchEvent( event )
 	local list = functionListeners and functionListeners[name]
 	if list and #list > 0 then
 		profile = beginProfile( name )
-		for _, listener in ipairs( cloneArray( list ) ) do
+		local copy, n = takeCopy( list )
+		for i = 1, n do
+			local listener = copy[i]
 			display._addProfileEntry( profile, listener )
 			if removalCounts[self] == removals or stillRegistered( self, "_functionListeners", name, listener ) then
 				local r = listener( event )
@@ -234,6 +261,7 @@ function EventDispatcher:dispatchEvent( event )
 				end
 			end
 		end
+		giveBack( copy, n )
 	end
 
 	local tableListeners = self._tableListeners
@@ -242,7 +270,9 @@ function EventDispatcher:dispatchEvent( event )
 		if not profile then
 			profile = beginProfile( name )
 		end
-		for _, listener in ipairs( cloneArray( list ) ) do
+		local copy, n = takeCopy( list )
+		for i = 1, n do
+			local listener = copy[i]
 			display._addProfileEntry( profile, listener )
 			if removalCounts[self] == removals or stillRegistered( self, "_tableListeners", name, listener ) then
 				local method = listener[name]
@@ -254,6 +284,7 @@ function EventDispatcher:dispatchEvent( event )
 				end
 			end
 		end
+		giveBack( copy, n )
 	end
 
 	display._endProfile( profile )
@@ -414,9 +445,7 @@ local DisplayObject = CountingDispatcher:new()
 system.__proxyregister( "DisplayObject", DisplayObject )
 
 local function checkDisplayObject( self, name )
-	if type( self ) ~= "table" or type( self._setHasListener ) ~= "function" then
-		args.error( 1, name, args.expected( "display object", self ) )
-	end
+	args.receiver( self, name, "display object", "_setHasListener", "function" )
 end
 
 function DisplayObject:addEventListener( name, listener )
@@ -805,9 +834,7 @@ end
 -- The helpers are methods of a live text field: called with a dot, on
 -- another value or on a removed field, they are refused at the game's line.
 local function checkField( self, name )
-	if type( self ) ~= "table" or type( self.contentHeight ) ~= "number" then
-		args.error( 1, name, args.expected( "text field", self ) )
-	end
+	args.receiver( self, name, "text field", "contentHeight", "number" )
 end
 
 local function resizeFontToFitHeight( self )

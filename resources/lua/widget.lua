@@ -313,13 +313,14 @@ local function kindProblem( v, kind )
 	return kind:gsub( "|", " or " ) .. " expected, got " .. type( v )
 end
 
--- Field path of the options of the constructor name: nil, or of the kind;
--- refused at the game's line otherwise ("field 'columns[2].width': ...").
-function widget._checkField( name, path, v, kind )
+-- Field path of the options of the constructor name (or of argument n of
+-- the function name): nil, or of the kind; refused at the game's line
+-- otherwise ("field 'columns[2].width': ...").
+function widget._checkField( name, path, v, kind, n )
 	if v ~= nil then
 		local problem, at = kindProblem( v, kind )
 		if problem then
-			args.error( 1, name, "field '" .. path .. ( at or "" ) .. "': " .. problem )
+			args.error( n or 1, name, "field '" .. path .. ( at or "" ) .. "': " .. problem )
 		end
 	end
 	return v

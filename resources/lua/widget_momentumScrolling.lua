@@ -12,9 +12,7 @@ local args = require( "ZolvinArgs" )
 -- The functions here are the views' own; a game that calls one on another
 -- value is answered at its line.
 local function checkView( view, name )
-	if type( view ) ~= "table" or view._view == nil then
-		args.error( 1, name, args.expected( "scroll view", view ) )
-	end
+	args.receiver( view, name, "scroll view", "_view" )
 end
 
 -- Milliseconds between the last move and the lift beyond which a drag ends

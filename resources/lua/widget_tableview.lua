@@ -158,24 +158,14 @@ function M.new( options, theme )
 	momentum._setPosition( view, 0, 0 )
 	momentum.createScrollBar( view, opt )
 
-	-- A row's colour: a table of one to four numbers (or, for rowColor, of
-	-- default and over ones).
-	local function rowColourField( name, params, key, kind )
-		local v = params[key]
-		if v ~= nil then
-			local problem, at = widget._colourProblem( v, kind == "colours" )
-			if problem then
-				args.error( 2, name, "field '" .. key .. at .. "': " .. problem )
-			end
-		end
-	end
-
 	function view:insertRow( params )
 		widget._self( self, "insertRow" )
 		if args.opt( 2, "insertRow", params, "table" ) then
 			args.numberField( 2, "insertRow", params, "rowHeight", "positive" )
-			rowColourField( "insertRow", params, "rowColor", "colours" )
-			rowColourField( "insertRow", params, "lineColor", "colour" )
+			-- A row's colour: a table of one to four numbers (or, for
+			-- rowColor, of default and over ones).
+			widget._checkField( "insertRow", "rowColor", params.rowColor, "colours", 2 )
+			widget._checkField( "insertRow", "lineColor", params.lineColor, "colour", 2 )
 		end
 		params = params or {}
 		local rc = params.rowColor or defaultRow
@@ -267,7 +257,7 @@ function M.new( options, theme )
 		widget._self( self, "setRowColor" )
 		args.check( 2, "setRowColor", params, "table" )
 		args.numberField( 2, "setRowColor", params, "index", "finite" )
-		rowColourField( "setRowColor", params, "rowColor", "colours" )
+		widget._checkField( "setRowColor", "rowColor", params.rowColor, "colours", 2 )
 		local r = rows[params.index or 0]
 		if r then
 			local rc = params.rowColor or defaultRow

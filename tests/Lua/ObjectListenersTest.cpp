@@ -72,6 +72,44 @@ TEST_F(ObjectListeners, DispatchCallsEveryListenerInOrderAndToleratesChanges)
     )");
 }
 
+// A listener may dispatch again, on the same object and event or on
+// another: each dispatch walks its own listeners. A dispatch that a listener's error
+// ends leaves the next one whole.
+TEST_F(ObjectListeners, NestedAndInterruptedDispatchesEachCallTheirOwnListeners)
+{
+    game.Run(R"(
+        local calls = {}
+        local function log(s) calls[#calls + 1] = s end
+        local outer = function(e)
+            log("outer " .. e.level)
+            if e.level == 1 then
+                a:dispatchEvent{ name = "custom", level = 2 }
+                b:dispatchEvent{ name = "other" }
+            end
+        end
+        for i = 1, 4 do
+            b:addEventListener("other", function() log("b" .. i) end)
+        end
+        local fails = function(e)
+            log("fails " .. e.level)
+            if e.fail then error("boom") end
+        end
+        a:addEventListener("custom", outer)
+        a:addEventListener("custom", fails)
+        a:addEventListener("custom", { custom = function(self, e) log("table " .. e.level) end })
+
+        a:dispatchEvent{ name = "custom", level = 1 }
+        expectEq(table.concat(calls, " "), "outer 1 outer 2 fails 2 table 2 b1 b2 b3 b4 fails 1 table 1", "nested dispatch")
+
+        calls = {}
+        expectError("boom", function() a:dispatchEvent{ name = "custom", level = 3, fail = true } end)
+        expectEq(table.concat(calls, " "), "outer 3 fails 3", "dispatch ended by an error")
+        calls = {}
+        a:dispatchEvent{ name = "custom", level = 1 }
+        expectEq(table.concat(calls, " "), "outer 1 outer 2 fails 2 table 2 b1 b2 b3 b4 fails 1 table 1", "after the error")
+    )");
+}
+
 TEST_F(ObjectListeners, TheObjectKnowsWhichEventsItHasListenersFor)
 {
     game.Run(R"(
