@@ -20,6 +20,32 @@ size_t Units(char32_t c)
     return c >= 0x10000 ? 2 : 1;
 }
 
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80)
+    {
+        out.push_back((char)c);
+    }
+    else if (c < 0x800)
+    {
+        out.push_back((char)(0xC0 | (c >> 6)));
+        out.push_back((char)(0x80 | (c & 0x3F)));
+    }
+    else if (c < 0x10000)
+    {
+        out.push_back((char)(0xE0 | (c >> 12)));
+        out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back((char)(0x80 | (c & 0x3F)));
+    }
+    else
+    {
+        out.push_back((char)(0xF0 | (c >> 18)));
+        out.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back((char)(0x80 | (c & 0x3F)));
+    }
+}
+
 // Paints colour c (alpha a scaled by coverage) over the pixel, all values
 // unpremultiplied.
 void Over(uint8_t* p, const float c[4], float coverage)
@@ -179,30 +205,10 @@ std::u32string KitTextEditor::Decode(const std::string& utf8)
 std::string KitTextEditor::Encode(const std::u32string& text)
 {
     std::string out;
+    out.reserve(text.size());
     for (char32_t c : text)
     {
-        if (c < 0x80)
-        {
-            out.push_back((char)c);
-        }
-        else if (c < 0x800)
-        {
-            out.push_back((char)(0xC0 | (c >> 6)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            out.push_back((char)(0xE0 | (c >> 12)));
-            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            out.push_back((char)(0xF0 | (c >> 18)));
-            out.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
+        AppendUtf8(out, c);
     }
     return out;
 }
@@ -631,7 +637,14 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
         }
         if (i < fText.size())
         {
-            shape.shown += fSecure ? std::string(kBullet) : Encode(fText.substr(i, 1));
+            if (fSecure)
+            {
+                shape.shown += kBullet;
+            }
+            else
+            {
+                AppendUtf8(shape.shown, fText[i]);
+            }
         }
     }
     const float scroll = std::isfinite(fScroll) ? std::max(0.f, fScroll * px) : 0.f;
