@@ -669,6 +669,33 @@ assert( K > 3 and K < 30 and B.text:sub( K + 1, K + 1 ) == " ", K )
     EXPECT_EQ("", Lua("assert( caret() == #B.text, caret() )"));
 }
 
+// The lines a key finds follow the box's font size and width as they
+// change: End from the text's start stops further on a line of smaller
+// letters, and further again on a wider box.
+TEST_F(NativeTextTest, LinesFollowTheBoxsFontSizeAndWidth)
+{
+    ASSERT_EQ("", Lua(R"(
+B = native.newTextBox( 160, 300, 200, 100 ); B.isEditable = true
+B.text = "the quick brown fox jumps over the lazy dog and runs far away past the barn"
+native.setKeyboardFocus( B )
+B:setSelection( 0, 0 )
+function caret() local a, b = B:getSelection(); assert( a == b, a .. " " .. b ); return a end
+)"));
+    Replay(KeyLines("end"));
+    RunFor(0.2);
+    ASSERT_EQ("", Lua("K1 = caret(); assert( K1 > 3 and K1 < 40, K1 )"));
+    ASSERT_EQ("", Lua("B.size = 9; B:setSelection( 0, 0 )"));
+    RunFor(0.1);
+    Replay(KeyLines("end"));
+    RunFor(0.2);
+    ASSERT_EQ("", Lua("K2 = caret(); assert( K2 > K1 and K2 < #B.text, K1 .. ' ' .. K2 )"));
+    ASSERT_EQ("", Lua("B.width = 300; B:setSelection( 0, 0 )"));
+    RunFor(0.1);
+    Replay(KeyLines("end"));
+    RunFor(0.2);
+    EXPECT_EQ("", Lua("local K3 = caret(); assert( K3 > K2, K2 .. ' ' .. K3 )"));
+}
+
 // The same text views in the zolvin player, headless with an event script:
 // the clear button of each mode in its screenshots, a tap on it, and where
 // clicks put the caret and drags the selection, shown by what is typed next.

@@ -719,11 +719,15 @@ void KitEventScript::Perform(const Event& e, KitInput& input, KitApplication& ap
     {
         MouseArguments mouse;
         std::string why;
-        if (ReadMouse(w, mouse, why) && mouse.move)
+        if (!ReadMouse(w, mouse, why))
+        {
+            // Parse refused the line already.
+        }
+        else if (mouse.move)
         {
             input.MouseMove(mouse.x, mouse.y, mouse.modifiers);
         }
-        else if (ReadMouse(w, mouse, why))
+        else
         {
             input.MouseButton(mouse.button, mouse.down, mouse.x, mouse.y, mouse.modifiers);
         }

@@ -20,6 +20,32 @@ size_t Units(char32_t c)
     return c >= 0x10000 ? 2 : 1;
 }
 
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80)
+    {
+        out.push_back((char)c);
+    }
+    else if (c < 0x800)
+    {
+        out.push_back((char)(0xC0 | (c >> 6)));
+        out.push_back((char)(0x80 | (c & 0x3F)));
+    }
+    else if (c < 0x10000)
+    {
+        out.push_back((char)(0xE0 | (c >> 12)));
+        out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back((char)(0x80 | (c & 0x3F)));
+    }
+    else
+    {
+        out.push_back((char)(0xF0 | (c >> 18)));
+        out.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back((char)(0x80 | (c & 0x3F)));
+    }
+}
+
 // Paints colour c (alpha a scaled by coverage) over the pixel, all values
 // unpremultiplied.
 void Over(uint8_t* p, const float c[4], float coverage)
@@ -179,30 +205,10 @@ std::u32string KitTextEditor::Decode(const std::string& utf8)
 std::string KitTextEditor::Encode(const std::u32string& text)
 {
     std::string out;
+    out.reserve(text.size());
     for (char32_t c : text)
     {
-        if (c < 0x80)
-        {
-            out.push_back((char)c);
-        }
-        else if (c < 0x800)
-        {
-            out.push_back((char)(0xC0 | (c >> 6)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            out.push_back((char)(0xE0 | (c >> 12)));
-            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            out.push_back((char)(0xF0 | (c >> 18)));
-            out.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
+        AppendUtf8(out, c);
     }
     return out;
 }
@@ -585,11 +591,33 @@ float KitTextEditor::CaretWidth(float px)
     return std::max(1.f, std::round(2.f * px));
 }
 
+// The string shown laid out in a font and a width: its lines and, as they
+// are asked for, their widths, where each byte lies on its line and the
+// string's advance. Each is what KitTextLayout answers for those three; the
+// editor keeps the last one and uses it again while they stay the same (the
+// key, the click and the redraw after them), so that the text is shaped
+// once, not each time.
+struct KitTextEditor::Layout
+{
+    std::shared_ptr<KitFont> baseFont; // the font it was scaled from
+    float px = 0.f;
+    std::shared_ptr<KitFont> font; // at the picture's scale
+    std::string shown;
+    float areaW = 0.f;
+    std::vector<KitTextLayout::LineRange> lines;
+    std::vector<float> widths; // ink width of each line; < 0 until measured
+    // Per line, the advance from its start to each of its bytes; empty or
+    // < 0 until measured.
+    std::vector<std::vector<float>> advances;
+    float advance = -1.f;      // of the whole string (a field's); < 0 until measured
+};
+
 // The text as a picture of some size shows it: the string drawn (the text
 // or its bullets, the pre-edit text at the caret), where each character
 // starts in it, the lines it takes there, and how far it is scrolled.
 struct KitTextEditor::Shape
 {
+    std::shared_ptr<Layout> layout;
     std::shared_ptr<KitFont> font;
     float margin = 0.f;
     float areaW = 0.f;
@@ -612,7 +640,8 @@ struct KitTextEditor::Shape
 
 void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Shape& shape) const
 {
-    shape.font = ScaledFont(px);
+    // The same font at the same scale is the last layout's.
+    shape.font = fLayout && fFont && fLayout->baseFont == fFont && fLayout->px == px ? fLayout->font : ScaledFont(px);
     shape.margin = kMargin * px;
     shape.areaW = TextAreaWidth(width, height, px, focused);
     shape.areaH = std::max(0.f, height - 2.f * shape.margin);
@@ -631,13 +660,51 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
         }
         if (i < fText.size())
         {
-            shape.shown += fSecure ? std::string(kBullet) : Encode(fText.substr(i, 1));
+            if (fSecure)
+            {
+                shape.shown += kBullet;
+            }
+            else
+            {
+                AppendUtf8(shape.shown, fText[i]);
+            }
         }
     }
+    const bool same = fLayout && fLayout->font->GetFace() == shape.font->GetFace() &&
+                      fLayout->font->PointSize() == shape.font->PointSize() && fLayout->areaW == shape.areaW &&
+                      fLayout->shown == shape.shown;
+    if (!same)
+    {
+        std::shared_ptr<Layout> layout = std::make_shared<Layout>();
+        layout->baseFont = fFont;
+        layout->px = px;
+        layout->font = shape.font;
+        layout->shown = shape.shown;
+        layout->areaW = shape.areaW;
+        if (fMultiline)
+        {
+            KitTextLayout::LineRanges(layout->shown.c_str(), *layout->font, layout->areaW, layout->lines);
+        }
+        else
+        {
+            layout->lines.assign(1, KitTextLayout::LineRange{ 0, layout->shown.size() });
+        }
+        layout->widths.assign(layout->lines.size(), -1.f);
+        layout->advances.resize(layout->lines.size());
+        fLayout = std::move(layout);
+    }
+    else
+    {
+        // A new font object of the same face and size lays out the same.
+        fLayout->baseFont = fFont;
+        fLayout->px = px;
+    }
+    shape.layout = fLayout;
+    shape.font = fLayout->font;
+    shape.lines = fLayout->lines;
     const float scroll = std::isfinite(fScroll) ? std::max(0.f, fScroll * px) : 0.f;
     if (fMultiline)
     {
-        KitTextLayout::LineRanges(shape.shown.c_str(), *shape.font, shape.areaW, shape.lines);
         // The margins scroll with the text.
         const float content = 2.f * shape.margin + shape.lines.size() * shape.lineHeight;
         shape.maxScroll = std::max(0.f, content - height);
@@ -654,9 +721,12 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
     }
     else
     {
-        shape.lines.assign(1, KitTextLayout::LineRange{ 0, shape.shown.size() });
-        const float inkWidth = KitTextLayout::SizeWithFont(shape.shown.c_str(), *shape.font).width;
-        const float advance = KitTextLayout::Advance(shape.shown.c_str(), *shape.font);
+        if (shape.layout->advance < 0.f)
+        {
+            shape.layout->advance = KitTextLayout::Advance(shape.shown.c_str(), *shape.font);
+        }
+        const float inkWidth = LineWidth(shape, 0);
+        const float advance = shape.layout->advance;
         shape.maxScroll = std::max(0.f, TextLeft(inkWidth, shape.areaW) + advance + CaretWidth(px) - shape.areaW);
         shape.scrollX = std::min(scroll, shape.maxScroll);
         shape.firstLine = 0;
@@ -680,10 +750,19 @@ std::string KitTextEditor::LineText(const Shape& shape, size_t line)
     return shape.shown.substr(r.start, r.end - r.start);
 }
 
+float KitTextEditor::LineWidth(const Shape& shape, size_t line)
+{
+    float& width = shape.layout->widths[line];
+    if (width < 0.f)
+    {
+        width = KitTextLayout::SizeWithFont(LineText(shape, line).c_str(), *shape.font).width;
+    }
+    return width;
+}
+
 float KitTextEditor::LineLeft(const Shape& shape, size_t line) const
 {
-    const float width = KitTextLayout::SizeWithFont(LineText(shape, line).c_str(), *shape.font).width;
-    return shape.margin + TextLeft(width, shape.areaW) - shape.scrollX;
+    return shape.margin + TextLeft(LineWidth(shape, line), shape.areaW) - shape.scrollX;
 }
 
 float KitTextEditor::LineTop(const Shape& shape, size_t line)
@@ -695,7 +774,17 @@ float KitTextEditor::XOfByte(const Shape& shape, size_t line, float left, size_t
 {
     const KitTextLayout::LineRange& r = shape.lines[line];
     byte = std::min(std::max(byte, r.start), r.end);
-    return left + KitTextLayout::Advance(shape.shown.substr(r.start, byte - r.start).c_str(), *shape.font);
+    std::vector<float>& advances = shape.layout->advances[line];
+    if (advances.empty())
+    {
+        advances.assign(r.end - r.start + 1, -1.f);
+    }
+    float& advance = advances[byte - r.start];
+    if (advance < 0.f)
+    {
+        advance = KitTextLayout::Advance(shape.shown.substr(r.start, byte - r.start).c_str(), *shape.font);
+    }
+    return left + advance;
 }
 
 void KitTextEditor::LineBoundaries(const Shape& shape, size_t line, size_t& first, size_t& last)

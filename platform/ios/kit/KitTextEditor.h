@@ -235,6 +235,11 @@ private:
     // as it lies while it is edited.
     struct Shape;
     void MakeShape(int width, int height, float px, bool focused, Shape& shape) const;
+    // The last layout made (see Layout in the source): a key, a click and
+    // the redraw after them each lay the text out, and mostly the same.
+    struct Layout;
+    // The ink width of the line (pixels), measured once per layout.
+    static float LineWidth(const Shape& shape, size_t line);
     // The line that holds the byte of the shown string (the following line
     // where a line wraps at it).
     static size_t LineOfByte(const Shape& shape, size_t byte);
@@ -303,6 +308,7 @@ private:
     std::vector<UndoStep> fUndo;
     std::vector<UndoStep> fRedo;
     bool fJoinsLastStep; // the next edit may join the last step
+    mutable std::shared_ptr<Layout> fLayout; // main thread only, as the editor
 };
 
 } // namespace Kel
