@@ -640,18 +640,27 @@ native.setKeyboardFocus( F )
     EXPECT_LE(tall(), 3);
 }
 
+namespace {
+
+// A 200 x 100 editable box B holding the text, focused with the caret at
+// its start, and caret() to read where the caret is.
+std::string FocusedBox(const std::string& text)
+{
+    return "B = native.newTextBox( 160, 300, 200, 100 ); B.isEditable = true\n"
+           "B.text = \"" + text + "\"\n"
+           "native.setKeyboardFocus( B )\n"
+           "B:setSelection( 0, 0 )\n"
+           "function caret() local a, b = B:getSelection(); assert( a == b, a .. \" \" .. b ); return a end\n";
+}
+
+} // namespace
+
 // In a box whose text wraps, Home and End keep to the line as it is drawn:
 // End stops before the space the line wraps after, whose far side starts
 // the next line; Up from there goes back to the text's start.
 TEST_F(NativeTextTest, HomeEndUpAndDownFollowWrappedLines)
 {
-    ASSERT_EQ("", Lua(R"(
-B = native.newTextBox( 160, 300, 200, 100 ); B.isEditable = true
-B.text = "the quick brown fox jumps over the lazy dog"
-native.setKeyboardFocus( B )
-B:setSelection( 0, 0 )
-function caret() local a, b = B:getSelection(); assert( a == b, a .. " " .. b ); return a end
-)"));
+    ASSERT_EQ("", Lua(FocusedBox("the quick brown fox jumps over the lazy dog")));
     Replay(KeyLines("end"));
     RunFor(0.2);
     ASSERT_EQ("", Lua(R"(
@@ -674,13 +683,7 @@ assert( K > 3 and K < 30 and B.text:sub( K + 1, K + 1 ) == " ", K )
 // letters, and further again on a wider box.
 TEST_F(NativeTextTest, LinesFollowTheBoxsFontSizeAndWidth)
 {
-    ASSERT_EQ("", Lua(R"(
-B = native.newTextBox( 160, 300, 200, 100 ); B.isEditable = true
-B.text = "the quick brown fox jumps over the lazy dog and runs far away past the barn"
-native.setKeyboardFocus( B )
-B:setSelection( 0, 0 )
-function caret() local a, b = B:getSelection(); assert( a == b, a .. " " .. b ); return a end
-)"));
+    ASSERT_EQ("", Lua(FocusedBox("the quick brown fox jumps over the lazy dog and runs far away past the barn")));
     Replay(KeyLines("end"));
     RunFor(0.2);
     ASSERT_EQ("", Lua("K1 = caret(); assert( K1 > 3 and K1 < 40, K1 )"));
