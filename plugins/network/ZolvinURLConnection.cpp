@@ -224,7 +224,10 @@ void ZolvinURLConnection::Invalidate()
 
 void ZolvinURLConnection::Cancel()
 {
-    if (fEnded)
+    // An "ended" request is over, even while its last event is still being
+    // dispatched: OnFinished ends it once the listener returns, so a cancel
+    // from that listener must leave it alone.
+    if (fEnded || fNetworkRequestState->fPhase == "ended")
     {
         return;
     }

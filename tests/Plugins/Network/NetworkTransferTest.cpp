@@ -1,6 +1,6 @@
 // The events of running requests (phases by direction, the progress
-// throttle, requestIds, cancel, application exit), how bodies become text
-// or bytes, and downloads that replace their file whole or not at all.
+// throttle, requestIds, cancel, also from inside the request's own events),
+// and how bodies become text or bytes.
 #include "tests/Plugins/Network/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +171,70 @@ TEST(NetworkEvents, BodiesBecomeTextOrBytes)
     {
         EXPECT_EQ(c.seen, run.Out(c.name)) << c.name << "\n" << run.output;
     }
+}
+
+// Each listener cancels its own request inside one of its events (both
+// calls answer true; nothing more arrives) and then starts another request
+// from there, which runs as any other: the request that was being
+// dispatched must not be ended twice, nor take the new one with it.
+const char kCancelInside[] = R"lua(
+local function followUp(name)
+	expect(1)
+	network.request(BASE .. "/echo?after-" .. name, "GET", function(e)
+		if e.phase == "ended" then out("after " .. name, e.status) done() end
+	end)
+end
+local function cancelAt(name, phase, url, method, params)
+	expect(1)
+	local seen, cancelled = {}, false
+	network.request(url, method, function(e)
+		seen[#seen + 1] = e.phase
+		if e.phase == phase and not cancelled then
+			cancelled = true
+			out("cancel " .. name, network.cancel(e.requestId), network.cancel(e.requestId))
+			followUp(name)
+			timer.performWithDelay(1500, function() out(name, seen[1], seen[#seen], #seen) done() end)
+		end
+	end, params)
+end
+cancelAt("ended", "ended", BASE .. "/echo?plain", "GET")
+cancelAt("endedFailed", "ended", "http://127.0.0.1:1/", "GET")
+cancelAt("endedDownload", "ended", BASE .. "/bytes?n=1000", "GET",
+	{ progress = "download", response = { filename = "kept.bin", baseDirectory = system.DocumentsDirectory } })
+cancelAt("uploadBegan", "began", BASE .. "/echo?upload", "POST", { body = "x", progress = "upload" })
+cancelAt("downloadBegan", "began", BASE .. "/drip?n=20&ms=50", "GET", { progress = "download" })
+cancelAt("downloadProgress", "progress", BASE .. "/drip?n=20&ms=50", "GET", { progress = "download" })
+)lua";
+
+TEST(NetworkEvents, AListenerCancelsItsOwnRequestInAnyPhase)
+{
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, kCancelInside);
+    EXPECT_EQ(0, run.status) << run.output;
+    const struct
+    {
+        const char* name;
+        const char* seen; // first phase, last phase, events
+    } kCases[] = {
+        { "ended", "ended\tended\t1" },
+        { "endedFailed", "ended\tended\t1" },
+        { "uploadBegan", "began\tbegan\t1" },
+        { "downloadBegan", "began\tbegan\t1" },
+        { "downloadProgress", "began\tprogress\t2" },
+    };
+    for (const auto& c : kCases)
+    {
+        EXPECT_EQ("true\ttrue", run.Out(std::string("cancel ") + c.name)) << c.name << "\n" << run.output;
+        EXPECT_EQ(c.seen, run.Out(c.name)) << c.name << "\n" << run.output;
+        EXPECT_EQ("200", run.Out(std::string("after ") + c.name)) << c.name << "\n" << run.output;
+    }
+    // Cancelled after its end, the download keeps the file it wrote.
+    EXPECT_EQ("true\ttrue", run.Out("cancel endedDownload")) << run.output;
+    EXPECT_EQ(0u, run.Out("endedDownload").find("began\tended\t")) << run.output;
+    EXPECT_EQ("200", run.Out("after endedDownload")) << run.output;
+    EXPECT_EQ(1000u, ReadFile(run.documents + "/kept.bin").size()) << run.output;
 }
 
 } // namespace
