@@ -1,6 +1,7 @@
 // The events of running requests (phases by direction, the progress
 // throttle, requestIds, cancel, also from inside the request's own events),
-// and how bodies become text or bytes.
+// how bodies become text or bytes, and the response headers, every value
+// of a repeated one kept.
 #include "tests/Plugins/Network/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,40 @@ TEST(NetworkEvents, AListenerCancelsItsOwnRequestInAnyPhase)
     EXPECT_EQ(0u, run.Out("endedDownload").find("began\tended\t")) << run.output;
     EXPECT_EQ("200", run.Out("after endedDownload")) << run.output;
     EXPECT_EQ(1000u, ReadFile(run.documents + "/kept.bin").size()) << run.output;
+}
+
+// A header sent more than once keeps every value, in the events of the
+// response ("began" of a download) and of its end: joined with ", ", and
+// Set-Cookie lines, whose values hold commas of their own, with a line feed.
+// Names that differ only in case are one header, named as first written.
+const char kRepeatedHeaders[] = R"lua(
+local function esc(s) return (s:gsub("[^%w]", function(c) return string.format("%%%02X", c:byte()) end)) end
+local lines = { "X-Twice:one", "Set-Cookie:a=1; Expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/", "x-twice:two, three",
+	"X-Once:only", "set-cookie:b=2" }
+local query = {}
+for i, line in ipairs(lines) do query[i] = "h=" .. esc(line) end
+local function show(h)
+	local function v(name) return (tostring(h[name]):gsub("\n", "|")) end
+	return v("X-Twice"), v("x-twice"), v("Set-Cookie"), v("set-cookie"), v("X-Once")
+end
+expect(1)
+network.request(BASE .. "/headers?" .. table.concat(query, "&"), "GET", function(e)
+	out(e.phase, show(e.responseHeaders))
+	if e.phase == "ended" then done() end
+end, { progress = "download" })
+)lua";
+
+TEST(NetworkEvents, ARepeatedResponseHeaderKeepsEveryValue)
+{
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, kRepeatedHeaders);
+    EXPECT_EQ(0, run.status) << run.output;
+    const std::string expected =
+        "one, two, three\tnil\ta=1; Expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/|b=2\tnil\tonly";
+    EXPECT_EQ(expected, run.Out("began")) << run.output;
+    EXPECT_EQ(expected, run.Out("ended")) << run.output;
 }
 
 } // namespace
