@@ -1,7 +1,7 @@
 // The events of running requests (phases by direction, the progress
 // throttle, requestIds, cancel, also from inside the request's own events),
-// how bodies become text or bytes, and the response headers, every value
-// of a repeated one kept.
+// how bodies become text or bytes (coded bodies arrive decoded), and the
+// response headers, every value of a repeated one kept.
 #include "tests/Plugins/Network/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +270,61 @@ TEST(NetworkEvents, ARepeatedResponseHeaderKeepsEveryValue)
         "one, two, three\tnil\ta=1; Expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/|b=2\tnil\tonly";
     EXPECT_EQ(expected, run.Out("began")) << run.output;
     EXPECT_EQ(expected, run.Out("ended")) << run.output;
+}
+
+// A body sent with a content coding arrives decoded, as text or in the
+// response file, whether the game's Accept-Encoding header asked for the
+// coding or the client offered it; the headers still say how it was sent.
+const char kCodedBodies[] = R"lua(
+local function hex(s) return (s:gsub(".", function(c) return string.format("%02x", c:byte()) end)) end
+TEXT = string.rep('{"word":"caf\195\169"}', 50)
+local url = BASE .. "/coded?ct=application/json&b=" .. hex(TEXT)
+local function get(name, accept, params)
+	expect(1)
+	params = params or {}
+	params.headers = accept and { ["Accept-Encoding"] = accept } or nil
+	network.request(url, "GET", function(e)
+		local body = e.response
+		if type(body) == "table" then
+			local f = io.open(body.fullPath, "rb")
+			body = f:read("*a")
+			f:close()
+		end
+		out(name, e.status, e.responseType, tostring(e.responseHeaders["Content-Encoding"]), body == TEXT)
+		done()
+	end, params)
+end
+get("gzip", "gzip")
+get("deflate", "deflate")
+get("gzipPreferred", "br;q=0, gzip, deflate")
+get("identity", "identity")
+get("offered", nil)
+get("download", "gzip", { response = { filename = "decoded.json", baseDirectory = system.DocumentsDirectory } })
+)lua";
+
+TEST(NetworkEvents, CodedBodiesArriveDecoded)
+{
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, kCodedBodies);
+    EXPECT_EQ(0, run.status) << run.output;
+    const struct
+    {
+        const char* name;
+        const char* seen;
+    } kCases[] = {
+        { "gzip", "200\ttext\tgzip\ttrue" },
+        { "deflate", "200\ttext\tdeflate\ttrue" },
+        { "gzipPreferred", "200\ttext\tgzip\ttrue" },
+        { "identity", "200\ttext\tnil\ttrue" },
+        { "offered", "200\ttext\tgzip\ttrue" },
+        { "download", "200\tbinary\tgzip\ttrue" },
+    };
+    for (const auto& c : kCases)
+    {
+        EXPECT_EQ(c.seen, run.Out(c.name)) << c.name << "\n" << run.output;
+    }
 }
 
 } // namespace
