@@ -486,6 +486,10 @@ KitHttpClient::Id KitHttpClient::Start(const KitHttpRequest& request, Handlers h
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    // Compressed bodies arrive decoded, as a phone's URL loading gives
+    // them: every encoding libcurl decodes is offered unless the caller's
+    // own Accept-Encoding header says otherwise, and decoded either way.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
 
     // Timeout: connect within it, and give up when no byte moved for that long.
     const double timeout = ClampTimeout(request.timeout);

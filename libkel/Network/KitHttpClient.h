@@ -20,7 +20,10 @@
 //   Content-Length and cancelling delete the temporary file and leave the
 //   old file as it was;
 // - the response handed on is the final one (not a redirect's, not a 100
-//   Continue's).
+//   Continue's);
+// - a body sent with a content coding libcurl knows (gzip, deflate...) is
+//   handed on decoded, whether the client offered the coding itself or the
+//   caller's Accept-Encoding header asked for it; the headers stay as sent.
 //
 // Threads: everything runs on the main thread; the handlers are called
 // from the run-loop source after libcurl returned, never from inside it, so

@@ -4,17 +4,97 @@
 
 #include "RunLoop/KitRunLoop.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace Zolvin {
 
 const double AppleReachability::kFirstReportDelay = 5.0;
 
+namespace {
+
+// The observers of the change notification by id, in the order they were
+// made. Ids, not addresses, tell a delegate that went during a delivery
+// from a new one made at the same address.
+std::vector<std::pair<uint64_t, AppleReachabilityCallbackDelegate*>>& Observers()
+{
+    static auto* sObservers = new std::vector<std::pair<uint64_t, AppleReachabilityCallbackDelegate*>>();
+    return *sObservers;
+}
+
+uint64_t sNextObserverId = 1;
+Kel::KitRunLoop::TimerId sPostedChange = 0;
+
+AppleReachabilityCallbackDelegate* FindObserver(uint64_t id)
+{
+    for (const auto& o : Observers())
+    {
+        if (o.first == id)
+        {
+            return o.second;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+AppleReachabilityCallbackDelegate::AppleReachabilityCallbackDelegate()
+:   fObserverId(sNextObserverId++)
+{
+    Observers().emplace_back(fObserverId, this);
+}
+
+AppleReachabilityCallbackDelegate::~AppleReachabilityCallbackDelegate()
+{
+    auto& observers = Observers();
+    observers.erase(std::remove_if(observers.begin(), observers.end(),
+                                   [this](const std::pair<uint64_t, AppleReachabilityCallbackDelegate*>& o) {
+                                       return o.first == fObserverId;
+                                   }),
+                    observers.end());
+}
+
+void AppleReachabilityCallbackDelegate::PostReachabilityChanged()
+{
+    Kel::KitRunLoop& loop = Kel::KitRunLoop::Main();
+    if (0 != sPostedChange && loop.IsScheduled(sPostedChange))
+    {
+        return; // this turn's notification is already on its way
+    }
+    sPostedChange = loop.PerformAfterDelay(nullptr, 0.0, [] { DeliverReachabilityChanged(); });
+}
+
+void AppleReachabilityCallbackDelegate::DeliverReachabilityChanged()
+{
+    sPostedChange = 0;
+    // The listeners may drop hosts and watch new ones: the delegates alive
+    // now hear it, each only while it is still alive.
+    std::vector<uint64_t> ids;
+    ids.reserve(Observers().size());
+    for (const auto& o : Observers())
+    {
+        ids.push_back(o.first);
+    }
+    for (uint64_t id : ids)
+    {
+        if (AppleReachabilityCallbackDelegate* delegate = FindObserver(id))
+        {
+            delegate->ReachabilityChanged();
+        }
+    }
+}
+
 void AppleReachabilityCallbackDelegate::InvokeChangeCallback()
 {
+    // Marked first: the listener may drop its own host, which deletes this
+    // delegate before the call returns.
+    fChangeCallbackRan = true;
     if (networkReachability)
     {
         networkReachability->InvokeCallback();
     }
-    fChangeCallbackRan = true;
 }
 
 void AppleReachabilityCallbackDelegate::InvokeFirstTimeChangeCallbackIfNecessary()
@@ -37,7 +117,7 @@ AppleReachability::AppleReachability(lua_State* L, int type, const std::string& 
     fDelegate.reset(new AppleReachabilityCallbackDelegate());
     fDelegate->networkReachability = this;
     AppleReachabilityCallbackDelegate* delegate = fDelegate.get();
-    fReachability->StartNotifier([delegate] { delegate->ReachabilityChanged(); });
+    fReachability->StartNotifier([] { AppleReachabilityCallbackDelegate::PostReachabilityChanged(); });
     Kel::KitRunLoop::Main().PerformAfterDelay(delegate, kFirstReportDelay,
                                                [delegate] { delegate->InvokeFirstTimeChangeCallbackIfNecessary(); });
 }

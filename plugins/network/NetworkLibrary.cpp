@@ -251,10 +251,17 @@ int NetworkLibrary::request(lua_State* L)
             break;
         case NetworkRequestParameters::kTextBody:
             r.bodyKind = Kel::KitHttpRequest::Body::kBytes;
-            if (0 == strcasecmp(encoding.c_str(), "UTF-8")
-                || !Kel::KitCharsets::Convert("UTF-8", encoding, p->fRequestBody, r.body))
+            if (0 == strcasecmp(encoding.c_str(), "UTF-8"))
             {
                 r.body = p->fRequestBody;
+            }
+            else if (!Kel::KitCharsets::Convert("UTF-8", encoding, p->fRequestBody, r.body))
+            {
+                // Never the UTF-8 bytes under another charset's label: the
+                // server would read other text than the game's.
+                Kel::LuaArgs::Raise(L, "The text body cannot be written in the Content-Type charset %s; send it in a "
+                                    "charset that holds it (UTF-8) or as bytes with bodyType \"binary\"",
+                                    encoding.c_str());
             }
             p->fRequestBodySize = (int64_t)r.body.size();
             break;

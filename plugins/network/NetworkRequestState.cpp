@@ -2,6 +2,10 @@
 
 #include "NSRequestCanceller.h"
 
+#include <algorithm>
+
+#include <strings.h>
+
 extern "C" {
 #include "lua.h"
 }
@@ -69,6 +73,26 @@ void NetworkRequestState::SetDebugValue(const char* key, const std::string& valu
     if (fIsDebug)
     {
         fDebugValues[key] = value;
+    }
+}
+
+void NetworkRequestState::SetResponseHeaders(const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    fHasResponseHeaders = true;
+    fResponseHeaders.clear();
+    for (const auto& field : fields)
+    {
+        auto same = std::find_if(fResponseHeaders.begin(), fResponseHeaders.end(),
+                                 [&field](const std::pair<std::string, std::string>& h) {
+                                     return 0 == strcasecmp(h.first.c_str(), field.first.c_str());
+                                 });
+        if (same == fResponseHeaders.end())
+        {
+            fResponseHeaders.push_back(field);
+            continue;
+        }
+        same->second += 0 == strcasecmp(field.first.c_str(), "Set-Cookie") ? "\n" : ", ";
+        same->second += field.second;
     }
 }
 

@@ -35,6 +35,12 @@ public:
     NetworkRequestState& operator=(const NetworkRequestState&) = delete;
 
     void SetDebugValue(const char* key, const std::string& value);
+    // Takes a response's header fields, one entry per name (names compared
+    // without regard to case, kept as first written). A field sent more
+    // than once keeps every value in arrival order, joined with ", " as
+    // HTTP joins them; Set-Cookie lines, whose values may hold commas
+    // themselves, are joined with a line feed, which no header value holds.
+    void SetResponseHeaders(const std::vector<std::pair<std::string, std::string>>& fields);
     // Fills the event table on the top of the stack.
     void PushToLuaState(lua_State* L) const;
 

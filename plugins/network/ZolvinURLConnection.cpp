@@ -79,8 +79,7 @@ bool ZolvinURLConnection::ReportErrors(const std::string& url)
 void ZolvinURLConnection::OnResponse(const Kel::KitHttpResponse& response)
 {
     NetworkRequestState& s = *fNetworkRequestState;
-    s.fHasResponseHeaders = true;
-    s.fResponseHeaders = response.headers;
+    s.SetResponseHeaders(response.headers);
     const int direction = fRequestParameters->fProgressDirection;
     if (NetworkRequestParameters::kUpload != direction)
     {
@@ -125,8 +124,7 @@ void ZolvinURLConnection::OnFinished(const Kel::KitHttpResult& result)
     NetworkRequestState& s = *fNetworkRequestState;
     if (result.hasResponse)
     {
-        s.fHasResponseHeaders = true;
-        s.fResponseHeaders = result.response.headers;
+        s.SetResponseHeaders(result.response.headers);
     }
     if (result.failed)
     {
@@ -224,7 +222,10 @@ void ZolvinURLConnection::Invalidate()
 
 void ZolvinURLConnection::Cancel()
 {
-    if (fEnded)
+    // An "ended" request is over, even while its last event is still being
+    // dispatched: OnFinished ends it once the listener returns, so a cancel
+    // from that listener must leave it alone.
+    if (fEnded || fNetworkRequestState->fPhase == "ended")
     {
         return;
     }

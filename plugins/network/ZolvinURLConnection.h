@@ -34,7 +34,8 @@ public:
     // An upload's "began" event; it may end the connection (a listener
     // that cancels), so the caller holds the canceller across it.
     void BeginUpload();
-    // Stops the transfer and ends; nothing more reaches Lua.
+    // Stops the transfer and ends; nothing more reaches Lua. Does nothing
+    // once the phase is "ended" (the connection ends itself then).
     void Cancel();
     void Invalidate();
     // False for the quiet endpoints, whose failures are not logged.

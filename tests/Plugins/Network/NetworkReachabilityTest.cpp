@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <arpa/inet.h>
 
 using namespace KelTest;
@@ -40,7 +43,7 @@ NetworkRun RunInNamespace(NetworkGame& game, const std::string& main, const std:
     game.folder.Write("run.sh",
         "wait_for() { for i in $(seq 1200); do [ -e \"" + game.data.Path() + "/$1\" ] && return 0; sleep 0.05; done; return 1; }\n" +
         setup +
-        "env XDG_DATA_HOME=" + game.data.Path() + " timeout 120 " KEL_ZOLVIN " --headless " + game.folder.Path() +
+        "env XDG_DATA_HOME=" + game.data.Path() + " timeout 120 " + Player() + " --headless " + game.folder.Path() +
         " > " + log + " 2>&1 &\nP=$!\n" + script + "\nwait $P\necho status=$?\n");
     NetworkRun run;
     const std::string result = Shell("unshare " + unshareOptions + " sh " + game.folder.Path() + "/run.sh 2>&1");
@@ -49,13 +52,19 @@ NetworkRun RunInNamespace(NetworkGame& game, const std::string& main, const std:
     return run;
 }
 
+// Every watched host reports at each change of any of them: after lo is
+// up, every host has heard the same number of events; adding the default
+// route changes only 10.200.0.1, and every host hears it.
 const char kWatch[] = R"lua(
-local count = {}
+local count, last = {}, {}
 local function listener(e)
 	count[e.address] = (count[e.address] or 0) + 1
-	out("event " .. e.address .. " " .. count[e.address], e.isReachable, e.isReachableViaWiFi, e.isReachableViaCellular,
-		e.isConnectionRequired, e.isConnectionOnDemand, e.isInteractionRequired)
+	last[e.address] = table.concat({ tostring(e.isReachable), tostring(e.isReachableViaWiFi),
+		tostring(e.isReachableViaCellular), tostring(e.isConnectionRequired), tostring(e.isConnectionOnDemand),
+		tostring(e.isInteractionRequired) }, " ")
+	out("event " .. e.address .. " " .. count[e.address], last[e.address])
 end
+local hosts = { "127.0.0.1", "::1", "localhost", "10.200.0.1", "127.0.0.2" }
 for _, host in ipairs{ "127.0.0.1", "::1", "localhost", "10.200.0.1", "" } do
 	network.setStatusListener(host, listener)
 end
@@ -67,8 +76,20 @@ network.setStatusListener("127.0.0.3", nil)
 network.setStatusListener("never.set", nil)
 out("before", network.getConnectionStatus().isConnected, network.getConnectionStatus().isMobile)
 mark("watching")
+local function report(name)
+	local counts, states = {}, {}
+	for i, host in ipairs(hosts) do
+		counts[i] = tostring(count[host])
+		states[i] = host .. "=" .. tostring(last[host])
+	end
+	out(name, table.concat(counts, " "), tostring(count[""]))
+	out(name .. " states", table.concat(states, ", "))
+end
+local counted
 timer.performWithDelay(7500, function()
-	out("counted", count["127.0.0.1"], count["::1"], count["localhost"], count["10.200.0.1"], count[""])
+	report("counted")
+	counted = {}
+	for _, host in ipairs(hosts) do counted[host] = count[host] or 0 end
 	mark("counted")
 	local tries = 0
 	timer.performWithDelay(100, function(t)
@@ -78,13 +99,32 @@ timer.performWithDelay(7500, function()
 			timer.cancel(t.source)
 			out("after", s.isConnected, s.isMobile)
 			timer.performWithDelay(1000, function()
-				out("routed", count["10.200.0.1"])
+				local heard = {}
+				for i, host in ipairs(hosts) do heard[i] = tostring((count[host] or 0) > counted[host]) end
+				out("heard the route", table.concat(heard, " "))
+				report("routed")
 				native.requestExit()
 			end)
 		end
 	end, 0)
 end)
 )lua";
+
+// The counts of one report line (the five watched hosts, then the empty
+// host's) and whether the five are alike and at least one.
+bool SameCounts(const std::string& line, int& count)
+{
+    int counts[5] = {};
+    char empty[8] = {};
+    if (6 != sscanf(line.c_str(), "%d %d %d %d %d\t%7s", &counts[0], &counts[1], &counts[2], &counts[3], &counts[4],
+                    empty))
+    {
+        return false;
+    }
+    count = counts[0];
+    return count >= 1 && std::string(empty) == "nil" &&
+        std::all_of(counts, counts + 5, [&](int c) { return c == count; });
+}
 
 TEST(NetworkReachability, HostsInANamespaceReportTheirChanges)
 {
@@ -98,23 +138,59 @@ TEST(NetworkReachability, HostsInANamespaceReportTheirChanges)
         "wait_for counted && ip route add default dev lo\n");
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ("false\tfalse", run.Out("before")) << run.output;
-    // lo brought up: one event each, reachable over "WiFi" (not WWAN).
-    for (const char* host : { "127.0.0.1", "::1", "localhost", "127.0.0.2" })
-    {
-        EXPECT_EQ("true\ttrue\tfalse\tfalse\tfalse\tfalse", run.Out(std::string("event ") + host + " 1"))
-            << host << "\n" << run.output;
-    }
-    // No change for 10.200.0.1 (no route yet): its one event comes at 5 s.
-    EXPECT_EQ("false\tfalse\tfalse\tfalse\tfalse\tfalse", run.Out("event 10.200.0.1 1")) << run.output;
+    // lo brought up: every host heard it (10.200.0.1 too, though it has no
+    // route yet), and the same number of times; the loopback hosts are
+    // reachable over "WiFi" (not WWAN). An empty host never reports.
+    int counted = 0;
+    EXPECT_TRUE(SameCounts(run.Out("counted"), counted)) << run.output;
+    const char* const kUp = "true true false false false false";
+    const char* const kDown = "false false false false false false";
+    EXPECT_EQ(std::string("127.0.0.1=") + kUp + ", ::1=" + kUp + ", localhost=" + kUp + ", 10.200.0.1=" + kDown +
+                  ", 127.0.0.2=" + kUp,
+              run.Out("counted states"))
+        << run.output;
     EXPECT_FALSE(run.Has("replaced listener heard")) << run.output;
     EXPECT_EQ("(none)", run.Out("event 127.0.0.3 1")) << run.output;
-    EXPECT_EQ("(none)", run.Out("event 127.0.0.2 2")) << run.output;
-    // An empty host never reports.
-    EXPECT_EQ("1\t1\t1\t1\tnil", run.Out("counted")) << run.output;
-    // A default route: connected, and 10.200.0.1 becomes reachable.
+    // A default route: connected, 10.200.0.1 becomes reachable, and the hosts
+    // whose own status did not change report theirs too.
     EXPECT_EQ("true\tfalse", run.Out("after")) << run.output;
-    EXPECT_EQ("2", run.Out("routed")) << run.output;
-    EXPECT_EQ("true\ttrue\tfalse\tfalse\tfalse\tfalse", run.Out("event 10.200.0.1 2")) << run.output;
+    EXPECT_EQ("true true true true true", run.Out("heard the route")) << run.output;
+    int routed = 0;
+    EXPECT_TRUE(SameCounts(run.Out("routed"), routed)) << run.output;
+    EXPECT_EQ(std::string("127.0.0.1=") + kUp + ", ::1=" + kUp + ", localhost=" + kUp + ", 10.200.0.1=" + kUp +
+                  ", 127.0.0.2=" + kUp,
+              run.Out("routed states"))
+        << run.output;
+}
+
+// A listener may drop its own host, or replace itself, while it is being
+// called, and watch another host from there: the dropped host's listener
+// hears nothing more, the replaced one nothing more, and the new host has
+// its first report 5 seconds later as any other.
+const char kDropInside[] = R"lua(
+local heard = { first = 0, replacing = 0 }
+network.setStatusListener("127.0.0.1", function(e)
+	heard.first = heard.first + 1
+	network.setStatusListener("127.0.0.1", nil)
+	network.setStatusListener("127.0.0.9", function(e2)
+		out("second", e2.address, heard.first, heard.replacing)
+		network.setStatusListener("127.0.0.9", nil)
+		timer.performWithDelay(1000, function() out("counts", heard.first, heard.replacing) native.requestExit() end)
+	end)
+end)
+network.setStatusListener("::1", function(e)
+	heard.replacing = heard.replacing + 1
+	network.setStatusListener("::1", function() end)
+end)
+)lua";
+
+TEST(NetworkReachability, AListenerDropsOrReplacesItsOwnHost)
+{
+    NetworkGame game;
+    const NetworkRun run = game.Run("1", kDropInside, 40);
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ("127.0.0.9\t1\t1", run.Out("second")) << run.output;
+    EXPECT_EQ("1\t1", run.Out("counts")) << run.output;
 }
 
 const char kHangingLookup[] = R"lua(

@@ -4,6 +4,10 @@
 // run by the zolvin player in real time (headless, no --frames: the
 // stepped clock would not wait for the network) that end themselves.
 //
+// The player is KEL_ZOLVIN, or the one KEL_NETWORK_PLAYER names: the run
+// under the address sanitizer sets it to a player whose network library
+// and HTTP client are instrumented.
+//
 // A game's main.lua gets a prelude: BASE (the server's URL), out(...)
 // prints one "OUT" line, expect(n) and done() count the answers still
 // awaited and end the game after the last, and a deadline ends it anyway
@@ -79,6 +83,12 @@ inline std::vector<std::string> NamesStartingWith(const std::string& folder, con
         closedir(d);
     }
     return names;
+}
+
+inline std::string Player()
+{
+    const char* player = getenv("KEL_NETWORK_PLAYER");
+    return player && *player ? player : KEL_ZOLVIN;
 }
 
 class TestHttpServer
@@ -215,7 +225,7 @@ public:
         folder.Write("main.lua", prelude + main);
         NetworkRun run;
         const std::string command = "env XDG_DATA_HOME=" + data.Path() + " " + extraEnvironment + " timeout " +
-            std::to_string(deadline + 60) + " " KEL_ZOLVIN " --headless " + options + " " + folder.Path() + " 2>&1";
+            std::to_string(deadline + 60) + " " + Player() + " --headless " + options + " " + folder.Path() + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe)
         {

@@ -1,6 +1,7 @@
 // The events of running requests (phases by direction, the progress
-// throttle, requestIds, cancel, application exit), how bodies become text
-// or bytes, and downloads that replace their file whole or not at all.
+// throttle, requestIds, cancel, also from inside the request's own events),
+// how bodies become text or bytes (coded bodies arrive decoded), and the
+// response headers, every value of a repeated one kept.
 #include "tests/Plugins/Network/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,159 @@ TEST(NetworkEvents, BodiesBecomeTextOrBytes)
         { "badUtf8", "binary\t6162ff\tUTF-8\timplicit" },
         { "zeroEnds", "text\t6162\tUTF-8\timplicit" },
         { "unknownCharset", "text\t6f6b\tno-such-set\tprotocol" },
+    };
+    for (const auto& c : kCases)
+    {
+        EXPECT_EQ(c.seen, run.Out(c.name)) << c.name << "\n" << run.output;
+    }
+}
+
+// Each listener cancels its own request inside one of its events (both
+// calls answer true; nothing more arrives) and then starts another request
+// from there, which runs as any other: the request that was being
+// dispatched must not be ended twice, nor take the new one with it.
+const char kCancelInside[] = R"lua(
+local function followUp(name)
+	expect(1)
+	network.request(BASE .. "/echo?after-" .. name, "GET", function(e)
+		if e.phase == "ended" then out("after " .. name, e.status) done() end
+	end)
+end
+local function cancelAt(name, phase, url, method, params)
+	expect(1)
+	local seen, cancelled = {}, false
+	network.request(url, method, function(e)
+		seen[#seen + 1] = e.phase
+		if e.phase == phase and not cancelled then
+			cancelled = true
+			out("cancel " .. name, network.cancel(e.requestId), network.cancel(e.requestId))
+			followUp(name)
+			timer.performWithDelay(1500, function() out(name, seen[1], seen[#seen], #seen) done() end)
+		end
+	end, params)
+end
+cancelAt("ended", "ended", BASE .. "/echo?plain", "GET")
+cancelAt("endedFailed", "ended", "http://127.0.0.1:1/", "GET")
+cancelAt("endedDownload", "ended", BASE .. "/bytes?n=1000", "GET",
+	{ progress = "download", response = { filename = "kept.bin", baseDirectory = system.DocumentsDirectory } })
+cancelAt("uploadBegan", "began", BASE .. "/echo?upload", "POST", { body = "x", progress = "upload" })
+cancelAt("downloadBegan", "began", BASE .. "/drip?n=20&ms=50", "GET", { progress = "download" })
+cancelAt("downloadProgress", "progress", BASE .. "/drip?n=20&ms=50", "GET", { progress = "download" })
+)lua";
+
+TEST(NetworkEvents, AListenerCancelsItsOwnRequestInAnyPhase)
+{
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, kCancelInside);
+    EXPECT_EQ(0, run.status) << run.output;
+    const struct
+    {
+        const char* name;
+        const char* seen; // first phase, last phase, events
+    } kCases[] = {
+        { "ended", "ended\tended\t1" },
+        { "endedFailed", "ended\tended\t1" },
+        { "uploadBegan", "began\tbegan\t1" },
+        { "downloadBegan", "began\tbegan\t1" },
+        { "downloadProgress", "began\tprogress\t2" },
+    };
+    for (const auto& c : kCases)
+    {
+        EXPECT_EQ("true\ttrue", run.Out(std::string("cancel ") + c.name)) << c.name << "\n" << run.output;
+        EXPECT_EQ(c.seen, run.Out(c.name)) << c.name << "\n" << run.output;
+        EXPECT_EQ("200", run.Out(std::string("after ") + c.name)) << c.name << "\n" << run.output;
+    }
+    // Cancelled after its end, the download keeps the file it wrote.
+    EXPECT_EQ("true\ttrue", run.Out("cancel endedDownload")) << run.output;
+    EXPECT_EQ(0u, run.Out("endedDownload").find("began\tended\t")) << run.output;
+    EXPECT_EQ("200", run.Out("after endedDownload")) << run.output;
+    EXPECT_EQ(1000u, ReadFile(run.documents + "/kept.bin").size()) << run.output;
+}
+
+// A header sent more than once keeps every value, in the events of the
+// response ("began" of a download) and of its end: joined with ", ", and
+// Set-Cookie lines, whose values hold commas of their own, with a line feed.
+// Names that differ only in case are one header, named as first written.
+const char kRepeatedHeaders[] = R"lua(
+local function esc(s) return (s:gsub("[^%w]", function(c) return string.format("%%%02X", c:byte()) end)) end
+local lines = { "X-Twice:one", "Set-Cookie:a=1; Expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/", "x-twice:two, three",
+	"X-Once:only", "set-cookie:b=2" }
+local query = {}
+for i, line in ipairs(lines) do query[i] = "h=" .. esc(line) end
+local function show(h)
+	local function v(name) return (tostring(h[name]):gsub("\n", "|")) end
+	return v("X-Twice"), v("x-twice"), v("Set-Cookie"), v("set-cookie"), v("X-Once")
+end
+expect(1)
+network.request(BASE .. "/headers?" .. table.concat(query, "&"), "GET", function(e)
+	out(e.phase, show(e.responseHeaders))
+	if e.phase == "ended" then done() end
+end, { progress = "download" })
+)lua";
+
+TEST(NetworkEvents, ARepeatedResponseHeaderKeepsEveryValue)
+{
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, kRepeatedHeaders);
+    EXPECT_EQ(0, run.status) << run.output;
+    const std::string expected =
+        "one, two, three\tnil\ta=1; Expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/|b=2\tnil\tonly";
+    EXPECT_EQ(expected, run.Out("began")) << run.output;
+    EXPECT_EQ(expected, run.Out("ended")) << run.output;
+}
+
+// A body sent with a content coding arrives decoded, as text or in the
+// response file, whether the game's Accept-Encoding header asked for the
+// coding or the client offered it; the headers still say how it was sent.
+const char kCodedBodies[] = R"lua(
+local function hex(s) return (s:gsub(".", function(c) return string.format("%02x", c:byte()) end)) end
+TEXT = string.rep('{"word":"caf\195\169"}', 50)
+local url = BASE .. "/coded?ct=application/json&b=" .. hex(TEXT)
+local function get(name, accept, params)
+	expect(1)
+	params = params or {}
+	params.headers = accept and { ["Accept-Encoding"] = accept } or nil
+	network.request(url, "GET", function(e)
+		local body = e.response
+		if type(body) == "table" then
+			local f = io.open(body.fullPath, "rb")
+			body = f:read("*a")
+			f:close()
+		end
+		out(name, e.status, e.responseType, tostring(e.responseHeaders["Content-Encoding"]), body == TEXT)
+		done()
+	end, params)
+end
+get("gzip", "gzip")
+get("deflate", "deflate")
+get("gzipPreferred", "br;q=0, gzip, deflate")
+get("identity", "identity")
+get("offered", nil)
+get("download", "gzip", { response = { filename = "decoded.json", baseDirectory = system.DocumentsDirectory } })
+)lua";
+
+TEST(NetworkEvents, CodedBodiesArriveDecoded)
+{
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, kCodedBodies);
+    EXPECT_EQ(0, run.status) << run.output;
+    const struct
+    {
+        const char* name;
+        const char* seen;
+    } kCases[] = {
+        { "gzip", "200\ttext\tgzip\ttrue" },
+        { "deflate", "200\ttext\tdeflate\ttrue" },
+        { "gzipPreferred", "200\ttext\tgzip\ttrue" },
+        { "identity", "200\ttext\tnil\ttrue" },
+        { "offered", "200\ttext\tgzip\ttrue" },
+        { "download", "200\tbinary\tgzip\ttrue" },
     };
     for (const auto& c : kCases)
     {

@@ -110,6 +110,76 @@ TEST(NetworkWire, WhatTheServerSeesOfEachRequest)
         << run.output;
 }
 
+// A text body goes out in the charset its Content-Type names. Text that
+// charset cannot hold is refused with a Lua error and nothing is sent; it
+// never goes as UTF-8 under another charset's label. A method that sends no
+// body refuses nothing.
+const char kCharsetCases[] = R"lua(
+local json = require "json"
+local function send(name, method, charset, body)
+	local ok, err = pcall(network.request, BASE .. "/echo?" .. name, method, function(event)
+		local seen = json.decode(event.response)
+		local length = "-"
+		for _, h in ipairs(seen.headers) do
+			if h[1]:lower() == "content-length" then length = h[2] end
+		end
+		out(name, seen.method .. " " .. length .. " " .. seen.bodyHex)
+		done()
+	end, { body = body, headers = { ["Content-Type"] = "text/plain; charset=" .. charset } })
+	if ok then expect(1) else out(name, "refused " .. tostring(err)) end
+end
+send("ascii", "POST", "ISO-8859-1", "abc")
+send("latin1", "POST", "ISO-8859-1", "caf\195\169")
+send("euroLatin1", "POST", "ISO-8859-1", "5 \226\130\172")
+send("euroLatin9", "POST", "ISO-8859-15", "5 \226\130\172")
+send("euroWindows", "PUT", "windows-1252", "5 \226\130\172")
+send("utf16", "PATCH", "UTF-16BE", "\195\169\226\130\172")
+send("shiftJis", "POST", "Shift_JIS", "\230\151\165\230\156\172")
+send("kanjiLatin1", "PUT", "ISO-8859-1", "\230\151\165")
+send("euroAscii", "POST", "US-ASCII", "\226\130\172")
+send("euroLatin1Get", "GET", "ISO-8859-1", "5 \226\130\172")
+)lua";
+
+TEST(NetworkWire, TextBodiesGoInTheirCharsetOrNotAtAll)
+{
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, kCharsetCases);
+    EXPECT_EQ(0, run.status) << run.output;
+    const struct
+    {
+        const char* name;
+        const char* seen;    // what the server saw: method, Content-Length, body
+        const char* refused; // or the charset named by the refusal
+    } kCases[] = {
+        { "ascii", "POST 3 616263", nullptr },
+        { "latin1", "POST 4 636166e9", nullptr },
+        { "euroLatin1", nullptr, "ISO-8859-1" },
+        { "euroLatin9", "POST 3 3520a4", nullptr },
+        { "euroWindows", "PUT 3 352080", nullptr },
+        { "utf16", "PATCH 4 00e920ac", nullptr },
+        { "shiftJis", "POST 4 93fa967b", nullptr },
+        { "kanjiLatin1", nullptr, "ISO-8859-1" },
+        { "euroAscii", nullptr, "US-ASCII" },
+        { "euroLatin1Get", "GET - ", nullptr },
+    };
+    for (const auto& c : kCases)
+    {
+        const std::string seen = run.Out(c.name);
+        if (c.seen)
+        {
+            EXPECT_EQ(c.seen, seen) << c.name << "\n" << run.output;
+            continue;
+        }
+        EXPECT_EQ(0u, seen.find("refused ")) << c.name << "\n" << run.output;
+        EXPECT_NE(std::string::npos, seen.find(std::string("cannot be written in the Content-Type charset ") + c.refused))
+            << c.name << "\n" << run.output;
+        EXPECT_EQ(std::string::npos, server.Requests().find(std::string("?") + c.name + "\n"))
+            << c.name << " reached the server\n" << server.Requests();
+    }
+}
+
 // Faults of the arguments: nothing is sent, nothing returned, no event; the
 // log names the fault. Wrong types in the Lua half raise errors at the
 // caller.

@@ -12,7 +12,10 @@
 #   /short               claims 100 bytes, sends 10 and closes
 #   /bytes?n=N           N bytes of the pattern i % 251, streamed
 #   /file?path=P&ct=T    the file's bytes
-import binascii, json, os, socket, ssl, sys, threading, time
+#   /headers?h=N:V&h=..  200 with each header line h, in order
+#   /coded?b=..&ct=..    the body b (hex), gzip- or deflate-coded when the
+#                        request's Accept-Encoding offers the coding
+import binascii, gzip, json, os, socket, ssl, sys, threading, time, zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlparse, parse_qs
 
@@ -96,6 +99,19 @@ class Handler(BaseHTTPRequestHandler):
                 part = block[: min(len(block), n - sent)]
                 self.wfile.write(part)
                 sent += len(part)
+        elif p == "/headers":
+            lines = [h.split(":", 1) for h in parse_qs(url.query).get("h", [])]
+            self.send(200, b"headers", "text/plain", [(k, v) for k, v in lines])
+        elif p == "/coded":
+            body = binascii.unhexlify(q.get("b", ""))
+            offered = [c.split(";")[0].strip().lower()
+                       for c in (self.headers.get("Accept-Encoding") or "").split(",")]
+            if "gzip" in offered:
+                self.send(200, gzip.compress(body), q.get("ct"), [("Content-Encoding", "gzip")])
+            elif "deflate" in offered:
+                self.send(200, zlib.compress(body), q.get("ct"), [("Content-Encoding", "deflate")])
+            else:
+                self.send(200, body, q.get("ct"))
         elif p == "/file":
             with open(q["path"], "rb") as f:
                 self.send(200, f.read(), q.get("ct", "application/octet-stream"))
