@@ -183,49 +183,69 @@ protected:
 
 } // namespace
 
-// Each character as a text object of its own, a row per kind of text: every
-// CJK character draws its own shape, none of them the box a character no
-// font has draws; bold thickens them.
-TEST_F(FontFallbackTest, EveryCharacterDrawsItsOwnGlyphInRegularBoldAndEmbossedText)
+// Each character as a text object of its own, a row per kind of text (the
+// system fonts, embossed, a font file of the game's): every CJK character
+// draws its own shape, none of them the box a character no font has draws;
+// bold thickens them.
+TEST_F(FontFallbackTest, EveryCharacterDrawsItsOwnGlyphInEveryKindOfText)
 {
     struct Kind
     {
         const char* name;
         const char* make; // Lua: makes an object of text c at x, y
     };
-    const Kind kinds[] = {
+    const Kind kKinds[] = {
         {"regular", "display.newText( c, x, y, native.systemFont, 40 )"},
         {"bold", "display.newText( c, x, y, native.systemFontBold, 40 )"},
         {"embossed", "display.newEmbossedText( c, x, y, native.systemFont, 40 )"},
+        {"game font", "display.newText( c, x, y, 'Serifed', 40 )"},
     };
+    const int kinds = sizeof(kKinds) / sizeof(kKinds[0]);
+    // The game's own font file: DejaVu Serif under other names, so that it
+    // is found through its file and registered, not as the installed font.
+    std::string serif = BitmapTest::Text(BitmapTest::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
+    ASSERT_FALSE(serif.empty());
+    for (size_t at = serif.find("DejaVu"); at != std::string::npos; at = serif.find("DejaVu", at))
+    {
+        serif.replace(at, 6, "KelGam");
+    }
+    const std::string wide("\0D\0e\0j\0a\0V\0u", 12);
+    for (size_t at = serif.find(wide); at != std::string::npos; at = serif.find(wide, at))
+    {
+        serif.replace(at, 12, std::string("\0K\0e\0l\0G\0a\0m", 12));
+    }
+    g.Write("Serifed.ttf", serif);
+
     std::string chunk = "CHARACTERS = {";
     for (const char* c : kCharacters)
     {
         chunk += " '" + std::string(c) + "',";
     }
     chunk += " }\nT = {}\n";
-    for (int k = 0; k < 3; k++)
+    for (int k = 0; k < kinds; k++)
     {
         chunk += "T[" + std::to_string(k + 1) + "] = {}\nfor i, c in ipairs( CHARACTERS ) do\n"
                  "    local x, y = 8 + ( i - 1 ) * 58, 8 + " + std::to_string(k * 80) + "\n"
-                 "    local t = " + kinds[k].make + "\n"
+                 "    local t = " + kKinds[k].make + "\n"
                  "    t.anchorX, t.anchorY = 0, 0\n"
                  "    T[" + std::to_string(k + 1) + "][i] = t\nend\n";
     }
-    ASSERT_EQ("", g.Try(chunk));
+    std::string log;
+    ASSERT_EQ("", g.Try(chunk, &log));
+    EXPECT_EQ(std::string::npos, log.find("could not be found")) << log;
     const Pixels px = g.Redraw();
 
-    std::vector<std::vector<Mask>> masks(3);
-    for (int k = 0; k < 3; k++)
+    std::vector<std::vector<Mask>> masks(kinds);
+    for (int k = 0; k < kinds; k++)
     {
         for (int i = 0; i < kCount; i++)
         {
             masks[k].push_back(InkOf(px, "T[" + std::to_string(k + 1) + "][" + std::to_string(i + 1) + "]"));
         }
     }
-    for (int k = 0; k < 3; k++)
+    for (int k = 0; k < kinds; k++)
     {
-        SCOPED_TRACE(kinds[k].name);
+        SCOPED_TRACE(kKinds[k].name);
         const Mask& box = masks[k][kCount - 1];
         ASSERT_GT(box.count, 0) << "the box drew";
         for (int i = 0; i + 1 < kCount; i++)
