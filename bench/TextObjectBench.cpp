@@ -3,6 +3,8 @@
 // again, make its bitmap texture and mask and rebuild the rectangle. Runs
 // on a headless runtime (no renderer), so it measures the engine's side of
 // a text change, not the GPU upload. Counter: text objects per second.
+// The same with a label the system font lacks (Chinese, drawn with the
+// font it falls back to): the runs of each font are shaped apart.
 #include "Display/Scene/Display.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Objects/StageObject.h"
@@ -21,7 +23,7 @@
 
 namespace {
 
-void BM_ThousandTextObjectsChangingText(benchmark::State& state)
+void ChangeTexts(benchmark::State& state, const char* label)
 {
     const int count = int(state.range(0));
     Kel::Bench::BenchPlatform platform;
@@ -32,10 +34,12 @@ void BM_ThousandTextObjectsChangingText(benchmark::State& state)
     Kel::Display& display = runtime.GetDisplay();
     Kel::StageObject& stage = *display.GetStage();
 
+    char text[32];
+    snprintf(text, sizeof(text), "%s0", label);
     std::vector<Kel::TextObject*> texts;
     for (int i = 0; i < count; i++)
     {
-        auto* t = new Kel::TextObject(display, "Score: 0", nullptr, "left", 0, 0);
+        auto* t = new Kel::TextObject(display, text, nullptr, "left", 0, 0);
         t->SetFill(new Kel::Paint(Kel::SharedPtr<Kel::TextureResource>(), Kel::ColorWhite()));
         t->Translate(float(20 + (i % 20) * 14), float(20 + (i / 20) * 9));
         stage.Insert(-1, t, false);
@@ -43,13 +47,12 @@ void BM_ThousandTextObjectsChangingText(benchmark::State& state)
     }
     const Kel::Matrix identity;
     int frame = 0;
-    char text[32];
     for (auto _ : state)
     {
         frame++;
         for (size_t i = 0; i < texts.size(); i++)
         {
-            snprintf(text, sizeof(text), "Score: %d", frame * 7 + int(i));
+            snprintf(text, sizeof(text), "%s%d", label, frame * 7 + int(i));
             texts[i]->SetText(text);
         }
         stage.UpdateTransform(identity);
@@ -58,6 +61,17 @@ void BM_ThousandTextObjectsChangingText(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+void BM_ThousandTextObjectsChangingText(benchmark::State& state)
+{
+    ChangeTexts(state, "Score: ");
+}
+
+void BM_ThousandTextObjectsChangingCJKText(benchmark::State& state)
+{
+    ChangeTexts(state, "\xE5\xBE\x97\xE5\x88\x86: "); // "score" in Chinese
+}
+
 } // namespace
 
 BENCHMARK(BM_ThousandTextObjectsChangingText)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandTextObjectsChangingCJKText)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "platform/ios/kit/KitFont.h"
 
 #include "platform/ios/kit/KitFontFace.h"
+#include "platform/ios/kit/KitFontFallback.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -177,6 +178,7 @@ bool KitFont::RegisterFontFile(const char* path, std::string& error)
         error = "the file holds no font the font system can use";
         return false;
     }
+    KitFontFallback::FontsChanged();
     return true;
 }
 

@@ -2,10 +2,12 @@
 
 #include "platform/ios/kit/KitFont.h"
 #include "platform/ios/kit/KitFontFace.h"
+#include "platform/ios/kit/KitFontFallback.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
 #include <hb.h>
 
 #include <algorithm>
@@ -26,6 +28,29 @@ struct PlacedGlyph
     uint32_t glyph;
     float x; // from the line's start, points
     float y; // above the baseline, points
+    KitFontFace* face; // the font's own, or the one standing in for a character it lacks
+    bool embolden;
+};
+
+// A glyph as shaped, before the paragraph is broken into lines.
+struct ShapedGlyph
+{
+    uint32_t glyph;
+    uint32_t cluster; // the paragraph's byte it comes from
+    float advance; // points
+    float xOffset;
+    float yOffset;
+    KitFontFace* face;
+    bool embolden;
+};
+
+// Bytes of a paragraph drawn with one face.
+struct Run
+{
+    size_t start;
+    size_t end;
+    KitFontFace* face;
+    bool embolden;
 };
 
 struct Line
@@ -40,6 +65,149 @@ struct Line
 bool IsSpace(char c)
 {
     return ' ' == c || '\t' == c;
+}
+
+// The code point at text[i], moving i past it; a byte that does not begin
+// a well-formed sequence reads as U+FFFD on its own.
+uint32_t NextCodePoint(const char* text, size_t length, size_t& i)
+{
+    const unsigned char lead = (unsigned char)text[i++];
+    if (lead < 0x80)
+    {
+        return lead;
+    }
+    int more = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? (lead < 0xF0 ? 2 : -1) : lead >= 0xC2 ? 1 : -1;
+    if (more < 0 || i + more > length)
+    {
+        return 0xFFFD;
+    }
+    uint32_t c = lead & (0x3F >> more);
+    for (int k = 0; k < more; k++)
+    {
+        const unsigned char next = (unsigned char)text[i + k];
+        if (0x80 != (next & 0xC0))
+        {
+            return 0xFFFD;
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    {
+        return 0xFFFD;
+    }
+    i += more;
+    return c;
+}
+
+// Marks, format characters (joiners, selectors) and controls stay in the
+// face of the character before them, so that a cluster is shaped whole.
+bool FollowsItsBase(uint32_t c)
+{
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c))
+    {
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+    case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Splits a paragraph into runs by the face that draws each character: the
+// font's own where it has the character, else the first fallback that has
+// it (the font's own again when none has).
+void Itemize(const char* text, size_t length, KitFontFace& primary, std::vector<Run>& runs)
+{
+    hb_font_t* shapingFont = primary.GetShapingFont();
+    size_t i = 0;
+    while (i < length)
+    {
+        const size_t start = i;
+        const uint32_t c = NextCodePoint(text, length, i);
+        KitFontFace* face = &primary;
+        bool embolden = false;
+        hb_codepoint_t glyph = 0;
+        if (!runs.empty() && FollowsItsBase(c))
+        {
+            face = runs.back().face;
+            embolden = runs.back().embolden;
+        }
+        else if (!hb_font_get_nominal_glyph(shapingFont, c, &glyph))
+        {
+            KitFontFallback::Choice choice = KitFontFallback::ForCharacter(primary, c);
+            if (choice.face)
+            {
+                face = choice.face;
+                embolden = choice.embolden;
+            }
+        }
+        if (!runs.empty() && runs.back().face == face && runs.back().embolden == embolden)
+        {
+            runs.back().end = i;
+        }
+        else
+        {
+            runs.push_back({start, i, face, embolden});
+        }
+    }
+}
+
+void AppendShaped(hb_buffer_t* buffer, KitFontFace* face, bool embolden, float size, std::vector<ShapedGlyph>& glyphs)
+{
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    const float scale = face->GetUnitsPerEm() > 0.f ? size / face->GetUnitsPerEm() : 0.f;
+    for (unsigned i = 0; i < count; i++)
+    {
+        glyphs.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance * scale,
+                          positions[i].x_offset * scale, positions[i].y_offset * scale, face, embolden});
+    }
+}
+
+// Shapes a paragraph with the font's face when it has every character
+// (Latin text in the system font: one shaping, no lookups); otherwise each
+// run with its own face, one after the other on the same line, clusters
+// counted in bytes of the whole paragraph.
+void Shape(const char* text, size_t length, const KitFont& font, std::vector<ShapedGlyph>& glyphs)
+{
+    KitFontFace* primary = font.GetFace();
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text, (int)length, 0, (int)length);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(primary->GetShapingFont(), buffer, nullptr, 0);
+
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    bool missing = false;
+    for (unsigned i = 0; i < count && !missing; i++)
+    {
+        missing = 0 == infos[i].codepoint;
+    }
+    if (missing)
+    {
+        std::vector<Run> runs;
+        Itemize(text, length, *primary, runs);
+        if (runs.size() > 1 || (1 == runs.size() && runs[0].face != primary))
+        {
+            for (const Run& run : runs)
+            {
+                hb_buffer_clear_contents(buffer);
+                hb_buffer_add_utf8(buffer, text, (int)length, (unsigned)run.start, (int)(run.end - run.start));
+                hb_buffer_guess_segment_properties(buffer);
+                hb_shape(run.face->GetShapingFont(), buffer, nullptr, 0);
+                AppendShaped(buffer, run.face, run.embolden, font.PointSize(), glyphs);
+            }
+            hb_buffer_destroy(buffer);
+            return;
+        }
+    }
+    AppendShaped(buffer, primary, false, font.PointSize(), glyphs);
+    hb_buffer_destroy(buffer);
 }
 
 // Appends the lines of one paragraph (text without line feeds), which
@@ -59,24 +227,11 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
         return;
     }
 
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf8(buffer, text, (int)length, 0, (int)length);
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(face->GetShapingFont(), buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-
-    const float scale = font.Scale();
-    std::vector<float> advances(count);
-    std::vector<char> spaces(count);
-    std::vector<char> clusterStarts(count);
-    for (unsigned i = 0; i < count; i++)
-    {
-        advances[i] = positions[i].x_advance * scale;
-        spaces[i] = infos[i].cluster < length && IsSpace(text[infos[i].cluster]);
-        clusterStarts[i] = 0 == i || infos[i].cluster != infos[i - 1].cluster;
-    }
+    std::vector<ShapedGlyph> glyphs;
+    Shape(text, length, font, glyphs);
+    const unsigned count = (unsigned)glyphs.size();
+    auto isSpace = [&](unsigned i) { return glyphs[i].cluster < length && IsSpace(text[glyphs[i].cluster]); };
+    auto startsCluster = [&](unsigned i) { return 0 == i || glyphs[i].cluster != glyphs[i - 1].cluster; };
 
     unsigned start = 0;
     while (start < count)
@@ -89,13 +244,14 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
             unsigned i = start;
             for (; i < count; i++)
             {
-                bool overflows = width + advances[i] > wrapWidth + kWidthTolerance;
-                if (!spaces[i] && i > start && clusterStarts[i] && overflows)
+                const bool space = isSpace(i);
+                bool overflows = width + glyphs[i].advance > wrapWidth + kWidthTolerance;
+                if (!space && i > start && startsCluster(i) && overflows)
                 {
                     break;
                 }
-                width += advances[i];
-                if (spaces[i])
+                width += glyphs[i].advance;
+                if (space)
                 {
                     lastSpace = (int)i;
                 }
@@ -107,26 +263,26 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
         }
 
         Line line{{}, 0.f};
+        line.glyphs.reserve(end - start);
         float pen = 0.f;
         float inkEnd = 0.f;
         for (unsigned i = start; i < end; i++)
         {
-            line.glyphs.push_back(
-                {infos[i].codepoint, pen + positions[i].x_offset * scale, positions[i].y_offset * scale});
-            pen += advances[i];
-            if (!spaces[i])
+            const ShapedGlyph& g = glyphs[i];
+            line.glyphs.push_back({g.glyph, pen + g.xOffset, g.yOffset, g.face, g.embolden});
+            pen += g.advance;
+            if (!isSpace(i))
             {
                 inkEnd = pen;
             }
         }
         line.width = inkEnd;
         line.advance = pen;
-        line.start = offset + (0 == start ? 0 : infos[start].cluster);
-        line.end = offset + (end < count ? infos[end].cluster : fullLength);
+        line.start = offset + (0 == start ? 0 : glyphs[start].cluster);
+        line.end = offset + (end < count ? glyphs[end].cluster : fullLength);
         lines.push_back(std::move(line));
         start = end;
     }
-    hb_buffer_destroy(buffer);
 }
 
 std::vector<Line> Layout(const char* text, const KitFont& font, float wrapWidth)
@@ -206,11 +362,22 @@ void DrawLines(const std::vector<Line>& lines, size_t lineCount, const KitFont& 
     {
         return;
     }
-    FT_Face ftFace = face->GetFreeTypeFace();
-    if (FT_Set_Char_Size(ftFace, 0, (FT_F26Dot6)std::lround(font.PointSize() * 64.f), 72, 72))
-    {
-        return;
-    }
+    // Faces are shared by every size: each one drawn from is set to this
+    // size once, before its first glyph.
+    const FT_F26Dot6 charSize = (FT_F26Dot6)std::lround(font.PointSize() * 64.f);
+    std::vector<KitFontFace*> sizedFaces;
+    auto sized = [&](KitFontFace* glyphFace) {
+        if (std::find(sizedFaces.begin(), sizedFaces.end(), glyphFace) != sizedFaces.end())
+        {
+            return true;
+        }
+        if (FT_Set_Char_Size(glyphFace->GetFreeTypeFace(), 0, charSize, 72, 72))
+        {
+            return false;
+        }
+        sizedFaces.push_back(glyphFace);
+        return true;
+    };
 
     const float ascender = font.Ascender();
     const float lineHeight = font.LineHeight();
@@ -232,11 +399,20 @@ void DrawLines(const std::vector<Line>& lines, size_t lineCount, const KitFont& 
             float glyphX = lineX + glyph.x;
             float whole = std::floor(glyphX);
             long row = std::lround(baseline - glyph.y);
+            if (!sized(glyph.face))
+            {
+                continue;
+            }
+            FT_Face ftFace = glyph.face->GetFreeTypeFace();
             if (FT_Load_Glyph(ftFace, glyph.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
             {
                 continue;
             }
             FT_GlyphSlot slot = ftFace->glyph;
+            if (glyph.embolden)
+            {
+                FT_GlyphSlot_Embolden(slot);
+            }
             if (FT_GLYPH_FORMAT_OUTLINE == slot->format)
             {
                 // Keep the fraction of the pen position: glyphs sit where

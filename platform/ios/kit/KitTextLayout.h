@@ -5,6 +5,11 @@
 // line, between characters. Each line is one line height below the last,
 // with its first baseline one ascender below the top.
 //
+// A character the font lacks is drawn with the installed font it falls back
+// to (KitFontFallback): the paragraph is shaped in runs, one per face, and
+// the runs are measured, wrapped and aligned as one line. Line height,
+// ascender and baseline stay the font's own.
+//
 // Drawing paints white coverage onto a one-byte grey buffer, top row first,
 // as a flipped grey bitmap context does.
 #ifndef KEL_PLATFORM_IOS_KIT_KITTEXTLAYOUT_H

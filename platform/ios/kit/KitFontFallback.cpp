@@ -1,0 +1,183 @@
+#include "platform/ios/kit/KitFontFallback.h"
+
+#include "platform/ios/kit/KitFontFace.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include <hb.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Kel {
+
+namespace {
+
+struct Candidate
+{
+    std::string path;
+    int index = 0;
+    FcCharSet* characters = nullptr; // owned
+    bool embolden = false;
+    bool opened = false;
+    std::shared_ptr<KitFontFace> face; // once opened; null when it would not open
+};
+
+// One face's fallback list and the answers found in it: an index into the
+// candidates, or -1 for a character no candidate has.
+struct Chain
+{
+    std::vector<Candidate> candidates;
+    std::unordered_map<uint32_t, int> answers;
+
+    ~Chain()
+    {
+        for (Candidate& candidate : candidates)
+        {
+            FcCharSetDestroy(candidate.characters);
+        }
+    }
+};
+
+typedef std::unordered_map<const KitFontFace*, std::unique_ptr<Chain>> Chains;
+
+Chains& AllChains()
+{
+    static Chains* chains = new Chains;
+    return *chains;
+}
+
+int FontconfigWeight(FT_Face face)
+{
+    const TT_OS2* os2 = (const TT_OS2*)FT_Get_Sfnt_Table(face, FT_SFNT_OS2);
+    if (os2 && os2->version != 0xFFFF && os2->usWeightClass > 0)
+    {
+        return FcWeightFromOpenType(os2->usWeightClass);
+    }
+    return (face->style_flags & FT_STYLE_FLAG_BOLD) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+}
+
+// What fontconfig sorts a request for the face's family and style to,
+// less the face itself.
+std::unique_ptr<Chain> MakeChain(const KitFontFace& primary)
+{
+    std::unique_ptr<Chain> chain(new Chain);
+    static const bool initialized = FcInit();
+    FT_Face face = primary.GetFreeTypeFace();
+    if (!initialized || !face)
+    {
+        return chain;
+    }
+
+    FcPattern* request = FcPatternCreate();
+    if (!primary.GetFamilyName().empty())
+    {
+        FcPatternAddString(request, FC_FAMILY, (const FcChar8*)primary.GetFamilyName().c_str());
+    }
+    FcPatternAddInteger(request, FC_WEIGHT, FontconfigWeight(face));
+    FcPatternAddInteger(request, FC_SLANT, (face->style_flags & FT_STYLE_FLAG_ITALIC) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, request, FcMatchPattern);
+    FcDefaultSubstitute(request);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, request, FcTrue, nullptr, &result);
+
+    const int primaryIndex = (int)(face->face_index & 0xFFFF);
+    for (int i = 0; sorted && i < sorted->nfont; i++)
+    {
+        FcPattern* font = sorted->fonts[i];
+        FcChar8* file = nullptr;
+        FcCharSet* characters = nullptr;
+        FcBool scalable = FcFalse;
+        int index = 0;
+        if (FcResultMatch != FcPatternGetString(font, FC_FILE, 0, &file)
+            || FcResultMatch != FcPatternGetCharSet(font, FC_CHARSET, 0, &characters)
+            || (FcResultMatch == FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) && !scalable))
+        {
+            continue;
+        }
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        index &= 0xFFFF; // the upper bits select a variation instance
+        if (primary.GetPath() == (const char*)file && primaryIndex == index)
+        {
+            continue;
+        }
+
+        Candidate candidate;
+        candidate.path = (const char*)file;
+        candidate.index = index;
+        candidate.characters = FcCharSetCopy(characters);
+        // The font as it would be drawn for this request: the synthetic
+        // emboldening fontconfig's rules ask for when it is lighter.
+        if (FcPattern* prepared = FcFontRenderPrepare(nullptr, request, font))
+        {
+            FcBool embolden = FcFalse;
+            candidate.embolden = FcResultMatch == FcPatternGetBool(prepared, FC_EMBOLDEN, 0, &embolden) && embolden;
+            FcPatternDestroy(prepared);
+        }
+        chain->candidates.push_back(std::move(candidate));
+    }
+    if (sorted)
+    {
+        FcFontSetSortDestroy(sorted);
+    }
+    FcPatternDestroy(request);
+    return chain;
+}
+
+} // anonymous namespace
+
+KitFontFallback::Choice KitFontFallback::ForCharacter(KitFontFace& primary, uint32_t codepoint)
+{
+    std::unique_ptr<Chain>& slot = AllChains()[&primary];
+    if (!slot)
+    {
+        slot = MakeChain(primary);
+    }
+    Chain& chain = *slot;
+
+    auto known = chain.answers.find(codepoint);
+    int answer = -1;
+    if (known != chain.answers.end())
+    {
+        answer = known->second;
+    }
+    else
+    {
+        for (size_t i = 0; i < chain.candidates.size() && answer < 0; i++)
+        {
+            Candidate& candidate = chain.candidates[i];
+            if (!FcCharSetHasChar(candidate.characters, codepoint))
+            {
+                continue;
+            }
+            if (!candidate.opened)
+            {
+                candidate.opened = true;
+                candidate.face = KitFontFace::Get(candidate.path, candidate.index);
+            }
+            hb_codepoint_t glyph = 0;
+            if (candidate.face && hb_font_get_nominal_glyph(candidate.face->GetShapingFont(), codepoint, &glyph))
+            {
+                answer = (int)i;
+            }
+        }
+        chain.answers[codepoint] = answer;
+    }
+    if (answer < 0)
+    {
+        return {nullptr, false};
+    }
+    const Candidate& candidate = chain.candidates[answer];
+    return {candidate.face.get(), candidate.embolden};
+}
+
+void KitFontFallback::FontsChanged()
+{
+    AllChains().clear();
+}
+
+} // namespace Kel

@@ -1,0 +1,40 @@
+// Kel::KitFontFallback: the faces that draw the characters a font lacks, as
+// the host's text drawing finds them. For each face, fontconfig's ordered
+// list of the installed and registered fonts for that face's family, weight
+// and slant (the fonts a request for it falls back to, trimmed to those that
+// add characters); a character the face lacks is drawn with the first font
+// in the list that has it. The list is made on the first character a face
+// lacks and each character's answer is kept, so text the face covers never
+// comes here and text it does not costs one lookup per new character.
+// Process-wide and main thread only, as the kit's other font state.
+#ifndef KEL_PLATFORM_IOS_KIT_KITFONTFALLBACK_H
+#define KEL_PLATFORM_IOS_KIT_KITFONTFALLBACK_H
+
+#include <cstdint>
+
+namespace Kel {
+
+class KitFontFace;
+
+class KitFontFallback
+{
+public:
+    struct Choice
+    {
+        // Null when no other font has the character.
+        KitFontFace* face;
+        // The font is lighter than the one asked for (a regular face
+        // standing in for a bold one): its outlines are thickened.
+        bool embolden;
+    };
+
+    static Choice ForCharacter(KitFontFace& primary, uint32_t codepoint);
+
+    // Forgets the lists and answers: a font registered since may come
+    // before the ones found.
+    static void FontsChanged();
+};
+
+} // namespace Kel
+
+#endif // KEL_PLATFORM_IOS_KIT_KITFONTFALLBACK_H
