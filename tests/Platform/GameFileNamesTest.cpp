@@ -1,11 +1,11 @@
 // A game's file names stay inside their base folder on every road that
-// takes one (system.pathForFile and io, display.save, media.save,
-// native.setSync, network downloads), however they are spelled: names are
-// joined decomposed, and the compatibility decomposition makes dots and
-// solidi of other characters (a two dot leader, a fullwidth full stop or
-// solidus). The game runs in the player with its data folder in a
-// temporary tree, and the tree is scanned afterwards. A leading separator
-// joins the name inside its folder.
+// takes one (system.pathForFile and io, display.save, display.newImage,
+// media.save, native.setSync, network downloads and uploads), however they
+// are spelled: names are joined decomposed, and the compatibility
+// decomposition makes dots and solidi of other characters (a two dot
+// leader, a fullwidth full stop or solidus). The game runs in the player
+// with its data folder in a temporary tree, and the tree is scanned
+// afterwards. A leading separator joins the name inside its folder.
 #include "PlatformFixture.h"
 
 #include "tests/Plugins/Network/NetworkTestSupport.h"
@@ -199,10 +199,16 @@ for i, prefix in ipairs( PREFIXES ) do
         end )
         try( "save", display.save, rect, { filename = name .. "-save.png", baseDir = dir } )
         try( "media", media.save, prefix .. "victim.png", dir )
+        try( "image", function()
+            if display.newImage( prefix .. "victim.png", dir ) then print( "READ", tag, i ) end
+        end )
         try( "sync", native.setSync, prefix .. "victim.png", dir, { iCloudBackup = false } )
         if NETWORK[tag] then
             pending = pending + 1
             try( "network", network.download, BASE .. "/bytes?n=10", "GET", downloaded, name .. "-net.out", dir )
+            pending = pending + 1
+            try( "upload", network.upload, BASE .. "/echo?upload", "PUT", downloaded, prefix .. "victim.png", dir,
+                 "image/png" )
         end
     end
 end
@@ -258,7 +264,10 @@ TEST(GameFileNames, DecomposedSpellingsOfParentsAndSeparatorsNeverLeaveTheBaseFo
     const std::vector<std::string> escaped = FilesNamed(tree.Root(), "escape-");
     EXPECT_TRUE(escaped.empty()) << escaped.size() << " files, the first " << escaped.front();
     EXPECT_EQ(std::string::npos, run.output.find("WROTE")) << tail;
-    // No picture above was copied into the photo library, nor marked.
+    // No picture above was read, sent, copied into the photo library or
+    // marked.
+    EXPECT_EQ(std::string::npos, run.output.find("READ\t")) << tail;
+    EXPECT_EQ(std::string::npos, server.Requests().find("upload")) << server.Requests();
     EXPECT_TRUE(FilesNamed(home + "/Media", "").empty());
     for (const std::string& folder : above)
     {
