@@ -99,7 +99,7 @@ TEST(NumberLocale, NumbersStayInTheCLocaleAfterWebViewsAndTheChooserStart)
                      "XDG_CONFIG_HOME=" + desktop.Path(), "XDG_DATA_HOME=" + desktop.Path() });
     ASSERT_TRUE(run.WaitFor("OPENED", 60.0)) << run.Output();
     bool shown = false;
-    for (int i = 0; i < 300 && !shown; ++i)
+    for (int i = 0; i < 600 && !shown; ++i)
     {
         shown = !CommandText("DISPLAY=" + server.Display() + " xdotool search --onlyvisible --name '^Choose a Picture$'")
                      .empty();

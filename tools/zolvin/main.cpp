@@ -20,8 +20,8 @@
 // count.
 //
 // --screenshot saves the last picture shown (the game with anything drawn
-// over it) as a PNG, however the run ends (a Lua error's end included). --size sets the window (or the off-screen surface) in
-// pixels; without it the screen is the content size of config.lua (else
+// over it) as a PNG, however the run ends (a Lua error's end included).
+// --size sets the window (or the off-screen surface) in pixels; without it the screen is the content size of config.lua (else
 // 320x480) held upright, turned for a game that launches in landscape
 // (Info.plist, or build.settings in a game folder without one). --events replays timed input and
 // life-cycle changes from a text file; see KitEventScript.h for its format.

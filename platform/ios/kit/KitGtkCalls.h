@@ -6,6 +6,7 @@
 
 #define gtk_container_add (::Kel::gKitGtk.gtk_container_add)
 #define gtk_container_get_type (::Kel::gKitGtk.gtk_container_get_type)
+#define gtk_disable_setlocale (::Kel::gKitGtk.gtk_disable_setlocale)
 #define gtk_file_chooser_add_filter (::Kel::gKitGtk.gtk_file_chooser_add_filter)
 #define gtk_file_chooser_get_filename (::Kel::gKitGtk.gtk_file_chooser_get_filename)
 #define gtk_file_chooser_get_type (::Kel::gKitGtk.gtk_file_chooser_get_type)
@@ -13,7 +14,6 @@
 #define gtk_file_chooser_set_current_folder (::Kel::gKitGtk.gtk_file_chooser_set_current_folder)
 #define gtk_file_filter_add_mime_type (::Kel::gKitGtk.gtk_file_filter_add_mime_type)
 #define gtk_file_filter_add_pixbuf_formats (::Kel::gKitGtk.gtk_file_filter_add_pixbuf_formats)
-#define gtk_disable_setlocale (::Kel::gKitGtk.gtk_disable_setlocale)
 #define gtk_file_filter_new (::Kel::gKitGtk.gtk_file_filter_new)
 #define gtk_file_filter_set_name (::Kel::gKitGtk.gtk_file_filter_set_name)
 #define gtk_init_check (::Kel::gKitGtk.gtk_init_check)

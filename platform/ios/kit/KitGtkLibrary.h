@@ -13,10 +13,10 @@
 
 // The functions called, by library.
 #define KEL_GTK_CALLS(X)                                                                                   \
-    X(gtk_container_add) X(gtk_container_get_type) X(gtk_file_chooser_add_filter)                            \
+    X(gtk_container_add) X(gtk_container_get_type) X(gtk_disable_setlocale) X(gtk_file_chooser_add_filter)   \
     X(gtk_file_chooser_get_filename) X(gtk_file_chooser_get_type) X(gtk_file_chooser_native_new)             \
     X(gtk_file_chooser_set_current_folder) X(gtk_file_filter_add_mime_type) X(gtk_file_filter_add_pixbuf_formats) \
-    X(gtk_disable_setlocale) X(gtk_file_filter_new) X(gtk_file_filter_set_name) X(gtk_init_check) X(gtk_native_dialog_get_type)        \
+    X(gtk_file_filter_new) X(gtk_file_filter_set_name) X(gtk_init_check) X(gtk_native_dialog_get_type)        \
     X(gtk_native_dialog_hide) X(gtk_native_dialog_show) X(gtk_offscreen_window_new) X(gtk_settings_get_default) \
     X(gtk_widget_destroy) X(gtk_widget_event) X(gtk_widget_get_type) X(gtk_widget_get_window)                 \
     X(gtk_widget_set_size_request) X(gtk_widget_show_all) X(gtk_window_get_type) X(gtk_window_resize)         \
