@@ -42,11 +42,12 @@ const char AppleCommonPlatform::kBackupAttributeName[] = "com.apple.MobileBackup
 
 namespace {
 
-// A game's file name made safe to join onto a base folder: false when it
-// is absolute or its ".." components climb above the folder. A ".." that
-// only undoes an earlier component of the name ("a/../b") stays inside; it
-// and "." components are resolved here, so that the joined path does not
-// depend on folders of the name that may not exist.
+// A game's file name made safe to join onto a base folder: false when its
+// ".." components climb above the folder. A ".." that only undoes an
+// earlier component of the name ("a/../b") stays inside; it and "."
+// components are resolved here, so that the joined path does not depend on
+// folders of the name that may not exist. A leading separator is no root:
+// the name is joined inside the folder all the same ("/a" is "a").
 bool NameInsideBaseFolder(const char* filename, std::string& name)
 {
     name = filename ? filename : "";
@@ -54,12 +55,8 @@ bool NameInsideBaseFolder(const char* filename, std::string& name)
     {
         return true;
     }
-    if ('/' == filename[0])
-    {
-        return false;
-    }
     std::vector<std::string> parts;
-    bool dotted = false;
+    bool rebuild = '/' == filename[0];
     size_t start = 0;
     while (start <= name.size())
     {
@@ -76,11 +73,11 @@ bool NameInsideBaseFolder(const char* filename, std::string& name)
                 return false;
             }
             parts.pop_back();
-            dotted = true;
+            rebuild = true;
         }
         else if ("." == part)
         {
-            dotted = true;
+            rebuild = true;
         }
         else if (!part.empty())
         {
@@ -88,7 +85,7 @@ bool NameInsideBaseFolder(const char* filename, std::string& name)
         }
         start = end + 1;
     }
-    if (dotted)
+    if (rebuild)
     {
         std::string joined;
         for (const std::string& part : parts)
@@ -565,16 +562,18 @@ PlatformString AppleCommonPlatform::JoinPath(const char* filename, const Platfor
     {
         return directory;
     }
+    // Names are stored decomposed, so that a name typed precomposed and one
+    // typed decomposed find the same file. The decomposition may make
+    // separators and dots of other characters (a fullwidth solidus, a two
+    // dot leader): the name is checked as the file system will see it.
+    const std::string decomposed = KitFileManager::DecomposedString(filename);
     std::string inside;
-    if (!NameInsideBaseFolder(filename, inside))
+    if (!NameInsideBaseFolder(decomposed.c_str(), inside))
     {
         Kel_Log("WARNING: refusing file name that leads outside its base directory: %s\n", filename);
         return MakeString(nullptr);
     }
-    // Names are stored decomposed, so that a name typed precomposed and one
-    // typed decomposed find the same file.
-    const std::string name = KitFileManager::DecomposedString(inside.c_str());
-    return MakeString(KitFileManager::AppendPathComponent(directory.GetString(), name));
+    return MakeString(KitFileManager::AppendPathComponent(directory.GetString(), inside));
 }
 
 PlatformString AppleCommonPlatform::PathForResourceFile(const char* filename) const

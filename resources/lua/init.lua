@@ -385,9 +385,11 @@ end
 function Runtime:setCheckGlobals( flag )
 end
 
+-- A table listener answers to the field of the event's name; a display
+-- object used as one refuses a lookup of nil, which names no field.
 function Runtime:verifyListener( listener, name )
 	local t = type( listener )
-	if t == "function" or ( t == "table" and type( listener[name] ) == "function" ) then
+	if t == "function" or ( t == "table" and name ~= nil and type( listener[name] ) == "function" ) then
 		return listener
 	end
 	return nil
@@ -398,7 +400,7 @@ function Runtime:callListener( listener, name, ... )
 	if t == "function" then
 		return listener( ... )
 	elseif t == "table" then
-		local method = listener[name]
+		local method = name ~= nil and listener[name]
 		if type( method ) ~= "function" then
 			args.error( 2, "callListener", "table listener's field '" .. tostring( name ) .. "' is not a function" )
 		end

@@ -246,6 +246,14 @@ function lib:enterFrame( event )
 		local tween = list[i]
 		i = i + 1
 
+		-- _timeStart is a field of the handle the game holds: a value the
+		-- game put there that is no number counts as the time it is found
+		-- (the cycle starts again then), rather than failing in every
+		-- frame, far from the game's code.
+		if type( tween._timeStart ) ~= "number" then
+			tween._timeStart = now
+		end
+
 		if tween._paused and not tween._lastPausedTime then
 			tween._lastPausedTime = now
 		end
@@ -670,9 +678,11 @@ Runtime:addEventListener( "system", function( event )
 	if event.type == "applicationSuspend" then
 		lib._prevSuspendTime = getTimer()
 	elseif event.type == "applicationResume" then
-		local shift = getTimer() - lib._prevSuspendTime
+		local now = getTimer()
+		local shift = now - lib._prevSuspendTime
 		for _, tween in ipairs( lib._transitionTable ) do
-			tween._timeStart = tween._timeStart + shift
+			local start = tween._timeStart
+			tween._timeStart = type( start ) == "number" and start + shift or now
 		end
 	end
 end )

@@ -290,13 +290,26 @@ widget._colourProblem = colourProblem
 -- "group" (a display group to insert into), or Lua types joined by "|".
 -- Second, the path below v of the part that is wrong.
 local numberRules = { finite = true, positive = true, size = true }
+-- Sizes and positions become the display's, which holds what a 32-bit
+-- float holds: beyond that the display refuses them, deep inside a control.
+local realMax = 3.4028234663852886e38
+local realRange = string.format( "%g", realMax )
 local function kindProblem( v, kind )
 	if numberRules[kind] then
-		return args.numberProblem( v, kind )
+		local problem = args.numberProblem( v, kind )
+		if not problem and kind ~= "finite" and v > realMax then
+			problem = "number from 0 to " .. realRange .. " expected, got " .. args.valueText( v )
+		end
+		return problem
 	elseif kind == "position" then
 		-- Used in sums and given to the display as it is: a numeric string
 		-- reads as its number, as everywhere in Lua.
-		return args.numberProblem( type( v ) == "string" and tonumber( v ) or v, "finite" )
+		v = type( v ) == "string" and tonumber( v ) or v
+		local problem = args.numberProblem( v, "finite" )
+		if not problem and ( v > realMax or v < -realMax ) then
+			problem = "number from -" .. realRange .. " to " .. realRange .. " expected, got " .. args.valueText( v )
+		end
+		return problem
 	elseif kind == "colour" or kind == "colours" then
 		return colourProblem( v, kind == "colours" )
 	elseif kind == "group" then

@@ -183,8 +183,10 @@ function M.new( options )
 	function view:takeFocus( event )
 		widget._self( self, "takeFocus" )
 		args.check( 2, "takeFocus", event, "table" )
-		for _, key in ipairs{ "x", "y" } do
-			local problem = args.numberProblem( event[key], "finite" )
+		for _, key in ipairs{ "x", "y", "xStart", "yStart" } do
+			local v = event[key]
+			-- Where the touch began is optional: its position now stands in.
+			local problem = ( v ~= nil or key == "x" or key == "y" ) and args.numberProblem( v, "finite" )
 			if problem then
 				args.error( 2, "takeFocus", "field '" .. key .. "': " .. problem )
 			end

@@ -42,7 +42,8 @@ function M.new( options, theme )
 		local rightName = isLast and ( "segment_right" .. suffix ) or ( "segment_middle" .. suffix )
 		local l = display.newImageRect( g, sheet, frame( leftName ), fw, h )
 		l.anchorX = 0; l.x = x0
-		local m = display.newImageRect( g, sheet, frame( "segment_middle" .. suffix ), w - 2 * fw, h )
+		-- A segment narrower than its two caps has no middle.
+		local m = display.newImageRect( g, sheet, frame( "segment_middle" .. suffix ), math.max( w - 2 * fw, 0 ), h )
 		m.anchorX = 0; m.x = x0 + fw
 		local r = display.newImageRect( g, sheet, frame( rightName ), fw, h )
 		r.anchorX = 0; r.x = x0 + w - fw

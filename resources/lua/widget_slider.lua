@@ -19,7 +19,9 @@ function M.new( options, theme )
 	local fh = opt.frameHeight or theme.frameHeight or 8
 	local hw = opt.handleWidth or theme.handleWidth or 26
 	local hh = opt.handleHeight or theme.handleHeight or 26
-	local inner = width - 2 * fw
+	-- A slider narrower than its two ends has no middle, rather than one
+	-- of a negative width the display would refuse.
+	local inner = math.max( width - 2 * fw, 0 )
 	-- The parts are laid out along x in a body that a vertical slider turns
 	-- a quarter anticlockwise.
 	local body = display.newGroup()
@@ -27,7 +29,7 @@ function M.new( options, theme )
 	if vertical then body.rotation = -90 end
 	-- A clear area over the handle's whole reach keeps the slider's bounds
 	-- (and so its centre) the same whatever its value.
-	local reach = display.newRect( body, 0, 0, width - 2 * fw + hw, math.max( hh, fh ) )
+	local reach = display.newRect( body, 0, 0, inner + hw, math.max( hh, fh ) )
 	reach:setFillColor( 0, 0, 0, 0 )
 	reach.isHitTestable = true
 

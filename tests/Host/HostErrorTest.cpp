@@ -230,6 +230,7 @@ end )
         int status;
         bool alertAtEnd;      // the screenshot shows it
         bool goesOn;
+        bool exitAsked = false; // the error asked for the process to end
     };
     const Case cases[] = {
         { "the alert is left up", "", nullptr, nullptr, 1, true, false },
@@ -238,6 +239,9 @@ end )
           true },
         { "showRuntimeErrors true", "application = { showRuntimeErrors = true }", nullptr, nullptr, 1, true,
           false },
+        // The process ends at the error, but as a run ends: the game torn
+        // down, the picture saved (the alert had shown in it).
+        { "exitOnError", "application = { content = { exitOnError = true } }", nullptr, nullptr, 1, true, false, true },
         { "a listener handles it", "", "true", nullptr, 0, false, true },
         { "a listener does not", "", "false", nullptr, 1, true, false },
     };
@@ -266,13 +270,15 @@ end )
         EXPECT_EQ(c.status, r.status) << r.output;
         EXPECT_EQ(1u, Count(r.output, "ERROR: Runtime error")) << "logged once, whatever shows: " << r.output;
         EXPECT_EQ(c.goesOn, std::string::npos != r.output.find("STILL RUNNING")) << r.output;
-        EXPECT_EQ(c.alertAtEnd, std::string::npos != r.output.find("a Lua error's alert shown")) << r.output;
+        EXPECT_EQ(c.alertAtEnd && !c.exitAsked, std::string::npos != r.output.find("a Lua error's alert shown"))
+            << r.output;
         EXPECT_EQ(1u, Count(r.output, "SYSTEM applicationExit")) << r.output;
         if (c.events)
         {
             EXPECT_EQ(1u, Count(r.output, "'Vantor Runtime Error'")) << r.output;
-            continue; // the process ends at once: no screenshot
         }
+        // However the run ended, the last picture shown is saved: after an
+        // "OK", the game without the alert.
         Kel::Test::PngPixels png;
         ASSERT_TRUE(png.Read(game.Path() + "/shot.png"));
         EXPECT_EQ(c.alertAtEnd ? 0x009900u : 0x00ff00u, png.At(5, 5));

@@ -208,7 +208,8 @@ TEST(PlatformPaths, NamesThatLeaveTheirFolderAreRefusedEverywhere)
     const Case cases[] = {
         { "../x", false },
         { "a/../../x", false },
-        { "/etc/passwd", false },
+        { "/../x", false },
+        { "/fine.txt", true },               // a leading separator joins inside
         { "..", false },
         { "./../x", false },
         { "ok/../../game/fine.txt", false }, // climbs out before coming back

@@ -20,8 +20,8 @@
 // count.
 //
 // --screenshot saves the last picture shown (the game with anything drawn
-// over it) as a PNG. --size sets the window (or the off-screen surface) in
-// pixels; without it the screen is the content size of config.lua (else
+// over it) as a PNG, however the run ends (a Lua error's end included).
+// --size sets the window (or the off-screen surface) in pixels; without it the screen is the content size of config.lua (else
 // 320x480) held upright, turned for a game that launches in landscape
 // (Info.plist, or build.settings in a game folder without one). --events replays timed input and
 // life-cycle changes from a text file; see KitEventScript.h for its format.
@@ -65,6 +65,7 @@
 #include "platform/notifications/KitNotificationCenter.h"
 #include "platform/tracking/KitTrackingManager.h"
 
+#include "Core/DeferredExit.h"
 #include "Core/Log.h"
 #include "Lua/LuaInterrupt.h"
 #include "plugins/gamecenter/GameServiceRegistry.h"
@@ -87,6 +88,23 @@ extern "C" {
 #include <unistd.h>
 
 namespace {
+
+// The status a request to end the process asked for (a Lua error with
+// exitOnError, the runtime-error alert's "OK"); -1 while none came.
+int gRequestedExit = -1;
+
+// Such a request ends the run loop rather than the process: the run then
+// ends as every other does (the game torn down, the screenshot of the last
+// picture saved) and the process exits with the status asked for.
+bool EndRunForExit(int status)
+{
+    if (gRequestedExit < 0)
+    {
+        gRequestedExit = status;
+    }
+    Kel::KitRunLoop::Main().Stop();
+    return true;
+}
 
 const char kUsage[] =
     "usage: zolvin [--headless] [--frames N] [--screenshot FILE.png] [--size WxH] [--events FILE] [--camera test|DEVICE] [--url URL] [--startup-time] GAME\n"
@@ -449,6 +467,7 @@ int main(int argc, char** argv)
     }
     app.SetDelegate(delegate);
     app.InstallSignalHandlers();
+    Kel::DeferredExit::SetHandler(&EndRunForExit);
     app.Launch();
 
     Kel::ZolvinView* view = delegate->GetView();
@@ -492,7 +511,7 @@ int main(int argc, char** argv)
                 }
             }
         });
-        if (0 != frames && (frames < 0 || (long)runtime->GetFrame() < frames))
+        if (0 != frames && (frames < 0 || (long)runtime->GetFrame() < frames) && gRequestedExit < 0)
         {
             loop.Run();
         }
@@ -506,11 +525,15 @@ int main(int argc, char** argv)
             fprintf(stderr, "zolvin: the game in '%s' failed to start: %s\n", options.game, runtime->GetLaunchError());
             status = 1;
         }
-        else if (view->IsShowingRuntimeErrorAlert())
+        else if (gRequestedExit < 0 && view->IsShowingRuntimeErrorAlert())
         {
             // As if its "OK" had been pressed: the error ends the game.
             fprintf(stderr, "zolvin: the run ended with a Lua error's alert shown\n");
             status = 1;
+        }
+        if (gRequestedExit > 0)
+        {
+            status = gRequestedExit;
         }
         if (options.screenshot)
         {
@@ -557,6 +580,11 @@ int main(int argc, char** argv)
     if (windowed)
     {
         Kel::KitGLContext::ShutDownWindowSystem();
+    }
+    Kel::DeferredExit::SetHandler(nullptr);
+    if (0 == status && gRequestedExit > 0)
+    {
+        status = gRequestedExit; // asked for while the game was torn down
     }
     if (0 == status && Kel::LuaInterrupt::HasInterrupted())
     {

@@ -29,7 +29,7 @@ bool StartGtk()
         }
         else
         {
-            started = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+            started = KitGtkLibrary::InitCheck() ? 1 : 0;
             if (!started)
             {
                 Kel_Log("WARNING: the file chooser cannot open: no display for GTK\n");

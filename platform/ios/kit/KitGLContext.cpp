@@ -1,4 +1,5 @@
 #include "platform/ios/kit/KitGLContext.h"
+#include "platform/ios/kit/KitLocale.h"
 
 #include "Renderer/GL/GLDriverThread.h"
 #include "Renderer/GL/GLHeadlessContext.h"
@@ -45,6 +46,9 @@ bool StartVideo(std::string& error)
     // events out of mouse events or mouse events out of touches.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // The window system's input methods are opened in the user's locale;
+    // the process keeps its own.
+    KitLocaleGuard keep;
     if (0 != SDL_InitSubSystem(SDL_INIT_VIDEO))
     {
         error = std::string("cannot start the window system: ") + SDL_GetError();

@@ -6,6 +6,7 @@
 
 #define gtk_container_add (::Kel::gKitGtk.gtk_container_add)
 #define gtk_container_get_type (::Kel::gKitGtk.gtk_container_get_type)
+#define gtk_disable_setlocale (::Kel::gKitGtk.gtk_disable_setlocale)
 #define gtk_file_chooser_add_filter (::Kel::gKitGtk.gtk_file_chooser_add_filter)
 #define gtk_file_chooser_get_filename (::Kel::gKitGtk.gtk_file_chooser_get_filename)
 #define gtk_file_chooser_get_type (::Kel::gKitGtk.gtk_file_chooser_get_type)

@@ -1,4 +1,5 @@
 #include "platform/ios/kit/KitGtkLibrary.h"
+#include "platform/ios/kit/KitLocale.h"
 
 #include <mutex>
 
@@ -76,6 +77,19 @@ bool KitGtkLibrary::Open()
 const std::string& KitGtkLibrary::Error()
 {
     return gError;
+}
+
+bool KitGtkLibrary::InitCheck()
+{
+    if (!Open())
+    {
+        return false;
+    }
+    // Both: the call keeps GTK from setting the locale, the guard puts back
+    // what anything it starts might set.
+    KitLocaleGuard keep;
+    gKitGtk.gtk_disable_setlocale();
+    return gKitGtk.gtk_init_check(nullptr, nullptr);
 }
 
 } // namespace Kel

@@ -13,7 +13,7 @@
 
 // The functions called, by library.
 #define KEL_GTK_CALLS(X)                                                                                   \
-    X(gtk_container_add) X(gtk_container_get_type) X(gtk_file_chooser_add_filter)                            \
+    X(gtk_container_add) X(gtk_container_get_type) X(gtk_disable_setlocale) X(gtk_file_chooser_add_filter)   \
     X(gtk_file_chooser_get_filename) X(gtk_file_chooser_get_type) X(gtk_file_chooser_native_new)             \
     X(gtk_file_chooser_set_current_folder) X(gtk_file_filter_add_mime_type) X(gtk_file_filter_add_pixbuf_formats) \
     X(gtk_file_filter_new) X(gtk_file_filter_set_name) X(gtk_init_check) X(gtk_native_dialog_get_type)        \
@@ -71,6 +71,10 @@ public:
     // failed (a missing library or function) is in Error().
     static bool Open();
     static const std::string& Error();
+    // gtk_init_check (after Open), leaving the process's locale as it
+    // was: GTK would set it from the environment, and with it the way the
+    // engine and Lua write and read numbers. True when GTK started.
+    static bool InitCheck();
 };
 
 } // namespace Kel

@@ -1,5 +1,6 @@
 #include "platform/ios/kit/KitLocale.h"
 
+#include <clocale>
 #include <cstdlib>
 
 namespace Kel {
@@ -68,6 +69,21 @@ std::string KitLocale::PreferredLanguage()
         }
     }
     return language;
+}
+
+KitLocaleGuard::KitLocaleGuard()
+{
+    const char* saved = setlocale(LC_ALL, nullptr);
+    fSaved = saved ? saved : "C";
+}
+
+KitLocaleGuard::~KitLocaleGuard()
+{
+    const char* now = setlocale(LC_ALL, nullptr);
+    if (!now || fSaved != now)
+    {
+        setlocale(LC_ALL, fSaved.c_str());
+    }
 }
 
 } // namespace Kel

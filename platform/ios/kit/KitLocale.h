@@ -30,6 +30,24 @@ public:
     static std::string PreferredLanguage();
 };
 
+// Keeps the process's C locale as it was across the start of a library
+// that sets it from the environment (GTK does, and what it sets would stay
+// for the process): the locale found when the guard is made is put back
+// when it goes. The engine, Lua and games read numbers, compare and case
+// texts in the C locale, which a phone never changes; under a German
+// environment tostring(1.5) would otherwise become "1,5".
+class KitLocaleGuard
+{
+public:
+    KitLocaleGuard();
+    ~KitLocaleGuard();
+    KitLocaleGuard(const KitLocaleGuard&) = delete;
+    KitLocaleGuard& operator=(const KitLocaleGuard&) = delete;
+
+private:
+    std::string fSaved; // setlocale's name of every category
+};
+
 } // namespace Kel
 
 #endif

@@ -121,7 +121,7 @@ bool KitWebView::IsAvailable()
             sGtkState = -1;
             return false;
         }
-        sGtkState = gtk_init_check(nullptr, nullptr) ? 1 : -1;
+        sGtkState = KitGtkLibrary::InitCheck() ? 1 : -1;
     }
     return 1 == sGtkState;
 }

@@ -4,8 +4,9 @@
 // bindings do: a Lua error at the game's own line, in the bindings' words,
 // never an error raised somewhere inside the engine's own chunks (whose
 // positions read "?:0:"). A table of calls shows the checks of a method's
-// receiver and of the controls' options; two sweeps give ten bad values to
-// every method of every such object and to every option of every control.
+// receiver and of the controls' options; two sweeps give a dozen bad values
+// (a huge number and a removed display object among them) to every method
+// of every such object and to every option of every control.
 #include "tests/Support/HeadlessGame.h"
 #include "tests/Support/RunZolvin.h"
 
@@ -81,6 +82,14 @@ TEST(LuaSideChecks, BadReceiversAndOptionsAreRefusedAtTheCallersLine)
         { "b:setStrokeColor( { 1, 0/0 } )", "bad argument #1 to 'setStrokeColor' (colour[2]: finite number expected, got nan)" },
         { "sv:insert( 5 )", "bad argument #1 to 'insert' (display object expected, got number)" },
         { "sv:remove( 0/0 )", "bad argument #1 to 'remove' (finite number expected, got nan)" },
+        { "sv:takeFocus{ x = 1, y = 2, xStart = 'a', yStart = 3 }", "bad argument #1 to 'takeFocus' (field 'xStart': number expected, got string)" },
+        { "sv:takeFocus{ x = 1, y = 2, yStart = {} }", "bad argument #1 to 'takeFocus' (field 'yStart': number expected, got table)" },
+        // Sizes and positions the display cannot hold.
+        { "widget.newSearchField{ width = 1e300 }", "bad argument #1 to 'newSearchField' (field 'width': number from 0 to 3.40282e+38 expected, got 1e+300)" },
+        { "widget.newSegmentedControl{ segments = { 'a' }, segmentWidth = 1e300 }",
+          "bad argument #1 to 'newSegmentedControl' (field 'segmentWidth': number from 0 to 3.40282e+38 expected, got 1e+300)" },
+        { "widget.newButton{ label = 'x', x = -1e300 }",
+          "bad argument #1 to 'newButton' (field 'x': number from -3.40282e+38 to 3.40282e+38 expected, got -1e+300)" },
         // composer: a NaN is no scene name, and a time must be one.
         { "composer.gotoScene( 'nowhere' )", "module 'nowhere' not found:" },
         { "composer.newScene( 0/0 )", "bad argument #1 to 'newScene' (table key expected, got nan)" },
@@ -123,6 +132,12 @@ TEST(LuaSideChecks, BadReceiversAndOptionsAreRefusedAtTheCallersLine)
         { "return d:removeEventListener( nil ), d:hasEventListener( nil ), d:hasEventListener( 0/0, print )", "nil false false" },
         { "return composer.removeScene( 0/0 )", "" },
         { "return math.round( 1/0 ), math.round( '2.5' )", "inf 3" },
+        // Controls narrower than their ends have no middle; a removed
+        // display object given as the options is read as a table.
+        { "return widget.newSlider{ width = 4 }.value, widget.newSegmentedControl{ segments = { 'a', 'b' }, segmentWidth = 2 }.segmentNumber",
+          "50 1" },
+        { "local r = display.newRect( 0, 0, 10, 10 ) r:removeSelf() return type( widget.newSlider( r ) )", "table" },
+        { "return Runtime:verifyListener( r ), select( '#', Runtime:verifyListener( r, 'tap' ) )", "nil 1" },
     };
     for (const LuaCase& c : answers)
     {
@@ -140,9 +155,15 @@ const char kSweep[] = R"lua(
     widget = require "widget"
     composer = require "composer"
     local here = debug.getinfo( 1, "S" ).short_src
-    local names = { "nil", "false", "true", "0", "-1", "0/0", "1/0", "'x'", "{}", "function" }
+    local names = { "nil", "false", "true", "0", "-1", "0/0", "1/0", "'x'", "{}", "function", "1e300",
+                    "removed" }
     local function badValue( i )
-        local values = { nil, false, true, 0, -1, 0 / 0, 1 / 0, "x", {}, function() end }
+        if names[i] == "removed" then
+            local removed = display.newRect( 0, 0, 4, 4 )
+            removed:removeSelf()
+            return removed
+        end
+        local values = { nil, false, true, 0, -1, 0 / 0, 1 / 0, "x", {}, function() end, 1e300 }
         return values[i]
     end
     failures = {}
@@ -207,7 +228,7 @@ const char kSweep[] = R"lua(
         for _, m in ipairs( list ) do
             if not private[m] then
                 for at = dot and 1 or 0, 3 do
-                    for i = 1, 10 do
+                    for i = 1, #names do
                         local object = make()
                         -- The arguments up to the bad one: no more, as a game
                         -- would call.
@@ -235,7 +256,7 @@ const char kSweep[] = R"lua(
     -- removed.
     function sweepOptions( ctor, base, keys )
         for key in keys:gmatch( "%S+" ) do
-            for i = 1, 10 do
+            for i = 1, #names do
                 local options = {}
                 for k, v in pairs( base ) do
                     options[k] = v
@@ -305,7 +326,7 @@ const struct { const char* label; const char* make; bool dot; } kTargets[] = {
     { "native wrappers", "return native", true },
 };
 
-TEST(LuaSideSweep, TenBadValuesThroughEveryMethodNameTheCallersLine)
+TEST(LuaSideSweep, ADozenBadValuesThroughEveryMethodNameTheCallersLine)
 {
     for (const auto& t : kTargets)
     {
@@ -391,7 +412,7 @@ TEST(LuaSideSweep, TheDisplayObjectsDispatcherMethodsToo)
     EXPECT_EQ("", game.Eval("table.concat( failures, '\\n' )"));
 }
 
-TEST(LuaSideSweep, TenBadValuesInEveryOptionOfEveryControlNameTheCallersLine)
+TEST(LuaSideSweep, ADozenBadValuesInEveryOptionOfEveryControlNameTheCallersLine)
 {
     const char* const common = " x y left top id baseDir parent style sheet data";
     const struct { const char* ctor; const char* base; const char* keys; } controls[] = {

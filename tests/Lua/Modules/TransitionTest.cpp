@@ -609,6 +609,64 @@ TEST_F(TransitionTest, SuspendedTimeDoesNotCount)
     )lua");
 }
 
+// The handle is the game's table: a start time it spoiled counts as the
+// time it is found, in each of the library's own roads that read it (the
+// frame, a delay, a repetition, a pause, the resumption of the
+// application), and nothing fails there.
+TEST_F(TransitionTest, AStartTimeTheGameSpoiledCountsFromWhenItIsFound)
+{
+    ASSERT_LUA(R"lua(
+        spoilers = { function() return nil end, function() return 'soon' end, function() return {} end }
+        objects, tweens = {}, {}
+        for i = 1, #spoilers do
+            objects[i] = { plain = { x = 0 }, delayed = { x = 0 }, repeated = { x = 0 }, paused = { x = 0 } }
+            local o = objects[i]
+            tweens[i] = {
+                transition.to(o.plain, { x = 100, time = 100 }),
+                transition.to(o.delayed, { x = 100, time = 100, delay = 50 }),
+                transition.to(o.repeated, { x = 100, time = 100, iterations = 2 }),
+                transition.to(o.paused, { x = 100, time = 100, tag = 'held' }),
+            }
+        end
+        fixture.step(20)
+        transition.pause('held')
+        fixture.step(20)
+        for i, spoil in ipairs(spoilers) do
+            for _, t in ipairs(tweens[i]) do t._timeStart = spoil() end
+        end
+        transition.resume('held')
+    )lua");
+    ASSERT_TRUE(lua.Step(10)) << lua.error;
+    ASSERT_LUA(R"lua(
+        for i = 1, #spoilers do
+            local o = objects[i]
+            expectEq(o.plain.x, 0, 'the cycle starts again in the frame that finds it')
+            expectEq(o.paused.x, 0, 'and so does the resumed one')
+        end
+        Runtime:dispatchEvent{ name = 'system', type = 'applicationSuspend' }
+        for i, spoil in ipairs(spoilers) do
+            for _, t in ipairs(tweens[i]) do t._timeStart = spoil() end
+        end
+        Runtime:dispatchEvent{ name = 'system', type = 'applicationResume' }
+    )lua");
+    ASSERT_TRUE(lua.Step(50)) << lua.error;
+    ASSERT_LUA(R"lua(
+        for i = 1, #spoilers do
+            expectEq(objects[i].plain.x, 50, 'counted from the resumption')
+        end
+    )lua");
+    for (int i = 0; i < 6; ++i)
+    {
+        ASSERT_TRUE(lua.Step(50)) << lua.error;
+    }
+    ASSERT_LUA(R"lua(
+        for i = 1, #spoilers do
+            for name, o in pairs(objects[i]) do expectEq(o.x, 100, name .. ' completes') end
+        end
+        expectEq(listening(), false, 'every tween ended')
+    )lua");
+}
+
 TEST_F(TransitionV1, IsPreloadedUnderItsOwnName)
 {
     ASSERT_LUA(R"lua(

@@ -115,10 +115,13 @@ TEST(NetworkDownload, ReplacesTheFileWholeOrNotAtAll)
     EXPECT_FALSE(run.Has("afterExit")) << run.output;
     EXPECT_EQ("old", ReadFile(d + "/keptExit.bin"));
     // Refused names and the resource directory: nothing written, isError.
-    for (const char* name : { "climbing", "absolute", "resource", "missingUpload" })
+    for (const char* name : { "climbing", "resource", "missingUpload" })
     {
         EXPECT_EQ(0u, run.Out(name).find("true\t-1\ttext\t")) << name << "\n" << run.output;
     }
+    // A leading separator joins the name inside the documents, here in a
+    // folder that does not exist.
+    EXPECT_EQ(0u, run.Out("absolute").find("true\t200\ttext\tThe response file could not be written")) << run.output;
     EXPECT_FALSE(FileExists("/tmp/zolvin-network-absolute.bin"));
     EXPECT_FALSE(FileExists(game.folder.Path() + "/res.bin"));
     EXPECT_FALSE(FileExists(d + "/../escape.bin"));
