@@ -498,6 +498,38 @@ TEST_F(NativeWebViewTest, CookiesBackgroundAndSettings)
     EXPECT_NE(std::string::npos, fServer.Log().find("GET /b.html cookie=\n")) << fServer.Log();
 }
 
+// A native-property function given an object first acts on that object,
+// whichever object it was read from; given the key first, on its own.
+TEST_F(NativeWebViewTest, NativePropertyFunctionsActOnTheObjectTheyAreGiven)
+{
+    std::unique_ptr<Kel::Test::LogCapture> log(new Kel::Test::LogCapture());
+    ASSERT_EQ("", Lua(R"(
+A = native.newWebView( 80, 120, 100, 100 )
+B = native.newWebView( 240, 360, 100, 100 )
+R = display.newRect( 10, 10, 10, 10 )
+local size = 'default-font-size'
+A:setNativeProperty( size, 11 ); B:setNativeProperty( size, 12 )
+RESULTS = {}
+local function note( ... ) RESULTS[#RESULTS + 1] = select( '#', ... ) .. ':' .. table.concat( { tostring( ( ... ) ) } ) end
+note( A.getNativeProperty( B, size ) )
+note( A.getNativeProperty( size ) )
+note( A.setNativeProperty( B, size, 22 ) )
+note( B:getNativeProperty( size ) )
+note( A:getNativeProperty( size ) )
+note( A.setNativeProperty( size, 13 ) )
+note( B.getNativeProperty( A, size ) )
+note( A.getNativeProperty( R, size ) )
+note( A.setNativeProperty( R, size, 5 ) )
+note( A:getNativeProperty( size ) )
+)"));
+    EXPECT_EQ("", Lua("local got = table.concat( RESULTS, ' ' )\n"
+                      "assert( got == '1:12 1:11 1:true 1:22 1:11 1:true 1:13 0:nil 1:false 1:13', got )"));
+    const std::string logged = log->Take();
+    EXPECT_NE(std::string::npos, logged.find("WARNING: [object.getNativeProperty()] The native object does not "
+                                             "support the key (default-font-size) on this platform."))
+        << logged;
+}
+
 TEST_F(NativeWebViewTest, APopupWhoseCallbackDeclinesALinkClosesAndCancelsIt)
 {
     ASSERT_FALSE(fServer.port.empty());
