@@ -371,7 +371,13 @@ static int setKeyboardFocus(lua_State* L)
     KEL_LUA_ENTRY(L);
     LuaArgs::Problem problem = LuaArgs::kFine;
     DisplayObject* object = lua_istable(L, 1) ? LuaDisplayArgs::ToDisplayObject(L, 1, problem) : nullptr;
-    Platform(L).SetKeyboardFocus(dynamic_cast<PlatformDisplayObject*>(object));
+    PlatformDisplayObject* native = dynamic_cast<PlatformDisplayObject*>(object);
+    // No object dismisses the keyboard; a display object that is no native
+    // view cannot take it and changes nothing.
+    if (!object || native)
+    {
+        Platform(L).SetKeyboardFocus(native);
+    }
     return KEL_LUA_RESULTS(0);
 }
 

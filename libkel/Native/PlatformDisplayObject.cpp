@@ -183,14 +183,19 @@ void PlatformDisplayObject::GetScreenBounds(Rect& outBounds)
 }
 
 // Both methods take the key first when called as plain functions
-// (object.getNativeProperty("key")) and second when called as methods
-// (object:getNativeProperty("key")). The closure is bound to its object's
-// proxy table, its upvalue; the object is found through it at each call,
-// null once the object is gone.
+// (object.getNativeProperty("key")) and act on their own object, the
+// closure's upvalue (its proxy table); called with an object first
+// (object:getNativeProperty("key"), or a.getNativeProperty(b, "key")) they
+// act on that object. The object is found through its proxy at each call,
+// null once it is gone or when it is no native object.
 static PlatformDisplayObject* ObjectAndKey(lua_State* L, const char*& key, int& keyIndex)
 {
     keyIndex = lua_type(L, 1) == LUA_TSTRING ? 1 : 2;
     key = lua_type(L, keyIndex) == LUA_TSTRING ? lua_tostring(L, keyIndex) : nullptr;
+    if (2 == keyIndex)
+    {
+        return PlatformDisplayObject::ToNativeObject(L, 1, nullptr);
+    }
     lua_pushvalue(L, lua_upvalueindex(1));
     PlatformDisplayObject* object = PlatformDisplayObject::ToNativeObject(L, -1, nullptr);
     lua_pop(L, 1);

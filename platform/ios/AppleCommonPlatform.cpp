@@ -255,6 +255,9 @@ void AppleCommonPlatform::GetPreferredLanguage(int which, String& result) const
 
 namespace {
 
+// What a store that cannot be reached gives, whatever the operation.
+const char kStoreUnavailable[] = "Failed to access NSUserDefaults.";
+
 // Only the game's own category is stored; "locale" and "ui" are answered by
 // the system library itself.
 SharedPtr<std::string> UnsupportedCategory(const char* categoryName)
@@ -364,7 +367,8 @@ Preference::ReadValueResult AppleCommonPlatform::GetPreference(const char* categ
         case KitUserDefaults::kNotFound:
             return Preference::ReadValueResult::kValueNotFound;
         case KitUserDefaults::kFailed:
-            return Preference::ReadValueResult::FailedWith(("Failed to access preference storage: " + error + ".").c_str());
+            // The store could not be read, or not what it holds there.
+            return Preference::ReadValueResult::FailedWith(kStoreUnavailable);
         case KitUserDefaults::kFound:
             break;
     }
@@ -387,6 +391,11 @@ OperationResult AppleCommonPlatform::SetPreferences(const char* categoryName,
         return OperationResult::FailedWith(unsupported);
     }
     static const char kNotAll[] = "Failed to write all preferences to storage.";
+    std::string error;
+    if (!GetUserDefaults().Open(error))
+    {
+        return OperationResult::FailedWith(kStoreUnavailable);
+    }
     std::vector<std::pair<std::string, KitUserDefaults::Value>> entries;
     entries.reserve((size_t)collection.GetCount());
     for (int i = 0; i < collection.GetCount(); ++i)
@@ -404,7 +413,6 @@ OperationResult AppleCommonPlatform::SetPreferences(const char* categoryName,
         entries.emplace_back(preference->GetKeyName(), stored);
     }
     bool entryFailed = false;
-    std::string error;
     if (!GetUserDefaults().SetObjects(entries, entryFailed, error))
     {
         return OperationResult::FailedWith(entryFailed ? kNotAll : "Failed to save preferences to storage.");
@@ -424,13 +432,17 @@ OperationResult AppleCommonPlatform::DeletePreferences(const char* categoryName,
     {
         return OperationResult::FailedWith("Preference key name array cannot be null or empty.");
     }
+    std::string error;
+    if (!GetUserDefaults().Open(error))
+    {
+        return OperationResult::FailedWith(kStoreUnavailable);
+    }
     std::vector<std::string> keys;
     keys.reserve(keyNameCount);
     for (unsigned i = 0; i < keyNameCount; ++i)
     {
         keys.push_back(keyNameArray[i] ? keyNameArray[i] : "");
     }
-    std::string error;
     if (!GetUserDefaults().RemoveObjects(keys, error))
     {
         return OperationResult::FailedWith("Failed to delete preferences from storage.");

@@ -9,6 +9,8 @@
 #include "RunLoop/KitClock.h"
 #include "RunLoop/KitRunLoop.h"
 
+#include "Audio/PlatformAudioSessionManager.h"
+
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -28,6 +30,7 @@ IPhoneFullscreenVideoPlayer::IPhoneFullscreenVideoPlayer(const LuaStateHandle& h
     fHasPicture(false),
     fActive(false),
     fPlaying(false),
+    fMovieAudio(false),
     fTimer(0),
     fLayer(nullptr),
     fPictureView(nullptr)
@@ -114,6 +117,8 @@ void IPhoneFullscreenVideoPlayer::Play()
                                   }
                               });
     IPhoneVideoLayer* shown = layer.get();
+    PlatformAudioSessionManager::SharedInstance()->PrepareAudioSystemForMoviePlayback();
+    fMovieAudio = true;
     if (glView && KitPresenter::Shared().Present(*glView, std::move(layer)))
     {
         fLayer = shown;
@@ -225,6 +230,11 @@ void IPhoneFullscreenVideoPlayer::Done()
         return;
     }
     TearDown();
+    if (fMovieAudio)
+    {
+        fMovieAudio = false;
+        PlatformAudioSessionManager::SharedInstance()->RestoreAudioSystemFromMoviePlayback();
+    }
     // The listener is called once; the session ends (the game was never
     // suspended).
     DidDismiss(nullptr, nullptr);

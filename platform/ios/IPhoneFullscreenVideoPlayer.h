@@ -6,6 +6,8 @@
 // behind it. "completion" reaches the listener once: at the video's end, at
 // Done (or Escape), or at once (in the next run-loop turn) when nothing
 // loads. The video's sound is its clock as for the native video view.
+// While it plays, the audio session owns the sound: unless the session mixes
+// with others, the game's own sounds pause and resume after the video.
 #ifndef KEL_PLATFORM_IOS_IPHONEFULLSCREENVIDEOPLAYER_H
 #define KEL_PLATFORM_IOS_IPHONEFULLSCREENVIDEOPLAYER_H
 
@@ -53,6 +55,7 @@ private:
     bool fHasPicture;
     bool fActive;        // loaded and not yet done
     bool fPlaying;
+    bool fMovieAudio;    // the audio system was prepared for the movie
     VideoPlaybackClock fClock;
     uint64_t fTimer;
     IPhoneVideoLayer* fLayer; // owned by the presenter while it shows

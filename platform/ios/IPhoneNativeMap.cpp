@@ -158,6 +158,8 @@ IPhoneNativeMap::IPhoneNativeMap(const Rect& bounds)
     fZoomEnabled(true),
     fScrollEnabled(true),
     fShowsUserLocation(false),
+    fTrackUserLocationAfterAuthorization(true),
+    fAwaitingAuthorization(false),
     fLocationDenied(false),
     fHasLocation(false),
     fLocation(),
@@ -233,9 +235,15 @@ bool IPhoneNativeMap::Initialize()
     });
     view->SetMultipleTouchEnabled(true);
     SetRegion(Single(37.47), Single(122.12), Single(0.01), Single(0.01));
-    // Shown once the player may use the location; asked for when the game
-    // turns location updating on.
+    // Shown at once when the player may use the location already; else
+    // once the user allows it, after the game asked for it.
     fShowsUserLocation = false;
+    fTrackUserLocationAfterAuthorization = true;
+    if (LocationAuthorized())
+    {
+        Observe(true);
+        fShowsUserLocation = true;
+    }
     fNextMarkerId = 1;
     return true;
 }
@@ -997,11 +1005,23 @@ void IPhoneNativeMap::WheelOnView(float x, float y, float notches)
 
 // Location ----------------------------------------------------------------------
 
+bool IPhoneNativeMap::LocationAuthorized()
+{
+    const KitLocationManager& manager = KitLocationManager::Shared();
+    return manager.HasLocationSource() && KitLocationManager::kAuthorized == manager.GetAuthorization();
+}
+
 void IPhoneNativeMap::LocationDidUpdate(const KitLocation& location)
 {
     fLocation = location;
     fHasLocation = true;
     fLocationDenied = false;
+    if (fAwaitingAuthorization)
+    {
+        // The user allowed it.
+        fAwaitingAuthorization = false;
+        fShowsUserLocation = fTrackUserLocationAfterAuthorization;
+    }
     Redraw();
 }
 
@@ -1010,13 +1030,28 @@ void IPhoneNativeMap::LocationDidFail(int code)
     if (1 == code)
     {
         fLocationDenied = true;
+        fAwaitingAuthorization = false;
     }
 }
 
 void IPhoneNativeMap::SetUpdatingLocation(bool updating)
 {
-    Observe(updating);
-    fShowsUserLocation = updating;
+    if (updating)
+    {
+        // Asks for the location (again, after a denial too); the user's
+        // location shows only once its use is authorised.
+        Observe(true);
+        fAwaitingAuthorization = !LocationAuthorized();
+    }
+    if (LocationAuthorized())
+    {
+        fShowsUserLocation = updating;
+    }
+    fTrackUserLocationAfterAuthorization = updating;
+    if (!updating)
+    {
+        Observe(false);
+    }
     Redraw();
 }
 
@@ -1025,6 +1060,7 @@ void IPhoneNativeMap::Observe(bool observe)
     ZolvinSystemResourceManager& sensors = ZolvinSystemResourceManager::SharedInstance();
     if (observe && !fLocationObserver)
     {
+        fAwaitingAuthorization = !LocationAuthorized();
         fLocationObserver = std::make_shared<MapLocationObserver>(*this);
         sensors.AddObserver(fLocationObserver, ZolvinSystemResourceManager::LocationKey());
     }
@@ -1032,6 +1068,7 @@ void IPhoneNativeMap::Observe(bool observe)
     {
         sensors.RemoveObserver(fLocationObserver.get(), ZolvinSystemResourceManager::LocationKey());
         fLocationObserver.reset();
+        fAwaitingAuthorization = false;
     }
 }
 

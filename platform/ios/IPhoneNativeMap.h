@@ -138,6 +138,8 @@ private:
     void StepAnimation();
     void StopAnimation();
     void SetUpdatingLocation(bool updating);
+    // Location services are there and the user allowed their use.
+    static bool LocationAuthorized();
     // Follows the shared location sensor (or stops).
     void Observe(bool observe);
     void Redraw();
@@ -151,6 +153,10 @@ private:
     bool fZoomEnabled;
     bool fScrollEnabled;
     bool fShowsUserLocation;
+    // Whether to show the user's location once its use is authorised, and
+    // whether that answer is awaited.
+    bool fTrackUserLocationAfterAuthorization;
+    bool fAwaitingAuthorization;
     bool fLocationDenied;
     bool fHasLocation;
     KitLocation fLocation;

@@ -138,8 +138,8 @@ void IPhoneNativeVideo::Load(const char* pathOrUrl, bool isRemote)
     fHasPicture = false;
     fClock.SetPosition(0.0);
     fPlaying = false;
-    // Each load reports its own "ready" (or "failed").
-    fReadySent = false;
+    // "ready" comes once in the view's life, for its first video; each load
+    // reports its own "failed".
     fFailedSent = false;
     fEndedSent = false;
     if (GetView())
@@ -150,9 +150,10 @@ void IPhoneNativeVideo::Load(const char* pathOrUrl, bool isRemote)
 
 void IPhoneNativeVideo::Play()
 {
-    if (fDidEnd || fEndedSent)
+    if (fDidEnd)
     {
-        // From inside the "ended" listener, or at the end: from the start.
+        // From inside the "ended" listener: from the start. Later, the
+        // position stays where it is, at the end.
         Seek(0.0);
     }
     fPlaying = true;

@@ -4,8 +4,10 @@
 // the stepped clock, each frame waiting for the picture due then; see
 // VideoPlaybackClock).
 // Lua loads, plays, pauses, seeks and mutes it and hears "video" events:
-// "ready" once per load, "failed", "ended" (calling play inside the "ended"
-// listener starts over from the beginning).
+// "ready" once in the view's life (a later load does not send it again),
+// "failed" for each load that fails, "ended" (calling play inside the
+// "ended" listener starts over from the beginning; after the listener
+// returned, play leaves the position at the end).
 #ifndef KEL_PLATFORM_IOS_IPHONENATIVEVIDEO_H
 #define KEL_PLATFORM_IOS_IPHONENATIVEVIDEO_H
 
@@ -71,7 +73,7 @@ private:
     bool fHasPicture;
     VideoPlaybackClock fClock;
     bool fPlaying;
-    bool fReadySent;     // for the current load
+    bool fReadySent;     // once for the view
     bool fFailedSent;
     bool fEndedSent;
     bool fDidEnd;        // while "ended" is dispatched

@@ -289,14 +289,16 @@ void IPhonePlatformBase::SetKeyboardFocus(PlatformDisplayObject* textObject) con
     {
         return;
     }
-    IPhoneNativeTextObject* text = dynamic_cast<IPhoneNativeTextObject*>(textObject);
-    if (text)
-    {
-        fView->FocusNativeView(static_cast<IPhoneNativeDisplayObject*>(text));
-    }
-    else
+    if (!textObject)
     {
         fView->DismissKeyboard();
+        return;
+    }
+    // Text fields and text boxes take the keyboard; any other object is
+    // ignored.
+    if (IPhoneNativeTextObject* text = dynamic_cast<IPhoneNativeTextObject*>(textObject))
+    {
+        fView->FocusNativeView(static_cast<IPhoneNativeDisplayObject*>(text));
     }
 }
 

@@ -6,6 +6,8 @@
 #include "Audio/mixer/FFmpegLibrary.h"
 #include "Core/Log.h"
 
+#include <glib.h>
+
 #include <sys/stat.h>
 
 namespace Kel {
@@ -86,7 +88,10 @@ void IPhoneVideoPickerProvider::DidPick(const IPhoneMediaProvider::Result& resul
     struct stat info;
     if (result.picked && 0 == stat(result.path.c_str(), &info))
     {
-        url = "file://" + result.path;
+        // A file URL, its name escaped (spaces, "#", "%" and the rest).
+        gchar* escaped = g_filename_to_uri(result.path.c_str(), nullptr, nullptr);
+        url = escaped ? escaped : "file://" + result.path;
+        g_free(escaped);
         fUrls.push_back(url);
         media.url = fUrls.back().c_str();
         media.fileSize = (int64_t)info.st_size;

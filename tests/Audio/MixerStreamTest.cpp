@@ -1,7 +1,7 @@
 // Streamed data on the loopback mixer (8192-byte chunks, a ring of 12,
 // 4 at start, 2 per pass, as the player loads streams): a stream renders
-// exactly what its whole decode holds, loops back to back, and survives a
-// stalled bookkeeping thread.
+// exactly what its whole decode holds, loops back to back, survives a
+// stalled bookkeeping thread, and plays again after a stop at any pass.
 #include "AudioTestSupport.h"
 
 #include "Audio/mixer/ALmixerPrivate.h"
@@ -134,6 +134,68 @@ TEST_F(MixerStream, ALoopedStreamPlaysAgainBackToBack)
     Run(100);
     rendered.assign(Output().begin() + static_cast<long>(again), Output().begin() + static_cast<long>(again + FrameAt(100)));
     EXPECT_EQ(SIZE_MAX, Mismatch(rendered, std::vector<float>(whole.begin(), whole.begin() + static_cast<long>(FrameAt(100)))));
+}
+
+// Stopped at any pass and played again, a stream starts: the short stream
+// (5.7 chunks: the first pass decodes its last, short chunk) has been read
+// to its end by then and starts over from its beginning; the looped one
+// (3.2 chunks) plays on from a chunk of the file, and from its beginning
+// when the decoder stood at the end.
+TEST_F(MixerStream, AStreamStoppedAtAnyPassPlaysAgain)
+{
+    const struct
+    {
+        const char* file;
+        double seconds;
+        int loops;
+        uint32_t untilMs;
+    } cases[] = {
+        {"short.wav", 23347.0 / kRate, 0, 700},
+        {"loop.wav", 13230.0 / kRate, -1, 1500},
+    };
+    const size_t chunkFrames = 4096;
+    const size_t heard = FrameAt(50);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::string path = fFolder.Tone(c.file, c.seconds);
+        const std::vector<float> whole = AsFloat(DecodeWhole(path).samples);
+        ASSERT_GT(whole.size(), 3 * chunkFrames);
+        std::vector<float> twice(whole);
+        twice.insert(twice.end(), whole.begin(), whole.end());
+        int fromStart = 0;
+        for (uint32_t stopMs = 10; stopMs <= c.untilMs; stopMs += 10)
+        {
+            SCOPED_TRACE("stopped after " + std::to_string(stopMs) + " ms");
+            ALmixer_Data* data = LoadStream(path);
+            ASSERT_NE(nullptr, data);
+            ASSERT_FALSE(ALmixer_IsPredecoded(data));
+            ASSERT_EQ(0, ALmixer_PlayChannelTimed(0, data, c.loops, -1)) << ALmixer_GetError();
+            Run(stopMs);
+            ALmixer_HaltChannel(0);
+            const size_t again = Output().size();
+            ASSERT_EQ(0, ALmixer_PlayChannelTimed(0, data, c.loops, -1)) << ALmixer_GetError();
+            Run(60);
+            const std::vector<float> rendered(Output().begin() + static_cast<long>(again),
+                                              Output().begin() + static_cast<long>(again + heard));
+            size_t at = 0;
+            while (at < whole.size()
+                   && SIZE_MAX != Mismatch(rendered, std::vector<float>(twice.begin() + static_cast<long>(at),
+                                                                       twice.begin() + static_cast<long>(at + heard))))
+            {
+                at += chunkFrames;
+            }
+            ASSERT_LT(at, whole.size()) << "played again, the stream is not the file from a chunk on";
+            if (0 == c.loops)
+            {
+                EXPECT_EQ(0u, at);
+            }
+            fromStart += 0 == at;
+            ALmixer_HaltChannel(0);
+            ALmixer_FreeData(data);
+        }
+        EXPECT_LT(0, fromStart);
+    }
 }
 
 TEST_F(MixerStream, AStallLongerThanTheRingRecoversAndPlaysOn)

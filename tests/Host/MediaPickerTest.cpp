@@ -472,15 +472,26 @@ TEST_F(MediaPickerTest, TheCaptureScreenShowsTheTestCameraAndTakesItsPicture)
     EXPECT_EQ(0, Kel::KitCameraSource::GetRunningCount());
 }
 
+// The url is the file's URL, its name escaped.
 TEST_F(MediaPickerTest, APickedVideoGivesItsUrlDurationAndSize)
 {
-    const std::string video = fGame.Path() + "/clip.mp4";
-    ASSERT_EQ(0, system(("ffmpeg -v error -y -f lavfi -i testsrc=duration=2.4:size=64x48:rate=10 -pix_fmt yuv420p '"
-                         + video + "'").c_str()));
-    struct stat info;
-    ASSERT_EQ(0, stat(video.c_str(), &info));
-    EXPECT_EQ("completion completed=true url=file://" + video + " duration=2 fileSize=" + std::to_string(info.st_size),
-              Pick("pickVideo( 0 )", video));
+    const struct
+    {
+        const char* name;
+        const char* inUrl;
+    } videos[] = { { "clip.mp4", "clip.mp4" }, { "my clip #1 100%.mp4", "my%20clip%20%231%20100%25.mp4" } };
+    for (const auto& v : videos)
+    {
+        SCOPED_TRACE(v.name);
+        const std::string video = fGame.Path() + "/" + v.name;
+        ASSERT_EQ(0, system(("ffmpeg -v error -y -f lavfi -i testsrc=duration=2.4:size=64x48:rate=10 -pix_fmt "
+                             "yuv420p '" + video + "'").c_str()));
+        struct stat info;
+        ASSERT_EQ(0, stat(video.c_str(), &info));
+        EXPECT_EQ("completion completed=true url=file://" + fGame.Path() + "/" + v.inUrl
+                      + " duration=2 fileSize=" + std::to_string(info.st_size),
+                  Pick("pickVideo( 0 )", video));
+    }
     EXPECT_EQ("completion completed=false", Pick("pickVideo( 2 )", "cancel"));
 }
 

@@ -466,7 +466,7 @@ M:nearestAddress( 30, 0 )
               "address error The geocoding service answered with status 500.\n"
               "address error The geocoding service's answer could not be read.\n"
               "address error Unable to geocode\n"
-              "error Nowhere No place was found. 0\n"
+              "error Nowhere  0\n"
               "error fail The geocoding service answered with status 500. 500\n"
               "error garbage The geocoding service's answer could not be read. -1\n"
               "request Eiffel Tower 48.85837 2.29448",
@@ -536,6 +536,37 @@ return string.format( "%g %g %s", l.latitude, l.longitude, tostring( M.isLocatio
     EXPECT_EQ(0x207AFFu, ScreenPixel(300, 250));
     EXPECT_EQ(0xE03030u, ScreenPixel(300, 250 - 19));
     EXPECT_EQ("0", Lua("return #EVENTS"));
+    Shutdown();
+    Kel::KitLocationManager::Shared().Reset();
+}
+
+// isLocationUpdating reads whether the map shows the user's location: not
+// without location services, not while the user has not allowed it or
+// denied it, and once allowed, as the game asked; a map made after that
+// shows it from the start.
+TEST_F(NativeMapTest, LocationUpdatingFollowsTheUsersAnswer)
+{
+    Kel::KitLocationManager::Shared().Reset();
+    Start({});
+    const char* updating = "return tostring( M.isLocationUpdating )";
+    ASSERT_EQ("", Lua("M = native.newMapView( 160, 240, 320, 480 )"));
+    EXPECT_EQ("false", Lua(updating));
+    ASSERT_EQ("", Lua("M.isLocationUpdating = true"));
+    EXPECT_EQ("false", Lua(updating)) << "no location services";
+    Replay("0.1 location error 1\n");
+    EXPECT_EQ("false", Lua(updating)) << "not answered yet";
+    RunFor(0.2);
+    EXPECT_EQ("false", Lua(updating)) << "denied";
+    ASSERT_EQ("", Lua("M.isLocationUpdating = true"));
+    Replay("0.1 location 40 -100\n");
+    RunFor(0.2);
+    EXPECT_EQ("true", Lua(updating)) << "allowed";
+    ASSERT_EQ("", Lua("M.isLocationUpdating = false"));
+    EXPECT_EQ("false", Lua(updating));
+    ASSERT_EQ("", Lua("M.isLocationUpdating = true"));
+    EXPECT_EQ("true", Lua(updating));
+    ASSERT_EQ("", Lua("M = native.newMapView( 160, 240, 320, 480 )"));
+    EXPECT_EQ("true", Lua(updating)) << "a map made once location use was allowed";
     Shutdown();
     Kel::KitLocationManager::Shared().Reset();
 }

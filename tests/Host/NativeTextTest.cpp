@@ -103,6 +103,33 @@ native.setKeyboardFocus( F )
     EXPECT_EQ((Strings{ "key a down", "character a", "key a up" }), Events());
 }
 
+// Only text fields and text boxes take the keyboard: focus given to a map
+// view or to a display object that is no native view changes nothing.
+TEST_F(NativeTextTest, FocusOnAMapOrAPlainObjectLeavesTheKeyboardWhereItIs)
+{
+    ASSERT_EQ("", Lua(R"(
+F = native.newTextField( 160, 100, 200, 40 )
+F:addEventListener( "userInput", record )
+M = native.newMapView( 160, 300, 100, 100 )
+assert( M )
+R = display.newRect( 10, 10, 10, 10 )
+native.setKeyboardFocus( F )
+)"));
+    RunFor(0.05);
+    for (const char* other : { "M", "R" })
+    {
+        SCOPED_TRACE(other);
+        ASSERT_EQ("", Lua(std::string("EVENTS = {}; native.setKeyboardFocus( ") + other + " )"));
+        Replay("0.0 key down a\n0.01 key up a\n");
+        RunFor(0.1);
+        EXPECT_EQ("", Lua("assert( EVENTS[1] and EVENTS[1]:match( '^editing' ) and #EVENTS == 1, "
+                          "table.concat( EVENTS, ', ' ) )"));
+    }
+    ASSERT_EQ("", Lua("EVENTS = {}; native.setKeyboardFocus( nil )"));
+    RunFor(0.1);
+    EXPECT_EQ((Strings{ "ended" }), Events());
+}
+
 TEST_F(NativeTextTest, ACompositionShowsItsPreEditTextAndCommitsAsOneEdit)
 {
     ASSERT_EQ("", Lua(R"(

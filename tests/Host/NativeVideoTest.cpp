@@ -193,7 +193,7 @@ protected:
 
 } // namespace
 
-TEST_F(NativeVideoTest, PlaysRedThenBlueReportsReadyAndEndedAndRestarts)
+TEST_F(NativeVideoTest, PlaysRedThenBlueReportsReadyAndEndedAndStaysAtTheEnd)
 {
     ASSERT_EQ("", Lua("video:load('clip.mp4') video:play()"));
     RunFor(0.5);
@@ -207,11 +207,19 @@ TEST_F(NativeVideoTest, PlaysRedThenBlueReportsReadyAndEndedAndRestarts)
     EXPECT_EQ("nil", Eval("PHASES[3]"));
     EXPECT_EQ("true", Eval("video.isPaused"));
 
-    // play after "ended" starts over.
+    // play once the "ended" listener returned leaves the video at its end;
+    // a seek to the start then plays it again.
     ASSERT_EQ("", Lua("video:play()"));
     RunFor(0.3);
+    EXPECT_TRUE(IsNear(Centre(), 0x0000ff)) << std::hex << Centre();
+    EXPECT_NEAR(2.0, std::stod(Eval("video.currentTime")), 0.05);
+    EXPECT_EQ("nil", Eval("PHASES[3]"));
+    ASSERT_EQ("", Lua("video:seek(0)"));
+    RunFor(0.3);
     EXPECT_TRUE(IsNear(Centre(), 0xff0000)) << std::hex << Centre();
-    EXPECT_LT(std::stod(Eval("video.currentTime")), 0.6);
+    EXPECT_NEAR(0.3, std::stod(Eval("video.currentTime")), 0.1);
+    RunFor(2.0);
+    EXPECT_EQ("ended", Eval("PHASES[3]"));
 }
 
 TEST_F(NativeVideoTest, PlayInsideTheEndedListenerStartsOver)
@@ -238,18 +246,26 @@ TEST_F(NativeVideoTest, SeekShowsThePictureOfThatTimeAndWithoutANumberTheStart)
     EXPECT_EQ("0", Eval("video.currentTime"));
 }
 
-TEST_F(NativeVideoTest, EachLoadReportsReadyAndANonVideoFails)
+// "ready" comes once in the view's life, even to a listener that loads
+// again each time it hears it; each load that fails says so.
+TEST_F(NativeVideoTest, ReadyComesOnceAndEachNonVideoFails)
 {
-    ASSERT_EQ("", Lua("video:load('clip.mp4')"));
-    RunFor(0.2);
-    ASSERT_EQ("", Lua("video:load('clip.mp4')"));
-    RunFor(0.2);
+    ASSERT_EQ("", Lua("video:addEventListener('video', function(e) if e.phase == 'ready' then "
+                      "video:load('clip.mp4') end end) video:load('clip.mp4')"));
+    RunFor(0.5);
     EXPECT_EQ("ready", Eval("PHASES[1]"));
-    EXPECT_EQ("ready", Eval("PHASES[2]")) << "a second load is awaited the same way";
+    EXPECT_EQ("nil", Eval("PHASES[2]")) << "a later load sends no \"ready\"";
+    EXPECT_NEAR(2.0, std::stod(Eval("video.totalTime")), 0.05) << "the video loaded again all the same";
+    ASSERT_EQ("", Lua("video:load('notvideo.mp4')"));
+    RunFor(0.2);
+    EXPECT_EQ("failed", Eval("PHASES[2]"));
+    EXPECT_EQ("0", Eval("video.totalTime"));
+    ASSERT_EQ("", Lua("video:load('clip.mp4')"));
+    RunFor(0.2);
     ASSERT_EQ("", Lua("video:load('notvideo.mp4')"));
     RunFor(0.2);
     EXPECT_EQ("failed", Eval("PHASES[3]"));
-    EXPECT_EQ("0", Eval("video.totalTime"));
+    EXPECT_EQ("nil", Eval("PHASES[4]"));
 }
 
 TEST_F(NativeVideoTest, KeysAndFillModesByPixels)
@@ -338,6 +354,35 @@ TEST_F(NativeVideoTest, FullScreenPlaybackCompletesAtTheEndAtDoneAndAtOnceWithou
     RunFor(0.05);
     EXPECT_EQ("completion", Eval("DONE[3]:match('%a+')"));
     EXPECT_FALSE(Kel::KitPresenter::Shared().IsPresenting());
+}
+
+// While media.playVideo plays, the game's own sounds pause and carry on
+// after it, unless the game's audio session mixes with others.
+TEST_F(NativeVideoTest, FullScreenPlaybackPausesTheGameSoundsUnlessTheSessionMixes)
+{
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    ASSERT_EQ(0, system(("sox -n -r 44100 -c 1 -b 16 '" + fGame.Path() + "/tone.wav' synth 1 sine 440").c_str()));
+    ASSERT_EQ("", Lua("tone = audio.loadSound('tone.wav') DONE = 0"));
+    const struct
+    {
+        const char* session;
+        const char* playingDuringTheVideo;
+    } cases[] = { { "", "false" }, { "audio.setSessionProperty(audio.OverrideMixWithOthers, 1)", "true" } };
+    int done = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.session);
+        ASSERT_EQ("", Lua(c.session));
+        ASSERT_EQ("", Lua("audio.play(tone, { channel = 1, loops = -1 })"));
+        ASSERT_EQ("true", Eval("audio.isChannelPlaying(1)"));
+        ASSERT_EQ("", Lua("media.playVideo('clip.mp4', false, function() DONE = DONE + 1 end)"));
+        RunFor(0.5);
+        EXPECT_EQ(c.playingDuringTheVideo, Eval("audio.isChannelPlaying(1)"));
+        RunFor(2.0);
+        ASSERT_EQ(std::to_string(++done), Eval("DONE"));
+        EXPECT_EQ("true", Eval("audio.isChannelPlaying(1)")) << "after the video";
+        ASSERT_EQ("", Lua("audio.stop(1)"));
+    }
 }
 
 // The full-screen player's controls, shown when asked: play/pause stops
@@ -587,7 +632,7 @@ TEST_F(NativeVideoSound, TheToneIsHeardAndNotWhenMuted)
     ASSERT_EQ("", Lua("video:load('clip.mp4') video:play()"));
     const double took = WaitUntil(std::string(ended) + "1", 30.0);
     ASSERT_GT(took, 0.0) << "no \"ended\"";
-    ASSERT_EQ("", Lua("video.isMuted = true video:play()"));
+    ASSERT_EQ("", Lua("video.isMuted = true video:seek(0) video:play()"));
     ASSERT_GT(WaitUntil(std::string(ended) + "2", 30.0), 0.0) << "no \"ended\" when muted";
     Wait(0.5);
     Shutdown();

@@ -427,6 +427,55 @@ TEST_F(NativeWebViewTest, FailuresAndTheBaseFolderRule)
     EXPECT_EQ("", Lua("for _, e in ipairs( EVENTS ) do assert( not e:match( '^loaded' ), e ) end")) << Joined();
 }
 
+// Pages of the game's folder follow links to their own anchors and send
+// GET forms (the query and the fragment are no part of the file's name); a
+// file that is not there fails as the load reports it, and a port the
+// browser will not use fails too, with no blank page reported as loaded.
+TEST_F(NativeWebViewTest, LocalAnchorsAndFormsLoadAndMissingFilesAndRefusedPortsFail)
+{
+    fGame.Write("anchors.html", std::string("<html><head>") + kPageStyle
+                                    + "</head><body style='background:#00ffff'><a href='#part'>&nbsp;</a>"
+                                      "<div id='part'>p</div></body></html>");
+    fGame.Write("get.html", "<html><body onload='document.forms[0].submit()'>"
+                            "<form method='get' action='result.html'><input name='q' value='1'></form>"
+                            "</body></html>");
+    fGame.Write("result.html", "<html><body style='background:#00ff00'>r</body></html>");
+    ASSERT_EQ("", Lua("W = native.newWebView( 160, 240, 320, 480 )\n"
+                      "W:addEventListener( 'urlRequest', record )\n"
+                      "W:request( 'anchors.html', system.ResourceDirectory )"));
+    ASSERT_TRUE(WaitFor("#EVENTS >= 2")) << Joined();
+    ASSERT_TRUE(WaitForPixel(160, 240, 0x00ffff)) << std::hex << ScreenPixel(160, 240);
+    Replay("0.0 click 160 240\n");
+    ASSERT_TRUE(WaitFor("#EVENTS >= 3")) << Joined();
+    Settle(0.3);
+    EXPECT_EQ("", Lua("assert( EVENTS[3]:match( '^link file://.*/anchors%.html#part$' ), EVENTS[3] )")) << Joined();
+
+    ASSERT_EQ("", Lua("EVENTS = {}; W:request( 'get.html', system.ResourceDirectory )"));
+    ASSERT_TRUE(WaitFor("#EVENTS >= 3")) << Joined();
+    EXPECT_EQ("", Lua("assert( EVENTS[3]:match( '^form file://.*/result%.html%?q=1$' ), EVENTS[3] )")) << Joined();
+    EXPECT_TRUE(WaitForPixel(160, 240, 0x00ff00)) << std::hex << ScreenPixel(160, 240);
+    Settle(0.3);
+    EXPECT_EQ("", Lua("for _, e in ipairs( EVENTS ) do assert( not e:match( '^error' ), e ) end")) << Joined();
+
+    const struct
+    {
+        const char* request;
+        const char* failure; // the error event's URL and code, as a pattern
+    } failures[] = {
+        { "W:request( 'missing.html', system.ResourceDirectory )", "^error file://.*/missing%.html 1$" },
+        { "W:request( 'http://127.0.0.1:25/x.html' )", "^error /x%.html 103$" },
+    };
+    for (const auto& f : failures)
+    {
+        SCOPED_TRACE(f.request);
+        ASSERT_EQ("", Lua(std::string("EVENTS = {}; LASTERROR = nil; ") + f.request));
+        ASSERT_TRUE(WaitFor("#EVENTS >= 2")) << Joined();
+        Settle(0.5);
+        EXPECT_EQ("", Lua(std::string("assert( #EVENTS == 2 and EVENTS[2]:match( '") + f.failure + "' ) )")) << Joined();
+        EXPECT_EQ("", Lua("assert( type( LASTERROR ) == 'string' and #LASTERROR > 0 )"));
+    }
+}
+
 TEST_F(NativeWebViewTest, CookiesBackgroundAndSettings)
 {
     ASSERT_FALSE(fServer.port.empty());
@@ -447,6 +496,38 @@ TEST_F(NativeWebViewTest, CookiesBackgroundAndSettings)
     ASSERT_EQ("", Lua("EVENTS = {}; W:request( '" + fServer.Url("b.html") + "' )"));
     ASSERT_TRUE(WaitFor("count( 'loaded /b.html' ) == 1")) << Joined();
     EXPECT_NE(std::string::npos, fServer.Log().find("GET /b.html cookie=\n")) << fServer.Log();
+}
+
+// A native-property function given an object first acts on that object,
+// whichever object it was read from; given the key first, on its own.
+TEST_F(NativeWebViewTest, NativePropertyFunctionsActOnTheObjectTheyAreGiven)
+{
+    std::unique_ptr<Kel::Test::LogCapture> log(new Kel::Test::LogCapture());
+    ASSERT_EQ("", Lua(R"(
+A = native.newWebView( 80, 120, 100, 100 )
+B = native.newWebView( 240, 360, 100, 100 )
+R = display.newRect( 10, 10, 10, 10 )
+local size = 'default-font-size'
+A:setNativeProperty( size, 11 ); B:setNativeProperty( size, 12 )
+RESULTS = {}
+local function note( ... ) RESULTS[#RESULTS + 1] = select( '#', ... ) .. ':' .. table.concat( { tostring( ( ... ) ) } ) end
+note( A.getNativeProperty( B, size ) )
+note( A.getNativeProperty( size ) )
+note( A.setNativeProperty( B, size, 22 ) )
+note( B:getNativeProperty( size ) )
+note( A:getNativeProperty( size ) )
+note( A.setNativeProperty( size, 13 ) )
+note( B.getNativeProperty( A, size ) )
+note( A.getNativeProperty( R, size ) )
+note( A.setNativeProperty( R, size, 5 ) )
+note( A:getNativeProperty( size ) )
+)"));
+    EXPECT_EQ("", Lua("local got = table.concat( RESULTS, ' ' )\n"
+                      "assert( got == '1:12 1:11 1:true 1:22 1:11 1:true 1:13 0:nil 1:false 1:13', got )"));
+    const std::string logged = log->Take();
+    EXPECT_NE(std::string::npos, logged.find("WARNING: [object.getNativeProperty()] The native object does not "
+                                             "support the key (default-font-size) on this platform."))
+        << logged;
 }
 
 TEST_F(NativeWebViewTest, APopupWhoseCallbackDeclinesALinkClosesAndCancelsIt)

@@ -358,7 +358,10 @@ int32_t Internal_PlayChannelTimed(int32_t channel, ALmixer_Data* data, int32_t l
             ALmixer_SetError("Can't play shared streamed sample because it is already in use");
             return -1;
         }
-        if (data->eof)
+        // The decoder marks its end when it reads the last, short chunk;
+        // the data's own mark waits for a read that finds nothing. A stream
+        // stopped between the two has nothing left to read either.
+        if (data->eof || (data->sample && (data->sample->flags & SOUND_SAMPLEFLAG_EOF)))
         {
             data->eof = false;
             if (!SoundDecoder_Rewind(data->sample))

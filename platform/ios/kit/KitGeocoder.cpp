@@ -383,7 +383,8 @@ KitGeocoder::Place KitGeocoder::ReadSearch(long status, const std::string& body)
     }
     if (json.items.empty())
     {
-        return Failure(kNotFound, 0);
+        // Nothing found is no failure of the service: no message, code 0.
+        return Failure("", 0);
     }
     Place place;
     const Json& first = json.items[0];

@@ -15,7 +15,8 @@ KitLocationManager::KitLocationManager()
     fDesiredAccuracy(0.0),
     fDistanceFilter(0.0),
     fUpdatingLocation(false),
-    fUpdatingHeading(false)
+    fUpdatingHeading(false),
+    fAuthorization(kNotDetermined)
 {
 }
 
@@ -23,6 +24,7 @@ void KitLocationManager::ReportLocation(const KitLocation& location)
 {
     if (fUpdatingLocation && fDelegate)
     {
+        fAuthorization = kAuthorized;
         fDelegate->DidUpdateLocation(location);
     }
 }
@@ -31,6 +33,10 @@ void KitLocationManager::ReportError(int code, const std::string& message)
 {
     if (fUpdatingLocation && fDelegate)
     {
+        if (1 == code)
+        {
+            fAuthorization = kDenied;
+        }
         fDelegate->DidFail(code, message.c_str());
     }
 }

@@ -6,7 +6,9 @@
 // positions ("location LAT LON ..."), failures ("location error CODE") and
 // headings ("heading TRUE MAGNETIC"). They reach the delegate only while
 // updates of their kind are on. A source exists only once a script named
-// it.
+// it. What reaches the delegate stands for the user's answer to the
+// location prompt: a position means location use is authorised, a denial
+// (code 1) that it is denied.
 //
 // Main thread only.
 #ifndef KEL_PLATFORM_IOS_KIT_KITLOCATIONMANAGER_H
@@ -42,7 +44,17 @@ protected:
 class KitLocationManager
 {
 public:
+    // The location manager's authorisation statuses used here.
+    enum Authorization
+    {
+        kNotDetermined = 0,
+        kDenied = 2,
+        kAuthorized = 3,
+    };
+
     static KitLocationManager& Shared();
+
+    Authorization GetAuthorization() const { return fAuthorization; }
 
     bool HasLocationSource() const { return fLocationSource; }
     bool HasHeadingSource() const { return fHeadingSource; }
@@ -80,6 +92,7 @@ private:
     double fDistanceFilter;
     bool fUpdatingLocation;
     bool fUpdatingHeading;
+    Authorization fAuthorization;
 };
 
 } // namespace Kel

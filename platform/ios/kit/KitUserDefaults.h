@@ -89,9 +89,11 @@ public:
     // Stores value unless the key holds one, and answers what the key holds
     // then, in one transaction: two processes that race agree on one value.
     Status AddObjectIfAbsent(const std::string& key, const Value& value, Value& stored, std::string& error);
+    // Opens the file unless it is open: false and the reason when the store
+    // cannot be reached (every operation does this first).
+    bool Open(std::string& error);
 
 private:
-    bool Open(std::string& error);
     void Close();
     bool Execute(const char* sql, std::string& error);
     bool Prepare(sqlite3_stmt*& statement, const char* sql, std::string& error);

@@ -30,6 +30,8 @@ namespace {
 // permission to read the file").
 const int kNoPermissionToReadFile = -1102;
 const char kNoPermissionMessage[] = "The page may not read files outside its base folder.";
+// What a port the browser will not connect to gives.
+const char kRestrictedPortMessage[] = "Not allowed to use restricted network port";
 
 WebKitWebView* View(void* p) { return WEBKIT_WEB_VIEW(p); }
 
@@ -91,6 +93,38 @@ std::string RealPath(const std::string& path)
 {
     char buffer[PATH_MAX];
     return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+// The real place of a path whose last names may not exist: that of its
+// nearest existing folder with the missing names after it. Empty when a
+// missing name is "." or ".." (nothing can be there either way).
+std::string RealPathOfMaybeMissing(const std::string& path)
+{
+    std::string existing = path;
+    std::string missing;
+    for (;;)
+    {
+        const std::string real = RealPath(existing);
+        if (!real.empty())
+        {
+            return missing.empty() ? real : ("/" == real ? std::string() : real) + missing;
+        }
+        const size_t slash = existing.find_last_of('/');
+        if (std::string::npos == slash)
+        {
+            return std::string();
+        }
+        const std::string name = existing.substr(slash + 1);
+        if ("." == name || ".." == name)
+        {
+            return std::string();
+        }
+        if (!name.empty())
+        {
+            missing = "/" + name + missing;
+        }
+        existing = 0 == slash ? "/" : existing.substr(0, slash);
+    }
 }
 
 } // namespace
@@ -246,17 +280,27 @@ KitWebView::KitWebView(int width, int height, const std::string& dataFolder)
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
                          KitWebView* me = static_cast<KitWebView*>(self);
                          me->KeepRefreshing();
+                         const char* uri = webkit_web_view_get_uri(v);
                          if (WEBKIT_LOAD_STARTED == event)
                          {
                              me->fFailed = false;
+                             me->fStartedUrl = uri ? uri : "";
                              if (me->onStarted)
                              {
                                  me->onStarted();
                              }
                          }
+                         else if (WEBKIT_LOAD_COMMITTED == event && uri && 0 == std::strcmp(uri, "about:blank")
+                                  && 0 != g_ascii_strncasecmp(me->fStartedUrl.c_str(), "about:", 6))
+                         {
+                             // The browser refuses some ports without a
+                             // report of its own: the page it was sent to
+                             // became a blank one.
+                             me->Fail(me->fStartedUrl, kRestrictedPortMessage,
+                                      WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT);
+                         }
                          else if (WEBKIT_LOAD_FINISHED == event && !me->fFailed && me->onFinished)
                          {
-                             const char* uri = webkit_web_view_get_uri(v);
                              me->onFinished(uri ? uri : "");
                          }
                      }),
@@ -325,13 +369,17 @@ bool KitWebView::MayRead(const std::string& url) const
     {
         return false;
     }
-    gchar* path = g_filename_from_uri(url.c_str(), nullptr, nullptr);
+    // The file the URL names: a query or a fragment is the page's own.
+    const std::string named = url.substr(0, url.find_first_of("?#"));
+    gchar* path = g_filename_from_uri(named.c_str(), nullptr, nullptr);
     if (!path)
     {
         return false;
     }
-    // The file's real place, so that ".." and links cannot leave the folder.
-    std::string file = RealPath(path);
+    // The file's real place, so that ".." and links cannot leave the
+    // folder. A file that is not there may still be asked for: the load
+    // then reports that it was not found.
+    std::string file = RealPathOfMaybeMissing(path);
     g_free(path);
     const std::string folder = RealPath(fReadAccessFolder);
     if (file.empty() || folder.empty())

@@ -20,7 +20,8 @@
 //
 // Navigation reports go through the handlers. A failure to load is
 // reported whether or not a page had started to arrive (a refused
-// connection and an unknown host included). Cookies and local storage are
+// connection, an unknown host and a port the browser will not use
+// included). Cookies and local storage are
 // kept in the data folder given at construction.
 //
 // Main thread only.
@@ -131,7 +132,8 @@ public:
     // Deletes every cookie of the view's data folder.
     void DeleteCookies();
 
-    // Whether a file URL may load (its path inside the read-access folder).
+    // Whether a file URL may load (its path inside the read-access folder,
+    // whatever its query or fragment, and whether or not the file is there).
     bool MayRead(const std::string& url) const;
     void Fail(const std::string& url, const std::string& message, int code);
     void KeepRefreshing();
@@ -184,6 +186,7 @@ private:
     int fHeight;
     bool fOpaque;
     bool fFailed;
+    std::string fStartedUrl; // of the load under way
     std::string fReadAccessFolder;
     uint64_t fPressTime;
     double fRefreshUntil;

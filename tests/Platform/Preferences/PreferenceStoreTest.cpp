@@ -244,7 +244,7 @@ TEST(PreferenceStore, ABusyStoreIsWaitedForThenWritten)
     EXPECT_TRUE(s.Get("b").HasSucceeded());
 }
 
-TEST(PreferenceStore, AStoreThatStaysLockedFailsToSave)
+TEST(PreferenceStore, AStoreThatStaysLockedFailsToSaveAndToDelete)
 {
     Store s;
     PreferenceCollection first;
@@ -257,10 +257,13 @@ TEST(PreferenceStore, AStoreThatStaysLockedFailsToSave)
     PreferenceCollection second;
     second.Add("a", PreferenceValue(int32_t(2)));
     const OperationResult result = s.Set(second);
+    const char* keys[] = { "a" };
+    const OperationResult deleted = s.platform->DeletePreferences("app", keys, 1);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     EXPECT_TRUE(result.HasFailed());
     EXPECT_STREQ("Failed to save preferences to storage.", result.GetMessage());
+    EXPECT_STREQ("Failed to delete preferences from storage.", deleted.GetMessage());
     EXPECT_EQ(1, s.Get("a").GetValue().ToSignedInt32().GetValue());
 }
 
@@ -274,20 +277,20 @@ TEST(PreferenceStore, AFileThatIsNoStoreFailsAndIsKept)
     const Preference::ReadValueResult read = s.Get("a");
     EXPECT_TRUE(read.HasFailed());
     EXPECT_FALSE(read.WasValueNotFound());
-    EXPECT_STREQ("Failed to access preference storage: file is not a database.", read.GetMessage());
+    EXPECT_STREQ("Failed to access NSUserDefaults.", read.GetMessage());
     PreferenceCollection values;
     values.Add("a", PreferenceValue(int32_t(1)));
-    EXPECT_STREQ("Failed to save preferences to storage.", s.Set(values).GetMessage());
+    EXPECT_STREQ("Failed to access NSUserDefaults.", s.Set(values).GetMessage());
     const char* keys[] = { "a" };
-    EXPECT_STREQ("Failed to delete preferences from storage.", s.platform->DeletePreferences("app", keys, 1).GetMessage());
+    EXPECT_STREQ("Failed to access NSUserDefaults.", s.platform->DeletePreferences("app", keys, 1).GetMessage());
     EXPECT_EQ("not a database " + garbage, TempTree::Read(s.path)) << "the file is never replaced";
 
     // A store that cannot be opened at all (its name is taken by a folder).
     Store folder;
     folder.tree.Write(folder.path + "/inside", "");
     folder.Reopen();
-    EXPECT_STREQ("Failed to access preference storage: unable to open database file.", folder.Get("a").GetMessage());
-    EXPECT_STREQ("Failed to save preferences to storage.", folder.Set(values).GetMessage());
+    EXPECT_STREQ("Failed to access NSUserDefaults.", folder.Get("a").GetMessage());
+    EXPECT_STREQ("Failed to access NSUserDefaults.", folder.Set(values).GetMessage());
     EXPECT_TRUE(TempTree::IsDirectory(folder.path));
 }
 
@@ -312,7 +315,6 @@ TEST(PreferenceStore, OnlyTheAppCategoryIsStoredAndOddValuesAreNamed)
     sqlite3_close(db);
     EXPECT_STREQ("Preference value was found, but it cannot be returned because it is of unsupported type: NSArray",
                  s.Get("list").GetMessage());
-    EXPECT_STREQ("Failed to access preference storage: the value stored under the key does not match its type 'd'.",
-                 s.Get("broken").GetMessage());
+    EXPECT_STREQ("Failed to access NSUserDefaults.", s.Get("broken").GetMessage());
     EXPECT_TRUE(s.Get("a").HasSucceeded());
 }

@@ -321,10 +321,9 @@ TEST(SystemPreferences, AStoreThatCannotBeOpenedAnswersFalseAndNil)
 
     std::string log;
     EXPECT_EQ("false", g.Results("return system.setPreferences('app', { a = 1 })", &log));
-    EXPECT_EQ("ERROR: system.setPreferences() - Failed to save preferences to storage.\n", KelTest::Reports(log));
+    EXPECT_EQ("ERROR: system.setPreferences() - Failed to access NSUserDefaults.\n", KelTest::Reports(log));
     EXPECT_EQ("nil", g.Results("return system.getPreference('app', 'a')", &log));
-    EXPECT_EQ("ERROR: system.getPreference() - Failed to access preference storage: unable to open database file.\n",
-              KelTest::Reports(log));
+    EXPECT_EQ("ERROR: system.getPreference() - Failed to access NSUserDefaults.\n", KelTest::Reports(log));
     EXPECT_EQ("false", g.Results("return system.deletePreferences('app', { 'a' })", &log));
-    EXPECT_EQ("ERROR: system.deletePreferences() - Failed to delete preferences from storage.\n", KelTest::Reports(log));
+    EXPECT_EQ("ERROR: system.deletePreferences() - Failed to access NSUserDefaults.\n", KelTest::Reports(log));
 }
