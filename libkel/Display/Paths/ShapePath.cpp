@@ -326,6 +326,10 @@ void ShapePath::Update(RenderData& fillData, const Matrix& world)
 
 void ShapePath::GetTextureVertices(ArrayPoint& texCoords)
 {
+    // Generating the coordinates takes the paint's change of its texture
+    // transform: the path keeps it as its own, so that the next update
+    // writes the new mapping into the geometry too.
+    UpdatePaintTextureBits();
     Paint* fill = GetFill();
     UpdateFillTexture(texCoords, fill, fill && fill->IsTextured());
 }

@@ -57,8 +57,9 @@ public:
     VertexCache& GetStrokeCache();
     ArrayIndex& GetFillIndices() { return fFillIndices; }
 
-    // The fill texture coordinates the fill paint asks for (clears its
-    // texture-dirty bit).
+    // The fill texture coordinates the fill paint asks for. A pending change
+    // of the paint's texture transform stays pending for the path's next
+    // update.
     void GetTextureVertices(ArrayPoint& texCoords);
     // Bounding rectangle of the points; empty for none.
     static void GetTextureExtents(const ArrayPoint& points, Rect& extents);
