@@ -130,10 +130,10 @@ public:
     void SetUsesUniforms(bool value) { fUsesUniforms = value; }
     bool UsesTime() const { return fUsesTime; }
     void SetUsesTime(bool value) { fUsesTime = value; }
-    // Whether the fragment kernel samples the paint's textures. A colour
-    // paint hands its colour to such an effect as a picture; an effect that
-    // never samples them (a generator, a tint-only kernel) sees the colour
-    // as the tint instead. True unless the factory found otherwise.
+    // Whether the fragment kernel samples the paint's textures. A paint of
+    // one picture hands such an effect that picture in both fill textures;
+    // an effect that never samples them (a generator, a tint-only kernel)
+    // needs none. True unless the factory found otherwise.
     bool ReadsPaintTextures() const { return fReadsPaintTextures; }
     void SetReadsPaintTextures(bool value) { fReadsPaintTextures = value; }
 

@@ -11,7 +11,6 @@
 #include "Renderer/Geometry.h"
 #include "Renderer/RenderData.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/TextureBitmap.h"
 
 namespace Kel
 {
@@ -92,8 +91,6 @@ Paint::Paint(const SharedPtr<TextureResource>& texture, Color color)
     fProxy(nullptr),
     fObserver(nullptr),
     fResource(texture),
-    fPicture(nullptr),
-    fColorPicture(false),
     fEffectReadsTextures(false)
 {
 }
@@ -104,13 +101,6 @@ Paint::~Paint()
     // the observer is still known.
     delete fEffect;
     fEffect = nullptr;
-    if (fPicture)
-    {
-        // The frame being drawn may still sample it: the scene releases it
-        // after the frame.
-        QueueRelease(fPicture);
-        fPicture = nullptr;
-    }
     if (fProxy)
     {
         // Without an observer there is no scene to hand the proxy to: it is
@@ -147,22 +137,10 @@ void Paint::UpdatePaint(RenderData& data)
         ClearDirtyBits(kBlendFlag);
     }
     data.fFillTexture0 = GetTexture();
-    if (kColor == fKind)
-    {
-        // Composite kernels read the second texture too: a colour paint's
-        // colour is both of its pictures, never another object's leftover.
-        data.fFillTexture1 = fColorPicture ? fPicture : nullptr;
-        if (fColorPicture)
-        {
-            data.fFillTexture0 = fPicture;
-        }
-    }
-    else
-    {
-        // A paint of two pictures (CompositePaint) writes its second after
-        // this; one of one picture gives its effect that picture twice.
-        data.fFillTexture1 = fEffectReadsTextures ? data.fFillTexture0 : nullptr;
-    }
+    // A paint of two pictures (CompositePaint) writes its second after this;
+    // one of one picture (a colour paint's is its white texel) gives its
+    // effect that picture twice, never another object's leftover.
+    data.fFillTexture1 = fEffectReadsTextures ? data.fFillTexture0 : nullptr;
     if (IsDirty(kEffectUniformFlag))
     {
         Uniform* uniforms[4] = { nullptr, nullptr, nullptr, nullptr };
@@ -318,19 +296,7 @@ void Paint::SetEffect(Shader* effect)
     {
         effect->SetPaint(this);
     }
-
-    const bool wasPicture = fColorPicture;
     fEffectReadsTextures = effect && ShaderPaintServices::ReadsPaintTextures(*effect);
-    fColorPicture = kColor == fKind && fEffectReadsTextures;
-    if (fColorPicture && !fPicture)
-    {
-        fPicture = new TextureBitmap(nullptr, 1, 1, Texture::kRGBA, Texture::kNearest);
-    }
-    if (fColorPicture != wasPicture && fObserver)
-    {
-        // The colour moves between the vertices and the picture.
-        fObserver->Invalidate(DisplayObject::kColorFlag);
-    }
 }
 
 Shader* Paint::GetShader(const Display* display) const
@@ -415,27 +381,10 @@ void Paint::QueueReleaseProxy(LuaUserdataProxy* proxy)
 
 void Paint::UpdateColor(RenderData& data, uint8_t alpha)
 {
+    // The colour is the vertices' tint for every kind and every effect: a
+    // kernel that samples a colour paint's texture reads its white texel,
+    // and its result is scaled by the tint as an image's is.
     RGBA c = RGBA::Unpack(fColor);
-    if (fColorPicture)
-    {
-        // The picture holds the colour as an image texel would: with its
-        // own alpha, and without the object's, which the vertices carry
-        // as they do for an image paint.
-        if (fPremultiplied)
-        {
-            c.PremultiplyAlpha();
-        }
-        uint8_t* texel = fPicture->WriteAccess();
-        if (texel && (texel[0] != c.r || texel[1] != c.g || texel[2] != c.b || texel[3] != c.a))
-        {
-            texel[0] = c.r;
-            texel[1] = c.g;
-            texel[2] = c.b;
-            texel[3] = c.a;
-            fPicture->Invalidate();
-        }
-        c = RGBA::Unpack(ColorWhite());
-    }
     c.ModulateAlpha(alpha);
     if (fPremultiplied)
     {

@@ -42,7 +42,6 @@ class PlatformBitmap;
 class Renderer;
 class Shader;
 class Texture;
-class TextureBitmap;
 class TextureResource;
 class Transform;
 struct RenderData;
@@ -140,8 +139,7 @@ public:
     bool IsTextured() const { return fKind >= kBitmap && fKind <= kCamera; }
 
     // Colours the used vertices of the data's geometry with this paint's
-    // colour times alpha (premultiplied), scaling per-vertex colours. When
-    // the colour is the effect's picture the vertices carry the alpha only.
+    // colour times alpha (premultiplied), scaling per-vertex colours.
     void UpdateColor(RenderData& data, uint8_t alpha);
 
     DisplayObject* GetObserver() const { return fObserver; }
@@ -190,14 +188,6 @@ private:
     LuaUserdataProxy* fProxy;
     DisplayObject* fObserver;
     SharedPtr<TextureResource> fResource;
-    // A colour paint whose effect samples the paint's textures hands the
-    // effect its colour as a 1 x 1 picture in both fill textures, as an
-    // image paint hands over its image, so that the kernel works on the
-    // colour rather than on white; the vertices then carry only the alpha.
-    // The picture is made the first time it is needed and kept until the
-    // paint dies, so that render data never points at a released texture.
-    TextureBitmap* fPicture;
-    bool fColorPicture;
     // The effect samples the paint's textures: a paint of one image hands
     // it that image in both fill textures, so that a composite kernel never
     // reads what another draw left bound in the second texture unit.

@@ -121,6 +121,23 @@ size_t BufferField(lua_State* L, const char* name, int argIndex, bool& present)
     return size_t(value);
 }
 
+// A table of the buffer form: its own `buffer` field (read raw) is a memory
+// object. When the buffer reader refuses one it has said why; it is not
+// read again as a table of numbers.
+bool IsBufferTable(lua_State* L, int index)
+{
+    if (!lua_istable(L, index))
+    {
+        return false;
+    }
+    lua_pushliteral(L, "buffer");
+    lua_rawget(L, index);
+    ZolvinMemoryAcquireState state;
+    const bool buffer = 0 != ZolvinMemoryAcquireInterface(L, -1, &state);
+    lua_pop(L, 1);
+    return buffer;
+}
+
 // Products and sums of buffer positions that wrap around name no byte of
 // any buffer.
 bool AddMultiplied(size_t a, size_t b, size_t c, size_t& out)
@@ -809,7 +826,7 @@ int ShapeAdapterMesh::update(lua_State* L)
     lua_getfield(L, kArg, "indices");
     FieldSource ix;
     ix.bytes = GetBufferValues(L, sizeof(Geometry::Index), 0, ix.count, ix.stride, size_t(indexCount), kArg);
-    if (!ix.bytes && lua_istable(L, indicesSlot))
+    if (!ix.bytes && lua_istable(L, indicesSlot) && !IsBufferTable(L, indicesSlot))
     {
         if (int(lua_objlen(L, indicesSlot)) != indexCount)
         {
@@ -871,7 +888,7 @@ int ShapeAdapterMesh::update(lua_State* L)
     lua_getfield(L, kArg, "vertices");
     FieldSource vx;
     vx.bytes = GetBufferValues(L, sizeof(Point), first, vx.count, vx.stride, size_t(vertexCount), kArg);
-    if (!vx.bytes && lua_istable(L, verticesSlot))
+    if (!vx.bytes && lua_istable(L, verticesSlot) && !IsBufferTable(L, verticesSlot))
     {
         if (int(lua_objlen(L, verticesSlot)) / 2 != vertexCount)
         {
@@ -897,7 +914,7 @@ int ShapeAdapterMesh::update(lua_State* L)
     {
         tx.count = std::min(tx.count, size_t(uv.Length()));
     }
-    else if (lua_istable(L, uvsSlot))
+    else if (lua_istable(L, uvsSlot) && !IsBufferTable(L, uvsSlot))
     {
         const int pairs = int(lua_objlen(L, uvsSlot)) / 2;
         if (pairs > uv.Length())

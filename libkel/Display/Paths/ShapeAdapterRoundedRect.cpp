@@ -97,8 +97,11 @@ bool ShapeAdapterRoundedRect::SetValueForKey(LuaUserdataProxy& proxy, lua_State*
         return false;
     }
     TesselatorRoundedRect* rect = RoundedRectOf(proxy);
+    // A negative radius is kept as given, as the constructor keeps it: the
+    // fill draws square corners for it.
+    const LuaArgs::NumberRule& rule = kRadius == index ? LuaArgs::kReal : LuaArgs::kSize;
     lua_Number number;
-    if (!rect || !LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kSize, number))
+    if (!rect || !LuaArgs::PropertyNumber(L, valueIndex, key, rule, number))
     {
         return true;
     }

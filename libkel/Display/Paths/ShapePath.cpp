@@ -112,7 +112,19 @@ VertexCache& ShapePath::GetStrokeCache()
 void ShapePath::GetSelfBounds(Rect& rect) const
 {
     fTesselator->GetSelfBounds(rect);
-    if (GetStroke() && GetOuterStrokeWidth() > 0 && rect.NotEmpty())
+    if (!rect.NotEmpty())
+    {
+        // No fill area (a polygon that cannot be triangulated): the stroke
+        // is still drawn from the outline, and its points bound the shape
+        // for culling and hit tests. Tesselating it here is what the next
+        // update would do; it writes only the path's own stroke cache.
+        if (GetStroke() && GetStrokeWidth() > 0)
+        {
+            const_cast<ShapePath*>(this)->GetStrokeBounds(rect);
+        }
+        return;
+    }
+    if (GetStroke() && GetOuterStrokeWidth() > 0)
     {
         const Real w = GetOuterStrokeWidth();
         rect.xMin -= w;
@@ -226,6 +238,37 @@ void ShapePath::UpdateFill()
     }
 }
 
+void ShapePath::TesselateStroke()
+{
+    Paint* stroke = GetStroke();
+    const bool textured = stroke && stroke->AsPaint(Paint::kBitmap);
+    fTesselator->SetInnerWidth(GetInnerStrokeWidth());
+    fTesselator->SetOuterWidth(GetOuterStrokeWidth());
+    VertexCache& strokeCache = GetStrokeCache();
+    strokeCache.Vertices().Empty();
+    fTesselator->GenerateStroke(strokeCache.Vertices());
+    ClearDirty(kStrokeTesselate);
+    Invalidate(kStrokePositions | (textured ? kStrokeTexture : 0));
+    if (DisplayObject* observer = GetObserver())
+    {
+        observer->Invalidate(DisplayObject::kColorFlag);
+    }
+}
+
+void ShapePath::GetStrokeBounds(Rect& rect)
+{
+    if (IsDirty(kStrokeTesselate))
+    {
+        TesselateStroke();
+    }
+    rect.SetEmpty();
+    const ArrayPoint& points = GetStrokeCache().Vertices();
+    for (int32_t i = 0, n = points.Length(); i < n; ++i)
+    {
+        rect.UnionPoint(points[i]);
+    }
+}
+
 void ShapePath::UpdateStroke()
 {
     Paint* stroke = GetStroke();
@@ -235,14 +278,7 @@ void ShapePath::UpdateStroke()
     VertexCache& strokeCache = GetStrokeCache();
     if (IsDirty(kStrokeTesselate))
     {
-        strokeCache.Vertices().Empty();
-        fTesselator->GenerateStroke(strokeCache.Vertices());
-        ClearDirty(kStrokeTesselate);
-        Invalidate(kStrokePositions | (textured ? kStrokeTexture : 0));
-        if (DisplayObject* observer = GetObserver())
-        {
-            observer->Invalidate(DisplayObject::kColorFlag);
-        }
+        TesselateStroke();
     }
     if (textured && (stroke->IsDirty(Paint::kTextureTransformFlag) || IsDirty(kStrokeTexture)))
     {
@@ -326,6 +362,10 @@ void ShapePath::Update(RenderData& fillData, const Matrix& world)
 
 void ShapePath::GetTextureVertices(ArrayPoint& texCoords)
 {
+    // Generating the coordinates takes the paint's change of its texture
+    // transform: the path keeps it as its own, so that the next update
+    // writes the new mapping into the geometry too.
+    UpdatePaintTextureBits();
     Paint* fill = GetFill();
     UpdateFillTexture(texCoords, fill, fill && fill->IsTextured());
 }

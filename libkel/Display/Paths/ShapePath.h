@@ -38,7 +38,7 @@ public:
     void UpdateResources(Renderer& renderer) override;
     void Translate(Real dx, Real dy) override;
     // The tesselator's bounds, grown by the outer stroke width when there
-    // is a stroke.
+    // is a stroke; with no fill area, the bounds of the stroke's points.
     void GetSelfBounds(Rect& rect) const override;
     bool SetSize(Real width, Real height) override;
 
@@ -57,8 +57,9 @@ public:
     VertexCache& GetStrokeCache();
     ArrayIndex& GetFillIndices() { return fFillIndices; }
 
-    // The fill texture coordinates the fill paint asks for (clears its
-    // texture-dirty bit).
+    // The fill texture coordinates the fill paint asks for. A pending change
+    // of the paint's texture transform stays pending for the path's next
+    // update.
     void GetTextureVertices(ArrayPoint& texCoords);
     // Bounding rectangle of the points; empty for none.
     static void GetTextureExtents(const ArrayPoint& points, Rect& extents);
@@ -81,6 +82,10 @@ protected:
     void UpdateFill();
     void UpdateFillTexture(ArrayPoint& texCoords, Paint* paint, bool textured);
     void UpdateStroke();
+    // Generates the stroke into its cache from the current widths.
+    void TesselateStroke();
+    // The bounds of the stroke's points, tesselated first when pending.
+    void GetStrokeBounds(Rect& rect);
     void WriteGeometry(Geometry& geometry, VertexCache& cache, const Matrix& world,
                        uint32_t flags, const ArrayIndex* indices);
 

@@ -46,6 +46,16 @@ struct Stroker
     Real outer;
     Point previous; // direction of the segment that ends at the current point
     Point normal;
+    // 1 puts the inner width on the left of the direction of travel (on
+    // screen, y down), -1 on the right: the stroke of the mirrored points,
+    // mirrored back.
+    Real side;
+
+    Point SideNormal(const Point& u) const
+    {
+        const Point n = Normal(u);
+        return Point(side * n.x, side * n.y);
+    }
 
     // Appends the join at p for the turn towards q; returns the number of
     // points appended, or -1 when nothing was.
@@ -64,7 +74,7 @@ struct Stroker
         const Real s2 = (1 - dot) * Real(0.5);
         if (IsRealZero(s2))
         {
-            normal = Normal(u);
+            normal = SideNormal(u);
             previous = u;
             return -1;
         }
@@ -74,7 +84,7 @@ struct Stroker
         if (s > kReversalSine)
         {
             AppendPair(vertices, p, normal, inner, outer);
-            AppendPair(vertices, p, Normal(u), inner, outer);
+            AppendPair(vertices, p, SideNormal(u), inner, outer);
             count = 4;
         }
         else
@@ -83,7 +93,7 @@ struct Stroker
             const Real cross = previous.x * u.y - previous.y * u.x;
             const Real sigma = cross <= 0 ? s : -s;
             // Unit bisector of the two segment normals.
-            const Point m(previous.y * c - previous.x * sigma, -previous.x * c - previous.y * sigma);
+            const Point m(side * (previous.y * c - previous.x * sigma), side * (-previous.x * c - previous.y * sigma));
             const Real mi = inner / c;
             const Real mo = outer / c;
 
@@ -91,7 +101,7 @@ struct Stroker
             {
                 // The mitre would reach past the next segment: square off.
                 AppendPair(vertices, p, normal, inner, outer);
-                AppendPair(vertices, p, Normal(u), inner, outer);
+                AppendPair(vertices, p, SideNormal(u), inner, outer);
                 count = 4;
             }
             else if (s < kMitreSine)
@@ -104,8 +114,8 @@ struct Stroker
                 // Sharp turns: mitre on the inside of the turn only, so the
                 // outside does not spike.
                 const Point n0 = normal;
-                const Point n1 = Normal(u);
-                if (cross <= 0)
+                const Point n1 = SideNormal(u);
+                if (side * cross <= 0)
                 {
                     vertices.Append(Point(p.x + m.x * mi, p.y + m.y * mi));
                     vertices.Append(Point(p.x - n0.x * outer, p.y - n0.y * outer));
@@ -123,7 +133,7 @@ struct Stroker
             }
         }
 
-        normal = Normal(u);
+        normal = SideNormal(u);
         previous = u;
         return count;
     }
@@ -180,7 +190,7 @@ void TesselatorLine::AppendLine(ArrayPoint& vertices) const
 
     // The first direction is the one towards the first point that differs
     // from the start; a line whose points all coincide has no stroke.
-    Stroker stroker = { GetInnerWidth(), GetOuterWidth(), Point(), Point() };
+    Stroker stroker = { GetInnerWidth(), GetOuterWidth(), Point(), Point(), Real(1) };
     Real lengthSquared;
     int32_t j = 1;
     while (j < k && !Direction(p[0], p[j], stroker.previous, lengthSquared))
@@ -191,7 +201,7 @@ void TesselatorLine::AppendLine(ArrayPoint& vertices) const
     {
         return;
     }
-    stroker.normal = Normal(stroker.previous);
+    stroker.normal = stroker.SideNormal(stroker.previous);
 
     AppendPair(vertices, p[0], stroker.normal, stroker.inner, stroker.outer);
     for (int32_t i = 1; i < k - 1; ++i)
@@ -210,9 +220,19 @@ void TesselatorLine::AppendLoop(ArrayPoint& vertices) const
         return;
     }
 
+    // The inner width goes inside the loop whichever way it runs: a loop
+    // running clockwise on screen (positive area with y down) is stroked
+    // with its sides mirrored, so that the first point of every pair is
+    // still the inner one.
+    Real area = 0;
+    for (int32_t i = 0, prev = k - 1; i < k; prev = i++)
+    {
+        area += p[prev].x * p[i].y - p[i].x * p[prev].y;
+    }
+    Stroker stroker = { GetInnerWidth(), GetOuterWidth(), Point(), Point(), area > 0 ? Real(-1) : Real(1) };
+
     // The direction arriving at the last point, from the nearest earlier
     // point that differs from it.
-    Stroker stroker = { GetInnerWidth(), GetOuterWidth(), Point(), Point() };
     Real lengthSquared;
     int32_t j = k - 2;
     while (j >= 0 && !Direction(p[j], p[k - 1], stroker.previous, lengthSquared))
@@ -223,7 +243,7 @@ void TesselatorLine::AppendLoop(ArrayPoint& vertices) const
     {
         return;
     }
-    stroker.normal = Normal(stroker.previous);
+    stroker.normal = stroker.SideNormal(stroker.previous);
 
     int32_t total = 0;
     auto join = [&](const Point& at, const Point& towards)

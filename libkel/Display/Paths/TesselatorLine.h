@@ -1,6 +1,7 @@
 // Stroke of a polyline, open or closed, as one triangle strip of (inner,
 // outer) point pairs with mitred joins. Also strokes the outlines of
-// polygons, distorted rectangles and meshes.
+// polygons, distorted rectangles and meshes: a closed loop puts its inner
+// width inside the loop, whichever way its points run.
 #ifndef KEL_DISPLAY_TESSELATOR_LINE_H
 #define KEL_DISPLAY_TESSELATOR_LINE_H
 

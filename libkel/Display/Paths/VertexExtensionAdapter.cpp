@@ -129,11 +129,12 @@ void ReadValues(lua_State* L, const FormatExtensionList::Attribute& attribute, f
 }
 
 // Writes values into the attribute's bytes. Byte attributes keep each value
-// as an integer byte.
+// as an integer byte, normalized ones too (the shader reads those as
+// floats, byte / 255, but they are stored one byte each).
 void WriteValues(const FormatExtensionList::Attribute& attribute, const float values[4], uint8_t* out)
 {
     const uint32_t components = attribute.GetComponentCount();
-    if (attribute.IsFloat())
+    if (FormatExtensionList::Attribute::kByteType != attribute.type)
     {
         memcpy(out, values, components * sizeof(float));
     }
@@ -207,7 +208,7 @@ int SetAttributeValue(lua_State* L)
     }
     float values[4] = {0, 0, 0, 0};
     ReadValues(L, *attribute, values);
-    uint8_t staged[16];
+    uint8_t staged[16] = {};
     WriteValues(*attribute, values, staged);
     memcpy(destination, staged, (size_t)size);
     t.object->Invalidate(DisplayObject::kGeometryFlag);

@@ -75,7 +75,7 @@ int DeletePrototype(lua_State* L)
 
 // Whether fragment kernel text names one of the paint's samplers outside
 // its comments. Effects that never sample them (generators, kernels that
-// only scale the tint) do not take a colour paint's colour as a picture.
+// only scale the tint) are not handed a paint's picture twice.
 bool SamplesPaintTextures(const char* text)
 {
     static const char* const kSamplers[] = {"u_FillSampler0", "u_FillSampler1", "ZolvinSampler0",

@@ -733,7 +733,7 @@ const std::vector<Property>& Properties()
         { "s = display.newRect(10, 10, 4, 4) o = s.path", "x1", &kReal },
         { "s = display.newRect(10, 10, 4, 4) o = s.path", "width", &kPropertySize },
         { "s = display.newRoundedRect(10, 10, 8, 8, 2) o = s.path", "width", &kPropertySize },
-        { "s = display.newRoundedRect(10, 10, 8, 8, 2) o = s.path", "radius", &kPropertySize },
+        { "s = display.newRoundedRect(10, 10, 8, 8, 2) o = s.path", "radius", &kReal },
         { "s = display.newRect(10, 10, 4, 4) o = s.path", "type", &kReadOnly },
         // effect parameters and vertex extensions
         { "s = display.newRect(10, 10, 4, 4) s.fill.effect = 'filter.brightness' o = s.fill.effect", "intensity",

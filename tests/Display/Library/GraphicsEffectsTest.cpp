@@ -59,8 +59,9 @@ TEST_F(GraphicsEffects, BuiltInEffectParametersAreSetByName)
         assert(blur.horizontal.blurSize == 12 and blur.vertical.blurSize == 2)
     )"));
     d.RunFrames();
-    // The kernel brightens the paint's colour: 64 + 0.5 x 255.
-    EXPECT_TRUE(d.ReadPixels().At(16, 32).Near(Color(192, 192, 192, 255), 2)) << d.ReadPixels().At(16, 32);
+    // The kernel brightens the paint's white texel to 1.5, which the grey
+    // tint scales: 64 x 1.5.
+    EXPECT_TRUE(d.ReadPixels().At(16, 32).Near(Color(96, 96, 96, 255), 2)) << d.ReadPixels().At(16, 32);
 }
 
 TEST_F(GraphicsEffects, AGameEffectIsDefinedUsedListedAndUndefined)

@@ -161,6 +161,44 @@ TEST_F(MeshMethodsTest, UpdateSizeMismatchesWarnAndSkipOnlyThatPart)
     EXPECT_EQ(Numbers({ 1, 1 }), Results("p:getUV(3)"));
 }
 
+// A buffer table that update refuses is reported once, by the buffer's own
+// warning, and not read again as a table of numbers; the rest of the update
+// still applies.
+TEST_F(MeshMethodsTest, ARefusedBufferTableGivesOnlyItsOwnWarning)
+{
+    const struct { const char* field; const char* warning; } kCases[] = {
+        { "indices = { buffer = shorts(0, 1, 2, 0, 2, 3), stride = 1 }", "`stride` is too low" },
+        { "indices = { buffer = shorts(0, 1, 2), count = 7 }", "Too many values to fit in output" },
+        { "vertices = { buffer = floats(0, 0, 10, 0, 10, 20, 0, 20), stride = 4 }", "`stride` is too low" },
+        { "vertices = { buffer = floats(1, 2), offset = 8 }", "Buffer not large enough to supply any values" },
+        { "uvs = { buffer = floats(0, 0), stride = 0 }", "Explicit zero `stride` expects `count`" },
+    };
+    // The mesh spans (45, 40) to (55, 60); the vertices given with each
+    // refused field make it (40, 30) to (60, 70), unless the field is the
+    // vertices.
+    for (const auto& c : kCases)
+    {
+        ASSERT_EQ("", d.Try("p:update({ vertices = { 0, 0, 10, 0, 10, 20, 0, 20 } })"));
+        const bool vertices = std::string(c.field).find("vertices") == 0;
+        const std::string update = vertices ? std::string("p:update({ ") + c.field + " })"
+                                            : std::string("p:update({ ") + c.field
+                                                  + ", vertices = { 0, 0, 20, 0, 20, 40, 0, 40 } })";
+        const std::string log = d.Logged(update);
+        size_t warnings = 0;
+        for (size_t at = log.find("WARNING: "); at != std::string::npos; at = log.find("WARNING: ", at + 1))
+        {
+            ++warnings;
+        }
+        EXPECT_EQ(1u, warnings) << update << "\n" << log;
+        EXPECT_NE(std::string::npos, log.find(c.warning)) << update << "\n" << log;
+
+        const Kel::Test::Pixels px = d.Redraw();
+        EXPECT_EQ(Kel::Test::kWhite, px.At(50, 50)) << update;
+        EXPECT_EQ(vertices ? Kel::Test::kBlack : Kel::Test::kWhite, px.At(42, 33)) << update;
+        EXPECT_EQ(Kel::Test::kBlack, px.At(62, 50)) << update;
+    }
+}
+
 TEST_F(MeshMethodsTest, UpdateFromBuffers)
 {
     ASSERT_EQ("", d.Try(R"(

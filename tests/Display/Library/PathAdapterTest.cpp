@@ -89,6 +89,25 @@ TEST_F(PathAdapters, RoundedRectSizeAndClampedRadius)
     EXPECT_EQ(30, d.Number("p.height"));
 }
 
+// A negative radius is stored as given, as display.newRoundedRect stores it,
+// and the fill then has square corners.
+TEST_F(PathAdapters, ANegativeRoundedRectRadiusIsKept)
+{
+    ASSERT_EQ("", d.Try("made = display.newRoundedRect(50, 50, 40, 40, -5)"));
+    const Kel::Test::Pixels constructed = d.Redraw();
+    ASSERT_EQ("", d.Try("made:removeSelf(); s = display.newRoundedRect(50, 50, 40, 40, 10); p = pathOf(s)"));
+    // The rectangle spans 30 to 70; (31, 31) lies outside a corner of radius 10.
+    EXPECT_EQ(Kel::Test::kBlack, d.Drawn(31, 31));
+
+    EXPECT_EQ("", d.Logged("p.radius = -5"));
+    EXPECT_EQ(-5, d.Number("p.radius"));
+    EXPECT_EQ(-5, static_cast<Kel::TesselatorRoundedRect*>(PathOf(d, "s")->GetTesselator())->GetRadius());
+    const Kel::Test::Pixels edited = d.Redraw();
+    EXPECT_EQ(Kel::Test::kWhite, edited.At(31, 31)) << "a square corner";
+    EXPECT_EQ(Kel::Test::kBlack, edited.At(29, 29));
+    EXPECT_EQ("", edited.Differences(constructed)) << "as if made with the radius";
+}
+
 TEST_F(PathAdapters, RectCornersAndSize)
 {
     ASSERT_EQ("", d.Try("r = display.newRect(50, 50, 40, 20); p = pathOf(r)"));

@@ -17,18 +17,22 @@ using Kel::Test::PixelContent;
 namespace
 {
 
-// Lua that makes `obj` (a 24 x 24 object at (16, 16)) with the given fill.
+// Lua that makes `obj` (a 24 x 24 object at (16, 16)) with the given fill,
+// purple either way: a colour paint's texel is white under a purple tint,
+// an image's texel is purple under a white one.
 struct Fill
 {
     const char* what;
     const char* make;
+    bool whiteTexel;
 };
 
 const Fill kFills[] = {
-    {"colour rect", "obj = display.newRect(16, 16, 24, 24); obj:setFillColor(0.62, 0.2, 0.7)"},
-    {"image rect", "obj = display.newImageRect('purple.png', 24, 24); obj.x, obj.y = 16, 16"},
+    {"colour rect", "obj = display.newRect(16, 16, 24, 24); obj:setFillColor(0x9E / 255, 0x33 / 255, 0xB3 / 255)",
+     true},
+    {"image rect", "obj = display.newImageRect('purple.png', 24, 24); obj.x, obj.y = 16, 16", false},
     {"sprite", "obj = display.newSprite(sheet, { name = 'all', start = 1, count = 2 }); "
-               "obj.x, obj.y = 16, 16; obj.xScale, obj.yScale = 12, 12"},
+               "obj.x, obj.y = 16, 16; obj.xScale, obj.yScale = 12, 12", false},
 };
 
 class EffectsAfterPaintChangesTest : public ::testing::Test
@@ -94,15 +98,16 @@ TEST_F(EffectsAfterPaintChangesTest, AGraphEffectKeepsItsPassesAfterAPaintOnlyCh
     EXPECT_TRUE(next.Near(still, 2)) << "a bloomed sprite's next frame: drawn " << next << ", first " << still;
 }
 
-// composite.multiply with alpha 1 draws the picture times itself. Before
-// each one-image fill a composite paint of orange and blue is drawn, so
-// that unit 1 holds blue unless the paint fills it.
+// composite.multiply with alpha 1 draws the texel times itself, times the
+// tint. Before each one-image fill a composite paint of orange and blue is
+// drawn, so that unit 1 holds blue unless the paint fills it.
 TEST_F(EffectsAfterPaintChangesTest, ACompositeKernelOnAOneImagePaintReadsThatImageTwice)
 {
     auto square = [](int c) { return (uint8_t)std::lround(c * c / 255.0); };
-    const Color want(square(0x9E), square(0x33), square(0xB3), 255);
     for (const Fill& fill : kFills)
     {
+        const Color want = fill.whiteTexel ? Color(0x9E, 0x33, 0xB3, 255)
+                                           : Color(square(0x9E), square(0x33), square(0xB3), 255);
         const std::string chunk = R"(
             if under then under:removeSelf() end
             under = display.newRect(48, 48, 8, 8)

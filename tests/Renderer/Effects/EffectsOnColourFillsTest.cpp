@@ -1,9 +1,11 @@
 // Effects on plain colour paints, as a game applies them: a colour-filled
 // rect, a rect's stroke and a line, each given an effect and its parameters
-// from Lua, drawn by the real runtime and read back. A colour paint's colour
-// is the picture the effect works on, as an image is for an image paint, so
-// each pixel must be the kernel's formula of the paint colour, written out
-// again here.
+// from Lua, drawn by the real runtime and read back. A colour paint draws
+// through its 1 x 1 white texture with its colour as the vertices' tint,
+// whatever its effect: a kernel that samples the paint reads white, and the
+// built-in kernels scale their result by the tint. So each pixel must be the
+// kernel's formula of a white texel times the premultiplied colour, written
+// out again here.
 #include "tests/Support/HeadlessGame.h"
 
 #include <algorithm>
@@ -65,19 +67,12 @@ struct Case
     // The paint colour (straight alpha) and the objects' alpha.
     Colour colour;
     float alpha;
-    // The kernel's result for the premultiplied paint colour p, before the
-    // object's alpha.
+    // The kernel's result for a (premultiplied) texel p, before the tint.
     std::function<Colour(Colour p)> formula;
     int tolerance;
 };
 
-const float kLuma[3] = {0.2125f, 0.7154f, 0.0721f};
-
-Colour Desaturate(Colour p, float intensity)
-{
-    const float l = kLuma[0] * p.r + kLuma[1] * p.g + kLuma[2] * p.b;
-    return EachRGB(p, [&](float c) { return Mix(c, l, intensity); });
-}
+const Colour kWhite = {1, 1, 1, 1};
 
 Colour Levels(Colour p)
 {
@@ -87,26 +82,36 @@ Colour Levels(Colour p)
 
 std::vector<Case> Cases()
 {
+    const Colour red = {1, 0, 0, 1};
+    const Colour blue = {0, 0, 1, 1};
     const Colour orange = {0.9f, 0.45f, 0.2f, 1};
     const Colour teal = {0.1f, 0.6f, 0.55f, 1};
     return {
-        {"filter.desaturate", "e.intensity = 0.8", orange, 1, [](Colour p) { return Desaturate(p, 0.8f); }, 3},
-        // Object alpha scales the result, it is not part of the picture.
-        {"filter.desaturate", "e.intensity = 1", teal, 0.5f, [](Colour p) { return Desaturate(p, 1); }, 3},
-        {"filter.brightness", "e.intensity = 0.25", teal, 1,
-         [](Colour p) { return EachRGB(p, [&](float c) { return c + 0.25f * p.a; }); }, 3},
-        // A translucent paint colour is a translucent picture.
+        // White inverted is black, whatever the tint.
+        {"filter.invert", "", red, 1, [](Colour p) { return EachRGB(p, [&](float c) { return p.a - c; }); }, 2},
+        {"filter.invert", "", orange, 0.5f, [](Colour p) { return EachRGB(p, [&](float c) { return p.a - c; }); },
+         2},
+        // White is grey already: the tint shows unchanged.
+        {"filter.grayscale", "", red, 1,
+         [](Colour p)
+         {
+             const float l = 0.2125f * p.r + 0.7154f * p.g + 0.0721f * p.b;
+             return Colour{l, l, l, p.a};
+         },
+         2},
+        // Brightened white is past white: the tint alone is drawn.
+        {"filter.brightness", "e.intensity = 0.5", blue, 1,
+         [](Colour p) { return EachRGB(p, [&](float c) { return c + 0.5f * p.a; }); }, 2},
+        // A translucent colour is a translucent tint, not a translucent texel.
         {"filter.brightness", "e.intensity = 0.3", {0.2f, 0.4f, 0.8f, 0.6f}, 1,
          [](Colour p) { return EachRGB(p, [&](float c) { return c + 0.3f * p.a; }); }, 3},
-        {"filter.contrast", "e.contrast = 2", {0.6f, 0.35f, 0.5f, 1}, 1,
-         [](Colour p) { return EachRGB(p, [](float c) { return Clamp01(Mix(0.5f, c, 2)); }); }, 3},
-        // Contrast is not linear: with the alpha folded into the picture a
-        // faded object would change colour.
-        {"filter.contrast", "e.contrast = 2", {0.6f, 0.35f, 0.5f, 1}, 0.5f,
-         [](Colour p) { return EachRGB(p, [](float c) { return Clamp01(Mix(0.5f, c, 2)); }); }, 3},
-        {"filter.invert", "", orange, 1, [](Colour p) { return EachRGB(p, [&](float c) { return p.a - c; }); }, 3},
-        {"filter.posterize", "e.colorsPerChannel = 3", orange, 1,
-         [](Colour p) { return EachRGB(p, [](float c) { return std::floor(3 * c) / 3; }); }, 3},
+        {"filter.desaturate", "e.intensity = 1", teal, 0.5f,
+         [](Colour p)
+         {
+             const float l = 0.2125f * p.r + 0.7154f * p.g + 0.0721f * p.b;
+             return EachRGB(p, [&](float) { return l; });
+         },
+         3},
         {"filter.sepia", "e.intensity = 0.7", teal, 1,
          [](Colour p)
          {
@@ -115,7 +120,8 @@ std::vector<Case> Cases()
              return Colour{Mix(p.r, tone.r, 0.7f), Mix(p.g, tone.g, 0.7f), Mix(p.b, tone.b, 0.7f), p.a};
          },
          3},
-        // Output channel i is the colour dotted with column i, plus bias i.
+        // Output channel i is the texel dotted with column i, plus bias i,
+        // clamped before the tint.
         {"filter.colorMatrix",
          "e.coefficients = { 0.2, 0.3, 0.5, 0,  0.6, 0.1, 0.2, 0,  0, 0.4, 0.4, 0,  0, 0, 0, 1 }; "
          "e.bias = { 0.1, 0, -0.1, 0 }",
@@ -127,7 +133,7 @@ std::vector<Case> Cases()
                            Clamp01(0.4f * p.g + 0.4f * p.b - 0.1f), p.a};
          },
          3},
-        // A composite on a colour paint blends the colour with itself.
+        // A composite on a colour paint blends its texel with itself.
         {"composite.multiply", "e.alpha = 0.75", teal, 1,
          [](Colour p)
          {
@@ -136,8 +142,8 @@ std::vector<Case> Cases()
                            Mix(p.a, product.a, 0.75f)};
          },
          3},
-        // A graph: its passes draw the colour too (levels, a blur, added to
-        // the colour).
+        // A graph: its passes draw the texel (levels, a blur), and the last
+        // adds the texel back under the tint.
         {"filter.bloom", "", {0.62f, 0.2f, 0.7f, 1}, 1,
          [](Colour p)
          {
@@ -145,13 +151,13 @@ std::vector<Case> Cases()
              return Colour{p.r + lifted.r, p.g + lifted.g, p.b + lifted.b, p.a + lifted.a};
          },
          4},
-        // A generator has no picture to read: the paint colour tints it.
+        // A generator reads no texture: the paint colour tints it.
         {"generator.checkerboard", "e.color1 = { 0.5, 1, 0.25, 1 }; e.xStep = 1; e.yStep = 1", orange, 1,
-         [](Colour p) { return Times(Colour{0.5f, 1, 0.25f, 1}, p); }, 3},
+         [](Colour) { return Colour{0.5f, 1, 0.25f, 1}; }, 3},
         {"generator.checkerboard", "e.color1 = { 0.5, 1, 0.25, 1 }; e.xStep = 1; e.yStep = 1", teal, 0.5f,
-         [](Colour p) { return Times(Colour{0.5f, 1, 0.25f, 1}, p); }, 3},
-        // An effect that only reads the tint still sees the colour there.
-        {"filter.color", "", orange, 1, [](Colour p) { return p; }, 2},
+         [](Colour) { return Colour{0.5f, 1, 0.25f, 1}; }, 3},
+        // An effect that only reads the tint draws the colour.
+        {"filter.color", "", orange, 1, [](Colour) { return kWhite; }, 2},
     };
 }
 
@@ -223,7 +229,8 @@ TEST_F(EffectsOnColourFillsTest, FillsStrokesAndLinesDrawTheKernelOfTheirColour)
         d.RunFrames();
         const Pixels px = d.ReadPixels();
 
-        const Colour out = Scaled(c.formula(Premultiplied(c.colour)), c.alpha);
+        const Colour tint = Scaled(Premultiplied(c.colour), c.alpha);
+        const Colour out = Times(c.formula(kWhite), tint);
         const Colour clamped = {Clamp01(out.r), Clamp01(out.g), Clamp01(out.b), Clamp01(out.a)};
         // Premultiplied "normal" blending over what was there.
         const Colour over = {clamped.r + (1 - clamped.a) * background.r, clamped.g + (1 - clamped.a) * background.g,
@@ -239,9 +246,9 @@ TEST_F(EffectsOnColourFillsTest, FillsStrokesAndLinesDrawTheKernelOfTheirColour)
     }
 }
 
-// The picture follows the paint: a new colour, another effect, an effect
-// that reads only the tint, and no effect at all.
-TEST_F(EffectsOnColourFillsTest, ThePictureFollowsColourAndEffectChanges)
+// The tint follows the paint: a new colour, another effect, an effect that
+// reads only the tint, and no effect at all.
+TEST_F(EffectsOnColourFillsTest, TheTintFollowsColourAndEffectChanges)
 {
     ASSERT_TRUE(d.Run(R"(
         fill = display.newRect(16, 16, 24, 24)
@@ -253,15 +260,16 @@ TEST_F(EffectsOnColourFillsTest, ThePictureFollowsColourAndEffectChanges)
         const char* step;
         Color want;
     } steps[] = {
-        {"", Color(26, 140, 204, 255)},
-        {"fill:setFillColor(0.2, 0.6, 1)", Color(204, 102, 0, 255)},
+        {"", Color(0, 0, 0, 255)},
+        {"fill.fill.effect = 'filter.grayscale'", Color(229, 114, 51, 255)},
+        {"fill:setFillColor(0.2, 0.6, 1)", Color(51, 153, 255, 255)},
         {"fill.fill.effect = 'generator.checkerboard'; fill.fill.effect.color1 = { 0.5, 1, 1, 1 }; "
          "fill.fill.effect.xStep = 1; fill.fill.effect.yStep = 1",
          Color(26, 153, 255, 255)},
-        {"fill.fill.effect = 'filter.grayscale'", Color(139, 139, 139, 255)},
         {"fill.fill.effect = nil", Color(51, 153, 255, 255)},
         {"fill.fill.effect = 'filter.invert'; fill.fill.effect = 'filter.color'", Color(51, 153, 255, 255)},
-        {"fill.fill.effect = 'filter.invert'; fill.fill.g = 0", Color(204, 255, 0, 255)},
+        {"fill.fill.effect = 'filter.grayscale'; fill.fill.g = 0", Color(51, 0, 255, 255)},
+        {"fill.fill.effect = 'filter.invert'", Color(0, 0, 0, 255)},
     };
     for (const auto& s : steps)
     {
@@ -272,16 +280,15 @@ TEST_F(EffectsOnColourFillsTest, ThePictureFollowsColourAndEffectChanges)
     }
 }
 
-// Every built-in filter that reads its picture draws on a colour fill what
-// it draws on a one-pixel image of that colour in the same place (pattern
-// kernels such as polkaDots scale with the picture's size).
-TEST_F(EffectsOnColourFillsTest, EveryFilterSeesTheColourAsAnImageOfIt)
+// Every built-in filter draws on a colour fill what it draws on a one-pixel
+// white image tinted with that colour in the same place (pattern kernels
+// such as polkaDots scale with the texture's size).
+TEST_F(EffectsOnColourFillsTest, EveryFilterDrawsAColourFillAsAWhiteImageTintedByTheColour)
 {
-    d.WritePNG("orange.png", 1, 1, [](int, int) { return 0xE6733DFFu; });
-    // Time-dependent effects draw differently in each frame; filter.color
-    // draws the tint, which is white on an image.
+    d.WritePNG("white.png", 1, 1, [](int, int) { return 0xFFFFFFFFu; });
+    // Time-dependent effects draw differently in each frame.
     ASSERT_TRUE(d.Run(R"(
-        skipped = { frostedGlass = true, wobble = true, color = true }
+        skipped = { frostedGlass = true, wobble = true }
         names = {}
         local probe = display.newRect(0, 0, 1, 1)
         for _, name in ipairs(graphics.listEffects('filter')) do
@@ -293,12 +300,12 @@ TEST_F(EffectsOnColourFillsTest, EveryFilterSeesTheColourAsAnImageOfIt)
         function show(name, image)
             if shown then shown:removeSelf() end
             if image then
-                shown = display.newImageRect('orange.png', 40, 40)
+                shown = display.newImageRect('white.png', 40, 40)
                 shown.x, shown.y = 32, 32
             else
                 shown = display.newRect(32, 32, 40, 40)
-                shown:setFillColor(0xE6 / 255, 0x73 / 255, 0x3D / 255)
             end
+            shown:setFillColor(0xE6 / 255, 0x73 / 255, 0x3D / 255)
             shown.fill.effect = 'filter.' .. name
         end
     )"));
@@ -318,7 +325,7 @@ TEST_F(EffectsOnColourFillsTest, EveryFilterSeesTheColourAsAnImageOfIt)
         {
             EXPECT_TRUE(colour.At(p[0], p[1]).Near(image.At(p[0], p[1]), 3))
                 << "filter." << name << " at (" << p[0] << ", " << p[1] << "): colour fill " << colour.At(p[0], p[1])
-                << ", image " << image.At(p[0], p[1]);
+                << ", tinted white image " << image.At(p[0], p[1]);
         }
     }
 }
