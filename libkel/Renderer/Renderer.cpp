@@ -833,7 +833,9 @@ void Renderer::CheckAndInsertDrawCommand()
         }
         else
         {
-            buffer->Draw(fBatchFirst - fFormatBase, count, fBatchMode);
+            // The format bound at the format base reads whole vertices with
+            // their extension slots: the first vertex is counted in those.
+            buffer->Draw((fBatchFirst - fFormatBase) / (fExtraSlots + 1), count, fBatchMode);
         }
         if (fStatisticsEnabled)
         {
