@@ -86,7 +86,9 @@ Renderer::Renderer(Kel_Allocator* allocator)
       fContentScaleUniform(new Uniform(allocator, Uniform::kVec2)),
       fMaskLevel(0),
       fMaskCounts(allocator),
+      fMasks(allocator),
       fBoundMaskCount(0),
+      fPreviousMaskCount(0),
       fMaskOverflowLogged(false),
       fWireframe(false),
       fStatisticsEnabled(false),
@@ -344,6 +346,8 @@ void Renderer::BeginFrame(float totalTime, float deltaTime,
 
     fMaskLevel = 0;
     fMaskCounts[0] = 0;
+    fMasks.Empty();
+    fPreviousMaskCount = 0;
     fMaskOverflowLogged = false;
 
     fBatchFirst = 0;
@@ -582,6 +586,8 @@ uint32_t Renderer::GetMaskCount() const
 void Renderer::PushMask(Texture* maskTexture, Uniform* maskUniform)
 {
     CheckAndInsertDrawCommand();
+    MaskBinding binding = {maskTexture, maskUniform};
+    fMasks.AppendGrowing(binding);
     uint32_t count = ++fMaskCounts[fMaskLevel];
     if (count > kMaxVersionedMaskCount)
     {
@@ -595,10 +601,17 @@ void Renderer::PushMask(Texture* maskTexture, Uniform* maskUniform)
         }
         return;
     }
-    BindTexture(maskTexture, count + 1);
-    BindUniform(maskUniform, count);
-    fPrevious.fMaskTexture = maskTexture;
-    fPrevious.fMaskUniform = maskUniform;
+    BindMask(binding, count);
+}
+
+void Renderer::BindMask(const MaskBinding& mask, uint32_t count)
+{
+    BindTexture(mask.texture, count + 1);
+    BindUniform(mask.uniform, count);
+    // A following draw with the same mask at this count binds nothing.
+    fPrevious.fMaskTexture = mask.texture;
+    fPrevious.fMaskUniform = mask.uniform;
+    fPreviousMaskCount = count;
 }
 
 void Renderer::PopMask()
@@ -610,6 +623,10 @@ void Renderer::PopMask()
         return;
     }
     --count;
+    if (fMasks.Length() > 0)
+    {
+        fMasks.Remove(fMasks.Length() - 1, 1);
+    }
     if (fBoundMaskCount != 0xFFFFFFFFu && fBoundMaskCount > count)
     {
         fBoundMaskCount = 0xFFFFFFFFu;
@@ -628,9 +645,31 @@ void Renderer::PushMaskCount()
 
 void Renderer::PopMaskCount()
 {
-    if (fMaskLevel > 0)
+    if (0 == fMaskLevel)
     {
-        --fMaskLevel;
+        return;
+    }
+    // The inner target's last draw goes with the inner masks.
+    CheckAndInsertDrawCommand();
+
+    // Masks the inner level left pushed go with it.
+    int32_t left = (int32_t)fMaskCounts[fMaskLevel];
+    left = left < fMasks.Length() ? left : fMasks.Length();
+    fMasks.Remove(fMasks.Length() - left, left);
+    --fMaskLevel;
+
+    // The inner level bound its masks (and draws their own masks) to the
+    // texture units and uniform slots of the enclosing level's: bind the
+    // enclosing level's masks again, innermost last.
+    const uint32_t count = fMaskCounts[fMaskLevel];
+    const int32_t first = fMasks.Length() - (int32_t)count;
+    if (count > kMaxVersionedMaskCount || first < 0)
+    {
+        return; // nothing under them is drawn
+    }
+    for (uint32_t k = 1; k <= count; k++)
+    {
+        BindMask(fMasks[first + (int32_t)k - 1], k);
     }
 }
 
@@ -1224,6 +1263,10 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
         BindUniform(D.fMaskUniform, c); // nothing for null
         P.fMaskUniform = D.fMaskUniform;
     }
+    if (maskTextureDiffers || maskUniformDiffers)
+    {
+        fPreviousMaskCount = c;
+    }
 
     for (int k = 0; k < 4; k++)
     {
@@ -1265,8 +1308,11 @@ Renderer::StateChanges Renderer::CompareState(const RenderData& D, uint32_t c) c
     changes.equation = D.fBlendEquation != P.fBlendEquation;
     changes.fill0 = D.fFillTexture0 && D.fFillTexture0 != P.fFillTexture0;
     changes.fill1 = D.fFillTexture1 && D.fFillTexture1 != P.fFillTexture1;
-    changes.maskTexture = D.fMaskTexture != P.fMaskTexture;
-    changes.maskUniform = D.fMaskUniform != P.fMaskUniform;
+    // The same mask bound for another mask count is in another texture
+    // unit and uniform slot: bound again.
+    const bool maskMoved = c != fPreviousMaskCount;
+    changes.maskTexture = D.fMaskTexture != P.fMaskTexture || (D.fMaskTexture && maskMoved);
+    changes.maskUniform = D.fMaskUniform != P.fMaskUniform || (D.fMaskUniform && maskMoved);
     changes.user[0] = D.fUserUniform0 && D.fUserUniform0 != P.fUserUniform0;
     changes.user[1] = D.fUserUniform1 && D.fUserUniform1 != P.fUserUniform1;
     changes.user[2] = D.fUserUniform2 && D.fUserUniform2 != P.fUserUniform2;
