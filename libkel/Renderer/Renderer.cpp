@@ -441,11 +441,6 @@ void Renderer::Render()
     uint64_t start = StartTiming();
     fStatistics.renderTimeGPU = fFrontCommandBuffer->Execute(fStatisticsEnabled);
     fStatistics.renderTimeCPU = StopTiming(start);
-    if (fStatisticsEnabled)
-    {
-        uint32_t skipped = fFrontCommandBuffer->GetSkippedTriangleCount();
-        fStatistics.triangleCount -= skipped < fStatistics.triangleCount ? skipped : fStatistics.triangleCount;
-    }
 }
 
 void Renderer::BeginDrawing()
@@ -921,10 +916,6 @@ void Renderer::UpdateBatch(bool fits, bool restoreSaved, uint32_t slots)
         if (fits)
         {
             fBackCommandBuffer->BindGeometry(fBatchGeometry);
-            if (fStatisticsEnabled)
-            {
-                ++fStatistics.geometryBindCount;
-            }
         }
     }
 
@@ -1165,10 +1156,6 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
                 QueueCreate(geometry);
             }
             buffer->BindGeometry(geometry);
-            if (fStatisticsEnabled)
-            {
-                ++fStatistics.geometryBindCount;
-            }
             P.fGeometry = geometry;
             if (instanced)
             {

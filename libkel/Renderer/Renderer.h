@@ -72,7 +72,13 @@ struct StateBlockInfo
 class Renderer
 {
 public:
-    // Times are whole milliseconds (as floats); counts of the frame.
+    // Times are whole milliseconds (as floats); counts of the frame as
+    // recorded. A draw call is a recorded draw. Triangles are counted from
+    // each draw's primitive: a strip of n vertices is n - 2 of them, so the
+    // strips joined into one draw count the degenerate triangles that join
+    // them (the GL replay leaves those out). A geometry bind is a batch
+    // geometry taken from the pool and bound; binding geometry stored on the
+    // GPU, and the batch geometry again after it, are not counted.
     struct Statistics
     {
         float resourceCreateTime;
