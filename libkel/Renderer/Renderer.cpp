@@ -869,7 +869,12 @@ void Renderer::CheckAndInsertDrawCommand()
         {
             // The format bound at the format base reads whole vertices with
             // their extension slots: the first vertex is counted in those.
-            buffer->Draw((fBatchFirst - fFormatBase) / (fExtraSlots + 1), count, fBatchMode);
+            uint32_t first = fBatchFirst - fFormatBase;
+            if (fExtraSlots > 0)
+            {
+                first /= fExtraSlots + 1;
+            }
+            buffer->Draw(first, count, fBatchMode);
         }
         if (fStatisticsEnabled)
         {
