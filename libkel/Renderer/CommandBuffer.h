@@ -144,11 +144,6 @@ public:
 
     // Replays and empties the stream; the GPU time in milliseconds.
     virtual float Execute(bool measure) = 0;
-    // Triangles of the last Execute's strip draws that it left out as
-    // degenerate (two vertices alike in every byte: they cover no pixel),
-    // such as the ones joining the strips of a batch. The statistics count
-    // what was drawn.
-    virtual uint32_t GetSkippedTriangleCount() const { return 0; }
 
     virtual void InitializeFBO() = 0;
     virtual void InitializeCachedParams() = 0;

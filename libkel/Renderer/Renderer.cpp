@@ -86,7 +86,9 @@ Renderer::Renderer(Kel_Allocator* allocator)
       fContentScaleUniform(new Uniform(allocator, Uniform::kVec2)),
       fMaskLevel(0),
       fMaskCounts(allocator),
+      fMasks(allocator),
       fBoundMaskCount(0),
+      fPreviousMaskCount(0),
       fMaskOverflowLogged(false),
       fWireframe(false),
       fStatisticsEnabled(false),
@@ -344,6 +346,8 @@ void Renderer::BeginFrame(float totalTime, float deltaTime,
 
     fMaskLevel = 0;
     fMaskCounts[0] = 0;
+    fMasks.Empty();
+    fPreviousMaskCount = 0;
     fMaskOverflowLogged = false;
 
     fBatchFirst = 0;
@@ -437,11 +441,6 @@ void Renderer::Render()
     uint64_t start = StartTiming();
     fStatistics.renderTimeGPU = fFrontCommandBuffer->Execute(fStatisticsEnabled);
     fStatistics.renderTimeCPU = StopTiming(start);
-    if (fStatisticsEnabled)
-    {
-        uint32_t skipped = fFrontCommandBuffer->GetSkippedTriangleCount();
-        fStatistics.triangleCount -= skipped < fStatistics.triangleCount ? skipped : fStatistics.triangleCount;
-    }
 }
 
 void Renderer::BeginDrawing()
@@ -582,6 +581,8 @@ uint32_t Renderer::GetMaskCount() const
 void Renderer::PushMask(Texture* maskTexture, Uniform* maskUniform)
 {
     CheckAndInsertDrawCommand();
+    MaskBinding binding = {maskTexture, maskUniform};
+    fMasks.AppendGrowing(binding);
     uint32_t count = ++fMaskCounts[fMaskLevel];
     if (count > kMaxVersionedMaskCount)
     {
@@ -595,10 +596,17 @@ void Renderer::PushMask(Texture* maskTexture, Uniform* maskUniform)
         }
         return;
     }
-    BindTexture(maskTexture, count + 1);
-    BindUniform(maskUniform, count);
-    fPrevious.fMaskTexture = maskTexture;
-    fPrevious.fMaskUniform = maskUniform;
+    BindMask(binding, count);
+}
+
+void Renderer::BindMask(const MaskBinding& mask, uint32_t count)
+{
+    BindTexture(mask.texture, count + 1);
+    BindUniform(mask.uniform, count);
+    // A following draw with the same mask at this count binds nothing.
+    fPrevious.fMaskTexture = mask.texture;
+    fPrevious.fMaskUniform = mask.uniform;
+    fPreviousMaskCount = count;
 }
 
 void Renderer::PopMask()
@@ -610,6 +618,10 @@ void Renderer::PopMask()
         return;
     }
     --count;
+    if (fMasks.Length() > 0)
+    {
+        fMasks.Remove(fMasks.Length() - 1, 1);
+    }
     if (fBoundMaskCount != 0xFFFFFFFFu && fBoundMaskCount > count)
     {
         fBoundMaskCount = 0xFFFFFFFFu;
@@ -628,9 +640,31 @@ void Renderer::PushMaskCount()
 
 void Renderer::PopMaskCount()
 {
-    if (fMaskLevel > 0)
+    if (0 == fMaskLevel)
     {
-        --fMaskLevel;
+        return;
+    }
+    // The inner target's last draw goes with the inner masks.
+    CheckAndInsertDrawCommand();
+
+    // Masks the inner level left pushed go with it.
+    int32_t left = (int32_t)fMaskCounts[fMaskLevel];
+    left = left < fMasks.Length() ? left : fMasks.Length();
+    fMasks.Remove(fMasks.Length() - left, left);
+    --fMaskLevel;
+
+    // The inner level bound its masks (and draws their own masks) to the
+    // texture units and uniform slots of the enclosing level's: bind the
+    // enclosing level's masks again, innermost last.
+    const uint32_t count = fMaskCounts[fMaskLevel];
+    const int32_t first = fMasks.Length() - (int32_t)count;
+    if (count > kMaxVersionedMaskCount || first < 0)
+    {
+        return; // nothing under them is drawn
+    }
+    for (uint32_t k = 1; k <= count; k++)
+    {
+        BindMask(fMasks[first + (int32_t)k - 1], k);
     }
 }
 
@@ -833,7 +867,14 @@ void Renderer::CheckAndInsertDrawCommand()
         }
         else
         {
-            buffer->Draw(fBatchFirst - fFormatBase, count, fBatchMode);
+            // The format bound at the format base reads whole vertices with
+            // their extension slots: the first vertex is counted in those.
+            uint32_t first = fBatchFirst - fFormatBase;
+            if (fExtraSlots > 0)
+            {
+                first /= fExtraSlots + 1;
+            }
+            buffer->Draw(first, count, fBatchMode);
         }
         if (fStatisticsEnabled)
         {
@@ -880,10 +921,6 @@ void Renderer::UpdateBatch(bool fits, bool restoreSaved, uint32_t slots)
         if (fits)
         {
             fBackCommandBuffer->BindGeometry(fBatchGeometry);
-            if (fStatisticsEnabled)
-            {
-                ++fStatistics.geometryBindCount;
-            }
         }
     }
 
@@ -1124,10 +1161,6 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
                 QueueCreate(geometry);
             }
             buffer->BindGeometry(geometry);
-            if (fStatisticsEnabled)
-            {
-                ++fStatistics.geometryBindCount;
-            }
             P.fGeometry = geometry;
             if (instanced)
             {
@@ -1222,6 +1255,10 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
         BindUniform(D.fMaskUniform, c); // nothing for null
         P.fMaskUniform = D.fMaskUniform;
     }
+    if (maskTextureDiffers || maskUniformDiffers)
+    {
+        fPreviousMaskCount = c;
+    }
 
     for (int k = 0; k < 4; k++)
     {
@@ -1263,8 +1300,11 @@ Renderer::StateChanges Renderer::CompareState(const RenderData& D, uint32_t c) c
     changes.equation = D.fBlendEquation != P.fBlendEquation;
     changes.fill0 = D.fFillTexture0 && D.fFillTexture0 != P.fFillTexture0;
     changes.fill1 = D.fFillTexture1 && D.fFillTexture1 != P.fFillTexture1;
-    changes.maskTexture = D.fMaskTexture != P.fMaskTexture;
-    changes.maskUniform = D.fMaskUniform != P.fMaskUniform;
+    // The same mask bound for another mask count is in another texture
+    // unit and uniform slot: bound again.
+    const bool maskMoved = c != fPreviousMaskCount;
+    changes.maskTexture = D.fMaskTexture != P.fMaskTexture || (D.fMaskTexture && maskMoved);
+    changes.maskUniform = D.fMaskUniform != P.fMaskUniform || (D.fMaskUniform && maskMoved);
     changes.user[0] = D.fUserUniform0 && D.fUserUniform0 != P.fUserUniform0;
     changes.user[1] = D.fUserUniform1 && D.fUserUniform1 != P.fUserUniform1;
     changes.user[2] = D.fUserUniform2 && D.fUserUniform2 != P.fUserUniform2;

@@ -72,7 +72,13 @@ struct StateBlockInfo
 class Renderer
 {
 public:
-    // Times are whole milliseconds (as floats); counts of the frame.
+    // Times are whole milliseconds (as floats); counts of the frame as
+    // recorded. A draw call is a recorded draw. Triangles are counted from
+    // each draw's primitive: a strip of n vertices is n - 2 of them, so the
+    // strips joined into one draw count the degenerate triangles that join
+    // them (the GL replay leaves those out). A geometry bind is a batch
+    // geometry taken from the pool and bound; binding geometry stored on the
+    // GPU, and the batch geometry again after it, are not counted.
     struct Statistics
     {
         float resourceCreateTime;
@@ -220,7 +226,8 @@ public:
     // masks in a level; draws under more are dropped with a warning.
     void PushMask(Texture* maskTexture, Uniform* maskUniform);
     void PopMask();
-    // A render target drawn inside the frame starts unmasked.
+    // A render target drawn inside the frame starts unmasked; the masks of
+    // the enclosing level are bound again when it ends.
     void PushMaskCount();
     void PopMaskCount();
     uint32_t GetMaskCount() const;
@@ -342,6 +349,16 @@ private:
         Texture* texture;
     };
 
+    struct MaskBinding
+    {
+        Texture* texture;
+        Uniform* uniform;
+    };
+
+    // Binds a mask for the given mask count: its texture to unit count + 1,
+    // its matrix to uniform slot count.
+    void BindMask(const MaskBinding& mask, uint32_t count);
+
     struct CaptureRectPair
     {
         int32_t capture; // index into the pending captures
@@ -404,7 +421,9 @@ private:
 
     int32_t fMaskLevel;
     Array<uint32_t> fMaskCounts;
+    Array<MaskBinding> fMasks; // pushed masks of every level, innermost last
     uint32_t fBoundMaskCount; // all bits: the next draw binds its program again
+    uint32_t fPreviousMaskCount; // the count fPrevious's mask texture and uniform are bound for
     bool fMaskOverflowLogged;
 
     bool fWireframe;

@@ -73,7 +73,6 @@ public:
     int32_t GetCachedParam(QueryableParams param) override;
     bool WriteNamedUniform(const char* name, const void* data, uint32_t size) override;
     float Execute(bool measure) override;
-    uint32_t GetSkippedTriangleCount() const override { return fLastSkippedTriangles; }
     void InitializeFBO() override;
     void InitializeCachedParams() override;
     void CacheQueryParam(QueryableParams param) override;
@@ -89,6 +88,11 @@ public:
     // one each), and commands skipped by its checks.
     uint32_t GetLastDrawCallCount() const { return fLastDrawCalls; }
     uint32_t GetLastSkippedCount() const { return fLastSkipped; }
+    // Triangles of the last replay's strip draws left out as degenerate
+    // (two vertices alike in every byte: they cover no pixel), such as the
+    // ones joining the strips of a batch. The renderer's statistics count
+    // the recorded draws, these included.
+    uint32_t GetLastSkippedTriangleCount() const { return fLastSkippedTriangles; }
 
     uint32_t GetDefaultFrameBuffer() const { return fDefaultFrameBuffer; }
 

@@ -491,17 +491,33 @@ void GLGeometry::ResolveVertexFormat(const FormatExtensionList* list, uint32_t s
     const bool client = 0 == fVertexBuffer;
     const bool divisors = SupportsDivisors();
     const uint32_t maxCustom = (uint32_t)MaxVertexAttributes() - kStockAttributeCount;
-    const uint32_t firstByte = kSlot * firstVertex;
+    // The first vertex slot places a draw inside the batch's client memory.
+    // A geometry in its own buffer is drawn from its start, whatever slot
+    // the last format of the batch named.
+    const uint32_t firstByte = client ? kSlot * firstVertex : 0;
 
-    if (!client)
+    if (client)
+    {
+        for (GLuint i = 0; i < kStockAttributeCount; i++)
+        {
+            glEnableVertexAttribArray(i);
+        }
+        BindStockAttributes(stride, firstByte);
+    }
+    else
     {
         glBindBuffer(GL_ARRAY_BUFFER, fVertexBuffer);
+        if (!fVertexArray)
+        {
+            // The layout the buffer was filled with; a vertex array object
+            // keeps the same set-up from the buffer's creation.
+            for (GLuint i = 0; i < kStockAttributeCount; i++)
+            {
+                glEnableVertexAttribArray(i);
+            }
+            BindStockAttributes(kSlot * fSlotsPerVertex, 0);
+        }
     }
-    for (GLuint i = 0; i < kStockAttributeCount; i++)
-    {
-        glEnableVertexAttribArray(i);
-    }
-    BindStockAttributes(stride, firstByte);
 
     uint32_t used = 0; // custom arrays this format needs
     const uint8_t* clientInstances = reinterpret_cast<const uint8_t*>(instanceData);
@@ -633,7 +649,8 @@ bool GLGeometry::HoldsVertices(uint32_t firstVertex, uint32_t stride, uint32_t f
         return false;
     }
     uint64_t slots = (uint64_t)fVertexCapacity * (fVertexBuffer ? fSlotsPerVertex : 1);
-    uint64_t end = (uint64_t)kSlot * firstVertex + ((uint64_t)first + count) * stride;
+    uint64_t start = fVertexBuffer ? 0 : (uint64_t)kSlot * firstVertex; // as ResolveVertexFormat
+    uint64_t end = start + ((uint64_t)first + count) * stride;
     return end <= slots * kSlot;
 }
 

@@ -113,7 +113,10 @@ public:
 
     // Points every attribute at the geometry's data: the stock ones and
     // those of the list (null: none), for vertices of stride bytes starting
-    // at vertex slot firstVertex. Per-instance attributes read instanceData
+    // at vertex slot firstVertex of client memory; a geometry in its own
+    // buffer is read from its start, with the stock attributes as its
+    // buffer was filled (kept by its vertex array object where there is
+    // one). Per-instance attributes read instanceData
     // (client memory; null: the geometry's own) for instanceCount
     // instances; without divisors they are described in perInstance
     // instead of bound.
@@ -122,7 +125,8 @@ public:
                              InstanceAttributes& perInstance);
 
     // Whether a draw of count vertices from first, for vertices of stride
-    // bytes starting at vertex slot firstVertex, stays inside the vertices.
+    // bytes starting at vertex slot firstVertex (of client memory, as in
+    // ResolveVertexFormat), stays inside the vertices.
     bool HoldsVertices(uint32_t firstVertex, uint32_t stride, uint32_t first, uint32_t count) const;
     // Whether an indexed draw of count indices stays inside the indices.
     bool HoldsIndices(uint32_t count) const;

@@ -1,6 +1,9 @@
 // Shapes batched into one draw on a headless GL context: the joined strips
 // of a batch reach GL as their triangles with area only, 2 a square, and
 // every shape still covers exactly its pixels in the order drawn.
+#include "Renderer/GL/GLCommandBuffer.h"
+#include "Renderer/Renderer.h"
+
 #include "tests/Support/HeadlessGame.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +65,13 @@ square(12, 48, 8, 1, 1, 1)
     EXPECT_GE(blue, 12 * 12 - 12);
     EXPECT_LE(blue, 12 * 12 + 12);
 
-    EXPECT_EQ("1 8", g.Results(kStatistics)) << "one draw, 2 triangles for each of 4 squares";
+    // The statistics count the recorded strip: 4 strips of 4 vertices with
+    // their first and last doubled, less the last duplicate, 23 vertices
+    // and 21 triangles, the joins included; GL drew 2 for each square.
+    EXPECT_EQ("1 21", g.Results(kStatistics)) << "one draw of the 4 squares' joined strip";
+    const auto* replayed = static_cast<const Kel::GLCommandBuffer*>(g.Renderer()->GetFrontCommandBuffer());
+    EXPECT_EQ(1u, replayed->GetLastDrawCallCount());
+    EXPECT_EQ(21u - 8u, replayed->GetLastSkippedTriangleCount()) << "2 triangles for each of 4 squares reach GL";
 }
 
 TEST(BatchedShapes, RoundShapesJoinedInTheBatchAreDrawnWhole)
