@@ -985,6 +985,11 @@ Shader* ShaderFactory::BuildGraph(int graphIndex, int stubIndex)
         return result;
     };
 
+    // Every input is connected before any node is named in the output's
+    // map. An output that is itself a graph takes its input through its own
+    // "paint1" node, found in that map, where this graph's node of the same
+    // name would otherwise hide it whenever it came first in name order.
+    std::vector<std::string> named;
     for (const auto& entry : nodes)
     {
         auto self = made.find(entry.first);
