@@ -697,6 +697,11 @@ int LuaLibDisplay::setDefault(lua_State* L)
                     d.SetTimeTransform(nullptr);
                 }
             }
+            else if (!lua_istable(L, 2))
+            {
+                // Nothing else has fields to read a transform from.
+                LuaArgs::TypeError(L, 2, "string or table");
+            }
             else if (const char* funcName = TimeTransform::FindFunc(L, 2, kContext))
             {
                 TimeTransform transform;
