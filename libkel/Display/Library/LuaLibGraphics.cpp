@@ -1,4 +1,5 @@
 #include "Display/Library/LuaLibGraphics.h"
+#include "Display/Library/LuaLibDisplay.h"
 #include "Display/Text/LuaNativeFont.h"
 
 #include "Display/Paints/BitmapPaint.h"
@@ -362,6 +363,11 @@ int LuaLibGraphics::newOutline(lua_State* L)
         bitmap = paint ? paint->GetBitmap() : nullptr;
         if (!bitmap)
         {
+            return 0;
+        }
+        if (0 == bitmap->NumBytes())
+        {
+            LuaLibDisplay::WarnEmptyImage(L, name);
             return 0;
         }
         imageWidth = (int)bitmap->Width();

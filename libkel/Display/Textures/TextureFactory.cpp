@@ -154,7 +154,10 @@ TextureFactory::Reference TextureFactory::FindOrCreate(const char* name, int bas
         Warn("Failed to load image '%s'\n", name);
         return Reference();
     }
-    return CreateFromBitmap(path.GetString(), bitmap, true, pixelSized);
+    // An empty texture is not cached: the file may hold an image later, and
+    // the callers that do not keep empty images must not find this one.
+    const bool empty = 0 == bitmap->Width() || 0 == bitmap->Height();
+    return CreateFromBitmap(path.GetString(), bitmap, !empty, pixelSized);
 }
 
 PlatformBitmap* TextureFactory::LoadBitmap(const char* path, uint32_t flags, bool isMask) const
@@ -164,9 +167,9 @@ PlatformBitmap* TextureFactory::LoadBitmap(const char* path, uint32_t flags, boo
         return nullptr;
     }
     PlatformBitmap* bitmap = fHost.GetRuntime().GetPlatform().CreateBitmap(path, isMask);
-    // A file that is no image gives no texture: a 0 x 0 texture would draw
-    // nothing and hide the mistake.
-    if (bitmap && (0 == bitmap->Width() || 0 == bitmap->Height()))
+    // A file that is no image gives no texture, unless the caller keeps it
+    // and tells the game what is wrong with the file.
+    if (bitmap && (0 == bitmap->Width() || 0 == bitmap->Height()) && !(flags & kKeepEmptyImageFlag))
     {
         delete bitmap;
         bitmap = nullptr;

@@ -67,6 +67,10 @@ public:
         kFullResolutionFlag = 0x2,
         kBitsUprightFlag = 0x4,
         kImageSuffixFlag = 0x8,
+        // Not a bitmap property: a file that exists but holds no image
+        // gives a texture without pixels (0 x 0), never cached, instead of
+        // nothing; the caller says what was wrong with the file.
+        kKeepEmptyImageFlag = 0x100,
     };
 
     // Base directories with a meaning of their own here.
@@ -94,7 +98,9 @@ public:
     // while it lives. With kImageSuffixFlag the display's variant of the
     // name for the content scale is loaded when it exists in the base
     // directory ("pic@2x.png"); its texture is marked pixel-sized. A missing
-    // file logs "Failed to find image" and gives an empty reference.
+    // file logs "Failed to find image" and gives an empty reference; a file
+    // that holds no image logs "Failed to load image" and gives an empty
+    // reference unless kKeepEmptyImageFlag is given.
     Reference FindOrCreate(const char* name, int baseDirectory, uint32_t flags, bool isMask);
     // The live resource cached under key, else empty (a stale entry is
     // dropped).
@@ -178,6 +184,7 @@ public:
     size_t GetPreloadQueueLength() const { return fPreloadQueue.size(); }
 
 private:
+    // Null, or without pixels only with kKeepEmptyImageFlag.
     PlatformBitmap* LoadBitmap(const char* path, uint32_t flags, bool isMask) const;
     Reference CreateFromBitmap(const char* key, PlatformBitmap* bitmap, bool cache, bool pixelSized);
     void Warn(const char* format, const char* name) const;
