@@ -163,15 +163,16 @@ TEST_F(ReleasedTextures, ATextureTheGameStillHoldsStaysUsableUntilTheGameDropsIt
         memoryBefore = system.getInfo("textureMemoryUsed")
         c = graphics.newTexture({ type = "canvas", width = 16, height = 16 })
         name = c.filename
-        c:setBackground(1, 0, 0)
-        c:invalidate()
-        shown = display.newImageRect(name, c.baseDir, 16, 16)
-        shown.x, shown.y = 8, 8
         do
             local unheld = graphics.newTexture({ type = "canvas", width = 16, height = 16 })
             unheldName = unheld.filename
         end
         graphics.releaseTextures()
+        -- Only the game's variable holds the canvas now.
+        c:setBackground(1, 0, 0)
+        c:invalidate()
+        shown = display.newImageRect(c.filename, c.baseDir, 16, 16)
+        shown.x, shown.y = 8, 8
     )"));
     EXPECT_EQ(Kel::Test::kRed, d.Redraw().At(8, 8));
 
