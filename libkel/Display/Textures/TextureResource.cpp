@@ -140,8 +140,12 @@ void TextureResource::ProxyGone(LuaUserdataProxy& proxy)
     fFactory.LetGo(proxy);
 }
 
-void TextureResource::ReleaseSelf(lua_State* L)
+void TextureResource::ReleaseSelf(lua_State* L, LuaUserdataProxy* via)
 {
+    if (via && via != fProxy)
+    {
+        fFactory.ReleaseProxy(via);
+    }
     ReleaseProxy();
     ReleaseLuaReferences(L);
     // The name must outlive the erase that may delete this resource.

@@ -94,8 +94,10 @@ public:
     // ReleaseLuaReferences runs does nothing; then the Lua-visible objects
     // go and the factory's retained reference goes. The resource dies now
     // unless something else holds it: a caller that uses it afterwards
-    // keeps a reference.
-    void ReleaseSelf(lua_State* L);
+    // keeps a reference. via: the proxy of the userdata the game called,
+    // which goes inert too when it is an older one (handed to Lua before
+    // the texture was pushed again).
+    void ReleaseSelf(lua_State* L, LuaUserdataProxy* via = nullptr);
 
 protected:
     void ReleaseProxy();

@@ -44,7 +44,7 @@ int ReleaseSelf(lua_State* L)
         // texture: the resource stays whole until the release is done.
         TextureFactory& factory = resource->GetFactory();
         TextureFactory::Reference keep = factory.Find(resource->GetName());
-        resource->ReleaseSelf(L);
+        resource->ReleaseSelf(L, LuaUserdataProxy::ToProxy(L, 1));
         // A texture that its userdata held goes now too, not at the next
         // frame.
         factory.DropLetGo();
