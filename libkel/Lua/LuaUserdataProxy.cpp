@@ -25,7 +25,7 @@ void MLuaUserdataAdapter::WillFinalize(LuaUserdataProxy&) const
 LuaUserdataProxy::LuaUserdataProxy(void* object)
 :   fObject(object),
     fAdapter(nullptr),
-    fReference(-2)
+    fReference(kNoReference)
 {
 }
 
@@ -55,27 +55,34 @@ LuaUserdataProxy* LuaUserdataProxy::ToProxy(lua_State* L, int index)
 
 void LuaUserdataProxy::Invalidate(lua_State* L)
 {
-    if (fObject && fAdapter)
+    if (fObject)
     {
-        fAdapter->WillFinalize(*this);
+        Detach();
     }
-    fObject = nullptr;
-    fAdapter = nullptr;
-    if (-2 != fReference)
+    if (kNoReference != fReference)
     {
         luaL_unref(L, LUA_REGISTRYINDEX, fReference);
-        fReference = -2;
+        fReference = kNoReference;
     }
 }
 
-void LuaUserdataProxy::Detach()
+void LuaUserdataProxy::Detach(const MLuaUserdataAdapter* inert)
 {
     if (fObject && fAdapter)
     {
         fAdapter->WillFinalize(*this);
     }
     fObject = nullptr;
-    fAdapter = nullptr;
+    fAdapter = inert;
+}
+
+void LuaUserdataProxy::Unanchor(lua_State* L)
+{
+    if (kNoReference != fReference)
+    {
+        luaL_unref(L, LUA_REGISTRYINDEX, fReference);
+        fReference = kNoReference;
+    }
 }
 
 void LuaUserdataProxy::Initialize(lua_State* L)
@@ -190,10 +197,10 @@ int LuaUserdataProxy::Finalizer(lua_State* L)
     }
     proxy->fObject = nullptr;
     proxy->fAdapter = nullptr;
-    if (-2 != proxy->fReference)
+    if (kNoReference != proxy->fReference)
     {
         luaL_unref(L, LUA_REGISTRYINDEX, proxy->fReference);
-        proxy->fReference = -2;
+        proxy->fReference = kNoReference;
     }
     delete proxy;
     return 0;

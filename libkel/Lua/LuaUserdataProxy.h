@@ -6,8 +6,13 @@
 // keeps the userdata alive. When the object dies it calls Detach (the
 // adapter is told, the links cleared) and queues the proxy for release; the
 // scene's collection then calls Invalidate, which drops the reference. Lua
-// code that kept the userdata holds an inert value: reads give nil, writes
-// are ignored.
+// code that kept the userdata holds an inert value: reads give nil (or what
+// the adapter given to Detach answers for it), writes are ignored.
+//
+// An owner may also let go of the reference while its object lives
+// (Unanchor): the userdata then lives only as long as Lua code holds it, and
+// its finalizer tells the adapter when that ends. Such a proxy belongs to
+// its userdata: its owner never queues it for release.
 #ifndef KEL_LUA_USERDATA_PROXY_H
 #define KEL_LUA_USERDATA_PROXY_H
 
@@ -40,7 +45,14 @@ public:
     void SetAdapter(const MLuaUserdataAdapter* adapter) { fAdapter = adapter; }
 
     void Invalidate(lua_State* L);
-    void Detach();
+    // The object goes: the adapter is told; from then on the proxy answers
+    // through inert (null: nothing answers), which sees a null object.
+    void Detach(const MLuaUserdataAdapter* inert = nullptr);
+
+    // Drops the registry reference: the userdata is collected once no Lua
+    // code holds it, and Push has nothing to push any more.
+    void Unanchor(lua_State* L);
+    bool IsAnchored() const { return kNoReference != fReference; }
 
     // Registers the metatable (__index, __newindex, __gc).
     static void Initialize(lua_State* L);
@@ -51,6 +63,8 @@ public:
     static int Finalizer(lua_State* L);
 
 private:
+    enum { kNoReference = -2 };
+
     explicit LuaUserdataProxy(void* object);
 
     static int IndexFromBase0(lua_State* L);

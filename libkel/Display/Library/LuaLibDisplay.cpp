@@ -51,6 +51,7 @@
 #include "Lua/LuaProxy.h"
 #include "Lua/LuaProxyVTable.h"
 #include "PlatformInterface/MPlatform.h"
+#include "Core/HandleScope.h"
 #include "Core/Point.h"
 #include "Runtime/Profiling.h"
 #include "Renderer/Renderer.h"
@@ -834,6 +835,12 @@ int LuaLibDisplay::newLine(lua_State* L)
 
 int LuaLibDisplay::newMesh(lua_State* L)
 {
+    // The parent is read first, and metamethods of the options and buffer
+    // tables run Lua, which may remove the parent and collect garbage:
+    // while the scope is open removed objects are not deleted, so the
+    // parent stays whole, and a removed one takes the mesh along.
+    HandleScope keepObjects;
+    keepObjects.OpenSlot();
     Display& display = *ToDisplay(L);
     ShapeCreator creator = TakeCreator<ShapeCreator>(display);
     int index = 1;

@@ -45,6 +45,7 @@ extern "C" {
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace Kel {
 
@@ -286,6 +287,9 @@ Paint* ReadPaint(lua_State* L, int index, int depth);
 Paint* NewImagePaint(lua_State* L, int index, Display& display)
 {
     Paint* paint = nullptr;
+    // The paint of a file that holds no image: kept, unless a sheet gives
+    // one.
+    std::unique_ptr<BitmapPaint> empty;
 
     GetField(L, index, "filename");
     if (lua_type(L, -1) == LUA_TSTRING)
@@ -297,15 +301,16 @@ Paint* NewImagePaint(lua_State* L, int index, Display& display)
         lua_pop(L, 1);
         BitmapPaint* bitmapPaint = BitmapPaint::NewBitmap(display.GetRuntime(), filename, baseDir,
                                                           TextureFactory::kImageSuffixFlag);
-        if (bitmapPaint)
+        const PlatformBitmap* bitmap = bitmapPaint ? bitmapPaint->GetBitmap() : nullptr;
+        if (bitmap && 0 == bitmap->NumBytes())
         {
-            PlatformBitmap* bitmap = bitmapPaint->GetBitmap();
-            if (bitmap && !bitmap->GetBits(display.GetRuntime().GetAllocator()))
-            {
-                LuaLibDisplay::WarnEmptyImage(L, filename);
-            }
+            LuaLibDisplay::WarnEmptyImage(L, filename);
+            empty.reset(bitmapPaint);
         }
-        paint = bitmapPaint;
+        else
+        {
+            paint = bitmapPaint;
+        }
     }
     lua_pop(L, 1);
 
@@ -331,7 +336,7 @@ Paint* NewImagePaint(lua_State* L, int index, Display& display)
         }
         lua_pop(L, 1);
     }
-    return paint;
+    return paint ? paint : empty.release();
 }
 
 Paint* NewGradientPaint(lua_State* L, int index, Display& display)
@@ -696,6 +701,11 @@ int LuaLibDisplay::setDefault(lua_State* L)
                 {
                     d.SetTimeTransform(nullptr);
                 }
+            }
+            else if (!lua_istable(L, 2))
+            {
+                // Nothing else has fields to read a transform from.
+                LuaArgs::TypeError(L, 2, "string or table");
             }
             else if (const char* funcName = TimeTransform::FindFunc(L, 2, kContext))
             {

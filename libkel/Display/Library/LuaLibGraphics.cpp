@@ -1,4 +1,5 @@
 #include "Display/Library/LuaLibGraphics.h"
+#include "Display/Library/LuaLibDisplay.h"
 #include "Display/Text/LuaNativeFont.h"
 
 #include "Display/Paints/BitmapPaint.h"
@@ -364,6 +365,11 @@ int LuaLibGraphics::newOutline(lua_State* L)
         {
             return 0;
         }
+        if (0 == bitmap->NumBytes())
+        {
+            LuaLibDisplay::WarnEmptyImage(L, name);
+            return 0;
+        }
         imageWidth = (int)bitmap->Width();
         imageHeight = (int)bitmap->Height();
         w = imageWidth;
@@ -572,17 +578,17 @@ int LuaLibGraphics::newTexture(lua_State* L)
 int LuaLibGraphics::releaseTextures(lua_State* L)
 {
     Display* display = ToDisplay(L);
-    const char* type = nullptr;
-    if (lua_type(L, 1) == LUA_TSTRING)
+    if (lua_istable(L, 1))
     {
-        type = lua_tostring(L, 1);
-    }
-    else if (lua_istable(L, 1))
-    {
+        // The type's text stays on the stack while it is read: a metamethod
+        // may have made it.
         lua_getfield(L, 1, "type");
-        type = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
-        lua_pop(L, 1); // the table keeps the string alive
     }
+    else
+    {
+        lua_pushvalue(L, 1);
+    }
+    const char* type = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
     static const char* const kTypes[] = {"image", "canvas", "capture", "external"};
     int which = TextureFactory::kReleaseAll;
     for (int i = 0; type && i < 4; ++i)
@@ -592,9 +598,11 @@ int LuaLibGraphics::releaseTextures(lua_State* L)
             which = i;
         }
     }
+    lua_pop(L, 1);
     if (display)
     {
-        display->GetTextureFactory().ReleaseByType(which);
+        // Textures that Lua code still holds stay usable until collected.
+        display->GetTextureFactory().ReleaseByType(which, L);
     }
     return 0;
 }

@@ -23,7 +23,9 @@ BitmapPaint* BitmapPaint::NewBitmap(Runtime& runtime, const char* name, int base
                                     uint32_t flags)
 {
     TextureFactory& factory = runtime.GetDisplay().GetTextureFactory();
-    SharedPtr<TextureResource> resource = factory.FindOrCreate(name, baseDirectory, flags, false);
+    // A file that holds no image still gives a paint; the callers warn.
+    SharedPtr<TextureResource> resource =
+        factory.FindOrCreate(name, baseDirectory, flags | TextureFactory::kKeepEmptyImageFlag, false);
     if (resource.IsNull())
     {
         return nullptr;

@@ -24,7 +24,8 @@ public:
     static void SetAdapter(const MLuaUserdataAdapter* adapter);
 
     // An image file through the display's texture factory. Null for a
-    // missing file and for a file already loaded as a mask.
+    // missing file and for a file already loaded as a mask; a file that
+    // holds no image gives a paint over a texture without pixels.
     static BitmapPaint* NewBitmap(Runtime& runtime, const char* name, int baseDirectory,
                                   uint32_t flags);
     // The same lookup for a mask image; with isMask only a one-channel

@@ -1,5 +1,6 @@
 #include "Display/Paths/ShapeAdapterMesh.h"
 
+#include "Core/HandleScope.h"
 #include "Core/Rect.h"
 #include "Core/StringHash.h"
 #include "Display/Objects/DisplayObject.h"
@@ -789,6 +790,12 @@ int ShapeAdapterMesh::getLowestIndex(lua_State* L)
 // stack until the end: the buffers read are theirs.
 int ShapeAdapterMesh::update(lua_State* L)
 {
+    // Metamethods of the table and of its buffer tables run Lua, which may
+    // remove the mesh and collect garbage: while the scope is open removed
+    // objects are not deleted, so the mesh stays whole until the update is
+    // done (a removed mesh takes it along).
+    HandleScope keepObjects;
+    keepObjects.OpenSlot();
     const MeshTarget t = MeshOfMethod(L);
     if (!t.mesh)
     {

@@ -259,6 +259,7 @@ void Scene::RenderObject(Renderer& renderer, PlatformSurface* surface, DisplayOb
 void Scene::Collect(lua_State* L)
 {
     ++fFrameCounter; // 8-bit: 256 is a multiple of 32, so wrapping keeps the cadence
+    fDisplay.GetTextureFactory().DropLetGo();
 
     if (0 == (fFrameCounter & 3))
     {

@@ -3,6 +3,7 @@
 #include "Display/Textures/BufferBitmap.h"
 #include "Display/Objects/DisplayDefaults.h"
 #include "Display/Textures/MTextureHost.h"
+#include "Display/Textures/TextureResourceAdapter.h"
 #include "Display/Textures/TextureResourceBitmap.h"
 #include "Display/Textures/TextureResourceCanvas.h"
 #include "Display/Textures/TextureResourceCapture.h"
@@ -28,6 +29,8 @@ TextureFactory::TextureFactory(MTextureHost& host)
       fExternalNames(),
       fCache(),
       fPreloadQueue(),
+      fLuaHeld(),
+      fLetGo(),
       fHost(host),
       fDefault(),
       fContainerMask(),
@@ -45,6 +48,7 @@ TextureFactory::~TextureFactory()
     fVideo = Reference();
     // Retained textures die here, while the factory is still whole: their
     // destructors call back into it.
+    ReleaseByType(kReleaseAll);
     std::map<std::string, Reference> retained;
     retained.swap(fRetained);
     retained.clear();
@@ -150,7 +154,10 @@ TextureFactory::Reference TextureFactory::FindOrCreate(const char* name, int bas
         Warn("Failed to load image '%s'\n", name);
         return Reference();
     }
-    return CreateFromBitmap(path.GetString(), bitmap, true, pixelSized);
+    // An empty texture is not cached: the file may hold an image later, and
+    // the callers that do not keep empty images must not find this one.
+    const bool empty = 0 == bitmap->Width() || 0 == bitmap->Height();
+    return CreateFromBitmap(path.GetString(), bitmap, !empty, pixelSized);
 }
 
 PlatformBitmap* TextureFactory::LoadBitmap(const char* path, uint32_t flags, bool isMask) const
@@ -160,9 +167,9 @@ PlatformBitmap* TextureFactory::LoadBitmap(const char* path, uint32_t flags, boo
         return nullptr;
     }
     PlatformBitmap* bitmap = fHost.GetRuntime().GetPlatform().CreateBitmap(path, isMask);
-    // A file that is no image gives no texture: a 0 x 0 texture would draw
-    // nothing and hide the mistake.
-    if (bitmap && (0 == bitmap->Width() || 0 == bitmap->Height()))
+    // A file that is no image gives no texture, unless the caller keeps it
+    // and tells the game what is wrong with the file.
+    if (bitmap && (0 == bitmap->Width() || 0 == bitmap->Height()) && !(flags & kKeepEmptyImageFlag))
     {
         delete bitmap;
         bitmap = nullptr;
@@ -418,30 +425,66 @@ bool TextureFactory::IsRetained(const char* name) const
     return name && fRetained.end() != fRetained.find(name);
 }
 
-void TextureFactory::ReleaseByType(int type)
+void TextureFactory::ReleaseByType(int type, lua_State* L)
 {
-    std::vector<Reference> dying; // die after the table is consistent
-    if (kReleaseAll == type)
-    {
-        for (auto& entry : fRetained)
-        {
-            dying.push_back(entry.second);
-        }
-        fRetained.clear();
-        return;
-    }
+    auto matches = [type](const Reference& resource) {
+        return kReleaseAll == type || resource.IsNull() || type == (int)resource->GetType();
+    };
+    std::vector<Reference> dying; // die after the tables are consistent
     for (auto it = fRetained.begin(); it != fRetained.end();)
     {
-        if (it->second.IsNull() || type == (int)it->second->GetType())
+        if (!matches(it->second))
         {
-            dying.push_back(it->second);
-            it = fRetained.erase(it);
+            ++it;
+            continue;
+        }
+        LuaUserdataProxy* proxy = it->second.NotNull() ? it->second->GetProxy() : nullptr;
+        if (L && proxy && proxy->IsAnchored())
+        {
+            // Lua code may still hold the texture: it stays usable until
+            // the userdata is collected.
+            proxy->Unanchor(L);
+            fLuaHeld[proxy] = it->second;
         }
         else
         {
-            ++it;
+            dying.push_back(it->second);
+        }
+        it = fRetained.erase(it);
+    }
+    if (!L)
+    {
+        for (auto it = fLuaHeld.begin(); it != fLuaHeld.end();)
+        {
+            if (!matches(it->second))
+            {
+                ++it;
+                continue;
+            }
+            // The userdata outlives the texture: it goes inert now.
+            LuaUserdataProxy* proxy = it->first;
+            dying.push_back(it->second);
+            it = fLuaHeld.erase(it);
+            proxy->Detach();
         }
     }
+    DropLetGo();
+}
+
+void TextureFactory::LetGo(LuaUserdataProxy& proxy)
+{
+    auto found = fLuaHeld.find(&proxy);
+    if (found != fLuaHeld.end())
+    {
+        fLetGo.push_back(found->second);
+        fLuaHeld.erase(found);
+    }
+}
+
+void TextureFactory::DropLetGo()
+{
+    std::vector<Reference> dying;
+    dying.swap(fLetGo);
 }
 
 void TextureFactory::TeardownExternal()
@@ -525,10 +568,16 @@ void TextureFactory::ReleaseProxy(LuaUserdataProxy* proxy)
     {
         return;
     }
-    // The userdata goes inert now; the scene's next collection drops Lua's
-    // reference to it, outside whatever Lua call is running.
-    proxy->Detach();
-    fHost.QueueReleaseProxy(proxy);
+    // The userdata goes inert now, answering only releaseSelf; the scene's
+    // next collection drops Lua's reference to it, outside whatever Lua
+    // call is running. A userdata that was handed its texture owns its
+    // proxy.
+    const bool anchored = proxy->IsAnchored();
+    proxy->Detach(&TextureResourceAdapter::Constant());
+    if (anchored)
+    {
+        fHost.QueueReleaseProxy(proxy);
+    }
 }
 
 void TextureFactory::AddTextureMemory(TextureResource& resource)

@@ -10,7 +10,10 @@
 // Holding: the cache and the built-in pointers are weak, so a texture dies
 // with its last paint or image sheet and its stale cache entry is dropped
 // on the next lookup. The retained table is strong and emptied only by
-// explicit release.
+// explicit release. A retained texture that graphics.releaseTextures lets
+// go of while its Lua userdata exists is handed to that userdata: it lives
+// on, usable, until releaseSelf, or until Lua collects the userdata; then it
+// dies at the next frame step, never inside the collector.
 //
 // What it asks of its display (the runtime, the defaults, the renderer, the
 // release queues) goes through its host, the display's scene (MTextureHost).
@@ -64,6 +67,10 @@ public:
         kFullResolutionFlag = 0x2,
         kBitsUprightFlag = 0x4,
         kImageSuffixFlag = 0x8,
+        // Not a bitmap property: a file that exists but holds no image
+        // gives a texture without pixels (0 x 0), never cached, instead of
+        // nothing; the caller says what was wrong with the file.
+        kKeepEmptyImageFlag = 0x100,
     };
 
     // Base directories with a meaning of their own here.
@@ -91,7 +98,9 @@ public:
     // while it lives. With kImageSuffixFlag the display's variant of the
     // name for the content scale is loaded when it exists in the base
     // directory ("pic@2x.png"); its texture is marked pixel-sized. A missing
-    // file logs "Failed to find image" and gives an empty reference.
+    // file logs "Failed to find image" and gives an empty reference; a file
+    // that holds no image logs "Failed to load image" and gives an empty
+    // reference unless kKeepEmptyImageFlag is given.
     Reference FindOrCreate(const char* name, int baseDirectory, uint32_t flags, bool isMask);
     // The live resource cached under key, else empty (a stale entry is
     // dropped).
@@ -133,9 +142,18 @@ public:
     void Retain(const Reference& resource);
     void Release(const char* name);
     // 4 releases everything; 0..3 the textures of that resource type (and
-    // entries whose texture is gone).
-    void ReleaseByType(int type);
+    // entries whose texture is gone). With the game's Lua state (the
+    // graphics library), a texture whose userdata exists is handed to it;
+    // without (the display's teardown), textures handed to Lua earlier go
+    // too.
+    void ReleaseByType(int type, lua_State* L = nullptr);
     bool IsRetained(const char* name) const;
+    // A userdata that was handed a texture is gone, or let go of it; the
+    // texture is dropped by the next DropLetGo.
+    void LetGo(LuaUserdataProxy& proxy);
+    // Drops the textures let go of; the scene calls it once a frame,
+    // outside any Lua call.
+    void DropLetGo();
 
     // Finalizes every live plugin texture (runtime teardown).
     void TeardownExternal();
@@ -166,6 +184,7 @@ public:
     size_t GetPreloadQueueLength() const { return fPreloadQueue.size(); }
 
 private:
+    // Null, or without pixels only with kKeepEmptyImageFlag.
     PlatformBitmap* LoadBitmap(const char* path, uint32_t flags, bool isMask) const;
     Reference CreateFromBitmap(const char* key, PlatformBitmap* bitmap, bool cache, bool pixelSized);
     void Warn(const char* format, const char* name) const;
@@ -176,6 +195,10 @@ private:
     std::set<std::string> fExternalNames;
     std::map<std::string, WeakPtr<TextureResource>> fCache;
     std::vector<WeakPtr<TextureResource>> fPreloadQueue;
+    // Textures handed to their Lua userdata, by the userdata's proxy.
+    std::map<LuaUserdataProxy*, Reference> fLuaHeld;
+    // Those whose userdata went, until the next frame step.
+    std::vector<Reference> fLetGo;
     MTextureHost& fHost;
     WeakPtr<TextureResource> fDefault;
     WeakPtr<TextureResource> fContainerMask;

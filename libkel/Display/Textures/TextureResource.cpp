@@ -107,6 +107,12 @@ uint32_t TextureResource::GetHeight() const
 
 void TextureResource::PushProxy(lua_State* L)
 {
+    if (fProxy && !fProxy->IsAnchored())
+    {
+        // Its userdata cannot be pushed; it lives on with the Lua code that
+        // holds it, and keeps this resource until collected.
+        fProxy = nullptr;
+    }
     if (!fProxy)
     {
         fProxy = LuaUserdataProxy::New(L, this);
@@ -125,9 +131,23 @@ void TextureResource::ReleaseProxy()
     }
 }
 
-void TextureResource::ReleaseSelf()
+void TextureResource::ProxyGone(LuaUserdataProxy& proxy)
 {
+    if (fProxy == &proxy)
+    {
+        fProxy = nullptr;
+    }
+    fFactory.LetGo(proxy);
+}
+
+void TextureResource::ReleaseSelf(lua_State* L, LuaUserdataProxy* via)
+{
+    if (via && via != fProxy)
+    {
+        fFactory.ReleaseProxy(via);
+    }
     ReleaseProxy();
+    ReleaseLuaReferences(L);
     // The name must outlive the erase that may delete this resource.
     String name(GetName());
     fFactory.Release(name.GetString());

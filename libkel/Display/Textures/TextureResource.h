@@ -81,15 +81,23 @@ public:
     uint32_t GetCountedBytes() const { return fCountedBytes; }
     void SetCountedBytes(uint32_t bytes) { fCountedBytes = bytes; }
 
+    // A proxy whose userdata was handed to Lua (TextureFactory::ReleaseByType)
+    // stays with the Lua code that holds it; a new one is made in its place.
     void PushProxy(lua_State* L);
-    // Lua finalized the userdata.
-    void DetachProxy() { fProxy = nullptr; }
+    // The userdata of proxy was collected, or the proxy let go of this
+    // resource.
+    void ProxyGone(LuaUserdataProxy& proxy);
     LuaUserdataProxy* GetProxy() const { return fProxy; }
 
-    // texture:releaseSelf(): the Lua userdata goes inert and the factory's
-    // retained reference goes; the resource dies now unless something else
-    // holds it.
-    void ReleaseSelf();
+    // texture:releaseSelf(): the Lua userdata goes inert first, so that a
+    // release asked again from the finalize listeners that
+    // ReleaseLuaReferences runs does nothing; then the Lua-visible objects
+    // go and the factory's retained reference goes. The resource dies now
+    // unless something else holds it: a caller that uses it afterwards
+    // keeps a reference. via: the proxy of the userdata the game called,
+    // which goes inert too when it is an older one (handed to Lua before
+    // the texture was pushed again).
+    void ReleaseSelf(lua_State* L, LuaUserdataProxy* via = nullptr);
 
 protected:
     void ReleaseProxy();

@@ -40,9 +40,14 @@ int ReleaseSelf(lua_State* L)
         static_cast<TextureResource*>(LuaDisplayArgs::MethodUserdata<TextureResourceAdapter>(L, "texture"));
     if (resource)
     {
-        resource->ReleaseLuaReferences(L);
-        // May delete the resource.
-        resource->ReleaseSelf();
+        // The finalize listeners that the release runs may release every
+        // texture: the resource stays whole until the release is done.
+        TextureFactory& factory = resource->GetFactory();
+        TextureFactory::Reference keep = factory.Find(resource->GetName());
+        resource->ReleaseSelf(L, LuaUserdataProxy::ToProxy(L, 1));
+        // A texture that its userdata held goes now too, not at the next
+        // frame.
+        factory.DropLetGo();
     }
     return 0;
 }
@@ -82,11 +87,13 @@ int TextureResourceAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State
 {
     KEL_LUA_ENTRY(L);
     const TextureResource* resource = ResourceOf(proxy);
-    if (!resource)
+    const int index = TextureResourceAdapter::GetHash(L)->Lookup(key);
+    if (!resource && kReleaseSelf != index)
     {
+        // A released texture answers only releaseSelf, which does nothing.
         return KEL_LUA_RESULTS(0);
     }
-    switch (TextureResourceAdapter::GetHash(L)->Lookup(key))
+    switch (index)
     {
         case kFilename:
             if (!resource->GetName())
@@ -123,7 +130,7 @@ void TextureResourceAdapter::WillFinalize(LuaUserdataProxy& proxy) const
 {
     if (TextureResource* resource = ResourceOf(proxy))
     {
-        resource->DetachProxy();
+        resource->ProxyGone(proxy);
     }
 }
 

@@ -29,6 +29,18 @@ TextureResourceBitmap* TextureResourceBitmap::Create(TextureFactory& factory, Pl
     {
         return nullptr;
     }
+    if (0 == bitmap->Width() || 0 == bitmap->Height())
+    {
+        // A file that holds no image: its size stays the bitmap's (0 x 0),
+        // and what draws with it draws nothing, not the black of a texture
+        // without pixels.
+        TextureBitmap* clear = new TextureBitmap(factory.GetAllocator(), 1, 1, Texture::kRGBA, Texture::kNearest);
+        if (clear->WriteAccess())
+        {
+            memset(clear->WriteAccess(), 0, clear->GetSizeInBytes());
+        }
+        return new TextureResourceBitmap(factory, clear, bitmap);
+    }
     PlatformBitmapTexture* texture = new PlatformBitmapTexture(factory.GetAllocator(), *bitmap);
     texture->SetPixelSized(pixelSized);
     return new TextureResourceBitmap(factory, texture);

@@ -18,7 +18,9 @@ public:
 
     // Over a platform bitmap, which the resource owns; pixelSized marks a
     // bitmap loaded through the image-suffix lookup (sized in device
-    // pixels). Null for a null bitmap.
+    // pixels). Null for a null bitmap. A bitmap without pixels (a file that
+    // holds no image) keeps its 0 x 0 size but draws through a 1 x 1
+    // transparent texture.
     static TextureResourceBitmap* Create(TextureFactory& factory, PlatformBitmap* bitmap,
                                          bool pixelSized);
     // A texture without CPU pixels (a render target); with withBitmap also

@@ -5,6 +5,7 @@
 #include "Display/Textures/MTextureHost.h"
 #include "Display/Objects/StageObject.h"
 #include "Display/Textures/TextureFactory.h"
+#include "Core/HandleScope.h"
 #include "Core/Rect.h"
 #include "Renderer/FrameBufferObject.h"
 #include "Renderer/MatrixHelpers.h"
@@ -162,6 +163,11 @@ void TextureResourceCanvas::RenderGroup(Renderer& renderer, GroupObject& group, 
 
 void TextureResourceCanvas::ReleaseLuaReferences(lua_State* L)
 {
+    // The finalize listeners run Lua, which may remove objects of this
+    // canvas and collect garbage: while the scope is open, the collection
+    // of removed objects waits, so none is deleted under the walk.
+    HandleScope keepObjects;
+    keepObjects.OpenSlot();
     fCache->FinalizeChildren(L);
     fChildren->FinalizeChildren(L);
 }

@@ -280,7 +280,9 @@ ShaderFactory::ShaderFactory(Kel_Allocator* allocator, const ProgramHeader& head
       fBackendName(backendName ? backendName : ""),
       fCompilerVerbose(compilerVerbose),
       fColorShaderTried(false),
-      fVertexLimits{0x7fffffff, true, true, true}
+      fVertexLimits{0x7fffffff, true, true, true},
+      fGraphsBuilding(),
+      fGraphCycle(false)
 {
     Lua::InitializeGCMetatable(fL, kPrototypeMetatable, &DeletePrototype);
     Initialize();
@@ -501,7 +503,27 @@ Shader* ShaderFactory::BuildPrototype(ShaderCategory category, const char* name,
     lua_getfield(fL, definition, "graph");
     if (lua_istable(fL, -1))
     {
+        // A graph that names itself, directly or through other graphs,
+        // would be built without end: its definition is met again while it
+        // is being built. The whole request then fails.
+        const void* key = lua_topointer(fL, definition);
+        if (fGraphsBuilding.count(key))
+        {
+            Kel_Log("WARNING: The effect %s.%s is a graph that names itself through its nodes; it is not used\n",
+                    CategoryName(category), name);
+            fGraphCycle = true;
+            lua_settop(fL, top);
+            return nullptr;
+        }
+        fGraphsBuilding.insert(key);
         Shader* graph = BuildGraph(lua_gettop(fL), lua_istable(fL, stubs) ? stubs : 0);
+        fGraphsBuilding.erase(key);
+        if (fGraphCycle)
+        {
+            delete graph;
+            graph = nullptr;
+            fGraphCycle = !fGraphsBuilding.empty();
+        }
         lua_settop(fL, top);
         return graph;
     }
@@ -844,7 +866,7 @@ Shader* ShaderFactory::NewNodeShader(const ShaderName& name, int stubIndex)
     {
         result = BuildPrototype(name.GetCategory(), name.GetName(), 0);
     }
-    if (!result && fDefaultShader)
+    if (!result && fDefaultShader && !fGraphCycle)
     {
         Kel_Log("WARNING: The effect graph node effect (%s.%s) could not be built; it draws the plain texture\n",
                 CategoryName(name.GetCategory()), name.GetName());
@@ -963,6 +985,11 @@ Shader* ShaderFactory::BuildGraph(int graphIndex, int stubIndex)
         return result;
     };
 
+    // Every input is connected before any node is named in the output's
+    // map. An output that is itself a graph takes its input through its own
+    // "paint1" node, found in that map, where this graph's node of the same
+    // name would otherwise hide it whenever it came first in name order.
+    std::vector<std::string> named;
     for (const auto& entry : nodes)
     {
         auto self = made.find(entry.first);
@@ -985,8 +1012,12 @@ Shader* ShaderFactory::BuildGraph(int graphIndex, int stubIndex)
                         input.c_str(), channel + 1);
                 continue;
             }
-            outputComposite->AddNode(input.c_str(), made[input]);
+            named.push_back(input);
         }
+    }
+    for (const std::string& input : named)
+    {
+        outputComposite->AddNode(input.c_str(), made[input]);
     }
     outputComposite->AddNode(output.c_str(), outputComposite);
 

@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,10 @@ private:
     const bool* fCompilerVerbose;
     bool fColorShaderTried;
     VertexLimits fVertexLimits;
+    // The definition tables of the graphs being built; the flag is set when
+    // one of them is met again, and fails the request.
+    std::set<const void*> fGraphsBuilding;
+    bool fGraphCycle;
     std::map<std::string, std::vector<uint8_t>> fDataTypes;
     std::map<std::string, std::vector<uint8_t>> fShellTransforms;
     std::map<std::string, SharedPtr<FormatExtensionList>> fVertexExtensions;

@@ -174,6 +174,27 @@ TEST_F(DefaultsTest, EveryKeyReadsBackWhatWasSet)
     EXPECT_EQ(Kel::kCameraBack, d.Display().GetTextureFactory().GetVideoSource());
 }
 
+TEST_F(DefaultsTest, ATimeTransformThatIsNeitherANameNorATableRaisesAnArgumentErrorAndChangesNothing)
+{
+    ASSERT_TRUE(d.Run("display.setDefault('timeTransform', { func = 'modulo', range = 4 })"));
+    const struct
+    {
+        const char* value;
+        const char* got;
+    } cases[] = {
+        {"5", "number"}, {"nil", "nil"}, {"", "no value"}, {"true", "boolean"}, {"print", "function"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        const std::string comma = *c.value ? ", " : "";
+        EXPECT_EQ(std::string("test.lua:1: bad argument #2 to 'setDefault' (string or table expected, got ") + c.got +
+                      ")",
+                  d.Try(std::string("display.setDefault('timeTransform'") + comma + c.value + ")"));
+        EXPECT_EQ("modulo 4", d.Results("local t = display.getDefault('timeTransform') return t.func, t.range"));
+    }
+}
+
 TEST_F(DefaultsTest, UnknownKeysRaiseAndOtherKeysAreIgnored)
 {
     EXPECT_TRUE(d.Run(R"LUA(

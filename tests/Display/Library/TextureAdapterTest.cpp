@@ -153,9 +153,11 @@ TEST_F(TextureAdapterTest, ReleaseSelfLeavesAnInertUserdata)
         local c = newCanvas("canvas.released", 8, 8, 8, 8)
         local release = c.releaseSelf
         c:releaseSelf()
-        eq(nil, c.filename); eq(nil, c.type); eq(nil, c.width); eq(nil, c.releaseSelf)
+        eq(nil, c.filename); eq(nil, c.type); eq(nil, c.width); eq(nil, c.draw)
         c.width = 4
-        eq(nil, errorOf(release, c), "a second release does nothing")
+        eq(release, c.releaseSelf, "only releaseSelf still answers")
+        eq(nil, errorOf(function() c:releaseSelf() end), "a second release does nothing")
+        eq(nil, errorOf(release, c))
         eq(nil, errorOf(newCanvas("canvas.other", 8, 8, 8, 8).releaseSelf, {}), "not a texture: nothing")
     )LUA"));
     EXPECT_FALSE(d.Display().GetTextureFactory().IsRetained("canvas.released"));

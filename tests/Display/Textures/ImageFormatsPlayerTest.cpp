@@ -2,7 +2,8 @@
 // (headless, on Mesa's GL) wherever a game names an image file: each beside
 // the PNG it was made from, and the screenshot's pixels of the two equal
 // within a level per channel (three for lossy coding). Files that are no
-// picture, or cut inside their header, are refused with the warning and nil.
+// picture, or cut inside their header, give an empty image (0 x 0) with the
+// warning that the file holds no valid image.
 // A game of PNGs opens none of the other formats' libraries.
 #include "tests/Support/BitmapTestSupport.h"
 #include "tests/Support/GameFolder.h"
@@ -173,7 +174,8 @@ for _, name in ipairs({ "twin-0.png", "lossless.heic", "mask32.bmp" }) do
 end
 print("outlines", outlines[1] == outlines[2], outlines[1] == outlines[3], #outlines[1] > 0)
 for _, name in ipairs({ )" + bad + R"( }) do
-    print("refused", name, display.newImage(name) == nil)
+    local o = display.newImage(name)
+    print("empty", name, o ~= nil and o.width == 0 and o.height == 0)
 end
 )");
 
@@ -215,8 +217,8 @@ end
         const std::string cut = std::string("cut") + strrchr(b.name, '.');
         for (const std::string& name : {std::string(b.name), cut})
         {
-            EXPECT_NE(std::string::npos, r.output.find("refused\t" + name + "\ttrue")) << r.output;
-            const size_t warned = r.output.find("Failed to load image '" + name + "'");
+            EXPECT_NE(std::string::npos, r.output.find("empty\t" + name + "\ttrue")) << r.output;
+            const size_t warned = r.output.find("file '" + name + "' does not contain a valid image");
             ASSERT_NE(std::string::npos, warned) << r.output;
             // The player puts its own name before the engine's log line.
             const size_t line = r.output.rfind('\n', warned);

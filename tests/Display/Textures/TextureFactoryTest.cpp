@@ -459,7 +459,7 @@ TEST_F(TextureFactoryTest, ReleaseSelfDropsTheRetainedReferenceAndTheLuaFaceOnly
     EXPECT_TRUE(lua_rawequal(L, -1, -2));
     lua_settop(L, top);
 
-    held->ReleaseSelf(); // texture:releaseSelf() while a paint still draws it
+    held->ReleaseSelf(L); // texture:releaseSelf() while a paint still draws it
     EXPECT_FALSE(f.IsRetained(name.c_str()));
     EXPECT_EQ(nullptr, held->GetProxy());
     EXPECT_EQ(held.Get(), f.Find(name.c_str()).Get());
