@@ -604,7 +604,33 @@ int Lua::OpenModule(lua_State* L, lua_CFunction loader)
 {
     loader(L);
     lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
+    const int nargs = lua_gettop(L) - 1;
+    if (InProtectedCall(L))
+    {
+        lua_call(L, nargs, 1);
+        return 1;
+    }
+    // Outside any protected call a Lua error would end the process: the
+    // failure is reported and nothing is left instead.
+    if (!lua_isfunction(L, 1))
+    {
+        // A chunk that did not load left its message in the function's place.
+        const char* text = lua_tostring(L, 1);
+        if (text)
+        {
+            Kel_Log("ERROR: %s\n", text);
+        }
+        else
+        {
+            Kel_Log("ERROR: attempt to call a %s value\n", luaL_typename(L, 1));
+        }
+        lua_settop(L, 0);
+        return 0;
+    }
+    if (0 != DoCall(L, nargs, 1)) // reported, and nothing left
+    {
+        return 0;
+    }
     return 1;
 }
 
@@ -761,7 +787,10 @@ void Lua::InsertPackageLoader(lua_State* L, lua_CFunction loader, int position, 
 void Lua::NewMetatable(lua_State* L, const char* name, const luaL_Reg functions[])
 {
     luaL_newmetatable(L, name);
-    luaL_register(L, nullptr, functions);
+    if (functions) // a plugin's null list is an empty one
+    {
+        luaL_register(L, nullptr, functions);
+    }
 }
 
 void Lua::InitializeMetatable(lua_State* L, const char* name, const luaL_Reg functions[])
@@ -772,8 +801,17 @@ void Lua::InitializeMetatable(lua_State* L, const char* name, const luaL_Reg fun
 
 void Lua::NewGCMetatable(lua_State* L, const char* name, lua_CFunction finalizer)
 {
-    const luaL_Reg functions[] = { { "__gc", finalizer }, { nullptr, nullptr } };
-    NewMetatable(L, name, functions);
+    luaL_newmetatable(L, name);
+    // Without a finalizer there is no __gc: a null one would be called.
+    if (finalizer)
+    {
+        lua_pushcfunction(L, finalizer);
+    }
+    else
+    {
+        lua_pushnil(L);
+    }
+    lua_setfield(L, -2, "__gc");
 }
 
 void Lua::InitializeGCMetatable(lua_State* L, const char* name, lua_CFunction finalizer)
@@ -1010,6 +1048,21 @@ void Lua::PushCachedFunction(lua_State* L, lua_CFunction f)
         lua_rawset(L, -4);
     }
     lua_remove(L, -2);
+}
+
+int Lua::KeepReported(lua_State* L, int base, int reported)
+{
+    if (lua_gettop(L) < base)
+    {
+        lua_settop(L, base);
+    }
+    const int pushed = lua_gettop(L) - base;
+    const int kept = (reported < 0 || reported > pushed) ? pushed : reported;
+    for (int extra = pushed - kept; extra > 0; --extra)
+    {
+        lua_remove(L, base + 1);
+    }
+    return kept;
 }
 
 void Lua::Warning(lua_State* L, const char* format, ...)
