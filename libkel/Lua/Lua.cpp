@@ -501,24 +501,14 @@ const char* Lua::StatusLabel(int status)
 }
 
 // The error value of a failed call is on top. Runtime errors were reported by
-// the error handler during the call; the others are logged here. Pops it.
+// the error handler during the call; the others are logged here, the kind on
+// the first line and the message below it. Pops it.
 void Lua::ReportCallFailure(lua_State* L, int status)
 {
-    if (!lua_isnil(L, -1))
+    if (!lua_isnil(L, -1) && status != LUA_ERRRUN)
     {
-        if (status != LUA_ERRRUN)
-        {
-            // The same form as the error handler's entry: one line begins it.
-            const char* text = lua_tostring(L, -1);
-            if (text)
-            {
-                Kel_Log("ERROR: %s: %s\n", StatusLabel(status), text);
-            }
-            else
-            {
-                Kel_Log("ERROR: %s: (error object is a %s value)\n", StatusLabel(status), luaL_typename(L, -1));
-            }
-        }
+        const char* text = lua_tostring(L, -1);
+        Kel_Log("ERROR: %s\n%s\n", StatusLabel(status), text ? text : "(error object is not a string)");
     }
     lua_pop(L, 1);
 }
@@ -526,9 +516,9 @@ void Lua::ReportCallFailure(lua_State* L, int status)
 int Lua::DoCall(lua_State* L, int nargs, int nresults)
 {
     int base = lua_gettop(L) - nargs;
-    // The engine's own report always runs; a custom error handler takes the
-    // place of its alert there (LuaContext::HandleError), so that the log
-    // line and exitOnError stay.
+    // The engine's own report always runs, and hands every error to a custom
+    // error handler, which takes the place of its alert
+    // (LuaContext::HandleError), so that the log line and exitOnError stay.
     lua_pushcfunction(L, LuaContext::TracebackHandler);
     lua_insert(L, base);
 
