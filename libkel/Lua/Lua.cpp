@@ -657,9 +657,12 @@ int Lua::CallV(lua_State* L, const char* signature, va_list arguments, const cha
     {
         if (method)
         {
+            // Without its table there is no method: nothing is called, not
+            // even a function that stands there.
             Kel_Log("Could not call object method (%s): Table expected at top of stack.\n", method);
+            return 0;
         }
-        else if (!lua_isfunction(L, -1))
+        if (!lua_isfunction(L, -1))
         {
             Kel_Log("Function expected at top of stack.\n");
         }
@@ -667,8 +670,7 @@ int Lua::CallV(lua_State* L, const char* signature, va_list arguments, const cha
 
     if (!lua_isfunction(L, -(nargs + 1)))
     {
-        lua_pop(L, 1); // the callee is consumed on every path
-        return 0;
+        return 0; // nothing called: what was fetched stays
     }
 
     // A letter that is not listed pushes nothing and, unlike a counted

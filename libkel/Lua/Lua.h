@@ -116,8 +116,10 @@ public:
     static int OpenModule(lua_State* L, lua_CFunction loader);
     // The callee (a function, or a table holding method) is on top. Pushes
     // the arguments the signature describes ("bdflpts", then ">" and one
-    // letter per result) and calls it. The callee is consumed on every path;
-    // the result is the number of values left (nils when the call failed).
+    // letter per result) and calls it; the result is the number of values
+    // left in the callee's place (nils when the call failed). When nothing
+    // is called (no such method, no function), the fetched value stays and
+    // 0 is returned.
     static int CallV(lua_State* L, const char* signature, va_list arguments, const char* method);
     static int Call(lua_State* L, const char* signature, const char* method, ...);
     static lua_CFunction GetErrorHandler(lua_CFunction defaultHandler);
