@@ -69,7 +69,8 @@ public:
     virtual int GetVersion() const;
     virtual int GetRevision() const;
     // A property of the library table it does not hold itself: the table at
-    // index 1, the key at 2; push the value and return 1, or return 0.
+    // index 1, the key at 2; push the value and return 1, or return 0 (a
+    // count below 0 or above what was pushed answers what was pushed).
     virtual int ValueForKey(lua_State* L);
     // A factory that pushes a ZolvinLibrary instance (see
     // ZolvinLibraryNewWithFactory); null to build the table from the name.

@@ -10,7 +10,8 @@
    missing or answers another code), valid until releaseBitmap. finalize
    runs once, when the engine lets go of the texture; no callback runs after
    it. getField answers reads of Lua keys the texture object does not know
-   itself: it pushes values and returns their count. */
+   itself: it pushes values and returns their count (a count below 0 or
+   above what it pushed answers what it pushed; values beyond the count go). */
 #ifndef ZOLVIN_TEXTURESOURCE_H
 #define ZOLVIN_TEXTURESOURCE_H
 

@@ -9,15 +9,16 @@
 ** byte string; an image is a width, a height, a format code (1 one byte per
 ** pixel, 2 three bytes R G B, 3 four bytes R G B A, unpremultiplied) and its
 ** tightly packed pixels, rows from the top. Dictionaries keep their entries
-** in insertion order; their keys are strings or numbers.
+** in insertion order; their keys are strings, numbers or booleans.
 **
 ** Conversions with Lua (ZolvinLuaToValue, ZolvinLuaPushValue...): booleans,
 ** numbers and strings map to their Lua kinds; a Lua table becomes a
 ** dictionary (array-like tables too: {10, 20} has the number keys 1 and 2);
 ** an array becomes a Lua array table; a dictionary becomes a table whose
-** string keys are field names and whose number keys stay numbers. Null,
-** data and images have no Lua counterpart. A table that holds itself, or
-** nesting deeper than ZOLVIN_VALUE_MAX_DEPTH levels, leaves that entry out.
+** string keys are field names and whose number and boolean keys stay what
+** they are. Null, data and images have no Lua counterpart. A table that
+** holds itself, or nesting deeper than ZOLVIN_VALUE_MAX_DEPTH levels, leaves
+** that entry out.
 */
 #ifndef ZOLVIN_VALUE_H
 #define ZOLVIN_VALUE_H
@@ -99,7 +100,7 @@ ZOLVIN_VALUE_API ZolvinValue ZolvinValueDictionaryGet(ZolvinValue dictionary, Zo
 ZOLVIN_VALUE_API ZolvinValue ZolvinValueDictionaryGetString(ZolvinValue dictionary, const char* key);
 
 /* Builders: the container takes its own reference to the element. 0 for a
-** wrong kind, a null element, a key that is neither a string nor a number,
+** wrong kind, a null element, a key that is no string, number or boolean,
 ** or an element that is (or holds) the container itself. Set replaces the
 ** value of an existing key in place. */
 ZOLVIN_VALUE_API int ZolvinValueArrayAppend(ZolvinValue array, ZolvinValue element);

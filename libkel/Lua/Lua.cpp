@@ -501,24 +501,14 @@ const char* Lua::StatusLabel(int status)
 }
 
 // The error value of a failed call is on top. Runtime errors were reported by
-// the error handler during the call; the others are logged here. Pops it.
+// the error handler during the call; the others are logged here, the kind on
+// the first line and the message below it. Pops it.
 void Lua::ReportCallFailure(lua_State* L, int status)
 {
-    if (!lua_isnil(L, -1))
+    if (!lua_isnil(L, -1) && status != LUA_ERRRUN)
     {
-        if (status != LUA_ERRRUN)
-        {
-            // The same form as the error handler's entry: one line begins it.
-            const char* text = lua_tostring(L, -1);
-            if (text)
-            {
-                Kel_Log("ERROR: %s: %s\n", StatusLabel(status), text);
-            }
-            else
-            {
-                Kel_Log("ERROR: %s: (error object is a %s value)\n", StatusLabel(status), luaL_typename(L, -1));
-            }
-        }
+        const char* text = lua_tostring(L, -1);
+        Kel_Log("ERROR: %s\n%s\n", StatusLabel(status), text ? text : "(error object is not a string)");
     }
     lua_pop(L, 1);
 }
@@ -526,9 +516,9 @@ void Lua::ReportCallFailure(lua_State* L, int status)
 int Lua::DoCall(lua_State* L, int nargs, int nresults)
 {
     int base = lua_gettop(L) - nargs;
-    // The engine's own report always runs; a custom error handler takes the
-    // place of its alert there (LuaContext::HandleError), so that the log
-    // line and exitOnError stay.
+    // The engine's own report always runs, and hands every error to a custom
+    // error handler, which takes the place of its alert
+    // (LuaContext::HandleError), so that the log line and exitOnError stay.
     lua_pushcfunction(L, LuaContext::TracebackHandler);
     lua_insert(L, base);
 
@@ -604,7 +594,33 @@ int Lua::OpenModule(lua_State* L, lua_CFunction loader)
 {
     loader(L);
     lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
+    const int nargs = lua_gettop(L) - 1;
+    if (InProtectedCall(L))
+    {
+        lua_call(L, nargs, 1);
+        return 1;
+    }
+    // Outside any protected call a Lua error would end the process: the
+    // failure is reported and nothing is left instead.
+    if (!lua_isfunction(L, 1))
+    {
+        // A chunk that did not load left its message in the function's place.
+        const char* text = lua_tostring(L, 1);
+        if (text)
+        {
+            Kel_Log("ERROR: %s\n", text);
+        }
+        else
+        {
+            Kel_Log("ERROR: attempt to call a %s value\n", luaL_typename(L, 1));
+        }
+        lua_settop(L, 0);
+        return 0;
+    }
+    if (0 != DoCall(L, nargs, 1)) // reported, and nothing left
+    {
+        return 0;
+    }
     return 1;
 }
 
@@ -641,9 +657,12 @@ int Lua::CallV(lua_State* L, const char* signature, va_list arguments, const cha
     {
         if (method)
         {
+            // Without its table there is no method: nothing is called, not
+            // even a function that stands there.
             Kel_Log("Could not call object method (%s): Table expected at top of stack.\n", method);
+            return 0;
         }
-        else if (!lua_isfunction(L, -1))
+        if (!lua_isfunction(L, -1))
         {
             Kel_Log("Function expected at top of stack.\n");
         }
@@ -651,8 +670,7 @@ int Lua::CallV(lua_State* L, const char* signature, va_list arguments, const cha
 
     if (!lua_isfunction(L, -(nargs + 1)))
     {
-        lua_pop(L, 1); // the callee is consumed on every path
-        return 0;
+        return 0; // nothing called: what was fetched stays
     }
 
     // A letter that is not listed pushes nothing and, unlike a counted
@@ -761,7 +779,10 @@ void Lua::InsertPackageLoader(lua_State* L, lua_CFunction loader, int position, 
 void Lua::NewMetatable(lua_State* L, const char* name, const luaL_Reg functions[])
 {
     luaL_newmetatable(L, name);
-    luaL_register(L, nullptr, functions);
+    if (functions) // a plugin's null list is an empty one
+    {
+        luaL_register(L, nullptr, functions);
+    }
 }
 
 void Lua::InitializeMetatable(lua_State* L, const char* name, const luaL_Reg functions[])
@@ -772,8 +793,17 @@ void Lua::InitializeMetatable(lua_State* L, const char* name, const luaL_Reg fun
 
 void Lua::NewGCMetatable(lua_State* L, const char* name, lua_CFunction finalizer)
 {
-    const luaL_Reg functions[] = { { "__gc", finalizer }, { nullptr, nullptr } };
-    NewMetatable(L, name, functions);
+    luaL_newmetatable(L, name);
+    // Without a finalizer there is no __gc: a null one would be called.
+    if (finalizer)
+    {
+        lua_pushcfunction(L, finalizer);
+    }
+    else
+    {
+        lua_pushnil(L);
+    }
+    lua_setfield(L, -2, "__gc");
 }
 
 void Lua::InitializeGCMetatable(lua_State* L, const char* name, lua_CFunction finalizer)
@@ -1010,6 +1040,21 @@ void Lua::PushCachedFunction(lua_State* L, lua_CFunction f)
         lua_rawset(L, -4);
     }
     lua_remove(L, -2);
+}
+
+int Lua::KeepReported(lua_State* L, int base, int reported)
+{
+    if (lua_gettop(L) < base)
+    {
+        lua_settop(L, base);
+    }
+    const int pushed = lua_gettop(L) - base;
+    const int kept = (reported < 0 || reported > pushed) ? pushed : reported;
+    for (int extra = pushed - kept; extra > 0; --extra)
+    {
+        lua_remove(L, base + 1);
+    }
+    return kept;
 }
 
 void Lua::Warning(lua_State* L, const char* format, ...)

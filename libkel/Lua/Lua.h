@@ -109,11 +109,17 @@ public:
     static int DoBuffer(lua_State* L, lua_CFunction loader, PushArguments pushArguments);
     static int DoFile(lua_State* L, const char* path, int nargs, bool discardResults, String* errorText = nullptr);
     static bool PushModule(lua_State* L, const char* name);
+    // The loader pushes a function, which is called with every value below
+    // it as its arguments; its one result is left and 1 returned. Inside a
+    // protected call a failure is a Lua error; outside one it is logged,
+    // the stack is left empty and 0 returned.
     static int OpenModule(lua_State* L, lua_CFunction loader);
     // The callee (a function, or a table holding method) is on top. Pushes
     // the arguments the signature describes ("bdflpts", then ">" and one
-    // letter per result) and calls it. The callee is consumed on every path;
-    // the result is the number of values left (nils when the call failed).
+    // letter per result) and calls it; the result is the number of values
+    // left in the callee's place (nils when the call failed). When nothing
+    // is called (no such method, no function), the fetched value stays and
+    // 0 is returned.
     static int CallV(lua_State* L, const char* signature, va_list arguments, const char* method);
     static int Call(lua_State* L, const char* signature, const char* method, ...);
     static lua_CFunction GetErrorHandler(lua_CFunction defaultHandler);
@@ -124,8 +130,10 @@ public:
     // The list ends at the first entry whose name or loader is null.
     static void RegisterModuleLoaders(lua_State* L, const ModuleLoader* loaders, int nupvalues);
     static void InsertPackageLoader(lua_State* L, lua_CFunction loader, int position, void* upvalue);
+    // A null list registers nothing.
     static void NewMetatable(lua_State* L, const char* name, const luaL_Reg functions[]);
     static void InitializeMetatable(lua_State* L, const char* name, const luaL_Reg functions[]);
+    // A null finalizer leaves the metatable without __gc.
     static void NewGCMetatable(lua_State* L, const char* name, lua_CFunction finalizer);
     static void InitializeGCMetatable(lua_State* L, const char* name, lua_CFunction finalizer);
     static void PushUserdata(lua_State* L, void* pointer, const char* metatableName);
@@ -155,6 +163,13 @@ public:
     // The registry key (a light userdata) of the table that keeps them, by
     // the function's address as a light userdata.
     static const void* CachedFunctionsKey();
+
+    // After a plugin's callback that pushes values and reports their count:
+    // keeps the values it pushed above base, as many as it reported (a count
+    // below 0 or above what it pushed is not trusted: all it pushed), drops
+    // those beyond the count from below the kept ones, gives back as nils
+    // what it popped below base, and returns the number kept.
+    static int KeepReported(lua_State* L, int base, int reported);
 
 private:
     static void RefuseDispatch(lua_State* L, int event, int nresults);

@@ -215,6 +215,21 @@ public:
         fHooks.RunBasic(kZolvinObjectMethodDidRemove, SelfAdder(), PlainCall(), [&]() { T::DidRemove(); });
     }
 
+protected:
+    // Runs a bounds operation (GetSelfBounds, GetAnchorBounds) with its hooks;
+    // base fills the rectangle.
+    template <typename Base>
+    void RunBounds(unsigned method, Rect& rect, Base base) const
+    {
+        fHooks.RunBasic(
+            method, SelfAdder(),
+            [&](ZolvinObjectCallback f, HandleScope::Handle* h) {
+                reinterpret_cast<ZolvinObjectBoundsCallback>(f)(h[0], fHooks.UserData(), &rect.xMin, &rect.yMin,
+                                                                 &rect.xMax, &rect.yMax);
+            },
+            base);
+    }
+
 private:
     static void ToFloats(const Matrix& m, float* out)
     {
@@ -244,18 +259,6 @@ private:
         return [this](ZolvinObjectCallback f, HandleScope::Handle* h, int* res) {
             reinterpret_cast<ZolvinObjectBooleanCallback>(f)(h[0], fHooks.UserData(), res);
         };
-    }
-
-    template <typename Base>
-    void RunBounds(unsigned method, Rect& rect, Base base) const
-    {
-        fHooks.RunBasic(
-            method, SelfAdder(),
-            [&](ZolvinObjectCallback f, HandleScope::Handle* h) {
-                reinterpret_cast<ZolvinObjectBoundsCallback>(f)(h[0], fHooks.UserData(), &rect.xMin, &rect.yMin,
-                                                                 &rect.xMax, &rect.yMax);
-            },
-            base);
     }
 
     template <typename Base>

@@ -1,6 +1,7 @@
 #include "PluginInterface/CustomObjectHooks.h"
 
 #include "Display/Objects/DisplayObject.h"
+#include "Lua/Lua.h"
 #include "Lua/LuaProxyVTable.h"
 
 #include <cstring>
@@ -28,17 +29,6 @@ const char* const kCallbackNames[] = {
     "Prepare",       "RemovedFromParent", "Rotate",      "Scale",             "Translate",
     "UpdateTransform", "DidMoveOnscreen", "DidInsert",   "DidRemove",
 };
-
-// The number of values a callback really left above base: a count it
-// reported beyond that (or below 0) is not trusted.
-int Clamp(int reported, int pushed)
-{
-    if (pushed < 0)
-    {
-        pushed = 0;
-    }
-    return reported < 0 ? pushed : (reported > pushed ? pushed : reported);
-}
 
 } // namespace
 
@@ -203,17 +193,8 @@ int CustomObjectHooks::ValueForKey(const DisplayObject* self, const LuaProxyVTab
             reinterpret_cast<ZolvinObjectValueCallback>(f)(h[0], fUserData, L, key, &result);
             return 0;
         });
-        if (lua_gettop(L) < top)
-        {
-            lua_settop(L, top); // values the callback popped come back as nils
-        }
-        result = Clamp(result, lua_gettop(L) - top);
-        // Values pushed beyond the count go: the read answers exactly the
-        // values it counts, the topmost ones.
-        for (int extra = lua_gettop(L) - top - result; extra > 0; extra--)
-        {
-            lua_remove(L, top + 1);
-        }
+        // The read answers exactly the values it counts, the topmost ones.
+        result = Lua::KeepReported(L, top, result);
     };
     if (p.before)
     {

@@ -211,7 +211,12 @@ int LuaLibrary::GetProperty(lua_State* L)
     {
         return 0;
     }
-    return Kel::PluginCallback("Zolvin::LuaLibrary::ValueForKey", 0, [&] { return library->ValueForKey(L); });
+    const int top = lua_gettop(L);
+    const int reported =
+        Kel::PluginCallback("Zolvin::LuaLibrary::ValueForKey", 0, [&] { return library->ValueForKey(L); });
+    // Lua reads the count as the values on top: a count the library did not
+    // push would hand out the caller's own values, or unwind its frame.
+    return Kel::Lua::KeepReported(L, top, reported);
 }
 
 void LuaLibrary::InitializeMetatable(lua_State* L)

@@ -314,6 +314,10 @@ void ZolvinLuaObjC::CopyEntries(lua_State* L, ZolvinValue dictionary, int index,
         {
             lua_pushlstring(L, key->bytes.data(), key->bytes.size());
         }
+        else if (kZolvinValueBoolean == key->kind)
+        {
+            lua_pushboolean(L, ZolvinValueGetBoolean(key));
+        }
         else if (!std::isnan(key->number))
         {
             lua_pushnumber(L, key->number);

@@ -52,6 +52,20 @@ public:
     void DidRemove() override { HookedDidRemove(); }
 };
 
+// Rectangles, images and image rectangles are shape objects over a
+// rectangle path: they anchor on their own bounds, corner offsets included,
+// where a plain rectangle object anchors on its half extents.
+class CustomRectObject : public CustomObject<RectObject>
+{
+public:
+    explicit CustomRectObject(RectPath* path) : CustomObject<RectObject>(path) {}
+
+    void GetAnchorBounds(Rect& rect) const override
+    {
+        RunBounds(kZolvinObjectMethodGetAnchorBounds, rect, [&]() { ShapeObject::GetAnchorBounds(rect); });
+    }
+};
+
 template <typename O>
 O* Adopted(O* object)
 {
@@ -73,7 +87,7 @@ ShapeObject* NewShape(Kel_Allocator*, ShapePath* path)
 
 RectObject* NewRect(Kel_Allocator* allocator, Real width, Real height)
 {
-    return Adopted(new CustomObject<RectObject>(RectPath::NewRect(allocator, width, height)));
+    return Adopted(new CustomRectObject(RectPath::NewRect(allocator, width, height)));
 }
 
 LineObject* NewLine(Kel_Allocator*, OpenPath* path)

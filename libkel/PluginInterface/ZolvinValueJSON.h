@@ -4,8 +4,8 @@
 //
 // What JSON cannot hold makes the whole value fail, as the system's
 // serializer refuses it: data, images, numbers that are not finite, and
-// dictionary keys that are numbers (unless the caller asks for them as
-// their text, as a table converted from a Lua array has them).
+// dictionary keys that are booleans, or numbers (unless the caller asks
+// for them as their text, as a table converted from a Lua array has them).
 #ifndef KEL_PLUGINS_ZOLVINVALUEJSON_H
 #define KEL_PLUGINS_ZOLVINVALUEJSON_H
 

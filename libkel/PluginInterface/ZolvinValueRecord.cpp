@@ -55,6 +55,12 @@ std::string ZolvinValueRecord::EncodeKey(ZolvinValue key)
         encoded.push_back('n');
         encoded.append(reinterpret_cast<const char*>(&n), sizeof n);
     }
+    else if (key && kZolvinValueBoolean == key->kind)
+    {
+        // A key of its own, as in Lua: true is not the number 1.
+        encoded.push_back('b');
+        encoded.push_back(0.0 != key->number ? '1' : '0');
+    }
     return encoded;
 }
 

@@ -1,8 +1,9 @@
 // ZolvinValueRecord: what a ZolvinValue points at. One record type for every
 // kind, reference-counted; containers hold references to their elements.
 // Dictionaries keep insertion order and find keys through an index of
-// their encoded keys (a kind byte, then the string's bytes or the number's
-// bits), so that the string "1" and the number 1 are different keys.
+// their encoded keys (a kind byte, then the string's bytes, the number's
+// bits or the boolean), so that the string "1", the number 1 and true are
+// different keys.
 //
 // Main thread only, as everything that touches plugin values and Lua.
 #ifndef KEL_PLUGINS_ZOLVINVALUERECORD_H

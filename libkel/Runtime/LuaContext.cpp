@@ -636,9 +636,9 @@ int LuaContext::TracebackHandler(lua_State* L)
     return HandleError(L, "Runtime error", true);
 }
 
-// A custom error handler (a crash reporter, ZolvinLuaSetErrorHandler) in the
-// alert's place: argument 1 is the error, and its own errors stay inside.
-// False when there is none.
+// A custom error handler (a crash reporter, ZolvinLuaSetErrorHandler): it
+// hears every error reported here, and takes the alert's place. Argument 1
+// is the error, and its own errors stay inside. False when there is none.
 static bool CallCustomErrorHandler(lua_State* L, int errorIndex)
 {
     lua_CFunction handler = Lua::GetErrorHandler(nullptr);
@@ -739,14 +739,14 @@ int LuaContext::HandleError(lua_State* L, const char* label, bool dispatchEvent)
         ? runtime->IsProperty(kShowRuntimeErrorsProperty)
         : (hasLine || 0 == strcmp(label, "Syntax error"));
 
-    if (strstr(message, "\nJava Stack Trace:") || (show && !handled))
+    // The custom handler hears the error whatever the game's settings and
+    // listeners say of the alert, which it replaces.
+    const bool heard = CallCustomErrorHandler(L, errorIndex);
+    if (!heard && (strstr(message, "\nJava Stack Trace:") || (show && !handled)))
     {
-        if (!CallCustomErrorHandler(L, errorIndex))
+        if (const MPlatform* platform = GetPlatform(L))
         {
-            if (const MPlatform* platform = GetPlatform(L))
-            {
-                platform->RuntimeErrorNotification(label, message, trace);
-            }
+            platform->RuntimeErrorNotification(label, message, trace);
         }
     }
 

@@ -61,8 +61,9 @@ public:
 
     static bool IsBinaryChunkFile(const char* path);
 
-    // Reports the error value on top (log, "unhandledError", alert, exit on
-    // error); leaves it in place and returns 1.
+    // Reports the error value on top (log, "unhandledError", the custom
+    // error handler when one is set, else the alert, exit on error); leaves
+    // it in place and returns 1.
     static int HandleError(lua_State* L, const char* label, bool dispatchEvent);
     // The message handler of every protected call: HandleError with
     // "Runtime error", dispatching the event.

@@ -11,6 +11,8 @@
 -- value is refused, the game sees its own call. As in Lua's own argument
 -- errors, a method called with a colon does not count self: its first
 -- argument after self is #1, and a bad self is "calling 'name' on bad self".
+-- The one exception is assertion: the library classes' own reports, which
+-- carry no position, as Lua's assert raises them.
 --
 -- Nothing here runs on the way of a good value beyond a type test.
 
@@ -70,6 +72,13 @@ end
 function M.raise( message )
 	local level = gameLevels()
 	error( message, level )
+end
+
+-- Raises message alone, without a position, as Lua's assert raises it from
+-- the engine's own chunks (which carry no lines): the reports the library
+-- classes make through assert, whose words a plugin may compare whole.
+function M.assertion( message )
+	error( message, 0 )
 end
 
 -- Raises again an error that a library caught on the game's behalf (from

@@ -42,7 +42,7 @@ end
 function Library:new( t, options )
 	args.receiver( self, "new", "class", "class" )
 	if t ~= nil and type( t ) ~= "table" then
-		args.raise( "Bad argument #1 to new() (Expected table. Got " .. type( t ) .. ".)" )
+		args.assertion( "Bad argument #1 to new() (Expected table. Got " .. type( t ) .. ".)" )
 	end
 	t = t or {}
 	local class = Prototype.newClass( self, rawget( t, "name" ), { shouldNewConvertFirstParameterToInstance = true } )
@@ -52,7 +52,7 @@ end
 local function checkProperty( library, key, expected )
 	local value = rawget( library, key )
 	if value ~= nil and type( value ) ~= expected then
-		args.raise( "Expected " .. expected .. " for library property '" .. key .. "'. Got " .. type( value ) .. " instead." )
+		args.assertion( "Expected " .. expected .. " for library property '" .. key .. "'. Got " .. type( value ) .. " instead." )
 	end
 end
 
@@ -107,7 +107,7 @@ function Library:requireProvider( providerName )
 		return result
 	end
 	if not isSimulator() then
-		args.raise( format( "ERROR: Could not load provider (%s) due to the following reason: %s.",
+		args.assertion( format( "ERROR: Could not load provider (%s) due to the following reason: %s.",
 			tostring( providerName ), tostring( result ) ) )
 	end
 	print( "WARNING: The '" .. tostring( self.name ) .. "' provider (" .. tostring( providerName ) .. ") is not available on the simulator" )

@@ -37,10 +37,10 @@ end
 function Prototype:new( a, b )
 	checkObject( self, "new" )
 	if a ~= nil and type( a ) ~= "table" then
-		args.raise( "Bad argument #1 to new() (Expected table. Got " .. type( a ) .. ".)" )
+		args.assertion( "Bad argument #1 to new() (Expected table. Got " .. type( a ) .. ".)" )
 	end
 	if b ~= nil and type( b ) ~= "table" then
-		args.raise( "Bad argument #2 to new() (Expected table. Got " .. type( b ) .. ".)" )
+		args.assertion( "Bad argument #2 to new() (Expected table. Got " .. type( b ) .. ".)" )
 	end
 	local instance, options
 	if self.shouldNewConvertFirstParameterToInstance then

@@ -83,14 +83,17 @@ TEST_F(LuaHelpers, CallVLeavesExactlyWhatItAnswers)
     Run("function concat(s, d) return s .. ':' .. d end "
         "function fails() error('no') end "
         "obj = { n = 40, add = function(self, s, d) return self.n + d end }");
-    const struct { const char* callee; const char* method; const char* signature; int expected; const char* top; } cases[] = {
-        { "concat", nullptr, "sd>s", 1, "abc:7" },
-        { "concat", nullptr, "sdq>s", 1, "abc:7" },        // an unknown letter pushes nothing
-        { "fails", nullptr, "sd>bb", 2, "nil" },           // a failed call leaves nils
-        { "obj", "add", "sd>d", 1, "47" },                  // the table is self
-        { "obj", "missing", "sd>d", 0, "" },                // no such method: nothing
-        { "obj", nullptr, "sd>d", 0, "" },                  // a table is not callable
-        { "42", "add", "sd>d", 0, "" },                     // not a table
+    // left: the values left in the callee's place (the callee itself when
+    // nothing was called).
+    const struct { const char* callee; const char* method; const char* signature; int expected; int left; const char* top; } cases[] = {
+        { "concat", nullptr, "sd>s", 1, 1, "abc:7" },
+        { "concat", nullptr, "sdq>s", 1, 1, "abc:7" },        // an unknown letter pushes nothing
+        { "fails", nullptr, "sd>bb", 2, 2, "nil" },           // a failed call leaves nils
+        { "obj", "add", "sd>d", 1, 1, "47" },                  // the table is self
+        { "obj", "missing", "sd>d", 0, 1, "table" },           // no such method: nothing called
+        { "obj", nullptr, "sd>d", 0, 1, "table" },             // a table is not callable
+        { "42", "add", "sd>d", 0, 1, "number" },               // not a table
+        { "concat", "add", "sd>d", 0, 1, "function" },         // a method needs its table
     };
     for (const auto& c : cases)
     {
@@ -102,8 +105,12 @@ TEST_F(LuaHelpers, CallVLeavesExactlyWhatItAnswers)
         int n = Kel::Lua::Call(L, c.signature, c.method, "abc", 7);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(c.expected, n) << c.callee << " " << c.signature;
-        EXPECT_EQ(1 + n, lua_gettop(L)) << c.callee << " " << c.signature;
+        EXPECT_EQ(1 + c.left, lua_gettop(L)) << c.callee << " " << c.signature;
         EXPECT_STREQ("sentinel", lua_tostring(L, 1)) << c.callee << " " << c.signature;
+        if (0 == n)
+        {
+            EXPECT_STREQ(c.top, luaL_typename(L, 2)) << c.callee << " " << c.signature;
+        }
         if (n > 0)
         {
             lua_getglobal(L, "tostring");

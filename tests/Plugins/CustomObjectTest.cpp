@@ -42,11 +42,12 @@ protected:
         game.Folder().WritePNG("dot.png", 8, 8, 0xffffffffu);
     }
 
-    Kel::Test::RunResult Run(const std::string& main, int frames, const std::string& events = "")
+    Kel::Test::RunResult Run(const std::string& main, int frames, const std::string& events = "",
+                             const std::string& size = "160x160")
     {
         game.SetMainFile("display.setDefault( 'background', 0, 0, 0 )\n"
                          "objects = require 'plugin.objects'\n" + main);
-        std::string options = "--headless --frames " + std::to_string(frames) + " --size 160x160 --screenshot " + Shot();
+        std::string options = "--headless --frames " + std::to_string(frames) + " --size " + size + " --screenshot " + Shot();
         if (!events.empty())
         {
             game.Folder().Write("events.txt", events);
@@ -96,8 +97,9 @@ TEST_F(CustomObjects, EveryKindIsMadeByItsOwnConstructorAndFinalizedOnce)
         end
         print( "live", objects.live() )
 
-        -- A custom rectangle is a rectangle object: a corner offset does
-        -- not move its anchor, as with a plain one.
+        -- Anchored at its centre (the default), a corner offset moves
+        -- neither a custom rectangle nor a plain one: the anchor offsets
+        -- nothing there.
         local custom = objects.push( "Rect", { name = "corner" }, 100, 100, 20, 20 )
         local plainRect = display.newRect( 100, 100, 20, 20 )
         custom.path.x1, plainRect.path.x1 = -30, -30
@@ -158,6 +160,58 @@ TEST_F(CustomObjects, EveryKindIsMadeByItsOwnConstructorAndFinalizedOnce)
     EXPECT_GT(out.find("finalized Sprite\n"), out.find("live after removal")) << out;
     EXPECT_FALSE(Has(out, "AFTER FINALIZE")) << out;
     EXPECT_FALSE(Has(out, "finalized bad")) << out;
+}
+
+TEST_F(CustomObjects, RectanglesAndImagesAnchorOnTheirOwnBoundsCornerOffsetsIncluded)
+{
+    // 320 x 200, black. Each row a 100 x 40 object at x 100 anchored on its
+    // left edge (anchorX 0), its two left corners moved 50 to the left: its
+    // own bounds run from -100 to 50, so the left edge of the whole shape
+    // stands at 100 and it covers 100 to 250. A plain rectangle anchors on
+    // its half extents (-50 to 50): its shape covers 50 to 200.
+    game.Folder().WritePNG("wide.png", 100, 40, 0xffffffffu);
+    const Kel::Test::RunResult r = Run(R"LUA(
+        local function offset( o, name, r, g, b )
+            o.anchorX = 0
+            o.x = 100
+            o.path.x1, o.path.x2 = -50, -50
+            o:setFillColor( r, g, b )
+            local bounds = o.contentBounds
+            print( "BOUNDS", name, bounds.xMin, bounds.xMax )
+        end
+        offset( objects.push( "Rect", { name = "rect" }, 0, 30, 100, 40 ), "rect", 1, 0, 0 )
+        local image = objects.push( "Image", { name = "image" }, "wide.png", 0, 60 )
+        image.y = 80
+        offset( image, "image", 0, 1, 0 )
+        local imageRect = objects.push( "ImageRect", { name = "imageRect" }, "wide.png", 100, 40 )
+        imageRect.y = 130
+        offset( imageRect, "imageRect", 0, 0, 1 )
+        local plain = display.newRect( 0, 180, 100, 40 )
+        offset( plain, "plain", 1, 1, 1 )
+    )LUA", 3, "", "320x200");
+    const std::string& out = r.output;
+    ASSERT_EQ(0, r.status) << out;
+    for (const char* line : { "BOUNDS\trect\t100\t250\n", "BOUNDS\timage\t100\t250\n",
+                              "BOUNDS\timageRect\t100\t250\n", "BOUNDS\tplain\t50\t200\n" })
+    {
+        EXPECT_TRUE(Has(out, line)) << line << out;
+    }
+    const struct { const char* name; int y; uint32_t colour; int from, to; } rows[] = {
+        { "rect", 30, 0xff0000u, 100, 250 },
+        { "image", 80, 0x00ff00u, 100, 250 },
+        { "imageRect", 130, 0x0000ffu, 100, 250 },
+        { "plain", 180, 0xffffffu, 50, 200 },
+    };
+    for (const auto& row : rows)
+    {
+        // Five pixels inside and outside each edge, and the two stretches
+        // where the anchors differ.
+        for (int x : { 25, 45, 55, 75, 95, 105, 195, 205, 225, 245, 255, 290 })
+        {
+            const bool inside = x > row.from && x < row.to;
+            EXPECT_EQ(inside ? row.colour : 0u, Pixel(x, row.y)) << row.name << " at x " << x;
+        }
+    }
 }
 
 TEST_F(CustomObjects, HookFlagsDecideWhatDrawsAndWhatIsHit)

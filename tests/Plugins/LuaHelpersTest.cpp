@@ -206,7 +206,7 @@ TEST_F(ZolvinLua, ProtectedCallsReportOnceAndLeaveSignalDispositionsAlone)
     const struct { const char* chunk; int status; const char* logged; } cases[] = {
         { "error( 'boom' )", LUA_ERRRUN, "ERROR: Runtime error: " },                  // the handler reports
         { "error( {} )", LUA_ERRRUN, "ERROR: Runtime error: (error object is a table value)\n" }, // described
-        { "local t = {} for i = 1, 1e9 do t[i] = i end", LUA_ERRMEM, "ERROR: Out of Memory error: not enough memory\n" },
+        { "local t = {} for i = 1, 1e9 do t[i] = i end", LUA_ERRMEM, "ERROR: Out of Memory error\nnot enough memory\n" },
     };
     for (const auto& c : cases)
     {
@@ -294,7 +294,7 @@ TEST_F(ZolvinLua, ChunksModulesAndFilesRunWithTheirDocumentedStacks)
     BeginLog();
     EXPECT_NE(0, ZolvinLuaDoFile(L, "/nonexistent/file.lua", 0, 1));
     std::string log = EndLog();
-    EXPECT_NE(std::string::npos, log.find("ERROR: Generic error: cannot open /nonexistent/file.lua")) << log;
+    EXPECT_NE(std::string::npos, log.find("ERROR: Generic error\ncannot open /nonexistent/file.lua")) << log;
     EXPECT_EQ(0, lua_gettop(L));
 
     lua_pushstring(L, "below");

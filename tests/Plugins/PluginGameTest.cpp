@@ -246,15 +246,15 @@ TEST(PluginGame, BuiltInProviderLibrariesOpenWithStubsAndReportMissingProviders)
     EXPECT_TRUE(Has(out, "WARNING: The 'ads' library is not available on this platform.")) << out;
     EXPECT_TRUE(Has(out, "WARNING: The 'analytics' library is not available on this platform.")) << out;
     EXPECT_TRUE(Has(out, "WARNING: The 'gameNetwork' library is not available on this platform.")) << out;
-    // The provider's report names the game's line (the line of the pcall).
-    EXPECT_TRUE(Has(out, "ads.init\tfalse\t" + game.Path() + "/main.lua:12: ERROR: Could not load provider (admob) due to "
+    // The provider's report is the class system's own words alone, as
+    // raised through assert.
+    EXPECT_TRUE(Has(out, "ads.init\tfalse\tERROR: Could not load provider (admob) due to "
                          "the following reason: module 'ZolvinProvider.ads.admob' not found:")) << out;
     EXPECT_TRUE(Has(out, "\n\tno file '" + game.Path() + "/plugins/Zolvin_ZolvinProvider_ads_admob.so'.")) << out;
-    EXPECT_TRUE(Has(out, "gameNetwork.init\tfalse\t" + game.Path() + "/main.lua:13: ERROR: Could not load provider (zolvin) "
+    EXPECT_TRUE(Has(out, "gameNetwork.init\tfalse\tERROR: Could not load provider (zolvin) "
                          "due to the following reason: module 'ZolvinProvider.gameNetwork.zolvin' not found:")) << out;
     EXPECT_TRUE(Has(out, "WARNING: gameNetwork.init() expects first parameter to be a string for the providerName.")) << out;
     EXPECT_TRUE(Has(out, "gameNetwork.init number\tfalse")) << out;
-    EXPECT_TRUE(Has(out, "analytics.init\tfalse\t" + game.Path() + "/main.lua:15: ERROR: Could not load provider (flurry)"))
-        << out;
+    EXPECT_TRUE(Has(out, "analytics.init\tfalse\tERROR: Could not load provider (flurry)")) << out;
     EXPECT_TRUE(Has(out, "same provider\tfalse")) << out;
 }

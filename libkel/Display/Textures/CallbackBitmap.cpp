@@ -1,6 +1,7 @@
 #include "Display/Textures/CallbackBitmap.h"
 
 #include "Core/Log.h"
+#include "Lua/Lua.h"
 
 #include <cstring>
 
@@ -78,7 +79,14 @@ PlatformBitmap::Format CallbackBitmap::GetFormat() const
 
 int CallbackBitmap::GetField(lua_State* L, const char* key) const
 {
-    return fCallbacks.getField ? fCallbacks.getField(L, key, fContext) : 0;
+    if (!fCallbacks.getField)
+    {
+        return 0;
+    }
+    // The count goes to Lua as the number of values on top: only what the
+    // plugin really pushed is answered.
+    const int top = lua_gettop(L);
+    return Lua::KeepReported(L, top, fCallbacks.getField(L, key, fContext));
 }
 
 } // namespace Kel

@@ -42,8 +42,9 @@ public:
     Format GetFormat() const override;
 
 public:
-    // The plugin's answer for a Lua property key (values pushed); 0 without
-    // a field callback.
+    // The plugin's answer for a Lua property key: the values it pushed, no
+    // more than it counted, left on top, and their number; 0 without a field
+    // callback.
     int GetField(lua_State* L, const char* key) const;
     void* GetUserData() const { return fContext; }
     const Kel_TextureSourceCallbacks& GetCallbacks() const { return fCallbacks; }

@@ -334,7 +334,14 @@ struct Plugin
     static void Release(void* c) { ((Plugin*)c)->releases++; }
     static int Format(void* c) { return ((Plugin*)c)->format; }
     static void Finalize(void* c) { ((Plugin*)c)->finalizes++; }
-    static int Field(lua_State*, const char*, void* c) { return ((Plugin*)c)->fields; }
+    static int Field(lua_State* L, const char*, void* c)
+    {
+        for (int i = 0; i < ((Plugin*)c)->fields; ++i)
+        {
+            lua_pushinteger(L, i);
+        }
+        return ((Plugin*)c)->fields;
+    }
 
     Kel_TextureSourceCallbacks Callbacks(bool withFormat = true) const
     {
@@ -376,7 +383,11 @@ TEST_F(TextureFactoryTest, PluginTexturesAskTheirCallbacksAndFinalizeOnce)
     }
     TextureResourceExternal& external = static_cast<TextureResourceExternal&>(*r);
     EXPECT_EQ(&plugin, external.GetUserData());
-    EXPECT_EQ(2, external.GetField(nullptr, "anything"));
+    lua_State* L = rt.Runtime().L();
+    const int top = lua_gettop(L);
+    EXPECT_EQ(2, external.GetField(L, "anything"));
+    EXPECT_EQ(top + 2, lua_gettop(L));
+    lua_settop(L, top);
     EXPECT_EQ(3u, r->GetWidth());
     EXPECT_EQ(2u, r->GetHeight());
 

@@ -3,8 +3,10 @@
 ** against the public headers only and loaded by `require "plugin.draw"`:
 **
 ** - draw.newTexture(width, height, format, bytes [, recordSize]) pushes a
-**   texture whose pixels are the string's bytes; draw.finalized() counts
-**   the textures finalized;
+**   texture whose pixels are the string's bytes; its field "requests"
+**   counts the pixel requests, and "negative", "nothing", "overcount" and
+**   "extra" answer counts other than what the field callback pushed;
+**   draw.finalized() counts the textures finalized;
 ** - draw.install() registers a state block, a command and the effect data
 **   type "tint": an effect naming it takes `color` (four numbers) through
 **   setData; its before-draw hook writes the colour into the state block,
@@ -70,6 +72,27 @@ static int TextureField(lua_State* L, const char* key, void* context)
     if (0 == strcmp(key, "requests"))
     {
         lua_pushinteger(L, (lua_Integer)((Texture*)context)->requests);
+        return 1;
+    }
+    /* Counts that are not what was pushed. */
+    if (0 == strcmp(key, "negative"))
+    {
+        lua_pushstring(L, "pushed");
+        return -2;
+    }
+    if (0 == strcmp(key, "nothing"))
+    {
+        return -1;
+    }
+    if (0 == strcmp(key, "overcount"))
+    {
+        lua_pushstring(L, "one");
+        return 3;
+    }
+    if (0 == strcmp(key, "extra"))
+    {
+        lua_pushstring(L, "below");
+        lua_pushstring(L, "counted");
         return 1;
     }
     return 0;

@@ -40,6 +40,17 @@ public:
         {
             throw std::runtime_error("no such property");
         }
+        // Counts that are not what was pushed.
+        if ("negative" == key)
+        {
+            lua_pushstring(L, "pushed");
+            return -2;
+        }
+        if ("overcount" == key)
+        {
+            lua_pushstring(L, "one");
+            return 3;
+        }
         return 0;
     }
 

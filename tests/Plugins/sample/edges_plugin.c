@@ -1,0 +1,194 @@
+/*
+** A test plugin in C that takes the interface to its edges: the mistakes a
+** plugin's author makes, calls that call nothing, errors and values of
+** unusual kinds. Built against the public header only and loaded by
+** `require "plugin.edges"`; each function answers what the plugin saw, for
+** the game to print.
+**
+** - edges.metatables(): metatables made with no function list and with no
+**   finalizer, and a box of each; answers the values the calls left and
+**   whether the metatables got a __gc;
+** - edges.openInOwnState(chunk): ZolvinLuaOpenModule in a state of the
+**   plugin's own, outside any protected call, with the chunk's text (one
+**   that does not load, or one that fails when it runs); answers its
+**   result, the values it left and the plugin's word that it went on;
+** - edges.openHere(chunk): the same in the game's state, inside the call
+**   of this function;
+** - edges.call(library, name, method [, number]): ZolvinLibraryCallMethod
+**   (method true) or ZolvinLibraryCallFunction with the number as its one
+**   argument, if given, and one result; answers its count, the number of
+**   values it left and the type of the top one;
+** - edges.hearErrors(): installs the plugin's error handler;
+**   edges.heard() answers what it heard, one message a line;
+** - edges.doFile(path): ZolvinLuaDoFile, its status;
+** - edges.keys(t): the table as a plugin value: the kinds of its keys in
+**   the plugin's order ("boolean:true", "string:a", ...), and the value back
+**   in Lua.
+*/
+#include "ZolvinPlugin.h"
+
+#include <stdio.h>
+#include <string.h>
+
+static int Metatables(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    int left;
+    ZolvinLuaNewMetatable(L, "edges.noFunctions", NULL);
+    ZolvinLuaInitializeMetatable(L, "edges.noFunctionsEither", NULL);
+    ZolvinLuaNewGCMetatable(L, "edges.noFinalizer", NULL);
+    ZolvinLuaInitializeGCMetatable(L, "edges.noFinalizerEither", NULL);
+    left = lua_gettop(L) - top;
+    lua_settop(L, top);
+
+    lua_pushinteger(L, left);
+    luaL_getmetatable(L, "edges.noFinalizer");
+    lua_getfield(L, -1, "__gc");
+    lua_replace(L, -2);
+    luaL_getmetatable(L, "edges.noFinalizerEither");
+    lua_getfield(L, -1, "__gc");
+    lua_replace(L, -2);
+    /* Boxes under each, left to the collector. */
+    ZolvinLuaPushUserdata(L, L, "edges.noFunctions");
+    ZolvinLuaPushUserdata(L, L, "edges.noFunctionsEither");
+    ZolvinLuaPushUserdata(L, L, "edges.noFinalizer");
+    ZolvinLuaPushUserdata(L, L, "edges.noFinalizerEither");
+    lua_pop(L, 4);
+    return 3;
+}
+
+static const char* sChunk = "";
+
+static int LoadChunk(lua_State* L)
+{
+    return luaL_loadstring(L, sChunk);
+}
+
+static int OpenInOwnState(lua_State* L)
+{
+    lua_State* own = ZolvinLuaNew(1);
+    int result, left;
+    sChunk = luaL_checkstring(L, 1);
+    lua_pushstring(own, "module.name");
+    result = ZolvinLuaOpenModule(own, LoadChunk);
+    left = lua_gettop(own);
+    ZolvinLuaDelete(own);
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, left);
+    lua_pushstring(L, "went on");
+    return 3;
+}
+
+static int OpenHere(lua_State* L)
+{
+    sChunk = luaL_checkstring(L, 1);
+    lua_settop(L, 0);
+    lua_pushstring(L, "module.name");
+    return ZolvinLuaOpenModule(L, LoadChunk);
+}
+
+static int Call(lua_State* L)
+{
+    const char* library = luaL_checkstring(L, 1);
+    const char* name = luaL_checkstring(L, 2);
+    const int method = lua_toboolean(L, 3);
+    const int withArgument = lua_isnumber(L, 4);
+    const int argument = (int)lua_tointeger(L, 4);
+    const char* signature = withArgument ? "d>s" : ">s";
+    const int top = lua_gettop(L);
+    const int n = method ? ZolvinLibraryCallMethod(L, library, name, signature, argument)
+                         : ZolvinLibraryCallFunction(L, library, name, signature, argument);
+    const int left = lua_gettop(L) - top;
+    const char* type = left > 0 ? luaL_typename(L, -1) : "none";
+    lua_settop(L, top);
+    lua_pushinteger(L, n);
+    lua_pushinteger(L, left);
+    lua_pushstring(L, type);
+    return 3;
+}
+
+static char sHeard[4096];
+
+static int Heard(lua_State* L)
+{
+    lua_pushstring(L, sHeard);
+    return 1;
+}
+
+/* The plugin's error handler: argument 1 is the error. */
+static int Handler(lua_State* L)
+{
+    size_t used = strlen(sHeard);
+    const char* message = lua_tostring(L, 1);
+    snprintf(sHeard + used, sizeof sHeard - used, "%s\n", message ? message : "(no message)");
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+static int HearErrors(lua_State* L)
+{
+    (void)L;
+    ZolvinLuaSetErrorHandler(Handler);
+    return 0;
+}
+
+static int DoFile(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    lua_pushinteger(L, ZolvinLuaDoFile(L, path, 0, 1));
+    return 1;
+}
+
+static int Keys(lua_State* L)
+{
+    ZolvinValue value;
+    size_t i, count;
+    luaL_Buffer b;
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 1);
+    value = ZolvinLuaToValue(L, 1);
+    count = ZolvinValueGetCount(value);
+    luaL_buffinit(L, &b);
+    for (i = 0; i < count; i++)
+    {
+        ZolvinValue key = ZolvinValueDictionaryKeyAt(value, i);
+        char text[64];
+        switch (ZolvinValueGetKind(key))
+        {
+        case kZolvinValueBoolean:
+            snprintf(text, sizeof text, "boolean:%s", ZolvinValueGetBoolean(key) ? "true" : "false");
+            break;
+        case kZolvinValueNumber:
+            snprintf(text, sizeof text, "number:%g", ZolvinValueGetNumber(key));
+            break;
+        case kZolvinValueString:
+            snprintf(text, sizeof text, "string:%s", ZolvinValueGetString(key, NULL));
+            break;
+        default:
+            snprintf(text, sizeof text, "other");
+            break;
+        }
+        if (i > 0)
+        {
+            luaL_addchar(&b, ' ');
+        }
+        luaL_addstring(&b, text);
+    }
+    luaL_pushresult(&b);
+    if (!ZolvinLuaPushValue(L, value))
+    {
+        lua_pushnil(L);
+    }
+    ZolvinValueRelease(value);
+    return 2;
+}
+
+ZOLVIN_API int luaopen_plugin_edges(lua_State* L)
+{
+    static const ZolvinLuaFunction kFunctions[] = {
+        { "metatables", Metatables }, { "openInOwnState", OpenInOwnState }, { "openHere", OpenHere },
+        { "call", Call },             { "hearErrors", HearErrors },         { "heard", Heard },
+        { "doFile", DoFile },         { "keys", Keys },                     { NULL, NULL },
+    };
+    return ZolvinLibraryNew(L, "plugin.edges", "com.example", 1, 0, kFunctions, NULL);
+}
