@@ -1204,9 +1204,8 @@ bool ShaderFactory::UndefineEffect(lua_State* L, int index)
         lua_pushnil(fL);
         lua_setfield(fL, -2, name.GetName());
     }
-    // The definition goes too: an undefined effect no longer builds.
-    lua_pushnil(fL);
-    lua_setfield(fL, definitions, name.GetName());
+    // The stored definition stays: the next use of the name builds it
+    // afresh, and a new definition is accepted since nothing is cached.
     lua_settop(fL, top);
 
     // The dropped prototype's shader is deleted now rather than whenever the

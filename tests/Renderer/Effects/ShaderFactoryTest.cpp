@@ -108,12 +108,19 @@ TEST_F(ShaderFactoryTest, GameEffectLifecycle)
                        "already exists!"))
         << log;
 
+    // Undefined: the prototype goes, the definition stays, and the next use
+    // builds it afresh on a resource of its own.
     EXPECT_TRUE(Undefine("filter.custom.wave"));
     EXPECT_FALSE(factory->IsCached(kCategoryFilter, "custom.wave"));
-    EXPECT_FALSE(factory->IsDefined(kCategoryFilter, "custom.wave"));
-    EXPECT_EQ(nullptr, New("filter.custom.wave"));
-    EXPECT_FALSE(Undefine("filter.custom.wave", &log));
-    EXPECT_NE(std::string::npos, log.find("ERROR: Could not undefine custom effect (custom.wave): not found"));
+    EXPECT_TRUE(factory->IsDefined(kCategoryFilter, "custom.wave"));
+    std::unique_ptr<Shader> rebuilt = New("filter.custom.wave");
+    ASSERT_NE(nullptr, rebuilt);
+    EXPECT_NE(first->GetResource().Get(), rebuilt->GetResource().Get());
+    EXPECT_NE(std::string::npos, FragmentOf(*rebuilt).find("/*second*/"));
+    EXPECT_TRUE(factory->IsCached(kCategoryFilter, "custom.wave"));
+    EXPECT_TRUE(Undefine("filter.custom.wave"));
+    EXPECT_TRUE(Undefine("filter.custom.wave", &log)) << "the definition is still there";
+    EXPECT_EQ("", log);
 
     // Shaders made before the undefinition keep their resource.
     EXPECT_STREQ("custom.wave", first->GetResource()->GetName());
