@@ -351,11 +351,9 @@ TEST_F(ShaderFactoryTest, DetailsExtensionsAndTimeTransformsAreReadWhenBuilt)
     EXPECT_TRUE(factory->RegisterDataType("blob", &record));
     EXPECT_FALSE(factory->RegisterDataType("blob", &record)) << "the name is taken";
     record.size = 8;
-    {
-        CaptureStdout capture;
-        EXPECT_FALSE(factory->RegisterDataType("short", &record));
-        EXPECT_NE(std::string::npos, capture.Finish().find("size value isn't valid"));
-    }
+    EXPECT_FALSE(factory->RegisterDataType("short", &record));
+    EXPECT_STREQ("Data Type - invalid binary version for callback structure; size value isn't valid",
+                 ShaderFactory::DataTypeSizeError(&record));
     ASSERT_TRUE(Define("{ category = 'filter', name = 'typed', dataType = 'blob' }"));
     ASSERT_TRUE(Define("{ category = 'filter', name = 'mistyped', dataType = 'blub' }"));
     std::unique_ptr<Shader> typed = New("filter.custom.typed");
@@ -475,11 +473,10 @@ TEST_F(ShaderFactoryTest, PluginExtensionsRegisterByName)
     ZolvinVertexExtension bad = {sizeof(ZolvinVertexExtension), 0, 1, wide};
     EXPECT_FALSE(factory->RegisterVertexExtension("wide", &bad)) << "five components";
     ZolvinVertexExtension wrongSize = {8, 0, 1, good};
-    {
-        CaptureStdout capture;
-        EXPECT_FALSE(factory->RegisterVertexExtension("old", &wrongSize));
-        EXPECT_NE(std::string::npos, capture.Finish().find("size value isn't valid"));
-    }
+    EXPECT_FALSE(factory->RegisterVertexExtension("old", &wrongSize));
+    EXPECT_STREQ("Data Type - invalid binary version for extension structure; size value isn't valid",
+                 ShaderFactory::VertexExtensionSizeError(&wrongSize));
+    EXPECT_EQ(nullptr, ShaderFactory::VertexExtensionSizeError(&extension));
     ShaderFactory::VertexLimits limits = {4, false, false, false};
     factory->SetVertexLimits(limits);
     ZolvinVertexExtensionAttributeData perInstance[] = {{"offset", 1, 0, 2, 0, 1}};
