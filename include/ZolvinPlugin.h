@@ -372,8 +372,10 @@ ZOLVIN_API int ZolvinGeometrySetComponentWriter(ZolvinHandle renderer, const cha
                                                 ZolvinGeometryWriter writer, void* context, int main);
 
 /* Shader extensions by name, on the display's shader factory. Register
-** answers 0 for a taken name or a refused record (a record of another size
-** is logged); Unregister 0 when nothing was registered. */
+** answers 0 for a taken name or a refused record; a record whose size word
+** is not this header's size raises a Lua error in L (the plugin was built
+** against another version). Unregister answers 0 when nothing was
+** registered. */
 ZOLVIN_API int ZolvinShaderRegisterEffectDataType(lua_State* L, const char* name,
                                                   const struct ZolvinEffectDataType* record);
 ZOLVIN_API int ZolvinShaderUnregisterEffectDataType(lua_State* L, const char* name);

@@ -10,6 +10,7 @@
 #include "Display/Textures/TextureResource.h"
 #include "Display/Textures/TextureResourceExternalAdapter.h"
 #include "Core/HandleScope.h"
+#include "Lua/Lua.h"
 #include "Lua/LuaArgs.h"
 #include "Runtime/LuaContext.h"
 #include "PluginInterface/PluginEntry.h"
@@ -327,16 +328,34 @@ int ZolvinGeometrySetComponentWriter(ZolvinHandle rendererHandle, const char* co
 // ----------------------------------------------------------------------------
 // Shader extensions
 
+// A record of another size than the plugin's header was built with is the
+// plugin's programming error. The registration functions raise it as a Lua
+// error in the plugin's calling state once their guarded body has ended, so
+// that no frame it unwinds holds anything to destroy; outside any protected
+// call, where raising would end the process, it is logged.
+static int RefuseRecordSize(lua_State* L, const char* message)
+{
+    if (Kel::Lua::InProtectedCall(L))
+    {
+        Kel::LuaArgs::Raise(L, "%s", message);
+    }
+    Kel::LuaArgs::ErrorLine(L, "%s", message);
+    return 0;
+}
+
 int ZolvinShaderRegisterEffectDataType(lua_State* L, const char* name, const struct ZolvinEffectDataType* record)
 {
-    return PluginEntry(__func__, 0, [&]() -> int {
+    const char* sizeError = nullptr;
+    const int registered = PluginEntry(__func__, 0, [&]() -> int {
         Kel::ShaderFactory* factory = FactoryOf(L);
         if (!record || !name || !factory)
         {
             return 0;
         }
-        return factory->RegisterDataType(name, record) ? 1 : 0;
+        sizeError = Kel::ShaderFactory::DataTypeSizeError(record);
+        return !sizeError && factory->RegisterDataType(name, record) ? 1 : 0;
     });
+    return sizeError ? RefuseRecordSize(L, sizeError) : registered;
 }
 
 int ZolvinShaderUnregisterEffectDataType(lua_State* L, const char* name)
@@ -349,14 +368,23 @@ int ZolvinShaderUnregisterEffectDataType(lua_State* L, const char* name)
 
 int ZolvinShaderRegisterShellTransform(lua_State* L, const char* name, const struct ZolvinShellTransform* record)
 {
-    return PluginEntry(__func__, 0, [&]() -> int {
+    const char* sizeError = nullptr;
+    const int registered = PluginEntry(__func__, 0, [&]() -> int {
         Kel::ShaderFactory* factory = FactoryOf(L);
-        if (!record || !record->begin || !name || !factory)
+        if (!record || !name || !factory)
+        {
+            return 0;
+        }
+        // The size word first: a record of another size may not reach the
+        // callback's offset.
+        sizeError = Kel::ShaderFactory::ShellTransformSizeError(record);
+        if (sizeError || !record->begin)
         {
             return 0;
         }
         return factory->RegisterShellTransform(name, record) ? 1 : 0;
     });
+    return sizeError ? RefuseRecordSize(L, sizeError) : registered;
 }
 
 int ZolvinShaderUnregisterShellTransform(lua_State* L, const char* name)
@@ -374,14 +402,21 @@ int ZolvinShaderUnregisterShellTransform(lua_State* L, const char* name)
 
 int ZolvinGeometryRegisterVertexExtension(lua_State* L, const char* name, const struct ZolvinVertexExtension* extension)
 {
-    return PluginEntry(__func__, 0, [&]() -> int {
+    const char* sizeError = nullptr;
+    const int registered = PluginEntry(__func__, 0, [&]() -> int {
         Kel::ShaderFactory* factory = FactoryOf(L);
-        if (!extension || 0 == extension->count || !name || !factory)
+        if (!extension || !name || !factory)
+        {
+            return 0;
+        }
+        sizeError = Kel::ShaderFactory::VertexExtensionSizeError(extension);
+        if (sizeError || 0 == extension->count)
         {
             return 0;
         }
         return factory->RegisterVertexExtension(name, extension) ? 1 : 0;
     });
+    return sizeError ? RefuseRecordSize(L, sizeError) : registered;
 }
 
 int ZolvinGeometryUnregisterVertexExtension(lua_State* L, const char* name)

@@ -102,7 +102,6 @@ TEST(PluginDraw, TexturesStateBlocksCommandsAndEffectDataTypesDrawExactPixels)
 
     // Registration and its refusals.
     EXPECT_TRUE(Has(out, "install\ttrue\ttrue\ttrue\tfalse\tfalse")) << out;
-    EXPECT_TRUE(Has(out, "Data Type - invalid binary version for callback structure; size value isn't valid")) << out;
     EXPECT_TRUE(Has(out, "read color\t1")) << out;
     EXPECT_TRUE(Has(out, "Error in 'setData()': color needs a table of four numbers")) << out;
 

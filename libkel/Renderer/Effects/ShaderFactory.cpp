@@ -1204,9 +1204,8 @@ bool ShaderFactory::UndefineEffect(lua_State* L, int index)
         lua_pushnil(fL);
         lua_setfield(fL, -2, name.GetName());
     }
-    // The definition goes too: an undefined effect no longer builds.
-    lua_pushnil(fL);
-    lua_setfield(fL, definitions, name.GetName());
+    // The stored definition stays: the next use of the name builds it
+    // afresh, and a new definition is accepted since nothing is cached.
     lua_settop(fL, top);
 
     // The dropped prototype's shader is deleted now rather than whenever the
@@ -1245,17 +1244,33 @@ void ShaderFactory::PushList(lua_State* L, ShaderCategory category)
 // ---------------------------------------------------------------------------
 // Plugin extensions
 
-bool ShaderFactory::RegisterDataType(const char* name, const void* record)
+const char* ShaderFactory::DataTypeSizeError(const void* record)
 {
-    if (!name || !record || fDataTypes.count(name))
-    {
-        return false;
-    }
     uint64_t size = 0;
     memcpy(&size, record, sizeof(size));
-    if (size != sizeof(ZolvinEffectDataType))
+    return size == sizeof(ZolvinEffectDataType)
+               ? nullptr
+               : "Data Type - invalid binary version for callback structure; size value isn't valid";
+}
+
+const char* ShaderFactory::ShellTransformSizeError(const ZolvinShellTransform* record)
+{
+    return record->size == sizeof(ZolvinShellTransform)
+               ? nullptr
+               : "Shell transform - invalid binary version for callback structure; size value isn't valid";
+}
+
+const char* ShaderFactory::VertexExtensionSizeError(const ZolvinVertexExtension* record)
+{
+    return record->size == sizeof(ZolvinVertexExtension)
+               ? nullptr
+               : "Data Type - invalid binary version for extension structure; size value isn't valid";
+}
+
+bool ShaderFactory::RegisterDataType(const char* name, const void* record)
+{
+    if (!name || !record || DataTypeSizeError(record) || fDataTypes.count(name))
     {
-        Kel_Log("ERROR: Data Type - invalid binary version for callback structure; size value isn't valid\n");
         return false;
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(record);
@@ -1270,13 +1285,8 @@ bool ShaderFactory::UnregisterDataType(const char* name)
 
 bool ShaderFactory::RegisterShellTransform(const char* name, const ZolvinShellTransform* record)
 {
-    if (!name || !record || fShellTransforms.count(name))
+    if (!name || !record || ShellTransformSizeError(record) || fShellTransforms.count(name))
     {
-        return false;
-    }
-    if (record->size != sizeof(ZolvinShellTransform))
-    {
-        Kel_Log("ERROR: Shell transform - invalid binary version for callback structure; size value isn't valid\n");
         return false;
     }
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(record);
@@ -1291,13 +1301,8 @@ bool ShaderFactory::UnregisterShellTransform(const char* name)
 
 bool ShaderFactory::RegisterVertexExtension(const char* name, const ZolvinVertexExtension* record)
 {
-    if (!name || !record || fVertexExtensions.count(name))
+    if (!name || !record || VertexExtensionSizeError(record) || fVertexExtensions.count(name))
     {
-        return false;
-    }
-    if (record->size != sizeof(ZolvinVertexExtension))
-    {
-        Kel_Log("ERROR: Data Type - invalid binary version for extension structure; size value isn't valid\n");
         return false;
     }
     bool anyInstanced = false;

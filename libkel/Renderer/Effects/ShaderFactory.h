@@ -104,7 +104,13 @@ public:
     void PushList(lua_State* L, ShaderCategory category);
 
     // Plugin extensions by name. False when the name is taken or the record
-    // is refused (a record of the wrong size is logged).
+    // is refused; a record of another size than its kind's is refused
+    // without a word, since the plugin interface checks the size first and
+    // raises the message of the matching SizeError function in the plugin's
+    // Lua state. Those answer null for a record of the right size.
+    static const char* DataTypeSizeError(const void* record);
+    static const char* ShellTransformSizeError(const ZolvinShellTransform* record);
+    static const char* VertexExtensionSizeError(const ZolvinVertexExtension* record);
     bool RegisterDataType(const char* name, const void* record);
     bool UnregisterDataType(const char* name);
     bool RegisterShellTransform(const char* name, const ZolvinShellTransform* record);

@@ -26,6 +26,7 @@ using Kel::Test::Outcome;
 using Kel::Test::PixelContent;
 using Kel::Test::Pixels;
 using Kel::Test::kBlue;
+using Kel::Test::kGreen;
 using Kel::Test::kRed;
 
 namespace
@@ -106,8 +107,51 @@ TEST_F(GraphicsEffects, AGameEffectIsDefinedUsedListedAndUndefined)
     EXPECT_EQ("true true false 0", d.Eval(("(function() " + std::string(listed) + " end)()").c_str()));
     EXPECT_EQ("true", d.Eval("graphics.undefineEffect('filter.custom.tint')"));
     EXPECT_EQ("false true false 0", d.Eval(("(function() " + std::string(listed) + " end)()").c_str()));
-    EXPECT_EQ("false", d.Eval("graphics.undefineEffect('filter.custom.tint')"));
+    EXPECT_EQ("true", d.Eval("graphics.undefineEffect('filter.custom.tint')")) << "the definition stays";
     EXPECT_EQ("false", d.Eval("graphics.undefineEffect('filter.brightness')")) << "built-in effects stay";
+}
+
+TEST_F(GraphicsEffects, AnUndefinedEffectIsBuiltAgainAtItsNextUseOrFromANewDefinition)
+{
+    // Red rectangles in three columns; the kernels paint blue, then green.
+    ASSERT_TRUE(d.Run(R"(
+        function kernel(rgb)
+            return 'P_COLOR vec4 FragmentKernel( P_UV vec2 uv ) { return vec4( ' .. rgb .. ', 1.0 ); }'
+        end
+        function column(x)
+            local r = display.newRect(x, 32, 16, 64)
+            r:setFillColor(1, 0, 0)
+            r.fill.effect = 'filter.custom.swap'
+            return r
+        end
+        defined = graphics.defineEffect{ category = 'filter', name = 'swap', fragment = kernel('0.0, 0.0, 1.0') }
+        first = column(8)
+    )"));
+    EXPECT_EQ("true", d.Eval("defined"));
+    d.RunFrames();
+    EXPECT_TRUE(d.ReadPixels().At(8, 32).Near(kBlue, 1)) << d.ReadPixels().At(8, 32);
+
+    // The next use after the undefinition builds the stored definition again.
+    EXPECT_EQ("true", d.Eval("graphics.undefineEffect('filter.custom.swap')"));
+    ASSERT_TRUE(d.Run("second = column(24)"));
+    EXPECT_EQ("true", d.Eval("second.fill.effect ~= nil"));
+    d.RunFrames();
+    EXPECT_TRUE(d.ReadPixels().At(24, 32).Near(kBlue, 1)) << d.ReadPixels().At(24, 32);
+
+    // Built again, it is in use: a new definition waits for the next
+    // undefinition, then replaces the stored one.
+    const char* green =
+        "graphics.defineEffect{ category = 'filter', name = 'swap', fragment = kernel('0.0, 1.0, 0.0') }";
+    EXPECT_EQ("false", d.Eval(green));
+    EXPECT_EQ("true", d.Eval("graphics.undefineEffect('filter.custom.swap')"));
+    EXPECT_EQ("true", d.Eval(green));
+    ASSERT_TRUE(d.Run("third = column(40)"));
+    d.RunFrames();
+    const Pixels pixels = d.ReadPixels();
+    EXPECT_TRUE(pixels.At(40, 32).Near(kGreen, 1)) << pixels.At(40, 32);
+    // The shaders made before keep drawing the effect they were made with.
+    EXPECT_TRUE(pixels.At(8, 32).Near(kBlue, 1)) << pixels.At(8, 32);
+    EXPECT_TRUE(pixels.At(24, 32).Near(kBlue, 1)) << pixels.At(24, 32);
 }
 
 // A plugin data type whose reads fail with a message.

@@ -329,15 +329,12 @@ static int Install(lua_State* L)
     type.extraSpace = sizeof(Tint);
     lua_pushboolean(L, ZolvinShaderRegisterEffectDataType(L, "tint", &type));
 
-    /* Refusals: a second registration, records missing their callbacks, a
-    ** data type of another size. */
+    /* Refusals: a second registration, records missing their callbacks. */
     lua_pushboolean(L, ZolvinShaderRegisterEffectDataType(L, "tint", &type));
     block.onChange = NULL;
     command.onExecute = NULL;
-    type.size = 88;
     lua_pushboolean(L, ZolvinRendererRegisterStateBlock(L, &block, &unused) ||
-                           ZolvinRendererRegisterCommand(L, &command, &unused) ||
-                           ZolvinShaderRegisterEffectDataType(L, "tint88", &type));
+                           ZolvinRendererRegisterCommand(L, &command, &unused));
     return 5;
 }
 

@@ -108,12 +108,19 @@ TEST_F(ShaderFactoryTest, GameEffectLifecycle)
                        "already exists!"))
         << log;
 
+    // Undefined: the prototype goes, the definition stays, and the next use
+    // builds it afresh on a resource of its own.
     EXPECT_TRUE(Undefine("filter.custom.wave"));
     EXPECT_FALSE(factory->IsCached(kCategoryFilter, "custom.wave"));
-    EXPECT_FALSE(factory->IsDefined(kCategoryFilter, "custom.wave"));
-    EXPECT_EQ(nullptr, New("filter.custom.wave"));
-    EXPECT_FALSE(Undefine("filter.custom.wave", &log));
-    EXPECT_NE(std::string::npos, log.find("ERROR: Could not undefine custom effect (custom.wave): not found"));
+    EXPECT_TRUE(factory->IsDefined(kCategoryFilter, "custom.wave"));
+    std::unique_ptr<Shader> rebuilt = New("filter.custom.wave");
+    ASSERT_NE(nullptr, rebuilt);
+    EXPECT_NE(first->GetResource().Get(), rebuilt->GetResource().Get());
+    EXPECT_NE(std::string::npos, FragmentOf(*rebuilt).find("/*second*/"));
+    EXPECT_TRUE(factory->IsCached(kCategoryFilter, "custom.wave"));
+    EXPECT_TRUE(Undefine("filter.custom.wave"));
+    EXPECT_TRUE(Undefine("filter.custom.wave", &log)) << "the definition is still there";
+    EXPECT_EQ("", log);
 
     // Shaders made before the undefinition keep their resource.
     EXPECT_STREQ("custom.wave", first->GetResource()->GetName());
@@ -344,11 +351,9 @@ TEST_F(ShaderFactoryTest, DetailsExtensionsAndTimeTransformsAreReadWhenBuilt)
     EXPECT_TRUE(factory->RegisterDataType("blob", &record));
     EXPECT_FALSE(factory->RegisterDataType("blob", &record)) << "the name is taken";
     record.size = 8;
-    {
-        CaptureStdout capture;
-        EXPECT_FALSE(factory->RegisterDataType("short", &record));
-        EXPECT_NE(std::string::npos, capture.Finish().find("size value isn't valid"));
-    }
+    EXPECT_FALSE(factory->RegisterDataType("short", &record));
+    EXPECT_STREQ("Data Type - invalid binary version for callback structure; size value isn't valid",
+                 ShaderFactory::DataTypeSizeError(&record));
     ASSERT_TRUE(Define("{ category = 'filter', name = 'typed', dataType = 'blob' }"));
     ASSERT_TRUE(Define("{ category = 'filter', name = 'mistyped', dataType = 'blub' }"));
     std::unique_ptr<Shader> typed = New("filter.custom.typed");
@@ -468,11 +473,10 @@ TEST_F(ShaderFactoryTest, PluginExtensionsRegisterByName)
     ZolvinVertexExtension bad = {sizeof(ZolvinVertexExtension), 0, 1, wide};
     EXPECT_FALSE(factory->RegisterVertexExtension("wide", &bad)) << "five components";
     ZolvinVertexExtension wrongSize = {8, 0, 1, good};
-    {
-        CaptureStdout capture;
-        EXPECT_FALSE(factory->RegisterVertexExtension("old", &wrongSize));
-        EXPECT_NE(std::string::npos, capture.Finish().find("size value isn't valid"));
-    }
+    EXPECT_FALSE(factory->RegisterVertexExtension("old", &wrongSize));
+    EXPECT_STREQ("Data Type - invalid binary version for extension structure; size value isn't valid",
+                 ShaderFactory::VertexExtensionSizeError(&wrongSize));
+    EXPECT_EQ(nullptr, ShaderFactory::VertexExtensionSizeError(&extension));
     ShaderFactory::VertexLimits limits = {4, false, false, false};
     factory->SetVertexLimits(limits);
     ZolvinVertexExtensionAttributeData perInstance[] = {{"offset", 1, 0, 2, 0, 1}};

@@ -166,15 +166,22 @@ TEST_F(ShaderPixelTest, GameEffectWithUniformParametersDrawsAndFollowsLua)
     EXPECT_TRUE(Near({255, 0, 0, 255}, Pixel(48, 10))) << Pixel(48, 10);
     EXPECT_TRUE(Near({0, 128, 0, 128}, Pixel(10, 10))) << Pixel(10, 10);
 
-    // Undefined: no new instances; the living ones still draw.
+    // Undefined: the living instances still draw, and a new one is built
+    // afresh from the definition, with its defaults.
     lua_pushstring(L, "filter.custom.tint");
     EXPECT_TRUE(factory->UndefineEffect(L, -1));
     lua_pop(L, 1);
-    EXPECT_EQ(nullptr, factory->NewShader(ShaderName("filter.custom.tint")));
+    std::unique_ptr<Shader> rebuilt(factory->NewShader(ShaderName("filter.custom.tint")));
+    ASSERT_NE(nullptr, rebuilt);
+    EXPECT_NE(other->GetResource().Get(), rebuilt->GetResource().Get());
     FrameAt(4.f);
     DrawWith(*other, Rect(32, 0, 64, 64), White());
+    DrawWith(*shader, Rect(0, 0, 32, 32), White());
+    DrawWith(*rebuilt, Rect(0, 32, 32, 64), White());
     EndFrame();
     EXPECT_TRUE(Near({255, 0, 0, 255}, Pixel(48, 10))) << Pixel(48, 10);
+    EXPECT_TRUE(Near({0, 128, 0, 128}, Pixel(10, 10))) << Pixel(10, 10);
+    EXPECT_TRUE(Near({255, 0, 0, 255}, Pixel(10, 50))) << Pixel(10, 50);
 }
 
 TEST_F(ShaderPixelTest, GameEffectWithVertexParameters)
