@@ -1,7 +1,5 @@
 #include "Display/Scene/Scene.h"
 
-#include "Core/HandleScope.h"
-
 #include "Core/AbsoluteTime.h"
 #include "Core/HandleScope.h"
 #include "Core/Matrix.h"
@@ -354,6 +352,11 @@ void Scene::FinalizeAll(lua_State* L)
         return;
     }
     CollectOrphans(L);
+    // The finalize listeners run Lua, which may remove objects (their own,
+    // their group) and collect garbage: while the scope is open, removed
+    // objects wait in the orphanage, so none is deleted under the walk.
+    HandleScope keepObjects;
+    keepObjects.OpenSlot();
     StageObject* const stages[] = { fOverlay, fHitTestOrphanage, fOrphanage, fOffscreenStage };
     for (StageObject* stage : stages)
     {
