@@ -16,11 +16,6 @@ using Kel::Test::Count;
 
 namespace {
 
-bool Has(const std::string& output, const std::string& text)
-{
-    return std::string::npos != output.find(text);
-}
-
 // The lines between "BEGIN name" and "END name" that the script printed.
 std::string Section(const std::string& out, const std::string& name)
 {

@@ -23,11 +23,6 @@ uint32_t PixelOf(const std::string& path, int x, int y)
     return Kel::Test::PngPixel(path, x, y);
 }
 
-bool Has(const std::string& output, const std::string& text)
-{
-    return std::string::npos != output.find(text);
-}
-
 } // namespace
 
 TEST(PluginDraw, TexturesStateBlocksCommandsAndEffectDataTypesDrawExactPixels)

@@ -13,15 +13,6 @@
 using namespace KelTest;
 using Kel::Test::Count;
 
-namespace {
-
-bool Has(const std::string& output, const std::string& text)
-{
-    return std::string::npos != output.find(text);
-}
-
-} // namespace
-
 TEST(PluginErrorHandler, TheHandlerHearsEveryErrorWhateverTheGameSaysOfTheAlert)
 {
     // Without the setting an error at the game's line would be alerted: the

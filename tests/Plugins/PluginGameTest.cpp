@@ -10,15 +10,6 @@
 using namespace KelTest;
 using Kel::Test::Count;
 
-namespace {
-
-bool Has(const std::string& output, const std::string& text)
-{
-    return std::string::npos != output.find(text);
-}
-
-} // namespace
-
 TEST(PluginGame, ACPluginLoadsFromTheBundleAndKeepsWorkingAfterAFullCollection)
 {
     PluginGame game;

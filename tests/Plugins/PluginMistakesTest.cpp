@@ -11,15 +11,6 @@
 
 using namespace KelTest;
 
-namespace {
-
-bool Has(const std::string& output, const std::string& text)
-{
-    return std::string::npos != output.find(text);
-}
-
-} // namespace
-
 TEST(PluginMistakes, MetatablesWithoutFunctionsOrFinalizerAreMadeAndTheirBoxesCollected)
 {
     PluginGame game;

@@ -74,6 +74,12 @@ Kel::Test::RunResult RunPlayer(const std::string& game, int frames);
 // its module name, as the player finds it among its exported symbols.
 void PreloadLinkedPlugin(Kel::Test::HeadlessGame& game, const char* name, lua_CFunction opener);
 
+// Whether the player's output holds the text.
+inline bool Has(const std::string& output, const std::string& text)
+{
+    return std::string::npos != output.find(text);
+}
+
 } // namespace KelTest
 
 #endif

@@ -17,11 +17,6 @@ using namespace KelTest;
 
 namespace {
 
-bool Has(const std::string& output, const std::string& text)
-{
-    return std::string::npos != output.find(text);
-}
-
 // The README's command lines that build a plugin with this compiler: the
 // indented lines "    <compiler> -shared ...".
 std::vector<std::string> ReadmeCommands(const std::string& compiler)

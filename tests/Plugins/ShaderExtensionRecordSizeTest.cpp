@@ -11,15 +11,6 @@
 using namespace KelTest;
 using Kel::Test::Count;
 
-namespace {
-
-bool Has(const std::string& output, const std::string& text)
-{
-    return std::string::npos != output.find(text);
-}
-
-} // namespace
-
 TEST(PluginShaderExtensionRecords, ARecordOfAnotherSizeRaisesInTheCallingGame)
 {
     struct Case

@@ -30,6 +30,20 @@ inline size_t Count(const std::string& text, const std::string& what)
     return count;
 }
 
+// What a test game printed for its case i: the rest of its line that
+// begins "CASE i ", or "(no answer)" when it printed none.
+inline std::string CaseAnswer(const std::string& text, int i)
+{
+    const std::string lead = "CASE " + std::to_string(i) + " ";
+    const size_t at = text.find(lead);
+    if (std::string::npos == at)
+    {
+        return "(no answer)";
+    }
+    const size_t end = text.find('\n', at);
+    return text.substr(at + lead.size(), std::string::npos == end ? std::string::npos : end - at - lead.size());
+}
+
 } // namespace Test
 } // namespace Kel
 

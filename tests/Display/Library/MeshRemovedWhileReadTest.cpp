@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+using Kel::Test::CaseAnswer;
 using Kel::Test::GameFolder;
 using Kel::Test::RunZolvin;
 
@@ -115,17 +116,6 @@ end)
     return main.str();
 }
 
-std::string Answer(const std::string& output, int i)
-{
-    const std::string lead = "CASE " + std::to_string(i) + " ";
-    const size_t at = output.find(lead);
-    if (std::string::npos == at)
-    {
-        return "(no answer)";
-    }
-    const size_t end = output.find('\n', at);
-    return output.substr(at + lead.size(), std::string::npos == end ? std::string::npos : end - at - lead.size());
-}
 
 TEST(MeshRemovedWhileRead, UpdatesAndNewMeshesOfRemovedObjectsEndWithTheCallAndTheGameRunsOn)
 {
@@ -138,7 +128,7 @@ TEST(MeshRemovedWhileRead, UpdatesAndNewMeshesOfRemovedObjectsEndWithTheCallAndT
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.chunk);
-        EXPECT_EQ(c.answer, Answer(run.output, ++i)) << run.output;
+        EXPECT_EQ(c.answer, CaseAnswer(run.output, ++i)) << run.output;
     }
     // Every case removed its mesh or its group: nothing is left.
     EXPECT_NE(std::string::npos, run.output.find("RAN ON\t0")) << run.output;

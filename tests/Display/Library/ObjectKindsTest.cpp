@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+using Kel::Test::CaseAnswer;
 using Kel::Test::GameFolder;
 using Kel::Test::RunZolvin;
 
@@ -138,18 +139,6 @@ end
     return main.str();
 }
 
-// The line "CASE i ..." of the output, without its lead.
-std::string Answer(const std::string& output, int i)
-{
-    const std::string lead = "CASE " + std::to_string(i) + " ";
-    const size_t at = output.find(lead);
-    if (std::string::npos == at)
-    {
-        return "(no answer)";
-    }
-    const size_t end = output.find('\n', at);
-    return output.substr(at + lead.size(), std::string::npos == end ? std::string::npos : end - at - lead.size());
-}
 
 TEST(ObjectKinds, MethodsRefuseOtherKindsAndOwnedGroupsStayWithTheirOwners)
 {
@@ -166,7 +155,7 @@ TEST(ObjectKinds, MethodsRefuseOtherKindsAndOwnedGroupsStayWithTheirOwners)
     int i = 0;
     for (const Case& c : kCases)
     {
-        const std::string answer = Answer(run.output, ++i);
+        const std::string answer = CaseAnswer(run.output, ++i);
         SCOPED_TRACE(c.chunk);
         if (0 == std::string(c.answer).compare(0, 3, "ok "))
         {

@@ -16,6 +16,7 @@
 #include <string>
 
 using Kel::Test::Color;
+using Kel::Test::CaseAnswer;
 using Kel::Test::GameFolder;
 using Kel::Test::HeadlessGame;
 using Kel::Test::PixelContent;
@@ -92,18 +93,6 @@ end)
     return main.str();
 }
 
-// The line "CASE i ..." of the output, without its lead.
-std::string Answer(const std::string& output, int i)
-{
-    const std::string lead = "CASE " + std::to_string(i) + " ";
-    const size_t at = output.find(lead);
-    if (std::string::npos == at)
-    {
-        return "(no answer)";
-    }
-    const size_t end = output.find('\n', at);
-    return output.substr(at + lead.size(), std::string::npos == end ? std::string::npos : end - at - lead.size());
-}
 
 TEST(TextureRelease, ReleasesAskedFromTheCanvasObjectsFinalizeListenersEndOnceAndKeepTheGameRunning)
 {
@@ -122,7 +111,7 @@ TEST(TextureRelease, ReleasesAskedFromTheCanvasObjectsFinalizeListenersEndOnceAn
         SCOPED_TRACE(std::string(c.listener) + " / " + c.release);
         // Every object of the canvas was finalized once, the userdata is
         // empty, and the name finds no texture any more.
-        EXPECT_EQ("ok finalized 4 released true gone true", Answer(run.output, ++i));
+        EXPECT_EQ("ok finalized 4 released true gone true", CaseAnswer(run.output, ++i));
     }
 }
 
