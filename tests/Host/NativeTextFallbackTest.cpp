@@ -4,109 +4,35 @@
 // box, and the caret after them sits where their own advances take it.
 #include "ProcessHelpers.h"
 
+#include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/InkMask.h"
 #include "tests/Support/PngPixels.h"
 
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
-
-#include <cstdio>
+#include <cstdint>
 #include <string>
-#include <vector>
 
 using namespace KelTest;
+using Kel::Test::CJKFallbackFont;
 using Kel::Test::GameFolder;
+using Kel::Test::GlyphAdvance;
+using Kel::Test::InkMask;
+using Kel::Test::InkMaskIn;
 using Kel::Test::PngPixels;
 
 namespace {
-
-// The dark pixels of a rectangle of the screenshot, cut to their bounding
-// box: equal masks are the same shape.
-struct Mask
-{
-    int width = 0, height = 0, count = 0;
-    std::vector<char> dark;
-
-    bool operator==(const Mask& o) const { return width == o.width && height == o.height && dark == o.dark; }
-    bool operator!=(const Mask& o) const { return !(*this == o); }
-};
 
 bool IsDark(uint32_t rgb)
 {
     return (rgb & 0xff) < 0x80 && ((rgb >> 8) & 0xff) < 0x80;
 }
 
-Mask DarkIn(const PngPixels& shot, int x0, int y0, int x1, int y1)
+// The dark pixels of a rectangle of the screenshot.
+InkMask DarkIn(const PngPixels& shot, int x0, int y0, int x1, int y1)
 {
-    int left = x1, right = x0 - 1, top = y1, bottom = y0 - 1;
-    for (int y = y0; y < y1; ++y)
-    {
-        for (int x = x0; x < x1; ++x)
-        {
-            if (IsDark(shot.At(x, y)))
-            {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    Mask mask;
-    if (right < left)
-    {
-        return mask;
-    }
-    mask.width = right - left + 1;
-    mask.height = bottom - top + 1;
-    for (int y = top; y <= bottom; ++y)
-    {
-        for (int x = left; x <= right; ++x)
-        {
-            const bool on = IsDark(shot.At(x, y));
-            mask.dark.push_back(on);
-            mask.count += on;
-        }
-    }
-    return mask;
-}
-
-// The advance of 中 at a size in the font fontconfig's own tool names for
-// it when DejaVu Sans lacks it, read with FreeType; -1 without one.
-float CJKAdvance(float size)
-{
-    std::string file;
-    if (FILE* pipe = popen("fc-match -f '%{file}' 'DejaVu Sans:charset=4e2d' 2>/dev/null", "r"))
-    {
-        char buffer[512];
-        while (fgets(buffer, sizeof(buffer), pipe))
-        {
-            file += buffer;
-        }
-        pclose(pipe);
-    }
-    FT_Library library;
-    FT_Face face;
-    float advance = -1;
-    if (FT_Init_FreeType(&library))
-    {
-        return advance;
-    }
-    if (!FT_New_Face(library, file.c_str(), 0, &face))
-    {
-        FT_Fixed units = 0;
-        const FT_UInt glyph = FT_Get_Char_Index(face, 0x4E2D);
-        if (glyph && !FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &units))
-        {
-            advance = (float)units * size / face->units_per_EM;
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return advance;
+    return InkMaskIn(x0, y0, x1, y1, [&](int x, int y) { return IsDark(shot.At(x, y)); });
 }
 
 } // namespace
@@ -117,7 +43,7 @@ float CJKAdvance(float size)
 // x 40, their text 4 in from their edges, at 28 points.
 TEST(NativeTextFallback, FieldsAndBoxesDrawEachCharactersOwnGlyph)
 {
-    const float advance = CJKAdvance(28);
+    const float advance = GlyphAdvance(CJKFallbackFont("file"), 0x4E2D, 28);
     ASSERT_GT(advance, 0) << "a CJK font is needed (tools/setup.sh installs one)";
     GameFolder game;
     game.Write("main.lua", R"(
@@ -143,9 +69,9 @@ B.text = "中国\n\205\184\205\184"
     PngPixels px;
     ASSERT_TRUE(px.Read(shot)) << r.output;
 
-    const Mask zhong = DarkIn(px, 44, 12, 270, 48);
-    const Mask guo = DarkIn(px, 44, 62, 270, 98);
-    const Mask missing = DarkIn(px, 44, 112, 270, 148);
+    const InkMask zhong = DarkIn(px, 44, 12, 270, 48);
+    const InkMask guo = DarkIn(px, 44, 62, 270, 98);
+    const InkMask missing = DarkIn(px, 44, 112, 270, 148);
     ASSERT_GT(missing.count, 0) << "the box drew";
     EXPECT_GT(zhong.count, 20);
     EXPECT_GT(guo.count, 20);
@@ -156,8 +82,8 @@ B.text = "中国\n\205\184\205\184"
     // The box's first line, character by character, by the CJK font's
     // advance; its second line draws the box twice.
     const int left = 44, split = left + (int)advance;
-    const Mask first = DarkIn(px, left, 272, split, 306);
-    const Mask second = DarkIn(px, split, 272, left + (int)(2 * advance) + 1, 306);
+    const InkMask first = DarkIn(px, left, 272, split, 306);
+    const InkMask second = DarkIn(px, split, 272, left + (int)(2 * advance) + 1, 306);
     EXPECT_GT(first.count, 20);
     EXPECT_NE(first, second) << "中国 in the box drew one shape twice";
     EXPECT_EQ(zhong, first) << "中 in the box and in the field";

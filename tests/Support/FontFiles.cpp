@@ -1,4 +1,5 @@
 #include "tests/Support/FontFiles.h"
+#include "tests/Support/RunCommand.h"
 
 #include "platform/ios/kit/KitFont.h"
 #include "platform/ios/kit/KitFontFace.h"
@@ -9,6 +10,10 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 namespace Kel
 {
@@ -101,6 +106,34 @@ bool WriteRenamedFont(const std::string& from, const std::string& path, const st
     }
     const bool written = bytes.size() == fwrite(bytes.data(), 1, bytes.size(), file);
     return 0 == fclose(file) && written;
+}
+
+float GlyphAdvance(const std::string& file, uint32_t codepoint, float size)
+{
+    FT_Library library;
+    if (FT_Init_FreeType(&library))
+    {
+        return -1;
+    }
+    float advance = -1;
+    FT_Face face;
+    if (!FT_New_Face(library, file.c_str(), 0, &face))
+    {
+        FT_Fixed units = 0;
+        const FT_UInt glyph = FT_Get_Char_Index(face, codepoint);
+        if (glyph && !FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &units))
+        {
+            advance = (float)units * size / face->units_per_EM;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return advance;
+}
+
+std::string CJKFallbackFont(const char* element)
+{
+    return CommandText(std::string("fc-match -f '%{") + element + "}' 'DejaVu Sans:charset=4e2d'");
 }
 
 } // namespace Test

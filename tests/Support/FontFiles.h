@@ -1,9 +1,12 @@
 // Kel::Test font files: copies of an installed font that the system does
 // not know (every "DejaVu" in its names made six other letters), optionally
-// without a PostScript name, for the tests of a game's own font files.
+// without a PostScript name, for the tests of a game's own font files; and
+// what the installed fonts measure, read apart from the engine, for the
+// tests of what text draws.
 #ifndef KEL_TESTS_SUPPORT_FONT_FILES_H
 #define KEL_TESTS_SUPPORT_FONT_FILES_H
 
+#include <cstdint>
 #include <string>
 
 namespace Kel
@@ -22,6 +25,16 @@ std::string InstalledFontFile(const char* name);
 // written, or sixLetters is not six letters.
 bool WriteRenamedFont(const std::string& from, const std::string& path, const std::string& sixLetters,
                       bool withoutPostScriptName = false);
+
+// The advance of a character in the font file at a size in points (pixels
+// at 72 dpi), read with FreeType; -1 when the file cannot be read or lacks
+// the character.
+float GlyphAdvance(const std::string& file, uint32_t codepoint, float size);
+
+// What fontconfig's own command-line tool names for a CJK character (U+4E2D)
+// asked of DejaVu Sans, which lacks it: element "file" or "family[0]"; ""
+// without such a font.
+std::string CJKFallbackFont(const char* element);
 
 } // namespace Test
 } // namespace Kel

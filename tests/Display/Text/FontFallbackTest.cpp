@@ -5,19 +5,24 @@
 // measured and wrapped with each character's advance in its own font, and
 // the line height stays the font's.
 #include "tests/Support/BitmapTestSupport.h"
+#include "tests/Support/FontFiles.h"
 #include "tests/Support/HeadlessGame.h"
+#include "tests/Support/InkMask.h"
 
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_ADVANCES_H
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+using Kel::Test::CJKFallbackFont;
+using Kel::Test::GlyphAdvance;
 using Kel::Test::HeadlessGame;
+using Kel::Test::InkMask;
+using Kel::Test::InkMaskIn;
 using Kel::Test::PixelContent;
 using Kel::Test::Pixels;
 
@@ -31,38 +36,6 @@ const int kSize = 40;
 // that no font has (U+0378, unassigned), which draws the font's box.
 const char* const kCharacters[] = {"中", "国", "字", "あ", "カ", "한", "글", "\xCD\xB8"};
 const int kCount = sizeof(kCharacters) / sizeof(kCharacters[0]);
-
-// What fontconfig's own command-line tool names for a CJK character asked
-// of DejaVu Sans: "file" or "family[0]".
-std::string CJKFont(const char* element)
-{
-    return BitmapTest::Text(
-        BitmapTest::Output(std::string("fc-match -f '%{") + element + "}' 'DejaVu Sans:charset=4e2d'"));
-}
-
-// A glyph's advance in pixels at a size, read with FreeType.
-float Advance(const std::string& file, uint32_t codepoint, float size)
-{
-    FT_Library library;
-    FT_Face face;
-    float advance = -1;
-    if (FT_Init_FreeType(&library))
-    {
-        return advance;
-    }
-    if (!FT_New_Face(library, file.c_str(), 0, &face))
-    {
-        FT_Fixed units = 0;
-        if (FT_Get_Char_Index(face, codepoint)
-            && !FT_Get_Advance(face, FT_Get_Char_Index(face, codepoint), FT_LOAD_NO_SCALE, &units))
-        {
-            advance = (float)units * size / face->units_per_EM;
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return advance;
-}
 
 float DejaVuLineHeight(float size)
 {
@@ -87,53 +60,10 @@ float RoundUpToMultipleOf4(float value)
     return whole % 4 ? (float)((whole / 4 + 1) * 4) : value;
 }
 
-// The lit pixels (red above one half) of a rectangle of the picture, cut
-// to their own bounding box: two equal masks are the same shape.
-struct Mask
+// The lit pixels (red above one half) of a rectangle of the picture.
+InkMask InkIn(const Pixels& px, int x0, int y0, int x1, int y1)
 {
-    int left = 0, top = 0, width = 0, height = 0;
-    std::vector<char> lit;
-    int count = 0;
-
-    bool operator==(const Mask& o) const { return width == o.width && height == o.height && lit == o.lit; }
-    bool operator!=(const Mask& o) const { return !(*this == o); }
-};
-
-Mask InkIn(const Pixels& px, int x0, int y0, int x1, int y1)
-{
-    int left = x1, right = x0 - 1, top = y1, bottom = y0 - 1;
-    for (int y = y0; y < y1; y++)
-    {
-        for (int x = x0; x < x1; x++)
-        {
-            if (px.At(x, y).r > 127)
-            {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    Mask mask;
-    if (right < left)
-    {
-        return mask;
-    }
-    mask.left = left;
-    mask.top = top;
-    mask.width = right - left + 1;
-    mask.height = bottom - top + 1;
-    for (int y = top; y <= bottom; y++)
-    {
-        for (int x = left; x <= right; x++)
-        {
-            const bool on = px.At(x, y).r > 127;
-            mask.lit.push_back(on);
-            mask.count += on;
-        }
-    }
-    return mask;
+    return InkMaskIn(x0, y0, x1, y1, [&](int x, int y) { return px.At(x, y).r > 127; });
 }
 
 // The largest difference of red between two rectangles of the picture of
@@ -159,15 +89,15 @@ protected:
     void SetUp() override
     {
         KEL_REQUIRE_HEADLESS_GAME(g);
-        ASSERT_GT(Advance(kDejaVuSans, 'A', kSize), 0) << "fonts-dejavu-core is needed (tools/setup.sh installs it)";
-        cjkFile = CJKFont("file");
-        cjkFamily = CJKFont("family[0]");
-        ASSERT_GT(Advance(cjkFile, 0x4E2D, kSize), 0) << "a CJK font is needed (tools/setup.sh installs one)";
+        ASSERT_GT(GlyphAdvance(kDejaVuSans, 'A', kSize), 0) << "fonts-dejavu-core is needed (tools/setup.sh installs it)";
+        cjkFile = CJKFallbackFont("file");
+        cjkFamily = CJKFallbackFont("family[0]");
+        ASSERT_GT(GlyphAdvance(cjkFile, 0x4E2D, kSize), 0) << "a CJK font is needed (tools/setup.sh installs one)";
     }
 
     // The ink inside the object held by the global, a margin of two pixels
     // around its bounds for the embossed copies.
-    Mask InkOf(const Pixels& px, const std::string& global)
+    InkMask InkOf(const Pixels& px, const std::string& global)
     {
         const int x0 = (int)g.Number(global + ".contentBounds.xMin") - 2;
         const int y0 = (int)g.Number(global + ".contentBounds.yMin") - 2;
@@ -235,7 +165,7 @@ TEST_F(FontFallbackTest, EveryCharacterDrawsItsOwnGlyphInEveryKindOfText)
     EXPECT_EQ(std::string::npos, log.find("could not be found")) << log;
     const Pixels px = g.Redraw();
 
-    std::vector<std::vector<Mask>> masks(kinds);
+    std::vector<std::vector<InkMask>> masks(kinds);
     for (int k = 0; k < kinds; k++)
     {
         for (int i = 0; i < kCount; i++)
@@ -246,7 +176,7 @@ TEST_F(FontFallbackTest, EveryCharacterDrawsItsOwnGlyphInEveryKindOfText)
     for (int k = 0; k < kinds; k++)
     {
         SCOPED_TRACE(kKinds[k].name);
-        const Mask& box = masks[k][kCount - 1];
+        const InkMask& box = masks[k][kCount - 1];
         ASSERT_GT(box.count, 0) << "the box drew";
         for (int i = 0; i + 1 < kCount; i++)
         {
@@ -294,9 +224,9 @@ TEST_F(FontFallbackTest, MixedTextKeepsTheFontsLettersAndMeasuresEachCharacterIn
     )"));
     const Pixels px = g.Redraw();
 
-    const float a = Advance(kDejaVuSans, 'A', kSize);
-    const float b = Advance(kDejaVuSans, 'B', kSize);
-    const float zhong = Advance(cjkFile, 0x4E2D, kSize);
+    const float a = GlyphAdvance(kDejaVuSans, 'A', kSize);
+    const float b = GlyphAdvance(kDejaVuSans, 'B', kSize);
+    const float zhong = GlyphAdvance(cjkFile, 0x4E2D, kSize);
     const int aw = (int)a, zw = (int)zhong;
     // The leading character of each line, in the columns of its advance,
     // against the same character alone (the masks of objects of other
@@ -305,8 +235,8 @@ TEST_F(FontFallbackTest, MixedTextKeepsTheFontsLettersAndMeasuresEachCharacterIn
     EXPECT_LE(Difference(px, 160, 80, 160, 8, zw, 60), 40) << "the 中 before A";
     EXPECT_GT(Difference(px, 8, 80, 8, 152, aw, 60), 200) << "the CJK font's own A looks the same";
     // The A after 中, in the system font: as wide and as high as alone.
-    const Mask alone = InkIn(px, 8, 80, 8 + aw, 150);
-    const Mask after = InkIn(px, 160 + zw, 8, 160 + zw + aw + 2, 78);
+    const InkMask alone = InkIn(px, 8, 80, 8 + aw, 150);
+    const InkMask after = InkIn(px, 160 + zw, 8, 160 + zw + aw + 2, 78);
     EXPECT_NEAR(alone.width, after.width, 1);
     EXPECT_NEAR(alone.height, after.height, 1);
     EXPECT_NEAR(alone.top - 80, after.top - 8, 1) << "on the same baseline";
