@@ -21,10 +21,12 @@
 //
 // --screenshot saves the last picture shown (the game with anything drawn
 // over it) as a PNG, however the run ends (a Lua error's end included).
-// --size sets the window (or the off-screen surface) in pixels; without it the screen is the content size of config.lua (else
-// 320x480) held upright, turned for a game that launches in landscape
-// (Info.plist, or build.settings in a game folder without one). --events replays timed input and
-// life-cycle changes from a text file; see KitEventScript.h for its format.
+// --size sets the window (or the off-screen surface) in pixels; without it
+// the screen is the content size of config.lua (else 320x480) held upright,
+// turned for a game that launches in landscape (Info.plist, or
+// build.settings in a game folder without one). --events replays timed
+// input and life-cycle changes from a text file; see KitEventScript.h for
+// its format.
 // --camera picks what camera fills show: "test" a test source of numbered
 // frames, else a V4L2 device (default /dev/video0; without one camera fills
 // show a fixed test pattern).
