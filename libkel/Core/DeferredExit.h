@@ -1,7 +1,8 @@
-// Ending the process for an engine error once the runtime has been torn
-// down. The error is met inside a Lua call, where the runtime cannot be
-// torn down; a host with a run loop offers a handler that does it on the
-// next turn and then exits. Without one, the process ends at once.
+// Ending the process once the runtime has been torn down, for an engine
+// error or the game's own os.exit. Either is met inside a Lua call, where
+// the runtime cannot be torn down; a host with a run loop offers a handler
+// that does it on the next turn and then exits. Without one, the process
+// ends at once.
 #ifndef KEL_DEFERRED_EXIT_H
 #define KEL_DEFERRED_EXIT_H
 

@@ -70,6 +70,17 @@ static int showAlert(lua_State* L)
     LuaResource* listener = nullptr;
     if (lua_istable(L, 3))
     {
+        // The listener first, while the stack holds the arguments alone:
+        // the labels pushed below would stand where an absent argument 4 is.
+        if (Lua::IsListener(L, 4, CompletionEvent::kName))
+        {
+            listener = new LuaResource(LuaContext::GetContext(L)->GetStateHandle(), 4);
+        }
+        else if (!lua_isnone(L, 4))
+        {
+            LuaArgs::ErrorLine(L, "native.showAlert() expects a listener as argument #4 (got %s)",
+                               luaL_typename(L, 4));
+        }
         // The labels stay on the stack, so that their text lives as long as
         // the call.
         for (int i = 1; count < kMaxButtons; ++i)
@@ -81,15 +92,6 @@ static int showAlert(lua_State* L)
                 break;
             }
             labels[count++] = lua_tostring(L, -1);
-        }
-        if (Lua::IsListener(L, 4, CompletionEvent::kName))
-        {
-            listener = new LuaResource(LuaContext::GetContext(L)->GetStateHandle(), 4);
-        }
-        else if (!lua_isnone(L, 4))
-        {
-            LuaArgs::ErrorLine(L, "native.showAlert() expects a listener as argument #4 (got %s)",
-                               luaL_typename(L, 4));
         }
     }
     NativeAlertRef alert = Platform(L).ShowNativeAlert(lua_tostring(L, 1), lua_tostring(L, 2), labels, count,

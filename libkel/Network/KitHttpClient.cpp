@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,7 +239,7 @@ struct KitHttpClient::Transfer
         const size_t colon = trimmed.find(':');
         if (std::string::npos != colon)
         {
-            std::string name = Trim(trimmed.substr(0, colon));
+            std::string name = CanonicalHeaderName(Trim(trimmed.substr(0, colon)));
             std::string value = Trim(trimmed.substr(colon + 1));
             if (0 == strcasecmp(name.c_str(), "Content-Length"))
             {
@@ -352,6 +353,51 @@ KitHttpClient::~KitHttpClient()
 {
     CancelAll();
     curl_multi_cleanup((CURLM*)fMulti);
+}
+
+namespace {
+
+// The standard header names whose usual spelling is not their words
+// capitalised.
+const char* const kIrregularHeaderNames[] = {
+    "A-IM", "ALPN", "AMP-Cache-Transform", "Accept-CH", "C-PEP", "C-PEP-Info", "CalDAV-Timezones",
+    "CDN-Cache-Control", "CDN-Loop", "Content-ID", "Content-MD5", "Critical-CH", "DASL", "DAV", "Differential-ID",
+    "DNT", "DPoP", "DPoP-Nonce", "ECT", "ETag", "Expect-CT", "HTTP2-Settings", "IM", "MIME-Version", "NEL",
+    "OData-EntityId", "OData-Isolation", "OData-MaxVersion", "OData-Version", "OSCORE", "OSLC-Core-Version", "P3P",
+    "PEP", "PEP-Info", "PICS-Label", "RTT", "Sec-CH-UA", "Sec-CH-UA-Arch", "Sec-CH-UA-Bitness",
+    "Sec-CH-UA-Full-Version", "Sec-CH-UA-Full-Version-List", "Sec-CH-UA-Mobile", "Sec-CH-UA-Model",
+    "Sec-CH-UA-Platform", "Sec-CH-UA-Platform-Version", "Sec-GPC", "Sec-WebSocket-Accept", "Sec-WebSocket-Extensions",
+    "Sec-WebSocket-Key", "Sec-WebSocket-Protocol", "Sec-WebSocket-Version", "SourceMap", "TCN", "TE", "TTL", "URI",
+    "WWW-Authenticate", "X-DNS-Prefetch-Control", "X-UA-Compatible", "X-WebKit-CSP", "X-XSS-Protection",
+};
+
+} // namespace
+
+std::string KitHttpClient::CanonicalHeaderName(const std::string& name)
+{
+    for (const char* irregular : kIrregularHeaderNames)
+    {
+        if (0 == strcasecmp(irregular, name.c_str()))
+        {
+            return irregular;
+        }
+    }
+    // ASCII only, whatever the locale: a name is a token.
+    std::string canonical(name);
+    bool wordStart = true;
+    for (char& c : canonical)
+    {
+        if (wordStart && c >= 'a' && c <= 'z')
+        {
+            c = (char)(c - 'a' + 'A');
+        }
+        else if (!wordStart && c >= 'A' && c <= 'Z')
+        {
+            c = (char)(c - 'A' + 'a');
+        }
+        wordStart = '-' == c;
+    }
+    return canonical;
 }
 
 bool KitHttpClient::IsToken(const std::string& text)

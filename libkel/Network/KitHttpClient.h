@@ -21,6 +21,10 @@
 //   old file as it was;
 // - the response handed on is the final one (not a redirect's, not a 100
 //   Continue's);
+// - its header names come in their usual spelling whatever case the server
+//   wrote them in (HTTP/2 writes every name in lower case): each word
+//   capitalised, and the standard names spelled otherwise (ETag,
+//   WWW-Authenticate...) as they are spelled;
 // - a body sent with a content coding libcurl knows (gzip, deflate...) is
 //   handed on decoded, whether the client offered the coding itself or the
 //   caller's Accept-Encoding header asked for it; the headers stay as sent.
@@ -129,6 +133,8 @@ public:
     // the handlers. The run-loop source calls it.
     void Poll();
 
+    // The usual spelling of a header name (see above).
+    static std::string CanonicalHeaderName(const std::string& name);
     static bool IsToken(const std::string& text);
     static bool IsHeaderValue(const std::string& text);
     static bool IsHttpUrl(const std::string& url);

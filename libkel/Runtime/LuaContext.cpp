@@ -283,6 +283,16 @@ int Print(lua_State* L)
     return 0;
 }
 
+// os.exit: the game's own request to end ends the run as every other
+// ending does (DeferredExit): a host with a run loop tears the game down
+// first and then exits with the status asked for. The game's code runs on
+// to the end of its current call, as it does after native.requestExit.
+int Exit(lua_State* L)
+{
+    DeferredExit::Request(luaL_optint(L, 1, EXIT_SUCCESS));
+    return 0;
+}
+
 int OpenBaseLibrary(lua_State* L)
 {
     static const luaL_Reg kFunctions[] = { { "print", KEL_LUA_CHECKED(Print) }, { nullptr, nullptr } };
@@ -427,6 +437,10 @@ void LuaContext::OpenLibraries(Runtime* runtime)
     lua_State* L = fL;
     luaL_openlibs(L);
     LuaInterrupt::InstallCoroutineEntries(L);
+    lua_getglobal(L, LUA_OSLIBNAME);
+    lua_pushcfunction(L, KEL_LUA_CHECKED(Exit));
+    lua_setfield(L, -2, "exit");
+    lua_pop(L, 1);
 
     lua_pushcfunction(L, OpenBaseLibrary);
     lua_pushstring(L, "zolvinbaselib");

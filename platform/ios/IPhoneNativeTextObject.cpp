@@ -252,7 +252,10 @@ void IPhoneNativeTextObject::TouchOnView(int phase, float x, float y)
     {
         case KitTouch::kBegan:
             fClearPressed = located && fEditor.IsOnClearButton(px, py, width, height, scale);
-            fSelecting = !fClearPressed;
+            // A read-only box begins no editing: a tap on it tells the game
+            // nothing and shows no caret. Once the game has given it the
+            // keyboard itself, a tap moves its selection as in any other.
+            fSelecting = !fClearPressed && (IsEditable() || fEditor.IsFocused());
             if (fSelecting)
             {
                 const int taps = GetView() ? GetView()->TouchTapCount() : 1;

@@ -40,7 +40,7 @@ public:
 
     KitTextEditor& Editor() { return fEditor; }
     const KitTextEditor& Editor() const { return fEditor; }
-    // Whether typing may change the text.
+    // Whether typing may change the text, and a tap begin editing.
     virtual bool IsEditable() const { return true; }
     // Whether the host refuses a change that would insert the text.
     virtual bool ShouldRejectChange(const std::string& replacement) const

@@ -36,7 +36,8 @@ public:
 
     void SetDebugValue(const char* key, const std::string& value);
     // Takes a response's header fields, one entry per name (names compared
-    // without regard to case, kept as first written). A field sent more
+    // without regard to case; the client gives them in their usual
+    // spelling, so that is how they are kept). A field sent more
     // than once keeps every value in arrival order, joined with ", " as
     // HTTP joins them; Set-Cookie lines, whose values may hold commas
     // themselves, are joined with a line feed, which no header value holds.

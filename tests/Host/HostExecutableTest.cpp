@@ -107,6 +107,47 @@ TEST(ZolvinHeadless, SIGTERMEndsTheGameWithApplicationExit)
     EXPECT_EQ(1u, Count(run.Output(), "EVENT system applicationExit")) << run.Output();
 }
 
+// A game that ends itself ends the run as every other ending does: it hears
+// applicationExit, the last picture shown is saved, and the process exits
+// with the status the game asked for (as exit() keeps it: 8 bits).
+TEST(ZolvinHeadless, AGameThatEndsItselfSavesTheLastPictureWithTheStatusItAskedFor)
+{
+    const struct
+    {
+        const char* ending;
+        int status;
+    } kCases[] = {
+        { "os.exit( 3 )", 3 },
+        { "os.exit()", 0 },
+        { "os.exit( 258 )", 2 },
+        { "os.exit( -1 )", 255 },
+        { "native.requestExit()", 0 },
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.ending);
+        GameFolder game;
+        game.Write("main.lua", std::string(R"(
+local square = display.newRect( display.contentCenterX, display.contentCenterY, display.contentWidth, display.contentHeight )
+square:setFillColor( 0, 0, 1 )
+Runtime:addEventListener( "system", function( e ) print( "SYSTEM " .. e.type ) end )
+Runtime:addEventListener( "enterFrame", function( e )
+    if e.frame == 3 then
+        square:setFillColor( 0, 1, 0 )
+        )") + c.ending + R"(
+    end
+    if e.frame == 30 then print( "STILL RUNNING" ) end
+end )
+)");
+        const std::string shot = game.Path() + "/shot.png";
+        const RunResult r = RunZolvin("--headless --frames 60 --screenshot " + shot + " " + game.Path());
+        EXPECT_EQ(c.status, r.status) << r.output;
+        EXPECT_EQ(1u, Count(r.output, "SYSTEM applicationExit")) << r.output;
+        EXPECT_EQ(std::string::npos, r.output.find("STILL RUNNING")) << r.output;
+        EXPECT_EQ(0x00ff00u, PixelOf(shot, 160, 240)) << r.output;
+    }
+}
+
 TEST(ZolvinHeadless, RefusesBadInputScriptsAndSizes)
 {
     GameFolder game;

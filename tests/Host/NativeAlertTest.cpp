@@ -193,3 +193,52 @@ end )
     EXPECT_LT(atoi(r.output.c_str() + exit + 11), 100) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("ERROR")) << r.output;
 }
+
+// Labels without a listener are a whole call: nothing is logged, and the
+// alert shows and closes as any other. The same calls with a listener hear
+// the button pressed.
+TEST(NativeAlertPlayer, LabelsWithoutAListenerLogNothingAndAListenerHearsTheButton)
+{
+    const struct
+    {
+        const char* arguments; // after title and message
+        const char* press;     // the button the script presses
+        const char* heard;     // what the listener printed: "" for none
+    } kCases[] = {
+        { "{ 'OK' }", "1", "" },
+        { "{ 'Yes', 'No' }", "2", "" },
+        { "{ 'OK' }, LISTENER", "1", "clicked 1" },
+        { "{ 'Yes', 'No' }, LISTENER", "2", "clicked 2" },
+    };
+    std::string shows, events;
+    int i = 0;
+    for (const auto& c : kCases)
+    {
+        ++i;
+        // One alert every half second of the game's time, each pressed a
+        // quarter second after it showed.
+        shows += "    timer.performWithDelay( " + std::to_string(i * 500) + ", function()\n"
+                 "        CASE = " + std::to_string(i) + "\n"
+                 "        print( 'SHOWN " + std::to_string(i) + " ' .. tostring( native.showAlert( 'Case', 'Message', " +
+                 c.arguments + " ) ~= nil ) )\n"
+                 "    end )\n";
+        events += std::to_string(i * 0.5 + 0.25) + " alert " + c.press + "\n";
+    }
+    GameFolder game;
+    game.Write("main.lua", "LISTENER = function( e ) print( 'CASE ' .. CASE .. ' ' .. e.action .. ' ' .. e.index ) end\n"
+                           "do\n" + shows + "end\n");
+    game.Write("events.txt", events);
+    const Kel::Test::RunResult r =
+        Kel::Test::RunZolvin("--headless --frames 200 --events " + game.Path() + "/events.txt " + game.Path());
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("ERROR")) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("WARNING")) << r.output;
+    i = 0;
+    for (const auto& c : kCases)
+    {
+        ++i;
+        SCOPED_TRACE(c.arguments);
+        EXPECT_NE(std::string::npos, r.output.find("SHOWN " + std::to_string(i) + " true")) << r.output;
+        EXPECT_EQ(*c.heard ? c.heard : "(no answer)", Kel::Test::CaseAnswer(r.output, i)) << r.output;
+    }
+}

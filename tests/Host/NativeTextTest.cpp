@@ -962,8 +962,9 @@ TEST(NativeTextPlayer, AClickPutsTheCaretAtTheNearestCharacterBoundary)
         PngPixels shot;
         const RunResult r = RunTextGame(game, R"(
 G = watch( "G", native.newTextField( 160, 140, 240, 36 ) ); G.text = "abcdef"
-B = watch( "B", native.newTextBox( 160, 300, 240, 100 ) ); B.text = "one\ntwo\nthree"
+B = watch( "B", native.newTextBox( 160, 300, 240, 100 ) ); B.text = "one\ntwo\nthree"; B.isEditable = true
 W = watch( "W", native.newTextBox( 160, 420, 240, 80 ) ); W.text = "the quick brown fox jumps over the lazy dog"
+W.isEditable = true
 S = watch( "S", native.newTextField( 160, 40, 240, 36 ) ); S.text = "ab   "
 )",
                                         "0.1 click " + std::to_string(click.x) + " " + std::to_string(click.y) + "\n",
@@ -997,6 +998,42 @@ S = watch( "S", native.newTextField( 160, 40, 240, 36 ) ); S.text = "ab   "
             }
             EXPECT_GT(caret.front() - ink, 10) << "caret at x " << caret.front() << ", ink to " << ink;
         }
+    }
+}
+
+// A text box is read-only until the game sets isEditable: a click or a
+// double click on it begins no editing (no userInput event, no caret, and
+// the keys go on to the game); on an editable box the same click begins
+// editing, with the caret at the click, and the key types.
+TEST(NativeTextPlayer, AClickOnAReadOnlyBoxBeginsNoEditing)
+{
+    const struct
+    {
+        const char* what;
+        const char* lua;
+        const char* clicks;
+        bool edits;
+    } kCases[] = {
+        { "a read-only box", "", "0.1 click 64 285\n", false },
+        { "a double click on a read-only box", "", "0.1 click 64 285\n0.15 click 64 285\n", false },
+        { "a box made read-only again", "B.isEditable = true; B.isEditable = false", "0.1 click 64 285\n", false },
+        { "an editable box", "B.isEditable = true", "0.1 click 64 285\n", true },
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        PngPixels shot;
+        const RunResult r = RunTextGame(game, std::string(R"(
+B = watch( "B", native.newTextBox( 160, 300, 240, 100 ) ); B.text = "one\ntwo\nthree"
+Runtime:addEventListener( "key", function( e ) print( "KEY " .. e.keyName .. " " .. e.phase ) end )
+)") + c.lua + "\n",
+                                        std::string(c.clicks) + "0.3 key down x\n0.31 key up x\n", 30, &shot);
+        ASSERT_EQ(0, r.status) << r.output;
+        EXPECT_EQ(c.edits ? 1u : 0u, OutputLines(r.output, "INPUT B began").size()) << r.output;
+        EXPECT_EQ(c.edits, !CaretColumns(shot, 285, 40, 280).empty()) << "the caret in the clicked line";
+        EXPECT_EQ(!c.edits, r.output.find("KEY x down") != std::string::npos) << r.output;
+        EXPECT_EQ(!c.edits, r.output.find("TEXT B one|two|three\n") != std::string::npos) << r.output;
     }
 }
 

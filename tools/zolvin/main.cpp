@@ -42,8 +42,10 @@
 // down (it hears applicationExit) and ends the process with status 1; so
 // does pressing "OK" on the runtime-error alert of a Lua error, and a run
 // that ends while that alert shows ends with status 1 too, as does one that
-// ends after a signal had to interrupt the game's Lua code. A second signal
-// ends the process with status 128 + the signal's number.
+// ends after a signal had to interrupt the game's Lua code. The game's own
+// os.exit(n) ends the run the same way (torn down, screenshot saved) with
+// status n. A second signal ends the process with status 128 + the
+// signal's number.
 #include "platform/analytics/KitAnalytics.h"
 #include "platform/applovin/KitAdsClient.h"
 #include "platform/appsflyer/KitAttributionClient.h"
@@ -91,8 +93,9 @@ extern "C" {
 
 namespace {
 
-// The status a request to end the process asked for (a Lua error with
-// exitOnError, the runtime-error alert's "OK"); -1 while none came.
+// The status a request to end the process asked for (os.exit, a Lua error
+// with exitOnError, the runtime-error alert's "OK"), as the process exits
+// with it (exit() keeps its low 8 bits); -1 while none came.
 int gRequestedExit = -1;
 
 // Such a request ends the run loop rather than the process: the run then
@@ -102,7 +105,7 @@ bool EndRunForExit(int status)
 {
     if (gRequestedExit < 0)
     {
-        gRequestedExit = status;
+        gRequestedExit = status & 0xff;
     }
     Kel::KitRunLoop::Main().Stop();
     return true;

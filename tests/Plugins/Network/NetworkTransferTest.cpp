@@ -272,6 +272,63 @@ TEST(NetworkEvents, ARepeatedResponseHeaderKeepsEveryValue)
     EXPECT_EQ(expected, run.Out("ended")) << run.output;
 }
 
+// Header names arrive in their usual spelling whatever case the server
+// wrote them in (in lower case, as HTTP/2 writes every name): each word
+// capitalised, the standard names spelled otherwise as they are spelled; a
+// header sent twice stays one, its values joined.
+TEST(NetworkEvents, ResponseHeaderNamesArriveInTheirUsualSpelling)
+{
+    const struct
+    {
+        const char* sent; // header lines, "" for the server's own
+        const char* name; // the key the game reads
+        const char* value;
+    } kCases[] = {
+        { "", "Content-Type", "text/plain" },
+        { "", "Content-Length", "7" },
+        { "etag:\"v1\"", "ETag", "\"v1\"" },
+        { "www-authenticate:Basic realm=x", "WWW-Authenticate", "Basic realm=x" },
+        { "content-md5:Q2hlY2s=", "Content-MD5", "Q2hlY2s=" },
+        { "x-xss-protection:0", "X-XSS-Protection", "0" },
+        { "last-modified:Wed, 21 Oct 2037 07:28:00 GMT", "Last-Modified", "Wed, 21 Oct 2037 07:28:00 GMT" },
+        { "ACCESS-CONTROL-ALLOW-ORIGIN:*", "Access-Control-Allow-Origin", "*" },
+        { "x-game-build:42", "X-Game-Build", "42" },
+        { "cache-control:no-cache|Cache-Control:no-store", "Cache-Control", "no-cache, no-store" },
+        { "set-cookie:a=1|set-cookie:b=2", "Set-Cookie", "a=1|b=2" },
+    };
+    std::string lines, names;
+    for (const auto& c : kCases)
+    {
+        if (*c.sent)
+        {
+            lines += std::string(lines.empty() ? "" : "|") + c.sent;
+        }
+        names += std::string(names.empty() ? "" : ", ") + "\"" + c.name + "\"";
+    }
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, R"lua(
+local function esc(s) return (s:gsub("[^%w]", function(c) return string.format("%%%02X", c:byte()) end)) end
+local query = { "lower=1" }
+for line in ([==[)lua" + lines + R"lua(|]==]):gmatch("([^|]*)|") do query[#query + 1] = "h=" .. esc(line) end
+expect(1)
+network.request(BASE .. "/headers?" .. table.concat(query, "&"), "GET", function(e)
+	local names, count = { )lua" + names + R"lua( }, 0
+	for _, name in ipairs(names) do out("header " .. name, (tostring(e.responseHeaders[name]):gsub("\n", "|"))) end
+	for name in pairs(e.responseHeaders) do count = count + 1 end
+	out("count", count)
+	done()
+end)
+)lua");
+    EXPECT_EQ(0, run.status) << run.output;
+    for (const auto& c : kCases)
+    {
+        EXPECT_EQ(c.value, run.Out(std::string("header ") + c.name)) << c.name << "\n" << run.output;
+    }
+    EXPECT_EQ(std::to_string(sizeof kCases / sizeof kCases[0]), run.Out("count")) << "no other spelling is left";
+}
+
 // A body sent with a content coding arrives decoded, as text or in the
 // response file, whether the game's Accept-Encoding header asked for the
 // coding or the client offered it; the headers still say how it was sent.

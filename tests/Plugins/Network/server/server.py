@@ -12,7 +12,9 @@
 #   /short               claims 100 bytes, sends 10 and closes
 #   /bytes?n=N           N bytes of the pattern i % 251, streamed
 #   /file?path=P&ct=T    the file's bytes
-#   /headers?h=N:V&h=..  200 with each header line h, in order
+#   /headers?h=N:V&h=..  200 with each header line h, in order; with
+#                        lower=1 the server's own names in lower case too,
+#                        as HTTP/2 sends every name
 #   /coded?b=..&ct=..    the body b (hex), gzip- or deflate-coded when the
 #                        request's Accept-Encoding offers the coding
 import binascii, gzip, json, os, socket, ssl, sys, threading, time, zlib
@@ -101,7 +103,14 @@ class Handler(BaseHTTPRequestHandler):
                 sent += len(part)
         elif p == "/headers":
             lines = [h.split(":", 1) for h in parse_qs(url.query).get("h", [])]
-            self.send(200, b"headers", "text/plain", [(k, v) for k, v in lines])
+            if q.get("lower"):
+                self.send_response_only(200)
+                for k, v in [("content-type", "text/plain")] + lines + [("content-length", "7")]:
+                    self.send_header(k, v)
+                self.end_headers()
+                self.wfile.write(b"headers")
+            else:
+                self.send(200, b"headers", "text/plain", [(k, v) for k, v in lines])
         elif p == "/coded":
             body = binascii.unhexlify(q.get("b", ""))
             offered = [c.split(";")[0].strip().lower()
