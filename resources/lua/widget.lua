@@ -365,6 +365,8 @@ local optionKinds = {
 	defaultFile = "string|userdata", overFile = "string|userdata", data = "string",
 	sheet = "string|userdata", baseDir = "userdata",
 	columns = "table", segments = "table", buttons = "table", parent = "group",
+	-- A polygon button's points.
+	vertices = "table",
 }
 -- Where a constructor takes an option otherwise: a search field passes its
 -- listener on to its text field, which takes a table listener too.

@@ -1,0 +1,313 @@
+// The button-like controls' own options, frames and listeners, as games
+// pass them: each game runs in the player, its controls drawn from a sheet
+// of its own whose frames each have one colour (written by the test), and
+// driven by replayed taps, drags and holds. The tests read back what the
+// game printed and, from the screenshot, that each frame is drawn where and
+// at the size it should be.
+#include "tests/Support/GameFolder.h"
+#include "tests/Support/PngPixels.h"
+#include "tests/Support/RunZolvin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Kel::Test;
+
+namespace {
+
+const uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kYellow = 0xffff00, kMagenta = 0xff00ff,
+               kCyan = 0x00ffff, kWhite = 0xffffff, kOrange = 0xff8000, kPurple = 0x8000ff, kSky = 0x0080ff,
+               kBlack = 0x000000;
+
+bool Near(uint32_t a, uint32_t b, int tolerance = 12)
+{
+    for (int shift = 0; shift <= 16; shift += 8)
+    {
+        if (std::abs((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)) > tolerance)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Hex(uint32_t rgb)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%06x", rgb);
+    return text;
+}
+
+// A frame of a test sheet: its size and its pixels (0xRRGGBBAA).
+struct Swatch
+{
+    int width, height;
+    std::function<uint32_t(int, int)> rgba;
+};
+
+Swatch Solid(int w, int h, uint32_t rgb)
+{
+    return { w, h, [rgb](int, int) { return rgb << 8 | 0xff; } };
+}
+
+// Writes the frames side by side into the PNG file name, each in a border
+// of 2 pixels of its own edge, so that a frame drawn stretched keeps its
+// colour to its edges; answers the Lua expression of the sheet.
+std::string WriteSheet(const GameFolder& game, const std::string& name, const std::vector<Swatch>& frames)
+{
+    std::vector<int> left;
+    int width = 0, height = 0;
+    std::string lua = "graphics.newImageSheet( '" + name + "', { frames = {";
+    for (const Swatch& f : frames)
+    {
+        left.push_back(width);
+        lua += " { x = " + std::to_string(width + 2) + ", y = 2, width = " + std::to_string(f.width) +
+               ", height = " + std::to_string(f.height) + " },";
+        width += f.width + 4;
+        height = std::max(height, f.height + 4);
+    }
+    game.WritePNG(name, width, height, [&](int x, int y) -> uint32_t {
+        size_t i = 0;
+        while (i + 1 < left.size() && x >= left[i + 1])
+        {
+            ++i;
+        }
+        const Swatch& f = frames[i];
+        if (y >= f.height + 4)
+        {
+            return 0;
+        }
+        const int fx = std::min(std::max(x - left[i] - 2, 0), f.width - 1);
+        const int fy = std::min(std::max(y - 2, 0), f.height - 1);
+        return f.rgba(fx, fy);
+    });
+    return lua + " } } )";
+}
+
+struct Played
+{
+    RunResult run;
+    PngPixels screen;
+};
+
+// Runs the game of main.lua on a 320 x 480 screen of as many pixels, with
+// the replayed events, for the frames (1/30 s each); then its screenshot.
+Played Play(const GameFolder& game, const std::string& main, const std::string& events, int frames,
+            const std::string& content = "width = 320, height = 480")
+{
+    game.Write("config.lua", "application = { content = { " + content + " } }\n");
+    game.Write("main.lua", main);
+    std::string arguments = "--headless --frames " + std::to_string(frames) + " --size 320x480 --screenshot " +
+                            game.Path() + "/shot.png ";
+    if (!events.empty())
+    {
+        game.Write("events.txt", events);
+        arguments += "--events " + game.Path() + "/events.txt ";
+    }
+    Played played;
+    played.run = RunZolvin(arguments + game.Path());
+    played.screen.Read(game.Path() + "/shot.png");
+    return played;
+}
+
+// The lines the game printed that begin with the tag and a tab, without
+// them, joined by "|".
+std::string Said(const std::string& output, const std::string& tag)
+{
+    std::string said;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.rfind(tag + "\t", 0) == 0)
+        {
+            said += (said.empty() ? "" : "|") + line.substr(tag.size() + 1);
+        }
+    }
+    return said;
+}
+
+// The box [x0, x1) x [y0, y1) is drawn in rgb: the pixels one inside each
+// corner are of that colour, the pixels just outside the middle of each
+// side are not.
+::testing::AssertionResult Box(const PngPixels& s, int x0, int y0, int x1, int y1, uint32_t rgb)
+{
+    const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    const int inside[4][2] = { { x0 + 1, y0 + 1 }, { x1 - 2, y0 + 1 }, { x0 + 1, y1 - 2 }, { x1 - 2, y1 - 2 } };
+    const int outside[4][2] = { { x0 - 1, cy }, { x1, cy }, { cx, y0 - 1 }, { cx, y1 } };
+    std::string wrong;
+    for (const auto& p : inside)
+    {
+        if (!Near(s.At(p[0], p[1]), rgb))
+        {
+            wrong += " inside (" + std::to_string(p[0]) + "," + std::to_string(p[1]) + ") is " + Hex(s.At(p[0], p[1]));
+        }
+    }
+    for (const auto& p : outside)
+    {
+        if (Near(s.At(p[0], p[1]), rgb))
+        {
+            wrong += " outside (" + std::to_string(p[0]) + "," + std::to_string(p[1]) + ") is it too";
+        }
+    }
+    if (wrong.empty())
+    {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "box " << x0 << "," << y0 << " to " << x1 << "," << y1 << " of " << Hex(rgb)
+                                         << ":" << wrong;
+}
+
+// What a game says about a touch event of a control.
+const char* const kSay = "local function say( ... ) print( ... ) end\n";
+
+} // namespace
+
+// A button whose default image cannot be found: the image is warned about
+// once, the over image shows while the finger is down, and the release is
+// reported.
+TEST(WidgetButton, MissingDefaultImageLeavesTheOverImageWorking)
+{
+    GameFolder game;
+    game.WritePNG("over.png", 80, 40, kGreen << 8 | 0xff);
+    const Played p = Play(game, std::string(kSay) + R"LUA(
+local widget = require( "widget" )
+widget.newButton( { x = 160, y = 100, defaultFile = "missing.png", overFile = "over.png",
+	onPress = function() say( "B", "press" ) end, onRelease = function() say( "B", "release" ) end } )
+)LUA",
+                          "0.1 down 1 150 95\n0.2 up 1 150 95\n0.5 down 1 150 95\n", 30);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_EQ("press|release|press", Said(p.run.output, "B")) << p.run.output;
+    EXPECT_EQ(1u, Count(p.run.output, "Failed to find image 'missing.png'")) << p.run.output;
+    EXPECT_EQ(0u, Count(p.run.output, "attempt to")) << p.run.output;
+    EXPECT_TRUE(Box(p.screen, 120, 80, 200, 120, kGreen)) << "pressed";
+}
+
+// A button that disables itself in its own onPress: the release still ends
+// the press and frees the touch, so the next touch reaches what is under it.
+TEST(WidgetButton, DisabledInItsOwnPressLetsTheTouchGo)
+{
+    GameFolder game;
+    const Played p = Play(game, std::string(kSay) + R"LUA(
+local widget = require( "widget" )
+widget.newButton( { shape = "rect", x = 100, y = 100, width = 100, height = 40,
+	fillColor = { default = { 1, 0, 0 }, over = { 0, 1, 0 } },
+	onPress = function( e ) say( "B", "press" ); e.target:setEnabled( false ) end,
+	onRelease = function() say( "B", "release" ) end } )
+local other = display.newRect( 240, 300, 60, 60 )
+other:setFillColor( 0, 0, 1 )
+other:addEventListener( "touch", function( e ) say( "O", e.phase ) return true end )
+)LUA",
+                          "0.1 down 1 100 100\n0.2 up 1 100 100\n0.3 down 1 240 300\n0.4 up 1 240 300\n"
+                          "0.5 down 1 100 100\n0.6 up 1 100 100\n",
+                          25);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_EQ("press", Said(p.run.output, "B"));
+    EXPECT_EQ("began|ended", Said(p.run.output, "O"));
+    EXPECT_TRUE(Box(p.screen, 50, 80, 150, 120, kRed)) << "at rest";
+}
+
+// The hand-over of a touch from a button to its scroll view (takeFocus):
+// the button's press ends as a cancelled touch, without a release.
+TEST(WidgetButton, TouchTakenByItsScrollViewEndsThePress)
+{
+    GameFolder game;
+    const Played p = Play(game, std::string(kSay) + R"LUA(
+local widget = require( "widget" )
+local view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 300, scrollHeight = 1000,
+	hideBackground = true, hideScrollBar = true } )
+local button = widget.newButton( { shape = "rect", x = 160, y = 150, width = 100, height = 40,
+	fillColor = { default = { 1, 0, 0 }, over = { 0, 1, 0 } },
+	onRelease = function() say( "B", "release" ) end,
+	onEvent = function( e )
+		say( "B", e.phase )
+		if e.phase == "moved" and math.abs( e.y - e.yStart ) > 10 then view:takeFocus( e ) end
+	end } )
+view:insert( button )
+timer.performWithDelay( 1500, function()
+	local b = button.contentBounds
+	say( "AT", math.floor( ( b.xMin + b.xMax ) / 2 ), math.floor( ( b.yMin + b.yMax ) / 2 ), select( 2, view:getContentPosition() ) < 0 )
+end )
+)LUA",
+                          "0.1 down 1 160 150\n0.2 move 1 160 145\n0.3 move 1 160 120\n0.4 move 1 160 100\n"
+                          "0.8 move 1 160 100\n0.9 up 1 160 100\n",
+                          60);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_EQ("began|moved|moved|cancelled", Said(p.run.output, "B")) << p.run.output;
+    const std::string at = Said(p.run.output, "AT");
+    int x = 0, y = 0;
+    char moved[8] = "";
+    ASSERT_EQ(3, std::sscanf(at.c_str(), "%d\t%d\t%7s", &x, &y, moved)) << p.run.output;
+    EXPECT_STREQ("true", moved) << "the view scrolled";
+    EXPECT_TRUE(Near(p.screen.At(x, y), kRed)) << "at rest: " << Hex(p.screen.At(x, y));
+}
+
+// A button's options drawn as asked: a polygon, the frames of the game's
+// sheet at their own size, nine slices whose corners and edges keep the
+// size of their frames, and an embossed label.
+TEST(WidgetButton, ShapesFramesSlicesAndEmbossAreDrawnAsAsked)
+{
+    GameFolder game;
+    const std::string sheet = WriteSheet(game, "parts.png",
+                                         { Solid(60, 30, kGreen), Solid(60, 30, kBlue),
+                                           // The nine slices: corners 16, edges 8 long.
+                                           Solid(16, 16, kRed), Solid(8, 16, kGreen), Solid(16, 16, kBlue),
+                                           Solid(16, 8, kYellow), Solid(8, 8, kMagenta), Solid(16, 8, kCyan),
+                                           Solid(16, 16, kOrange), Solid(8, 16, kPurple), Solid(16, 16, kSky) });
+    const Played p = Play(game, "local sheet = " + sheet + "\n" + R"LUA(
+local widget = require( "widget" )
+widget.newButton( { shape = "polygon", vertices = { 0, -40, 40, 40, -40, 40 }, x = 80, y = 70,
+	fillColor = { default = { 1, 0, 0 }, over = { 0, 1, 0 } } } )
+widget.newButton( { sheet = sheet, defaultFrame = 1, overFrame = 2, x = 240, y = 70 } )
+widget.newButton( { sheet = sheet, topLeftFrame = 3, topMiddleFrame = 4, topRightFrame = 5,
+	middleLeftFrame = 6, middleFrame = 7, middleRightFrame = 8,
+	bottomLeftFrame = 9, bottomMiddleFrame = 10, bottomRightFrame = 11, x = 160, y = 200, width = 160, height = 80 } )
+for i, emboss in ipairs{ true, false } do
+	widget.newButton( { textOnly = true, label = "Emboss", fontSize = 28, emboss = emboss, x = 160, y = 260 + 70 * i,
+		labelColor = { default = { 1, 0, 0 }, over = { 1, 0, 0 } } } )
+end
+)LUA",
+                          "", 3);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    const PngPixels& s = p.screen;
+    // The triangle: its base is filled, its bounding box's top corners not.
+    EXPECT_TRUE(Near(s.At(80, 105), kRed));
+    EXPECT_TRUE(Near(s.At(80, 40), kRed));
+    EXPECT_FALSE(Near(s.At(48, 38), kRed));
+    EXPECT_FALSE(Near(s.At(112, 38), kRed));
+    // The default frame at its own 60 by 30.
+    EXPECT_TRUE(Box(s, 210, 55, 270, 85, kGreen));
+    // The slices round the 160 by 80 body from 80,160 to 240,240.
+    const struct { int x0, y0, x1, y1; uint32_t rgb; } kSlices[] = {
+        { 80, 160, 96, 176, kRed },     { 96, 160, 224, 176, kGreen },  { 224, 160, 240, 176, kBlue },
+        { 80, 176, 96, 224, kYellow },  { 96, 176, 224, 224, kMagenta }, { 224, 176, 240, 224, kCyan },
+        { 80, 224, 96, 240, kOrange },  { 96, 224, 224, 240, kPurple }, { 224, 224, 240, 240, kSky },
+    };
+    for (const auto& c : kSlices)
+    {
+        EXPECT_TRUE(Box(s, c.x0, c.y0, c.x1, c.y1, c.rgb));
+    }
+    // Embossed, the red label has light and dark copies beside it: pixels
+    // of other hues than red.
+    auto copies = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+        {
+            for (int x = 60; x < 260; ++x)
+            {
+                const uint32_t c = s.At(x, y);
+                n += ((c >> 8) & 0xff) > 60 || (c & 0xff) > 60;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(copies(305, 355), 20) << "embossed";
+    EXPECT_EQ(0, copies(375, 425)) << "plain";
+}
