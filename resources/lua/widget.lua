@@ -367,6 +367,9 @@ local optionKinds = {
 	columns = "table", segments = "table", buttons = "table", parent = "group",
 	-- A polygon button's points.
 	vertices = "table",
+	-- Sizes, offsets and files of the parts of a game's own sheet.
+	tabSelectedFrameWidth = "positive", tabSelectedFrameHeight = "positive",
+	backgroundFile = "string", tabSelectedLeftFile = "string", tabSelectedMiddleFile = "string", tabSelectedRightFile = "string",
 }
 -- Where a constructor takes an option otherwise: a search field passes its
 -- listener on to its text field, which takes a table listener too.

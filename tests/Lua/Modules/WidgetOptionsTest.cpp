@@ -5,6 +5,7 @@
 // game printed and, from the screenshot, that each frame is drawn where and
 // at the size it should be.
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/InkMask.h"
 #include "tests/Support/PngPixels.h"
 #include "tests/Support/RunZolvin.h"
 
@@ -165,6 +166,13 @@ std::string Said(const std::string& output, const std::string& tag)
                                          << ":" << wrong;
 }
 
+// The middle of the white ink in [x0, x1) x [y0, y1), in tenths of a pixel.
+std::pair<int, int> WhiteInkMiddle(const PngPixels& s, int x0, int y0, int x1, int y1)
+{
+    const InkMask ink = InkMaskIn(x0, y0, x1, y1, [&](int x, int y) { return Near(s.At(x, y), kWhite, 60); });
+    return { ink.left * 10 + ink.width * 5, ink.top * 10 + ink.height * 5 };
+}
+
 // What a game says about a touch event of a control.
 const char* const kSay = "local function say( ... ) print( ... ) end\n";
 
@@ -310,4 +318,81 @@ end
     };
     EXPECT_GT(copies(305, 355), 20) << "embossed";
     EXPECT_EQ(0, copies(375, 425)) << "plain";
+}
+
+// A tab whose icon file cannot be found gets the display library's warning
+// and goes without that icon; the bar works and draws the icons it has.
+TEST(WidgetTabBar, MissingIconFilesAreWarnedAboutAndLeftOut)
+{
+    GameFolder game;
+    game.WritePNG("over.png", 24, 24, kGreen << 8 | 0xff);
+    game.WritePNG("icon.png", 24, 24, kRed << 8 | 0xff);
+    const Played p = Play(game, std::string(kSay) + R"LUA(
+local widget = require( "widget" )
+local function pressed( e ) say( "T", e.target.id ) end
+widget.newTabBar( { left = 0, top = 400, width = 300, height = 60, buttons = {
+	{ id = "one", label = "1", defaultFile = "nothere.png", overFile = "over.png", selected = true, onPress = pressed },
+	{ id = "two", label = "2", defaultFile = "icon.png", overFile = "gone.png", onPress = pressed },
+	{ id = "three", label = "3", onPress = pressed } } } )
+)LUA",
+                          "0.1 down 1 150 430\n0.2 up 1 150 430\n0.3 down 1 250 430\n0.4 up 1 250 430\n"
+                          "0.5 down 1 50 430\n0.6 up 1 50 430\n0.7 down 1 150 430\n0.8 up 1 150 430\n",
+                          40);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_EQ("two|three|one|two", Said(p.run.output, "T")) << p.run.output;
+    EXPECT_EQ(1u, Count(p.run.output, "Failed to find image 'nothere.png'")) << p.run.output;
+    EXPECT_EQ(1u, Count(p.run.output, "Failed to find image 'gone.png'")) << p.run.output;
+    EXPECT_EQ(0u, Count(p.run.output, "attempt to")) << p.run.output;
+    // The second tab, selected, shows its default icon for want of its
+    // over one; the first shows neither of its own.
+    EXPECT_TRUE(Box(p.screen, 134, 408, 166, 440, kRed));
+    EXPECT_FALSE(Near(p.screen.At(50, 424), kGreen));
+    EXPECT_FALSE(Near(p.screen.At(50, 424), kRed));
+}
+
+// A tab bar from the game's files and frames: its background, the selected
+// tab's three slices at tabSelectedFrameWidth by tabSelectedFrameHeight,
+// the buttons' icons from the sheet's frames, and labels moved by their
+// offsets.
+TEST(WidgetTabBar, GamesFilesFramesAndLabelOffsetsAreDrawn)
+{
+    GameFolder game;
+    game.WritePNG("bg.png", 8, 8, kRed << 8 | 0xff);
+    game.WritePNG("left.png", 8, 8, kGreen << 8 | 0xff);
+    game.WritePNG("middle.png", 8, 8, kBlue << 8 | 0xff);
+    game.WritePNG("right.png", 8, 8, kYellow << 8 | 0xff);
+    const std::string sheet = WriteSheet(game, "icons.png", { Solid(24, 24, kMagenta), Solid(24, 24, kCyan) });
+    const Played p = Play(game, "local sheet = " + sheet + "\n" + R"LUA(
+local widget = require( "widget" )
+local white = { default = { 1, 1, 1 }, over = { 1, 1, 1 } }
+widget.newTabBar( { sheet = sheet, left = 0, top = 400, width = 320, height = 60, backgroundFile = "bg.png",
+	tabSelectedLeftFile = "left.png", tabSelectedMiddleFile = "middle.png", tabSelectedRightFile = "right.png",
+	tabSelectedFrameWidth = 12, tabSelectedFrameHeight = 40,
+	buttons = {
+		{ label = "A", defaultFrame = 1, overFrame = 2, selected = true, labelXOffset = 20, labelYOffset = -4, labelColor = white, size = 14 },
+		{ label = "A", defaultFrame = 1, overFrame = 2, labelColor = white, size = 14 } } } )
+-- Only the icons from the game's sheet: the rest from the theme.
+widget.newTabBar( { sheet = sheet, left = 0, top = 300, width = 320, height = 60,
+	buttons = { { label = "B", defaultFrame = 1, overFrame = 2, selected = true }, { label = "C", defaultFrame = 1, overFrame = 2 } } } )
+)LUA",
+                          "", 3);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_EQ(0u, Count(p.run.output, "WARNING")) << p.run.output;
+    const PngPixels& s = p.screen;
+    EXPECT_TRUE(Box(s, 68, 312, 92, 336, kCyan));
+    EXPECT_TRUE(Box(s, 228, 312, 252, 336, kMagenta));
+    EXPECT_TRUE(Near(s.At(165, 405), kRed)) << "background: " << Hex(s.At(165, 405));
+    EXPECT_TRUE(Near(s.At(310, 455), kRed)) << "background: " << Hex(s.At(310, 455));
+    // The selected first tab's slices, 2 in from its sides, 40 high.
+    EXPECT_TRUE(Box(s, 2, 410, 14, 450, kGreen));
+    EXPECT_TRUE(Box(s, 14, 410, 146, 450, kBlue));
+    EXPECT_TRUE(Box(s, 146, 410, 158, 450, kYellow));
+    // Icons: the over frame on the selected tab, the default one beside.
+    EXPECT_TRUE(Box(s, 68, 412, 92, 436, kCyan));
+    EXPECT_TRUE(Box(s, 228, 412, 252, 436, kMagenta));
+    // The same label, 20 right of and 4 above where the other tab has it.
+    const auto moved = WhiteInkMiddle(s, 60, 438, 140, 460);
+    const auto still = WhiteInkMiddle(s, 200, 438, 280, 460);
+    EXPECT_NEAR(200, moved.first - (still.first - 1600), 10);
+    EXPECT_NEAR(-40, moved.second - still.second, 10);
 }
