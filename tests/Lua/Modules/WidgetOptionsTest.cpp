@@ -396,3 +396,36 @@ widget.newTabBar( { sheet = sheet, left = 0, top = 300, width = 320, height = 60
     EXPECT_NEAR(200, moved.first - (still.first - 1600), 10);
     EXPECT_NEAR(-40, moved.second - still.second, 10);
 }
+
+// A vertical slider from the game's sheet stands on its upright frames:
+// its top and bottom ends, the middle above the handle and the fill below,
+// and a drag sets its value from the bottom up.
+TEST(WidgetSlider, VerticalSliderStandsOnTheGamesUprightFrames)
+{
+    GameFolder game;
+    const std::string sheet = WriteSheet(game, "slider.png",
+                                         { Solid(10, 12, kRed), Solid(10, 12, kGreen), Solid(10, 4, kBlue),
+                                           Solid(10, 4, kYellow), Solid(20, 20, kMagenta) });
+    const Played p = Play(game, "local sheet = " + sheet + "\n" + std::string(kSay) + R"LUA(
+local widget = require( "widget" )
+widget.newSlider( { sheet = sheet, orientation = "vertical", topFrame = 1, bottomFrame = 2, middleVerticalFrame = 3,
+	fillVerticalFrame = 4, handleFrame = 5, frameWidth = 10, frameHeight = 12, handleWidth = 20, handleHeight = 20,
+	x = 160, y = 240, height = 200, value = 25,
+	listener = function( e ) say( "V", e.phase, e.value ) end } )
+)LUA",
+                          "0.1 down 1 160 284\n0.2 move 1 160 260\n0.3 up 1 160 240\n", 15);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_EQ("began|25|moved|39|ended|50", [&] {
+        std::string s = Said(p.run.output, "V");
+        std::replace(s.begin(), s.end(), '\t', '|');
+        return s;
+    }()) << p.run.output;
+    EXPECT_EQ(0u, Count(p.run.output, "frameIndex")) << p.run.output;
+    // From 140 to 340: the ends 12 high, the value 50 half way along the
+    // 176 between them.
+    EXPECT_TRUE(Box(p.screen, 155, 140, 165, 152, kRed));
+    EXPECT_TRUE(Box(p.screen, 155, 328, 165, 340, kGreen));
+    EXPECT_TRUE(Box(p.screen, 155, 152, 165, 230, kBlue));
+    EXPECT_TRUE(Box(p.screen, 155, 250, 165, 328, kYellow));
+    EXPECT_TRUE(Box(p.screen, 150, 230, 170, 250, kMagenta));
+}
