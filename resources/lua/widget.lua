@@ -370,6 +370,7 @@ local optionKinds = {
 	-- Sizes, offsets and files of the parts of a game's own sheet.
 	tabSelectedFrameWidth = "positive", tabSelectedFrameHeight = "positive",
 	backgroundFile = "string", tabSelectedLeftFile = "string", tabSelectedMiddleFile = "string", tabSelectedRightFile = "string",
+	onOffBackgroundWidth = "positive", onOffBackgroundHeight = "positive", onOffOverlayWidth = "positive", onOffOverlayHeight = "positive",
 }
 -- Where a constructor takes an option otherwise: a search field passes its
 -- listener on to its text field, which takes a table listener too.

@@ -58,6 +58,20 @@ Swatch Solid(int w, int h, uint32_t rgb)
     return { w, h, [rgb](int, int) { return rgb << 8 | 0xff; } };
 }
 
+// The left half of one colour, the right half of another.
+Swatch Halves(int w, int h, uint32_t left, uint32_t right)
+{
+    return { w, h, [w, left, right](int x, int) { return (x < w / 2 ? left : right) << 8 | 0xff; } };
+}
+
+// A border of thickness t, clear inside.
+Swatch Ring(int w, int h, uint32_t rgb, int t)
+{
+    return { w, h, [w, h, rgb, t](int x, int y) {
+                return (x < t || y < t || x >= w - t || y >= h - t) ? (rgb << 8 | 0xff) : 0u;
+            } };
+}
+
 // Writes the frames side by side into the PNG file name, each in a border
 // of 2 pixels of its own edge, so that a frame drawn stretched keeps its
 // colour to its edges; answers the Lua expression of the sheet.
@@ -428,4 +442,77 @@ widget.newSlider( { sheet = sheet, orientation = "vertical", topFrame = 1, botto
     EXPECT_TRUE(Box(p.screen, 155, 152, 165, 230, kBlue));
     EXPECT_TRUE(Box(p.screen, 155, 250, 165, 328, kYellow));
     EXPECT_TRUE(Box(p.screen, 150, 230, 170, 250, kMagenta));
+}
+
+// An on/off switch from the game's sheet: the background slides behind the
+// overlay's window (its left end showing when on, its right end when off),
+// the handle at the window's right or left end, its over frame while
+// pressed.
+TEST(WidgetSwitch, OnOffSwitchSlidesTheGamesBackgroundUnderItsOverlay)
+{
+    GameFolder game;
+    const std::string sheet = WriteSheet(game, "switch.png",
+                                         { Halves(50, 15, kRed, kGreen), Solid(26, 26, kBlue), Solid(26, 26, kYellow),
+                                           Ring(60, 30, kWhite, 3) });
+    const Played p = Play(game, "local sheet = " + sheet + "\n" + std::string(kSay) + R"LUA(
+local widget = require( "widget" )
+for i, on in ipairs{ true, false, false } do
+	widget.newSwitch( { sheet = sheet, onOffBackgroundFrame = 1, onOffBackgroundWidth = 100, onOffBackgroundHeight = 30,
+		onOffHandleDefaultFrame = 2, onOffHandleOverFrame = 3, onOffOverlayFrame = 4,
+		onOffOverlayWidth = 60, onOffOverlayHeight = 30, initialSwitchState = on, id = "s" .. i, x = 100, y = 100 * i,
+		onRelease = function( e ) say( "S", e.target.id, e.target.isOn ) end } )
+end
+)LUA",
+                          "0.1 down 1 100 300\n0.2 up 1 100 300\n0.6 down 1 100 300\n", 30);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_EQ("s3\ttrue", Said(p.run.output, "S")) << p.run.output;
+    const PngPixels& s = p.screen;
+    // The window runs from 70 to 130; the handle is 26 wide.
+    const struct { int y; uint32_t handle; int handleX0; uint32_t back; int backX0, backX1; } kCases[] = {
+        { 100, kBlue, 104, kRed, 70, 104 },    // on: the red end shows, the handle on the right
+        { 200, kBlue, 70, kGreen, 96, 130 },   // off: the green end, the handle on the left
+        { 300, kYellow, 104, kRed, 70, 104 },  // turned on by the tap, pressed again
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.y);
+        const int points[][3] = {
+            { c.handleX0 + 4, c.y, (int)c.handle }, { c.handleX0 + 22, c.y, (int)c.handle },
+            { c.backX0 + 4, c.y, (int)c.back }, { c.backX1 - 5, c.y, (int)c.back },
+            // The background is stretched to 30 high.
+            { c.backX0 + 10, c.y + 10, (int)c.back }, { c.backX0 + 10, c.y - 10, (int)c.back },
+            // The overlay's ring frames the window; nothing shows outside it.
+            { 71, c.y - 5, (int)kWhite }, { 128, c.y + 5, (int)kWhite }, { 100, c.y - 14, (int)kWhite },
+            { 67, c.y, (int)kBlack }, { 133, c.y, (int)kBlack }, { 100, c.y + 17, (int)kBlack },
+        };
+        for (const auto& point : points)
+        {
+            const uint32_t got = s.At(point[0], point[1]);
+            EXPECT_TRUE(Near(got, (uint32_t)point[2])) << point[0] << "," << point[1] << ": " << Hex(got);
+        }
+    }
+}
+
+// A switch's animated setState calls onComplete when the handle has slid
+// there; a check box's onPress sees its new state.
+TEST(WidgetSwitch, AnimatedStateCompletesAtTheEndAndCheckBoxesChangeOnPress)
+{
+    GameFolder game;
+    const Played p = Play(game, std::string(kSay) + R"LUA(
+local widget = require( "widget" )
+local frames = 0
+Runtime:addEventListener( "enterFrame", function() frames = frames + 1 end )
+local switch = widget.newSwitch( { x = 60, y = 60 } )
+switch:setState( { isOn = true, isAnimated = true, onComplete = function( e )
+	say( "A", "complete", frames > 3, e.target.isOn )
+end } )
+say( "A", "asked", frames )
+widget.newSwitch( { style = "checkbox", x = 160, y = 160,
+	onPress = function( e ) say( "C", "press", e.target.isOn ) end,
+	onRelease = function( e ) say( "C", "release", e.target.isOn ) end } )
+)LUA",
+                          "0.5 down 1 160 160\n0.6 up 1 160 160\n0.7 down 1 160 160\n0.8 up 1 160 160\n", 30);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_EQ("asked\t0|complete\ttrue\ttrue", Said(p.run.output, "A")) << p.run.output;
+    EXPECT_EQ("press\ttrue|release\ttrue|press\tfalse|release\tfalse", Said(p.run.output, "C")) << p.run.output;
 }
