@@ -516,3 +516,89 @@ widget.newSwitch( { style = "checkbox", x = 160, y = 160,
     EXPECT_EQ("asked\t0|complete\ttrue\ttrue", Said(p.run.output, "A")) << p.run.output;
     EXPECT_EQ("press\ttrue|release\ttrue|press\tfalse|release\tfalse", Said(p.run.output, "C")) << p.run.output;
 }
+
+// A stepper from the game's sheet shows one whole frame for its state: at
+// rest, at its minimum or maximum, its minus or plus half held, at the
+// frame's own size.
+TEST(WidgetStepper, WholeFramesOfTheGamesSheetShowItsState)
+{
+    const struct { int value; const char* events; uint32_t rgb; const char* said; } kCases[] = {
+        { 5, "", kRed, "" },
+        { 0, "", kGreen, "" },
+        { 10, "", kBlue, "" },
+        { 5, "0.1 down 1 130 100\n", kYellow, "decrement\t4" },
+        { 5, "0.1 down 1 190 100\n", kMagenta, "increment\t6" },
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.events);
+        GameFolder game;
+        const std::string sheet = WriteSheet(game, "stepper.png",
+                                             { Solid(100, 30, kRed), Solid(100, 30, kGreen), Solid(100, 30, kBlue),
+                                               Solid(100, 30, kYellow), Solid(100, 30, kMagenta) });
+        const Played p = Play(game, "local sheet = " + sheet + "\nlocal value = " + std::to_string(c.value) + "\n" +
+                                        kSay + R"LUA(
+local widget = require( "widget" )
+widget.newStepper( { sheet = sheet, defaultFrame = 1, noMinusFrame = 2, noPlusFrame = 3, minusActiveFrame = 4,
+	plusActiveFrame = 5, x = 160, y = 100, minimumValue = 0, maximumValue = 10, initialValue = value,
+	onPress = function( e ) say( "S", e.phase, e.value ) end } )
+)LUA",
+                              c.events, 12);
+        ASSERT_EQ(0, p.run.status) << p.run.output;
+        EXPECT_EQ(c.said, Said(p.run.output, "S"));
+        EXPECT_TRUE(Box(p.screen, 110, 85, 210, 115, c.rgb));
+    }
+}
+
+// A stepper's listeners: a tap calls onPress once and onRelease once; a hold
+// calls onPress once, onHold for each repeated step, then onRelease.
+TEST(WidgetStepper, PressHoldAndReleaseListeners)
+{
+    GameFolder game;
+    const Played p = Play(game, std::string(kSay) + R"LUA(
+local widget = require( "widget" )
+widget.newStepper( { x = 160, y = 100, minimumValue = 0, maximumValue = 100, timerIncrementSpeed = 200,
+	onPress = function( e ) say( "S", "press", e.value ) end,
+	onHold = function( e ) say( "S", "hold", e.value ) end,
+	onRelease = function( e ) say( "S", "release", e.value ) end } )
+)LUA",
+                          "0.1 down 1 190 100\n0.15 up 1 190 100\n0.3 down 1 190 100\n1.05 up 1 190 100\n", 40);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    const std::string said = Said(p.run.output, "S");
+    // The tap, then the hold: repeats every 200 ms for the 0.75 s held.
+    EXPECT_EQ(0u, said.find("press\t1|release\t1|press\t2|hold\t3|hold\t4|hold\t5|")) << said;
+    EXPECT_EQ(2u, Count(said, "press")) << said;
+    EXPECT_EQ(2u, Count(said, "release")) << said;
+    const size_t last = said.rfind("|release\t");
+    ASSERT_NE(std::string::npos, last) << said;
+    const size_t holds = Count(said, "hold");
+    EXPECT_EQ("|release\t" + std::to_string(2 + holds), said.substr(last)) << said;
+}
+
+// A button removed by its own onPress calls no other listener; a button
+// shape and stepper limits that cannot be drawn or met are warned about by
+// their option's name.
+TEST(WidgetButton, RemovedInOnPressAndBadValuesWarned)
+{
+    GameFolder game;
+    const Played p = Play(game, std::string(kSay) + R"LUA(
+local widget = require( "widget" )
+widget.newButton( { shape = "rect", x = 100, y = 100, width = 100, height = 40,
+	onPress = function( e ) say( "B", "press" ); e.target:removeSelf() end,
+	onRelease = function() say( "B", "release" ) end,
+	onEvent = function( e ) say( "B", "event", e.phase ) end } )
+Runtime:addEventListener( "touch", function( e ) say( "R", e.phase ) end )
+local star = widget.newButton( { shape = "star", x = 240, y = 100, width = 40, height = 40 } )
+local stepper = widget.newStepper( { x = 160, y = 300, minimumValue = 10, maximumValue = 5, initialValue = 7 } )
+say( "V", star.contentWidth, stepper:getValue() )
+)LUA",
+                          "0.1 down 1 100 100\n0.2 up 1 100 100\n0.3 down 1 100 100\n0.4 up 1 100 100\n", 20);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_EQ("press", Said(p.run.output, "B")) << p.run.output;
+    EXPECT_EQ("ended|began|ended", Said(p.run.output, "R")) << "the touch went on to the runtime once the button left";
+    EXPECT_EQ("40\t7", Said(p.run.output, "V"));
+    EXPECT_NE(std::string::npos, p.run.output.find("WARNING: widget.newButton: option 'shape': \"star\"")) << p.run.output;
+    EXPECT_NE(std::string::npos, p.run.output.find("WARNING: widget.newStepper: option 'minimumValue' (10) is above option 'maximumValue' (5)"))
+        << p.run.output;
+    EXPECT_EQ(0u, Count(p.run.output, "ERROR")) << p.run.output;
+}
