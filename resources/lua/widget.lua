@@ -371,6 +371,8 @@ local optionKinds = {
 	tabSelectedFrameWidth = "positive", tabSelectedFrameHeight = "positive",
 	backgroundFile = "string", tabSelectedLeftFile = "string", tabSelectedMiddleFile = "string", tabSelectedRightFile = "string",
 	onOffBackgroundWidth = "positive", onOffBackgroundHeight = "positive", onOffOverlayWidth = "positive", onOffOverlayHeight = "positive",
+	fillOuterWidth = "positive", fillOuterHeight = "positive", fillWidth = "positive", fillHeight = "positive",
+	fillXOffset = "position", fillYOffset = "position",
 }
 -- Where a constructor takes an option otherwise: a search field passes its
 -- listener on to its text field, which takes a table listener too.

@@ -602,3 +602,34 @@ say( "V", star.contentWidth, stepper:getValue() )
         << p.run.output;
     EXPECT_EQ(0u, Count(p.run.output, "ERROR")) << p.run.output;
 }
+
+// A progress view from the game's sheet: the track's three slices at their
+// caps' size, the fill's inset by its offsets, filled half way.
+TEST(WidgetProgressView, GamesSheetGivesTheTrackAndTheFillTheirOwnFrames)
+{
+    GameFolder game;
+    const std::string sheet = WriteSheet(game, "progress.png",
+                                         { Solid(10, 20, kRed), Solid(4, 20, kGreen), Solid(10, 20, kBlue),
+                                           Solid(6, 10, kYellow), Solid(4, 10, kMagenta), Solid(6, 10, kCyan) });
+    const Played p = Play(game, "local sheet = " + sheet + "\n" + R"LUA(
+local widget = require( "widget" )
+local view = widget.newProgressView( { sheet = sheet, x = 160, y = 100, width = 200,
+	fillOuterLeftFrame = 1, fillOuterMiddleFrame = 2, fillOuterRightFrame = 3, fillOuterWidth = 10, fillOuterHeight = 20,
+	fillInnerLeftFrame = 4, fillInnerMiddleFrame = 5, fillInnerRightFrame = 6, fillWidth = 6, fillHeight = 10,
+	fillXOffset = 5, fillYOffset = 2 } )
+view:setProgress( 0.5 )
+)LUA",
+                          "", 3);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_EQ(0u, Count(p.run.output, "WARNING")) << p.run.output;
+    // The track from 60 to 260, 90 to 110; the fill from 65 (5 in) over
+    // half the 190 between the insets, 2 below the middle line.
+    const struct { int x0, y0, x1, y1; uint32_t rgb; } kParts[] = {
+        { 60, 90, 70, 110, kRed },   { 70, 90, 250, 110, kGreen },  { 250, 90, 260, 110, kBlue },
+        { 65, 97, 71, 107, kYellow }, { 71, 97, 154, 107, kMagenta }, { 154, 97, 160, 107, kCyan },
+    };
+    for (const auto& c : kParts)
+    {
+        EXPECT_TRUE(Box(p.screen, c.x0, c.y0, c.x1, c.y1, c.rgb));
+    }
+}
