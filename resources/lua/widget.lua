@@ -365,8 +365,8 @@ local optionKinds = {
 	defaultFile = "string|userdata", overFile = "string|userdata", data = "string",
 	sheet = "string|userdata", baseDir = "userdata",
 	columns = "table", segments = "table", buttons = "table", parent = "group",
-	-- A polygon button's points.
-	vertices = "table",
+	-- A polygon button's points; a spinner's frame animation.
+	vertices = "table", count = "positive", time = "positive",
 	-- Sizes, offsets and files of the parts of a game's own sheet.
 	tabSelectedFrameWidth = "positive", tabSelectedFrameHeight = "positive",
 	backgroundFile = "string", tabSelectedLeftFile = "string", tabSelectedMiddleFile = "string", tabSelectedRightFile = "string",

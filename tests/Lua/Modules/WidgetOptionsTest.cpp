@@ -633,3 +633,24 @@ view:setProgress( 0.5 )
         EXPECT_TRUE(Box(p.screen, c.x0, c.y0, c.x1, c.y1, c.rgb));
     }
 }
+
+// A spinner with count plays that many frames of the sheet from startFrame
+// over time, unturned, while started.
+TEST(WidgetSpinner, CountAndTimePlayTheSheetsFrames)
+{
+    GameFolder game;
+    const std::string sheet = WriteSheet(game, "spinner.png",
+                                         { Solid(40, 40, kWhite), Solid(40, 40, kRed), Solid(40, 40, kGreen),
+                                           Solid(40, 40, kBlue), Solid(40, 40, kYellow) });
+    // 1.5 s in: a second into the second of four frames a second each.
+    const Played p = Play(game, "local sheet = " + sheet + "\n" + R"LUA(
+local widget = require( "widget" )
+local turning = widget.newSpinner( { sheet = sheet, startFrame = 2, count = 4, time = 4000, x = 100, y = 100 } )
+turning:start()
+widget.newSpinner( { sheet = sheet, startFrame = 2, count = 4, time = 4000, x = 220, y = 100 } )
+)LUA",
+                          "", 45);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_TRUE(Box(p.screen, 80, 80, 120, 120, kGreen)) << "started";
+    EXPECT_TRUE(Box(p.screen, 200, 80, 240, 120, kRed)) << "not started";
+}
