@@ -373,6 +373,7 @@ local optionKinds = {
 	onOffBackgroundWidth = "positive", onOffBackgroundHeight = "positive", onOffOverlayWidth = "positive", onOffOverlayHeight = "positive",
 	fillOuterWidth = "positive", fillOuterHeight = "positive", fillWidth = "positive", fillHeight = "positive",
 	fillXOffset = "position", fillYOffset = "position",
+	segmentFrameWidth = "positive", segmentFrameHeight = "positive",
 }
 -- Where a constructor takes an option otherwise: a search field passes its
 -- listener on to its text field, which takes a table listener too.

@@ -654,3 +654,35 @@ widget.newSpinner( { sheet = sheet, startFrame = 2, count = 4, time = 4000, x = 
     EXPECT_TRUE(Box(p.screen, 80, 80, 120, 120, kGreen)) << "started";
     EXPECT_TRUE(Box(p.screen, 200, 80, 240, 120, kRed)) << "not started";
 }
+
+// A segmented control's ends at segmentFrameWidth by segmentFrameHeight and
+// its labels moved by labelXOffset and labelYOffset.
+TEST(WidgetSegmentedControl, SegmentFrameSizesAndLabelOffsetsAreKept)
+{
+    GameFolder game;
+    const std::string sheet = WriteSheet(game, "segments.png",
+                                         { Solid(12, 24, kRed), Solid(4, 24, kGreen), Solid(12, 24, kBlue),
+                                           Solid(12, 24, kYellow), Solid(4, 24, kMagenta), Solid(12, 24, kCyan),
+                                           Solid(1, 24, kBlack) });
+    const Played p = Play(game, "local sheet = " + sheet + "\n" + R"LUA(
+local widget = require( "widget" )
+for i, offset in ipairs{ { 10, 3 }, { 0, 0 } } do
+	widget.newSegmentedControl( { sheet = sheet, leftSegmentFrame = 1, middleSegmentFrame = 2, rightSegmentFrame = 3,
+		leftSegmentSelectedFrame = 4, middleSegmentSelectedFrame = 5, rightSegmentSelectedFrame = 6, dividerFrame = 7,
+		segmentFrameWidth = 12, segmentFrameHeight = 24, segmentWidth = 100, segments = { "A", "A" },
+		labelXOffset = offset[1], labelYOffset = offset[2], x = 160, y = 100 * i,
+		labelColor = { default = { 1, 1, 1 }, over = { 1, 1, 1 } } } )
+end
+)LUA",
+                          "", 3);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    // From 60 to 260 and 88 to 112: the first segment selected.
+    EXPECT_TRUE(Box(p.screen, 60, 88, 72, 112, kYellow));
+    EXPECT_TRUE(Box(p.screen, 248, 88, 260, 112, kBlue));
+    EXPECT_TRUE(Near(p.screen.At(100, 90), kMagenta));
+    EXPECT_TRUE(Near(p.screen.At(200, 90), kGreen));
+    const auto moved = WhiteInkMiddle(p.screen, 75, 88, 155, 112);
+    const auto still = WhiteInkMiddle(p.screen, 75, 188, 155, 212);
+    EXPECT_NEAR(100, moved.first - still.first, 10);
+    EXPECT_NEAR(-970, moved.second - still.second, 10); // 100 above, 3 down
+}
