@@ -686,3 +686,48 @@ end
     EXPECT_NEAR(100, moved.first - still.first, 10);
     EXPECT_NEAR(-970, moved.second - still.second, 10); // 100 above, 3 down
 }
+
+// Under graphicsCompatibility 1 the shape buttons, sliders, segmented
+// controls and progress views are drawn where graphics 2.0 draws them.
+TEST(WidgetGraphicsV1, ControlsArePlacedAsUnderGraphics2)
+{
+    const std::string main = R"LUA(
+local widget = require( "widget" )
+-- Colours of the game's range: 0..255 under graphics 1.
+local k = display.getDefault( "isByteColorRange" ) and 255 or 1
+local function colour( r, g, b ) return { r * k, g * k, b * k } end
+widget.newButton( { shape = "rect", label = "Rect", x = 90, y = 40, width = 120, height = 40,
+	fillColor = { default = colour( 1, 0, 0 ), over = colour( 0, 1, 0 ) }, labelColor = { default = colour( 1, 1, 1 ), over = colour( 1, 1, 1 ) } } )
+widget.newButton( { shape = "roundedRect", label = "Round", left = 170, top = 20, width = 120, height = 40, cornerRadius = 10,
+	fillColor = { default = colour( 0, 0, 1 ), over = colour( 0, 1, 0 ) }, strokeWidth = 2, strokeColor = { default = colour( 1, 1, 0 ) } } )
+widget.newButton( { shape = "circle", radius = 25, x = 60, y = 110, fillColor = { default = colour( 0, 1, 1 ), over = colour( 0, 1, 0 ) } } )
+-- The library's own colours, in the game's range too.
+widget.newButton( { shape = "rect", label = "Plain", x = 200, y = 110, width = 100, height = 30 } )
+widget.newSlider( { x = 160, y = 170, width = 220, value = 30 } )
+widget.newSlider( { x = 290, y = 300, orientation = "vertical", height = 160, value = 70 } )
+widget.newSegmentedControl( { x = 140, y = 230, segments = { "One", "Two", "Three" }, defaultSegment = 2 } )
+local view = widget.newProgressView( { left = 30, top = 280, width = 200 } )
+view:setProgress( 0.4 )
+)LUA";
+    Played played[2];
+    const char* const kContent[2] = { "width = 320, height = 480, graphicsCompatibility = 1", "width = 320, height = 480" };
+    for (int i = 0; i < 2; ++i)
+    {
+        GameFolder game;
+        played[i] = Play(game, main, "", 3, kContent[i]);
+        ASSERT_EQ(0, played[i].run.status) << played[i].run.output;
+        ASSERT_EQ(320, played[i].screen.width);
+    }
+    // Every pixel the same.
+    int differ = 0, inked = 0;
+    for (int y = 0; y < 480; ++y)
+    {
+        for (int x = 0; x < 320; ++x)
+        {
+            differ += !Near(played[0].screen.At(x, y), played[1].screen.At(x, y), 40);
+            inked += played[1].screen.At(x, y) != kBlack;
+        }
+    }
+    EXPECT_GT(inked, 10000);
+    EXPECT_EQ(0, differ) << "pixels that differ";
+}
