@@ -365,6 +365,15 @@ local optionKinds = {
 	defaultFile = "string|userdata", overFile = "string|userdata", data = "string",
 	sheet = "string|userdata", baseDir = "userdata",
 	columns = "table", segments = "table", buttons = "table", parent = "group",
+	-- A polygon button's points; a spinner's frame animation.
+	vertices = "table", count = "positive", time = "positive",
+	-- Sizes, offsets and files of the parts of a game's own sheet.
+	tabSelectedFrameWidth = "positive", tabSelectedFrameHeight = "positive",
+	backgroundFile = "string", tabSelectedLeftFile = "string", tabSelectedMiddleFile = "string", tabSelectedRightFile = "string",
+	onOffBackgroundWidth = "positive", onOffBackgroundHeight = "positive", onOffOverlayWidth = "positive", onOffOverlayHeight = "positive",
+	fillOuterWidth = "positive", fillOuterHeight = "positive", fillWidth = "positive", fillHeight = "positive",
+	fillXOffset = "position", fillYOffset = "position",
+	segmentFrameWidth = "positive", segmentFrameHeight = "positive",
 }
 -- Where a constructor takes an option otherwise: a search field passes its
 -- listener on to its text field, which takes a table listener too.

@@ -1,10 +1,14 @@
--- widget.newButton: a push button drawn from the theme's nine slices, from
--- the game's own images (defaultFile / overFile), as a shape (shape =
--- "rect", "roundedRect" or "circle") or as its label alone (textOnly).
+-- widget.newButton: a push button drawn from the theme's nine slices (or a
+-- game's sheet with frames of any size), from the game's own images
+-- (defaultFile / overFile, or defaultFrame / overFrame of its sheet), as a
+-- shape (shape = "rect", "roundedRect", "circle" or "polygon" with
+-- vertices) or as its label alone (textOnly).
 local widget = require( "widget" )
 local args = require( "ZolvinArgs" )
 
 local M = {}
+
+local shapes = { rect = true, roundedRect = true, circle = true, polygon = true }
 
 local function colorPair( c, default )
 	c = c or default
@@ -17,10 +21,36 @@ local function setFill( object, c )
 	end
 end
 
+-- The library's own colours in the game's colour range (0..255 when the
+-- game asked for it).
+local function ownColours( c )
+	if display.getDefault( "isByteColorRange" ) then
+		local scaled = {}
+		for key, value in pairs( c ) do
+			scaled[key] = {}
+			for i = 1, #value do scaled[key][i] = value[i] * 255 end
+		end
+		return scaled
+	end
+	return c
+end
+
 function M.new( options, theme )
 	local opt = options or {}
 	widget._checkRequirements( opt, theme, "widget.newButton" )
 	theme = theme or {}
+
+	local shape = opt.shape
+	if shape ~= nil and not opt.defaultFile and not opt.overFile then
+		if not shapes[shape] then
+			print( "WARNING: widget.newButton: option 'shape': \"" .. tostring( shape ) ..
+				"\" is no button shape (rect, roundedRect, circle or polygon); the button is drawn as a rect" )
+			shape = "rect"
+		elseif shape == "polygon" and not opt.vertices then
+			print( "WARNING: widget.newButton: option 'shape': a polygon needs the option 'vertices'; the button is drawn as a rect" )
+			shape = "rect"
+		end
+	end
 
 	local button = widget._new( { id = opt.id or "widget_button", baseDir = opt.baseDir, widgetType = "button" } )
 	local width = opt.width or theme.width or 180
@@ -29,53 +59,102 @@ function M.new( options, theme )
 	button:insert( view )
 	local normal, over
 
-	if opt.defaultFile then
-		local base = opt.baseDir or system.ResourceDirectory
-		if opt.width and opt.height then
-			normal = display.newImageRect( view, opt.defaultFile, base, width, height )
-			over = opt.overFile and display.newImageRect( view, opt.overFile, base, width, height )
-		else
-			normal = display.newImage( view, opt.defaultFile, base )
-			over = opt.overFile and display.newImage( view, opt.overFile, base )
+	-- Parts are placed by their centres, which every graphics mode keeps
+	-- as x and y (a new image or rectangle may start at its corner).
+	local function centre( object )
+		if object then
+			object.x, object.y = 0, 0
 		end
-	elseif opt.shape then
-		local shape = opt.shape
+		return object
+	end
+
+	if opt.defaultFile or opt.overFile then
+		-- A file that cannot be found is warned about by the display
+		-- library, once; the button goes on with the image it has.
+		local base = opt.baseDir or system.ResourceDirectory
+		local function image( file )
+			if not file then
+				return nil
+			elseif opt.width and opt.height then
+				return centre( display.newImageRect( view, file, base, width, height ) )
+			end
+			return centre( display.newImage( view, file, base ) )
+		end
+		normal = image( opt.defaultFile )
+		over = image( opt.overFile )
+		-- Without its default image the button is where its hidden over
+		-- image is.
+		if over and not normal then
+			over.isHitTestable = true
+		end
+	elseif shape then
 		if shape == "circle" then
 			normal = display.newCircle( view, 0, 0, opt.radius or width / 2 )
 		elseif shape == "roundedRect" then
 			normal = display.newRoundedRect( view, 0, 0, width, height, opt.cornerRadius or 8 )
+		elseif shape == "polygon" then
+			normal = display.newPolygon( view, 0, 0, opt.vertices )
 		else
 			normal = display.newRect( view, 0, 0, width, height )
 		end
+		centre( normal )
 		normal.strokeWidth = opt.strokeWidth or 0
 	elseif opt.textOnly then
 		normal = nil
 	elseif opt.sheet and opt.defaultFrame then
+		-- Frames of the game's sheet keep their own size unless the
+		-- options give both sides.
 		local sheet = opt.sheet
-		normal = display.newImageRect( view, sheet, opt.defaultFrame, width, height )
-		over = opt.overFrame and display.newImageRect( view, sheet, opt.overFrame, width, height )
+		local function image( index )
+			if not index then
+				return nil
+			elseif opt.width and opt.height then
+				return centre( display.newImageRect( view, sheet, index, width, height ) )
+			end
+			return centre( display.newImage( view, sheet, index ) )
+		end
+		normal = image( opt.defaultFrame )
+		over = image( opt.overFrame )
 	else
-		-- Nine slices: corners keep their size, edges and middle stretch.
+		-- Nine slices: corners keep their frames' size, edges stretch
+		-- along the sides and the middle both ways.
 		local sheet, frame = widget._themeSheet( opt, theme )
-		local c = theme.sliceSize or 8
+		local names = { "topLeft", "topMiddle", "topRight", "middleLeft", "middle", "middleRight",
+			"bottomLeft", "bottomMiddle", "bottomRight" }
 		local function body( suffix )
 			local g = display.newGroup()
-			local mw, mh = math.max( width - 2 * c, 0 ), math.max( height - 2 * c, 0 )
-			local cols = { { "Left", c, -width / 2 + c / 2 }, { "Middle", mw, 0 }, { "Right", c, width / 2 - c / 2 } }
-			local rows = { { "top", c, -height / 2 + c / 2 }, { "middle", mh, 0 }, { "bottom", c, height / 2 - c / 2 } }
-			for _, row in ipairs( rows ) do
-				for _, col in ipairs( cols ) do
-					local name = row[1] .. col[1]
-					if name == "middleMiddle" then name = "middle" end
-					local key = name .. suffix .. "Frame"
-					local index = frame( theme[key] or ( "button_" .. name .. suffix ) )
-					if col[2] > 0 and row[2] > 0 and index then
-						local part = display.newImageRect( g, sheet, index, col[2], row[2] )
-						part.x, part.y = col[3], row[3]
+			view:insert( g )
+			local parts = {}
+			for _, name in ipairs( names ) do
+				local key = name .. suffix .. "Frame"
+				local index = frame( theme[key] or ( "button_" .. name .. suffix ) )
+				if index then
+					parts[name] = display.newImage( g, sheet, index )
+				end
+			end
+			local function side( name, axis )
+				local part = parts[name]
+				return part and part[axis] or 0
+			end
+			local lw, rw = side( "topLeft", "width" ), side( "topRight", "width" )
+			local th, bh = side( "topLeft", "height" ), side( "bottomLeft", "height" )
+			local mw, mh = math.max( width - lw - rw, 0 ), math.max( height - th - bh, 0 )
+			local cols = { Left = { lw, -width / 2 + lw / 2 }, Middle = { mw, -width / 2 + lw + mw / 2 }, Right = { rw, width / 2 - rw / 2 } }
+			local rows = { top = { th, -height / 2 + th / 2 }, middle = { mh, -height / 2 + th + mh / 2 }, bottom = { bh, height / 2 - bh / 2 } }
+			for _, name in ipairs( names ) do
+				local part = parts[name]
+				if part then
+					local row, col = name:match( "^(%l+)(%u%l+)$" )
+					if not row then row, col = "middle", "Middle" end
+					local w, h = cols[col][1], rows[row][1]
+					if w > 0 and h > 0 then
+						part.width, part.height = w, h
+						part.x, part.y = cols[col][2], rows[row][2]
+					else
+						part:removeSelf()
 					end
 				end
 			end
-			view:insert( g )
 			return g
 		end
 		normal = body( "" )
@@ -85,15 +164,15 @@ function M.new( options, theme )
 		over.isVisible = false
 	end
 
-	local fillDefault, fillOver = colorPair( opt.fillColor, { default = { 1, 1, 1, 1 }, over = { 0.8, 0.8, 0.8, 1 } } )
-	local strokeDefault, strokeOver = colorPair( opt.strokeColor, { 0, 0, 0, 1 } )
-	if opt.shape then
+	local fillDefault, fillOver = colorPair( opt.fillColor, ownColours{ default = { 1, 1, 1, 1 }, over = { 0.8, 0.8, 0.8, 1 } } )
+	local strokeDefault, strokeOver = colorPair( opt.strokeColor, ownColours{ default = { 0, 0, 0, 1 } } )
+	if shape then
 		setFill( normal, fillDefault )
 		if normal.setStrokeColor then normal:setStrokeColor( unpack( strokeDefault ) ) end
 	end
 
-	local labelDefault, labelOver = colorPair( opt.labelColor, theme.labelColor or { default = { 0, 0, 0, 1 }, over = { 0, 0, 0, 0.5 } } )
-	local label = display.newText( {
+	local labelDefault, labelOver = colorPair( opt.labelColor, theme.labelColor or ownColours{ default = { 0, 0, 0, 1 }, over = { 0, 0, 0, 0.5 } } )
+	local label = ( opt.emboss and display.newEmbossedText or display.newText )( {
 		parent = view,
 		text = opt.label or "",
 		font = opt.font or theme.font or native.systemFont,
@@ -122,9 +201,9 @@ function M.new( options, theme )
 	local function look( pressed )
 		button._pressed = pressed
 		if over then
-			normal.isVisible = not pressed
+			if normal then normal.isVisible = not pressed end
 			over.isVisible = pressed
-		elseif opt.shape then
+		elseif shape then
 			setFill( normal, pressed and fillOver or fillDefault )
 			if normal.setStrokeColor then normal:setStrokeColor( unpack( pressed and strokeOver or strokeDefault ) ) end
 		end
@@ -132,35 +211,63 @@ function M.new( options, theme )
 	end
 	button._look = look
 
+	-- The press ends: the focus is given back and the button rests.
+	local lastEvent
+	local function endPress( self )
+		display.getCurrentStage():setFocus( self, nil )
+		self._hasFocus = false
+		look( false )
+	end
+
 	function button:touch( event )
 		widget._touchArgs( self, event )
+		local phase = event.phase
 		if not self._isEnabled then
+			-- Disabled during its own press (in onPress, say): the release
+			-- still ends the press, silently.
+			if self._hasFocus and ( phase == "ended" or phase == "cancelled" ) then
+				endPress( self )
+			end
 			return true
 		end
-		local phase = event.phase
 		local e = widget._event( event, self )
+		lastEvent = e
+		-- A listener may remove the button: then no other is called.
 		if phase == "began" then
 			display.getCurrentStage():setFocus( self, event.id )
 			self._hasFocus = true
 			look( true )
 			if self.onPress then self.onPress( e ) end
-			if self.onEvent then self.onEvent( e ) end
+			if self.onEvent and not self._removed then self.onEvent( e ) end
 		elseif self._hasFocus then
 			local inside = widget._isWithinBounds( self, event )
 			if phase == "moved" then
 				look( inside )
 				if self.onEvent then self.onEvent( e ) end
 			elseif phase == "ended" or phase == "cancelled" then
-				display.getCurrentStage():setFocus( self, nil )
-				self._hasFocus = false
-				look( false )
+				endPress( self )
 				if phase == "ended" and inside and self.onRelease then self.onRelease( e ) end
-				if self.onEvent then self.onEvent( e ) end
+				if self.onEvent and not self._removed then self.onEvent( e ) end
 			end
 		end
 		return true
 	end
 	button:addEventListener( "touch", button )
+
+	-- A scroll view that takes the touch over (takeFocus) tells the
+	-- button, whose press ends as a cancelled touch.
+	function button:_loseFocus()
+		widget._self( self, "_loseFocus" )
+		if self._hasFocus then
+			self._hasFocus = false
+			look( false )
+			if self.onEvent and not self._removed then
+				local e = widget._event( lastEvent or {}, self, { phase = "cancelled" } )
+				e.name = "touch"
+				self.onEvent( e )
+			end
+		end
+	end
 
 	function button:setLabel( text )
 		widget._self( self, "setLabel" )
@@ -183,7 +290,7 @@ function M.new( options, theme )
 		local c = widget._colourArgs( "setFillColor", ... )
 		fillDefault = c.default or c
 		fillOver = c.over or fillDefault
-		if opt.shape then look( self._pressed ) end
+		if shape then look( self._pressed ) end
 	end
 
 	function button:setStrokeColor( ... )
@@ -191,13 +298,15 @@ function M.new( options, theme )
 		local c = widget._colourArgs( "setStrokeColor", ... )
 		strokeDefault = c.default or c
 		strokeOver = c.over or strokeDefault
-		if opt.shape then look( self._pressed ) end
+		if shape then look( self._pressed ) end
 	end
 
 	function button:_finalize()
 		widget._self( self, "_finalize" )
+		self._removed = true
 		if self._hasFocus then
 			display.getCurrentStage():setFocus( self, nil )
+			self._hasFocus = false
 		end
 	end
 

@@ -199,6 +199,11 @@ function M.new( options )
 		e.phase = "moved"
 		e.x, e.y = event.x, event.y
 		momentum._touch( self, e )
+		-- The control that had the touch is told it has lost it.
+		local from = event.target
+		if type( from ) == "table" and from ~= self and type( from._loseFocus ) == "function" then
+			from:_loseFocus()
+		end
 	end
 
 	function view:touch( event )

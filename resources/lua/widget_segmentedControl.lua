@@ -1,6 +1,8 @@
 -- widget.newSegmentedControl: a row of labelled segments of which one is
 -- selected. A touch selects the segment under it; the event carries
--- segmentNumber and segmentLabel.
+-- segmentNumber and segmentLabel. The segments' end frames are
+-- segmentFrameWidth wide and segmentFrameHeight high; labels sit
+-- labelXOffset and labelYOffset from their segments' middles.
 local widget = require( "widget" )
 local args = require( "ZolvinArgs" )
 
@@ -26,27 +28,30 @@ function M.new( options, theme )
 	local control = widget._new( { id = opt.id or "widget_segmentedControl", baseDir = opt.baseDir, widgetType = "segmentedControl" } )
 	local sheet, frame = widget._themeSheet( opt, theme )
 	local sw = opt.segmentWidth or theme.segmentWidth or 70
-	local fw = theme.frameWidth or 10
-	local h = opt.height or theme.frameHeight or 30
+	local fw = opt.segmentFrameWidth or theme.frameWidth or 10
+	local h = opt.segmentFrameHeight or opt.height or theme.frameHeight or 30
+	local labelX, labelY = opt.labelXOffset or 0, opt.labelYOffset or 0
 	local width = sw * n
 	local labelDefault = ( opt.labelColor and opt.labelColor.default ) or ( theme.labelColor and theme.labelColor.default ) or { 0, 0, 0, 1 }
 	local labelOver = ( opt.labelColor and opt.labelColor.over ) or ( theme.labelColor and theme.labelColor.over ) or { 1, 1, 1, 1 }
 	control.onPress = opt.onPress
 	control.segmentLabel, control.segmentNumber = nil, nil
 
-	-- The body: caps at both ends, a stretched middle, off and on.
+	-- The body: caps at both ends, a stretched middle, off and on. Parts
+	-- are placed by their centres, which every graphics mode keeps.
 	local function body( suffix, x0, w, isFirst, isLast )
 		local g = display.newGroup()
 		control:insert( g )
 		local leftName = isFirst and ( "segment_left" .. suffix ) or ( "segment_middle" .. suffix )
 		local rightName = isLast and ( "segment_right" .. suffix ) or ( "segment_middle" .. suffix )
 		local l = display.newImageRect( g, sheet, frame( leftName ), fw, h )
-		l.anchorX = 0; l.x = x0
+		l.x, l.y = x0 + fw / 2, 0
 		-- A segment narrower than its two caps has no middle.
-		local m = display.newImageRect( g, sheet, frame( "segment_middle" .. suffix ), math.max( w - 2 * fw, 0 ), h )
-		m.anchorX = 0; m.x = x0 + fw
+		local mw = math.max( w - 2 * fw, 0 )
+		local m = display.newImageRect( g, sheet, frame( "segment_middle" .. suffix ), mw, h )
+		m.x, m.y = x0 + fw + mw / 2, 0
 		local r = display.newImageRect( g, sheet, frame( rightName ), fw, h )
-		r.anchorX = 0; r.x = x0 + w - fw
+		r.x, r.y = x0 + w - fw / 2, 0
 		return g
 	end
 	local x0 = -width / 2
@@ -61,13 +66,14 @@ function M.new( options, theme )
 	end
 	for i = 1, n - 1 do
 		local d = display.newImageRect( control, sheet, frame( theme.dividerFrame or "segment_divider" ), 1, h )
-		d.x = x0 + i * sw
+		d.x, d.y = x0 + i * sw, 0
 	end
 	for i = 1, n do
 		texts[i] = display.newText( {
-			parent = control, text = labels[i], x = x0 + ( i - 0.5 ) * sw, y = 0,
+			parent = control, text = labels[i],
 			font = opt.labelFont or theme.font or native.systemFont, fontSize = opt.labelSize or theme.fontSize or 13,
 		} )
+		texts[i].x, texts[i].y = x0 + ( i - 0.5 ) * sw + labelX, labelY
 	end
 
 	function control:setActiveSegment( index )

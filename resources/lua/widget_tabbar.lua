@@ -1,6 +1,10 @@
 -- widget.newTabBar: a bar of tab buttons, one selected. Each button
--- (options.buttons) has a label, optional defaultFile / overFile icons, an
--- id and an onPress listener; `selected` marks the first selection.
+-- (options.buttons) has a label, optional icons (defaultFile / overFile
+-- images, or defaultFrame / overFrame of the bar's sheet), an id and an
+-- onPress listener; `selected` marks the first selection. The bar's
+-- background and the selected tab's three slices come from the theme, from
+-- frames of the game's sheet, or from the game's files (backgroundFile,
+-- tabSelectedLeftFile, tabSelectedMiddleFile, tabSelectedRightFile).
 local widget = require( "widget" )
 local args = require( "ZolvinArgs" )
 
@@ -17,26 +21,50 @@ function M.new( options, theme )
 		widget._checkField( "newTabBar", at .. ".label", button.label, "string|number" )
 		widget._checkField( "newTabBar", at .. ".defaultFile", button.defaultFile, "string|userdata" )
 		widget._checkField( "newTabBar", at .. ".overFile", button.overFile, "string|userdata" )
+		widget._checkField( "newTabBar", at .. ".defaultFrame", button.defaultFrame, "finite" )
+		widget._checkField( "newTabBar", at .. ".overFrame", button.overFrame, "finite" )
 		widget._checkField( "newTabBar", at .. ".baseDir", button.baseDir, "userdata" )
 		widget._checkField( "newTabBar", at .. ".width", button.width, "positive" )
 		widget._checkField( "newTabBar", at .. ".height", button.height, "positive" )
+		widget._checkField( "newTabBar", at .. ".labelXOffset", button.labelXOffset, "position" )
+		widget._checkField( "newTabBar", at .. ".labelYOffset", button.labelYOffset, "position" )
 		widget._checkField( "newTabBar", at .. ".labelColor", button.labelColor, "colours" )
 		widget._checkField( "newTabBar", at .. ".onPress", button.onPress, "function" )
 	end
 
 	local bar = widget._new( { id = opt.id or "widget_tabBar", baseDir = opt.baseDir, widgetType = "tabBar" } )
 	local sheet, frame = widget._themeSheet( opt, theme )
+	local base = opt.baseDir or system.ResourceDirectory
 	local width = opt.width or display.contentWidth
 	local height = opt.height or theme.height or 52
 	local buttons = opt.buttons or {}
 	local n = math.max( #buttons, 1 )
 	local tw = width / n
-	local fw = theme.tabSelectedFrameWidth or 10
-	local th = theme.tabSelectedFrameHeight or 46
+	local fw = opt.tabSelectedFrameWidth or theme.tabSelectedFrameWidth or 10
+	local th = opt.tabSelectedFrameHeight or theme.tabSelectedFrameHeight or 46
 	local labelDefault = ( theme.labelColor and theme.labelColor.default ) or { 0.5, 0.5, 0.5, 1 }
 	local labelOver = ( theme.labelColor and theme.labelColor.over ) or { 0, 0, 1, 1 }
 
-	display.newImageRect( bar, sheet, frame( theme.backgroundFrame or "tabBar_background" ), width, height )
+	-- A part of the bar: the game's file, else its frame of the game's
+	-- sheet, else the theme's frame. A file that cannot be found is warned
+	-- about by the display library and leaves the part out.
+	local function part( parent, file, key, default, w, h )
+		local img
+		if file then
+			img = display.newImageRect( parent, file, base, w, h )
+		elseif type( opt.sheet ) == "userdata" and opt[key] == nil and theme.data then
+			local themeSheet, themeFrame = widget._themeSheet( {}, theme )
+			img = display.newImageRect( parent, themeSheet, themeFrame( theme[key] or default ), w, h )
+		else
+			img = display.newImageRect( parent, sheet, frame( theme[key] or default ), w, h )
+		end
+		if img then
+			img.x, img.y = 0, 0
+		end
+		return img
+	end
+
+	part( bar, opt.backgroundFile, "backgroundFrame", "tabBar_background", width, height )
 	bar._tabs = {}
 	for i, button in ipairs( buttons ) do
 		local tab = display.newGroup()
@@ -44,28 +72,42 @@ function M.new( options, theme )
 		tab.x = -width / 2 + ( i - 0.5 ) * tw
 		local sel = display.newGroup()
 		tab:insert( sel )
-		local l = display.newImageRect( sel, sheet, frame( theme.tabSelectedLeftFrame or "tabBar_selected_left" ), fw, th )
-		l.x = -tw / 2 + 2 + fw / 2
-		local m = display.newImageRect( sel, sheet, frame( theme.tabSelectedMiddleFrame or "tabBar_selected_middle" ), math.max( tw - 4 - 2 * fw, 0.0001 ), th )
-		local r = display.newImageRect( sel, sheet, frame( theme.tabSelectedRightFrame or "tabBar_selected_right" ), fw, th )
-		r.x = tw / 2 - 2 - fw / 2
+		local l = part( sel, opt.tabSelectedLeftFile, "tabSelectedLeftFrame", "tabBar_selected_left", fw, th )
+		if l then l.x = -tw / 2 + 2 + fw / 2 end
+		part( sel, opt.tabSelectedMiddleFile, "tabSelectedMiddleFrame", "tabBar_selected_middle", math.max( tw - 4 - 2 * fw, 0.0001 ), th )
+		local r = part( sel, opt.tabSelectedRightFile, "tabSelectedRightFrame", "tabBar_selected_right", fw, th )
+		if r then r.x = tw / 2 - 2 - fw / 2 end
 		sel.isVisible = false
-		local iconDefault, iconOver
-		if button.defaultFile then
-			local base = button.baseDir or opt.baseDir or system.ResourceDirectory
-			local w, h = button.width or 32, button.height or 32
-			iconDefault = display.newImageRect( tab, button.defaultFile, base, w, h )
-			iconDefault.y = -6
-			if button.overFile then
-				iconOver = display.newImageRect( tab, button.overFile, base, w, h )
-				iconOver.y = -6
-				iconOver.isVisible = false
+		-- Icons: files at the button's size (32 by 32 unless given), or
+		-- frames of the bar's sheet at their own size unless given.
+		local function icon( file, index )
+			local img
+			if file then
+				img = display.newImageRect( tab, file, button.baseDir or base, button.width or 32, button.height or 32 )
+			elseif index then
+				if button.width and button.height then
+					img = display.newImageRect( tab, sheet, index, button.width, button.height )
+				else
+					img = display.newImage( tab, sheet, index )
+				end
 			end
+			if img then
+				img.x, img.y = 0, -6
+			end
+			return img
 		end
+		local iconDefault = icon( button.defaultFile, button.defaultFrame )
+		local iconOver = icon( button.overFile, button.overFrame )
+		if iconOver then
+			iconOver.isVisible = false
+		end
+		local hasIcon = button.defaultFile or button.defaultFrame or button.overFile or button.overFrame
 		local label = display.newText( {
-			parent = tab, text = button.label or "", x = 0, y = iconDefault and height / 2 - 10 or 0,
+			parent = tab, text = button.label or "",
 			font = button.font or theme.font or native.systemFont, fontSize = button.size or theme.fontSize or 10,
 		} )
+		label.x = button.labelXOffset or 0
+		label.y = ( hasIcon and height / 2 - 10 or 0 ) + ( button.labelYOffset or 0 )
 		local lc = button.labelColor or {}
 		label:setFillColor( unpack( lc.default or labelDefault ) )
 		tab._id = button.id
@@ -82,9 +124,10 @@ function M.new( options, theme )
 		for i, tab in ipairs( bar._tabs ) do
 			local on = ( i == index )
 			tab._selected.isVisible = on
+			-- The over icon stands for the default one while selected.
 			if tab._iconOver then
 				tab._iconOver.isVisible = on
-				tab._iconDefault.isVisible = not on
+				if tab._iconDefault then tab._iconDefault.isVisible = not on end
 			end
 			tab._label:setFillColor( unpack( on and tab._labelOver or tab._labelDefault ) )
 		end
