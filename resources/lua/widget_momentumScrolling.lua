@@ -19,6 +19,57 @@ end
 -- without momentum.
 M.scrollStopThreshold = 250
 
+local isGraphicsV1 = ( 1 == display.getDefault( "graphicsCompatibility" ) )
+
+-- What the display holds: a 32-bit float.
+local realMax = 3.4028234663852886e38
+local realRange = string.format( "%g", realMax )
+
+-- A colour of the views' own, given from 0 to 1: in the range of the
+-- game's colours (0 to 255 under graphics compatibility 1).
+function M._colour( c )
+	args.check( 1, "_colour", c, "table" )
+	if not isGraphicsV1 then
+		return c
+	end
+	local scaled = {}
+	for i = 1, #c do scaled[i] = c[i] * 255 end
+	return scaled
+end
+
+-- Argument n of _rect: a number of the rule that the display holds.
+local function rectNumber( n, v, rule )
+	local problem = args.numberProblem( v, rule )
+	if not problem and ( v > realMax or v < -realMax ) then
+		problem = "number from -" .. realRange .. " to " .. realRange .. " expected, got " .. args.valueText( v )
+	end
+	if problem then
+		args.error( n, "_rect", problem )
+	end
+end
+
+-- A rectangle of the views' own centred on (x, y) of its parent: whatever
+-- the display's default anchor when it is made, and whether the display
+-- places new rectangles by their centre or, under graphics compatibility
+-- 1, by their corner.
+function M._rect( parent, x, y, w, h )
+	if parent ~= nil and ( type( parent ) ~= "table" or type( parent.insert ) ~= "function" ) then
+		args.error( 1, "_rect", args.expected( "display group", parent ) )
+	end
+	rectNumber( 2, x, "finite" )
+	rectNumber( 3, y, "finite" )
+	rectNumber( 4, w, "size" )
+	rectNumber( 5, h, "size" )
+	local r = parent and display.newRect( parent, x, y, w, h ) or display.newRect( x, y, w, h )
+	if isGraphicsV1 then
+		r.x, r.y = x, y
+	else
+		-- (x, y) is where the anchor point lies: the centre, once centred.
+		r.anchorX, r.anchorY = 0.5, 0.5
+	end
+	return r
+end
+
 local function now()
 	return system.getTimer()
 end

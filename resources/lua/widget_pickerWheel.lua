@@ -8,11 +8,23 @@ local args = require( "ZolvinArgs" )
 
 local M = {}
 
+local isGraphicsV1 = ( 1 == display.getDefault( "graphicsCompatibility" ) )
+
 -- The column and row of scrollToIndex and selectValue, checked at the
 -- game's call: a bad one would otherwise fail inside the tween or the
 -- clamp.
 local function pickerArgs( name, ci, index, time )
 	return args.number( 2, name, ci, "finite" ), args.number( 3, name, index, "finite" ), args.optNumber( 4, name, time, nil, "finite" )
+end
+
+-- A colour given from 0 to 1, in the range of the game's colours.
+local function colour( c )
+	if not isGraphicsV1 then
+		return c
+	end
+	local scaled = {}
+	for i = 1, #c do scaled[i] = c[i] * 255 end
+	return scaled
 end
 
 function M.new( options, theme )
@@ -36,7 +48,7 @@ function M.new( options, theme )
 	local rowHeight = opt.rowHeight or theme.rowHeight or 32
 	local fontSize = opt.fontSize or theme.fontSize or 20
 	local font = opt.font or theme.font or native.systemFont
-	local fontColor = opt.fontColor or theme.fontColor or { 0, 0, 0, 1 }
+	local fontColor = opt.fontColor or theme.fontColor or colour{ 0, 0, 0, 1 }
 	local fontColorSelected = opt.fontColorSelected or theme.fontColorSelected or fontColor
 	local columnOptions = opt.columns or {}
 	picker.onValueSelected = opt.onValueSelected
@@ -50,23 +62,32 @@ function M.new( options, theme )
 	end
 	local shared = open > 0 and math.max( width - given, 0 ) / open or 0
 
+	-- Under graphics compatibility 1 the display's own container function
+	-- is used: the game made no container.
+	local newContainer = isGraphicsV1 and display._newContainer or display.newContainer
 	local columns = {}
 	local x = -width / 2
 	for ci, wanted in ipairs( columnOptions ) do
 		local cw = wanted.width or shared
-		local clip = display.newContainer( cw, height )
+		local clip = newContainer( cw, height )
 		picker:insert( clip )
-		clip.x = x + cw / 2
+		clip.x, clip.y = x + cw / 2, 0
 		local content = display.newGroup()
 		clip:insert( content )
 		local column = { index = 1, labels = wanted.labels or {}, texts = {}, content = content, clip = clip, width = cw }
 		for i, label in ipairs( column.labels ) do
-			local t = display.newText( { parent = content, text = tostring( label ), x = 0, y = ( i - 1 ) * rowHeight, font = font, fontSize = fontSize } )
+			local t = display.newText( { parent = content, text = tostring( label ), x = 0, y = 0, font = font, fontSize = fontSize } )
+			-- Placed by its centre after it is made: under graphics
+			-- compatibility 1 the position given to newText is the text's
+			-- corner, and anchors move nothing.
 			if wanted.align == "left" then
-				t.anchorX = 0; t.x = -cw / 2 + 10
+				t.x = -cw / 2 + 10 + t.width / 2
 			elseif wanted.align == "right" then
-				t.anchorX = 1; t.x = cw / 2 - 10
+				t.x = cw / 2 - 10 - t.width / 2
+			else
+				t.x = 0
 			end
+			t.y = ( i - 1 ) * rowHeight
 			t:setFillColor( unpack( fontColor ) )
 			column.texts[i] = t
 		end

@@ -25,10 +25,9 @@ function M.new( options )
 	view._autoSize = not ( opt.scrollWidth or opt.scrollHeight )
 
 	view._containerInsert = view.insert
-	local background = display.newRect( 0, 0, width, height )
+	local background = momentum._rect( nil, 0, 0, width, height )
 	view:_containerInsert( background )
-	local bg = opt.backgroundColor or { 1, 1, 1, 1 }
-	background:setFillColor( unpack( bg ) )
+	background:setFillColor( unpack( opt.backgroundColor or momentum._colour{ 1, 1, 1, 1 } ) )
 	if opt.hideBackground then background.isVisible = false; background.isHitTestable = true end
 	view._background = background
 

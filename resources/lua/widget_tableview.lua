@@ -13,6 +13,26 @@ local momentum = require( "widget_momentumScrolling" )
 
 local M = {}
 
+local isGraphicsV1 = ( 1 == display.getDefault( "graphicsCompatibility" ) )
+
+-- A rectangle of a row, centred on (x, y) of the row, as momentum._rect
+-- makes one but without its checks of the arguments: rows are made as
+-- fast as they scroll in. centred: the display's default anchor is the
+-- centre (read once for both rectangles of a row).
+local function rowRect( row, x, y, w, h, centred )
+	local r = display.newRect( row, x, y, w, h )
+	if isGraphicsV1 then
+		r.x, r.y = x, y
+	elseif not centred then
+		r.anchorX, r.anchorY = 0.5, 0.5
+	end
+	return r
+end
+
+local function anchorsCentred()
+	return display.getDefault( "anchorX" ) == 0.5 and display.getDefault( "anchorY" ) == 0.5
+end
+
 function M.new( options, theme )
 	local opt = options or {}
 	theme = theme or {}
@@ -30,13 +50,13 @@ function M.new( options, theme )
 	view._hideScrollBar = opt.hideScrollBar
 	view._onRowRender, view._onRowTouch = opt.onRowRender, opt.onRowTouch
 	local noLines = opt.noLines
-	local defaultLine = colours.lineColor or { 0.88, 0.88, 0.88, 1 }
-	local defaultRow = ( colours.rowColor ) or { default = { 1, 1, 1, 1 }, over = { 0.85, 0.85, 0.85, 1 } }
+	local defaultLine = colours.lineColor or momentum._colour{ 0.88, 0.88, 0.88, 1 }
+	local defaultRow = ( colours.rowColor ) or { default = momentum._colour{ 1, 1, 1, 1 }, over = momentum._colour{ 0.85, 0.85, 0.85, 1 } }
 
 	view._containerInsert = view.insert
-	local background = display.newRect( 0, 0, width, height )
+	local background = momentum._rect( nil, 0, 0, width, height )
 	view:_containerInsert( background )
-	background:setFillColor( unpack( opt.backgroundColor or { 1, 1, 1, 1 } ) )
+	background:setFillColor( unpack( opt.backgroundColor or momentum._colour{ 1, 1, 1, 1 } ) )
 	if opt.hideBackground then background.isVisible = false; background.isHitTestable = true end
 	local content = display.newGroup()
 	view:_containerInsert( content )
@@ -57,11 +77,12 @@ function M.new( options, theme )
 		row.params = r.params
 		row.isCategory = r.isCategory
 		row.y = r.y
-		local bgRect = display.newRect( row, width / 2, r.height / 2, width, r.height )
+		local centred = anchorsCentred()
+		local bgRect = rowRect( row, width / 2, r.height / 2, width, r.height, centred )
 		bgRect:setFillColor( unpack( r.rowColor.default ) )
 		row._background = bgRect
 		if not noLines then
-			local line = display.newRect( row, width / 2, r.height - 0.5, width, 1 )
+			local line = rowRect( row, width / 2, r.height - 0.5, width, 1, centred )
 			line:setFillColor( unpack( r.lineColor ) )
 			row._line = line
 		end
