@@ -106,6 +106,15 @@ Played Check(const GameCase& c, const GameFolder& game, const std::string& confi
     return p;
 }
 
+void CheckAll(const std::vector<GameCase>& cases)
+{
+    for (const GameCase& c : cases)
+    {
+        GameFolder game;
+        Check(c, game);
+    }
+}
+
 const uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kYellow = 0xffff00;
 
 } // namespace
@@ -173,4 +182,81 @@ sv:insert( inside )
     EXPECT_EQ(0, differing) << "first at " << (first % 320) << "," << (first / 320);
     // Both pictures show the list: the held row in its over colour.
     EXPECT_TRUE(Near(0xffff00, two.screen.At(20, 100))) << Hex(two.screen.At(20, 100));
+}
+
+// onRowTouch's target is the row, as its row is: games read the row's
+// index, id and params from it, in every phase.
+TEST(WidgetTableView, RowTouchEventsTargetTheRow)
+{
+    GameFolder game;
+    Check({ "target",
+            R"LUA(
+local widget = require( "widget" )
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400,
+	onRowTouch = function( e )
+		local row = e.target
+		print( "R", e.phase, row.index, row.id, row.params and row.params.name, row == e.row )
+	end } )
+for i = 1, 20 do list:insertRow( { rowHeight = 40, id = "row" .. i, params = { name = "n" .. i } } ) end
+)LUA",
+            // A tap on row 2, a slide left along row 4, one right along
+            // row 5, and a press on row 7 that turns into a scroll.
+            "0.1 down 1 160 60\n0.15 up 1 160 60\n"
+            "0.3 down 1 250 140\n0.35 move 1 200 140\n0.4 move 1 150 140\n0.45 up 1 150 140\n"
+            "0.6 down 1 100 180\n0.65 move 1 160 180\n0.7 up 1 160 180\n"
+            "0.9 down 1 100 260\n1.0 move 1 100 230\n1.1 move 1 100 200\n1.4 up 1 100 200\n",
+            {
+                "R\tpress\t2\trow2\tn2\ttrue", "R\trelease\t2\trow2\tn2\ttrue", "R\ttap\t2\trow2\tn2\ttrue",
+                "R\tpress\t4\trow4\tn4\ttrue", "R\tswipeLeft\t4\trow4\tn4\ttrue",
+                "R\tpress\t5\trow5\tn5\ttrue", "R\tswipeRight\t5\trow5\tn5\ttrue",
+                "R\tpress\t7\trow7\tn7\ttrue", "R\trelease\t7\trow7\tn7\ttrue",
+            },
+            { "false", "nil" }, {}, 60 },
+          game);
+}
+
+// onRowUpdate hears of every row as it comes into view, after the row is
+// rendered; a row deleted by the game on its release hears no tap (and the
+// next row takes its place); a press that turns into a scroll is released
+// and never tapped.
+TEST(WidgetTableView, RowUpdatesReleasesAndScrollsGiveTheirPhases)
+{
+    const std::string rows = R"LUA(
+local widget = require( "widget" )
+local list
+list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, noLines = true,
+	onRowTouch = function( e )
+		print( "T", e.phase, e.row and e.row.index )
+		if e.phase == "release" and deleteOnRelease then list:deleteRow( e.row.index ) end
+	end } )
+for i = 1, 30 do list:insertRow( { rowHeight = 40, rowColor = { default = i == 3 and { 1, 0, 0 } or { 0, 0, 1 } } } ) end
+)LUA";
+    // 100 rows of 40 in a view of 200: 7 are made at first (with a margin
+    // of two rows), rows 8 to 10 come in with a drag of 100.
+    GameCase updates = {
+        "updates",
+        R"LUA(
+local widget = require( "widget" )
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 200,
+	onRowRender = function( e ) print( "R", e.row.index ) end,
+	onRowUpdate = function( e ) print( "U", e.row.index ) end } )
+for i = 1, 100 do list:insertRow( { rowHeight = 40 } ) end
+)LUA",
+        "0.1 down 1 160 180\n0.2 move 1 160 130\n0.3 move 1 160 80\n0.7 up 1 160 80\n",
+        {}, { "\t11\n" }, {}, 30,
+    };
+    for (int i = 1; i <= 10; ++i)
+    {
+        updates.said.push_back("R\t" + std::to_string(i));
+        updates.said.push_back("U\t" + std::to_string(i));
+    }
+    CheckAll({
+        updates,
+        { "deleted on release", "deleteOnRelease = true\n" + rows, "0.1 down 1 160 100\n0.15 up 1 160 100\n",
+          { "T\tpress\t3", "T\trelease\t3" }, { "tap", "ERROR", "attempt" }, { { 160, 100, kBlue }, { 160, 380, kBlue } }, 20 },
+        // Held on row 3, dragged 60 up: the row is let go.
+        { "press turned into a scroll", rows,
+          "0.1 down 1 160 100\n0.2 move 1 160 90\n0.3 move 1 160 40\n0.6 up 1 160 40\n",
+          { "T\tpress\t3", "T\trelease\t3" }, { "tap", "cancelled" }, { { 160, 40, kRed }, { 160, 100, kBlue } }, 30 },
+    });
 }
