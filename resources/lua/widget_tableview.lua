@@ -54,6 +54,7 @@ function M.new( options, theme )
 	view._onRowRender, view._onRowTouch = opt.onRowRender, opt.onRowTouch
 	view._onRowUpdate = widget._checkField( "newTableView", "onRowUpdate", opt.onRowUpdate, "function" )
 	local rowTouchDelay = widget._checkField( "newTableView", "rowTouchDelay", opt.rowTouchDelay, "size" ) or 0
+	momentum._takeOptions( view, opt, "newTableView", false )
 	local noLines = opt.noLines
 	local defaultLine = colours.lineColor or momentum._colour{ 0.88, 0.88, 0.88, 1 }
 	local defaultRow = ( colours.rowColor ) or { default = momentum._colour{ 1, 1, 1, 1 }, over = momentum._colour{ 0.85, 0.85, 0.85, 1 } }
@@ -197,7 +198,7 @@ function M.new( options, theme )
 		momentum._updateScrollBar( view )
 	end
 
-	momentum._setPosition( view, 0, 0 )
+	momentum._setPosition( view, 0, view._topPadding )
 	momentum.createScrollBar( view, opt )
 
 	function view:insertRow( params )
@@ -271,7 +272,7 @@ function M.new( options, theme )
 		categories, sticky = {}, nil
 		first, last = 1, 0
 		self._scrollHeight = 0
-		momentum._setPosition( self, 0, 0 )
+		momentum._setPosition( self, 0, self._topPadding )
 	end
 
 	function view:getNumRows()
@@ -320,8 +321,8 @@ function M.new( options, theme )
 	end
 
 	local function scrollY( y, time, onComplete )
-		local _, minY = momentum._limits( view )
-		y = math.max( minY, math.min( 0, y ) )
+		local _, minY, _, maxY = momentum._limits( view )
+		y = math.max( minY, math.min( maxY, y ) )
 		momentum._stop( view )
 		if not time or time <= 0 then
 			momentum._setPosition( view, 0, y )
@@ -356,8 +357,9 @@ function M.new( options, theme )
 		index = args.number( 2, "scrollToIndex", index, "finite" )
 		time = args.optNumber( 3, "scrollToIndex", time, nil, "finite" )
 		args.opt( 4, "scrollToIndex", onComplete, "function" )
+		-- The row comes to where the first row rests, below the top padding.
 		local r = rows[index]
-		if r then scrollY( -r.y, time or 400, onComplete ) end
+		if r then scrollY( view._topPadding - r.y, time or 400, onComplete ) end
 	end
 
 	-- Touches: a row is pressed when the touch begins on it. Its press is

@@ -260,3 +260,239 @@ for i = 1, 100 do list:insertRow( { rowHeight = 40 } ) end
           { "T\tpress\t3", "T\trelease\t3" }, { "tap", "cancelled" }, { { 160, 40, kRed }, { 160, 100, kBlue } }, 30 },
     });
 }
+
+// A scroll or table view locked by the game in the middle of a drag holds
+// its content still, and the finger's lift still ends the drag: the view
+// hears "ended", lets the touch go, and the next touch reaches the rest of
+// the screen.
+TEST(WidgetScrolling, LockedDuringADragTheLiftStillEndsIt)
+{
+    const char* const kViews[] = {
+        "widget.newScrollView( { left = 0, top = 0, width = 320, height = 300, scrollHeight = 2000, listener = listener } )",
+        "widget.newTableView( { left = 0, top = 0, width = 320, height = 300, listener = listener } )",
+    };
+    std::vector<GameCase> cases;
+    for (const char* view : kViews)
+    {
+        cases.push_back({
+            view,
+            std::string(R"LUA(
+local widget = require( "widget" )
+local view, locked
+local function position() return select( -1, view:getContentPosition() ) end
+function listener( e )
+	if e.phase == "moved" and not locked then
+		locked = true
+		view:setIsLocked( true )
+		print( "V locked at", position() )
+	elseif e.phase ~= "moved" then
+		print( "V", e.phase )
+	end
+end
+view = )LUA") + view + R"LUA(
+if view.insertRow then for i = 1, 50 do view:insertRow( {} ) end end
+local outside = display.newRect( 160, 400, 320, 100 )
+outside:addEventListener( "touch", function( e ) print( "O", e.phase ) return true end )
+timer.performWithDelay( 1500, function() print( "V rests at", position() ) end )
+)LUA",
+            "0.1 down 1 160 250\n0.15 move 1 160 230\n0.2 move 1 160 150\n0.25 move 1 160 100\n0.3 up 1 160 100\n"
+            "0.6 down 1 160 400\n0.65 up 1 160 400\n",
+            { "V\tbegan", "V locked at\t-20", "V\tended", "O\tbegan", "O\tended", "V rests at\t-20" },
+            { "ERROR" },
+            {},
+        });
+    }
+    CheckAll(cases);
+}
+
+// A sideways scroll names "left" and "right", while the finger drags and
+// when the content meets a limit; an up-and-down one names "up" and
+// "down"; a view free both ways names the axis the finger mostly moved on.
+TEST(WidgetScrolling, DirectionsFollowTheAxisOfTheScroll)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local last
+local function listener( e )
+	if e.phase == "moved" and e.direction ~= last then
+		last = e.direction
+		print( "S moved", e.direction )
+	elseif e.limitReached then
+		print( "S limit", e.direction )
+	elseif e.phase == "ended" then
+		last = nil
+	end
+end
+)LUA";
+    const std::string sideways = game + "widget.newScrollView( { left = 0, top = 0, width = 320, height = 200, scrollWidth = 1000,\n"
+                                        "\tverticalScrollDisabled = true, listener = listener } )\n";
+    const std::string upright = game + "local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 200, listener = listener } )\n"
+                                       "for i = 1, 20 do list:insertRow( {} ) end\n";
+    const std::string free = game + "widget.newScrollView( { left = 0, top = 0, width = 320, height = 200, scrollWidth = 1000,\n"
+                                    "\tscrollHeight = 1000, listener = listener } )\n";
+    CheckAll({
+        // Dragged left, then flung left to the far end.
+        { "sideways, left", sideways,
+          "0.1 down 1 300 100\n0.2 move 1 250 100\n0.4 move 1 200 100\n0.7 up 1 200 100\n"
+          "1.0 down 1 300 100\n1.03 move 1 200 100\n1.06 move 1 60 100\n1.1 up 1 20 100\n",
+          { "S moved\tleft", "S moved\tleft", "S limit\tleft" }, { "up", "down", "right" }, {}, 120 },
+        // Dragged right past the start.
+        { "sideways, right", sideways, "0.1 down 1 50 100\n0.2 move 1 100 100\n0.3 move 1 150 100\n0.4 up 1 150 100\n",
+          { "S moved\tright", "S limit\tright" }, { "up", "down", "left" }, {}, 60 },
+        { "up and down", upright,
+          "0.1 down 1 160 50\n0.2 move 1 140 100\n0.3 move 1 140 150\n0.4 up 1 140 150\n"
+          "1.5 down 1 160 150\n1.6 move 1 200 100\n1.7 move 1 200 60\n2.1 up 1 200 60\n",
+          { "S moved\tdown", "S limit\tdown", "S moved\tup" }, { "left", "right" }, {}, 80 },
+        { "both ways", free,
+          "0.1 down 1 200 150\n0.2 move 1 190 100\n0.3 move 1 195 50\n0.7 up 1 195 50\n"
+          "1.0 down 1 250 100\n1.1 move 1 200 110\n1.2 move 1 150 95\n1.6 up 1 150 95\n",
+          { "S moved\tup", "S moved\tleft" }, { "right", "down", "limit" }, {}, 60 },
+    });
+}
+
+// The views' scrolling options. Paddings leave room beyond the content's
+// edges where it rests: at the start, and after drags past its far end.
+// Without bounce the content never goes past its limits, held there by the
+// finger or flung against them. With rowTouchDelay a row is pressed once
+// the finger has stayed that long (or when it lifts sooner); a drag that
+// starts before presses nothing.
+TEST(WidgetScrolling, PaddingsBounceAndRowTouchDelay)
+{
+    const std::string scrollView = R"LUA(
+local widget = require( "widget" )
+local sv
+sv = widget.newScrollView( { left = 0, top = 0, width = 200, height = 200, backgroundColor = { 0, 0, 1 }, hideScrollBar = true,
+	topPadding = 30, bottomPadding = 20, leftPadding = 40, rightPadding = 10,
+	listener = function( e ) if e.phase == "stopped" then print( "S stopped at", sv:getContentPosition() ) end end } )
+local content = display.newRect( 150, 200, 300, 400 )
+content:setFillColor( 1, 0, 0 )
+sv:insert( content )
+print( "S starts at", sv:getContentPosition() )
+)LUA";
+    const std::string tableView = R"LUA(
+local widget = require( "widget" )
+local list
+list = widget.newTableView( { left = 0, top = 0, width = 320, height = 200, backgroundColor = { 0, 0, 1 }, hideScrollBar = true,
+	noLines = true, topPadding = 30, bottomPadding = 20,
+	listener = function( e ) if e.phase == "stopped" then print( "T stopped at", list:getContentPosition() ) end end } )
+for i = 1, 10 do list:insertRow( { rowHeight = 40, rowColor = { default = i % 2 == 1 and { 1, 0, 0 } or { 0, 1, 0 } } } ) end
+print( "T starts at", list:getContentPosition() )
+)LUA";
+    // Without bounce: the game watches every frame for the content past
+    // its limits.
+    const std::string noBounce = R"LUA(
+local widget = require( "widget" )
+local sv
+sv = widget.newScrollView( { left = 0, top = 0, width = 320, height = 300, backgroundColor = { 0, 0, 1 }, hideScrollBar = true,
+	isBounceEnabled = false, scrollHeight = 1000,
+	listener = function( e ) if e.limitReached then print( "S limit", e.direction ) end end } )
+local content = display.newRect( 160, 500, 320, 1000 )
+content:setFillColor( 1, 0, 0 )
+sv:insert( content )
+sv:scrollToPosition( { y = start, time = 0 } )
+Runtime:addEventListener( "enterFrame", function()
+	local _, y = sv:getContentPosition()
+	if y > 0 or y < -700 then print( "S past", y ) end
+end )
+timer.performWithDelay( 1900, function() print( "S at", sv:getContentPosition() ) end )
+)LUA";
+    const std::string tableNoBounce = R"LUA(
+local widget = require( "widget" )
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 200, isBounceEnabled = false, noLines = true,
+	listener = function( e ) if e.limitReached then print( "T limit", e.direction ) end end } )
+for i = 1, 10 do list:insertRow( { rowHeight = 40, rowColor = { default = i == 1 and { 1, 0, 0 } or { 0, 1, 0 } } } ) end
+Runtime:addEventListener( "enterFrame", function()
+	if list:getContentPosition() > 0 then print( "T past", list:getContentPosition() ) end
+end )
+)LUA";
+    const std::string delayed = R"LUA(
+local widget = require( "widget" )
+local downAt
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, rowTouchDelay = 200,
+	listener = function( e ) if e.phase == "began" then downAt = system.getTimer() end end,
+	onRowTouch = function( e )
+		if e.phase == "press" then
+			local waited = system.getTimer() - downAt
+			print( "R", e.phase, e.row.index, waited >= 200 and waited < 250 )
+		else
+			print( "R", e.phase, e.row.index )
+		end
+	end } )
+for i = 1, 30 do list:insertRow( { rowHeight = 40 } ) end
+)LUA";
+    const std::vector<GameCase> cases = {
+        { "scroll view at rest", scrollView, "", { "S starts at\t40\t30" }, {},
+          { { 35, 100, kBlue }, { 45, 100, kRed }, { 100, 25, kBlue }, { 100, 35, kRed }, { 195, 195, kRed } }, 3 },
+        // Two drags up and left past the far end, each let go still.
+        { "scroll view dragged past its far end", scrollView,
+          "0.1 down 1 190 190\n0.2 move 1 100 100\n0.3 move 1 10 10\n0.7 up 1 10 10\n"
+          "1.5 down 1 190 190\n1.6 move 1 100 100\n1.7 move 1 10 10\n2.1 up 1 10 10\n",
+          { "S starts at\t40\t30", "S stopped at\t-110\t-150", "S stopped at\t-110\t-220" }, {},
+          { { 185, 175, kRed }, { 195, 175, kBlue }, { 185, 185, kBlue }, { 5, 5, kRed } }, 110 },
+        { "table view at rest", tableView, "", { "T starts at\t30" }, {},
+          { { 160, 25, kBlue }, { 160, 35, kRed }, { 160, 65, kRed }, { 160, 75, kGreen } }, 3 },
+        { "table view dragged past its end", tableView,
+          "0.1 down 1 160 190\n0.2 move 1 160 110\n0.3 move 1 160 40\n0.7 up 1 160 40\n"
+          "1.5 down 1 160 190\n1.6 move 1 160 110\n1.7 move 1 160 40\n2.1 up 1 160 40\n",
+          { "T starts at\t30", "T stopped at\t-120", "T stopped at\t-220" }, {},
+          { { 160, 175, kGreen }, { 160, 185, kBlue }, { 160, 135, kRed } }, 110 },
+        // Held 100 units past the top: the content stays at its top, and
+        // the limit is told when the finger lifts.
+        { "no bounce, held past the top", "local start = 0\n" + noBounce,
+          "0.1 down 1 160 100\n0.2 move 1 160 150\n0.3 move 1 160 200\n0.6 up 1 160 200\n", { "S limit\tdown" },
+          { "S past" }, { { 160, 2, kRed }, { 160, 298, kRed } }, 30 },
+        // Flung hard towards the top from 300 below it.
+        { "no bounce, flung against the top", "local start = -300\n" + noBounce,
+          "0.1 down 1 160 50\n0.13 move 1 160 150\n0.16 move 1 160 250\n0.2 up 1 160 280\n",
+          { "S limit\tdown", "S at\t0\t0" }, { "S past" }, { { 160, 2, kRed } }, 60 },
+        { "table view without bounce, dragged past its top", tableNoBounce,
+          "0.1 down 1 160 20\n0.2 move 1 160 80\n0.3 move 1 160 150\n0.6 up 1 160 150\n", { "T limit\tdown" },
+          { "T past" }, { { 160, 2, kRed }, { 160, 45, kGreen } }, 30 },
+        // A hold on row 2, a drag 60 up from row 7 begun at once and let go
+        // still, a quick tap on row 3 (now 60 higher).
+        { "row touch delay", delayed,
+          "0.5 down 1 160 60\n1.2 up 1 160 60\n"
+          "1.5 down 1 160 260\n1.55 move 1 160 240\n1.6 move 1 160 200\n1.9 up 1 160 200\n"
+          "2.2 down 1 160 40\n2.25 up 1 160 40\n",
+          { "R\tpress\t2\ttrue", "R\trelease\t2", "R\ttap\t2", "R\tpress\t3\tfalse", "R\trelease\t3", "R\ttap\t3" },
+          { "\t7" }, {}, 80 },
+    };
+    CheckAll(cases);
+}
+
+// A row given only a colour for its press rests in the default colour (and
+// a row whose setRowColor gives only one keeps its own); pressed, each
+// shows its over colour. scrollTo a place that is none is said, naming it,
+// and moves nothing.
+TEST(WidgetTableView, OverColoursAloneAndUnknownScrollPlaces)
+{
+    const std::string rows = R"LUA(
+local widget = require( "widget" )
+widget.theme.tableView.colours.rowColor = { default = { 0, 1, 0 }, over = { 0, 0, 1 } }
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, noLines = true,
+	onRowTouch = function( e ) end } )
+list:insertRow( { rowHeight = 40, rowColor = { over = { 1, 0, 0 } } } )
+list:insertRow( { rowHeight = 40 } )
+list:insertRow( { rowHeight = 40, rowColor = { default = { 1, 1, 0 } } } )
+list:setRowColor( { index = 3, rowColor = { over = { 1, 0, 1 } } } )
+)LUA";
+    CheckAll({
+        { "at rest", rows, "", {}, { "ERROR" }, { { 160, 20, kGreen }, { 160, 60, kGreen }, { 160, 100, kYellow } }, 3 },
+        { "first row held", rows, "0.05 down 1 160 20\n", {}, { "ERROR" },
+          { { 160, 20, kRed }, { 160, 60, kGreen }, { 160, 100, kYellow } }, 5 },
+        { "third row held", rows, "0.05 down 1 160 100\n", {}, { "ERROR" },
+          { { 160, 20, kGreen }, { 160, 100, 0xff00ff } }, 5 },
+        { "scrollTo an unknown place",
+          R"LUA(
+local widget = require( "widget" )
+local sv = widget.newScrollView( { left = 0, top = 0, width = 320, height = 200, scrollHeight = 1000 } )
+sv:scrollToPosition( { y = -100, time = 0 } )
+sv:scrollTo( "middle", { time = 0 } )
+print( "S at", sv:getContentPosition() )
+)LUA",
+          "",
+          { "WARNING: scrollTo: position 'middle' is not one of \"top\", \"bottom\", \"left\" or \"right\"; the view stays where it is",
+            "S at\t0\t-100" },
+          {}, {}, 3 },
+    });
+}
