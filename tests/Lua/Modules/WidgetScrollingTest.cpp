@@ -496,3 +496,149 @@ print( "S at", sv:getContentPosition() )
           {}, {}, 3 },
     });
 }
+
+// selectValue's third argument: true snaps the column to the row at once
+// (the game hears onValueSelected before the call returns), false turns it
+// there, a number turns it over that many milliseconds, none snaps. The
+// last snap, one frame before the screenshot, already shows the row in
+// the middle band.
+TEST(WidgetPickerWheel, SelectValueSnapsOrTurnsAsAsked)
+{
+    GameFolder game;
+    const GameCase c = {
+        "selectValue",
+        R"LUA(
+local widget = require( "widget" )
+local calledAt
+local picker = widget.newPickerWheel( { x = 160, y = 240, rowHeight = 40, fontSize = 30,
+	fontColor = { 0, 0, 1 }, fontColorSelected = { 1, 0, 0 },
+	columns = { { labels = { "A", "B", "C", "D", "E" } } },
+	onValueSelected = function( e )
+		print( "P selected", e.column, e.row, system.getTimer() - calledAt >= 250, system.getTimer() - calledAt >= 300 )
+	end } )
+local calls = { { 3, true }, { 5, false }, { 2, 300 }, { 4 }, { 3, true } }
+for i, call in ipairs( calls ) do
+	timer.performWithDelay( i * 1000 - 500, function()
+		calledAt = system.getTimer()
+		picker:selectValue( 1, call[1], call[2] )
+		print( "P called", call[1], picker:getValues()[1].value )
+	end )
+end
+)LUA",
+        "",
+        {
+            "P selected\t1\t3\tfalse\tfalse", "P called\t3\tC",
+            "P called\t5\tE", "P selected\t1\t5\ttrue\tfalse",
+            "P called\t2\tB", "P selected\t1\t2\ttrue\ttrue",
+            "P selected\t1\t4\tfalse\tfalse", "P called\t4\tD",
+            "P selected\t1\t3\tfalse\tfalse", "P called\t3\tC",
+        },
+        { "expected" },
+        {},
+        137, // the last call at 4.5 s, the last frame one frame after it
+    };
+    const Played p = Check(c, game);
+    // The selected row, in red, sits in the middle band: centred on the
+    // picker's centre line, with blue rows above and below it.
+    auto red = [&](int x, int y) {
+        const uint32_t v = p.screen.At(x, y);
+        return (v >> 16) > 160 && ((v >> 8) & 0xff) < 90 && (v & 0xff) < 90;
+    };
+    auto blue = [&](int x, int y) {
+        const uint32_t v = p.screen.At(x, y);
+        return (v & 0xff) > 160 && (v >> 16) < 90 && ((v >> 8) & 0xff) < 90;
+    };
+    const InkMask selected = InkMaskIn(20, 140, 300, 340, red);
+    ASSERT_GT(selected.count, 20);
+    EXPECT_NEAR(240, selected.top + selected.height / 2.0, 3);
+    EXPECT_GT(InkMaskIn(20, 180, 300, 222, blue).count, 20) << "the row above";
+    EXPECT_GT(InkMaskIn(20, 258, 300, 300, blue).count, 20) << "the row below";
+}
+
+// A picker of the resizable style drawn from a game's own sheet: the
+// corners at their frames' own sizes, the edges stretched between them,
+// fades over the columns' top and bottom, the lines over and under the
+// middle row (middleSpanOffset further out), separators, all round columns
+// of columnColor inset by borderPadding. Column labels keep labelPadding
+// from their column's edge. In the theme's style columnColor fills the
+// columns too.
+TEST(WidgetPickerWheel, ResizableStyleDrawsTheGamesFramesAndColumns)
+{
+    // Frame i (1 to 13) lies in a cell 40 units square of its own colour,
+    // 4 units in from the cell's corner.
+    static const uint32_t kColours[13] = { 0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0xff00ff, 0x00ffff, 0x800000,
+                                           0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xff8000 };
+    GameFolder game;
+    game.WritePNG("parts.png", 13 * 40, 40, [](int x, int) { return (kColours[x / 40] << 8) | 0xffu; });
+    const std::string resizable = R"LUA(
+local widget = require( "widget" )
+display.setDefault( "background", 0.2, 0.2, 0.2 )
+-- Corners, edges, fades, the middle row's lines and the separator.
+local sizes = { { 12, 12 }, { 4, 8 }, { 10, 14 }, { 6, 4 }, { 8, 4 }, { 14, 10 }, { 4, 6 },
+	{ 12, 12 }, { 4, 30 }, { 4, 20 }, { 4, 3 }, { 4, 3 }, { 4, 4 } }
+local frames = {}
+for i, s in ipairs( sizes ) do frames[i] = { x = ( i - 1 ) * 40 + 4, y = 4, width = s[1], height = s[2] } end
+local sheet = graphics.newImageSheet( "parts.png", { frames = frames } )
+widget.newPickerWheel( { x = 160, y = 200, width = 240, height = 200, rowHeight = 40, style = "resizable", sheet = sheet,
+	topLeftFrame = 1, topMiddleFrame = 2, topRightFrame = 3, middleLeftFrame = 4, middleRightFrame = 5,
+	bottomLeftFrame = 6, bottomMiddleFrame = 7, bottomRightFrame = 8, topFadeFrame = 9, bottomFadeFrame = 10,
+	middleSpanTopFrame = 11, middleSpanBottomFrame = 12, separatorFrame = 13, middleSpanOffset = 5, borderPadding = 10,
+	columnColor = { 0.9, 0.9, 0.9 }, fontColor = { 0, 0, 0 }, fontColorSelected = { 0, 0, 0 }, fontSize = 20,
+	columns = {
+		{ labels = { "Ia", "Ib", "Ic" }, align = "left", labelPadding = 30, startIndex = 2, width = 120 },
+		{ labels = { "x", "y", "z" }, align = "right", labelPadding = 20 } } } )
+)LUA";
+    // The picker spans 40 to 280 across and 100 to 300 down; its columns
+    // 50 to 270 and 110 to 290, split at 170; the middle row 180 to 220.
+    const GameCase c = {
+        "resizable", resizable, "", {}, { "frameIndex", "WARNING", "ERROR" },
+        {
+            { 46, 106, kColours[0] },  { 51, 111, kColours[0] },  // top left, 12 x 12
+            { 60, 104, kColours[1] },  { 260, 107, kColours[1] }, // top middle, 8 high
+            { 271, 113, kColours[2] }, { 275, 101, kColours[2] }, // top right, 10 x 14
+            { 43, 150, kColours[3] },  { 45, 280, kColours[3] },  // middle left, 6 wide
+            { 275, 116, kColours[4] }, { 273, 280, kColours[4] }, // middle right, 8 wide
+            { 53, 291, kColours[5] },  { 41, 299, kColours[5] },  // bottom left, 14 x 10
+            { 60, 297, kColours[6] },  { 260, 295, kColours[6] }, // bottom middle, 6 high
+            { 269, 289, kColours[7] }, { 279, 299, kColours[7] }, // bottom right, 12 x 12
+            { 53, 111, kColours[8] },  { 130, 138, kColours[8] }, // top fade, 30 high
+            { 130, 142, 0xe6e6e6 },                              // the column colour below it
+            { 130, 272, kColours[9] }, { 267, 288, kColours[9] }, // bottom fade, 20 high
+            { 130, 268, 0xe6e6e6 },
+            { 130, 173, kColours[10] }, { 130, 171, 0xe6e6e6 },  // the line over the middle row
+            { 130, 226, kColours[11] }, { 130, 229, 0xe6e6e6 },  // and under it
+            { 169, 150, kColours[12] }, { 171, 250, kColours[12] }, { 173, 150, 0xe6e6e6 }, // separator
+            { 39, 200, 0x333333 }, { 281, 200, 0x333333 }, { 160, 99, 0x333333 }, { 160, 301, 0x333333 },
+        },
+        3,
+    };
+    const Played p = Check(c, game);
+    // Labels: the left column's start 30 from its left edge, the right
+    // column's end 20 from its right edge.
+    auto dark = [&](int x, int y) { return (p.screen.At(x, y) & 0xff) < 100; };
+    const InkMask left = InkMaskIn(52, 188, 168, 212, dark);
+    ASSERT_GT(left.count, 10);
+    EXPECT_GE(left.left, 80);
+    EXPECT_LE(left.left, 83);
+    const InkMask right = InkMaskIn(174, 188, 268, 212, dark);
+    ASSERT_GT(right.count, 10);
+    EXPECT_LE(right.left + right.width, 250);
+    EXPECT_GE(right.left + right.width, 247);
+
+    // The theme's style with columnColor and a column's labelPadding.
+    const GameCase themed = {
+        "theme's style",
+        R"LUA(
+local widget = require( "widget" )
+widget.newPickerWheel( { x = 160, y = 200, columnColor = { 0, 1, 0 }, fontColor = { 0, 0, 0 }, fontColorSelected = { 0, 0, 0 },
+	columns = { { labels = { "I" }, align = "left", labelPadding = 40 } } } )
+)LUA",
+        "", {}, { "WARNING", "ERROR" }, { { 160, 200, kGreen }, { 250, 210, kGreen } }, 3,
+    };
+    GameFolder second;
+    const Played t = Check(themed, second);
+    const InkMask label = InkMaskIn(12, 185, 308, 215, [&](int x, int y) { return (t.screen.At(x, y) >> 8 & 0xff) < 100; });
+    ASSERT_GT(label.count, 5);
+    EXPECT_GE(label.left, 12 + 40);
+    EXPECT_LE(label.left, 12 + 43);
+}
