@@ -642,3 +642,45 @@ widget.newPickerWheel( { x = 160, y = 200, columnColor = { 0, 1, 0 }, fontColor 
     EXPECT_GE(label.left, 12 + 40);
     EXPECT_LE(label.left, 12 + 43);
 }
+
+// The options and arguments above, given values they cannot take, are
+// refused at the game's line, naming them.
+TEST(WidgetScrolling, BadValuesOfTheseOptionsAreRefusedAtTheGamesLine)
+{
+    const struct { const char* call; const char* message; } kCases[] = {
+        { "widget.newScrollView( { topPadding = 'x' } )",
+          "bad argument #1 to 'newScrollView' (field 'topPadding': number expected, got string)" },
+        { "widget.newScrollView( { rightPadding = -4 } )",
+          "bad argument #1 to 'newScrollView' (field 'rightPadding': number from 0 to 3.40282e+38 expected, got -4)" },
+        { "widget.newScrollView( { isBounceEnabled = 1 } )",
+          "bad argument #1 to 'newScrollView' (field 'isBounceEnabled': boolean expected, got number)" },
+        { "widget.newTableView( { bottomPadding = 0/0 } )",
+          "bad argument #1 to 'newTableView' (field 'bottomPadding': finite number expected, got nan)" },
+        { "widget.newTableView( { rowTouchDelay = -5 } )",
+          "bad argument #1 to 'newTableView' (field 'rowTouchDelay': number from 0 to 3.40282e+38 expected, got -5)" },
+        { "widget.newTableView( { onRowUpdate = 5 } )",
+          "bad argument #1 to 'newTableView' (field 'onRowUpdate': function expected, got number)" },
+        { "widget.newPickerWheel( { columnColor = 'red', columns = {} } )",
+          "bad argument #1 to 'newPickerWheel' (field 'columnColor': table expected, got string)" },
+        { "widget.newPickerWheel( { columns = { { labels = {}, labelPadding = {} } } } )",
+          "bad argument #1 to 'newPickerWheel' (field 'columns[1].labelPadding': number expected, got table)" },
+        { "widget.newPickerWheel( { style = 'resizable', topLeftFrame = 'a', columns = {} } )",
+          "bad argument #1 to 'newPickerWheel' (field 'topLeftFrame': number expected, got string)" },
+        { "widget.newPickerWheel( { borderPadding = -1, columns = {} } )",
+          "bad argument #1 to 'newPickerWheel' (field 'borderPadding': number from 0 to 3.40282e+38 expected, got -1)" },
+        { "picker:selectValue( 1, 2, 'soon' )", "bad argument #3 to 'selectValue' (number or boolean expected, got string)" },
+        { "picker:scrollToIndex( 1, 2, {} )", "bad argument #3 to 'scrollToIndex' (number or boolean expected, got table)" },
+    };
+    std::string main = "local widget = require( 'widget' )\n"
+                       "local picker = widget.newPickerWheel( { columns = { { labels = { 1, 2 } } } } )\n";
+    GameFolder game;
+    GameCase c = { "bad values", "", "", {}, { "attempt to", "?:" }, {}, 2 };
+    int line = 3;
+    for (const auto& k : kCases)
+    {
+        main += std::string("print( 'E', select( 2, pcall( function() ") + k.call + " end ) ) )\n";
+        c.said.push_back("E\t" + game.Path() + "/main.lua:" + std::to_string(line++) + ": " + k.message);
+    }
+    c.main = main;
+    Check(c, game);
+}
