@@ -5,7 +5,11 @@
 -- A view using it has: _view (the content group), _width, _height (the
 -- visible area), _scrollWidth, _scrollHeight (the content), _friction,
 -- _isLocked, _isHorizontalLocked, _isVerticalLocked, _listener, and an
--- optional _onScroll (self) called whenever the content moved.
+-- optional _onScroll (self) called whenever the content moved. Optional:
+-- _topPadding, _bottomPadding, _leftPadding, _rightPadding (room left
+-- beyond the content's edges where it rests at a limit) and
+-- _isBounceEnabled (false: the content stops at its limits instead of
+-- being pulled past them and springing back).
 local M = {}
 local args = require( "ZolvinArgs" )
 
@@ -19,19 +23,106 @@ end
 -- without momentum.
 M.scrollStopThreshold = 250
 
+local isGraphicsV1 = ( 1 == display.getDefault( "graphicsCompatibility" ) )
+
+-- What the display holds: a 32-bit float.
+local realMax = 3.4028234663852886e38
+local realRange = string.format( "%g", realMax )
+
+-- A colour of the views' own, given from 0 to 1: in the range of the
+-- game's colours (0 to 255 under graphics compatibility 1).
+function M._colour( c )
+	args.check( 1, "_colour", c, "table" )
+	if not isGraphicsV1 then
+		return c
+	end
+	local scaled = {}
+	for i = 1, #c do scaled[i] = c[i] * 255 end
+	return scaled
+end
+
+-- Argument n of _rect: a number of the rule that the display holds.
+local function rectNumber( n, v, rule )
+	local problem = args.numberProblem( v, rule )
+	if not problem and ( v > realMax or v < -realMax ) then
+		problem = "number from -" .. realRange .. " to " .. realRange .. " expected, got " .. args.valueText( v )
+	end
+	if problem then
+		args.error( n, "_rect", problem )
+	end
+end
+
+-- A rectangle of the views' own centred on (x, y) of its parent: whatever
+-- the display's default anchor when it is made, and whether the display
+-- places new rectangles by their centre or, under graphics compatibility
+-- 1, by their corner.
+function M._rect( parent, x, y, w, h )
+	if parent ~= nil and ( type( parent ) ~= "table" or type( parent.insert ) ~= "function" ) then
+		args.error( 1, "_rect", args.expected( "display group", parent ) )
+	end
+	rectNumber( 2, x, "finite" )
+	rectNumber( 3, y, "finite" )
+	rectNumber( 4, w, "size" )
+	rectNumber( 5, h, "size" )
+	local r = parent and display.newRect( parent, x, y, w, h ) or display.newRect( x, y, w, h )
+	if isGraphicsV1 then
+		r.x, r.y = x, y
+	else
+		-- (x, y) is where the anchor point lies: the centre, once centred.
+		r.anchorX, r.anchorY = 0.5, 0.5
+	end
+	return r
+end
+
+-- The options of the views' scrolling, checked at the constructor's call:
+-- the paddings around the content (left and right ones only where the view
+-- scrolls sideways) and isBounceEnabled.
+function M._takeOptions( view, options, name, sideways )
+	args.check( 1, "_takeOptions", view, "table" )
+	args.check( 2, "_takeOptions", options, "table" )
+	args.check( 3, "_takeOptions", name, "string" )
+	local widget = require( "widget" )
+	local keys = sideways and { "topPadding", "bottomPadding", "leftPadding", "rightPadding" } or { "topPadding", "bottomPadding" }
+	for _, key in ipairs( keys ) do
+		view["_" .. key] = widget._checkField( name, key, options[key], "size" ) or 0
+	end
+	view._isBounceEnabled = widget._checkField( name, "isBounceEnabled", options.isBounceEnabled, "boolean" ) ~= false
+end
+
 local function now()
 	return system.getTimer()
 end
 
--- The limits of the content position: from 0 down to the visible size less
--- the content size (0 when the content is smaller).
+-- The limits of the content position: minX, minY, maxX, maxY. At most the
+-- leading padding (the content's top left corner rests that far inside
+-- the view), at least the visible size less the content size and the
+-- trailing padding (never above the most).
 local function limits( view )
 	checkView( view, "_limits" )
-	local minX = math.min( 0, view._width - view._scrollWidth )
-	local minY = math.min( 0, view._height - view._scrollHeight )
-	return minX, minY
+	local maxX, maxY = view._leftPadding or 0, view._topPadding or 0
+	local minX = math.min( maxX, view._width - view._scrollWidth - ( view._rightPadding or 0 ) )
+	local minY = math.min( maxY, view._height - view._scrollHeight - ( view._bottomPadding or 0 ) )
+	return minX, minY, maxX, maxY
 end
 M._limits = limits
+
+-- The direction a scroll event names for a move of the content by dx, dy:
+-- along the axis it mostly moved on (the one axis that is free, when the
+-- other is locked).
+local function direction( view, dx, dy )
+	local horizontal
+	if view._isVerticalLocked then
+		horizontal = true
+	elseif view._isHorizontalLocked then
+		horizontal = false
+	else
+		horizontal = math.abs( dx ) > math.abs( dy )
+	end
+	if horizontal then
+		return dx < 0 and "left" or "right"
+	end
+	return dy < 0 and "up" or "down"
+end
 
 function M._setPosition( view, x, y )
 	checkView( view, "_setPosition" )
@@ -70,37 +161,40 @@ local function startMomentum( view )
 		local t = now()
 		local dt = math.max( t - last, 1 )
 		last = t
-		local minX, minY = limits( view )
+		local minX, minY, maxX, maxY = limits( view )
 		local x, y = view._scrollX, view._scrollY
 		local vx, vy = view._velocityX, view._velocityY
 		local decay = ( view._friction or 0.972 ) ^ ( dt / 16.667 )
 		x, y = x + vx * dt, y + vy * dt
 		vx, vy = vx * decay, vy * decay
+		-- The direction of the motion that met a limit: the content moved
+		-- towards "down" (or "right") when it went past its most.
 		local limit = nil
-		local function spring( p, v, lo )
-			if p > 0 then
-				limit = "top"
-				return p + ( 0 - p ) * math.min( 1, dt / 100 ), 0
+		local bounce = view._isBounceEnabled ~= false
+		local function spring( p, v, lo, hi, towardsHi, towardsLo )
+			if p > hi then
+				limit = towardsHi
+				return bounce and p + ( hi - p ) * math.min( 1, dt / 100 ) or hi, 0
 			elseif p < lo then
-				limit = "bottom"
-				return p + ( lo - p ) * math.min( 1, dt / 100 ), 0
+				limit = towardsLo
+				return bounce and p + ( lo - p ) * math.min( 1, dt / 100 ) or lo, 0
 			end
 			return p, v
 		end
-		if view._isHorizontalLocked then x, vx = view._scrollX, 0 else x, vx = spring( x, vx, minX ) end
-		if view._isVerticalLocked then y, vy = view._scrollY, 0 else y, vy = spring( y, vy, minY ) end
+		if view._isHorizontalLocked then x, vx = view._scrollX, 0 else x, vx = spring( x, vx, minX, maxX, "right", "left" ) end
+		if view._isVerticalLocked then y, vy = view._scrollY, 0 else y, vy = spring( y, vy, minY, maxY, "down", "up" ) end
 		if math.abs( vx ) < 0.01 then vx = 0 end
 		if math.abs( vy ) < 0.01 then vy = 0 end
 		-- Settle onto a limit once within half a unit.
-		if vx == 0 and ( math.abs( x ) < 0.5 and x > 0 or math.abs( x - minX ) < 0.5 and x < minX ) then x = x > 0 and 0 or minX end
-		if vy == 0 and ( math.abs( y ) < 0.5 and y > 0 or math.abs( y - minY ) < 0.5 and y < minY ) then y = y > 0 and 0 or minY end
+		if vx == 0 and ( x > maxX and x - maxX < 0.5 or x < minX and minX - x < 0.5 ) then x = x > maxX and maxX or minX end
+		if vy == 0 and ( y > maxY and y - maxY < 0.5 or y < minY and minY - y < 0.5 ) then y = y > maxY and maxY or minY end
 		view._velocityX, view._velocityY = vx, vy
 		M._setPosition( view, x, y )
 		if limit and view._limitReported ~= limit then
 			view._limitReported = limit
-			dispatch( view, { name = "scrollEvent", phase = "ended", limitReached = true, direction = limit == "top" and "down" or "up" } )
+			dispatch( view, { name = "scrollEvent", phase = "ended", limitReached = true, direction = limit } )
 		end
-		if vx == 0 and vy == 0 and x <= 0 and x >= minX and y <= 0 and y >= minY then
+		if vx == 0 and vy == 0 and x <= maxX and x >= minX and y <= maxY and y >= minY then
 			stopMomentum( view )
 			view._limitReported = nil
 			dispatch( view, { name = "scrollEvent", phase = "stopped" } )
@@ -115,7 +209,9 @@ function M._touch( view, event )
 	checkView( view, "_touch" )
 	args.check( 2, "_touch", event, "table" )
 	local phase = event.phase
-	if view._isLocked then
+	-- A locked view takes no new touch; a drag under way when it was
+	-- locked holds the content still and still ends with the finger.
+	if view._isLocked and not view._hasFocus then
 		return false
 	end
 	if phase == "began" then
@@ -126,33 +222,56 @@ function M._touch( view, event )
 		view._startX, view._startY = view._scrollX, view._scrollY
 		view._lastX, view._lastY, view._lastTime = event.x, event.y, now()
 		view._velocityX, view._velocityY = 0, 0
+		view._limitReported, view._pushedLimit = nil, nil
 		dispatch( view, { name = "scrollEvent", phase = "began", x = event.x, y = event.y } )
 	elseif view._hasFocus and phase == "moved" then
-		local minX, minY = limits( view )
-		local function resist( p, lo )
-			if p > 0 then return p / 2 elseif p < lo then return lo + ( p - lo ) / 2 end
+		if view._isLocked then
+			view._velocityX, view._velocityY = 0, 0
+			return true
+		end
+		local minX, minY, maxX, maxY = limits( view )
+		-- Past a limit the content follows the finger half way, or not at
+		-- all without bounce: then the limit it is held at is kept, to be
+		-- reported when the finger lifts.
+		local bounce = view._isBounceEnabled ~= false
+		local pushed = nil
+		local function resist( p, lo, hi, towardsHi, towardsLo )
+			if p > hi then
+				pushed = towardsHi
+				return bounce and hi + ( p - hi ) / 2 or hi
+			elseif p < lo then
+				pushed = towardsLo
+				return bounce and lo + ( p - lo ) / 2 or lo
+			end
 			return p
 		end
 		local x, y = view._scrollX, view._scrollY
-		if not view._isHorizontalLocked then x = resist( view._startX + event.x - view._touchX, minX ) end
-		if not view._isVerticalLocked then y = resist( view._startY + event.y - view._touchY, minY ) end
+		if not view._isHorizontalLocked then x = resist( view._startX + event.x - view._touchX, minX, maxX, "right", "left" ) end
+		if not view._isVerticalLocked then y = resist( view._startY + event.y - view._touchY, minY, maxY, "down", "up" ) end
+		view._pushedLimit = not bounce and pushed or nil
 		local t = now()
 		local dt = math.max( t - view._lastTime, 1 )
 		view._velocityX = ( event.x - view._lastX ) / dt
 		view._velocityY = ( event.y - view._lastY ) / dt
 		view._lastX, view._lastY, view._lastTime = event.x, event.y, t
 		M._setPosition( view, x, y )
-		local direction = event.y < view._touchY and "up" or "down"
-		dispatch( view, { name = "scrollEvent", phase = "moved", x = event.x, y = event.y, direction = direction } )
+		dispatch( view, { name = "scrollEvent", phase = "moved", x = event.x, y = event.y,
+			direction = direction( view, event.x - view._touchX, event.y - view._touchY ) } )
 	elseif view._hasFocus and ( phase == "ended" or phase == "cancelled" ) then
 		display.getCurrentStage():setFocus( view, nil )
 		view._hasFocus = false
-		if now() - view._lastTime > M.scrollStopThreshold then
+		if view._isLocked or now() - view._lastTime > M.scrollStopThreshold then
 			view._velocityX, view._velocityY = 0, 0
 		end
 		if view._isHorizontalLocked then view._velocityX = 0 end
 		if view._isVerticalLocked then view._velocityY = 0 end
 		dispatch( view, { name = "scrollEvent", phase = "ended", x = event.x, y = event.y } )
+		local pushed = view._pushedLimit
+		view._pushedLimit = nil
+		if pushed then
+			view._limitReported = pushed
+			dispatch( view, { name = "scrollEvent", phase = "ended", limitReached = true, direction = pushed } )
+		end
 		startMomentum( view )
 	end
 	return true
@@ -196,7 +315,8 @@ function M._updateScrollBar( view )
 	end
 	bar.isVisible = true
 	local length = math.max( 2 * bar._cap + 2, h * h / total )
-	local top = -h / 2 + ( -view._scrollY / ( total - h ) ) * ( h - length )
+	local _, minY, _, maxY = limits( view )
+	local top = -h / 2 + ( ( maxY - view._scrollY ) / math.max( maxY - minY, 1 ) ) * ( h - length )
 	top = math.max( -h / 2, math.min( h / 2 - length, top ) )
 	bar._top.y = top + bar._cap / 2
 	bar._middle.y = top + length / 2

@@ -3,16 +3,53 @@
 -- column on the nearest row (after a flick, further along); then
 -- onValueSelected gets the column and row. getValues answers each column's
 -- value and index.
+--
+-- Its look comes from the theme, or from a game's image sheet: under the
+-- theme's frame keys (backgroundFrame, overlayFrame, separatorFrame), or,
+-- with style "resizable", as a frame around the columns drawn from the
+-- frames named below at their own sizes, over columns of columnColor.
 local widget = require( "widget" )
 local args = require( "ZolvinArgs" )
 
 local M = {}
 
+local isGraphicsV1 = ( 1 == display.getDefault( "graphicsCompatibility" ) )
+
+-- The frames of the resizable style: the corners and edges of the frame
+-- round the columns, the fades over the columns' top and bottom, the lines
+-- over and under the middle row and the line between columns.
+local resizableFrames = {
+	"topLeftFrame", "topMiddleFrame", "topRightFrame", "middleLeftFrame", "middleRightFrame",
+	"bottomLeftFrame", "bottomMiddleFrame", "bottomRightFrame", "topFadeFrame", "bottomFadeFrame",
+	"middleSpanTopFrame", "middleSpanBottomFrame", "separatorFrame",
+}
+
+-- Milliseconds a column takes to turn to a row it was not snapped to.
+local turnTime = 250
+
 -- The column and row of scrollToIndex and selectValue, checked at the
 -- game's call: a bad one would otherwise fail inside the tween or the
--- clamp.
+-- clamp. The third argument is the time of the turn in milliseconds, or
+-- whether the column snaps to the row at once (true) or turns to it.
 local function pickerArgs( name, ci, index, time )
-	return args.number( 2, name, ci, "finite" ), args.number( 3, name, index, "finite" ), args.optNumber( 4, name, time, nil, "finite" )
+	ci, index = args.number( 2, name, ci, "finite" ), args.number( 3, name, index, "finite" )
+	if type( time ) == "boolean" then
+		return ci, index, time and 0 or turnTime
+	end
+	if time ~= nil and type( time ) ~= "number" and not ( type( time ) == "string" and tonumber( time ) ) then
+		args.error( 4, name, args.expected( "number or boolean", time ) )
+	end
+	return ci, index, args.optNumber( 4, name, time, nil, "finite" )
+end
+
+-- A colour given from 0 to 1, in the range of the game's colours.
+local function colour( c )
+	if not isGraphicsV1 then
+		return c
+	end
+	local scaled = {}
+	for i = 1, #c do scaled[i] = c[i] * 255 end
+	return scaled
 end
 
 function M.new( options, theme )
@@ -27,7 +64,16 @@ function M.new( options, theme )
 		widget._checkField( "newPickerWheel", at .. ".labels", c.labels, "table" )
 		widget._checkField( "newPickerWheel", at .. ".startIndex", c.startIndex, "finite" )
 		widget._checkField( "newPickerWheel", at .. ".align", c.align, "string" )
+		widget._checkField( "newPickerWheel", at .. ".labelPadding", c.labelPadding, "finite" )
 	end
+	widget._checkField( "newPickerWheel", "columnColor", opt.columnColor, "colour" )
+	widget._checkField( "newPickerWheel", "rowHeight", opt.rowHeight, "positive" )
+	widget._checkField( "newPickerWheel", "middleSpanOffset", opt.middleSpanOffset, "finite" )
+	widget._checkField( "newPickerWheel", "borderPadding", opt.borderPadding, "size" )
+	for _, key in ipairs( resizableFrames ) do
+		widget._checkField( "newPickerWheel", key, opt[key], "finite" )
+	end
+	local resizable = opt.style == "resizable" and opt.sheet ~= nil and type( opt.sheet ) ~= "string"
 
 	local picker = widget._new( { id = opt.id or "widget_pickerWheel", baseDir = opt.baseDir, widgetType = "pickerWheel" } )
 	local sheet, frame = widget._themeSheet( opt, theme )
@@ -36,48 +82,142 @@ function M.new( options, theme )
 	local rowHeight = opt.rowHeight or theme.rowHeight or 32
 	local fontSize = opt.fontSize or theme.fontSize or 20
 	local font = opt.font or theme.font or native.systemFont
-	local fontColor = opt.fontColor or theme.fontColor or { 0, 0, 0, 1 }
+	local fontColor = opt.fontColor or theme.fontColor or colour{ 0, 0, 0, 1 }
 	local fontColorSelected = opt.fontColorSelected or theme.fontColorSelected or fontColor
+	local columnColor = opt.columnColor or ( resizable and colour{ 1, 1, 1, 1 } )
 	local columnOptions = opt.columns or {}
 	picker.onValueSelected = opt.onValueSelected
 
-	display.newImageRect( picker, sheet, frame( theme.backgroundFrame or "picker_background" ), width, height )
+	-- A part of the game's sheet for the resizable style: at the frame's own
+	-- size, or stretched to w or h where given; nil without its frame.
+	local function part( key, w, h )
+		local index = opt[key]
+		if index == nil then
+			return nil
+		end
+		local image = display.newImage( picker, opt.sheet, index )
+		if image then
+			if w then image.width = w end
+			if h then image.height = h end
+		end
+		return image
+	end
+	-- The size of a frame of the game's sheet (0, 0 without it).
+	local function frameSize( key )
+		local image = part( key )
+		if not image then
+			return 0, 0
+		end
+		local w, h = image.width, image.height
+		image:removeSelf()
+		return w, h
+	end
+
+	-- The columns lie inside the frame's border padding.
+	local inset = resizable and ( opt.borderPadding or 0 ) or 0
+	local innerWidth, innerHeight = math.max( width - 2 * inset, 0 ), math.max( height - 2 * inset, 0 )
+
+	if not resizable then
+		display.newImageRect( picker, sheet, frame( theme.backgroundFrame or "picker_background" ), width, height )
+	end
+	if columnColor then
+		local back = display.newRect( picker, 0, 0, innerWidth, innerHeight )
+		back.x, back.y = 0, 0
+		back:setFillColor( unpack( columnColor ) )
+	end
 
 	-- Column widths: as given, the rest shared by the others.
 	local given, open = 0, 0
 	for _, c in ipairs( columnOptions ) do
 		if c.width then given = given + c.width else open = open + 1 end
 	end
-	local shared = open > 0 and math.max( width - given, 0 ) / open or 0
+	local shared = open > 0 and math.max( innerWidth - given, 0 ) / open or 0
 
+	-- Under graphics compatibility 1 the display's own container function
+	-- is used: the game made no container.
+	local newContainer = isGraphicsV1 and display._newContainer or display.newContainer
 	local columns = {}
-	local x = -width / 2
+	local separators = {}
+	local x = -innerWidth / 2
 	for ci, wanted in ipairs( columnOptions ) do
 		local cw = wanted.width or shared
-		local clip = display.newContainer( cw, height )
+		local clip = newContainer( cw, innerHeight )
 		picker:insert( clip )
-		clip.x = x + cw / 2
+		clip.x, clip.y = x + cw / 2, 0
 		local content = display.newGroup()
 		clip:insert( content )
 		local column = { index = 1, labels = wanted.labels or {}, texts = {}, content = content, clip = clip, width = cw }
+		local padding = wanted.labelPadding or 10
 		for i, label in ipairs( column.labels ) do
-			local t = display.newText( { parent = content, text = tostring( label ), x = 0, y = ( i - 1 ) * rowHeight, font = font, fontSize = fontSize } )
+			local t = display.newText( { parent = content, text = tostring( label ), x = 0, y = 0, font = font, fontSize = fontSize } )
+			-- Placed by its centre after it is made: under graphics
+			-- compatibility 1 the position given to newText is the text's
+			-- corner, and anchors move nothing.
 			if wanted.align == "left" then
-				t.anchorX = 0; t.x = -cw / 2 + 10
+				t.x = -cw / 2 + padding + t.width / 2
 			elseif wanted.align == "right" then
-				t.anchorX = 1; t.x = cw / 2 - 10
+				t.x = cw / 2 - padding - t.width / 2
+			else
+				t.x = 0
 			end
+			t.y = ( i - 1 ) * rowHeight
 			t:setFillColor( unpack( fontColor ) )
 			column.texts[i] = t
 		end
 		columns[ci] = column
 		if ci > 1 then
-			local sep = display.newImageRect( picker, sheet, frame( theme.separatorFrame or "picker_separator" ), 2, height )
-			sep.x = x
+			separators[#separators + 1] = x
 		end
 		x = x + cw
 	end
-	local overlay = display.newImageRect( picker, sheet, frame( theme.overlayFrame or "picker_overlay" ), width, height )
+	if resizable then
+		for _, at in ipairs( separators ) do
+			local sep = part( "separatorFrame", nil, innerHeight )
+			if sep then sep.x = at end
+		end
+		local _, fadeTop = frameSize( "topFadeFrame" )
+		local fade = part( "topFadeFrame", innerWidth, nil )
+		if fade then fade.y = -innerHeight / 2 + fadeTop / 2 end
+		local _, fadeBottom = frameSize( "bottomFadeFrame" )
+		fade = part( "bottomFadeFrame", innerWidth, nil )
+		if fade then fade.y = innerHeight / 2 - fadeBottom / 2 end
+		-- The lines over and under the middle row, middleSpanOffset further
+		-- out from it.
+		local band = rowHeight / 2 + ( opt.middleSpanOffset or 0 )
+		local _, spanTop = frameSize( "middleSpanTopFrame" )
+		local span = part( "middleSpanTopFrame", innerWidth, nil )
+		if span then span.y = -band - spanTop / 2 end
+		local _, spanBottom = frameSize( "middleSpanBottomFrame" )
+		span = part( "middleSpanBottomFrame", innerWidth, nil )
+		if span then span.y = band + spanBottom / 2 end
+		-- The frame: corners at their own size, edges stretched between them.
+		local tlw, tlh = frameSize( "topLeftFrame" )
+		local trw, trh = frameSize( "topRightFrame" )
+		local blw, blh = frameSize( "bottomLeftFrame" )
+		local brw, brh = frameSize( "bottomRightFrame" )
+		local _, th = frameSize( "topMiddleFrame" )
+		local _, bh = frameSize( "bottomMiddleFrame" )
+		local lw = frameSize( "middleLeftFrame" )
+		local rw = frameSize( "middleRightFrame" )
+		local l, r, t, b = -width / 2, width / 2, -height / 2, height / 2
+		local function place( image, cx, cy )
+			if image then image.x, image.y = cx, cy end
+		end
+		place( part( "topMiddleFrame", math.max( width - tlw - trw, 0 ), nil ), ( l + tlw + r - trw ) / 2, t + th / 2 )
+		place( part( "bottomMiddleFrame", math.max( width - blw - brw, 0 ), nil ), ( l + blw + r - brw ) / 2, b - bh / 2 )
+		place( part( "middleLeftFrame", nil, math.max( height - tlh - blh, 0 ) ), l + lw / 2, ( t + tlh + b - blh ) / 2 )
+		place( part( "middleRightFrame", nil, math.max( height - trh - brh, 0 ) ), r - rw / 2, ( t + trh + b - brh ) / 2 )
+		place( part( "topLeftFrame" ), l + tlw / 2, t + tlh / 2 )
+		place( part( "topRightFrame" ), r - trw / 2, t + trh / 2 )
+		place( part( "bottomLeftFrame" ), l + blw / 2, b - blh / 2 )
+		place( part( "bottomRightFrame" ), r - brw / 2, b - brh / 2 )
+	else
+		for _, at in ipairs( separators ) do
+			local sep = display.newImageRect( picker, sheet, frame( theme.separatorFrame or "picker_separator" ), 2, height )
+			sep.x = at
+		end
+		display.newImageRect( picker, sheet, frame( theme.overlayFrame or "picker_overlay" ), width, height )
+	end
 	picker._columns = columns
 
 	local function mark( column )

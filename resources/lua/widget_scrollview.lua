@@ -23,19 +23,19 @@ function M.new( options )
 	view._listener = opt.listener
 	view._hideScrollBar = opt.hideScrollBar
 	view._autoSize = not ( opt.scrollWidth or opt.scrollHeight )
+	momentum._takeOptions( view, opt, "newScrollView", true )
 
 	view._containerInsert = view.insert
-	local background = display.newRect( 0, 0, width, height )
+	local background = momentum._rect( nil, 0, 0, width, height )
 	view:_containerInsert( background )
-	local bg = opt.backgroundColor or { 1, 1, 1, 1 }
-	background:setFillColor( unpack( bg ) )
+	background:setFillColor( unpack( opt.backgroundColor or momentum._colour{ 1, 1, 1, 1 } ) )
 	if opt.hideBackground then background.isVisible = false; background.isHitTestable = true end
 	view._background = background
 
 	local content = display.newGroup()
 	view:_containerInsert( content )
 	view._view = content
-	momentum._setPosition( view, 0, 0 )
+	momentum._setPosition( view, view._leftPadding, view._topPadding )
 	momentum.createScrollBar( view, opt )
 
 	-- Content grows with what is put in it (unless its size was given):
@@ -168,12 +168,16 @@ function M.new( options )
 		widget._self( self, "scrollTo" )
 		args.check( 2, "scrollTo", position, "string" )
 		params = args.opt( 3, "scrollTo", params, "table" ) or {}
-		local minX, minY = momentum._limits( self )
+		local minX, minY, maxX, maxY = momentum._limits( self )
 		local to = { time = params.time, onComplete = params.onComplete }
-		if position == "top" then to.y = 0
+		if position == "top" then to.y = maxY
 		elseif position == "bottom" then to.y = minY
-		elseif position == "left" then to.x = 0
+		elseif position == "left" then to.x = maxX
 		elseif position == "right" then to.x = minX
+		else
+			-- Said, and nothing moves: a misspelt place is the game's to see.
+			print( "WARNING: scrollTo: position '" .. position .. "' is not one of \"top\", \"bottom\", \"left\" or \"right\"; the view stays where it is" )
+			return
 		end
 		self:scrollToPosition( to )
 	end

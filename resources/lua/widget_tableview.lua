@@ -1,9 +1,12 @@
 -- widget.newTableView: a scrolling list of rows. Only the rows in view (and
 -- a margin) exist as display objects: each is made when it scrolls in,
 -- drawn by the game's onRowRender, and removed when it scrolls out, so a
--- list of thousands of rows costs what its visible rows cost. onRowTouch
--- gets "press", "release" and "tap" (a release without a drag), and
--- "swipeLeft" or "swipeRight" when the finger slides sideways along a row.
+-- list of thousands of rows costs what its visible rows cost; onRowUpdate
+-- hears of each row as it comes into view. onRowTouch gets "press" (after
+-- rowTouchDelay milliseconds, at once by default), "release" when the
+-- finger lifts or the press turns into a scroll, "tap" after a release
+-- where the finger lifted, and "swipeLeft" or "swipeRight" when the finger
+-- slides sideways along a row; the event's target is the row.
 -- Category rows (isCategory) head their section: while the section
 -- scrolls past the top, its category row stays pinned there, and the next
 -- category pushes it up and out.
@@ -12,6 +15,26 @@ local args = require( "ZolvinArgs" )
 local momentum = require( "widget_momentumScrolling" )
 
 local M = {}
+
+local isGraphicsV1 = ( 1 == display.getDefault( "graphicsCompatibility" ) )
+
+-- A rectangle of a row, centred on (x, y) of the row, as momentum._rect
+-- makes one but without its checks of the arguments: rows are made as
+-- fast as they scroll in. centred: the display's default anchor is the
+-- centre (read once for both rectangles of a row).
+local function rowRect( row, x, y, w, h, centred )
+	local r = display.newRect( row, x, y, w, h )
+	if isGraphicsV1 then
+		r.x, r.y = x, y
+	elseif not centred then
+		r.anchorX, r.anchorY = 0.5, 0.5
+	end
+	return r
+end
+
+local function anchorsCentred()
+	return display.getDefault( "anchorX" ) == 0.5 and display.getDefault( "anchorY" ) == 0.5
+end
 
 function M.new( options, theme )
 	local opt = options or {}
@@ -29,14 +52,29 @@ function M.new( options, theme )
 	view._listener = opt.listener
 	view._hideScrollBar = opt.hideScrollBar
 	view._onRowRender, view._onRowTouch = opt.onRowRender, opt.onRowTouch
+	view._onRowUpdate = widget._checkField( "newTableView", "onRowUpdate", opt.onRowUpdate, "function" )
+	local rowTouchDelay = widget._checkField( "newTableView", "rowTouchDelay", opt.rowTouchDelay, "size" ) or 0
+	momentum._takeOptions( view, opt, "newTableView", false )
 	local noLines = opt.noLines
-	local defaultLine = colours.lineColor or { 0.88, 0.88, 0.88, 1 }
-	local defaultRow = ( colours.rowColor ) or { default = { 1, 1, 1, 1 }, over = { 0.85, 0.85, 0.85, 1 } }
+	local defaultLine = colours.lineColor or momentum._colour{ 0.88, 0.88, 0.88, 1 }
+	local defaultRow = ( colours.rowColor ) or { default = momentum._colour{ 1, 1, 1, 1 }, over = momentum._colour{ 0.85, 0.85, 0.85, 1 } }
+
+	-- A row's colours from its rowColor: one colour (the row at rest), or
+	-- default and over ones; a colour not given is the fallback's.
+	local function rowColours( rc, fallback )
+		if not rc then
+			return { default = fallback.default, over = fallback.over }
+		end
+		if rc.default == nil and rc.over == nil then
+			return { default = rc, over = fallback.over }
+		end
+		return { default = rc.default or fallback.default, over = rc.over or fallback.over }
+	end
 
 	view._containerInsert = view.insert
-	local background = display.newRect( 0, 0, width, height )
+	local background = momentum._rect( nil, 0, 0, width, height )
 	view:_containerInsert( background )
-	background:setFillColor( unpack( opt.backgroundColor or { 1, 1, 1, 1 } ) )
+	background:setFillColor( unpack( opt.backgroundColor or momentum._colour{ 1, 1, 1, 1 } ) )
 	if opt.hideBackground then background.isVisible = false; background.isHitTestable = true end
 	local content = display.newGroup()
 	view:_containerInsert( content )
@@ -57,17 +95,22 @@ function M.new( options, theme )
 		row.params = r.params
 		row.isCategory = r.isCategory
 		row.y = r.y
-		local bgRect = display.newRect( row, width / 2, r.height / 2, width, r.height )
+		local centred = anchorsCentred()
+		local bgRect = rowRect( row, width / 2, r.height / 2, width, r.height, centred )
 		bgRect:setFillColor( unpack( r.rowColor.default ) )
 		row._background = bgRect
 		if not noLines then
-			local line = display.newRect( row, width / 2, r.height - 0.5, width, 1 )
+			local line = rowRect( row, width / 2, r.height - 0.5, width, 1, centred )
 			line:setFillColor( unpack( r.lineColor ) )
 			row._line = line
 		end
 		r.view = row
 		if view._onRowRender then
 			view._onRowRender( { name = "rowRender", row = row, target = view } )
+		end
+		-- The game's listeners may have deleted the row or all rows.
+		if view._onRowUpdate and r.view == row and rows[r.index] == r then
+			view._onRowUpdate( { name = "rowUpdate", row = row, target = row } )
 		end
 		return row
 	end
@@ -155,7 +198,7 @@ function M.new( options, theme )
 		momentum._updateScrollBar( view )
 	end
 
-	momentum._setPosition( view, 0, 0 )
+	momentum._setPosition( view, 0, view._topPadding )
 	momentum.createScrollBar( view, opt )
 
 	function view:insertRow( params )
@@ -168,13 +211,12 @@ function M.new( options, theme )
 			widget._checkField( "insertRow", "lineColor", params.lineColor, "colour", 2 )
 		end
 		params = params or {}
-		local rc = params.rowColor or defaultRow
 		local r = {
 			id = params.id,
 			height = params.rowHeight or opt.rowHeight or 40,
 			isCategory = params.isCategory,
 			params = params.params,
-			rowColor = { default = rc.default or rc, over = rc.over or defaultRow.over },
+			rowColor = rowColours( params.rowColor, defaultRow ),
 			lineColor = params.lineColor or defaultLine,
 			y = 0,
 		}
@@ -230,7 +272,7 @@ function M.new( options, theme )
 		categories, sticky = {}, nil
 		first, last = 1, 0
 		self._scrollHeight = 0
-		momentum._setPosition( self, 0, 0 )
+		momentum._setPosition( self, 0, self._topPadding )
 	end
 
 	function view:getNumRows()
@@ -260,8 +302,7 @@ function M.new( options, theme )
 		widget._checkField( "setRowColor", "rowColor", params.rowColor, "colours", 2 )
 		local r = rows[params.index or 0]
 		if r then
-			local rc = params.rowColor or defaultRow
-			r.rowColor = { default = rc.default or rc, over = rc.over or r.rowColor.over }
+			r.rowColor = rowColours( params.rowColor or defaultRow, r.rowColor )
 			if r.view then r.view._background:setFillColor( unpack( r.rowColor.default ) ) end
 		end
 	end
@@ -280,8 +321,8 @@ function M.new( options, theme )
 	end
 
 	local function scrollY( y, time, onComplete )
-		local _, minY = momentum._limits( view )
-		y = math.max( minY, math.min( 0, y ) )
+		local _, minY, _, maxY = momentum._limits( view )
+		y = math.max( minY, math.min( maxY, y ) )
 		momentum._stop( view )
 		if not time or time <= 0 then
 			momentum._setPosition( view, 0, y )
@@ -316,65 +357,105 @@ function M.new( options, theme )
 		index = args.number( 2, "scrollToIndex", index, "finite" )
 		time = args.optNumber( 3, "scrollToIndex", time, nil, "finite" )
 		args.opt( 4, "scrollToIndex", onComplete, "function" )
+		-- The row comes to where the first row rests, below the top padding.
 		local r = rows[index]
-		if r then scrollY( -r.y, time or 400, onComplete ) end
+		if r then scrollY( view._topPadding - r.y, time or 400, onComplete ) end
 	end
 
-	-- Touches: a row is pressed when the touch begins on it; a drag hands
-	-- the touch to scrolling.
-	local pressed, dragged
+	-- Touches: a row is pressed when the touch begins on it. Its press is
+	-- told after rowTouchDelay (or when the finger lifts first, before its
+	-- release); a sideways slide is a swipe; a drag up or down hands the
+	-- touch to scrolling and releases a row whose press was told, and one
+	-- that was not is never pressed.
+	local pressed, pressTold, pressTimer, startX, startY
+
+	local function rowEvent( r, phase )
+		if view._onRowTouch and r.view then
+			view._onRowTouch( { name = "tableView", phase = phase, row = r.view, target = r.view } )
+		end
+	end
+
+	local function stopPressTimer()
+		if pressTimer then
+			timer.cancel( pressTimer )
+			pressTimer = nil
+		end
+	end
+
+	local function press( r )
+		pressTold = true
+		if r.view then
+			r.view._background:setFillColor( unpack( r.rowColor.over ) )
+			rowEvent( r, "press" )
+		end
+	end
+
+	-- The row pressed goes back to rest; the touch presses nothing more.
+	local function letGo()
+		local r = pressed
+		stopPressTimer()
+		pressed = nil
+		if r.view then
+			r.view._background:setFillColor( unpack( r.rowColor.default ) )
+		end
+		return r
+	end
+
 	function view:touch( event )
 		widget._touchArgs( self, event )
 		local phase = event.phase
 		if phase == "began" then
-			pressed, dragged = nil, false
+			if pressed then letGo() end
+			pressTold = false
+			startX, startY = event.xStart or event.x, event.yStart or event.y
 			local _, ly = content:contentToLocal( event.x, event.y )
+			local found
 			-- The pinned category lies over the rows under it.
 			if sticky and sticky.view and ly >= sticky.view.y and ly < sticky.view.y + sticky.height then
-				pressed = sticky
+				found = sticky
 			end
 			for i = first, last do
+				if found then break end
 				local r = rows[i]
-				if pressed then break end
 				if r and r.view and ly >= r.y and ly < r.y + r.height then
-					pressed = r
-					break
+					found = r
 				end
 			end
-			if pressed and not pressed.isCategory and self._onRowTouch then
-				pressed.view._background:setFillColor( unpack( pressed.rowColor.over ) )
-				self._onRowTouch( { name = "tableView", phase = "press", row = pressed.view, target = self } )
-			end
-		elseif phase == "moved" and not dragged and pressed and not pressed.isCategory
-			and math.abs( event.x - event.xStart ) > 10 and math.abs( event.x - event.xStart ) > math.abs( event.y - event.yStart ) then
-			-- A sideways slide along a row: a swipe, no tap.
-			dragged = true
-			if pressed.view then
-				pressed.view._background:setFillColor( unpack( pressed.rowColor.default ) )
-				if self._onRowTouch then
-					local swipe = event.x < event.xStart and "swipeLeft" or "swipeRight"
-					self._onRowTouch( { name = "tableView", phase = swipe, row = pressed.view, target = self } )
+			if found and not found.isCategory and self._onRowTouch then
+				pressed = found
+				if rowTouchDelay > 0 then
+					pressTimer = timer.performWithDelay( rowTouchDelay, function()
+						pressTimer = nil
+						if pressed == found then press( found ) end
+					end )
+				else
+					press( found )
 				end
 			end
-			pressed = nil
-		elseif phase == "moved" and not dragged and math.abs( event.y - event.yStart ) > 10 then
-			dragged = true
-			if pressed and pressed.view then
-				pressed.view._background:setFillColor( unpack( pressed.rowColor.default ) )
-				if self._onRowTouch and not pressed.isCategory then
-					self._onRowTouch( { name = "tableView", phase = "cancelled", row = pressed.view, target = self } )
+		elseif phase == "moved" and pressed then
+			local dx, dy = event.x - startX, event.y - startY
+			if math.abs( dx ) > 10 and math.abs( dx ) > math.abs( dy ) then
+				-- A sideways slide along a row: a swipe, no tap.
+				local r = letGo()
+				rowEvent( r, dx < 0 and "swipeLeft" or "swipeRight" )
+			elseif math.abs( dy ) > 10 then
+				local r = letGo()
+				if pressTold then rowEvent( r, "release" ) end
+			end
+		elseif ( phase == "ended" or phase == "cancelled" ) and pressed then
+			local r = pressed
+			if not pressTold then
+				stopPressTimer()
+				press( r )
+			end
+			if pressed == r then
+				letGo()
+				rowEvent( r, "release" )
+				-- No tap for a row the release deleted.
+				if phase == "ended" and r.view and rows[r.index] == r then
+					rowEvent( r, "tap" )
 				end
 			end
-			pressed = nil
-		elseif ( phase == "ended" or phase == "cancelled" ) and pressed and pressed.view and not dragged then
-			pressed.view._background:setFillColor( unpack( pressed.rowColor.default ) )
-			if self._onRowTouch and not pressed.isCategory then
-				self._onRowTouch( { name = "tableView", phase = "release", row = pressed.view, target = self } )
-				if phase == "ended" then
-					self._onRowTouch( { name = "tableView", phase = "tap", row = pressed.view, target = self } )
-				end
-			end
-			pressed = nil
 		end
 		return momentum._touch( self, event )
 	end
@@ -382,6 +463,7 @@ function M.new( options, theme )
 
 	function view:_finalize()
 		widget._self( self, "_finalize" )
+		stopPressTimer()
 		momentum._stop( self )
 		if self._hasFocus then display.getCurrentStage():setFocus( self, nil ) end
 	end

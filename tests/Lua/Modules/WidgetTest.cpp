@@ -327,11 +327,11 @@ TEST(WidgetControls, TableViewPinsCategoriesAndReportsSwipes)
         uint32_t colour[3];              // ...and their colours
     } kCases[] = {
         // At 100 the first category is pinned over rows 2 and 3.
-        { 0, "R\tpress\t5|R\tcancelled\t5|R\tpress\t6|R\tswipeLeft\t6|R\tpress\t7|R\tswipeRight\t7|"
+        { 0, "R\tpress\t5|R\trelease\t5|R\tpress\t6|R\tswipeLeft\t6|R\tpress\t7|R\tswipeRight\t7|"
              "R\tpress\t6|R\trelease\t6|R\ttap\t6",
           { 5, 35, 95 }, { 0xff0000, 0x0000ff, 0x0000ff } },
         // At 410 the second category (at 430) pushes the first 10 up.
-        { -310, "R\tpress\t13|R\tcancelled\t13|R\tpress\t14|R\tswipeLeft\t14|R\tpress\t15|R\tswipeRight\t15|"
+        { -310, "R\tpress\t13|R\trelease\t13|R\tpress\t14|R\tswipeLeft\t14|R\tpress\t15|R\tswipeRight\t15|"
                 "R\tpress\t14|R\trelease\t14|R\ttap\t14",
           { 5, 25, 55 }, { 0xff0000, 0x00ff00, 0x0000ff } },
     };

@@ -1,0 +1,686 @@
+// Scroll views, table views and picker wheels as games drive them: each
+// case is a small game run by the player with replayed touches; what the
+// game printed is read back in order, and the screenshot's pixels show
+// where each part was drawn.
+#include "tests/Support/GameFolder.h"
+#include "tests/Support/InkMask.h"
+#include "tests/Support/PngPixels.h"
+#include "tests/Support/RunZolvin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace Kel::Test;
+
+namespace {
+
+bool Near(uint32_t a, uint32_t b, int tolerance = 8)
+{
+    for (int shift = 0; shift <= 16; shift += 8)
+    {
+        if (std::abs((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)) > tolerance)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Hex(uint32_t rgb)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%06x", rgb);
+    return text;
+}
+
+struct Pixel
+{
+    int x, y;
+    uint32_t rgb;
+};
+
+struct GameCase
+{
+    const char* name;
+    std::string main;                  // the game's main.lua
+    std::string events;                // replayed input, "" for none
+    std::vector<std::string> said;     // lines the game printed, in this order
+    std::vector<std::string> unsaid;   // text it never printed
+    std::vector<Pixel> pixels;         // of the last frame
+    int frames = 60;
+};
+
+// What a played case left: what was printed and the last frame.
+struct Played
+{
+    std::string output;
+    PngPixels screen;
+};
+
+// Plays the case's game on a 320 x 480 content of as many pixels, with the
+// files the test wrote into game first.
+Played Play(const GameCase& c, const GameFolder& game, const std::string& config = "")
+{
+    Played played;
+    game.Write("config.lua", config.empty() ? "application = { content = { width = 320, height = 480 } }\n" : config);
+    game.Write("main.lua", c.main);
+    game.Write("events.txt", c.events);
+    const std::string shot = game.Path() + "/shot.png";
+    std::remove(shot.c_str());
+    const RunResult r = RunZolvin("--headless --frames " + std::to_string(c.frames) + " --size 320x480 --events " +
+                                  game.Path() + "/events.txt --screenshot " + shot + " " + game.Path());
+    EXPECT_EQ(0, r.status) << r.output;
+    played.output = r.output;
+    EXPECT_TRUE(played.screen.Read(shot)) << shot;
+    return played;
+}
+
+// Plays the case and checks what it says it checks.
+Played Check(const GameCase& c, const GameFolder& game, const std::string& config = "")
+{
+    SCOPED_TRACE(c.name);
+    Played p = Play(c, game, config);
+    size_t at = 0;
+    for (const std::string& line : c.said)
+    {
+        const size_t found = p.output.find(line + "\n", at);
+        EXPECT_NE(std::string::npos, found) << "'" << line << "' (in order) in:\n" << p.output;
+        if (found != std::string::npos)
+        {
+            at = found + line.size();
+        }
+    }
+    for (const std::string& text : c.unsaid)
+    {
+        EXPECT_EQ(std::string::npos, p.output.find(text)) << "'" << text << "' in:\n" << p.output;
+    }
+    for (const Pixel& px : c.pixels)
+    {
+        const uint32_t got = p.screen.At(px.x, px.y);
+        EXPECT_TRUE(Near(px.rgb, got)) << "at " << px.x << "," << px.y << ": want " << Hex(px.rgb) << " got " << Hex(got);
+    }
+    return p;
+}
+
+void CheckAll(const std::vector<GameCase>& cases)
+{
+    for (const GameCase& c : cases)
+    {
+        GameFolder game;
+        Check(c, game);
+    }
+}
+
+const uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kYellow = 0xffff00;
+
+} // namespace
+
+// Under graphicsCompatibility 1 (corner-placed rectangles and texts,
+// colours from 0 to 255) a table view, picker wheels and a scroll view sit
+// and look as under graphics 2.0: the same game, its colours given in each
+// mode's range, draws the same picture after the same touches, and the
+// player warns of nothing the game did not do.
+TEST(WidgetGraphicsCompatibility, TableViewsPickersAndScrollViewsSitAsUnderGraphics2)
+{
+    GameCase c = {
+        "compatibility",
+        R"LUA(
+local widget = require( "widget" )
+local k = display.getDefault( "graphicsCompatibility" ) == 1 and 255 or 1
+local function rgb( r, g, b ) return { r * k, g * k, b * k } end
+local list = widget.newTableView( { left = 10, top = 10, width = 200, height = 160, backgroundColor = rgb( 1, 0, 0 ),
+	onRowRender = function( e ) end, onRowTouch = function( e ) end } )
+for i = 1, 30 do
+	list:insertRow( { rowHeight = i % 3 == 0 and 30 or 40, isCategory = i % 10 == 1,
+		rowColor = { default = i % 2 == 0 and rgb( 0, 1, 0 ) or rgb( 0, 0, 1 ), over = rgb( 1, 1, 0 ) } } )
+end
+widget.newPickerWheel( { left = 12, top = 240, columns = {
+	{ labels = { "Jan", "Feb", "Mar" }, align = "left", startIndex = 2, width = 100 },
+	{ labels = { 1, 2, 3, 4 }, align = "right", width = 90 },
+	{ labels = { "A", "B" } } } } )
+local sv = widget.newScrollView( { left = 220, top = 10, width = 90, height = 160, backgroundColor = rgb( 1, 1, 0 ), scrollHeight = 400 } )
+local inside = display.newRect( 0, 0, 40, 40 )
+inside:setFillColor( 1 * k, 0, 1 * k )
+inside.x, inside.y = 45, 100
+sv:insert( inside )
+)LUA",
+        // A drag up the list (rows come in), one up the scroll view, and a
+        // finger held on a row.
+        "0.1 down 1 100 150\n0.2 move 1 100 120\n0.3 move 1 100 70\n0.7 up 1 100 70\n"
+        "0.9 down 1 260 150\n1.0 move 1 260 120\n1.1 move 1 260 90\n1.5 up 1 260 90\n"
+        "1.8 down 1 100 100\n",
+        {},
+        { "WARNING", "ERROR" },
+        {},
+        70,
+    };
+    GameFolder v2, v1;
+    const Played two = Check(c, v2);
+    c.name = "graphicsCompatibility 1";
+    const Played one = Check(c, v1, "application = { content = { width = 320, height = 480, graphicsCompatibility = 1 } }\n");
+    ASSERT_EQ(two.screen.width, one.screen.width);
+    ASSERT_EQ(two.screen.height, one.screen.height);
+    int differing = 0, first = -1;
+    for (int y = 0; y < one.screen.height; ++y)
+    {
+        for (int x = 0; x < one.screen.width; ++x)
+        {
+            if (!Near(one.screen.At(x, y), two.screen.At(x, y), 24))
+            {
+                if (first < 0)
+                {
+                    first = y * one.screen.width + x;
+                }
+                ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(0, differing) << "first at " << (first % 320) << "," << (first / 320);
+    // Both pictures show the list: the held row in its over colour.
+    EXPECT_TRUE(Near(0xffff00, two.screen.At(20, 100))) << Hex(two.screen.At(20, 100));
+}
+
+// onRowTouch's target is the row, as its row is: games read the row's
+// index, id and params from it, in every phase.
+TEST(WidgetTableView, RowTouchEventsTargetTheRow)
+{
+    GameFolder game;
+    Check({ "target",
+            R"LUA(
+local widget = require( "widget" )
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400,
+	onRowTouch = function( e )
+		local row = e.target
+		print( "R", e.phase, row.index, row.id, row.params and row.params.name, row == e.row )
+	end } )
+for i = 1, 20 do list:insertRow( { rowHeight = 40, id = "row" .. i, params = { name = "n" .. i } } ) end
+)LUA",
+            // A tap on row 2, a slide left along row 4, one right along
+            // row 5, and a press on row 7 that turns into a scroll.
+            "0.1 down 1 160 60\n0.15 up 1 160 60\n"
+            "0.3 down 1 250 140\n0.35 move 1 200 140\n0.4 move 1 150 140\n0.45 up 1 150 140\n"
+            "0.6 down 1 100 180\n0.65 move 1 160 180\n0.7 up 1 160 180\n"
+            "0.9 down 1 100 260\n1.0 move 1 100 230\n1.1 move 1 100 200\n1.4 up 1 100 200\n",
+            {
+                "R\tpress\t2\trow2\tn2\ttrue", "R\trelease\t2\trow2\tn2\ttrue", "R\ttap\t2\trow2\tn2\ttrue",
+                "R\tpress\t4\trow4\tn4\ttrue", "R\tswipeLeft\t4\trow4\tn4\ttrue",
+                "R\tpress\t5\trow5\tn5\ttrue", "R\tswipeRight\t5\trow5\tn5\ttrue",
+                "R\tpress\t7\trow7\tn7\ttrue", "R\trelease\t7\trow7\tn7\ttrue",
+            },
+            { "false", "nil" }, {}, 60 },
+          game);
+}
+
+// onRowUpdate hears of every row as it comes into view, after the row is
+// rendered; a row deleted by the game on its release hears no tap (and the
+// next row takes its place); a press that turns into a scroll is released
+// and never tapped.
+TEST(WidgetTableView, RowUpdatesReleasesAndScrollsGiveTheirPhases)
+{
+    const std::string rows = R"LUA(
+local widget = require( "widget" )
+local list
+list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, noLines = true,
+	onRowTouch = function( e )
+		print( "T", e.phase, e.row and e.row.index )
+		if e.phase == "release" and deleteOnRelease then list:deleteRow( e.row.index ) end
+	end } )
+for i = 1, 30 do list:insertRow( { rowHeight = 40, rowColor = { default = i == 3 and { 1, 0, 0 } or { 0, 0, 1 } } } ) end
+)LUA";
+    // 100 rows of 40 in a view of 200: 7 are made at first (with a margin
+    // of two rows), rows 8 to 10 come in with a drag of 100.
+    GameCase updates = {
+        "updates",
+        R"LUA(
+local widget = require( "widget" )
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 200,
+	onRowRender = function( e ) print( "R", e.row.index ) end,
+	onRowUpdate = function( e ) print( "U", e.row.index ) end } )
+for i = 1, 100 do list:insertRow( { rowHeight = 40 } ) end
+)LUA",
+        "0.1 down 1 160 180\n0.2 move 1 160 130\n0.3 move 1 160 80\n0.7 up 1 160 80\n",
+        {}, { "\t11\n" }, {}, 30,
+    };
+    for (int i = 1; i <= 10; ++i)
+    {
+        updates.said.push_back("R\t" + std::to_string(i));
+        updates.said.push_back("U\t" + std::to_string(i));
+    }
+    CheckAll({
+        updates,
+        { "deleted on release", "deleteOnRelease = true\n" + rows, "0.1 down 1 160 100\n0.15 up 1 160 100\n",
+          { "T\tpress\t3", "T\trelease\t3" }, { "tap", "ERROR", "attempt" }, { { 160, 100, kBlue }, { 160, 380, kBlue } }, 20 },
+        // Held on row 3, dragged 60 up: the row is let go.
+        { "press turned into a scroll", rows,
+          "0.1 down 1 160 100\n0.2 move 1 160 90\n0.3 move 1 160 40\n0.6 up 1 160 40\n",
+          { "T\tpress\t3", "T\trelease\t3" }, { "tap", "cancelled" }, { { 160, 40, kRed }, { 160, 100, kBlue } }, 30 },
+    });
+}
+
+// A scroll or table view locked by the game in the middle of a drag holds
+// its content still, and the finger's lift still ends the drag: the view
+// hears "ended", lets the touch go, and the next touch reaches the rest of
+// the screen.
+TEST(WidgetScrolling, LockedDuringADragTheLiftStillEndsIt)
+{
+    const char* const kViews[] = {
+        "widget.newScrollView( { left = 0, top = 0, width = 320, height = 300, scrollHeight = 2000, listener = listener } )",
+        "widget.newTableView( { left = 0, top = 0, width = 320, height = 300, listener = listener } )",
+    };
+    std::vector<GameCase> cases;
+    for (const char* view : kViews)
+    {
+        cases.push_back({
+            view,
+            std::string(R"LUA(
+local widget = require( "widget" )
+local view, locked
+local function position() return select( -1, view:getContentPosition() ) end
+function listener( e )
+	if e.phase == "moved" and not locked then
+		locked = true
+		view:setIsLocked( true )
+		print( "V locked at", position() )
+	elseif e.phase ~= "moved" then
+		print( "V", e.phase )
+	end
+end
+view = )LUA") + view + R"LUA(
+if view.insertRow then for i = 1, 50 do view:insertRow( {} ) end end
+local outside = display.newRect( 160, 400, 320, 100 )
+outside:addEventListener( "touch", function( e ) print( "O", e.phase ) return true end )
+timer.performWithDelay( 1500, function() print( "V rests at", position() ) end )
+)LUA",
+            "0.1 down 1 160 250\n0.15 move 1 160 230\n0.2 move 1 160 150\n0.25 move 1 160 100\n0.3 up 1 160 100\n"
+            "0.6 down 1 160 400\n0.65 up 1 160 400\n",
+            { "V\tbegan", "V locked at\t-20", "V\tended", "O\tbegan", "O\tended", "V rests at\t-20" },
+            { "ERROR" },
+            {},
+        });
+    }
+    CheckAll(cases);
+}
+
+// A sideways scroll names "left" and "right", while the finger drags and
+// when the content meets a limit; an up-and-down one names "up" and
+// "down"; a view free both ways names the axis the finger mostly moved on.
+TEST(WidgetScrolling, DirectionsFollowTheAxisOfTheScroll)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local last
+local function listener( e )
+	if e.phase == "moved" and e.direction ~= last then
+		last = e.direction
+		print( "S moved", e.direction )
+	elseif e.limitReached then
+		print( "S limit", e.direction )
+	elseif e.phase == "ended" then
+		last = nil
+	end
+end
+)LUA";
+    const std::string sideways = game + "widget.newScrollView( { left = 0, top = 0, width = 320, height = 200, scrollWidth = 1000,\n"
+                                        "\tverticalScrollDisabled = true, listener = listener } )\n";
+    const std::string upright = game + "local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 200, listener = listener } )\n"
+                                       "for i = 1, 20 do list:insertRow( {} ) end\n";
+    const std::string free = game + "widget.newScrollView( { left = 0, top = 0, width = 320, height = 200, scrollWidth = 1000,\n"
+                                    "\tscrollHeight = 1000, listener = listener } )\n";
+    CheckAll({
+        // Dragged left, then flung left to the far end.
+        { "sideways, left", sideways,
+          "0.1 down 1 300 100\n0.2 move 1 250 100\n0.4 move 1 200 100\n0.7 up 1 200 100\n"
+          "1.0 down 1 300 100\n1.03 move 1 200 100\n1.06 move 1 60 100\n1.1 up 1 20 100\n",
+          { "S moved\tleft", "S moved\tleft", "S limit\tleft" }, { "up", "down", "right" }, {}, 120 },
+        // Dragged right past the start.
+        { "sideways, right", sideways, "0.1 down 1 50 100\n0.2 move 1 100 100\n0.3 move 1 150 100\n0.4 up 1 150 100\n",
+          { "S moved\tright", "S limit\tright" }, { "up", "down", "left" }, {}, 60 },
+        { "up and down", upright,
+          "0.1 down 1 160 50\n0.2 move 1 140 100\n0.3 move 1 140 150\n0.4 up 1 140 150\n"
+          "1.5 down 1 160 150\n1.6 move 1 200 100\n1.7 move 1 200 60\n2.1 up 1 200 60\n",
+          { "S moved\tdown", "S limit\tdown", "S moved\tup" }, { "left", "right" }, {}, 80 },
+        { "both ways", free,
+          "0.1 down 1 200 150\n0.2 move 1 190 100\n0.3 move 1 195 50\n0.7 up 1 195 50\n"
+          "1.0 down 1 250 100\n1.1 move 1 200 110\n1.2 move 1 150 95\n1.6 up 1 150 95\n",
+          { "S moved\tup", "S moved\tleft" }, { "right", "down", "limit" }, {}, 60 },
+    });
+}
+
+// The views' scrolling options. Paddings leave room beyond the content's
+// edges where it rests: at the start, and after drags past its far end.
+// Without bounce the content never goes past its limits, held there by the
+// finger or flung against them. With rowTouchDelay a row is pressed once
+// the finger has stayed that long (or when it lifts sooner); a drag that
+// starts before presses nothing.
+TEST(WidgetScrolling, PaddingsBounceAndRowTouchDelay)
+{
+    const std::string scrollView = R"LUA(
+local widget = require( "widget" )
+local sv
+sv = widget.newScrollView( { left = 0, top = 0, width = 200, height = 200, backgroundColor = { 0, 0, 1 }, hideScrollBar = true,
+	topPadding = 30, bottomPadding = 20, leftPadding = 40, rightPadding = 10,
+	listener = function( e ) if e.phase == "stopped" then print( "S stopped at", sv:getContentPosition() ) end end } )
+local content = display.newRect( 150, 200, 300, 400 )
+content:setFillColor( 1, 0, 0 )
+sv:insert( content )
+print( "S starts at", sv:getContentPosition() )
+)LUA";
+    const std::string tableView = R"LUA(
+local widget = require( "widget" )
+local list
+list = widget.newTableView( { left = 0, top = 0, width = 320, height = 200, backgroundColor = { 0, 0, 1 }, hideScrollBar = true,
+	noLines = true, topPadding = 30, bottomPadding = 20,
+	listener = function( e ) if e.phase == "stopped" then print( "T stopped at", list:getContentPosition() ) end end } )
+for i = 1, 10 do list:insertRow( { rowHeight = 40, rowColor = { default = i % 2 == 1 and { 1, 0, 0 } or { 0, 1, 0 } } } ) end
+print( "T starts at", list:getContentPosition() )
+)LUA";
+    // Without bounce: the game watches every frame for the content past
+    // its limits.
+    const std::string noBounce = R"LUA(
+local widget = require( "widget" )
+local sv
+sv = widget.newScrollView( { left = 0, top = 0, width = 320, height = 300, backgroundColor = { 0, 0, 1 }, hideScrollBar = true,
+	isBounceEnabled = false, scrollHeight = 1000,
+	listener = function( e ) if e.limitReached then print( "S limit", e.direction ) end end } )
+local content = display.newRect( 160, 500, 320, 1000 )
+content:setFillColor( 1, 0, 0 )
+sv:insert( content )
+sv:scrollToPosition( { y = start, time = 0 } )
+Runtime:addEventListener( "enterFrame", function()
+	local _, y = sv:getContentPosition()
+	if y > 0 or y < -700 then print( "S past", y ) end
+end )
+timer.performWithDelay( 1900, function() print( "S at", sv:getContentPosition() ) end )
+)LUA";
+    const std::string tableNoBounce = R"LUA(
+local widget = require( "widget" )
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 200, isBounceEnabled = false, noLines = true,
+	listener = function( e ) if e.limitReached then print( "T limit", e.direction ) end end } )
+for i = 1, 10 do list:insertRow( { rowHeight = 40, rowColor = { default = i == 1 and { 1, 0, 0 } or { 0, 1, 0 } } } ) end
+Runtime:addEventListener( "enterFrame", function()
+	if list:getContentPosition() > 0 then print( "T past", list:getContentPosition() ) end
+end )
+)LUA";
+    const std::string delayed = R"LUA(
+local widget = require( "widget" )
+local downAt
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, rowTouchDelay = 200,
+	listener = function( e ) if e.phase == "began" then downAt = system.getTimer() end end,
+	onRowTouch = function( e )
+		if e.phase == "press" then
+			local waited = system.getTimer() - downAt
+			print( "R", e.phase, e.row.index, waited >= 200 and waited < 250 )
+		else
+			print( "R", e.phase, e.row.index )
+		end
+	end } )
+for i = 1, 30 do list:insertRow( { rowHeight = 40 } ) end
+)LUA";
+    const std::vector<GameCase> cases = {
+        { "scroll view at rest", scrollView, "", { "S starts at\t40\t30" }, {},
+          { { 35, 100, kBlue }, { 45, 100, kRed }, { 100, 25, kBlue }, { 100, 35, kRed }, { 195, 195, kRed } }, 3 },
+        // Two drags up and left past the far end, each let go still.
+        { "scroll view dragged past its far end", scrollView,
+          "0.1 down 1 190 190\n0.2 move 1 100 100\n0.3 move 1 10 10\n0.7 up 1 10 10\n"
+          "1.5 down 1 190 190\n1.6 move 1 100 100\n1.7 move 1 10 10\n2.1 up 1 10 10\n",
+          { "S starts at\t40\t30", "S stopped at\t-110\t-150", "S stopped at\t-110\t-220" }, {},
+          { { 185, 175, kRed }, { 195, 175, kBlue }, { 185, 185, kBlue }, { 5, 5, kRed } }, 110 },
+        { "table view at rest", tableView, "", { "T starts at\t30" }, {},
+          { { 160, 25, kBlue }, { 160, 35, kRed }, { 160, 65, kRed }, { 160, 75, kGreen } }, 3 },
+        { "table view dragged past its end", tableView,
+          "0.1 down 1 160 190\n0.2 move 1 160 110\n0.3 move 1 160 40\n0.7 up 1 160 40\n"
+          "1.5 down 1 160 190\n1.6 move 1 160 110\n1.7 move 1 160 40\n2.1 up 1 160 40\n",
+          { "T starts at\t30", "T stopped at\t-120", "T stopped at\t-220" }, {},
+          { { 160, 175, kGreen }, { 160, 185, kBlue }, { 160, 135, kRed } }, 110 },
+        // Held 100 units past the top: the content stays at its top, and
+        // the limit is told when the finger lifts.
+        { "no bounce, held past the top", "local start = 0\n" + noBounce,
+          "0.1 down 1 160 100\n0.2 move 1 160 150\n0.3 move 1 160 200\n0.6 up 1 160 200\n", { "S limit\tdown" },
+          { "S past" }, { { 160, 2, kRed }, { 160, 298, kRed } }, 30 },
+        // Flung hard towards the top from 300 below it.
+        { "no bounce, flung against the top", "local start = -300\n" + noBounce,
+          "0.1 down 1 160 50\n0.13 move 1 160 150\n0.16 move 1 160 250\n0.2 up 1 160 280\n",
+          { "S limit\tdown", "S at\t0\t0" }, { "S past" }, { { 160, 2, kRed } }, 60 },
+        { "table view without bounce, dragged past its top", tableNoBounce,
+          "0.1 down 1 160 20\n0.2 move 1 160 80\n0.3 move 1 160 150\n0.6 up 1 160 150\n", { "T limit\tdown" },
+          { "T past" }, { { 160, 2, kRed }, { 160, 45, kGreen } }, 30 },
+        // A hold on row 2, a drag 60 up from row 7 begun at once and let go
+        // still, a quick tap on row 3 (now 60 higher).
+        { "row touch delay", delayed,
+          "0.5 down 1 160 60\n1.2 up 1 160 60\n"
+          "1.5 down 1 160 260\n1.55 move 1 160 240\n1.6 move 1 160 200\n1.9 up 1 160 200\n"
+          "2.2 down 1 160 40\n2.25 up 1 160 40\n",
+          { "R\tpress\t2\ttrue", "R\trelease\t2", "R\ttap\t2", "R\tpress\t3\tfalse", "R\trelease\t3", "R\ttap\t3" },
+          { "\t7" }, {}, 80 },
+    };
+    CheckAll(cases);
+}
+
+// A row given only a colour for its press rests in the default colour (and
+// a row whose setRowColor gives only one keeps its own); pressed, each
+// shows its over colour. scrollTo a place that is none is said, naming it,
+// and moves nothing.
+TEST(WidgetTableView, OverColoursAloneAndUnknownScrollPlaces)
+{
+    const std::string rows = R"LUA(
+local widget = require( "widget" )
+widget.theme.tableView.colours.rowColor = { default = { 0, 1, 0 }, over = { 0, 0, 1 } }
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, noLines = true,
+	onRowTouch = function( e ) end } )
+list:insertRow( { rowHeight = 40, rowColor = { over = { 1, 0, 0 } } } )
+list:insertRow( { rowHeight = 40 } )
+list:insertRow( { rowHeight = 40, rowColor = { default = { 1, 1, 0 } } } )
+list:setRowColor( { index = 3, rowColor = { over = { 1, 0, 1 } } } )
+)LUA";
+    CheckAll({
+        { "at rest", rows, "", {}, { "ERROR" }, { { 160, 20, kGreen }, { 160, 60, kGreen }, { 160, 100, kYellow } }, 3 },
+        { "first row held", rows, "0.05 down 1 160 20\n", {}, { "ERROR" },
+          { { 160, 20, kRed }, { 160, 60, kGreen }, { 160, 100, kYellow } }, 5 },
+        { "third row held", rows, "0.05 down 1 160 100\n", {}, { "ERROR" },
+          { { 160, 20, kGreen }, { 160, 100, 0xff00ff } }, 5 },
+        { "scrollTo an unknown place",
+          R"LUA(
+local widget = require( "widget" )
+local sv = widget.newScrollView( { left = 0, top = 0, width = 320, height = 200, scrollHeight = 1000 } )
+sv:scrollToPosition( { y = -100, time = 0 } )
+sv:scrollTo( "middle", { time = 0 } )
+print( "S at", sv:getContentPosition() )
+)LUA",
+          "",
+          { "WARNING: scrollTo: position 'middle' is not one of \"top\", \"bottom\", \"left\" or \"right\"; the view stays where it is",
+            "S at\t0\t-100" },
+          {}, {}, 3 },
+    });
+}
+
+// selectValue's third argument: true snaps the column to the row at once
+// (the game hears onValueSelected before the call returns), false turns it
+// there, a number turns it over that many milliseconds, none snaps. The
+// last snap, one frame before the screenshot, already shows the row in
+// the middle band.
+TEST(WidgetPickerWheel, SelectValueSnapsOrTurnsAsAsked)
+{
+    GameFolder game;
+    const GameCase c = {
+        "selectValue",
+        R"LUA(
+local widget = require( "widget" )
+local calledAt
+local picker = widget.newPickerWheel( { x = 160, y = 240, rowHeight = 40, fontSize = 30,
+	fontColor = { 0, 0, 1 }, fontColorSelected = { 1, 0, 0 },
+	columns = { { labels = { "A", "B", "C", "D", "E" } } },
+	onValueSelected = function( e )
+		print( "P selected", e.column, e.row, system.getTimer() - calledAt >= 250, system.getTimer() - calledAt >= 300 )
+	end } )
+local calls = { { 3, true }, { 5, false }, { 2, 300 }, { 4 }, { 3, true } }
+for i, call in ipairs( calls ) do
+	timer.performWithDelay( i * 1000 - 500, function()
+		calledAt = system.getTimer()
+		picker:selectValue( 1, call[1], call[2] )
+		print( "P called", call[1], picker:getValues()[1].value )
+	end )
+end
+)LUA",
+        "",
+        {
+            "P selected\t1\t3\tfalse\tfalse", "P called\t3\tC",
+            "P called\t5\tE", "P selected\t1\t5\ttrue\tfalse",
+            "P called\t2\tB", "P selected\t1\t2\ttrue\ttrue",
+            "P selected\t1\t4\tfalse\tfalse", "P called\t4\tD",
+            "P selected\t1\t3\tfalse\tfalse", "P called\t3\tC",
+        },
+        { "expected" },
+        {},
+        137, // the last call at 4.5 s, the last frame one frame after it
+    };
+    const Played p = Check(c, game);
+    // The selected row, in red, sits in the middle band: centred on the
+    // picker's centre line, with blue rows above and below it.
+    auto red = [&](int x, int y) {
+        const uint32_t v = p.screen.At(x, y);
+        return (v >> 16) > 160 && ((v >> 8) & 0xff) < 90 && (v & 0xff) < 90;
+    };
+    auto blue = [&](int x, int y) {
+        const uint32_t v = p.screen.At(x, y);
+        return (v & 0xff) > 160 && (v >> 16) < 90 && ((v >> 8) & 0xff) < 90;
+    };
+    const InkMask selected = InkMaskIn(20, 140, 300, 340, red);
+    ASSERT_GT(selected.count, 20);
+    EXPECT_NEAR(240, selected.top + selected.height / 2.0, 3);
+    EXPECT_GT(InkMaskIn(20, 180, 300, 222, blue).count, 20) << "the row above";
+    EXPECT_GT(InkMaskIn(20, 258, 300, 300, blue).count, 20) << "the row below";
+}
+
+// A picker of the resizable style drawn from a game's own sheet: the
+// corners at their frames' own sizes, the edges stretched between them,
+// fades over the columns' top and bottom, the lines over and under the
+// middle row (middleSpanOffset further out), separators, all round columns
+// of columnColor inset by borderPadding. Column labels keep labelPadding
+// from their column's edge. In the theme's style columnColor fills the
+// columns too.
+TEST(WidgetPickerWheel, ResizableStyleDrawsTheGamesFramesAndColumns)
+{
+    // Frame i (1 to 13) lies in a cell 40 units square of its own colour,
+    // 4 units in from the cell's corner.
+    static const uint32_t kColours[13] = { 0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0xff00ff, 0x00ffff, 0x800000,
+                                           0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xff8000 };
+    GameFolder game;
+    game.WritePNG("parts.png", 13 * 40, 40, [](int x, int) { return (kColours[x / 40] << 8) | 0xffu; });
+    const std::string resizable = R"LUA(
+local widget = require( "widget" )
+display.setDefault( "background", 0.2, 0.2, 0.2 )
+-- Corners, edges, fades, the middle row's lines and the separator.
+local sizes = { { 12, 12 }, { 4, 8 }, { 10, 14 }, { 6, 4 }, { 8, 4 }, { 14, 10 }, { 4, 6 },
+	{ 12, 12 }, { 4, 30 }, { 4, 20 }, { 4, 3 }, { 4, 3 }, { 4, 4 } }
+local frames = {}
+for i, s in ipairs( sizes ) do frames[i] = { x = ( i - 1 ) * 40 + 4, y = 4, width = s[1], height = s[2] } end
+local sheet = graphics.newImageSheet( "parts.png", { frames = frames } )
+widget.newPickerWheel( { x = 160, y = 200, width = 240, height = 200, rowHeight = 40, style = "resizable", sheet = sheet,
+	topLeftFrame = 1, topMiddleFrame = 2, topRightFrame = 3, middleLeftFrame = 4, middleRightFrame = 5,
+	bottomLeftFrame = 6, bottomMiddleFrame = 7, bottomRightFrame = 8, topFadeFrame = 9, bottomFadeFrame = 10,
+	middleSpanTopFrame = 11, middleSpanBottomFrame = 12, separatorFrame = 13, middleSpanOffset = 5, borderPadding = 10,
+	columnColor = { 0.9, 0.9, 0.9 }, fontColor = { 0, 0, 0 }, fontColorSelected = { 0, 0, 0 }, fontSize = 20,
+	columns = {
+		{ labels = { "Ia", "Ib", "Ic" }, align = "left", labelPadding = 30, startIndex = 2, width = 120 },
+		{ labels = { "x", "y", "z" }, align = "right", labelPadding = 20 } } } )
+)LUA";
+    // The picker spans 40 to 280 across and 100 to 300 down; its columns
+    // 50 to 270 and 110 to 290, split at 170; the middle row 180 to 220.
+    const GameCase c = {
+        "resizable", resizable, "", {}, { "frameIndex", "WARNING", "ERROR" },
+        {
+            { 46, 106, kColours[0] },  { 51, 111, kColours[0] },  // top left, 12 x 12
+            { 60, 104, kColours[1] },  { 260, 107, kColours[1] }, // top middle, 8 high
+            { 271, 113, kColours[2] }, { 275, 101, kColours[2] }, // top right, 10 x 14
+            { 43, 150, kColours[3] },  { 45, 280, kColours[3] },  // middle left, 6 wide
+            { 275, 116, kColours[4] }, { 273, 280, kColours[4] }, // middle right, 8 wide
+            { 53, 291, kColours[5] },  { 41, 299, kColours[5] },  // bottom left, 14 x 10
+            { 60, 297, kColours[6] },  { 260, 295, kColours[6] }, // bottom middle, 6 high
+            { 269, 289, kColours[7] }, { 279, 299, kColours[7] }, // bottom right, 12 x 12
+            { 53, 111, kColours[8] },  { 130, 138, kColours[8] }, // top fade, 30 high
+            { 130, 142, 0xe6e6e6 },                              // the column colour below it
+            { 130, 272, kColours[9] }, { 267, 288, kColours[9] }, // bottom fade, 20 high
+            { 130, 268, 0xe6e6e6 },
+            { 130, 173, kColours[10] }, { 130, 171, 0xe6e6e6 },  // the line over the middle row
+            { 130, 226, kColours[11] }, { 130, 229, 0xe6e6e6 },  // and under it
+            { 169, 150, kColours[12] }, { 171, 250, kColours[12] }, { 173, 150, 0xe6e6e6 }, // separator
+            { 39, 200, 0x333333 }, { 281, 200, 0x333333 }, { 160, 99, 0x333333 }, { 160, 301, 0x333333 },
+        },
+        3,
+    };
+    const Played p = Check(c, game);
+    // Labels: the left column's start 30 from its left edge, the right
+    // column's end 20 from its right edge.
+    auto dark = [&](int x, int y) { return (p.screen.At(x, y) & 0xff) < 100; };
+    const InkMask left = InkMaskIn(52, 188, 168, 212, dark);
+    ASSERT_GT(left.count, 10);
+    EXPECT_GE(left.left, 80);
+    EXPECT_LE(left.left, 83);
+    const InkMask right = InkMaskIn(174, 188, 268, 212, dark);
+    ASSERT_GT(right.count, 10);
+    EXPECT_LE(right.left + right.width, 250);
+    EXPECT_GE(right.left + right.width, 247);
+
+    // The theme's style with columnColor and a column's labelPadding.
+    const GameCase themed = {
+        "theme's style",
+        R"LUA(
+local widget = require( "widget" )
+widget.newPickerWheel( { x = 160, y = 200, columnColor = { 0, 1, 0 }, fontColor = { 0, 0, 0 }, fontColorSelected = { 0, 0, 0 },
+	columns = { { labels = { "I" }, align = "left", labelPadding = 40 } } } )
+)LUA",
+        "", {}, { "WARNING", "ERROR" }, { { 160, 200, kGreen }, { 250, 210, kGreen } }, 3,
+    };
+    GameFolder second;
+    const Played t = Check(themed, second);
+    const InkMask label = InkMaskIn(12, 185, 308, 215, [&](int x, int y) { return (t.screen.At(x, y) >> 8 & 0xff) < 100; });
+    ASSERT_GT(label.count, 5);
+    EXPECT_GE(label.left, 12 + 40);
+    EXPECT_LE(label.left, 12 + 43);
+}
+
+// The options and arguments above, given values they cannot take, are
+// refused at the game's line, naming them.
+TEST(WidgetScrolling, BadValuesOfTheseOptionsAreRefusedAtTheGamesLine)
+{
+    const struct { const char* call; const char* message; } kCases[] = {
+        { "widget.newScrollView( { topPadding = 'x' } )",
+          "bad argument #1 to 'newScrollView' (field 'topPadding': number expected, got string)" },
+        { "widget.newScrollView( { rightPadding = -4 } )",
+          "bad argument #1 to 'newScrollView' (field 'rightPadding': number from 0 to 3.40282e+38 expected, got -4)" },
+        { "widget.newScrollView( { isBounceEnabled = 1 } )",
+          "bad argument #1 to 'newScrollView' (field 'isBounceEnabled': boolean expected, got number)" },
+        { "widget.newTableView( { bottomPadding = 0/0 } )",
+          "bad argument #1 to 'newTableView' (field 'bottomPadding': finite number expected, got nan)" },
+        { "widget.newTableView( { rowTouchDelay = -5 } )",
+          "bad argument #1 to 'newTableView' (field 'rowTouchDelay': number from 0 to 3.40282e+38 expected, got -5)" },
+        { "widget.newTableView( { onRowUpdate = 5 } )",
+          "bad argument #1 to 'newTableView' (field 'onRowUpdate': function expected, got number)" },
+        { "widget.newPickerWheel( { columnColor = 'red', columns = {} } )",
+          "bad argument #1 to 'newPickerWheel' (field 'columnColor': table expected, got string)" },
+        { "widget.newPickerWheel( { columns = { { labels = {}, labelPadding = {} } } } )",
+          "bad argument #1 to 'newPickerWheel' (field 'columns[1].labelPadding': number expected, got table)" },
+        { "widget.newPickerWheel( { style = 'resizable', topLeftFrame = 'a', columns = {} } )",
+          "bad argument #1 to 'newPickerWheel' (field 'topLeftFrame': number expected, got string)" },
+        { "widget.newPickerWheel( { borderPadding = -1, columns = {} } )",
+          "bad argument #1 to 'newPickerWheel' (field 'borderPadding': number from 0 to 3.40282e+38 expected, got -1)" },
+        { "picker:selectValue( 1, 2, 'soon' )", "bad argument #3 to 'selectValue' (number or boolean expected, got string)" },
+        { "picker:scrollToIndex( 1, 2, {} )", "bad argument #3 to 'scrollToIndex' (number or boolean expected, got table)" },
+    };
+    std::string main = "local widget = require( 'widget' )\n"
+                       "local picker = widget.newPickerWheel( { columns = { { labels = { 1, 2 } } } } )\n";
+    GameFolder game;
+    GameCase c = { "bad values", "", "", {}, { "attempt to", "?:" }, {}, 2 };
+    int line = 3;
+    for (const auto& k : kCases)
+    {
+        main += std::string("print( 'E', select( 2, pcall( function() ") + k.call + " end ) ) )\n";
+        c.said.push_back("E\t" + game.Path() + "/main.lua:" + std::to_string(line++) + ": " + k.message);
+    }
+    c.main = main;
+    Check(c, game);
+}
