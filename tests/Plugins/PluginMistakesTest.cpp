@@ -58,16 +58,20 @@ TEST(PluginMistakes, AModuleThatFailsOutsideAProtectedCallIsLoggedAndNothingIsLe
 }
 
 // A property callback answers how many values it pushed; Lua takes that
-// count from the top of the stack. Counts other than what was pushed.
+// count from the top of the stack. Counts other than what was pushed, by a
+// texture, a library and a native view.
 TEST(PluginMistakes, PropertyCountsAnswerNoMoreThanThePluginPushed)
 {
     PluginGame game;
     game.AddPlugin(KEL_PLUGIN_LIBRARY, "Zolvin_plugin_library.so");
     game.AddPlugin(KEL_PLUGIN_DRAW, "Zolvin_plugin_draw.so");
+    game.AddPlugin(KEL_PLUGIN_EDGES, "Zolvin_plugin_edges.so");
     game.SetMainFile(R"LUA(
         local library = require "plugin.library"
         local draw = require "plugin.draw"
+        local edges = require "plugin.edges"
         local texture = draw.newTexture( 1, 1, 1, "\128" )
+        local view = edges.newView( 0, 0, 8, 8 )
         local before, after = "before", "after"
         local function read( label, object, key )
             local values = { object[key] }
@@ -79,6 +83,9 @@ TEST(PluginMistakes, PropertyCountsAnswerNoMoreThanThePluginPushed)
         for _, key in ipairs{ "negative", "overcount", "answer" } do
             read( "library", library, key )
         end
+        for _, key in ipairs{ "overcount", "extra", "answer" } do
+            read( "view", view, key )
+        end
         print( "went on" )
     )LUA");
     const Kel::Test::RunResult r = RunPlayer(game.Path(), 2);
@@ -89,10 +96,12 @@ TEST(PluginMistakes, PropertyCountsAnswerNoMoreThanThePluginPushed)
     for (const char* line : { "READ\ttexture\tnegative\t1\tpushed", "READ\ttexture\tnothing\t0\tnil",
                               "READ\ttexture\tovercount\t1\tone", "READ\ttexture\textra\t1\tcounted",
                               "READ\ttexture\trequests\t1\t", "READ\tlibrary\tnegative\t1\tpushed",
-                              "READ\tlibrary\tovercount\t1\tone", "READ\tlibrary\tanswer\t1\t42" })
+                              "READ\tlibrary\tovercount\t1\tone", "READ\tlibrary\tanswer\t1\t42",
+                              "READ\tview\tovercount\t1\tone", "READ\tview\textra\t1\tcounted",
+                              "READ\tview\tanswer\t1\t42" })
     {
         EXPECT_TRUE(Has(out, std::string(line))) << line << "\n" << out;
     }
-    EXPECT_EQ(8u, Kel::Test::Count(out, "\tbefore\tafter\n")) << out;
+    EXPECT_EQ(11u, Kel::Test::Count(out, "\tbefore\tafter\n")) << out;
     EXPECT_TRUE(Has(out, "went on\n")) << out;
 }

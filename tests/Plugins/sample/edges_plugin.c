@@ -23,7 +23,10 @@
 ** - edges.doFile(path): ZolvinLuaDoFile, its status;
 ** - edges.keys(t): the table as a plugin value: the kinds of its keys in
 **   the plugin's order ("boolean:true", "string:a", ...), and the value back
-**   in Lua.
+**   in Lua;
+** - edges.newView(x, y, width, height): a native view whose property
+**   callback answers "answer" (42), and "overcount" and "extra" with counts
+**   other than what it pushed.
 */
 #include "ZolvinPlugin.h"
 
@@ -183,12 +186,57 @@ static int Keys(lua_State* L)
     return 2;
 }
 
+static int ViewDraw(void* userData, unsigned char* rgba, int width, int height, int stride)
+{
+    (void)userData;
+    (void)rgba;
+    (void)width;
+    (void)height;
+    (void)stride;
+    return 0;
+}
+
+static int ViewValue(void* userData, lua_State* L, const char* key)
+{
+    (void)userData;
+    if (0 == strcmp(key, "answer"))
+    {
+        lua_pushinteger(L, 42);
+        return 1;
+    }
+    /* Counts that are not what was pushed. */
+    if (0 == strcmp(key, "overcount"))
+    {
+        lua_pushstring(L, "one");
+        return 3;
+    }
+    if (0 == strcmp(key, "extra"))
+    {
+        lua_pushstring(L, "below");
+        lua_pushstring(L, "counted");
+        return 1;
+    }
+    return 0;
+}
+
+static int NewView(lua_State* L)
+{
+    ZolvinNativeObject view;
+    memset(&view, 0, sizeof view);
+    view.size = sizeof view;
+    view.draw = ViewDraw;
+    view.valueForKey = ViewValue;
+    return ZolvinPushNativeObject(L, &view, luaL_checknumber(L, 1), luaL_checknumber(L, 2), luaL_checknumber(L, 3),
+                                  luaL_checknumber(L, 4));
+}
+
 ZOLVIN_API int luaopen_plugin_edges(lua_State* L)
 {
     static const ZolvinLuaFunction kFunctions[] = {
         { "metatables", Metatables }, { "openInOwnState", OpenInOwnState }, { "openHere", OpenHere },
         { "call", Call },             { "hearErrors", HearErrors },         { "heard", Heard },
-        { "doFile", DoFile },         { "keys", Keys },                     { NULL, NULL },
+        { "doFile", DoFile },         { "keys", Keys },                     { "newView", NewView },
+        { NULL, NULL },
     };
     return ZolvinLibraryNew(L, "plugin.edges", "com.example", 1, 0, kFunctions, NULL);
 }
