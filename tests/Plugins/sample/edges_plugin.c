@@ -26,7 +26,9 @@
 **   in Lua;
 ** - edges.newView(x, y, width, height): a native view whose property
 **   callback answers "answer" (42), and "overcount" and "extra" with counts
-**   other than what it pushed.
+**   other than what it pushed;
+** - edges.holes(): a library and a box under a metatable whose function
+**   lists have entries without a function between the others.
 */
 #include "ZolvinPlugin.h"
 
@@ -230,13 +232,46 @@ static int NewView(lua_State* L)
                                   luaL_checknumber(L, 4));
 }
 
+static int HoleBefore(lua_State* L)
+{
+    lua_pushliteral(L, "before");
+    return 1;
+}
+
+static int HoleAfter(lua_State* L)
+{
+    lua_pushliteral(L, "after");
+    return 1;
+}
+
+static int HoleLength(lua_State* L)
+{
+    lua_pushinteger(L, 3);
+    return 1;
+}
+
+static int Holes(lua_State* L)
+{
+    static const ZolvinLuaFunction kLibrary[] = {
+        { "before", HoleBefore }, { "missing", NULL }, { "after", HoleAfter }, { NULL, NULL },
+    };
+    static const ZolvinLuaFunction kMetatable[] = {
+        { "__tostring", NULL }, { "__len", HoleLength }, { "__call", NULL }, { NULL, NULL },
+    };
+    lua_settop(L, 0);
+    ZolvinLibraryNew(L, "plugin.edges.holes", "com.example", 1, 0, kLibrary, NULL);
+    ZolvinLuaInitializeMetatable(L, "edges.holes", kMetatable);
+    ZolvinLuaPushUserdata(L, L, "edges.holes");
+    return 2;
+}
+
 ZOLVIN_API int luaopen_plugin_edges(lua_State* L)
 {
     static const ZolvinLuaFunction kFunctions[] = {
         { "metatables", Metatables }, { "openInOwnState", OpenInOwnState }, { "openHere", OpenHere },
         { "call", Call },             { "hearErrors", HearErrors },         { "heard", Heard },
         { "doFile", DoFile },         { "keys", Keys },                     { "newView", NewView },
-        { NULL, NULL },
+        { "holes", Holes },           { NULL, NULL },
     };
     return ZolvinLibraryNew(L, "plugin.edges", "com.example", 1, 0, kFunctions, NULL);
 }
