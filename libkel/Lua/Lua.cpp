@@ -776,13 +776,38 @@ void Lua::InsertPackageLoader(lua_State* L, lua_CFunction loader, int position, 
     DoCall(L, nargs, 0);
 }
 
+void Lua::SetFunctions(lua_State* L, const luaL_Reg functions[], void* upvalue, const char* ownerKind,
+                       const char* ownerName)
+{
+    if (!functions) // a plugin's null list is an empty one
+    {
+        return;
+    }
+    for (const luaL_Reg* f = functions; f->name; ++f)
+    {
+        if (!f->func)
+        {
+            Kel_Log("ERROR: The function list of %s \"%s\" gives no function for \"%s\"; it is skipped\n", ownerKind,
+                    ownerName ? ownerName : "", f->name);
+            continue;
+        }
+        if (upvalue)
+        {
+            lua_pushlightuserdata(L, upvalue);
+            lua_pushcclosure(L, f->func, 1);
+        }
+        else
+        {
+            lua_pushcfunction(L, f->func);
+        }
+        lua_setfield(L, -2, f->name);
+    }
+}
+
 void Lua::NewMetatable(lua_State* L, const char* name, const luaL_Reg functions[])
 {
     luaL_newmetatable(L, name);
-    if (functions) // a plugin's null list is an empty one
-    {
-        luaL_register(L, nullptr, functions);
-    }
+    SetFunctions(L, functions, nullptr, "metatable", name);
 }
 
 void Lua::InitializeMetatable(lua_State* L, const char* name, const luaL_Reg functions[])

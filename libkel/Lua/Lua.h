@@ -130,7 +130,14 @@ public:
     // The list ends at the first entry whose name or loader is null.
     static void RegisterModuleLoaders(lua_State* L, const ModuleLoader* loaders, int nupvalues);
     static void InsertPackageLoader(lua_State* L, lua_CFunction loader, int position, void* upvalue);
-    // A null list registers nothing.
+    // Sets the listed functions into the table on top, each a closure over
+    // the light userdata upvalue when one is given. An entry without a
+    // function is skipped with an error line naming it and its list's owner
+    // (the kind and the name of a library or a metatable): Lua would call it
+    // later. A null list sets nothing.
+    static void SetFunctions(lua_State* L, const luaL_Reg functions[], void* upvalue, const char* ownerKind,
+                             const char* ownerName);
+    // A null list registers nothing; SetFunctions skips the holes in one.
     static void NewMetatable(lua_State* L, const char* name, const luaL_Reg functions[]);
     static void InitializeMetatable(lua_State* L, const char* name, const luaL_Reg functions[]);
     // A null finalizer leaves the metatable without __gc.

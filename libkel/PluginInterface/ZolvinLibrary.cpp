@@ -13,39 +13,13 @@
 #include "PluginInterface/PluginEntry.h"
 
 #include <initializer_list>
+#include <string>
 
 using Kel::Lua;
 using Kel::PluginEntry;
 using Kel::PluginEntryVoid;
 
 namespace {
-
-// Registers the functions into the table on top, each with the user data as
-// its light-userdata upvalue 1 when there is one.
-void RegisterFunctions(lua_State* L, const luaL_Reg* functions, void* userData)
-{
-    if (!functions)
-    {
-        return;
-    }
-    for (const luaL_Reg* f = functions; f->name; ++f)
-    {
-        if (!f->func)
-        {
-            continue; // a hole in the list is not a function to call later
-        }
-        if (userData)
-        {
-            lua_pushlightuserdata(L, userData);
-            lua_pushcclosure(L, f->func, 1);
-        }
-        else
-        {
-            lua_pushcfunction(L, f->func);
-        }
-        lua_setfield(L, -2, f->name);
-    }
-}
 
 // Whether the value at index is an instance of ZolvinLibrary, asked of its
 // own instanceOf method through a protected call. The stack is unchanged.
@@ -144,7 +118,7 @@ int ZolvinLibraryNew(lua_State* L, const char* name, const char* publisherId, in
 {
     return PluginEntry(__func__, 0, [&] {
         lua_createtable(L, 0, 8);
-        RegisterFunctions(L, functions, userData);
+        Lua::SetFunctions(L, functions, userData, "library", name);
         if (name)
         {
             lua_pushstring(L, name);
@@ -209,7 +183,15 @@ int ZolvinLibraryNewWithFactory(lua_State* L, lua_CFunction factory, const Zolvi
             lua_pop(L, n < lua_gettop(L) ? n : lua_gettop(L));
             return 0;
         }
-        RegisterFunctions(L, functions, userData);
+        if (functions)
+        {
+            // The library's own name, for the error line of a hole in the list.
+            lua_pushliteral(L, "name");
+            lua_rawget(L, -2);
+            const std::string name = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+            lua_pop(L, 1);
+            Lua::SetFunctions(L, functions, userData, "library", name.c_str());
+        }
         return 1;
     });
 }

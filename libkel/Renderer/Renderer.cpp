@@ -89,7 +89,7 @@ Renderer::Renderer(Kel_Allocator* allocator)
       fMasks(allocator),
       fBoundMaskCount(0),
       fPreviousMaskCount(0),
-      fMaskOverflowLogged(false),
+      fMaskHiddenDraws(0),
       fWireframe(false),
       fStatisticsEnabled(false),
       fStatistics(),
@@ -348,7 +348,7 @@ void Renderer::BeginFrame(float totalTime, float deltaTime,
     fMaskCounts[0] = 0;
     fMasks.Empty();
     fPreviousMaskCount = 0;
-    fMaskOverflowLogged = false;
+    fMaskHiddenDraws = 0;
 
     fBatchFirst = 0;
     fBatchCount = 0;
@@ -588,12 +588,6 @@ void Renderer::PushMask(Texture* maskTexture, Uniform* maskUniform)
     {
         // No program version draws under this many masks, and slot 4 is the
         // time: keep the count balanced for PopMask, bind nothing.
-        if (!fMaskOverflowLogged)
-        {
-            Kel_Log("WARNING: More than %d nested masks; objects under them are not drawn\n",
-                    (int)kMaxVersionedMaskCount);
-            fMaskOverflowLogged = true;
-        }
         return;
     }
     BindMask(binding, count);
@@ -655,14 +649,17 @@ void Renderer::PopMaskCount()
 
     // The inner level bound its masks (and draws their own masks) to the
     // texture units and uniform slots of the enclosing level's: bind the
-    // enclosing level's masks again, innermost last.
+    // enclosing level's masks again, innermost last. A level holding more
+    // masks than a program has versions for had only its first ones bound:
+    // objects after its deeper masks are popped draw under those.
     const uint32_t count = fMaskCounts[fMaskLevel];
     const int32_t first = fMasks.Length() - (int32_t)count;
-    if (count > kMaxVersionedMaskCount || first < 0)
+    if (first < 0)
     {
-        return; // nothing under them is drawn
+        return;
     }
-    for (uint32_t k = 1; k <= count; k++)
+    const uint32_t bound = count < kMaxVersionedMaskCount ? count : (uint32_t)kMaxVersionedMaskCount;
+    for (uint32_t k = 1; k <= bound; k++)
     {
         BindMask(fMasks[first + (int32_t)k - 1], k);
     }
@@ -1024,12 +1021,7 @@ void Renderer::InsertDraw(const RenderData* data, bool withShaderData, void* plu
     uint32_t c = fMaskCounts[fMaskLevel] + (D.fMaskTexture ? 1 : 0);
     if (c > kMaxVersionedMaskCount && !fWireframe)
     {
-        if (!fMaskOverflowLogged)
-        {
-            Kel_Log("WARNING: More than %d nested masks; objects under them are not drawn\n",
-                    (int)kMaxVersionedMaskCount);
-            fMaskOverflowLogged = true;
-        }
+        ++fMaskHiddenDraws; // the display warns once for each object hidden
         return;
     }
 

@@ -223,14 +223,21 @@ public:
 public:
     // Masks: each pushed mask binds its texture to unit count + 1 and its
     // matrix to uniform slot count. Program versions exist for up to three
-    // masks in a level; draws under more are dropped with a warning.
+    // masks in a level; draws under more are dropped and counted.
     void PushMask(Texture* maskTexture, Uniform* maskUniform);
     void PopMask();
     // A render target drawn inside the frame starts unmasked; the masks of
-    // the enclosing level are bound again when it ends.
+    // the enclosing level (its first three, when it holds more) are bound
+    // again when it ends.
     void PushMaskCount();
     void PopMaskCount();
     uint32_t GetMaskCount() const;
+
+    // The draws dropped for being under too many masks since the count was
+    // last set. The display reads it around each object's draw, warns once
+    // for each object whose draws were dropped, and sets it back.
+    uint32_t GetMaskHiddenDrawCount() const { return fMaskHiddenDraws; }
+    void SetMaskHiddenDrawCount(uint32_t count) { fMaskHiddenDraws = count; }
 
     // The program version a draw gets now: 4 in wireframe, else the masks
     // in effect (plus its own mask), -1 when no version has that many.
@@ -424,7 +431,7 @@ private:
     Array<MaskBinding> fMasks; // pushed masks of every level, innermost last
     uint32_t fBoundMaskCount; // all bits: the next draw binds its program again
     uint32_t fPreviousMaskCount; // the count fPrevious's mask texture and uniform are bound for
-    bool fMaskOverflowLogged;
+    uint32_t fMaskHiddenDraws;
 
     bool fWireframe;
     bool fStatisticsEnabled;

@@ -2,6 +2,8 @@
 
 #include "platform/ios/kit/KitOverlay.h"
 
+#include "Lua/Lua.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -44,11 +46,17 @@ int IPhoneNativeViewWrapper::ValueForKey(lua_State* L, const char* key) const
 {
     if (fObject.valueForKey && key)
     {
-        const int pushed = fObject.valueForKey(fObject.userData, L, key);
-        if (pushed > 0)
+        // Lua takes the count as the values on top: only what the plugin
+        // really pushed is answered. A count of 0 or less leaves the key
+        // to the engine, without what the plugin left.
+        const int top = lua_gettop(L);
+        const int reported = fObject.valueForKey(fObject.userData, L, key);
+        const int kept = reported > 0 ? Lua::KeepReported(L, top, reported) : 0;
+        if (kept > 0)
         {
-            return pushed;
+            return kept;
         }
+        lua_settop(L, top);
     }
     return Super::ValueForKey(L, key);
 }

@@ -57,17 +57,57 @@ TEST(PluginMistakes, AModuleThatFailsOutsideAProtectedCallIsLoggedAndNothingIsLe
     EXPECT_TRUE(Has(out, "here working\topened module.name\n")) << out;
 }
 
+// An entry of a plugin's function list, a library's or a metatable's,
+// whose function is null: the engine leaves it out and says so, and Lua
+// finds nothing there to call. The entries after it are there.
+TEST(PluginMistakes, AnEntryWithoutAFunctionIsSkippedWithAnErrorAndNeverCalled)
+{
+    PluginGame game;
+    game.AddPlugin(KEL_PLUGIN_EDGES, "Zolvin_plugin_edges.so");
+    game.SetMainFile(R"LUA(
+        local edges = require "plugin.edges"
+        local function answer( i, ... )
+            local t = {}
+            for k = 1, select( "#", ... ) do
+                t[k] = tostring( ( select( k, ... ) ) )
+            end
+            print( ( "CASE %d %s" ):format( i, table.concat( t, " " ) ) )
+        end
+        local library, box = edges.holes()
+        answer( 1, type( library.before ), type( library.missing ), library.after() )
+        answer( 2, ( tostring( box ):match( "^userdata" ) ), #box )
+        answer( 3, pcall( box ) )
+    )LUA");
+    const Kel::Test::RunResult r = RunPlayer(game.Path(), 2);
+    const std::string& out = r.output;
+    EXPECT_EQ(0, r.status) << out;
+    EXPECT_EQ("function nil after", Kel::Test::CaseAnswer(out, 1)) << out;
+    EXPECT_EQ("userdata 3", Kel::Test::CaseAnswer(out, 2)) << out;
+    EXPECT_EQ("false attempt to call a userdata value", Kel::Test::CaseAnswer(out, 3)) << out;
+    for (const char* line :
+         { "ERROR: The function list of library \"plugin.edges.holes\" gives no function for \"missing\"; it is skipped\n",
+           "ERROR: The function list of metatable \"edges.holes\" gives no function for \"__tostring\"; it is skipped\n",
+           "ERROR: The function list of metatable \"edges.holes\" gives no function for \"__call\"; it is skipped\n" })
+    {
+        EXPECT_EQ(1u, Kel::Test::Count(out, line)) << line << out;
+    }
+}
+
 // A property callback answers how many values it pushed; Lua takes that
-// count from the top of the stack. Counts other than what was pushed.
+// count from the top of the stack. Counts other than what was pushed, by a
+// texture, a library and a native view.
 TEST(PluginMistakes, PropertyCountsAnswerNoMoreThanThePluginPushed)
 {
     PluginGame game;
     game.AddPlugin(KEL_PLUGIN_LIBRARY, "Zolvin_plugin_library.so");
     game.AddPlugin(KEL_PLUGIN_DRAW, "Zolvin_plugin_draw.so");
+    game.AddPlugin(KEL_PLUGIN_EDGES, "Zolvin_plugin_edges.so");
     game.SetMainFile(R"LUA(
         local library = require "plugin.library"
         local draw = require "plugin.draw"
+        local edges = require "plugin.edges"
         local texture = draw.newTexture( 1, 1, 1, "\128" )
+        local view = edges.newView( 0, 0, 8, 8 )
         local before, after = "before", "after"
         local function read( label, object, key )
             local values = { object[key] }
@@ -79,6 +119,9 @@ TEST(PluginMistakes, PropertyCountsAnswerNoMoreThanThePluginPushed)
         for _, key in ipairs{ "negative", "overcount", "answer" } do
             read( "library", library, key )
         end
+        for _, key in ipairs{ "overcount", "extra", "answer" } do
+            read( "view", view, key )
+        end
         print( "went on" )
     )LUA");
     const Kel::Test::RunResult r = RunPlayer(game.Path(), 2);
@@ -89,10 +132,12 @@ TEST(PluginMistakes, PropertyCountsAnswerNoMoreThanThePluginPushed)
     for (const char* line : { "READ\ttexture\tnegative\t1\tpushed", "READ\ttexture\tnothing\t0\tnil",
                               "READ\ttexture\tovercount\t1\tone", "READ\ttexture\textra\t1\tcounted",
                               "READ\ttexture\trequests\t1\t", "READ\tlibrary\tnegative\t1\tpushed",
-                              "READ\tlibrary\tovercount\t1\tone", "READ\tlibrary\tanswer\t1\t42" })
+                              "READ\tlibrary\tovercount\t1\tone", "READ\tlibrary\tanswer\t1\t42",
+                              "READ\tview\tovercount\t1\tone", "READ\tview\textra\t1\tcounted",
+                              "READ\tview\tanswer\t1\t42" })
     {
         EXPECT_TRUE(Has(out, std::string(line))) << line << "\n" << out;
     }
-    EXPECT_EQ(8u, Kel::Test::Count(out, "\tbefore\tafter\n")) << out;
+    EXPECT_EQ(11u, Kel::Test::Count(out, "\tbefore\tafter\n")) << out;
     EXPECT_TRUE(Has(out, "went on\n")) << out;
 }

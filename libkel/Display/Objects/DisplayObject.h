@@ -65,6 +65,7 @@ public:
         kIsLibraryReserved = 0x800,
         kIsCullingDisabled = 0x1000,
         kIsHitTestingDisabled = 0x2000,
+        kIsMaskHiddenReported = 0x4000, // logged once as hidden by too many masks
 
         kDefaultProperties = kIsVisible | kIsHitTestMasked
     };

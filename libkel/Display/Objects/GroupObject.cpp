@@ -1,3 +1,4 @@
+#include "Core/Log.h"
 #include "Core/Prefetch.h"
 #include "Core/WorkerPool.h"
 #include "Display/Objects/GroupObject.h"
@@ -277,6 +278,22 @@ void GroupObject::Prepare(const Display* display)
     KeepDirtyBits(uint16_t(kStageBoundsFlag | 0xfe00));
 }
 
+namespace
+{
+
+// Once for each object, not in every frame it is drawn.
+void ReportMaskHidden(DisplayObject& object)
+{
+    if (!object.IsProperty(DisplayObject::kIsMaskHiddenReported))
+    {
+        object.SetProperty(DisplayObject::kIsMaskHiddenReported, true);
+        Kel_Log("WARNING: More than %d nested masks; objects under them are not drawn\n",
+                (int)Renderer::kMaxVersionedMaskCount);
+    }
+}
+
+} // namespace
+
 void GroupObject::Draw(Renderer& renderer)
 {
     if (!ShouldDraw())
@@ -299,9 +316,18 @@ void GroupObject::Draw(Renderer& renderer)
         {
             continue;
         }
+        // The draws the child drops for being under too many masks are its
+        // own: the groups inside it count theirs against their children and
+        // set the count back.
+        const uint32_t hidden = renderer.GetMaskHiddenDrawCount();
         child->WillDraw(renderer);
         child->Draw(renderer);
         child->DidDraw(renderer);
+        if (renderer.GetMaskHiddenDrawCount() != hidden)
+        {
+            ReportMaskHidden(*child);
+            renderer.SetMaskHiddenDrawCount(hidden);
+        }
     }
     if (maskTexture)
     {

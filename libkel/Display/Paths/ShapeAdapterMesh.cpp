@@ -101,12 +101,12 @@ void Invalidate(ShapePath& path, uint16_t pathBits, uint16_t objectBits)
 // The buffer fields judge infinities themselves.
 constexpr const LuaArgs::NumberRule& kAnyNumber = LuaArgs::kAnyNumber;
 
-// A byte-count field of a buffer table: absent (or not a number) as 0 with
-// present false; negative or unrepresentable values (NaN, infinities) are
-// refused.
-size_t BufferField(lua_State* L, const char* name, int argIndex, bool& present)
+// A byte-count field of the buffer table at index: absent (or not a
+// number) as 0 with present false; negative or unrepresentable values (NaN,
+// infinities) are refused.
+size_t BufferField(lua_State* L, int table, const char* name, int argIndex, bool& present)
 {
-    lua_getfield(L, -1, name);
+    lua_getfield(L, table, name);
     present = LUA_TNUMBER == lua_type(L, -1);
     lua_Number value = 0;
     const bool finite = !present || LuaArgs::kFine == LuaArgs::ToNumber(L, -1, kAnyNumber, value);
@@ -391,24 +391,43 @@ const uint8_t* ShapeAdapterMesh::GetBufferValues(lua_State* L, size_t elementSiz
     size_t givenStride = 0;
     size_t offset = 0;
     bool hasStride = false;
+    // The memory object of a buffer table sits on top of it while it is
+    // read: the table's fields may be metamethods that drop it from the
+    // table and collect garbage. The bytes found then take the table's
+    // place, so that the caller's slot keeps them alive.
+    bool anchored = false;
+    const auto done = [L, &anchored](const uint8_t* result) {
+        if (anchored)
+        {
+            if (result)
+            {
+                lua_replace(L, -2);
+            }
+            else
+            {
+                lua_pop(L, 1);
+            }
+        }
+        return result;
+    };
     if (!ZolvinMemoryAcquireInterface(L, -1, &state))
     {
         if (!lua_istable(L, -1))
         {
             return nullptr;
         }
-        lua_getfield(L, -1, "buffer");
-        // The table keeps the memory object alive while it is read.
-        const bool isMemory = 0 != ZolvinMemoryAcquireInterface(L, -1, &state);
-        lua_pop(L, 1);
-        if (!isMemory)
+        const int table = lua_gettop(L);
+        lua_getfield(L, table, "buffer");
+        if (!ZolvinMemoryAcquireInterface(L, -1, &state))
         {
+            lua_pop(L, 1);
             return nullptr;
         }
+        anchored = true;
         bool present;
-        givenCount = BufferField(L, "count", argIndex, present);
-        givenStride = BufferField(L, "stride", argIndex, hasStride);
-        offset = BufferField(L, "offset", argIndex, present);
+        givenCount = BufferField(L, table, "count", argIndex, present);
+        givenStride = BufferField(L, table, "stride", argIndex, hasStride);
+        offset = BufferField(L, table, "offset", argIndex, present);
         if (givenCount > kMaxValues)
         {
             Refuse(L, argIndex, "buffer `count` is too large");
@@ -418,7 +437,7 @@ const uint8_t* ShapeAdapterMesh::GetBufferValues(lua_State* L, size_t elementSiz
     const uint8_t* bytes = state.getReadableBytes(&state);
     if (!bytes)
     {
-        return nullptr;
+        return done(nullptr);
     }
     const size_t size = state.getByteCount(&state);
 
@@ -438,7 +457,7 @@ const uint8_t* ShapeAdapterMesh::GetBufferValues(lua_State* L, size_t elementSiz
     if (problem)
     {
         LuaArgs::Warning(L, "%s", problem);
-        return nullptr;
+        return done(nullptr);
     }
 
     if (hasStride)
@@ -485,9 +504,9 @@ const uint8_t* ShapeAdapterMesh::GetBufferValues(lua_State* L, size_t elementSiz
     {
         count = 0;
         LuaArgs::Warning(L, "%s", problem);
-        return nullptr;
+        return done(nullptr);
     }
-    return bytes + start;
+    return done(bytes + start);
 }
 
 bool ShapeAdapterMesh::InitializeMesh(lua_State* L, int index, MeshTesselator& tesselator, bool hasZ)

@@ -44,11 +44,13 @@ public:
     // on the argument at index.
     static bool InitializeMesh(lua_State* L, int index, MeshTesselator& tesselator, bool hasZ);
 
-    // The memory-buffer reader for the value on top of the stack (left
-    // there): a pointer to the value at the first element, the number of
-    // values (at most maxCount) and the byte stride between them; null with
-    // count 0 when there is no buffer or the description does not fit (a
-    // warning says why). Argument errors name argIndex (0: a plain error).
+    // The memory-buffer reader for the value on top of the stack: a pointer
+    // to the value at the first element, the number of values (at most
+    // maxCount) and the byte stride between them; null with count 0 when
+    // there is no buffer or the description does not fit (a warning says
+    // why). Argument errors name argIndex (0: a plain error). The value on
+    // top stays, except that a buffer table whose bytes are answered gives
+    // its place to its memory object: the bytes live as long as that slot.
     static const uint8_t* GetBufferValues(lua_State* L, size_t elementSize, size_t firstElement,
                                           size_t& count, size_t& stride,
                                           size_t maxCount = kNoMaximum, int argIndex = 0);

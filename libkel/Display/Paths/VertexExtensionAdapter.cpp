@@ -101,7 +101,9 @@ int GetAttributeDetails(lua_State* L)
         return 1;
     }
     lua_createtable(L, 0, 4);
-    lua_pushstring(L, attribute->IsFloat() ? "float" : "byte");
+    // The stored type: a normalized byte attribute is bytes, though the
+    // shader reads it as floats.
+    lua_pushstring(L, FormatExtensionList::Attribute::kByteType == attribute->type ? "byte" : "float");
     lua_setfield(L, -2, "type");
     lua_pushinteger(L, (lua_Integer)attribute->GetComponentCount());
     lua_setfield(L, -2, "components");

@@ -23,7 +23,16 @@
 ** - edges.doFile(path): ZolvinLuaDoFile, its status;
 ** - edges.keys(t): the table as a plugin value: the kinds of its keys in
 **   the plugin's order ("boolean:true", "string:a", ...), and the value back
-**   in Lua.
+**   in Lua;
+** - edges.newView(x, y, width, height): a native view whose property
+**   callback answers "answer" (42), and "overcount" and "extra" with counts
+**   other than what it pushed;
+** - edges.holes(): a library and a box under a metatable whose function
+**   lists have entries without a function between the others;
+** - edges.memory(format, values): a memory object holding the numbers as
+**   "float" or "uint16" values; when it is collected its finalizer
+**   overwrites its bytes with the float -100 over and over, so that a
+**   reader still reading it shows it; edges.collected() counts them.
 */
 #include "ZolvinPlugin.h"
 
@@ -183,12 +192,176 @@ static int Keys(lua_State* L)
     return 2;
 }
 
+static int ViewDraw(void* userData, unsigned char* rgba, int width, int height, int stride)
+{
+    (void)userData;
+    (void)rgba;
+    (void)width;
+    (void)height;
+    (void)stride;
+    return 0;
+}
+
+static int ViewValue(void* userData, lua_State* L, const char* key)
+{
+    (void)userData;
+    if (0 == strcmp(key, "answer"))
+    {
+        lua_pushinteger(L, 42);
+        return 1;
+    }
+    /* Counts that are not what was pushed. */
+    if (0 == strcmp(key, "overcount"))
+    {
+        lua_pushstring(L, "one");
+        return 3;
+    }
+    if (0 == strcmp(key, "extra"))
+    {
+        lua_pushstring(L, "below");
+        lua_pushstring(L, "counted");
+        return 1;
+    }
+    return 0;
+}
+
+static int NewView(lua_State* L)
+{
+    ZolvinNativeObject view;
+    memset(&view, 0, sizeof view);
+    view.size = sizeof view;
+    view.draw = ViewDraw;
+    view.valueForKey = ViewValue;
+    return ZolvinPushNativeObject(L, &view, luaL_checknumber(L, 1), luaL_checknumber(L, 2), luaL_checknumber(L, 3),
+                                  luaL_checknumber(L, 4));
+}
+
+static int HoleBefore(lua_State* L)
+{
+    lua_pushliteral(L, "before");
+    return 1;
+}
+
+static int HoleAfter(lua_State* L)
+{
+    lua_pushliteral(L, "after");
+    return 1;
+}
+
+static int HoleLength(lua_State* L)
+{
+    lua_pushinteger(L, 3);
+    return 1;
+}
+
+static int Holes(lua_State* L)
+{
+    static const ZolvinLuaFunction kLibrary[] = {
+        { "before", HoleBefore }, { "missing", NULL }, { "after", HoleAfter }, { NULL, NULL },
+    };
+    static const ZolvinLuaFunction kMetatable[] = {
+        { "__tostring", NULL }, { "__len", HoleLength }, { "__call", NULL }, { NULL, NULL },
+    };
+    lua_settop(L, 0);
+    ZolvinLibraryNew(L, "plugin.edges.holes", "com.example", 1, 0, kLibrary, NULL);
+    ZolvinLuaInitializeMetatable(L, "edges.holes", kMetatable);
+    ZolvinLuaPushUserdata(L, L, "edges.holes");
+    return 2;
+}
+
+static const unsigned char* MemoryBytes(ZolvinMemoryCallbackInfo* info)
+{
+    return (const unsigned char*)info->bytes;
+}
+
+static size_t MemoryByteCount(ZolvinMemoryCallbackInfo* info)
+{
+    return info->size;
+}
+
+static int MemoryObject(lua_State* L, int index, ZolvinMemoryCallbackInfo* info)
+{
+    (void)L;
+    (void)index;
+    (void)info;
+    return 1;
+}
+
+static int sCollected = 0;
+
+static int MemoryCollect(lua_State* L)
+{
+    unsigned char* bytes = (unsigned char*)lua_touserdata(L, 1);
+    const size_t size = lua_objlen(L, 1);
+    const float poison = -100.0f;
+    size_t i;
+    for (i = 0; i + sizeof poison <= size; i += sizeof poison)
+    {
+        memcpy(bytes + i, &poison, sizeof poison);
+    }
+    sCollected++;
+    return 0;
+}
+
+static int Memory(lua_State* L)
+{
+    const int floats = 0 == strcmp(luaL_checkstring(L, 1), "float");
+    const size_t width = floats ? sizeof(float) : sizeof(unsigned short);
+    size_t n, i;
+    unsigned char* bytes;
+    ZolvinMemoryInterface memory;
+    luaL_checktype(L, 2, LUA_TTABLE);
+    n = lua_objlen(L, 2);
+    bytes = (unsigned char*)lua_newuserdata(L, n * width);
+    for (i = 0; i < n; i++)
+    {
+        lua_rawgeti(L, 2, (int)i + 1);
+        if (floats)
+        {
+            const float value = (float)lua_tonumber(L, -1);
+            memcpy(bytes + i * width, &value, width);
+        }
+        else
+        {
+            const unsigned short value = (unsigned short)lua_tointeger(L, -1);
+            memcpy(bytes + i * width, &value, width);
+        }
+        lua_pop(L, 1);
+    }
+    /* The userdata's metatable: __memory, the proxy that keeps it, and the
+    ** finalizer. */
+    lua_createtable(L, 0, 2);
+    lua_pushcfunction(L, MemoryCollect);
+    lua_setfield(L, -2, "__gc");
+    memset(&memory, 0, sizeof memory);
+    memory.getReadableBytes = MemoryBytes;
+    memory.getByteCount = MemoryByteCount;
+    memory.getObject = MemoryObject;
+    memory.dataSize = -1;
+    lua_pushvalue(L, -2);
+    if (!ZolvinMemoryCreateInterface(L, &memory))
+    {
+        return luaL_error(L, "no memory proxy");
+    }
+    lua_setfield(L, -2, "__memory");
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
+static int Collected(lua_State* L)
+{
+    lua_pushinteger(L, sCollected);
+    return 1;
+}
+
 ZOLVIN_API int luaopen_plugin_edges(lua_State* L)
 {
     static const ZolvinLuaFunction kFunctions[] = {
         { "metatables", Metatables }, { "openInOwnState", OpenInOwnState }, { "openHere", OpenHere },
         { "call", Call },             { "hearErrors", HearErrors },         { "heard", Heard },
-        { "doFile", DoFile },         { "keys", Keys },                     { NULL, NULL },
+        { "doFile", DoFile },         { "keys", Keys },                     { "newView", NewView },
+        { "holes", Holes },           { "memory", Memory },                 { "collected", Collected },
+        { NULL, NULL },
     };
     return ZolvinLibraryNew(L, "plugin.edges", "com.example", 1, 0, kFunctions, NULL);
 }
