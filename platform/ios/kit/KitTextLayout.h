@@ -17,9 +17,10 @@
 // last, with its first baseline one ascender below the top.
 //
 // A paragraph of Latin text alone (nothing from U+0590 on, where the
-// right-to-left and the ideographic scripts begin) takes a fast path: one
-// left-to-right run shaped at once and breaks after spaces, which is all
-// the rules above come to for it.
+// right-to-left and the ideographic scripts begin) lays out as it always
+// has, on a fast path: one left-to-right run shaped at once, broken after
+// its spaces (not after hyphens and dashes, as the Unicode rules would
+// also allow).
 //
 // A character the font lacks is drawn with the installed font it falls back
 // to (KitFontFallback). Line height, ascender and baseline stay the font's
