@@ -13,6 +13,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <climits>
@@ -270,16 +271,79 @@ void ShapeLatin(const char* text, size_t length, const KitFont& font, std::vecto
     AppendShaped(buffer, primary, false, false, font.PointSize(), glyphs);
 }
 
-// Whether the paragraph is Latin text alone: no character from U+0590 on.
+// Whether a character asks for the Unicode layout: it reads from right to
+// left (or is one of the controls that embed or isolate a direction), or its
+// lines break by the Unicode rules rather than at spaces: ideographs, kana,
+// Hangul, the wide and fullwidth marks that go with them, and the scripts
+// broken by dictionary (Thai and its neighbours). Typographic quotes, dashes,
+// currency signs and the like leave Latin text on its fast path.
+bool AsksForUnicodeLayout(UChar32 c)
+{
+    switch (u_charDirection(c))
+    {
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+    case U_ARABIC_NUMBER:
+    case U_LEFT_TO_RIGHT_EMBEDDING:
+    case U_LEFT_TO_RIGHT_OVERRIDE:
+    case U_RIGHT_TO_LEFT_EMBEDDING:
+    case U_RIGHT_TO_LEFT_OVERRIDE:
+    case U_POP_DIRECTIONAL_FORMAT:
+    case U_LEFT_TO_RIGHT_ISOLATE:
+    case U_RIGHT_TO_LEFT_ISOLATE:
+    case U_FIRST_STRONG_ISOLATE:
+    case U_POP_DIRECTIONAL_ISOLATE:
+        return true;
+    default:
+        break;
+    }
+    switch (u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH))
+    {
+    case U_EA_WIDE:
+    case U_EA_FULLWIDTH:
+        return true;
+    default:
+        break;
+    }
+    switch (u_getIntPropertyValue(c, UCHAR_LINE_BREAK))
+    {
+    case U_LB_IDEOGRAPHIC:
+    case U_LB_CONDITIONAL_JAPANESE_STARTER:
+    case U_LB_H2:
+    case U_LB_H3:
+    case U_LB_JL:
+    case U_LB_JV:
+    case U_LB_JT:
+    case U_LB_COMPLEX_CONTEXT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the paragraph lays out on the fast path: no character asks for
+// the Unicode layout. Text below U+0590 (Latin, Greek, Cyrillic...) is
+// passed over by its bytes.
 bool IsLatinOnly(const char* text, size_t length)
 {
-    for (size_t i = 0; i < length; i++)
+    for (size_t i = 0; i < length;)
     {
         const unsigned char b = (unsigned char)text[i];
-        if (b >= 0xD6 && (b > 0xD6 || i + 1 >= length || (unsigned char)text[i + 1] >= 0x90))
+        if (b < 0xD6 || (0xD6 == b && i + 1 < length && (unsigned char)text[i + 1] < 0x90))
+        {
+            i += b < 0x80 ? 1 : 2;
+            continue;
+        }
+        // Decoded from where it starts, within the paragraph's bytes.
+        const int32_t rest = (int32_t)std::min<size_t>(length - i, 4);
+        int32_t k = 0;
+        UChar32 c;
+        U8_NEXT((const uint8_t*)text + i, k, rest, c);
+        if (c >= 0 && AsksForUnicodeLayout(c))
         {
             return false;
         }
+        i += (size_t)k;
     }
     return true;
 }

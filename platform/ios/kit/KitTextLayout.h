@@ -16,11 +16,12 @@
 // the left whatever its direction. Each line is one line height below the
 // last, with its first baseline one ascender below the top.
 //
-// A paragraph of Latin text alone (nothing from U+0590 on, where the
-// right-to-left and the ideographic scripts begin) lays out as it always
+// A paragraph with nothing that reads from right to left and nothing of
+// the scripts whose lines break between characters (ideographs, kana,
+// Hangul, their wide marks, Thai and its neighbours) lays out as it always
 // has, on a fast path: one left-to-right run shaped at once, broken after
 // its spaces (not after hyphens and dashes, as the Unicode rules would
-// also allow).
+// also allow), whatever typographic quotes or dashes it holds.
 //
 // A character the font lacks is drawn with the installed font it falls back
 // to (KitFontFallback). Line height, ascender and baseline stay the font's

@@ -262,8 +262,14 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
         const char* text;
         std::string width; // Lua; "0": one line
         std::vector<Piece> pieces;
+        // The emoji's thin outlines, drawn in the line at other fractions
+        // of a pixel than alone, differ more from their pieces; the checks
+        // after the table tell them from the box and from each other.
+        double mismatch = 0.45;
     };
     const std::vector<Case> kCases = {
+        {"Latin text with typographic marks breaks at spaces alone", "“Well-known” re-entry",
+         "fits( '“Well-known” re-' )", {{"“Well-known”", 0}, {"re-entry", 1}}},
         {"Hebrew and a number in Latin text", "abc שלום 123 def", "0", {{"abc", 0}, {"123", 0}, {"שלום", 0}, {"def", 0}}},
         {"Latin in Hebrew text", "שלום abc עולם", "0", {{"עולם", 0}, {"abc", 0}, {"שלום", 0}}},
         {"Arabic with digits", "النتيجة: 1234", "0", {{"1234", 0}, {"النتيجة", 0}}},
@@ -280,7 +286,7 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
         {"an opening bracket never ends a line", "一二三四五六七八（九十）", nineAndAHalf,
          {{"六七八", 0}, {"（九十）", 1}}},
         {"Korean breaks at spaces", "한국어를 공부합니다", "fits( '한국어를 공부' )", {{"한국어를", 0}, {"공부합니다", 1}}},
-        {"a line of emoji", "🌿🔒📅🔥💡", "0", {{"🌿", 0}, {"🔒", 0}, {"📅", 0}, {"🔥", 0}, {"💡", 0}}},
+        {"a line of emoji", "🌿🔒📅🔥💡", "0", {{"🌿", 0}, {"🔒", 0}, {"📅", 0}, {"🔥", 0}, {"💡", 0}}, 0.6},
     };
 
     // The cases down the left, their pieces down the right; the box a
@@ -335,7 +341,7 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
             const Box piece = InkIn(px, object);
             ASSERT_GT(piece.x1, piece.x0) << c.pieces[j].text << " drew nothing";
             const Found found = FindPiece(px, piece, object.y0, text, lines + 1, lineHeight);
-            EXPECT_LT(found.mismatch, 0.45) << c.pieces[j].text << " is not in the text";
+            EXPECT_LT(found.mismatch, c.mismatch) << c.pieces[j].text << " is not in the text";
             const int line = (int)std::lround((found.y - (piece.y0 - object.y0) - text.y0) / lineHeight);
             EXPECT_EQ(c.pieces[j].line, line) << c.pieces[j].text << " found at y " << found.y;
             if (line == lastLine)
