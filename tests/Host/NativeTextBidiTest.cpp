@@ -253,3 +253,31 @@ TEST(NativeTextBidi, SelectingInAWrappedBoxOfHebrewEndsWell)
         EXPECT_LT(sel[0][0], sel[0][1]);
     }
 }
+
+// A space typed after a right-to-left word hangs at the word's left, where
+// the caret then stands: the line moves right to keep both in the box, in a
+// box and in a field alike.
+TEST(NativeTextBidi, ACaretTypedAfterSpacesInARightToLeftLineStaysInSight)
+{
+    for (const char* make : {"", "B:removeSelf(); B = native.newTextField( 160, 100, 280, 40 ); B.size = 24; B.text = TEXT\n"})
+    {
+        SCOPED_TRACE(*make ? "field" : "box");
+        const BoxRun run = RunBox("שלום", std::string(make) + "native.setKeyboardFocus( B )\nB:setSelection( 4, 4 )\n",
+                                  "0.2 key down 44\n0.21 key up 44\n0.3 key down 44\n0.31 key up 44\n", 12);
+        ASSERT_EQ(0, run.status) << run.output;
+        const std::vector<int> caret = CaretColumns(run.shot, 100);
+        ASSERT_FALSE(caret.empty()) << "no caret";
+        // The word's dark ink starts right of the caret by the two spaces.
+        int ink = -1;
+        for (int x = 20; x < 300 && ink < 0; ++x)
+        {
+            const uint32_t p = run.shot.At(x, 92);
+            if (((p >> 16) & 0xff) < 100 && ((p >> 8) & 0xff) < 100 && (p & 0xff) < 100 && caret.back() < x)
+            {
+                ink = x;
+            }
+        }
+        ASSERT_GT(ink, 0) << "no text";
+        EXPECT_GT(ink - caret.back(), 8) << "caret at " << caret.front() << ", ink from " << ink;
+    }
+}

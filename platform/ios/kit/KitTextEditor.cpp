@@ -714,9 +714,11 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
     }
     else
     {
-        const float inkWidth = LineWidth(shape, 0);
-        const float advance = shape.layout->laid->LineAdvance(0);
-        shape.maxScroll = std::max(0.f, TextLeft(inkWidth, shape.areaW) + advance + CaretWidth(px) - shape.areaW);
+        // The text reaches right to its ink's end, or in a left-to-right
+        // line to the end of the spaces that hang after it.
+        const KitTextLayout& laid = *shape.layout->laid;
+        const float right = laid.IsRightToLeft(0) ? LineWidth(shape, 0) : laid.LineAdvance(0);
+        shape.maxScroll = std::max(0.f, LineInset(shape, 0) + right + CaretWidth(px) - shape.areaW);
         shape.scrollX = std::min(scroll, shape.maxScroll);
         shape.firstLine = 0;
         shape.endLine = 1;
@@ -738,9 +740,19 @@ float KitTextEditor::LineWidth(const Shape& shape, size_t line)
     return shape.layout->laid->LineWidth(line);
 }
 
+float KitTextEditor::LineInset(const Shape& shape, size_t line) const
+{
+    // The spaces that hang at a right-to-left line's end stand left of its
+    // ink: the line moves right as far as needed to keep them, and the
+    // caret typed after them, in the text's area.
+    const KitTextLayout& laid = *shape.layout->laid;
+    const float hang = laid.IsRightToLeft(line) ? laid.LineAdvance(line) - laid.LineWidth(line) : 0.f;
+    return std::max(TextLeft(LineWidth(shape, line), shape.areaW), hang);
+}
+
 float KitTextEditor::LineLeft(const Shape& shape, size_t line) const
 {
-    return shape.margin + TextLeft(LineWidth(shape, line), shape.areaW) - shape.scrollX;
+    return shape.margin + LineInset(shape, line) - shape.scrollX;
 }
 
 float KitTextEditor::LineTop(const Shape& shape, size_t line)

@@ -248,6 +248,9 @@ private:
     // The code point index whose character starts at the byte of the shown
     // string (one in the pre-edit text: the index before it).
     static size_t IndexOfByte(const Shape& shape, size_t byte);
+    // Where the line's ink starts in the text's area (pixels), aligned,
+    // before scrolling.
+    float LineInset(const Shape& shape, size_t line) const;
     // Where the line starts (pixels), aligned in the text's area and
     // scrolled.
     float LineLeft(const Shape& shape, size_t line) const;
