@@ -4,7 +4,8 @@
 // on a headless runtime (no renderer), so it measures the engine's side of
 // a text change, not the GPU upload. Counter: text objects per second.
 // The same with a label the system font lacks (Chinese, drawn with the
-// font it falls back to): the runs of each font are shaped apart.
+// font it falls back to): the runs of each font are shaped apart; and with
+// an Arabic label, a paragraph read from right to left.
 #include "Display/Scene/Display.h"
 #include "Display/Paints/Paint.h"
 #include "Display/Objects/StageObject.h"
@@ -71,7 +72,13 @@ void BM_ThousandTextObjectsChangingCJKText(benchmark::State& state)
     ChangeTexts(state, "\xE5\xBE\x97\xE5\x88\x86: "); // "score" in Chinese
 }
 
+void BM_ThousandTextObjectsChangingArabicText(benchmark::State& state)
+{
+    ChangeTexts(state, "\xD8\xB1\xD9\x82\xD9\x85: "); // "number" in Arabic
+}
+
 } // namespace
 
 BENCHMARK(BM_ThousandTextObjectsChangingText)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandTextObjectsChangingCJKText)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandTextObjectsChangingArabicText)->Arg(1000)->Unit(benchmark::kMillisecond);

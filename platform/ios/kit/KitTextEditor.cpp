@@ -591,12 +591,12 @@ float KitTextEditor::CaretWidth(float px)
     return std::max(1.f, std::round(2.f * px));
 }
 
-// The string shown laid out in a font and a width: its lines and, as they
-// are asked for, their widths, where each byte lies on its line and the
-// string's advance. Each is what KitTextLayout answers for those three; the
-// editor keeps the last one and uses it again while they stay the same (the
-// key, the click and the redraw after them), so that the text is shaped
-// once, not each time.
+// The string shown laid out in a font and a width (a box's; a field's on
+// one line): its lines, their widths, where each byte's caret stands and
+// what is drawn, all as KitTextLayout lays it out. The editor keeps the
+// last one and uses it again while they stay the same (the key, the click
+// and the redraw after them), so that the text is shaped once, not each
+// time.
 struct KitTextEditor::Layout
 {
     std::shared_ptr<KitFont> baseFont; // the font it was scaled from
@@ -604,12 +604,8 @@ struct KitTextEditor::Layout
     std::shared_ptr<KitFont> font; // at the picture's scale
     std::string shown;
     float areaW = 0.f;
+    std::shared_ptr<KitTextLayout> laid;
     std::vector<KitTextLayout::LineRange> lines;
-    std::vector<float> widths; // ink width of each line; < 0 until measured
-    // Per line, the advance from its start to each of its bytes; empty or
-    // < 0 until measured.
-    std::vector<std::vector<float>> advances;
-    float advance = -1.f;      // of the whole string (a field's); < 0 until measured
 };
 
 // The text as a picture of some size shows it: the string drawn (the text
@@ -681,16 +677,13 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
         layout->font = shape.font;
         layout->shown = shape.shown;
         layout->areaW = shape.areaW;
-        if (fMultiline)
+        // A field's text is one line: its line breaks are spaces.
+        layout->laid = std::make_shared<KitTextLayout>(layout->shown.c_str(), *layout->font,
+                                                       fMultiline ? layout->areaW : 0.f);
+        for (size_t l = 0; l < layout->laid->LineCount(); ++l)
         {
-            KitTextLayout::LineRanges(layout->shown.c_str(), *layout->font, layout->areaW, layout->lines);
+            layout->lines.push_back(layout->laid->Range(l));
         }
-        else
-        {
-            layout->lines.assign(1, KitTextLayout::LineRange{ 0, layout->shown.size() });
-        }
-        layout->widths.assign(layout->lines.size(), -1.f);
-        layout->advances.resize(layout->lines.size());
         fLayout = std::move(layout);
     }
     else
@@ -721,13 +714,11 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
     }
     else
     {
-        if (shape.layout->advance < 0.f)
-        {
-            shape.layout->advance = KitTextLayout::Advance(shape.shown.c_str(), *shape.font);
-        }
-        const float inkWidth = LineWidth(shape, 0);
-        const float advance = shape.layout->advance;
-        shape.maxScroll = std::max(0.f, TextLeft(inkWidth, shape.areaW) + advance + CaretWidth(px) - shape.areaW);
+        // The text reaches right to its ink's end, or in a left-to-right
+        // line to the end of the spaces that hang after it.
+        const KitTextLayout& laid = *shape.layout->laid;
+        const float right = laid.IsRightToLeft(0) ? LineWidth(shape, 0) : laid.LineAdvance(0);
+        shape.maxScroll = std::max(0.f, LineInset(shape, 0) + right + CaretWidth(px) - shape.areaW);
         shape.scrollX = std::min(scroll, shape.maxScroll);
         shape.firstLine = 0;
         shape.endLine = 1;
@@ -744,25 +735,24 @@ size_t KitTextEditor::LineOfByte(const Shape& shape, size_t byte)
     return line;
 }
 
-std::string KitTextEditor::LineText(const Shape& shape, size_t line)
-{
-    const KitTextLayout::LineRange& r = shape.lines[line];
-    return shape.shown.substr(r.start, r.end - r.start);
-}
-
 float KitTextEditor::LineWidth(const Shape& shape, size_t line)
 {
-    float& width = shape.layout->widths[line];
-    if (width < 0.f)
-    {
-        width = KitTextLayout::SizeWithFont(LineText(shape, line).c_str(), *shape.font).width;
-    }
-    return width;
+    return shape.layout->laid->LineWidth(line);
+}
+
+float KitTextEditor::LineInset(const Shape& shape, size_t line) const
+{
+    // The spaces that hang at a right-to-left line's end stand left of its
+    // ink: the line moves right as far as needed to keep them, and the
+    // caret typed after them, in the text's area.
+    const KitTextLayout& laid = *shape.layout->laid;
+    const float hang = laid.IsRightToLeft(line) ? laid.LineAdvance(line) - laid.LineWidth(line) : 0.f;
+    return std::max(TextLeft(LineWidth(shape, line), shape.areaW), hang);
 }
 
 float KitTextEditor::LineLeft(const Shape& shape, size_t line) const
 {
-    return shape.margin + TextLeft(LineWidth(shape, line), shape.areaW) - shape.scrollX;
+    return shape.margin + LineInset(shape, line) - shape.scrollX;
 }
 
 float KitTextEditor::LineTop(const Shape& shape, size_t line)
@@ -772,19 +762,7 @@ float KitTextEditor::LineTop(const Shape& shape, size_t line)
 
 float KitTextEditor::XOfByte(const Shape& shape, size_t line, float left, size_t byte)
 {
-    const KitTextLayout::LineRange& r = shape.lines[line];
-    byte = std::min(std::max(byte, r.start), r.end);
-    std::vector<float>& advances = shape.layout->advances[line];
-    if (advances.empty())
-    {
-        advances.assign(r.end - r.start + 1, -1.f);
-    }
-    float& advance = advances[byte - r.start];
-    if (advance < 0.f)
-    {
-        advance = KitTextLayout::Advance(shape.shown.substr(r.start, byte - r.start).c_str(), *shape.font);
-    }
-    return left + advance;
+    return left + shape.layout->laid->CaretX(line, byte);
 }
 
 void KitTextEditor::LineBoundaries(const Shape& shape, size_t line, size_t& first, size_t& last)
@@ -808,33 +786,37 @@ size_t KitTextEditor::LineAtY(const Shape& shape, float y)
     return row <= 0.f ? 0 : std::min(shape.lines.size() - 1, (size_t)std::min(row, 1e9f));
 }
 
+size_t KitTextEditor::IndexOfByte(const Shape& shape, size_t byte)
+{
+    // A byte of the pre-edit text counts as the caret's place before it.
+    const size_t index = (size_t)(std::lower_bound(shape.bytes.begin(), shape.bytes.end(), byte) -
+                                  shape.bytes.begin());
+    if (index >= shape.bytes.size())
+    {
+        return shape.bytes.size() - 1;
+    }
+    return shape.bytes[index] == byte || 0 == index ? index : index - 1;
+}
+
 size_t KitTextEditor::NearestOnLine(const Shape& shape, size_t line, float x) const
 {
-    size_t lo, last;
-    LineBoundaries(shape, line, lo, last);
+    // The boundary whose caret the layout puts nearest; in mixed-direction
+    // text the boundaries do not grow along the line.
+    size_t first, last;
+    LineBoundaries(shape, line, first, last);
     const float left = LineLeft(shape, line);
-    // The first boundary at or right of the point (they grow along the
-    // line), then the nearer of it and the one before.
-    size_t hi = last;
-    const size_t first = lo;
-    while (lo < hi)
+    size_t best = first;
+    float distance = INFINITY;
+    for (size_t i = first; i <= last; ++i)
     {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (XOfByte(shape, line, left, shape.bytes[mid]) < x)
+        const float d = std::fabs(XOfByte(shape, line, left, shape.bytes[i]) - x);
+        if (d < distance)
         {
-            lo = mid + 1;
-        }
-        else
-        {
-            hi = mid;
+            distance = d;
+            best = i;
         }
     }
-    if (lo > first && std::fabs(XOfByte(shape, line, left, shape.bytes[lo - 1]) - x) <=
-                          std::fabs(XOfByte(shape, line, left, shape.bytes[lo]) - x))
-    {
-        return lo - 1;
-    }
-    return lo;
+    return best;
 }
 
 size_t KitTextEditor::OffsetAtPoint(float x, float y, int width, int height, float px) const
@@ -847,6 +829,40 @@ size_t KitTextEditor::OffsetAtPoint(float x, float y, int width, int height, flo
     Shape shape;
     MakeShape(width, height, px, true, shape);
     return OffsetOfIndex(NearestOnLine(shape, LineAtY(shape, y), x));
+}
+
+size_t KitTextEditor::VisualNeighbour(const Shape& shape, size_t from, bool rightward) const
+{
+    const KitTextLayout& laid = *shape.layout->laid;
+    const size_t line = LineOfByte(shape, shape.bytes[from]);
+    // The next caret on the screen, past those of the pre-edit text.
+    size_t byte = shape.bytes[from];
+    for (size_t steps = 0; steps <= shape.shown.size(); ++steps)
+    {
+        byte = laid.NextCaret(line, byte, rightward);
+        if (SIZE_MAX == byte)
+        {
+            break;
+        }
+        const size_t index = IndexOfByte(shape, byte);
+        if (index != from && shape.bytes[index] == byte)
+        {
+            return index;
+        }
+    }
+    // At the line's end on that side: on to the next line in reading
+    // order, or back to the end of the one before.
+    if (rightward != laid.IsRightToLeft(line))
+    {
+        return line + 1 < shape.lines.size() ? IndexOfByte(shape, shape.lines[line + 1].start) : from;
+    }
+    if (0 == line)
+    {
+        return from;
+    }
+    size_t first, last;
+    LineBoundaries(shape, line - 1, first, last);
+    return last;
 }
 
 void KitTextEditor::Move(Movement movement, bool extend, int width, int height, float px)
@@ -862,11 +878,43 @@ void KitTextEditor::Move(Movement movement, bool extend, int width, int height, 
     switch (movement)
     {
         case kMoveLeft:
-            target = !extend && !collapsed ? start : (from > 0 ? from - 1 : 0);
-            break;
         case kMoveRight:
-            target = !extend && !collapsed ? end : std::min(fText.size(), from + 1);
+        {
+            const bool rightward = kMoveRight == movement;
+            if (width <= 0 || height <= 0)
+            {
+                // No picture to see sides in: in the text's order.
+                target = !extend && !collapsed ? (rightward ? end : start)
+                                               : (rightward ? std::min(fText.size(), from + 1)
+                                                            : (from > 0 ? from - 1 : 0));
+                break;
+            }
+            px = px > 0.f ? px : 1.f;
+            Shape shape;
+            MakeShape(width, height, px, fFocused, shape);
+            if (!extend && !collapsed)
+            {
+                // The selection gives way at its end on that side of the
+                // screen.
+                const size_t startLine = LineOfByte(shape, shape.bytes[start]);
+                const size_t endLine = LineOfByte(shape, shape.bytes[end]);
+                bool takeStart;
+                if (startLine == endLine)
+                {
+                    const float xs = XOfByte(shape, startLine, 0.f, shape.bytes[start]);
+                    const float xe = XOfByte(shape, endLine, 0.f, shape.bytes[end]);
+                    takeStart = rightward ? xs > xe : xs <= xe;
+                }
+                else
+                {
+                    takeStart = rightward == shape.layout->laid->IsRightToLeft(startLine);
+                }
+                target = takeStart ? start : end;
+                break;
+            }
+            target = VisualNeighbour(shape, from, rightward);
             break;
+        }
         case kMoveTextStart:
             target = 0;
             break;
@@ -1059,23 +1107,9 @@ void KitTextEditor::UnitAtPoint(float x, float y, int width, int height, float p
     }
     else if (first < stop)
     {
-        // The character under the point: the last one on the line that
-        // starts at or left of it.
-        const float left = LineLeft(shape, line);
-        size_t lo = first, hi = stop;
-        while (lo < hi)
-        {
-            const size_t mid = lo + (hi - lo) / 2;
-            if (XOfByte(shape, line, left, shape.bytes[mid]) <= x)
-            {
-                lo = mid + 1;
-            }
-            else
-            {
-                hi = mid;
-            }
-        }
-        const size_t at = lo > first ? lo - 1 : first;
+        // The character drawn under the point.
+        const size_t at = std::min(stop - 1, std::max(first, IndexOfByte(shape, shape.layout->laid->CharacterAtX(
+                                                                                   line, x - LineLeft(shape, line)))));
         const CharacterClass kind = ClassOf(fText[at]);
         a = at;
         b = at + 1;
@@ -1186,6 +1220,7 @@ bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float
     // The part of each line between two bytes of the shown string, as
     // pixels; a line break or wrap inside the range shows as a little more
     // at the end of its line.
+    std::vector<KitTextLayout::Span> spans;
     auto fillRange = [&](size_t a, size_t b, float y0, float y1, const float color[4]) {
         for (size_t l = shape.firstLine; l < shape.endLine; ++l)
         {
@@ -1195,14 +1230,26 @@ bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float
             {
                 continue;
             }
-            const float x0 = XOfByte(shape, l, lefts[l], a);
-            float x1 = XOfByte(shape, l, lefts[l], b);
+            const float lineTop = LineTop(shape, l);
+            // In mixed-direction text the range may show in pieces.
+            shape.layout->laid->Spans(l, a, b, spans);
+            for (const KitTextLayout::Span& span : spans)
+            {
+                fillClipped(lefts[l] + span.left, lineTop + y0, lefts[l] + span.right, lineTop + y1, color);
+            }
             if (b > r.end)
             {
-                x1 += lineHeight * 0.25f;
+                const float x = XOfByte(shape, l, lefts[l], r.end);
+                const float more = lineHeight * 0.25f;
+                if (shape.layout->laid->IsRightToLeft(l))
+                {
+                    fillClipped(x - more, lineTop + y0, x, lineTop + y1, color);
+                }
+                else
+                {
+                    fillClipped(x, lineTop + y0, x + more, lineTop + y1, color);
+                }
             }
-            const float lineTop = LineTop(shape, l);
-            fillClipped(x0, lineTop + y0, x1, lineTop + y1, color);
         }
     };
 
@@ -1236,7 +1283,7 @@ bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float
         // them.
         for (size_t l = shape.firstLine; l < shape.endLine; ++l)
         {
-            KitTextLayout::DrawAtPoint(LineText(shape, l).c_str(), font, lefts[l], LineTop(shape, l), canvas);
+            shape.layout->laid->DrawLine(l, lefts[l], LineTop(shape, l), canvas);
         }
         if (!fMultiline)
         {

@@ -96,8 +96,10 @@ public:
     void ForgetUndo();
 
     // The caret moves, or with extend the selection's active end, as the
-    // keys move it: a character left or right (without extend a selection
-    // collapses to that side), a line up or down (the first line's up goes
+    // keys move it: a caret step left or right on the screen, in
+    // mixed-direction text too (from a line's end on to the next line in
+    // reading order; without extend a selection collapses to its end on
+    // that side), a line up or down (the first line's up goes
     // to the text's start, the last line's down to its end; a run of them
     // keeps the column it started at), to the start or the end of the line
     // (of the text in a field) and of the text, to the previous word's
@@ -243,7 +245,12 @@ private:
     // The line that holds the byte of the shown string (the following line
     // where a line wraps at it).
     static size_t LineOfByte(const Shape& shape, size_t byte);
-    static std::string LineText(const Shape& shape, size_t line);
+    // The code point index whose character starts at the byte of the shown
+    // string (one in the pre-edit text: the index before it).
+    static size_t IndexOfByte(const Shape& shape, size_t byte);
+    // Where the line's ink starts in the text's area (pixels), aligned,
+    // before scrolling.
+    float LineInset(const Shape& shape, size_t line) const;
     // Where the line starts (pixels), aligned in the text's area and
     // scrolled.
     float LineLeft(const Shape& shape, size_t line) const;
@@ -260,6 +267,10 @@ private:
     static size_t LineAtY(const Shape& shape, float y);
     // The boundary on the line nearest to x (pixels of the picture).
     size_t NearestOnLine(const Shape& shape, size_t line, float x) const;
+    // The boundary one caret step to the right or left of the index on
+    // the screen; from a line's end on to the next line in reading order,
+    // or back to the one before.
+    size_t VisualNeighbour(const Shape& shape, size_t from, bool rightward) const;
     // The caret's width in pixels.
     static float CaretWidth(float px);
     // The code point index a word movement from the index goes to: back

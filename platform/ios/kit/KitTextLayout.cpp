@@ -9,10 +9,18 @@
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include <hb.h>
+#include <unicode/ubidi.h>
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Kel {
@@ -26,13 +34,18 @@ const float kWidthTolerance = 1e-3f;
 struct PlacedGlyph
 {
     uint32_t glyph;
-    float x; // from the line's start, points
+    float x; // drawn at, from where the line's ink starts, points
     float y; // above the baseline, points
+    float pen; // where the pen stood before it
+    float advance;
+    size_t cluster; // the text's byte it comes from
     KitFontFace* face; // the font's own, or the one standing in for a character it lacks
     bool embolden;
+    bool rtl; // in a right-to-left run
 };
 
-// A glyph as shaped, before the paragraph is broken into lines.
+// A glyph as shaped, before the paragraph is broken into lines; in logical
+// order.
 struct ShapedGlyph
 {
     uint32_t glyph;
@@ -42,6 +55,7 @@ struct ShapedGlyph
     float yOffset;
     KitFontFace* face;
     bool embolden;
+    bool rtl;
 };
 
 // Bytes of a paragraph drawn with one face.
@@ -51,15 +65,6 @@ struct Run
     size_t end;
     KitFontFace* face;
     bool embolden;
-};
-
-struct Line
-{
-    std::vector<PlacedGlyph> glyphs;
-    float width; // without trailing spaces
-    float advance = 0.f; // with them
-    size_t start = 0; // bytes of the text, the line feed left out
-    size_t end = 0;
 };
 
 bool IsSpace(char c)
@@ -117,12 +122,27 @@ bool FollowsItsBase(uint32_t c)
     }
 }
 
-// Splits a paragraph into runs by the face that draws each character: the
-// font's own where it has the character, else the first fallback that has
-// it (the font's own again when none has).
+// The face that draws c: the font's own where it has the character, else
+// the first fallback that has it (the font's own again when none has).
+void FaceFor(KitFontFace& primary, uint32_t c, KitFontFace*& face, bool& embolden)
+{
+    hb_codepoint_t glyph = 0;
+    face = &primary;
+    embolden = false;
+    if (!hb_font_get_nominal_glyph(primary.GetShapingFont(), c, &glyph))
+    {
+        KitFontFallback::Choice choice = KitFontFallback::ForCharacter(primary, c);
+        if (choice.face)
+        {
+            face = choice.face;
+            embolden = choice.embolden;
+        }
+    }
+}
+
+// Splits a paragraph into runs by the face that draws each character.
 void Itemize(const char* text, size_t length, KitFontFace& primary, std::vector<Run>& runs)
 {
-    hb_font_t* shapingFont = primary.GetShapingFont();
     size_t i = 0;
     while (i < length)
     {
@@ -130,20 +150,14 @@ void Itemize(const char* text, size_t length, KitFontFace& primary, std::vector<
         const uint32_t c = NextCodePoint(text, length, i);
         KitFontFace* face = &primary;
         bool embolden = false;
-        hb_codepoint_t glyph = 0;
         if (!runs.empty() && FollowsItsBase(c))
         {
             face = runs.back().face;
             embolden = runs.back().embolden;
         }
-        else if (!hb_font_get_nominal_glyph(shapingFont, c, &glyph))
+        else
         {
-            KitFontFallback::Choice choice = KitFontFallback::ForCharacter(primary, c);
-            if (choice.face)
-            {
-                face = choice.face;
-                embolden = choice.embolden;
-            }
+            FaceFor(primary, c, face, embolden);
         }
         if (!runs.empty() && runs.back().face == face && runs.back().embolden == embolden)
         {
@@ -156,29 +170,77 @@ void Itemize(const char* text, size_t length, KitFontFace& primary, std::vector<
     }
 }
 
-void AppendShaped(hb_buffer_t* buffer, KitFontFace* face, bool embolden, float size, std::vector<ShapedGlyph>& glyphs)
+// What the layout of one thread keeps for the next: the shaping buffer,
+// the bidirectional algorithm's paragraph and line objects and the line
+// break iterator, made once.
+struct Shared
+{
+    hb_buffer_t* buffer = hb_buffer_create();
+    UBiDi* paragraph = ubidi_open();
+    UBiDi* line = ubidi_open();
+    UBreakIterator* breaks = nullptr;
+    bool breaksTried = false;
+
+    ~Shared()
+    {
+        if (breaks)
+        {
+            ubrk_close(breaks);
+        }
+        ubidi_close(line);
+        ubidi_close(paragraph);
+        hb_buffer_destroy(buffer);
+    }
+
+    UBreakIterator* LineBreaks()
+    {
+        if (!breaksTried)
+        {
+            breaksTried = true;
+            UErrorCode status = U_ZERO_ERROR;
+            breaks = ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
+            if (U_FAILURE(status))
+            {
+                breaks = nullptr;
+            }
+        }
+        return breaks;
+    }
+};
+
+Shared& SharedObjects()
+{
+    thread_local Shared shared;
+    return shared;
+}
+
+void AppendShaped(hb_buffer_t* buffer, KitFontFace* face, bool embolden, bool rtl, float size,
+                  std::vector<ShapedGlyph>& glyphs)
 {
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     const float scale = face->GetUnitsPerEm() > 0.f ? size / face->GetUnitsPerEm() : 0.f;
-    for (unsigned i = 0; i < count; i++)
+    for (unsigned k = 0; k < count; k++)
     {
+        // A right-to-left run comes out in visual order: kept logical.
+        const unsigned i = rtl ? count - 1 - k : k;
         glyphs.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance * scale,
-                          positions[i].x_offset * scale, positions[i].y_offset * scale, face, embolden});
+                          positions[i].x_offset * scale, positions[i].y_offset * scale, face, embolden, rtl});
     }
 }
 
-// Shapes a paragraph with the font's face when it has every character
-// (Latin text in the system font: one shaping, no lookups); otherwise each
-// run with its own face, one after the other on the same line, clusters
-// counted in bytes of the whole paragraph.
-void Shape(const char* text, size_t length, const KitFont& font, std::vector<ShapedGlyph>& glyphs)
+// The fast path's shaping: the paragraph at once with the font's face when
+// it has every character (Latin text in the system font: one shaping, no
+// lookups); otherwise each face's run, one after the other.
+void ShapeLatin(const char* text, size_t length, const KitFont& font, std::vector<ShapedGlyph>& glyphs)
 {
     KitFontFace* primary = font.GetFace();
-    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_t* buffer = SharedObjects().buffer;
+    hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, text, (int)length, 0, (int)length);
     hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_shape(primary->GetShapingFont(), buffer, nullptr, 0);
 
     unsigned count = 0;
@@ -199,40 +261,221 @@ void Shape(const char* text, size_t length, const KitFont& font, std::vector<Sha
                 hb_buffer_clear_contents(buffer);
                 hb_buffer_add_utf8(buffer, text, (int)length, (unsigned)run.start, (int)(run.end - run.start));
                 hb_buffer_guess_segment_properties(buffer);
+                hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
                 hb_shape(run.face->GetShapingFont(), buffer, nullptr, 0);
-                AppendShaped(buffer, run.face, run.embolden, font.PointSize(), glyphs);
+                AppendShaped(buffer, run.face, run.embolden, false, font.PointSize(), glyphs);
             }
-            hb_buffer_destroy(buffer);
             return;
         }
     }
-    AppendShaped(buffer, primary, false, font.PointSize(), glyphs);
-    hb_buffer_destroy(buffer);
+    AppendShaped(buffer, primary, false, false, font.PointSize(), glyphs);
 }
 
-// Appends the lines of one paragraph (text without line feeds), which
-// starts offset bytes into the whole text and takes fullLength bytes of it
-// (a carriage return before its line feed included).
-void LayoutParagraph(const char* text, size_t length, const KitFont& font, float wrapWidth,
-                     std::vector<Line>& lines, size_t offset = 0, size_t fullLength = 0)
+// Whether a character asks for the Unicode layout: it reads from right to
+// left (or is one of the controls that embed or isolate a direction), or its
+// lines break by the Unicode rules rather than at spaces: ideographs, kana,
+// Hangul, the wide and fullwidth marks that go with them, and the scripts
+// broken by dictionary (Thai and its neighbours). Typographic quotes, dashes,
+// currency signs and the like leave Latin text on its fast path.
+bool AsksForUnicodeLayout(UChar32 c)
 {
-    fullLength = std::max(fullLength, length);
-    KitFontFace* face = font.GetFace();
-    if (0 == length || !face)
+    switch (u_charDirection(c))
     {
-        Line line{{}, 0.f};
-        line.start = offset;
-        line.end = offset + fullLength;
-        lines.push_back(std::move(line));
-        return;
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+    case U_ARABIC_NUMBER:
+    case U_LEFT_TO_RIGHT_EMBEDDING:
+    case U_LEFT_TO_RIGHT_OVERRIDE:
+    case U_RIGHT_TO_LEFT_EMBEDDING:
+    case U_RIGHT_TO_LEFT_OVERRIDE:
+    case U_POP_DIRECTIONAL_FORMAT:
+    case U_LEFT_TO_RIGHT_ISOLATE:
+    case U_RIGHT_TO_LEFT_ISOLATE:
+    case U_FIRST_STRONG_ISOLATE:
+    case U_POP_DIRECTIONAL_ISOLATE:
+        return true;
+    default:
+        break;
     }
+    switch (u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH))
+    {
+    case U_EA_WIDE:
+    case U_EA_FULLWIDTH:
+        return true;
+    default:
+        break;
+    }
+    switch (u_getIntPropertyValue(c, UCHAR_LINE_BREAK))
+    {
+    case U_LB_IDEOGRAPHIC:
+    case U_LB_CONDITIONAL_JAPANESE_STARTER:
+    case U_LB_H2:
+    case U_LB_H3:
+    case U_LB_JL:
+    case U_LB_JV:
+    case U_LB_JT:
+    case U_LB_COMPLEX_CONTEXT:
+        return true;
+    default:
+        return false;
+    }
+}
 
+// Whether the paragraph lays out on the fast path: no character asks for
+// the Unicode layout. Text below U+0590 (Latin, Greek, Cyrillic...) is
+// passed over by its bytes.
+bool IsLatinOnly(const char* text, size_t length)
+{
+    for (size_t i = 0; i < length;)
+    {
+        const unsigned char b = (unsigned char)text[i];
+        if (b < 0xD6 || (0xD6 == b && i + 1 < length && (unsigned char)text[i + 1] < 0x90))
+        {
+            i += b < 0x80 ? 1 : 2;
+            continue;
+        }
+        // Decoded from where it starts, within the paragraph's bytes.
+        const int32_t rest = (int32_t)std::min<size_t>(length - i, 4);
+        int32_t k = 0;
+        UChar32 c;
+        U8_NEXT((const uint8_t*)text + i, k, rest, c);
+        if (c >= 0 && AsksForUnicodeLayout(c))
+        {
+            return false;
+        }
+        i += (size_t)k;
+    }
+    return true;
+}
+
+bool IsHangul(uint32_t c)
+{
+    switch (u_getIntPropertyValue((UChar32)c, UCHAR_LINE_BREAK))
+    {
+    case U_LB_H2:
+    case U_LB_H3:
+    case U_LB_JL:
+    case U_LB_JV:
+    case U_LB_JT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+hb_script_t ScriptOf(uint32_t c)
+{
+    return hb_unicode_script(hb_unicode_funcs_get_default(), c);
+}
+
+bool IsRealScript(hb_script_t script)
+{
+    return HB_SCRIPT_COMMON != script && HB_SCRIPT_INHERITED != script && HB_SCRIPT_UNKNOWN != script;
+}
+
+} // anonymous namespace
+
+// Where the caret stands at each character boundary of a line, and the
+// line's clusters (what shaping drew as one) in visual order.
+struct KitTextLayout::Carets
+{
+    struct Cluster
+    {
+        size_t start, end; // bytes
+        unsigned characters;
+        float left, right;
+        bool rtl;
+    };
+    struct Stop
+    {
+        size_t byte;
+        float x;
+    };
+    std::vector<Cluster> clusters; // left to right
+    std::vector<Stop> stops; // by byte, the line's end included
+};
+
+struct KitTextLayout::Line
+{
+    std::vector<PlacedGlyph> glyphs; // in visual order
+    float width = 0.f; // without trailing spaces
+    float advance = 0.f; // with them
+    size_t start = 0; // bytes of the text, the line feed left out
+    size_t end = 0;
+    size_t shapedEnd = 0; // where its characters end (before a carriage return)
+    bool rtl = false; // its paragraph's direction
+    bool wraps = false; // the next line goes on with the paragraph at end
+    mutable std::unique_ptr<Carets> carets; // made when first asked
+};
+
+namespace {
+
+typedef std::vector<KitTextLayout::Line> Lines;
+
+// Places the glyphs of a line in the order given, the ink starting at 0:
+// trailing spaces hang off its end, which is the left for a right-to-left
+// paragraph.
+void Place(const std::vector<ShapedGlyph>& glyphs, const std::vector<unsigned>& order, size_t offset,
+           size_t inkEnd, KitTextLayout::Line& line)
+{
+    line.glyphs.reserve(order.size());
+    float pen = 0.f;
+    float hanging = 0.f;
+    for (unsigned i : order)
+    {
+        const ShapedGlyph& g = glyphs[i];
+        line.glyphs.push_back({g.glyph, pen + g.xOffset, g.yOffset, pen, g.advance, offset + g.cluster, g.face,
+                               g.embolden, g.rtl});
+        pen += g.advance;
+        if (g.cluster >= inkEnd)
+        {
+            hanging += g.advance;
+        }
+    }
+    line.advance = pen;
+    line.width = pen - hanging;
+    if (line.rtl && hanging != 0.f)
+    {
+        for (PlacedGlyph& g : line.glyphs)
+        {
+            g.x -= hanging;
+            g.pen -= hanging;
+        }
+    }
+}
+
+// The end of a line's ink: its end less the spaces before it.
+size_t InkEnd(const char* text, size_t start, size_t end)
+{
+    while (end > start && IsSpace(text[end - 1]))
+    {
+        end--;
+    }
+    return end;
+}
+
+void PushEmptyLine(Lines& lines, size_t offset, size_t fullLength, bool rtl)
+{
+    KitTextLayout::Line line;
+    line.start = offset;
+    line.end = offset + fullLength;
+    line.shapedEnd = offset;
+    line.rtl = rtl;
+    lines.push_back(std::move(line));
+}
+
+// The fast path: a paragraph of Latin text, shaped as one left-to-right
+// run, broken after its last space that fits, else between characters.
+void LayoutLatinParagraph(const char* text, size_t length, const KitFont& font, float wrapWidth, Lines& lines,
+                          size_t offset, size_t fullLength)
+{
     std::vector<ShapedGlyph> glyphs;
-    Shape(text, length, font, glyphs);
+    ShapeLatin(text, length, font, glyphs);
     const unsigned count = (unsigned)glyphs.size();
     auto isSpace = [&](unsigned i) { return glyphs[i].cluster < length && IsSpace(text[glyphs[i].cluster]); };
     auto startsCluster = [&](unsigned i) { return 0 == i || glyphs[i].cluster != glyphs[i - 1].cluster; };
 
+    std::vector<unsigned> order;
     unsigned start = 0;
     while (start < count)
     {
@@ -262,32 +505,328 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
             }
         }
 
-        Line line{{}, 0.f};
-        line.glyphs.reserve(end - start);
-        float pen = 0.f;
-        float inkEnd = 0.f;
+        KitTextLayout::Line line;
+        line.start = offset + (0 == start ? 0 : glyphs[start].cluster);
+        line.shapedEnd = offset + (end < count ? glyphs[end].cluster : length);
+        line.end = end < count ? line.shapedEnd : offset + fullLength;
+        line.wraps = end < count;
+        order.clear();
         for (unsigned i = start; i < end; i++)
         {
-            const ShapedGlyph& g = glyphs[i];
-            line.glyphs.push_back({g.glyph, pen + g.xOffset, g.yOffset, g.face, g.embolden});
-            pen += g.advance;
-            if (!isSpace(i))
-            {
-                inkEnd = pen;
-            }
+            order.push_back(i);
         }
-        line.width = inkEnd;
-        line.advance = pen;
-        line.start = offset + (0 == start ? 0 : glyphs[start].cluster);
-        line.end = offset + (end < count ? glyphs[end].cluster : fullLength);
+        Place(glyphs, order, offset, InkEnd(text, line.start - offset, line.shapedEnd - offset), line);
         lines.push_back(std::move(line));
         start = end;
     }
 }
 
-std::vector<Line> Layout(const char* text, const KitFont& font, float wrapWidth)
+// Any other paragraph: directional runs (ICU's bidirectional algorithm),
+// each split by script and face and shaped in its own direction; lines
+// broken on the logical text where ICU's line break iterator allows; each
+// line's runs put in visual order.
+void LayoutParagraph(const char* text, size_t length, const KitFont& font, float wrapWidth, Lines& lines,
+                     size_t offset, size_t fullLength)
 {
-    std::vector<Line> lines;
+    Shared& shared = SharedObjects();
+    KitFontFace& primary = *font.GetFace();
+
+    // The characters, and the text in UTF-16 for ICU.
+    struct Character
+    {
+        uint32_t byte;
+        uint32_t c;
+        uint32_t unit; // of the UTF-16 text
+        hb_script_t script;
+        KitFontFace* face;
+        bool embolden;
+        UBiDiLevel level;
+    };
+    std::vector<Character> characters;
+    std::vector<UChar> units;
+    characters.reserve(length);
+    units.reserve(length + 1);
+    for (size_t i = 0; i < length;)
+    {
+        const size_t byte = i;
+        const uint32_t c = NextCodePoint(text, length, i);
+        characters.push_back({(uint32_t)byte, c, (uint32_t)units.size(), HB_SCRIPT_COMMON, nullptr, false, 0});
+        // A paragraph separator other than the line feed (a lone carriage
+        // return, U+2029...) stays within the paragraph: a space to the
+        // bidirectional algorithm.
+        const UChar32 forBidi = U_BLOCK_SEPARATOR == u_charDirection((UChar32)c) ? 0x20 : (UChar32)c;
+        if (forBidi > 0xFFFF)
+        {
+            units.push_back(U16_LEAD(forBidi));
+            units.push_back(U16_TRAIL(forBidi));
+        }
+        else
+        {
+            units.push_back((UChar)forBidi);
+        }
+    }
+    const size_t count = characters.size();
+    const int32_t unitCount = (int32_t)units.size();
+    // The character that holds the byte (the end for the paragraph's end).
+    auto characterAt = [&](size_t byte) {
+        return (size_t)(std::lower_bound(characters.begin(), characters.end(), byte,
+                                         [](const Character& ch, size_t b) { return ch.byte < b; }) -
+                        characters.begin());
+    };
+    auto unitOfByte = [&](size_t byte) {
+        const size_t k = characterAt(byte);
+        return k < count ? (int32_t)characters[k].unit : unitCount;
+    };
+    auto byteOfUnit = [&](int32_t unit) {
+        const size_t k = (size_t)(std::lower_bound(characters.begin(), characters.end(), (uint32_t)unit,
+                                                   [](const Character& ch, uint32_t u) { return ch.unit < u; }) -
+                                  characters.begin());
+        return k < count ? (size_t)characters[k].byte : length;
+    };
+
+    // Embedding levels; the paragraph's direction from its first strong
+    // character.
+    UErrorCode status = U_ZERO_ERROR;
+    ubidi_setPara(shared.paragraph, units.data(), unitCount, UBIDI_DEFAULT_LTR, nullptr, &status);
+    const bool bidi = U_SUCCESS(status);
+    const UBiDiLevel* levels = bidi ? ubidi_getLevels(shared.paragraph, &status) : nullptr;
+    if (U_FAILURE(status))
+    {
+        levels = nullptr;
+    }
+    const bool rtl = bidi && 0 != (ubidi_getParaLevel(shared.paragraph) & 1);
+    bool mixed = false;
+    for (Character& ch : characters)
+    {
+        ch.level = levels ? levels[ch.unit] : 0;
+        mixed = mixed || 0 != (ch.level & 1);
+    }
+
+    // Scripts: a common or inherited character takes the script before it
+    // (at the start, the first one after it).
+    hb_script_t last = HB_SCRIPT_COMMON;
+    for (Character& ch : characters)
+    {
+        ch.script = ScriptOf(ch.c);
+        if (IsRealScript(ch.script))
+        {
+            last = ch.script;
+        }
+        else
+        {
+            ch.script = last;
+        }
+    }
+    for (size_t k = count; k-- > 0;)
+    {
+        if (IsRealScript(characters[k].script))
+        {
+            last = characters[k].script;
+        }
+        else
+        {
+            characters[k].script = last;
+        }
+    }
+    // Faces: marks and joiners stay with their base.
+    for (size_t k = 0; k < count; k++)
+    {
+        Character& ch = characters[k];
+        if (k > 0 && FollowsItsBase(ch.c))
+        {
+            ch.face = characters[k - 1].face;
+            ch.embolden = characters[k - 1].embolden;
+        }
+        else
+        {
+            FaceFor(primary, ch.c, ch.face, ch.embolden);
+        }
+    }
+
+    // Shaping, run by run of one level, script and face, in logical order.
+    std::vector<ShapedGlyph> glyphs;
+    glyphs.reserve(count);
+    for (size_t k = 0; k < count;)
+    {
+        const Character& first = characters[k];
+        size_t e = k + 1;
+        while (e < count && characters[e].level == first.level && characters[e].script == first.script &&
+               characters[e].face == first.face && characters[e].embolden == first.embolden)
+        {
+            e++;
+        }
+        const size_t runStart = first.byte;
+        const size_t runEnd = e < count ? characters[e].byte : length;
+        const bool runRtl = 0 != (first.level & 1);
+        // Digits and signs resolved into a run of the other direction
+        // than their neighbours' script are shaped as common text.
+        hb_script_t script = first.script;
+        const hb_direction_t direction = runRtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+        if (HB_DIRECTION_INVALID != hb_script_get_horizontal_direction(script) &&
+            hb_script_get_horizontal_direction(script) != direction)
+        {
+            script = HB_SCRIPT_COMMON;
+        }
+        hb_buffer_t* buffer = shared.buffer;
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf8(buffer, text, (int)length, (unsigned)runStart, (int)(runEnd - runStart));
+        hb_buffer_set_direction(buffer, direction);
+        hb_buffer_set_script(buffer, script);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(first.face->GetShapingFont(), buffer, nullptr, 0);
+        AppendShaped(buffer, first.face, first.embolden, runRtl, font.PointSize(), glyphs);
+        k = e;
+    }
+    // The pen before each glyph, and the first glyph of each byte on.
+    std::vector<float> pens(glyphs.size() + 1, 0.f);
+    for (size_t i = 0; i < glyphs.size(); i++)
+    {
+        pens[i + 1] = pens[i] + glyphs[i].advance;
+    }
+    auto glyphAt = [&](size_t byte) {
+        return (size_t)(std::lower_bound(glyphs.begin(), glyphs.end(), byte,
+                                         [](const ShapedGlyph& g, size_t b) { return g.cluster < b; }) -
+                        glyphs.begin());
+    };
+    auto widthOf = [&](size_t from, size_t to) { return pens[glyphAt(InkEnd(text, from, to))] - pens[glyphAt(from)]; };
+
+    // Where lines may break: the Unicode rules, with Korean kept in words.
+    std::vector<size_t> breaks;
+    if (wrapWidth > 0.f)
+    {
+        UBreakIterator* iterator = shared.LineBreaks();
+        status = U_ZERO_ERROR;
+        if (iterator)
+        {
+            ubrk_setText(iterator, units.data(), unitCount, &status);
+        }
+        if (iterator && U_SUCCESS(status))
+        {
+            ubrk_first(iterator);
+            for (int32_t unit = ubrk_next(iterator); UBRK_DONE != unit; unit = ubrk_next(iterator))
+            {
+                const size_t k = characterAt(byteOfUnit(unit));
+                if (k > 0 && k < count && IsHangul(characters[k - 1].c) && IsHangul(characters[k].c))
+                {
+                    continue;
+                }
+                breaks.push_back(byteOfUnit(unit));
+            }
+            static const UChar kNothing[1] = {0};
+            ubrk_setText(iterator, kNothing, 0, &status); // the text is about to go
+        }
+        else
+        {
+            for (size_t i = 1; i < length; i++)
+            {
+                if (IsSpace(text[i - 1]) && !IsSpace(text[i]))
+                {
+                    breaks.push_back(i);
+                }
+            }
+        }
+        if (breaks.empty() || breaks.back() != length)
+        {
+            breaks.push_back(length);
+        }
+    }
+
+    std::vector<unsigned> order;
+    size_t lineStart = 0;
+    size_t next = 0; // the first break after the line's start
+    while (lineStart < length)
+    {
+        size_t lineEnd = length;
+        if (wrapWidth > 0.f)
+        {
+            while (next < breaks.size() && breaks[next] <= lineStart)
+            {
+                next++;
+            }
+            size_t fits = 0;
+            for (size_t j = next; j < breaks.size() && widthOf(lineStart, breaks[j]) <= wrapWidth + kWidthTolerance;
+                 j++)
+            {
+                fits = breaks[j];
+            }
+            if (fits > lineStart)
+            {
+                lineEnd = fits;
+            }
+            else
+            {
+                // Its first word alone is too wide: broken between
+                // clusters, at least one on the line.
+                const size_t wordEnd = next < breaks.size() ? breaks[next] : length;
+                lineEnd = wordEnd;
+                float width = 0.f;
+                for (size_t i = glyphAt(lineStart); i < glyphs.size() && glyphs[i].cluster < wordEnd;)
+                {
+                    size_t j = i + 1;
+                    float cluster = glyphs[i].advance;
+                    while (j < glyphs.size() && glyphs[j].cluster == glyphs[i].cluster)
+                    {
+                        cluster += glyphs[j++].advance;
+                    }
+                    if (glyphs[i].cluster > lineStart && width + cluster > wrapWidth + kWidthTolerance)
+                    {
+                        lineEnd = glyphs[i].cluster;
+                        break;
+                    }
+                    width += cluster;
+                    i = j;
+                }
+            }
+        }
+
+        KitTextLayout::Line line;
+        line.start = offset + lineStart;
+        line.shapedEnd = offset + lineEnd;
+        line.end = lineEnd < length ? line.shapedEnd : offset + fullLength;
+        line.rtl = rtl;
+        line.wraps = lineEnd < length;
+        order.clear();
+        const size_t from = glyphAt(lineStart), to = glyphAt(lineEnd);
+        bool ordered = false;
+        if (mixed)
+        {
+            status = U_ZERO_ERROR;
+            ubidi_setLine(shared.paragraph, unitOfByte(lineStart), unitOfByte(lineEnd), shared.line, &status);
+            const int32_t runs = U_SUCCESS(status) ? ubidi_countRuns(shared.line, &status) : 0;
+            if (U_SUCCESS(status) && runs > 0)
+            {
+                const int32_t base = unitOfByte(lineStart);
+                for (int32_t r = 0; r < runs; r++)
+                {
+                    int32_t start = 0, runLength = 0;
+                    const UBiDiDirection direction = ubidi_getVisualRun(shared.line, r, &start, &runLength);
+                    const size_t a = glyphAt(byteOfUnit(base + start));
+                    const size_t b = glyphAt(byteOfUnit(base + start + runLength));
+                    for (size_t i = a; i < b; i++)
+                    {
+                        order.push_back((unsigned)(UBIDI_RTL == direction ? b - 1 - (i - a) : i));
+                    }
+                }
+                ordered = order.size() == to - from;
+            }
+        }
+        if (!ordered)
+        {
+            order.clear();
+            for (size_t i = from; i < to; i++)
+            {
+                order.push_back((unsigned)i);
+            }
+        }
+        Place(glyphs, order, offset, InkEnd(text, lineStart, lineEnd), line);
+        lines.push_back(std::move(line));
+        lineStart = lineEnd;
+    }
+}
+
+Lines Layout(const char* text, const KitFont& font, float wrapWidth)
+{
+    Lines lines;
     if (!text)
     {
         text = "";
@@ -302,7 +841,20 @@ std::vector<Line> Layout(const char* text, const KitFont& font, float wrapWidth)
         {
             shaped--;
         }
-        LayoutParagraph(paragraph, shaped, font, wrapWidth, lines, (size_t)(paragraph - text), length);
+        const size_t offset = (size_t)(paragraph - text);
+        if (0 == shaped || !font.GetFace())
+        {
+            // An empty line reads in the direction of the one before it.
+            PushEmptyLine(lines, offset, length, !lines.empty() && lines.back().rtl);
+        }
+        else if (IsLatinOnly(paragraph, shaped))
+        {
+            LayoutLatinParagraph(paragraph, shaped, font, wrapWidth, lines, offset, length);
+        }
+        else
+        {
+            LayoutParagraph(paragraph, shaped, font, wrapWidth, lines, offset, length);
+        }
         if (!feed)
         {
             break;
@@ -312,7 +864,7 @@ std::vector<Line> Layout(const char* text, const KitFont& font, float wrapWidth)
     return lines;
 }
 
-KitTextLayout::Size Measure(const std::vector<Line>& lines, const KitFont& font, size_t lineCount)
+KitTextLayout::Size Measure(const Lines& lines, const KitFont& font, size_t lineCount)
 {
     float width = 0.f;
     for (size_t i = 0; i < lineCount; i++)
@@ -320,6 +872,18 @@ KitTextLayout::Size Measure(const std::vector<Line>& lines, const KitFont& font,
         width = std::max(width, lines[i].width);
     }
     return {width, lineCount * font.LineHeight()};
+}
+
+size_t FittingLines(const Lines& lines, const KitFont& font, float height)
+{
+    size_t count = lines.size();
+    const float lineHeight = font.LineHeight();
+    if (lineHeight > 0.f)
+    {
+        const size_t fitting = (size_t)std::max(1.f, std::floor(height / lineHeight + kWidthTolerance));
+        count = std::min(count, fitting);
+    }
+    return count;
 }
 
 void Blend(const FT_Bitmap& bitmap, int left, int top, const KitTextLayout::Canvas& canvas)
@@ -354,52 +918,28 @@ void Blend(const FT_Bitmap& bitmap, int left, int top, const KitTextLayout::Canv
     }
 }
 
-void DrawLines(const std::vector<Line>& lines, size_t lineCount, const KitFont& font, float x, float y,
-               float width, KitTextLayout::Alignment alignment, const KitTextLayout::Canvas& canvas)
+// Draws lines with their ink starting at the lefts given, the first one's
+// top at y.
+class LinePainter
 {
-    KitFontFace* face = font.GetFace();
-    if (!face || !canvas.pixels || font.PointSize() <= 0.f)
+public:
+    explicit LinePainter(const KitFont& font)
+        : fFont(font), fCharSize((FT_F26Dot6)std::lround(font.PointSize() * 64.f))
     {
-        return;
     }
-    // Faces are shared by every size: each one drawn from is set to this
-    // size once, before its first glyph.
-    const FT_F26Dot6 charSize = (FT_F26Dot6)std::lround(font.PointSize() * 64.f);
-    std::vector<KitFontFace*> sizedFaces;
-    auto sized = [&](KitFontFace* glyphFace) {
-        if (std::find(sizedFaces.begin(), sizedFaces.end(), glyphFace) != sizedFaces.end())
-        {
-            return true;
-        }
-        if (FT_Set_Char_Size(glyphFace->GetFreeTypeFace(), 0, charSize, 72, 72))
-        {
-            return false;
-        }
-        sizedFaces.push_back(glyphFace);
-        return true;
-    };
 
-    const float ascender = font.Ascender();
-    const float lineHeight = font.LineHeight();
-    for (size_t l = 0; l < lineCount; l++)
+    void Paint(const KitTextLayout::Line& line, float left, float baseline, const KitTextLayout::Canvas& canvas)
     {
-        const Line& line = lines[l];
-        float lineX = x;
-        if (KitTextLayout::kCenter == alignment)
+        if (!fFont.GetFace() || !canvas.pixels || fFont.PointSize() <= 0.f)
         {
-            lineX += (width - line.width) * 0.5f;
+            return;
         }
-        else if (KitTextLayout::kRight == alignment)
-        {
-            lineX += width - line.width;
-        }
-        const float baseline = y + l * lineHeight + ascender;
         for (const PlacedGlyph& glyph : line.glyphs)
         {
-            float glyphX = lineX + glyph.x;
+            float glyphX = left + glyph.x;
             float whole = std::floor(glyphX);
             long row = std::lround(baseline - glyph.y);
-            if (!sized(glyph.face))
+            if (!Sized(glyph.face))
             {
                 continue;
             }
@@ -426,68 +966,341 @@ void DrawLines(const std::vector<Line>& lines, size_t lineCount, const KitFont& 
             Blend(slot->bitmap, (int)whole + slot->bitmap_left, (int)row - slot->bitmap_top, canvas);
         }
     }
+
+private:
+    // Faces are shared by every size: each one drawn from is set to this
+    // size once, before its first glyph.
+    bool Sized(KitFontFace* face)
+    {
+        if (std::find(fSized.begin(), fSized.end(), face) != fSized.end())
+        {
+            return true;
+        }
+        if (FT_Set_Char_Size(face->GetFreeTypeFace(), 0, fCharSize, 72, 72))
+        {
+            return false;
+        }
+        fSized.push_back(face);
+        return true;
+    }
+
+    const KitFont& fFont;
+    FT_F26Dot6 fCharSize;
+    std::vector<KitFontFace*> fSized;
+};
+
+float AlignedLeft(float x, float width, float lineWidth, KitTextLayout::Alignment alignment)
+{
+    if (KitTextLayout::kCenter == alignment)
+    {
+        return x + (width - lineWidth) * 0.5f;
+    }
+    if (KitTextLayout::kRight == alignment)
+    {
+        return x + width - lineWidth;
+    }
+    return x;
+}
+
+void DrawLines(const Lines& lines, size_t lineCount, const KitFont& font, float x, float y, float width,
+               KitTextLayout::Alignment alignment, const KitTextLayout::Canvas& canvas)
+{
+    LinePainter painter(font);
+    const float ascender = font.Ascender();
+    const float lineHeight = font.LineHeight();
+    for (size_t l = 0; l < lineCount && l < lines.size(); l++)
+    {
+        painter.Paint(lines[l], AlignedLeft(x, width, lines[l].width, alignment), y + l * lineHeight + ascender,
+                      canvas);
+    }
+}
+
+// Where the characters of a UTF-8 stretch start.
+void CharacterStarts(const std::string& text, size_t from, size_t to, std::vector<size_t>& starts)
+{
+    starts.clear();
+    for (size_t i = from; i < to;)
+    {
+        starts.push_back(i);
+        NextCodePoint(text.data(), to, i);
+    }
 }
 
 } // anonymous namespace
 
 KitTextLayout::Size KitTextLayout::SizeWithFont(const char* text, const KitFont& font)
 {
-    std::vector<Line> lines = Layout(text, font, 0.f);
+    Lines lines = Layout(text, font, 0.f);
     return Measure(lines, font, lines.size());
-}
-
-void KitTextLayout::LineRanges(const char* text, const KitFont& font, float width, std::vector<LineRange>& ranges)
-{
-    const std::vector<Line> lines = Layout(text, font, width);
-    ranges.clear();
-    for (const Line& line : lines)
-    {
-        ranges.push_back({ line.start, line.end });
-    }
-}
-
-float KitTextLayout::Advance(const char* text, const KitFont& font)
-{
-    float advance = 0.f;
-    for (const Line& line : Layout(text, font, 0.f))
-    {
-        advance = std::max(advance, line.advance);
-    }
-    return advance;
 }
 
 KitTextLayout::Size KitTextLayout::SizeWithFont(const char* text, const KitFont& font, Size constraint)
 {
-    std::vector<Line> lines = Layout(text, font, constraint.width);
-    size_t count = lines.size();
-    float lineHeight = font.LineHeight();
-    if (lineHeight > 0.f)
-    {
-        size_t fitting = (size_t)std::max(1.f, std::floor(constraint.height / lineHeight + kWidthTolerance));
-        count = std::min(count, fitting);
-    }
-    return Measure(lines, font, count);
+    Lines lines = Layout(text, font, constraint.width);
+    return Measure(lines, font, FittingLines(lines, font, constraint.height));
 }
 
 void KitTextLayout::DrawInRect(const char* text, const KitFont& font, float x, float y, float width,
                                float height, Alignment alignment, const Canvas& canvas)
 {
-    std::vector<Line> lines = Layout(text, font, width);
-    size_t count = lines.size();
-    float lineHeight = font.LineHeight();
-    if (lineHeight > 0.f)
-    {
-        size_t fitting = (size_t)std::max(1.f, std::floor(height / lineHeight + kWidthTolerance));
-        count = std::min(count, fitting);
-    }
-    DrawLines(lines, count, font, x, y, width, alignment, canvas);
+    Lines lines = Layout(text, font, width);
+    DrawLines(lines, FittingLines(lines, font, height), font, x, y, width, alignment, canvas);
 }
 
 void KitTextLayout::DrawAtPoint(const char* text, const KitFont& font, float x, float y,
                                 const Canvas& canvas)
 {
-    std::vector<Line> lines = Layout(text, font, 0.f);
+    Lines lines = Layout(text, font, 0.f);
     DrawLines(lines, lines.size(), font, x, y, 0.f, kLeft, canvas);
+}
+
+KitTextLayout::KitTextLayout(const char* text, const KitFont& font, float width)
+    : fText(text ? text : ""), fFont(font), fLines(Layout(fText.c_str(), font, width))
+{
+}
+
+KitTextLayout::~KitTextLayout() = default;
+
+size_t KitTextLayout::LineCount() const
+{
+    return fLines.size();
+}
+
+KitTextLayout::LineRange KitTextLayout::Range(size_t line) const
+{
+    return line < fLines.size() ? LineRange{fLines[line].start, fLines[line].end} : LineRange{0, 0};
+}
+
+float KitTextLayout::LineWidth(size_t line) const
+{
+    return line < fLines.size() ? fLines[line].width : 0.f;
+}
+
+float KitTextLayout::LineAdvance(size_t line) const
+{
+    return line < fLines.size() ? fLines[line].advance : 0.f;
+}
+
+bool KitTextLayout::IsRightToLeft(size_t line) const
+{
+    return line < fLines.size() && fLines[line].rtl;
+}
+
+const KitTextLayout::Carets& KitTextLayout::CaretsOf(size_t index) const
+{
+    static const Carets kNone;
+    if (index >= fLines.size())
+    {
+        return kNone;
+    }
+    const Line& line = fLines[index];
+    if (line.carets)
+    {
+        return *line.carets;
+    }
+    std::unique_ptr<Carets> carets(new Carets);
+    // The clusters, left to right.
+    for (const PlacedGlyph& g : line.glyphs)
+    {
+        if (!carets->clusters.empty() && carets->clusters.back().start == g.cluster)
+        {
+            Carets::Cluster& c = carets->clusters.back();
+            c.left = std::min(c.left, g.pen);
+            c.right = std::max(c.right, g.pen + g.advance);
+            continue;
+        }
+        carets->clusters.push_back({g.cluster, g.cluster, 0, g.pen, g.pen + g.advance, g.rtl});
+    }
+    // Each cluster's bytes: up to the next cluster in logical order.
+    std::vector<size_t> logical(carets->clusters.size());
+    for (size_t i = 0; i < logical.size(); i++)
+    {
+        logical[i] = i;
+    }
+    std::sort(logical.begin(), logical.end(),
+              [&](size_t a, size_t b) { return carets->clusters[a].start < carets->clusters[b].start; });
+    std::vector<size_t> starts;
+    for (size_t k = 0; k < logical.size(); k++)
+    {
+        Carets::Cluster& c = carets->clusters[logical[k]];
+        c.end = k + 1 < logical.size() ? carets->clusters[logical[k + 1]].start : line.shapedEnd;
+        CharacterStarts(fText, c.start, c.end, starts);
+        c.characters = (unsigned)std::max<size_t>(1, starts.size());
+        const float width = c.right - c.left;
+        for (size_t i = 0; i < starts.size(); i++)
+        {
+            const float part = width * (float)i / (float)c.characters;
+            carets->stops.push_back({starts[i], c.rtl ? c.right - part : c.left + part});
+        }
+    }
+    // The line's end, after its logically last character.
+    float endX = 0.f;
+    if (!logical.empty())
+    {
+        const Carets::Cluster& c = carets->clusters[logical.back()];
+        endX = c.rtl ? c.left : c.right;
+    }
+    else if (line.rtl)
+    {
+        endX = line.width;
+    }
+    carets->stops.push_back({line.shapedEnd, endX});
+    if (line.end != line.shapedEnd)
+    {
+        carets->stops.push_back({line.end, endX});
+    }
+    line.carets = std::move(carets);
+    return *line.carets;
+}
+
+float KitTextLayout::CaretX(size_t index, size_t byte) const
+{
+    const Carets& carets = CaretsOf(index);
+    if (carets.stops.empty())
+    {
+        return 0.f;
+    }
+    const auto at = std::lower_bound(carets.stops.begin(), carets.stops.end(), byte,
+                                     [](const Carets::Stop& s, size_t b) { return s.byte < b; });
+    return at == carets.stops.end() ? carets.stops.back().x : at->x;
+}
+
+size_t KitTextLayout::ByteAtX(size_t index, float x) const
+{
+    const Carets& carets = CaretsOf(index);
+    if (carets.stops.empty())
+    {
+        return 0;
+    }
+    const Line& line = fLines[index];
+    size_t best = carets.stops.front().byte;
+    float distance = INFINITY;
+    for (const Carets::Stop& stop : carets.stops)
+    {
+        if (line.wraps && stop.byte >= line.shapedEnd)
+        {
+            continue;
+        }
+        const float d = std::fabs(stop.x - x);
+        if (d < distance)
+        {
+            distance = d;
+            best = stop.byte;
+        }
+    }
+    return best;
+}
+
+size_t KitTextLayout::CharacterAtX(size_t index, float x) const
+{
+    const Carets& carets = CaretsOf(index);
+    if (carets.clusters.empty())
+    {
+        return index < fLines.size() ? fLines[index].start : 0;
+    }
+    // The cluster under x, else the nearest one.
+    const Carets::Cluster* under = &carets.clusters.front();
+    float distance = INFINITY;
+    for (const Carets::Cluster& c : carets.clusters)
+    {
+        const float d = x < c.left ? c.left - x : x >= c.right ? x - c.right : -1.f;
+        if (d < distance)
+        {
+            distance = d;
+            under = &c;
+        }
+    }
+    std::vector<size_t> starts;
+    CharacterStarts(fText, under->start, under->end, starts);
+    if (starts.empty())
+    {
+        return under->start;
+    }
+    const float width = under->right - under->left;
+    const float along = width > 0.f ? (under->rtl ? under->right - x : x - under->left) / width : 0.f;
+    const long k = std::lround(std::floor(along * (float)starts.size()));
+    return starts[(size_t)std::min<long>(std::max<long>(0, k), (long)starts.size() - 1)];
+}
+
+size_t KitTextLayout::NextCaret(size_t index, size_t byte, bool rightward) const
+{
+    const Carets& carets = CaretsOf(index);
+    if (carets.stops.empty())
+    {
+        return SIZE_MAX;
+    }
+    const Line& line = fLines[index];
+    const float from = CaretX(index, byte);
+    size_t best = SIZE_MAX;
+    float bestX = 0.f;
+    for (const Carets::Stop& stop : carets.stops)
+    {
+        if ((line.wraps && stop.byte >= line.shapedEnd) || stop.byte == byte)
+        {
+            continue;
+        }
+        const bool beyond = rightward ? stop.x > from + kWidthTolerance : stop.x < from - kWidthTolerance;
+        if (beyond && (SIZE_MAX == best || (rightward ? stop.x < bestX : stop.x > bestX)))
+        {
+            best = stop.byte;
+            bestX = stop.x;
+        }
+    }
+    return best;
+}
+
+void KitTextLayout::Spans(size_t index, size_t from, size_t to, std::vector<Span>& spans) const
+{
+    spans.clear();
+    const Carets& carets = CaretsOf(index);
+    std::vector<size_t> starts;
+    for (const Carets::Cluster& c : carets.clusters)
+    {
+        if (c.end <= from || c.start >= to)
+        {
+            continue;
+        }
+        CharacterStarts(fText, c.start, c.end, starts);
+        size_t first = starts.size(), last = 0;
+        for (size_t i = 0; i < starts.size(); i++)
+        {
+            if (starts[i] >= from && starts[i] < to)
+            {
+                first = std::min(first, i);
+                last = i + 1;
+            }
+        }
+        if (first >= last)
+        {
+            continue;
+        }
+        const float width = c.right - c.left;
+        const float n = (float)std::max<size_t>(1, starts.size());
+        Span span = c.rtl ? Span{c.right - width * last / n, c.right - width * first / n}
+                          : Span{c.left + width * first / n, c.left + width * last / n};
+        if (!spans.empty() && std::fabs(spans.back().right - span.left) <= kWidthTolerance)
+        {
+            spans.back().right = span.right;
+        }
+        else
+        {
+            spans.push_back(span);
+        }
+    }
+}
+
+void KitTextLayout::DrawLine(size_t line, float x, float y, const Canvas& canvas) const
+{
+    if (line < fLines.size())
+    {
+        LinePainter(fFont).Paint(fLines[line], x, y + fFont.Ascender(), canvas);
+    }
+}
+
+void KitTextLayout::Draw(float x, float y, float width, size_t count, Alignment alignment,
+                         const Canvas& canvas) const
+{
+    DrawLines(fLines, count, fFont, x, y, width, alignment, canvas);
 }
 
 } // namespace Kel

@@ -1,27 +1,50 @@
-// Kel::KitTextLayout: the host's string measuring and drawing, over
-// HarfBuzz shaping and FreeType rasterising. Text is UTF-8. Lines break at
-// "\n"; wrapped layout breaks after spaces (the spaces hang at the line's
-// end and do not count towards its width) and, for a word wider than the
-// line, between characters. Each line is one line height below the last,
-// with its first baseline one ascender below the top.
+// Kel::KitTextLayout: the host's one text layout, over HarfBuzz shaping,
+// ICU's bidirectional algorithm and line breaking, and FreeType
+// rasterising; every text the host measures or draws goes through it (text
+// bitmaps, text fields and boxes, alerts, dialogs). Text is UTF-8.
+//
+// Lines break at "\n". A paragraph takes its direction from its first
+// strong character (left to right when it has none) and is split into
+// runs of one embedding level, one script and one face; each run is shaped
+// in its own direction and script (a right-to-left run mirrors its
+// brackets). Wrapped layout breaks the logical text where the Unicode line
+// breaking rules allow (ideographs fill their lines, closing marks never
+// start one), with Korean kept in words broken at spaces; spaces hang at
+// the line's end and do not count towards its width; a word wider than the
+// line breaks between characters. Each line's runs are then put in visual
+// order. Alignment keeps its meaning: a left-aligned line's ink starts at
+// the left whatever its direction. Each line is one line height below the
+// last, with its first baseline one ascender below the top.
+//
+// A paragraph with nothing that reads from right to left and nothing of
+// the scripts whose lines break between characters (ideographs, kana,
+// Hangul, their wide marks, Thai and its neighbours) lays out as it always
+// has, on a fast path: one left-to-right run shaped at once, broken after
+// its spaces (not after hyphens and dashes, as the Unicode rules would
+// also allow), whatever typographic quotes or dashes it holds.
 //
 // A character the font lacks is drawn with the installed font it falls back
-// to (KitFontFallback): the paragraph is shaped in runs, one per face, and
-// the runs are measured, wrapped and aligned as one line. Line height,
-// ascender and baseline stay the font's own.
+// to (KitFontFallback). Line height, ascender and baseline stay the font's
+// own.
 //
 // Drawing paints white coverage onto a one-byte grey buffer, top row first,
 // as a flipped grey bitmap context does.
+//
+// The static functions lay a text out for one answer; an object keeps its
+// layout for the questions an editor asks of it: each line's bytes, widths,
+// where each byte's caret stands and which byte a point is nearest to,
+// visual caret movement and the spans of a selection.
 #ifndef KEL_PLATFORM_IOS_KIT_KITTEXTLAYOUT_H
 #define KEL_PLATFORM_IOS_KIT_KITTEXTLAYOUT_H
 
+#include "platform/ios/kit/KitFont.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Kel {
-
-class KitFont;
 
 class KitTextLayout
 {
@@ -48,6 +71,20 @@ public:
         uint32_t rowBytes;
     };
 
+    // The bytes of a laid-out line, its line feed left out.
+    struct LineRange
+    {
+        size_t start;
+        size_t end;
+    };
+
+    // A stretch of a line, in points from where its ink starts.
+    struct Span
+    {
+        float left;
+        float right;
+    };
+
 public:
     // Unwrapped: the widest line and the height of all lines.
     static Size SizeWithFont(const char* text, const KitFont& font);
@@ -65,18 +102,61 @@ public:
     static void DrawAtPoint(const char* text, const KitFont& font, float x, float y,
                             const Canvas& canvas);
 
-    // The bytes of a laid-out line, its line feed left out.
-    struct LineRange
-    {
-        size_t start;
-        size_t end;
-    };
-    // The lines of the text wrapped to width (0: broken at line feeds
-    // only), as DrawInRect lays them out.
-    static void LineRanges(const char* text, const KitFont& font, float width, std::vector<LineRange>& lines);
-    // The pen's advance over the text laid out on one line: its width with
-    // trailing spaces counted.
-    static float Advance(const char* text, const KitFont& font);
+public:
+    // The text laid out in lines wrapped to width (0: broken at line feeds
+    // only).
+    KitTextLayout(const char* text, const KitFont& font, float width);
+    ~KitTextLayout();
+
+    KitTextLayout(const KitTextLayout&) = delete;
+    KitTextLayout& operator=(const KitTextLayout&) = delete;
+
+    const std::string& Text() const { return fText; }
+    size_t LineCount() const;
+    LineRange Range(size_t line) const;
+    // The ink width, trailing spaces left out, and the pen's advance over
+    // the whole line, with them.
+    float LineWidth(size_t line) const;
+    float LineAdvance(size_t line) const;
+    // Whether the line's paragraph reads from right to left.
+    bool IsRightToLeft(size_t line) const;
+
+    // Where the caret before the byte (a character boundary of the line, or
+    // its end) stands, from where the line's ink starts: at the leading
+    // edge of the character there (its left in a left-to-right run, its
+    // right in a right-to-left one), at the line's end after its logically
+    // last character. A byte off the line is taken to the nearer end.
+    float CaretX(size_t line, size_t byte) const;
+    // The character boundary of the line whose caret stands nearest to x;
+    // a line's end where the next line starts (a wrap) is not one of its
+    // boundaries.
+    size_t ByteAtX(size_t line, float x) const;
+    // The first byte of the character drawn at x (the nearest one when x
+    // is beside them all); the line's start when it holds none.
+    size_t CharacterAtX(size_t line, float x) const;
+    // The boundary the caret at byte goes to with one step to the right or
+    // the left on the screen; SIZE_MAX when it stands at that side's end of
+    // the line.
+    size_t NextCaret(size_t line, size_t byte, bool rightward) const;
+    // The stretches of the line that show the bytes from..to (in logical
+    // order they may lie apart), left to right.
+    void Spans(size_t line, size_t from, size_t to, std::vector<Span>& spans) const;
+
+    // The line with its ink starting at x and its top at y.
+    void DrawLine(size_t line, float x, float y, const Canvas& canvas) const;
+    // The first count lines, each aligned within width from x, the first
+    // one's top at y.
+    void Draw(float x, float y, float width, size_t count, Alignment alignment, const Canvas& canvas) const;
+
+    struct Line;
+
+private:
+    struct Carets;
+    const Carets& CaretsOf(size_t line) const;
+
+    std::string fText;
+    KitFont fFont;
+    std::vector<Line> fLines;
 };
 
 } // namespace Kel

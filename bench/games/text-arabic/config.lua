@@ -1,0 +1,1 @@
+content = { width = 320, height = 480 }

@@ -1,0 +1,481 @@
+// Text in right-to-left scripts, in Chinese and Korean and in emoji, as a
+// game shows it through the zolvin player, read back from its screenshot:
+// each line is found to hold the pieces of the text drawn alone, at the
+// height of the line they belong on and in the order the Unicode
+// bidirectional algorithm gives (a Hebrew word reads from the right, a
+// number from the left, a right-to-left paragraph puts its first word at
+// the right and its first line at the top); lines break where the Unicode
+// line breaking rules allow (ideographs fill the line, closing marks never
+// start one, opening marks never end one, Korean breaks at spaces); emoji
+// draw as shapes. And the text's measures follow those lines: its height,
+// its width, the alignment of each line within it, and the baseline.
+#include "tests/Support/FontFiles.h"
+#include "tests/Support/GameFolder.h"
+#include "tests/Support/PngPixels.h"
+#include "tests/Support/RunZolvin.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using Kel::Test::CJKFallbackFont;
+using Kel::Test::GameFolder;
+using Kel::Test::GlyphAdvance;
+using Kel::Test::InstalledFontFile;
+using Kel::Test::PngPixels;
+using Kel::Test::RunResult;
+using Kel::Test::RunZolvin;
+
+namespace {
+
+const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const int kSize = 24;
+const int kWidth = 800, kHeight = 1400;
+
+float DejaVuLineHeight(float size)
+{
+    FT_Library library;
+    FT_Face face;
+    float height = -1;
+    if (!FT_Init_FreeType(&library))
+    {
+        if (!FT_New_Face(library, kDejaVuSans, 0, &face))
+        {
+            height = (float)face->height * size / face->units_per_EM;
+            FT_Done_Face(face);
+        }
+        FT_Done_FreeType(library);
+    }
+    return height;
+}
+
+float DejaVuAscender(float size)
+{
+    FT_Library library;
+    FT_Face face;
+    float ascender = -1;
+    if (!FT_Init_FreeType(&library))
+    {
+        if (!FT_New_Face(library, kDejaVuSans, 0, &face))
+        {
+            ascender = (float)face->ascender * size / face->units_per_EM;
+            FT_Done_Face(face);
+        }
+        FT_Done_FreeType(library);
+    }
+    return ascender;
+}
+
+struct Box
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The bounds the game printed for its objects: "BOUNDS name xMin yMin xMax
+// yMax", and its other lines "name value".
+std::map<std::string, Box> ReadBounds(const std::string& output)
+{
+    std::map<std::string, Box> bounds;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+    {
+        std::istringstream words(line);
+        std::string tag, name;
+        double x0, y0, x1, y1;
+        if (words >> tag >> name >> x0 >> y0 >> x1 >> y1 && "BOUNDS" == tag)
+        {
+            bounds[name] = {(int)std::floor(x0), (int)std::floor(y0), (int)std::ceil(x1), (int)std::ceil(y1)};
+        }
+    }
+    return bounds;
+}
+
+std::map<std::string, double> ReadValues(const std::string& output)
+{
+    std::map<std::string, double> values;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+    {
+        std::istringstream words(line);
+        std::string tag, name;
+        double value;
+        if (words >> tag >> name >> value && "VALUE" == tag)
+        {
+            values[name] = value;
+        }
+    }
+    return values;
+}
+
+int Red(const PngPixels& px, int x, int y)
+{
+    const uint32_t p = px.At(x, y);
+    return 0xdeadbeef == p ? 0 : (int)((p >> 16) & 0xff);
+}
+
+// The ink's bounding box inside a box (red above 64); empty when none.
+Box InkIn(const PngPixels& px, const Box& in)
+{
+    Box ink{in.x1, in.y1, in.x0 - 1, in.y0 - 1};
+    for (int y = in.y0; y < in.y1; y++)
+    {
+        for (int x = in.x0; x < in.x1; x++)
+        {
+            if (Red(px, x, y) > 64)
+            {
+                ink.x0 = std::min(ink.x0, x);
+                ink.y0 = std::min(ink.y0, y);
+                ink.x1 = std::max(ink.x1, x + 1);
+                ink.y1 = std::max(ink.y1, y + 1);
+            }
+        }
+    }
+    return ink;
+}
+
+struct Found
+{
+    int x = -1, y = -1;
+    double mismatch = 1e9; // the difference over the ink of the piece
+};
+
+// Where a piece (the ink of its own object, of which its top is at
+// pieceTop) is found in a text whose top is at top, on one of its lines:
+// the position of least difference, a few pixels around each line's
+// height.
+Found FindPiece(const PngPixels& px, const Box& piece, int pieceTop, const Box& text, int lines, float lineHeight)
+{
+    Found best;
+    const int w = piece.x1 - piece.x0, h = piece.y1 - piece.y0;
+    long ink = 0;
+    for (int y = piece.y0; y < piece.y1; y++)
+    {
+        for (int x = piece.x0; x < piece.x1; x++)
+        {
+            ink += Red(px, x, y);
+        }
+    }
+    if (w <= 0 || h <= 0 || ink <= 0)
+    {
+        return best;
+    }
+    for (int line = 0; line < lines; line++)
+    {
+        const int y0 = text.y0 + (int)std::lround(line * lineHeight) + (piece.y0 - pieceTop);
+        for (int y = y0 - 2; y <= y0 + 2; y++)
+        {
+            for (int x = text.x0 - 4; x + w <= text.x1 + 4; x++)
+            {
+                long difference = 0;
+                for (int dy = 0; dy < h && difference < best.mismatch * ink; dy++)
+                {
+                    for (int dx = 0; dx < w; dx++)
+                    {
+                        difference += std::abs(Red(px, piece.x0 + dx, piece.y0 + dy) - Red(px, x + dx, y + dy));
+                    }
+                }
+                const double mismatch = (double)difference / ink;
+                if (mismatch < best.mismatch)
+                {
+                    best = {x, y, mismatch};
+                }
+            }
+        }
+    }
+    return best;
+}
+
+// Lua: a string literal of the text.
+std::string Quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text)
+    {
+        char escaped[8];
+        snprintf(escaped, sizeof escaped, "\\%03u", c);
+        out += escaped;
+    }
+    return out + "\"";
+}
+
+RunResult RunGame(const GameFolder& game, const std::string& main, PngPixels& shot)
+{
+    game.Write("config.lua", "application = { content = { width = " + std::to_string(kWidth) + ", height = " +
+                                 std::to_string(kHeight) + " } }\n");
+    game.Write("main.lua", R"(
+display.setDefault( "background", 0, 0, 0 )
+function place( name, o, x, y )
+    o.anchorX, o.anchorY = 0, 0
+    o.x, o.y = x, y
+    local b = o.contentBounds
+    print( string.format( "BOUNDS %s %.3f %.3f %.3f %.3f", name, b.xMin, b.yMin, b.xMax, b.yMax ) )
+    return o
+end
+function value( name, v ) print( string.format( "VALUE %s %.4f", name, v ) ) end
+-- A width that fits the text on one line, and no more.
+function fits( ... )
+    local width = 0
+    for _, text in ipairs{ ... } do
+        local t = display.newText( text, 0, 0, native.systemFont, )" + std::to_string(kSize) + R"( )
+        width = math.max( width, t.width + 1 )
+        t:removeSelf()
+    end
+    return width
+end
+)" + main);
+    const std::string path = game.Path() + "/shot.png";
+    const RunResult r = RunZolvin("--headless --frames 2 --size " + std::to_string(kWidth) + "x" +
+                                  std::to_string(kHeight) + " --screenshot " + path + " " + game.Path());
+    EXPECT_TRUE(shot.Read(path)) << r.output;
+    return r;
+}
+
+} // namespace
+
+// Each case's text and, drawn alone, the pieces it should show, listed
+// line by line from the top and from left to right within a line; each
+// piece is found on its line, the next one further right.
+TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
+{
+    const float ideograph = GlyphAdvance(CJKFallbackFont("file"), 0x4E00, kSize);
+    ASSERT_GT(ideograph, 0) << "a CJK font is needed (tools/setup.sh installs one)";
+    ASSERT_GT(GlyphAdvance(InstalledFontFile("Symbola"), 0x1F33F, kSize), 0)
+        << "an emoji font is needed (tools/setup.sh installs one)";
+    // Widths: a Lua expression; in ideographs a little over 9.5 of them.
+    const std::string nineAndAHalf = std::to_string(ideograph * 9.5f + 0.5f);
+    struct Piece
+    {
+        const char* text;
+        int line;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        std::string width; // Lua; "0": one line
+        std::vector<Piece> pieces;
+        // The emoji's thin outlines, drawn in the line at other fractions
+        // of a pixel than alone, differ more from their pieces; the checks
+        // after the table tell them from the box and from each other.
+        double mismatch = 0.45;
+    };
+    const std::vector<Case> kCases = {
+        {"Latin text with typographic marks breaks at spaces alone", "“Well-known” re-entry",
+         "fits( '“Well-known” re-' )", {{"“Well-known”", 0}, {"re-entry", 1}}},
+        {"Hebrew and a number in Latin text", "abc שלום 123 def", "0", {{"abc", 0}, {"123", 0}, {"שלום", 0}, {"def", 0}}},
+        {"Latin in Hebrew text", "שלום abc עולם", "0", {{"עולם", 0}, {"abc", 0}, {"שלום", 0}}},
+        {"Arabic with digits", "النتيجة: 1234", "0", {{"1234", 0}, {"النتيجة", 0}}},
+        {"brackets in Hebrew text", "שלום (abc)", "0", {{"(abc)", 0}, {"שלום", 0}}},
+        {"a wrapped Hebrew paragraph", "אחת שתיים שלוש ארבע", "fits( 'אחת שתיים', 'שלוש ארבע' )",
+         {{"שתיים", 0}, {"אחת", 0}, {"ארבע", 1}, {"שלוש", 1}}},
+        {"a wrapped Arabic paragraph", "واحد اثنان ثلاثة أربعة", "fits( 'واحد اثنان', 'ثلاثة أربعة' )",
+         {{"اثنان", 0}, {"واحد", 0}, {"أربعة", 1}, {"ثلاثة", 1}}},
+        {"Chinese with a space", "我们 今天去公园玩然后回家吃饭睡觉", "300", {{"我们", 0}, {"今天去", 0}, {"睡觉", 1}}},
+        {"a comma never starts a line", "一二三四五六七八九，十一", nineAndAHalf, {{"六七八", 0}, {"九，十一", 1}}},
+        {"an enumeration comma never starts a line", "一二三四五六七八九、十一", nineAndAHalf,
+         {{"六七八", 0}, {"九、十一", 1}}},
+        {"a full stop never starts a line", "一二三四五六七八九。十一", nineAndAHalf, {{"六七八", 0}, {"九。十一", 1}}},
+        {"an opening bracket never ends a line", "一二三四五六七八（九十）", nineAndAHalf,
+         {{"六七八", 0}, {"（九十）", 1}}},
+        {"Korean breaks at spaces", "한국어를 공부합니다", "fits( '한국어를 공부' )", {{"한국어를", 0}, {"공부합니다", 1}}},
+        {"a line of emoji", "🌿🔒📅🔥💡", "0", {{"🌿", 0}, {"🔒", 0}, {"📅", 0}, {"🔥", 0}, {"💡", 0}}, 0.6},
+    };
+
+    // The cases down the left, their pieces down the right; the box a
+    // character no font has draws, for the emoji to differ from.
+    std::string main = "local y = 8\n";
+    for (size_t i = 0; i < kCases.size(); i++)
+    {
+        const Case& c = kCases[i];
+        const std::string id = std::to_string(i);
+        main += "local t = display.newText{ text = " + Quoted(c.text) + ", width = " + c.width +
+                ", font = native.systemFont, fontSize = " + std::to_string(kSize) + " }\n"
+                "place( 'case" + id + "', t, 8, y )\n"
+                "local py = y\n";
+        for (size_t j = 0; j < c.pieces.size(); j++)
+        {
+            main += "local p = place( 'piece" + id + "_" + std::to_string(j) + "', display.newText( " +
+                    Quoted(c.pieces[j].text) + ", 0, 0, native.systemFont, " + std::to_string(kSize) +
+                    " ), 420 + " + std::to_string(j % 3) + " * 125, py )\n";
+            if (j % 3 == 2 || j + 1 == c.pieces.size())
+            {
+                main += "py = py + p.height + 4\n";
+            }
+        }
+        main += "y = math.max( y + t.height, py ) + 12\n";
+    }
+    main += "place( 'box', display.newText( " + Quoted("\xCD\xB8") + ", 0, 0, native.systemFont, " +
+            std::to_string(kSize) + " ), 420, y )\n";
+    GameFolder game;
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::map<std::string, Box> bounds = ReadBounds(r.output);
+    const float lineHeight = DejaVuLineHeight(kSize);
+
+    for (size_t i = 0; i < kCases.size(); i++)
+    {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.name);
+        const std::string id = std::to_string(i);
+        ASSERT_EQ(1u, bounds.count("case" + id)) << r.output;
+        const Box text = bounds.at("case" + id);
+        int lines = 0;
+        for (const Piece& p : c.pieces)
+        {
+            lines = std::max(lines, p.line + 1);
+        }
+        Found last;
+        int lastLine = -1, lastRight = 0;
+        for (size_t j = 0; j < c.pieces.size(); j++)
+        {
+            const Box object = bounds.at("piece" + id + "_" + std::to_string(j));
+            const Box piece = InkIn(px, object);
+            ASSERT_GT(piece.x1, piece.x0) << c.pieces[j].text << " drew nothing";
+            const Found found = FindPiece(px, piece, object.y0, text, lines + 1, lineHeight);
+            EXPECT_LT(found.mismatch, c.mismatch) << c.pieces[j].text << " is not in the text";
+            const int line = (int)std::lround((found.y - (piece.y0 - object.y0) - text.y0) / lineHeight);
+            EXPECT_EQ(c.pieces[j].line, line) << c.pieces[j].text << " found at y " << found.y;
+            if (line == lastLine)
+            {
+                EXPECT_GE(found.x, lastRight - 2) << c.pieces[j].text << " is not right of " << c.pieces[j - 1].text;
+            }
+            lastLine = line;
+            lastRight = found.x + (piece.x1 - piece.x0);
+        }
+    }
+
+    // The emoji are shapes: none is the box, none is another's.
+    const size_t emoji = kCases.size() - 1;
+    const Box box = InkIn(px, bounds.at("box"));
+    std::vector<std::vector<int>> shapes;
+    for (size_t j = 0; j < kCases[emoji].pieces.size(); j++)
+    {
+        const Box ink = InkIn(px, bounds.at("piece" + std::to_string(emoji) + "_" + std::to_string(j)));
+        std::vector<int> shape = {ink.x1 - ink.x0, ink.y1 - ink.y0};
+        for (int y = ink.y0; y < ink.y1; y++)
+        {
+            for (int x = ink.x0; x < ink.x1; x++)
+            {
+                shape.push_back(Red(px, x, y) > 127);
+            }
+        }
+        shapes.push_back(shape);
+    }
+    std::vector<int> boxShape = {box.x1 - box.x0, box.y1 - box.y0};
+    for (int y = box.y0; y < box.y1; y++)
+    {
+        for (int x = box.x0; x < box.x1; x++)
+        {
+            boxShape.push_back(Red(px, x, y) > 127);
+        }
+    }
+    for (size_t j = 0; j < shapes.size(); j++)
+    {
+        EXPECT_NE(boxShape, shapes[j]) << kCases[emoji].pieces[j].text << " drew the box";
+        for (size_t k = 0; k < j; k++)
+        {
+            EXPECT_NE(shapes[k], shapes[j]) << kCases[emoji].pieces[k].text << " and " << kCases[emoji].pieces[j].text;
+        }
+    }
+}
+
+// Wrapped right-to-left and Chinese text, aligned each way, and embossed:
+// the text is as high as its lines (rounded up to 4), as wide as asked,
+// each line's ink starts at the left, ends at the right or sits in the
+// middle as aligned ("left" is left whatever the direction), and the
+// baseline offset is that of the first line's baseline.
+TEST(TextLayout, MeasuresFollowTheLaidOutLines)
+{
+    struct Case
+    {
+        const char* name;
+        const char* make; // Lua: a text object
+        int lines;
+        int width;
+        const char* align;
+    };
+    const Case kCases[] = {
+        {"Hebrew left", "display.newText{ text = 'אחת שתיים שלוש ארבע חמש שש שבע שמונה תשע', width = 200, fontSize = 24, align = 'left' }",
+         3, 200, "left"},
+        {"Hebrew right", "display.newText{ text = 'אחת שתיים שלוש ארבע חמש שש שבע שמונה תשע', width = 200, fontSize = 24, align = 'right' }",
+         3, 200, "right"},
+        {"Arabic centre", "display.newText{ text = 'واحد اثنان ثلاثة أربعة خمسة ستة سبعة ثمانية', width = 200, fontSize = 24, align = 'center' }",
+         3, 200, "center"},
+        {"Chinese", "display.newText{ text = '我们 今天去公园玩然后回家吃饭睡觉', width = 300, fontSize = 24 }", 2, 300, "left"},
+        {"embossed Hebrew", "display.newEmbossedText{ text = 'אחת שתיים שלוש ארבע חמש שש שבע שמונה תשע', width = 200, fontSize = 24 }",
+         3, 200, "left"},
+    };
+    std::string main = "local y = 10\n";
+    int i = 0;
+    for (const Case& c : kCases)
+    {
+        const std::string id = std::to_string(i++);
+        main += std::string("local t = ") + c.make + "\nplace( 'case" + id + "', t, 20, y )\n"
+                "value( 'width" + id + "', t.width )\nvalue( 'height" + id + "', t.height )\n"
+                "value( 'contentWidth" + id + "', t.contentWidth )\nvalue( 'baseline" + id + "', t.baselineOffset )\n"
+                "y = y + t.height + 30\n";
+    }
+    GameFolder game;
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::map<std::string, Box> bounds = ReadBounds(r.output);
+    const std::map<std::string, double> values = ReadValues(r.output);
+    const float lineHeight = DejaVuLineHeight(kSize);
+    auto roundUp4 = [](float v) {
+        const long whole = (long)v;
+        return whole % 4 ? (float)((whole / 4 + 1) * 4) : v;
+    };
+
+    i = 0;
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::to_string(i++);
+        const Box object = bounds.at("case" + id);
+        EXPECT_FLOAT_EQ(roundUp4(std::ceil(c.lines * lineHeight)), (float)values.at("height" + id));
+        EXPECT_FLOAT_EQ((float)c.width, (float)values.at("width" + id));
+        EXPECT_FLOAT_EQ((float)c.width, (float)values.at("contentWidth" + id));
+        // Each line's ink, in its band.
+        for (int line = 0; line < c.lines; line++)
+        {
+            SCOPED_TRACE("line " + std::to_string(line));
+            const int top = object.y0 + (int)std::lround(line * lineHeight);
+            // The band of the letters' bodies: marks above and below
+            // may reach into the next line's.
+            const Box ink = InkIn(px, {object.x0 - 2, top + (int)(lineHeight * 0.3f), object.x1 + 2,
+                                       top + (int)(lineHeight * 0.75f)});
+            ASSERT_GT(ink.x1, ink.x0) << "no ink";
+            if (0 == strcmp("left", c.align))
+            {
+                EXPECT_NEAR(object.x0, ink.x0, 3);
+            }
+            else if (0 == strcmp("right", c.align))
+            {
+                EXPECT_NEAR(object.x1, ink.x1, 3);
+            }
+            else
+            {
+                EXPECT_NEAR((object.x0 + object.x1) * 0.5, (ink.x0 + ink.x1) * 0.5, 3);
+            }
+            EXPECT_GE(ink.x0, object.x0 - 2);
+            EXPECT_LE(ink.x1, object.x1 + 2);
+        }
+        const Box below = InkIn(px, {object.x0 - 2, object.y0 + (int)std::ceil(c.lines * lineHeight) + 2,
+                                     object.x1 + 2, object.y1 + 20});
+        EXPECT_LE(below.x1, below.x0) << "ink below the last line at " << below.x0 << "," << below.y0;
+        // The baseline: the offset above the object's middle; the first
+        // line's letters sit on it.
+        const double baseline = (object.y0 + object.y1) * 0.5 - values.at("baseline" + id);
+        EXPECT_NEAR(object.y0 + DejaVuAscender(kSize), baseline, 1.0);
+    }
+}
