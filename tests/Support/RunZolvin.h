@@ -44,6 +44,32 @@ inline std::string CaseAnswer(const std::string& text, int i)
     return text.substr(at + lead.size(), std::string::npos == end ? std::string::npos : end - at - lead.size());
 }
 
+// Lua for a test game that answers its cases in the lines CaseAnswer reads.
+// answer(i, ...) prints "CASE i" and the values, each as tostring gives
+// it, apart by spaces. run(i, chunk) runs the chunk with pcall and answers
+// "ok" and its results, or "error" and the error. The text defines them as
+// locals of the chunk it stands in, before the cases that call them.
+constexpr char kCaseRunnerLua[] = R"(
+local function answer(i, ...)
+    local parts = {}
+    for k = 1, select("#", ...) do
+        parts[k] = tostring((select(k, ...)))
+    end
+    print(("CASE %d %s"):format(i, table.concat(parts, " ")))
+end
+local function run(i, chunk)
+    local f = assert(loadstring(chunk, "=case"))
+    local function report(ok, ...)
+        if ok then
+            answer(i, "ok", ...)
+        else
+            answer(i, "error", (...))
+        end
+    end
+    report(pcall(f))
+end
+)";
+
 } // namespace Test
 } // namespace Kel
 
