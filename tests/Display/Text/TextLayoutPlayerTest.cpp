@@ -16,9 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -27,6 +24,8 @@
 #include <vector>
 
 using Kel::Test::CJKFallbackFont;
+using Kel::Test::FontAscender;
+using Kel::Test::FontLineHeight;
 using Kel::Test::GameFolder;
 using Kel::Test::GlyphAdvance;
 using Kel::Test::InstalledFontFile;
@@ -39,40 +38,6 @@ namespace {
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int kSize = 24;
 const int kWidth = 800, kHeight = 1400;
-
-float DejaVuLineHeight(float size)
-{
-    FT_Library library;
-    FT_Face face;
-    float height = -1;
-    if (!FT_Init_FreeType(&library))
-    {
-        if (!FT_New_Face(library, kDejaVuSans, 0, &face))
-        {
-            height = (float)face->height * size / face->units_per_EM;
-            FT_Done_Face(face);
-        }
-        FT_Done_FreeType(library);
-    }
-    return height;
-}
-
-float DejaVuAscender(float size)
-{
-    FT_Library library;
-    FT_Face face;
-    float ascender = -1;
-    if (!FT_Init_FreeType(&library))
-    {
-        if (!FT_New_Face(library, kDejaVuSans, 0, &face))
-        {
-            ascender = (float)face->ascender * size / face->units_per_EM;
-            FT_Done_Face(face);
-        }
-        FT_Done_FreeType(library);
-    }
-    return ascender;
-}
 
 struct Box
 {
@@ -319,7 +284,7 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
     const RunResult r = RunGame(game, main, px);
     ASSERT_EQ(0, r.status) << r.output;
     const std::map<std::string, Box> bounds = ReadBounds(r.output);
-    const float lineHeight = DejaVuLineHeight(kSize);
+    const float lineHeight = FontLineHeight(kDejaVuSans, kSize);
 
     for (size_t i = 0; i < kCases.size(); i++)
     {
@@ -430,7 +395,7 @@ TEST(TextLayout, MeasuresFollowTheLaidOutLines)
     ASSERT_EQ(0, r.status) << r.output;
     const std::map<std::string, Box> bounds = ReadBounds(r.output);
     const std::map<std::string, double> values = ReadValues(r.output);
-    const float lineHeight = DejaVuLineHeight(kSize);
+    const float lineHeight = FontLineHeight(kDejaVuSans, kSize);
     auto roundUp4 = [](float v) {
         const long whole = (long)v;
         return whole % 4 ? (float)((whole / 4 + 1) * 4) : v;
@@ -476,6 +441,6 @@ TEST(TextLayout, MeasuresFollowTheLaidOutLines)
         // The baseline: the offset above the object's middle; the first
         // line's letters sit on it.
         const double baseline = (object.y0 + object.y1) * 0.5 - values.at("baseline" + id);
-        EXPECT_NEAR(object.y0 + DejaVuAscender(kSize), baseline, 1.0);
+        EXPECT_NEAR(object.y0 + FontAscender(kDejaVuSans, kSize), baseline, 1.0);
     }
 }
