@@ -7,6 +7,7 @@
 #include "ProcessHelpers.h"
 
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/LuaLiteral.h"
 #include "tests/Support/PngPixels.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 using namespace KelTest;
 using Kel::Test::GameFolder;
+using Kel::Test::LuaLiteral;
 using Kel::Test::PngPixels;
 
 namespace {
@@ -55,14 +57,7 @@ struct BoxRun
 BoxRun RunBox(const std::string& text, const std::string& main, const std::string& events, int frames)
 {
     GameFolder game;
-    std::string literal;
-    for (unsigned char c : text)
-    {
-        char escaped[8];
-        snprintf(escaped, sizeof escaped, "\\%03u", c);
-        literal += escaped;
-    }
-    game.Write("main.lua", "TEXT = \"" + literal + "\"\n" + kPrelude + main);
+    game.Write("main.lua", "TEXT = " + LuaLiteral(text) + "\n" + kPrelude + main);
     game.Write("events.txt", events);
     const std::string path = game.Path() + "/shot.png";
     const Kel::Test::RunResult r = RunZolvin("--headless --frames " + std::to_string(frames) + " --events " +

@@ -11,6 +11,7 @@
 // its width, the alignment of each line within it, and the baseline.
 #include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/LuaLiteral.h"
 #include "tests/Support/PngPixels.h"
 #include "tests/Support/RunZolvin.h"
 
@@ -29,6 +30,7 @@ using Kel::Test::FontLineHeight;
 using Kel::Test::GameFolder;
 using Kel::Test::GlyphAdvance;
 using Kel::Test::InstalledFontFile;
+using Kel::Test::LuaLiteral;
 using Kel::Test::PngPixels;
 using Kel::Test::RunResult;
 using Kel::Test::RunZolvin;
@@ -158,19 +160,6 @@ Found FindPiece(const PngPixels& px, const Box& piece, int pieceTop, const Box& 
     return best;
 }
 
-// Lua: a string literal of the text.
-std::string Quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text)
-    {
-        char escaped[8];
-        snprintf(escaped, sizeof escaped, "\\%03u", c);
-        out += escaped;
-    }
-    return out + "\"";
-}
-
 RunResult RunGame(const GameFolder& game, const std::string& main, PngPixels& shot)
 {
     game.Write("config.lua", "application = { content = { width = " + std::to_string(kWidth) + ", height = " +
@@ -261,14 +250,14 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
     {
         const Case& c = kCases[i];
         const std::string id = std::to_string(i);
-        main += "local t = display.newText{ text = " + Quoted(c.text) + ", width = " + c.width +
+        main += "local t = display.newText{ text = " + LuaLiteral(c.text) + ", width = " + c.width +
                 ", font = native.systemFont, fontSize = " + std::to_string(kSize) + " }\n"
                 "place( 'case" + id + "', t, 8, y )\n"
                 "local py = y\n";
         for (size_t j = 0; j < c.pieces.size(); j++)
         {
             main += "local p = place( 'piece" + id + "_" + std::to_string(j) + "', display.newText( " +
-                    Quoted(c.pieces[j].text) + ", 0, 0, native.systemFont, " + std::to_string(kSize) +
+                    LuaLiteral(c.pieces[j].text) + ", 0, 0, native.systemFont, " + std::to_string(kSize) +
                     " ), 420 + " + std::to_string(j % 3) + " * 125, py )\n";
             if (j % 3 == 2 || j + 1 == c.pieces.size())
             {
@@ -277,7 +266,7 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
         }
         main += "y = math.max( y + t.height, py ) + 12\n";
     }
-    main += "place( 'box', display.newText( " + Quoted("\xCD\xB8") + ", 0, 0, native.systemFont, " +
+    main += "place( 'box', display.newText( " + LuaLiteral("\xCD\xB8") + ", 0, 0, native.systemFont, " +
             std::to_string(kSize) + " ), 420, y )\n";
     GameFolder game;
     PngPixels px;
