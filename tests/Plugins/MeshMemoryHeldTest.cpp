@@ -79,11 +79,7 @@ function vertices(m)
     return x1, y1, x2, y2, x3, y3
 end
 )" << Kel::Test::kCaseRunnerLua;
-    int i = 0;
-    for (const Case& c : kCases)
-    {
-        main << "run(" << ++i << ", [==[" << c.chunk << "]==])\n";
-    }
+    main << Kel::Test::RunEachCase(kCases);
     // Every memory object goes once the meshes have their values.
     main << R"(
 collectgarbage()

@@ -70,6 +70,19 @@ local function run(i, chunk)
 end
 )";
 
+// The Lua that runs each case's chunk (its member chunk) with the run of
+// kCaseRunnerLua, in turn: the first case answers as case 1.
+template <typename Cases> std::string RunEachCase(const Cases& cases)
+{
+    std::string calls;
+    int i = 0;
+    for (const auto& c : cases)
+    {
+        calls += "run(" + std::to_string(++i) + ", [==[" + c.chunk + "]==])\n";
+    }
+    return calls;
+}
+
 } // namespace Test
 } // namespace Kel
 

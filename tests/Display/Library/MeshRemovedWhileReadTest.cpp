@@ -80,11 +80,7 @@ function removing(object)
     end }
 end
 )" << Kel::Test::kCaseRunnerLua;
-    int i = 0;
-    for (const Case& c : kCases)
-    {
-        main << "run(" << ++i << ", [==[" << c.chunk << "]==])\n";
-    }
+    main << Kel::Test::RunEachCase(kCases);
     // The game runs on through a collection of what was removed.
     main << R"(
 local frames = 0

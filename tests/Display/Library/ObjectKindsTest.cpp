@@ -108,13 +108,7 @@ const Case kCases[] = {
 std::string MainLua()
 {
     std::ostringstream main;
-    main << kSetup << Kel::Test::kCaseRunnerLua;
-    int i = 0;
-    for (const Case& c : kCases)
-    {
-        main << "run(" << ++i << ", [==[" << c.chunk << "]==])\n";
-    }
-    main << "print('CASES DONE')\n";
+    main << kSetup << Kel::Test::kCaseRunnerLua << Kel::Test::RunEachCase(kCases) << "print('CASES DONE')\n";
     return main.str();
 }
 
