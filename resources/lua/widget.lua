@@ -414,6 +414,40 @@ function widget._convertColorToV1( color )
 	end
 end
 
+-- A colour of the library's own, given from 0 to 1, in the range of the
+-- game's colours (0 to 255 under graphics compatibility 1).
+function widget._colour( c )
+	args.check( 1, "_colour", c, "table" )
+	if not isGraphicsV1 then
+		return c
+	end
+	local scaled = {}
+	for i = 1, #c do scaled[i] = c[i] * 255 end
+	return scaled
+end
+
+-- A part of a control placed by its centre at its group's origin: every
+-- graphics mode keeps the centre as x and y, while a new image or
+-- rectangle may start at its corner. No part (nil) stays none.
+function widget._centre( object )
+	args.opt( 1, "_centre", object, "table" )
+	if object then
+		object.x, object.y = 0, 0
+	end
+	return object
+end
+
+-- An image part of a control in parent, centred: a file in its base folder
+-- (source, which = file, baseDir) or a frame of an image sheet (source,
+-- which = sheet, index), at w by h when both are given, else at its own
+-- size.
+function widget._image( parent, source, which, w, h )
+	if w and h then
+		return widget._centre( display.newImageRect( parent, source, which, w, h ) )
+	end
+	return widget._centre( display.newImage( parent, source, which ) )
+end
+
 function widget._calculatePosition( object, options )
 	args.check( 1, "_calculatePosition", object, "table" )
 	args.check( 2, "_calculatePosition", options, "table" )

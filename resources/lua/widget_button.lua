@@ -59,29 +59,22 @@ function M.new( options, theme )
 	button:insert( view )
 	local normal, over
 
-	-- Parts are placed by their centres, which every graphics mode keeps
-	-- as x and y (a new image or rectangle may start at its corner).
-	local function centre( object )
-		if object then
-			object.x, object.y = 0, 0
+	-- An image part from a file in its base folder or a frame of the
+	-- game's sheet: at the options' size when they give both sides, else
+	-- at its own; none without the file or the frame.
+	local function image( source, which )
+		if not ( source and which ) then
+			return nil
 		end
-		return object
+		return widget._image( view, source, which, opt.width, opt.height )
 	end
 
 	if opt.defaultFile or opt.overFile then
 		-- A file that cannot be found is warned about by the display
 		-- library, once; the button goes on with the image it has.
 		local base = opt.baseDir or system.ResourceDirectory
-		local function image( file )
-			if not file then
-				return nil
-			elseif opt.width and opt.height then
-				return centre( display.newImageRect( view, file, base, width, height ) )
-			end
-			return centre( display.newImage( view, file, base ) )
-		end
-		normal = image( opt.defaultFile )
-		over = image( opt.overFile )
+		normal = image( opt.defaultFile, base )
+		over = image( opt.overFile, base )
 		-- Without its default image the button is where its hidden over
 		-- image is.
 		if over and not normal then
@@ -97,24 +90,13 @@ function M.new( options, theme )
 		else
 			normal = display.newRect( view, 0, 0, width, height )
 		end
-		centre( normal )
+		widget._centre( normal )
 		normal.strokeWidth = opt.strokeWidth or 0
 	elseif opt.textOnly then
 		normal = nil
 	elseif opt.sheet and opt.defaultFrame then
-		-- Frames of the game's sheet keep their own size unless the
-		-- options give both sides.
-		local sheet = opt.sheet
-		local function image( index )
-			if not index then
-				return nil
-			elseif opt.width and opt.height then
-				return centre( display.newImageRect( view, sheet, index, width, height ) )
-			end
-			return centre( display.newImage( view, sheet, index ) )
-		end
-		normal = image( opt.defaultFrame )
-		over = image( opt.overFrame )
+		normal = image( opt.sheet, opt.defaultFrame )
+		over = image( opt.sheet, opt.overFrame )
 	else
 		-- Nine slices: corners keep their frames' size, edges stretch
 		-- along the sides and the middle both ways.

@@ -29,18 +29,6 @@ local isGraphicsV1 = ( 1 == display.getDefault( "graphicsCompatibility" ) )
 local realMax = 3.4028234663852886e38
 local realRange = string.format( "%g", realMax )
 
--- A colour of the views' own, given from 0 to 1: in the range of the
--- game's colours (0 to 255 under graphics compatibility 1).
-function M._colour( c )
-	args.check( 1, "_colour", c, "table" )
-	if not isGraphicsV1 then
-		return c
-	end
-	local scaled = {}
-	for i = 1, #c do scaled[i] = c[i] * 255 end
-	return scaled
-end
-
 -- Argument n of _rect: a number of the rule that the display holds.
 local function rectNumber( n, v, rule )
 	local problem = args.numberProblem( v, rule )

@@ -42,16 +42,6 @@ local function pickerArgs( name, ci, index, time )
 	return ci, index, args.optNumber( 4, name, time, nil, "finite" )
 end
 
--- A colour given from 0 to 1, in the range of the game's colours.
-local function colour( c )
-	if not isGraphicsV1 then
-		return c
-	end
-	local scaled = {}
-	for i = 1, #c do scaled[i] = c[i] * 255 end
-	return scaled
-end
-
 function M.new( options, theme )
 	local opt = options or {}
 	widget._checkRequirements( opt, theme, "widget.newPickerWheel" )
@@ -82,9 +72,9 @@ function M.new( options, theme )
 	local rowHeight = opt.rowHeight or theme.rowHeight or 32
 	local fontSize = opt.fontSize or theme.fontSize or 20
 	local font = opt.font or theme.font or native.systemFont
-	local fontColor = opt.fontColor or theme.fontColor or colour{ 0, 0, 0, 1 }
+	local fontColor = opt.fontColor or theme.fontColor or widget._colour{ 0, 0, 0, 1 }
 	local fontColorSelected = opt.fontColorSelected or theme.fontColorSelected or fontColor
-	local columnColor = opt.columnColor or ( resizable and colour{ 1, 1, 1, 1 } )
+	local columnColor = opt.columnColor or ( resizable and widget._colour{ 1, 1, 1, 1 } )
 	local columnOptions = opt.columns or {}
 	picker.onValueSelected = opt.onValueSelected
 

@@ -28,7 +28,7 @@ function M.new( options )
 	view._containerInsert = view.insert
 	local background = momentum._rect( nil, 0, 0, width, height )
 	view:_containerInsert( background )
-	background:setFillColor( unpack( opt.backgroundColor or momentum._colour{ 1, 1, 1, 1 } ) )
+	background:setFillColor( unpack( opt.backgroundColor or widget._colour{ 1, 1, 1, 1 } ) )
 	if opt.hideBackground then background.isVisible = false; background.isHitTestable = true end
 	view._background = background
 

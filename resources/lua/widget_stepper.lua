@@ -41,16 +41,7 @@ function M.new( options, theme )
 		-- its own shows the default one.
 		local looks = {}
 		local function whole( name, index )
-			local img
-			if opt.width and opt.height then
-				img = display.newImageRect( stepper, sheet, index, width, height )
-			else
-				img = display.newImage( stepper, sheet, index )
-			end
-			if img then
-				img.x, img.y = 0, 0
-			end
-			looks[name] = img
+			looks[name] = widget._image( stepper, sheet, index, opt.width, opt.height )
 		end
 		whole( "default", opt.defaultFrame )
 		whole( "noMinus", opt.noMinusFrame or opt.defaultFrame )

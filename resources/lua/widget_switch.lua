@@ -42,10 +42,7 @@ function M.new( options, theme )
 			if img and w then img.width = w end
 			if img and h then img.height = h end
 		end
-		if img then
-			img.x, img.y = 0, 0
-		end
-		return img
+		return widget._centre( img )
 	end
 
 	local trackOn, trackOff, offImage, onImage

@@ -58,10 +58,7 @@ function M.new( options, theme )
 		else
 			img = display.newImageRect( parent, sheet, frame( theme[key] or default ), w, h )
 		end
-		if img then
-			img.x, img.y = 0, 0
-		end
-		return img
+		return widget._centre( img )
 	end
 
 	part( bar, opt.backgroundFile, "backgroundFrame", "tabBar_background", width, height )
@@ -85,11 +82,7 @@ function M.new( options, theme )
 			if file then
 				img = display.newImageRect( tab, file, button.baseDir or base, button.width or 32, button.height or 32 )
 			elseif index then
-				if button.width and button.height then
-					img = display.newImageRect( tab, sheet, index, button.width, button.height )
-				else
-					img = display.newImage( tab, sheet, index )
-				end
+				img = widget._image( tab, sheet, index, button.width, button.height )
 			end
 			if img then
 				img.x, img.y = 0, -6

@@ -56,8 +56,8 @@ function M.new( options, theme )
 	local rowTouchDelay = widget._checkField( "newTableView", "rowTouchDelay", opt.rowTouchDelay, "size" ) or 0
 	momentum._takeOptions( view, opt, "newTableView", false )
 	local noLines = opt.noLines
-	local defaultLine = colours.lineColor or momentum._colour{ 0.88, 0.88, 0.88, 1 }
-	local defaultRow = ( colours.rowColor ) or { default = momentum._colour{ 1, 1, 1, 1 }, over = momentum._colour{ 0.85, 0.85, 0.85, 1 } }
+	local defaultLine = colours.lineColor or widget._colour{ 0.88, 0.88, 0.88, 1 }
+	local defaultRow = ( colours.rowColor ) or { default = widget._colour{ 1, 1, 1, 1 }, over = widget._colour{ 0.85, 0.85, 0.85, 1 } }
 
 	-- A row's colours from its rowColor: one colour (the row at rest), or
 	-- default and over ones; a colour not given is the fallback's.
@@ -74,7 +74,7 @@ function M.new( options, theme )
 	view._containerInsert = view.insert
 	local background = momentum._rect( nil, 0, 0, width, height )
 	view:_containerInsert( background )
-	background:setFillColor( unpack( opt.backgroundColor or momentum._colour{ 1, 1, 1, 1 } ) )
+	background:setFillColor( unpack( opt.backgroundColor or widget._colour{ 1, 1, 1, 1 } ) )
 	if opt.hideBackground then background.isVisible = false; background.isHitTestable = true end
 	local content = display.newGroup()
 	view:_containerInsert( content )

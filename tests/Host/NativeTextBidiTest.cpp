@@ -7,6 +7,7 @@
 #include "ProcessHelpers.h"
 
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/LuaLiteral.h"
 #include "tests/Support/PngPixels.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 using namespace KelTest;
 using Kel::Test::GameFolder;
+using Kel::Test::LuaLiteral;
 using Kel::Test::PngPixels;
 
 namespace {
@@ -55,14 +57,7 @@ struct BoxRun
 BoxRun RunBox(const std::string& text, const std::string& main, const std::string& events, int frames)
 {
     GameFolder game;
-    std::string literal;
-    for (unsigned char c : text)
-    {
-        char escaped[8];
-        snprintf(escaped, sizeof escaped, "\\%03u", c);
-        literal += escaped;
-    }
-    game.Write("main.lua", "TEXT = \"" + literal + "\"\n" + kPrelude + main);
+    game.Write("main.lua", "TEXT = " + LuaLiteral(text) + "\n" + kPrelude + main);
     game.Write("events.txt", events);
     const std::string path = game.Path() + "/shot.png";
     const Kel::Test::RunResult r = RunZolvin("--headless --frames " + std::to_string(frames) + " --events " +
@@ -72,6 +67,16 @@ BoxRun RunBox(const std::string& text, const std::string& main, const std::strin
     run.output = r.output;
     EXPECT_TRUE(run.shot.Read(path)) << r.output;
     return run;
+}
+
+// A press of the key at ms milliseconds into the event script (up 10 ms
+// later), and the selection reported as AT 50 ms after the press.
+void PressAndReport(const char* key, int ms, std::string& events, std::string& main)
+{
+    char line[96];
+    snprintf(line, sizeof line, "%.2f key down %s\n%.2f key up %s\n", ms / 1000.0, key, ms / 1000.0 + 0.01, key);
+    events += line;
+    main += "timer.performWithDelay( " + std::to_string(ms + 50) + ", function() report( 'AT' ) end )\n";
 }
 
 // The numbers after each line that starts with the tag.
@@ -151,10 +156,7 @@ TEST(NativeTextBidi, CaretArrowsTapsAndSelectionFollowTheTextAsDrawn)
         std::string events, main = "native.setKeyboardFocus( B )\nB:setSelection( 3, 3 )\n";
         for (int i = 0; i < presses; ++i)
         {
-            char line[96];
-            snprintf(line, sizeof line, "%.2f key down right\n%.2f key up right\n", 0.2 + 0.1 * i, 0.21 + 0.1 * i);
-            events += line;
-            main += "timer.performWithDelay( " + std::to_string(250 + 100 * i) + ", function() report( 'AT' ) end )\n";
+            PressAndReport("right", 200 + 100 * i, events, main);
         }
         const BoxRun run = RunBox(kMixed, main, events, 40);
         ASSERT_EQ(0, run.status) << run.output;
@@ -173,10 +175,7 @@ TEST(NativeTextBidi, CaretArrowsTapsAndSelectionFollowTheTextAsDrawn)
         std::string events, main = "native.setKeyboardFocus( B )\n";
         for (size_t i = 1; i < kLeft.size(); ++i)
         {
-            char line[96];
-            snprintf(line, sizeof line, "%.2f key down left\n%.2f key up left\n", 0.1 + 0.1 * i, 0.11 + 0.1 * i);
-            events += line;
-            main += "timer.performWithDelay( " + std::to_string(150 + 100 * i) + ", function() report( 'AT' ) end )\n";
+            PressAndReport("left", 100 + 100 * (int)i, events, main);
         }
         const BoxRun run = RunBox(kMixed, main, events, 45);
         ASSERT_EQ(0, run.status) << run.output;

@@ -12,6 +12,7 @@
 #include "ProcessHelpers.h"
 
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/LuaLiteral.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 using Kel::Test::GameFolder;
+using Kel::Test::LuaLiteral;
 using Kel::Test::RunCommand;
 using Kel::Test::RunResult;
 
@@ -163,18 +165,6 @@ std::string RandomText(std::mt19937& rng)
     return text;
 }
 
-std::string Quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text)
-    {
-        char escaped[8];
-        snprintf(escaped, sizeof escaped, "\\%03u", c);
-        out += escaped;
-    }
-    return out + "\"";
-}
-
 // The event script: clicks, drags and double clicks over the box (x 20 to
 // 300, y 40 to 160) and the field (y 190 to 230), keys with and without
 // Shift, typing.
@@ -284,7 +274,7 @@ TEST(TextFuzz, RandomTextsWidthsSelectionsAndCaretMovesNeverFail)
                            "\nSTRINGS = {\n";
         for (int i = 0; i < 24; i++)
         {
-            main += "    " + Quoted(RandomText(rng)) + ",\n";
+            main += "    " + LuaLiteral(RandomText(rng)) + ",\n";
         }
         main += "}\n";
         GameFolder game;

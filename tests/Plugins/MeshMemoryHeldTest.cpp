@@ -78,30 +78,8 @@ function vertices(m)
     local x3, y3 = m.path:getVertex(3)
     return x1, y1, x2, y2, x3, y3
 end
-local function show(...)
-    local parts = {}
-    for i = 1, select("#", ...) do
-        parts[i] = tostring((select(i, ...)))
-    end
-    return table.concat(parts, " ")
-end
-local function run(i, chunk)
-    local f = assert(loadstring(chunk, "=case"))
-    local function report(ok, ...)
-        if ok then
-            print(("CASE %d %s"):format(i, show("ok", ...)))
-        else
-            print(("CASE %d error %s"):format(i, tostring((...))))
-        end
-    end
-    report(pcall(f))
-end
-)";
-    int i = 0;
-    for (const Case& c : kCases)
-    {
-        main << "run(" << ++i << ", [==[" << c.chunk << "]==])\n";
-    }
+)" << Kel::Test::kCaseRunnerLua;
+    main << Kel::Test::RunEachCase(kCases);
     // Every memory object goes once the meshes have their values.
     main << R"(
 collectgarbage()

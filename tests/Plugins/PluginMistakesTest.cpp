@@ -64,15 +64,8 @@ TEST(PluginMistakes, AnEntryWithoutAFunctionIsSkippedWithAnErrorAndNeverCalled)
 {
     PluginGame game;
     game.AddPlugin(KEL_PLUGIN_EDGES, "Zolvin_plugin_edges.so");
-    game.SetMainFile(R"LUA(
+    game.SetMainFile(std::string(Kel::Test::kCaseRunnerLua) + R"LUA(
         local edges = require "plugin.edges"
-        local function answer( i, ... )
-            local t = {}
-            for k = 1, select( "#", ... ) do
-                t[k] = tostring( ( select( k, ... ) ) )
-            end
-            print( ( "CASE %d %s" ):format( i, table.concat( t, " " ) ) )
-        end
         local library, box = edges.holes()
         answer( 1, type( library.before ), type( library.missing ), library.after() )
         answer( 2, ( tostring( box ):match( "^userdata" ) ), #box )

@@ -108,27 +108,52 @@ bool WriteRenamedFont(const std::string& from, const std::string& path, const st
     return 0 == fclose(file) && written;
 }
 
-float GlyphAdvance(const std::string& file, uint32_t codepoint, float size)
+namespace
+{
+
+// What read answers of the face of the font file, opened with FreeType; -1
+// when the file cannot be read.
+template <typename Read> float ReadFace(const std::string& file, Read read)
 {
     FT_Library library;
     if (FT_Init_FreeType(&library))
     {
         return -1;
     }
-    float advance = -1;
+    float value = -1;
     FT_Face face;
     if (!FT_New_Face(library, file.c_str(), 0, &face))
     {
+        value = read(face);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return value;
+}
+
+} // namespace
+
+float GlyphAdvance(const std::string& file, uint32_t codepoint, float size)
+{
+    return ReadFace(file, [&](FT_Face face) {
         FT_Fixed units = 0;
         const FT_UInt glyph = FT_Get_Char_Index(face, codepoint);
         if (glyph && !FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &units))
         {
-            advance = (float)units * size / face->units_per_EM;
+            return (float)units * size / face->units_per_EM;
         }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return advance;
+        return -1.f;
+    });
+}
+
+float FontLineHeight(const std::string& file, float size)
+{
+    return ReadFace(file, [&](FT_Face face) { return (float)face->height * size / face->units_per_EM; });
+}
+
+float FontAscender(const std::string& file, float size)
+{
+    return ReadFace(file, [&](FT_Face face) { return (float)face->ascender * size / face->units_per_EM; });
 }
 
 std::string CJKFallbackFont(const char* element)

@@ -31,6 +31,12 @@ bool WriteRenamedFont(const std::string& from, const std::string& path, const st
 // the character.
 float GlyphAdvance(const std::string& file, uint32_t codepoint, float size);
 
+// The line height (FreeType's distance from one baseline to the next) and
+// the ascender of the font file at a size in points, read with FreeType;
+// -1 when the file cannot be read.
+float FontLineHeight(const std::string& file, float size);
+float FontAscender(const std::string& file, float size);
+
 // What fontconfig's own command-line tool names for a CJK character (U+4E2D)
 // asked of DejaVu Sans, which lacks it: element "file" or "family[0]"; ""
 // without such a font.

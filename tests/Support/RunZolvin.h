@@ -44,6 +44,45 @@ inline std::string CaseAnswer(const std::string& text, int i)
     return text.substr(at + lead.size(), std::string::npos == end ? std::string::npos : end - at - lead.size());
 }
 
+// Lua for a test game that answers its cases in the lines CaseAnswer reads.
+// answer(i, ...) prints "CASE i" and the values, each as tostring gives
+// it, apart by spaces. run(i, chunk) runs the chunk with pcall and answers
+// "ok" and its results, or "error" and the error. The text defines them as
+// locals of the chunk it stands in, before the cases that call them.
+constexpr char kCaseRunnerLua[] = R"(
+local function answer(i, ...)
+    local parts = {}
+    for k = 1, select("#", ...) do
+        parts[k] = tostring((select(k, ...)))
+    end
+    print(("CASE %d %s"):format(i, table.concat(parts, " ")))
+end
+local function run(i, chunk)
+    local f = assert(loadstring(chunk, "=case"))
+    local function report(ok, ...)
+        if ok then
+            answer(i, "ok", ...)
+        else
+            answer(i, "error", (...))
+        end
+    end
+    report(pcall(f))
+end
+)";
+
+// The Lua that runs each case's chunk (its member chunk) with the run of
+// kCaseRunnerLua, in turn: the first case answers as case 1.
+template <typename Cases> std::string RunEachCase(const Cases& cases)
+{
+    std::string calls;
+    int i = 0;
+    for (const auto& c : cases)
+    {
+        calls += "run(" + std::to_string(++i) + ", [==[" + c.chunk + "]==])\n";
+    }
+    return calls;
+}
+
 } // namespace Test
 } // namespace Kel
 

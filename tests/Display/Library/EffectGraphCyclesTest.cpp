@@ -53,7 +53,7 @@ const int kCount = sizeof(kCases) / sizeof(kCases[0]);
 std::string MainLua()
 {
     std::ostringstream main;
-    main << R"(
+    main << Kel::Test::kCaseRunnerLua << R"(
 display.setDefault("background", 0, 0, 0)
 graphics.defineEffect{ category = "filter", name = "flip", fragment = [[
 P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord )
@@ -65,19 +65,19 @@ P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord )
 function graph(name, nodes, output)
     assert(graphics.defineEffect{ category = "filter", name = name, graph = { nodes = nodes, output = output } })
 end
-local function run(i, defines, requested)
+local function request(i, defines, requested)
     assert(loadstring(defines, "=defines"))()
     local r = display.newRect(8 + 16 * (i - 1), 8, 12, 12)
     r:setFillColor(1, 0, 0)
     print("REQUEST " .. i)
     r.fill.effect = requested
-    print(("CASE %d %s"):format(i, tostring(r.fill.effect ~= nil)))
+    answer(i, r.fill.effect ~= nil)
 end
 )";
     int i = 0;
     for (const Case& c : kCases)
     {
-        main << "run(" << ++i << ", [==[" << c.defines << "]==], '" << c.requested << "')\n";
+        main << "request(" << ++i << ", [==[" << c.defines << "]==], '" << c.requested << "')\n";
     }
     return main.str();
 }

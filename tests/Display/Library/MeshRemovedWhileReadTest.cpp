@@ -79,30 +79,8 @@ function removing(object)
         return nil
     end }
 end
-local function show(...)
-    local parts = {}
-    for i = 1, select("#", ...) do
-        parts[i] = tostring((select(i, ...)))
-    end
-    return table.concat(parts, " ")
-end
-local function run(i, chunk)
-    local f = assert(loadstring(chunk, "=case"))
-    local function report(ok, ...)
-        if ok then
-            print(("CASE %d %s"):format(i, show("ok", ...)))
-        else
-            print(("CASE %d error %s"):format(i, tostring((...))))
-        end
-    end
-    report(pcall(f))
-end
-)";
-    int i = 0;
-    for (const Case& c : kCases)
-    {
-        main << "run(" << ++i << ", [==[" << c.chunk << "]==])\n";
-    }
+)" << Kel::Test::kCaseRunnerLua;
+    main << Kel::Test::RunEachCase(kCases);
     // The game runs on through a collection of what was removed.
     main << R"(
 local frames = 0

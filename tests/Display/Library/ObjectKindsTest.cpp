@@ -108,34 +108,7 @@ const Case kCases[] = {
 std::string MainLua()
 {
     std::ostringstream main;
-    main << kSetup << R"(
-local function show(...)
-    local n = select("#", ...)
-    local parts = {}
-    for i = 1, n do
-        parts[i] = tostring((select(i, ...)))
-    end
-    return table.concat(parts, " ")
-end
-local function pack(...)
-    return select("#", ...), { ... }
-end
-local function run(i, chunk)
-    local f = assert(loadstring(chunk, "=case"))
-    local n, results = pack(pcall(f))
-    if results[1] then
-        print("CASE " .. i .. " ok " .. show(unpack(results, 2, n)))
-    else
-        print("CASE " .. i .. " error " .. tostring(results[2]))
-    end
-end
-)";
-    int i = 0;
-    for (const Case& c : kCases)
-    {
-        main << "run(" << ++i << ", [==[" << c.chunk << "]==])\n";
-    }
-    main << "print('CASES DONE')\n";
+    main << kSetup << Kel::Test::kCaseRunnerLua << Kel::Test::RunEachCase(kCases) << "print('CASES DONE')\n";
     return main.str();
 }
 

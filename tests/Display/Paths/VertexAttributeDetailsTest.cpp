@@ -33,7 +33,7 @@ const Case kCases[] = {
 TEST(VertexAttributeDetails, AByteAttributeIsReportedAsBytesNormalizedOrNot)
 {
     std::ostringstream main;
-    main << "local attributes = { name = 'details' }\n";
+    main << Kel::Test::kCaseRunnerLua << "local attributes = { name = 'details' }\n";
     int i = 0;
     for (const Case& c : kCases)
     {
@@ -46,7 +46,7 @@ r.fillExtension = 'details'
 local data = r.fillExtendedData
 for i = 1, #attributes do
     local t = data:getAttributeDetails('a' .. i)
-    print(('CASE %d %s %d %s'):format(i, tostring(t.type), t.components, tostring(t.normalized)))
+    answer(i, t.type, t.components, t.normalized)
 end
 )";
     GameFolder game;

@@ -11,14 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <cmath>
 #include <string>
 #include <vector>
 
 using Kel::Test::CJKFallbackFont;
+using Kel::Test::FontLineHeight;
 using Kel::Test::GlyphAdvance;
 using Kel::Test::HeadlessGame;
 using Kel::Test::InkMask;
@@ -36,23 +34,6 @@ const int kSize = 40;
 // that no font has (U+0378, unassigned), which draws the font's box.
 const char* const kCharacters[] = {"中", "国", "字", "あ", "カ", "한", "글", "\xCD\xB8"};
 const int kCount = sizeof(kCharacters) / sizeof(kCharacters[0]);
-
-float DejaVuLineHeight(float size)
-{
-    FT_Library library;
-    FT_Face face;
-    float height = -1;
-    if (!FT_Init_FreeType(&library))
-    {
-        if (!FT_New_Face(library, kDejaVuSans, 0, &face))
-        {
-            height = (float)face->height * size / face->units_per_EM;
-            FT_Done_Face(face);
-        }
-        FT_Done_FreeType(library);
-    }
-    return height;
-}
 
 float RoundUpToMultipleOf4(float value)
 {
@@ -241,7 +222,7 @@ TEST_F(FontFallbackTest, MixedTextKeepsTheFontsLettersAndMeasuresEachCharacterIn
     EXPECT_NEAR(alone.height, after.height, 1);
     EXPECT_NEAR(alone.top - 80, after.top - 8, 1) << "on the same baseline";
 
-    const float lineHeight = DejaVuLineHeight(kSize);
+    const float lineHeight = FontLineHeight(kDejaVuSans, kSize);
     EXPECT_FLOAT_EQ(RoundUpToMultipleOf4(a + zhong + b), (float)g.Number("MIXED.width"));
     EXPECT_FLOAT_EQ(RoundUpToMultipleOf4(lineHeight), (float)g.Number("MIXED.height"));
     // Two characters of the CJK font's advance fit in 100, three do not.

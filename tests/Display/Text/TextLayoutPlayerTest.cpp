@@ -11,13 +11,11 @@
 // its width, the alignment of each line within it, and the baseline.
 #include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/LuaLiteral.h"
 #include "tests/Support/PngPixels.h"
 #include "tests/Support/RunZolvin.h"
 
 #include <gtest/gtest.h>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +25,12 @@
 #include <vector>
 
 using Kel::Test::CJKFallbackFont;
+using Kel::Test::FontAscender;
+using Kel::Test::FontLineHeight;
 using Kel::Test::GameFolder;
 using Kel::Test::GlyphAdvance;
 using Kel::Test::InstalledFontFile;
+using Kel::Test::LuaLiteral;
 using Kel::Test::PngPixels;
 using Kel::Test::RunResult;
 using Kel::Test::RunZolvin;
@@ -39,40 +40,6 @@ namespace {
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int kSize = 24;
 const int kWidth = 800, kHeight = 1400;
-
-float DejaVuLineHeight(float size)
-{
-    FT_Library library;
-    FT_Face face;
-    float height = -1;
-    if (!FT_Init_FreeType(&library))
-    {
-        if (!FT_New_Face(library, kDejaVuSans, 0, &face))
-        {
-            height = (float)face->height * size / face->units_per_EM;
-            FT_Done_Face(face);
-        }
-        FT_Done_FreeType(library);
-    }
-    return height;
-}
-
-float DejaVuAscender(float size)
-{
-    FT_Library library;
-    FT_Face face;
-    float ascender = -1;
-    if (!FT_Init_FreeType(&library))
-    {
-        if (!FT_New_Face(library, kDejaVuSans, 0, &face))
-        {
-            ascender = (float)face->ascender * size / face->units_per_EM;
-            FT_Done_Face(face);
-        }
-        FT_Done_FreeType(library);
-    }
-    return ascender;
-}
 
 struct Box
 {
@@ -193,19 +160,6 @@ Found FindPiece(const PngPixels& px, const Box& piece, int pieceTop, const Box& 
     return best;
 }
 
-// Lua: a string literal of the text.
-std::string Quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text)
-    {
-        char escaped[8];
-        snprintf(escaped, sizeof escaped, "\\%03u", c);
-        out += escaped;
-    }
-    return out + "\"";
-}
-
 RunResult RunGame(const GameFolder& game, const std::string& main, PngPixels& shot)
 {
     game.Write("config.lua", "application = { content = { width = " + std::to_string(kWidth) + ", height = " +
@@ -296,14 +250,14 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
     {
         const Case& c = kCases[i];
         const std::string id = std::to_string(i);
-        main += "local t = display.newText{ text = " + Quoted(c.text) + ", width = " + c.width +
+        main += "local t = display.newText{ text = " + LuaLiteral(c.text) + ", width = " + c.width +
                 ", font = native.systemFont, fontSize = " + std::to_string(kSize) + " }\n"
                 "place( 'case" + id + "', t, 8, y )\n"
                 "local py = y\n";
         for (size_t j = 0; j < c.pieces.size(); j++)
         {
             main += "local p = place( 'piece" + id + "_" + std::to_string(j) + "', display.newText( " +
-                    Quoted(c.pieces[j].text) + ", 0, 0, native.systemFont, " + std::to_string(kSize) +
+                    LuaLiteral(c.pieces[j].text) + ", 0, 0, native.systemFont, " + std::to_string(kSize) +
                     " ), 420 + " + std::to_string(j % 3) + " * 125, py )\n";
             if (j % 3 == 2 || j + 1 == c.pieces.size())
             {
@@ -312,14 +266,14 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
         }
         main += "y = math.max( y + t.height, py ) + 12\n";
     }
-    main += "place( 'box', display.newText( " + Quoted("\xCD\xB8") + ", 0, 0, native.systemFont, " +
+    main += "place( 'box', display.newText( " + LuaLiteral("\xCD\xB8") + ", 0, 0, native.systemFont, " +
             std::to_string(kSize) + " ), 420, y )\n";
     GameFolder game;
     PngPixels px;
     const RunResult r = RunGame(game, main, px);
     ASSERT_EQ(0, r.status) << r.output;
     const std::map<std::string, Box> bounds = ReadBounds(r.output);
-    const float lineHeight = DejaVuLineHeight(kSize);
+    const float lineHeight = FontLineHeight(kDejaVuSans, kSize);
 
     for (size_t i = 0; i < kCases.size(); i++)
     {
@@ -430,7 +384,7 @@ TEST(TextLayout, MeasuresFollowTheLaidOutLines)
     ASSERT_EQ(0, r.status) << r.output;
     const std::map<std::string, Box> bounds = ReadBounds(r.output);
     const std::map<std::string, double> values = ReadValues(r.output);
-    const float lineHeight = DejaVuLineHeight(kSize);
+    const float lineHeight = FontLineHeight(kDejaVuSans, kSize);
     auto roundUp4 = [](float v) {
         const long whole = (long)v;
         return whole % 4 ? (float)((whole / 4 + 1) * 4) : v;
@@ -476,6 +430,6 @@ TEST(TextLayout, MeasuresFollowTheLaidOutLines)
         // The baseline: the offset above the object's middle; the first
         // line's letters sit on it.
         const double baseline = (object.y0 + object.y1) * 0.5 - values.at("baseline" + id);
-        EXPECT_NEAR(object.y0 + DejaVuAscender(kSize), baseline, 1.0);
+        EXPECT_NEAR(object.y0 + FontAscender(kDejaVuSans, kSize), baseline, 1.0);
     }
 }

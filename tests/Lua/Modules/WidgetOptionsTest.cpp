@@ -4,16 +4,13 @@
 // driven by replayed taps, drags and holds. The tests read back what the
 // game printed and, from the screenshot, that each frame is drawn where and
 // at the size it should be.
-#include "tests/Support/GameFolder.h"
+#include "WidgetGame.h"
+
 #include "tests/Support/InkMask.h"
-#include "tests/Support/PngPixels.h"
-#include "tests/Support/RunZolvin.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -27,24 +24,8 @@ const uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kYellow = 0
                kCyan = 0x00ffff, kWhite = 0xffffff, kOrange = 0xff8000, kPurple = 0x8000ff, kSky = 0x0080ff,
                kBlack = 0x000000;
 
-bool Near(uint32_t a, uint32_t b, int tolerance = 12)
-{
-    for (int shift = 0; shift <= 16; shift += 8)
-    {
-        if (std::abs((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)) > tolerance)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string Hex(uint32_t rgb)
-{
-    char text[16];
-    std::snprintf(text, sizeof(text), "%06x", rgb);
-    return text;
-}
+// How far a drawn colour may be from the frame's.
+const int kNear = 12;
 
 // A frame of a test sheet: its size and its pixels (0xRRGGBBAA).
 struct Swatch
@@ -106,30 +87,14 @@ std::string WriteSheet(const GameFolder& game, const std::string& name, const st
     return lua + " } } )";
 }
 
-struct Played
-{
-    RunResult run;
-    PngPixels screen;
-};
+using Played = WidgetPlay;
 
 // Runs the game of main.lua on a 320 x 480 screen of as many pixels, with
 // the replayed events, for the frames (1/30 s each); then its screenshot.
 Played Play(const GameFolder& game, const std::string& main, const std::string& events, int frames,
             const std::string& content = "width = 320, height = 480")
 {
-    game.Write("config.lua", "application = { content = { " + content + " } }\n");
-    game.Write("main.lua", main);
-    std::string arguments = "--headless --frames " + std::to_string(frames) + " --size 320x480 --screenshot " +
-                            game.Path() + "/shot.png ";
-    if (!events.empty())
-    {
-        game.Write("events.txt", events);
-        arguments += "--events " + game.Path() + "/events.txt ";
-    }
-    Played played;
-    played.run = RunZolvin(arguments + game.Path());
-    played.screen.Read(game.Path() + "/shot.png");
-    return played;
+    return PlayWidgetGame(game, "application = { content = { " + content + " } }\n", main, events, frames);
 }
 
 // The lines the game printed that begin with the tag and a tab, without
@@ -160,14 +125,14 @@ std::string Said(const std::string& output, const std::string& tag)
     std::string wrong;
     for (const auto& p : inside)
     {
-        if (!Near(s.At(p[0], p[1]), rgb))
+        if (!Near(s.At(p[0], p[1]), rgb, kNear))
         {
             wrong += " inside (" + std::to_string(p[0]) + "," + std::to_string(p[1]) + ") is " + Hex(s.At(p[0], p[1]));
         }
     }
     for (const auto& p : outside)
     {
-        if (Near(s.At(p[0], p[1]), rgb))
+        if (Near(s.At(p[0], p[1]), rgb, kNear))
         {
             wrong += " outside (" + std::to_string(p[0]) + "," + std::to_string(p[1]) + ") is it too";
         }
@@ -268,7 +233,7 @@ end )
     char moved[8] = "";
     ASSERT_EQ(3, std::sscanf(at.c_str(), "%d\t%d\t%7s", &x, &y, moved)) << p.run.output;
     EXPECT_STREQ("true", moved) << "the view scrolled";
-    EXPECT_TRUE(Near(p.screen.At(x, y), kRed)) << "at rest: " << Hex(p.screen.At(x, y));
+    EXPECT_TRUE(Near(p.screen.At(x, y), kRed, kNear)) << "at rest: " << Hex(p.screen.At(x, y));
 }
 
 // A button's options drawn as asked: a polygon, the frames of the game's
@@ -300,10 +265,10 @@ end
     ASSERT_EQ(0, p.run.status) << p.run.output;
     const PngPixels& s = p.screen;
     // The triangle: its base is filled, its bounding box's top corners not.
-    EXPECT_TRUE(Near(s.At(80, 105), kRed));
-    EXPECT_TRUE(Near(s.At(80, 40), kRed));
-    EXPECT_FALSE(Near(s.At(48, 38), kRed));
-    EXPECT_FALSE(Near(s.At(112, 38), kRed));
+    EXPECT_TRUE(Near(s.At(80, 105), kRed, kNear));
+    EXPECT_TRUE(Near(s.At(80, 40), kRed, kNear));
+    EXPECT_FALSE(Near(s.At(48, 38), kRed, kNear));
+    EXPECT_FALSE(Near(s.At(112, 38), kRed, kNear));
     // The default frame at its own 60 by 30.
     EXPECT_TRUE(Box(s, 210, 55, 270, 85, kGreen));
     // The slices round the 160 by 80 body from 80,160 to 240,240.
@@ -360,8 +325,8 @@ widget.newTabBar( { left = 0, top = 400, width = 300, height = 60, buttons = {
     // The second tab, selected, shows its default icon for want of its
     // over one; the first shows neither of its own.
     EXPECT_TRUE(Box(p.screen, 134, 408, 166, 440, kRed));
-    EXPECT_FALSE(Near(p.screen.At(50, 424), kGreen));
-    EXPECT_FALSE(Near(p.screen.At(50, 424), kRed));
+    EXPECT_FALSE(Near(p.screen.At(50, 424), kGreen, kNear));
+    EXPECT_FALSE(Near(p.screen.At(50, 424), kRed, kNear));
 }
 
 // A tab bar from the game's files and frames: its background, the selected
@@ -395,8 +360,8 @@ widget.newTabBar( { sheet = sheet, left = 0, top = 300, width = 320, height = 60
     const PngPixels& s = p.screen;
     EXPECT_TRUE(Box(s, 68, 312, 92, 336, kCyan));
     EXPECT_TRUE(Box(s, 228, 312, 252, 336, kMagenta));
-    EXPECT_TRUE(Near(s.At(165, 405), kRed)) << "background: " << Hex(s.At(165, 405));
-    EXPECT_TRUE(Near(s.At(310, 455), kRed)) << "background: " << Hex(s.At(310, 455));
+    EXPECT_TRUE(Near(s.At(165, 405), kRed, kNear)) << "background: " << Hex(s.At(165, 405));
+    EXPECT_TRUE(Near(s.At(310, 455), kRed, kNear)) << "background: " << Hex(s.At(310, 455));
     // The selected first tab's slices, 2 in from its sides, 40 high.
     EXPECT_TRUE(Box(s, 2, 410, 14, 450, kGreen));
     EXPECT_TRUE(Box(s, 14, 410, 146, 450, kBlue));
@@ -488,7 +453,7 @@ end
         for (const auto& point : points)
         {
             const uint32_t got = s.At(point[0], point[1]);
-            EXPECT_TRUE(Near(got, (uint32_t)point[2])) << point[0] << "," << point[1] << ": " << Hex(got);
+            EXPECT_TRUE(Near(got, (uint32_t)point[2], kNear)) << point[0] << "," << point[1] << ": " << Hex(got);
         }
     }
 }
@@ -679,8 +644,8 @@ end
     // From 60 to 260 and 88 to 112: the first segment selected.
     EXPECT_TRUE(Box(p.screen, 60, 88, 72, 112, kYellow));
     EXPECT_TRUE(Box(p.screen, 248, 88, 260, 112, kBlue));
-    EXPECT_TRUE(Near(p.screen.At(100, 90), kMagenta));
-    EXPECT_TRUE(Near(p.screen.At(200, 90), kGreen));
+    EXPECT_TRUE(Near(p.screen.At(100, 90), kMagenta, kNear));
+    EXPECT_TRUE(Near(p.screen.At(200, 90), kGreen, kNear));
     const auto moved = WhiteInkMiddle(p.screen, 75, 88, 155, 112);
     const auto still = WhiteInkMiddle(p.screen, 75, 188, 155, 212);
     EXPECT_NEAR(100, moved.first - still.first, 10);

@@ -2,15 +2,12 @@
 // case is a small game run by the player with replayed touches; what the
 // game printed is read back in order, and the screenshot's pixels show
 // where each part was drawn.
-#include "tests/Support/GameFolder.h"
+#include "WidgetGame.h"
+
 #include "tests/Support/InkMask.h"
-#include "tests/Support/PngPixels.h"
-#include "tests/Support/RunZolvin.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,24 +15,8 @@ using namespace Kel::Test;
 
 namespace {
 
-bool Near(uint32_t a, uint32_t b, int tolerance = 8)
-{
-    for (int shift = 0; shift <= 16; shift += 8)
-    {
-        if (std::abs((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)) > tolerance)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string Hex(uint32_t rgb)
-{
-    char text[16];
-    std::snprintf(text, sizeof(text), "%06x", rgb);
-    return text;
-}
+// How far a drawn colour may be from the one asked for.
+const int kNear = 8;
 
 struct Pixel
 {
@@ -65,18 +46,12 @@ struct Played
 // files the test wrote into game first.
 Played Play(const GameCase& c, const GameFolder& game, const std::string& config = "")
 {
-    Played played;
-    game.Write("config.lua", config.empty() ? "application = { content = { width = 320, height = 480 } }\n" : config);
-    game.Write("main.lua", c.main);
-    game.Write("events.txt", c.events);
-    const std::string shot = game.Path() + "/shot.png";
-    std::remove(shot.c_str());
-    const RunResult r = RunZolvin("--headless --frames " + std::to_string(c.frames) + " --size 320x480 --events " +
-                                  game.Path() + "/events.txt --screenshot " + shot + " " + game.Path());
-    EXPECT_EQ(0, r.status) << r.output;
-    played.output = r.output;
-    EXPECT_TRUE(played.screen.Read(shot)) << shot;
-    return played;
+    const WidgetPlay p = PlayWidgetGame(
+        game, config.empty() ? "application = { content = { width = 320, height = 480 } }\n" : config, c.main,
+        c.events, c.frames);
+    EXPECT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_TRUE(p.shown) << game.Path() + "/shot.png";
+    return { p.run.output, p.screen };
 }
 
 // Plays the case and checks what it says it checks.
@@ -101,7 +76,7 @@ Played Check(const GameCase& c, const GameFolder& game, const std::string& confi
     for (const Pixel& px : c.pixels)
     {
         const uint32_t got = p.screen.At(px.x, px.y);
-        EXPECT_TRUE(Near(px.rgb, got)) << "at " << px.x << "," << px.y << ": want " << Hex(px.rgb) << " got " << Hex(got);
+        EXPECT_TRUE(Near(px.rgb, got, kNear)) << "at " << px.x << "," << px.y << ": want " << Hex(px.rgb) << " got " << Hex(got);
     }
     return p;
 }
@@ -181,7 +156,7 @@ sv:insert( inside )
     }
     EXPECT_EQ(0, differing) << "first at " << (first % 320) << "," << (first / 320);
     // Both pictures show the list: the held row in its over colour.
-    EXPECT_TRUE(Near(0xffff00, two.screen.At(20, 100))) << Hex(two.screen.At(20, 100));
+    EXPECT_TRUE(Near(0xffff00, two.screen.At(20, 100), kNear)) << Hex(two.screen.At(20, 100));
 }
 
 // onRowTouch's target is the row, as its row is: games read the row's

@@ -3,13 +3,14 @@
 // anchor guard; every control driven by touches replayed into the player;
 // and screenshots of each theme's controls whose pixels are those of the
 // theme's sheet at the parts' places.
+#include "WidgetGame.h"
+
 #include "tests/Support/HeadlessGame.h"
 #include "tests/Support/PngPixels.h"
 #include "tests/Support/RunZolvin.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -25,18 +26,6 @@ std::string EngineResources()
 {
     const std::string player = KEL_ZOLVIN;
     return player.substr(0, player.rfind('/')) + "/ZolvinResources";
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift <= 16; shift += 8)
-    {
-        if (std::abs((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)) > tolerance)
-        {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
