@@ -1129,6 +1129,16 @@ bool KitTextLayout::IsRightToLeft(size_t line) const
     return line < fLines.size() && fLines[line].rtl;
 }
 
+size_t KitTextLayout::FittingLineCount(float height) const
+{
+    return FittingLines(fLines, fFont, height);
+}
+
+KitTextLayout::Size KitTextLayout::SizeOfLines(size_t count) const
+{
+    return Measure(fLines, fFont, std::min(count, fLines.size()));
+}
+
 const KitTextLayout::Carets& KitTextLayout::CaretsOf(size_t index) const
 {
     static const Carets kNone;
