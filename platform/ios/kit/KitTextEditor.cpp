@@ -1270,9 +1270,11 @@ bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float
         }
         else
         {
-            const float lineW = KitTextLayout::SizeWithFont(fPlaceholder.c_str(), font).width;
-            KitTextLayout::DrawAtPoint(fPlaceholder.c_str(), font, shape.margin + TextLeft(lineW, shape.areaW),
-                                       shape.top, canvas);
+            // Measured and drawn from one layout.
+            const KitTextLayout laid(fPlaceholder.c_str(), font, 0.f);
+            const float lineW = laid.SizeOfLines(laid.LineCount()).width;
+            laid.Draw(shape.margin + TextLeft(lineW, shape.areaW), shape.top, 0.f, laid.LineCount(),
+                      KitTextLayout::kLeft, canvas);
         }
         const float light[4] = { 0.7f, 0.7f, 0.72f, 1.f };
         Composite(rgba, stride, grey, width, height, light);
