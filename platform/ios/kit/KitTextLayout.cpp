@@ -1218,32 +1218,6 @@ float KitTextLayout::CaretX(size_t index, size_t byte) const
     return at == carets.stops.end() ? carets.stops.back().x : at->x;
 }
 
-size_t KitTextLayout::ByteAtX(size_t index, float x) const
-{
-    const Carets& carets = CaretsOf(index);
-    if (carets.stops.empty())
-    {
-        return 0;
-    }
-    const Line& line = fLines[index];
-    size_t best = carets.stops.front().byte;
-    float distance = INFINITY;
-    for (const Carets::Stop& stop : carets.stops)
-    {
-        if (line.wraps && stop.byte >= line.shapedEnd)
-        {
-            continue;
-        }
-        const float d = std::fabs(stop.x - x);
-        if (d < distance)
-        {
-            distance = d;
-            best = stop.byte;
-        }
-    }
-    return best;
-}
-
 size_t KitTextLayout::CharacterAtX(size_t index, float x) const
 {
     const Carets& carets = CaretsOf(index);
