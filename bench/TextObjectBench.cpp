@@ -2,7 +2,9 @@
 // text mask, and the frame's transform and prepare passes lay the text out
 // again, make its bitmap texture and mask and rebuild the rectangle. Runs
 // on a headless runtime (no renderer), so it measures the engine's side of
-// a text change, not the GPU upload. Counter: text objects per second.
+// a text change, not the GPU upload; each frame is the display's headless
+// frame, which also frees the masks let go of a few frames before, as a
+// drawn frame does. Counter: text objects per second.
 // The same with a label the system font lacks (Chinese, drawn with the
 // font it falls back to): the runs of each font are shaped apart; and with
 // an Arabic label, a paragraph read from right to left.
@@ -46,7 +48,6 @@ void ChangeTexts(benchmark::State& state, const char* label)
         stage.Insert(-1, t, false);
         texts.push_back(t);
     }
-    const Kel::Matrix identity;
     int frame = 0;
     for (auto _ : state)
     {
@@ -56,8 +57,7 @@ void ChangeTexts(benchmark::State& state, const char* label)
             snprintf(text, sizeof(text), "%s%d", label, frame * 7 + int(i));
             texts[i]->SetText(text);
         }
-        stage.UpdateTransform(identity);
-        stage.Prepare(&display);
+        display.Render();
     }
     state.SetItemsProcessed(state.iterations() * count);
 }

@@ -59,6 +59,7 @@ AppleTextRenderBitmap::AppleTextRenderBitmap(const char* text, const PlatformFon
     : Super(),
       fText(text ? text : ""),
       fFont(),
+      fLayoutWidth(0.f),
       fWidth(std::isfinite(width) ? width : 0.f),
       fHeight(std::isfinite(height) ? height : 0.f),
       fMultiline(fWidth > 0.f),
@@ -80,15 +81,17 @@ AppleTextRenderBitmap::AppleTextRenderBitmap(const char* text, const PlatformFon
         size = {fWidth, fHeight};
         if (fHeight <= 0.f)
         {
-            KitTextLayout::Size constraint = {fWidth > 0.f ? fWidth : maxSize, maxSize};
-            size = KitTextLayout::SizeWithFont(fText.c_str(), *fFont, constraint);
+            fLayoutWidth = fWidth > 0.f ? fWidth : maxSize;
+            fLayout.reset(new KitTextLayout(fText.c_str(), *fFont, fLayoutWidth));
+            size = fLayout->SizeOfLines(fLayout->FittingLineCount(maxSize));
             size.width = std::ceil(size.width);
             size.height = std::ceil(size.height);
         }
     }
     else
     {
-        size = KitTextLayout::SizeWithFont(fText.c_str(), *fFont);
+        fLayout.reset(new KitTextLayout(fText.c_str(), *fFont, 0.f));
+        size = fLayout->SizeOfLines(fLayout->LineCount());
     }
     if (fWidth > 0.f)
     {
@@ -118,6 +121,8 @@ AppleTextRenderBitmap::AppleTextRenderBitmap(const char* text, const PlatformFon
     baselineOffset = fHeight * 0.5f - fFont->Ascender();
 }
 
+AppleTextRenderBitmap::~AppleTextRenderBitmap() = default;
+
 const uint8_t* AppleTextRenderBitmap::GetBits(Kel_Allocator*)
 {
     if (fBits)
@@ -136,16 +141,24 @@ const uint8_t* AppleTextRenderBitmap::GetBits(Kel_Allocator*)
         return nullptr;
     }
 
+    // The measured layout, unless the text is drawn wrapped at another
+    // width (the size rounded up from the one it was measured at).
+    const float wrap = fMultiline ? fWidth : 0.f;
+    if (!fLayout || fLayoutWidth != wrap)
+    {
+        fLayout.reset(new KitTextLayout(fText.c_str(), *fFont, wrap));
+    }
     KitTextLayout::Canvas canvas = {fBits, width, height, width};
     if (fMultiline)
     {
-        KitTextLayout::DrawInRect(fText.c_str(), *fFont, 0.f, 0.f, fWidth, fHeight,
-                                  (KitTextLayout::Alignment)fAlignment, canvas);
+        fLayout->Draw(0.f, 0.f, fWidth, fLayout->FittingLineCount(fHeight), (KitTextLayout::Alignment)fAlignment,
+                      canvas);
     }
     else
     {
-        KitTextLayout::DrawAtPoint(fText.c_str(), *fFont, 0.f, 0.f, canvas);
+        fLayout->Draw(0.f, 0.f, 0.f, fLayout->LineCount(), KitTextLayout::kLeft, canvas);
     }
+    fLayout.reset();
     return fBits;
 }
 

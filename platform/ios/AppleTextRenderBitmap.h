@@ -12,6 +12,7 @@
 namespace Kel {
 
 class KitFont;
+class KitTextLayout;
 class PlatformFont;
 
 class AppleTextRenderBitmap : public AppleBitmap
@@ -40,6 +41,7 @@ public:
     // texture. baselineOffset receives height / 2 - ascender.
     AppleTextRenderBitmap(const char* text, const PlatformFont& font, const char* alignment,
                           float& baselineOffset, float width, float height);
+    ~AppleTextRenderBitmap() override;
 
 public:
     const uint8_t* GetBits(Kel_Allocator* allocator) override;
@@ -56,6 +58,11 @@ public:
 private:
     std::string fText;
     std::shared_ptr<KitFont> fFont;
+    // The text as laid out to measure it, kept for drawing when it wraps at
+    // the width drawn with (fLayoutWidth; 0: at line feeds only); null once
+    // drawn.
+    std::unique_ptr<KitTextLayout> fLayout;
+    float fLayoutWidth;
     float fWidth;
     float fHeight;
     bool fMultiline;

@@ -603,7 +603,7 @@ struct KitTextEditor::Layout
     float px = 0.f;
     std::shared_ptr<KitFont> font; // at the picture's scale
     std::string shown;
-    float areaW = 0.f;
+    float wrapW = 0.f; // a box's area width; 0 for a field
     std::shared_ptr<KitTextLayout> laid;
     std::vector<KitTextLayout::LineRange> lines;
 };
@@ -666,8 +666,11 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
             }
         }
     }
+    // A field's text is one line: its line breaks are spaces, and the
+    // width of its area (less with the clear button) does not change it.
+    const float wrapW = fMultiline ? shape.areaW : 0.f;
     const bool same = fLayout && fLayout->font->GetFace() == shape.font->GetFace() &&
-                      fLayout->font->PointSize() == shape.font->PointSize() && fLayout->areaW == shape.areaW &&
+                      fLayout->font->PointSize() == shape.font->PointSize() && fLayout->wrapW == wrapW &&
                       fLayout->shown == shape.shown;
     if (!same)
     {
@@ -676,10 +679,8 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
         layout->px = px;
         layout->font = shape.font;
         layout->shown = shape.shown;
-        layout->areaW = shape.areaW;
-        // A field's text is one line: its line breaks are spaces.
-        layout->laid = std::make_shared<KitTextLayout>(layout->shown.c_str(), *layout->font,
-                                                       fMultiline ? layout->areaW : 0.f);
+        layout->wrapW = wrapW;
+        layout->laid = std::make_shared<KitTextLayout>(layout->shown.c_str(), *layout->font, wrapW);
         for (size_t l = 0; l < layout->laid->LineCount(); ++l)
         {
             layout->lines.push_back(layout->laid->Range(l));
@@ -1270,9 +1271,11 @@ bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float
         }
         else
         {
-            const float lineW = KitTextLayout::SizeWithFont(fPlaceholder.c_str(), font).width;
-            KitTextLayout::DrawAtPoint(fPlaceholder.c_str(), font, shape.margin + TextLeft(lineW, shape.areaW),
-                                       shape.top, canvas);
+            // Measured and drawn from one layout.
+            const KitTextLayout laid(fPlaceholder.c_str(), font, 0.f);
+            const float lineW = laid.SizeOfLines(laid.LineCount()).width;
+            laid.Draw(shape.margin + TextLeft(lineW, shape.areaW), shape.top, 0.f, laid.LineCount(),
+                      KitTextLayout::kLeft, canvas);
         }
         const float light[4] = { 0.7f, 0.7f, 0.72f, 1.f };
         Composite(rgba, stride, grey, width, height, light);

@@ -170,9 +170,24 @@ void Itemize(const char* text, size_t length, KitFontFace& primary, std::vector<
     }
 }
 
+// A character of a paragraph on the Unicode layout, with the text in
+// UTF-16 for ICU.
+struct Character
+{
+    uint32_t byte;
+    uint32_t c;
+    uint32_t unit; // of the UTF-16 text
+    hb_script_t script;
+    KitFontFace* face;
+    bool embolden;
+    UBiDiLevel level;
+};
+
 // What the layout of one thread keeps for the next: the shaping buffer,
 // the bidirectional algorithm's paragraph and line objects and the line
-// break iterator, made once.
+// break iterator, made once; and the paragraph's working arrays, emptied
+// for each paragraph and kept with their room (Trim gives back the room a
+// long text took).
 struct Shared
 {
     hb_buffer_t* buffer = hb_buffer_create();
@@ -180,6 +195,14 @@ struct Shared
     UBiDi* line = ubidi_open();
     UBreakIterator* breaks = nullptr;
     bool breaksTried = false;
+
+    std::vector<ShapedGlyph> glyphs;
+    std::vector<unsigned> order;
+    std::vector<Run> runs;
+    std::vector<Character> characters;
+    std::vector<UChar> units;
+    std::vector<float> pens;
+    std::vector<size_t> lineBreaks;
 
     ~Shared()
     {
@@ -205,6 +228,27 @@ struct Shared
             }
         }
         return breaks;
+    }
+
+    void Trim()
+    {
+        const size_t kKept = 4096; // elements: a few screens of text
+        TrimOne(glyphs, kKept);
+        TrimOne(order, kKept);
+        TrimOne(runs, kKept);
+        TrimOne(characters, kKept);
+        TrimOne(units, kKept);
+        TrimOne(pens, kKept);
+        TrimOne(lineBreaks, kKept);
+    }
+
+    template <typename T>
+    static void TrimOne(std::vector<T>& v, size_t kept)
+    {
+        if (v.capacity() > kept)
+        {
+            std::vector<T>().swap(v);
+        }
     }
 };
 
@@ -252,7 +296,8 @@ void ShapeLatin(const char* text, size_t length, const KitFont& font, std::vecto
     }
     if (missing)
     {
-        std::vector<Run> runs;
+        std::vector<Run>& runs = SharedObjects().runs;
+        runs.clear();
         Itemize(text, length, *primary, runs);
         if (runs.size() > 1 || (1 == runs.size() && runs[0].face != primary))
         {
@@ -469,13 +514,15 @@ void PushEmptyLine(Lines& lines, size_t offset, size_t fullLength, bool rtl)
 void LayoutLatinParagraph(const char* text, size_t length, const KitFont& font, float wrapWidth, Lines& lines,
                           size_t offset, size_t fullLength)
 {
-    std::vector<ShapedGlyph> glyphs;
+    Shared& shared = SharedObjects();
+    std::vector<ShapedGlyph>& glyphs = shared.glyphs;
+    glyphs.clear();
     ShapeLatin(text, length, font, glyphs);
     const unsigned count = (unsigned)glyphs.size();
     auto isSpace = [&](unsigned i) { return glyphs[i].cluster < length && IsSpace(text[glyphs[i].cluster]); };
     auto startsCluster = [&](unsigned i) { return 0 == i || glyphs[i].cluster != glyphs[i - 1].cluster; };
 
-    std::vector<unsigned> order;
+    std::vector<unsigned>& order = shared.order;
     unsigned start = 0;
     while (start < count)
     {
@@ -532,18 +579,10 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
     KitFontFace& primary = *font.GetFace();
 
     // The characters, and the text in UTF-16 for ICU.
-    struct Character
-    {
-        uint32_t byte;
-        uint32_t c;
-        uint32_t unit; // of the UTF-16 text
-        hb_script_t script;
-        KitFontFace* face;
-        bool embolden;
-        UBiDiLevel level;
-    };
-    std::vector<Character> characters;
-    std::vector<UChar> units;
+    std::vector<Character>& characters = shared.characters;
+    std::vector<UChar>& units = shared.units;
+    characters.clear();
+    units.clear();
     characters.reserve(length);
     units.reserve(length + 1);
     for (size_t i = 0; i < length;)
@@ -644,7 +683,8 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
     }
 
     // Shaping, run by run of one level, script and face, in logical order.
-    std::vector<ShapedGlyph> glyphs;
+    std::vector<ShapedGlyph>& glyphs = shared.glyphs;
+    glyphs.clear();
     glyphs.reserve(count);
     for (size_t k = 0; k < count;)
     {
@@ -678,7 +718,8 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
         k = e;
     }
     // The pen before each glyph, and the first glyph of each byte on.
-    std::vector<float> pens(glyphs.size() + 1, 0.f);
+    std::vector<float>& pens = shared.pens;
+    pens.assign(glyphs.size() + 1, 0.f);
     for (size_t i = 0; i < glyphs.size(); i++)
     {
         pens[i + 1] = pens[i] + glyphs[i].advance;
@@ -691,7 +732,8 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
     auto widthOf = [&](size_t from, size_t to) { return pens[glyphAt(InkEnd(text, from, to))] - pens[glyphAt(from)]; };
 
     // Where lines may break: the Unicode rules, with Korean kept in words.
-    std::vector<size_t> breaks;
+    std::vector<size_t>& breaks = shared.lineBreaks;
+    breaks.clear();
     if (wrapWidth > 0.f)
     {
         UBreakIterator* iterator = shared.LineBreaks();
@@ -731,7 +773,7 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
         }
     }
 
-    std::vector<unsigned> order;
+    std::vector<unsigned>& order = shared.order;
     size_t lineStart = 0;
     size_t next = 0; // the first break after the line's start
     while (lineStart < length)
@@ -861,6 +903,7 @@ Lines Layout(const char* text, const KitFont& font, float wrapWidth)
         }
         paragraph = feed + 1;
     }
+    SharedObjects().Trim();
     return lines;
 }
 
@@ -1086,6 +1129,16 @@ bool KitTextLayout::IsRightToLeft(size_t line) const
     return line < fLines.size() && fLines[line].rtl;
 }
 
+size_t KitTextLayout::FittingLineCount(float height) const
+{
+    return FittingLines(fLines, fFont, height);
+}
+
+KitTextLayout::Size KitTextLayout::SizeOfLines(size_t count) const
+{
+    return Measure(fLines, fFont, std::min(count, fLines.size()));
+}
+
 const KitTextLayout::Carets& KitTextLayout::CaretsOf(size_t index) const
 {
     static const Carets kNone;
@@ -1163,32 +1216,6 @@ float KitTextLayout::CaretX(size_t index, size_t byte) const
     const auto at = std::lower_bound(carets.stops.begin(), carets.stops.end(), byte,
                                      [](const Carets::Stop& s, size_t b) { return s.byte < b; });
     return at == carets.stops.end() ? carets.stops.back().x : at->x;
-}
-
-size_t KitTextLayout::ByteAtX(size_t index, float x) const
-{
-    const Carets& carets = CaretsOf(index);
-    if (carets.stops.empty())
-    {
-        return 0;
-    }
-    const Line& line = fLines[index];
-    size_t best = carets.stops.front().byte;
-    float distance = INFINITY;
-    for (const Carets::Stop& stop : carets.stops)
-    {
-        if (line.wraps && stop.byte >= line.shapedEnd)
-        {
-            continue;
-        }
-        const float d = std::fabs(stop.x - x);
-        if (d < distance)
-        {
-            distance = d;
-            best = stop.byte;
-        }
-    }
-    return best;
 }
 
 size_t KitTextLayout::CharacterAtX(size_t index, float x) const

@@ -31,9 +31,10 @@
 // as a flipped grey bitmap context does.
 //
 // The static functions lay a text out for one answer; an object keeps its
-// layout for the questions an editor asks of it: each line's bytes, widths,
-// where each byte's caret stands and which byte a point is nearest to,
-// visual caret movement and the spans of a selection.
+// layout to draw what it measured (a text bitmap) and for the questions an
+// editor asks of it: each line's bytes, widths, where each byte's caret
+// stands and which character is drawn at a point, visual caret movement
+// and the spans of a selection.
 #ifndef KEL_PLATFORM_IOS_KIT_KITTEXTLAYOUT_H
 #define KEL_PLATFORM_IOS_KIT_KITTEXTLAYOUT_H
 
@@ -120,6 +121,11 @@ public:
     float LineAdvance(size_t line) const;
     // Whether the line's paragraph reads from right to left.
     bool IsRightToLeft(size_t line) const;
+    // How many of the lines fit in height (at least one), and the widest of
+    // the first count lines with their height: what SizeWithFont and
+    // DrawInRect answer for the text and the height.
+    size_t FittingLineCount(float height) const;
+    Size SizeOfLines(size_t count) const;
 
     // Where the caret before the byte (a character boundary of the line, or
     // its end) stands, from where the line's ink starts: at the leading
@@ -127,10 +133,6 @@ public:
     // right in a right-to-left one), at the line's end after its logically
     // last character. A byte off the line is taken to the nearer end.
     float CaretX(size_t line, size_t byte) const;
-    // The character boundary of the line whose caret stands nearest to x;
-    // a line's end where the next line starts (a wrap) is not one of its
-    // boundaries.
-    size_t ByteAtX(size_t line, float x) const;
     // The first byte of the character drawn at x (the nearest one when x
     // is beside them all); the line's start when it holds none.
     size_t CharacterAtX(size_t line, float x) const;
