@@ -56,10 +56,6 @@ function M.new( options, theme )
 		widget._checkField( "newPickerWheel", at .. ".align", c.align, "string" )
 		widget._checkField( "newPickerWheel", at .. ".labelPadding", c.labelPadding, "finite" )
 	end
-	widget._checkField( "newPickerWheel", "columnColor", opt.columnColor, "colour" )
-	widget._checkField( "newPickerWheel", "rowHeight", opt.rowHeight, "positive" )
-	widget._checkField( "newPickerWheel", "middleSpanOffset", opt.middleSpanOffset, "finite" )
-	widget._checkField( "newPickerWheel", "borderPadding", opt.borderPadding, "size" )
 	for _, key in ipairs( resizableFrames ) do
 		widget._checkField( "newPickerWheel", key, opt[key], "finite" )
 	end
