@@ -126,13 +126,9 @@ end
 
 function widget._newContainer( options )
 	args.opt( 1, "_newContainer", options, "table" )
-	local container
-	if isGraphicsV1 then
-		container = display._newContainer( display.contentWidth, display.contentHeight )
-	else
-		container = display.newContainer( display.contentWidth, display.contentHeight )
-	end
-	return makeWidget( container, options )
+	-- The display's own container function, which every graphics mode
+	-- takes without a warning: the game made no container.
+	return makeWidget( display._newContainer( display.contentWidth, display.contentHeight ), options )
 end
 
 function widget._getFrameIndex( theme, frame )

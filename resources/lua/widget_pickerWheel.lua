@@ -13,8 +13,6 @@ local args = require( "ZolvinArgs" )
 
 local M = {}
 
-local isGraphicsV1 = ( 1 == display.getDefault( "graphicsCompatibility" ) )
-
 -- The frames of the resizable style: the corners and edges of the frame
 -- round the columns, the fades over the columns' top and bottom, the lines
 -- over and under the middle row and the line between columns.
@@ -119,15 +117,14 @@ function M.new( options, theme )
 	end
 	local shared = open > 0 and math.max( innerWidth - given, 0 ) / open or 0
 
-	-- Under graphics compatibility 1 the display's own container function
-	-- is used: the game made no container.
-	local newContainer = isGraphicsV1 and display._newContainer or display.newContainer
 	local columns = {}
 	local separators = {}
 	local x = -innerWidth / 2
 	for ci, wanted in ipairs( columnOptions ) do
 		local cw = wanted.width or shared
-		local clip = newContainer( cw, innerHeight )
+		-- (The display's own container function, which every graphics
+		-- mode takes without a warning: the game made no container.)
+		local clip = display._newContainer( cw, innerHeight )
 		picker:insert( clip )
 		clip.x, clip.y = x + cw / 2, 0
 		local content = display.newGroup()
