@@ -249,8 +249,11 @@ function M._touch( view, event )
 		view._velocityY = ( event.y - view._lastY ) / dt
 		view._lastX, view._lastY, view._lastTime = event.x, event.y, t
 		M._setPosition( view, x, y )
-		dispatch( view, { name = "scrollEvent", phase = "moved", x = event.x, y = event.y,
-			direction = direction( view, event.x - view._touchX, event.y - view._touchY ) } )
+		-- (The event of every move is made only for a listener.)
+		if view._listener then
+			dispatch( view, { name = "scrollEvent", phase = "moved", x = event.x, y = event.y,
+				direction = direction( view, event.x - view._touchX, event.y - view._touchY ) } )
+		end
 	elseif view._hasFocus and ( phase == "ended" or phase == "cancelled" ) then
 		display.getCurrentStage():setFocus( view, nil )
 		view._hasFocus = false
