@@ -72,8 +72,9 @@ function M.new( options, theme )
 	local columnOptions = opt.columns or {}
 	picker.onValueSelected = opt.onValueSelected
 
-	-- A part of the game's sheet for the resizable style: at the frame's own
-	-- size, or stretched to w or h where given; nil without its frame.
+	-- A part of the game's sheet for the resizable style, centred (the
+	-- callers then move it along one side only): at the frame's own size,
+	-- or stretched to w or h where given; nil without its frame.
 	local function part( key, w, h )
 		local index = opt[key]
 		if index == nil then
@@ -84,7 +85,7 @@ function M.new( options, theme )
 			if w then image.width = w end
 			if h then image.height = h end
 		end
-		return image
+		return widget._centre( image )
 	end
 
 	-- The columns lie inside the frame's border padding.
