@@ -126,13 +126,9 @@ end
 
 function widget._newContainer( options )
 	args.opt( 1, "_newContainer", options, "table" )
-	local container
-	if isGraphicsV1 then
-		container = display._newContainer( display.contentWidth, display.contentHeight )
-	else
-		container = display.newContainer( display.contentWidth, display.contentHeight )
-	end
-	return makeWidget( container, options )
+	-- The display's own container function, which every graphics mode
+	-- takes without a warning: the game made no container.
+	return makeWidget( display._newContainer( display.contentWidth, display.contentHeight ), options )
 end
 
 function widget._getFrameIndex( theme, frame )
@@ -356,7 +352,8 @@ local optionKinds = {
 	stepValue = "finite", changeSpeedAtIncrement = "finite", deltaAngle = "finite", defaultSegment = "finite",
 	frameOn = "finite", frameOff = "finite", startFrame = "finite", defaultFrame = "finite", overFrame = "finite",
 	onPress = "function", onRelease = "function", onEvent = "function", onHold = "function",
-	listener = "function", onRowRender = "function", onRowTouch = "function", onValueSelected = "function",
+	listener = "function", onRowRender = "function", onRowTouch = "function", onRowUpdate = "function",
+	onValueSelected = "function", rowTouchDelay = "size",
 	fillColor = "colours", strokeColor = "colours", labelColor = "colours",
 	backgroundColor = "colour", fontColor = "colour", fontColorSelected = "colour",
 	label = "string|number", placeholder = "string|number",
@@ -374,6 +371,9 @@ local optionKinds = {
 	fillOuterWidth = "positive", fillOuterHeight = "positive", fillWidth = "positive", fillHeight = "positive",
 	fillXOffset = "position", fillYOffset = "position",
 	segmentFrameWidth = "positive", segmentFrameHeight = "positive",
+	-- A picker's columns: their colour, the border round them and the
+	-- lines' distance from the middle row.
+	columnColor = "colour", borderPadding = "size", middleSpanOffset = "finite",
 }
 -- Where a constructor takes an option otherwise: a search field passes its
 -- listener on to its text field, which takes a table listener too.

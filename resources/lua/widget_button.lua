@@ -21,20 +21,6 @@ local function setFill( object, c )
 	end
 end
 
--- The library's own colours in the game's colour range (0..255 when the
--- game asked for it).
-local function ownColours( c )
-	if display.getDefault( "isByteColorRange" ) then
-		local scaled = {}
-		for key, value in pairs( c ) do
-			scaled[key] = {}
-			for i = 1, #value do scaled[key][i] = value[i] * 255 end
-		end
-		return scaled
-	end
-	return c
-end
-
 function M.new( options, theme )
 	local opt = options or {}
 	widget._checkRequirements( opt, theme, "widget.newButton" )
@@ -146,14 +132,14 @@ function M.new( options, theme )
 		over.isVisible = false
 	end
 
-	local fillDefault, fillOver = colorPair( opt.fillColor, ownColours{ default = { 1, 1, 1, 1 }, over = { 0.8, 0.8, 0.8, 1 } } )
-	local strokeDefault, strokeOver = colorPair( opt.strokeColor, ownColours{ default = { 0, 0, 0, 1 } } )
+	local fillDefault, fillOver = colorPair( opt.fillColor, { default = widget._colour{ 1, 1, 1, 1 }, over = widget._colour{ 0.8, 0.8, 0.8, 1 } } )
+	local strokeDefault, strokeOver = colorPair( opt.strokeColor, { default = widget._colour{ 0, 0, 0, 1 } } )
 	if shape then
 		setFill( normal, fillDefault )
 		if normal.setStrokeColor then normal:setStrokeColor( unpack( strokeDefault ) ) end
 	end
 
-	local labelDefault, labelOver = colorPair( opt.labelColor, theme.labelColor or ownColours{ default = { 0, 0, 0, 1 }, over = { 0, 0, 0, 0.5 } } )
+	local labelDefault, labelOver = colorPair( opt.labelColor, theme.labelColor or { default = widget._colour{ 0, 0, 0, 1 }, over = widget._colour{ 0, 0, 0, 0.5 } } )
 	local label = ( opt.emboss and display.newEmbossedText or display.newText )( {
 		parent = view,
 		text = opt.label or "",

@@ -139,6 +139,31 @@ local function stopMomentum( view )
 end
 M._stop = stopMomentum
 
+-- One axis of a frame of motion over dt milliseconds: a position p past
+-- its most (hi) or least (lo) is pulled back towards it, or held at it
+-- without bounce, and stops there. Third: the direction of the motion that
+-- met the limit (towardsHi past the most), or nil.
+local function spring( p, v, lo, hi, towardsHi, towardsLo, dt, bounce )
+	if p > hi then
+		return bounce and p + ( hi - p ) * math.min( 1, dt / 100 ) or hi, 0, towardsHi
+	elseif p < lo then
+		return bounce and p + ( lo - p ) * math.min( 1, dt / 100 ) or lo, 0, towardsLo
+	end
+	return p, v, nil
+end
+
+-- One axis of a drag: past a limit the content follows the finger half
+-- way, or not at all without bounce. Second: the direction of the push
+-- past the limit (towardsHi past the most), or nil.
+local function resist( p, lo, hi, towardsHi, towardsLo, bounce )
+	if p > hi then
+		return bounce and hi + ( p - hi ) / 2 or hi, towardsHi
+	elseif p < lo then
+		return bounce and lo + ( p - lo ) / 2 or lo, towardsLo
+	end
+	return p, nil
+end
+
 -- One frame of motion: move by the velocity (units per millisecond), slow
 -- by friction, pull back into the limits; ends when at rest inside them.
 local function startMomentum( view )
@@ -155,22 +180,14 @@ local function startMomentum( view )
 		local decay = ( view._friction or 0.972 ) ^ ( dt / 16.667 )
 		x, y = x + vx * dt, y + vy * dt
 		vx, vy = vx * decay, vy * decay
-		-- The direction of the motion that met a limit: the content moved
-		-- towards "down" (or "right") when it went past its most.
-		local limit = nil
+		-- The direction of the motion that met a limit (the vertical one
+		-- when both did): the content moved towards "down" (or "right")
+		-- when it went past its most.
+		local limit, limitY = nil, nil
 		local bounce = view._isBounceEnabled ~= false
-		local function spring( p, v, lo, hi, towardsHi, towardsLo )
-			if p > hi then
-				limit = towardsHi
-				return bounce and p + ( hi - p ) * math.min( 1, dt / 100 ) or hi, 0
-			elseif p < lo then
-				limit = towardsLo
-				return bounce and p + ( lo - p ) * math.min( 1, dt / 100 ) or lo, 0
-			end
-			return p, v
-		end
-		if view._isHorizontalLocked then x, vx = view._scrollX, 0 else x, vx = spring( x, vx, minX, maxX, "right", "left" ) end
-		if view._isVerticalLocked then y, vy = view._scrollY, 0 else y, vy = spring( y, vy, minY, maxY, "down", "up" ) end
+		if view._isHorizontalLocked then x, vx = view._scrollX, 0 else x, vx, limit = spring( x, vx, minX, maxX, "right", "left", dt, bounce ) end
+		if view._isVerticalLocked then y, vy = view._scrollY, 0 else y, vy, limitY = spring( y, vy, minY, maxY, "down", "up", dt, bounce ) end
+		limit = limitY or limit
 		if math.abs( vx ) < 0.01 then vx = 0 end
 		if math.abs( vy ) < 0.01 then vy = 0 end
 		-- Settle onto a limit once within half a unit.
@@ -218,33 +235,25 @@ function M._touch( view, event )
 			return true
 		end
 		local minX, minY, maxX, maxY = limits( view )
-		-- Past a limit the content follows the finger half way, or not at
-		-- all without bounce: then the limit it is held at is kept, to be
-		-- reported when the finger lifts.
+		-- Held at a limit without bounce, the content keeps the limit (the
+		-- vertical one when both), to be reported when the finger lifts.
 		local bounce = view._isBounceEnabled ~= false
-		local pushed = nil
-		local function resist( p, lo, hi, towardsHi, towardsLo )
-			if p > hi then
-				pushed = towardsHi
-				return bounce and hi + ( p - hi ) / 2 or hi
-			elseif p < lo then
-				pushed = towardsLo
-				return bounce and lo + ( p - lo ) / 2 or lo
-			end
-			return p
-		end
+		local pushed, pushedY = nil, nil
 		local x, y = view._scrollX, view._scrollY
-		if not view._isHorizontalLocked then x = resist( view._startX + event.x - view._touchX, minX, maxX, "right", "left" ) end
-		if not view._isVerticalLocked then y = resist( view._startY + event.y - view._touchY, minY, maxY, "down", "up" ) end
-		view._pushedLimit = not bounce and pushed or nil
+		if not view._isHorizontalLocked then x, pushed = resist( view._startX + event.x - view._touchX, minX, maxX, "right", "left", bounce ) end
+		if not view._isVerticalLocked then y, pushedY = resist( view._startY + event.y - view._touchY, minY, maxY, "down", "up", bounce ) end
+		view._pushedLimit = not bounce and ( pushedY or pushed ) or nil
 		local t = now()
 		local dt = math.max( t - view._lastTime, 1 )
 		view._velocityX = ( event.x - view._lastX ) / dt
 		view._velocityY = ( event.y - view._lastY ) / dt
 		view._lastX, view._lastY, view._lastTime = event.x, event.y, t
 		M._setPosition( view, x, y )
-		dispatch( view, { name = "scrollEvent", phase = "moved", x = event.x, y = event.y,
-			direction = direction( view, event.x - view._touchX, event.y - view._touchY ) } )
+		-- (The event of every move is made only for a listener.)
+		if view._listener then
+			dispatch( view, { name = "scrollEvent", phase = "moved", x = event.x, y = event.y,
+				direction = direction( view, event.x - view._touchX, event.y - view._touchY ) } )
+		end
 	elseif view._hasFocus and ( phase == "ended" or phase == "cancelled" ) then
 		display.getCurrentStage():setFocus( view, nil )
 		view._hasFocus = false

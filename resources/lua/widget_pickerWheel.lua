@@ -13,8 +13,6 @@ local args = require( "ZolvinArgs" )
 
 local M = {}
 
-local isGraphicsV1 = ( 1 == display.getDefault( "graphicsCompatibility" ) )
-
 -- The frames of the resizable style: the corners and edges of the frame
 -- round the columns, the fades over the columns' top and bottom, the lines
 -- over and under the middle row and the line between columns.
@@ -56,10 +54,6 @@ function M.new( options, theme )
 		widget._checkField( "newPickerWheel", at .. ".align", c.align, "string" )
 		widget._checkField( "newPickerWheel", at .. ".labelPadding", c.labelPadding, "finite" )
 	end
-	widget._checkField( "newPickerWheel", "columnColor", opt.columnColor, "colour" )
-	widget._checkField( "newPickerWheel", "rowHeight", opt.rowHeight, "positive" )
-	widget._checkField( "newPickerWheel", "middleSpanOffset", opt.middleSpanOffset, "finite" )
-	widget._checkField( "newPickerWheel", "borderPadding", opt.borderPadding, "size" )
 	for _, key in ipairs( resizableFrames ) do
 		widget._checkField( "newPickerWheel", key, opt[key], "finite" )
 	end
@@ -78,8 +72,9 @@ function M.new( options, theme )
 	local columnOptions = opt.columns or {}
 	picker.onValueSelected = opt.onValueSelected
 
-	-- A part of the game's sheet for the resizable style: at the frame's own
-	-- size, or stretched to w or h where given; nil without its frame.
+	-- A part of the game's sheet for the resizable style, centred (the
+	-- callers then move it along one side only): at the frame's own size,
+	-- or stretched to w or h where given; nil without its frame.
 	local function part( key, w, h )
 		local index = opt[key]
 		if index == nil then
@@ -90,17 +85,7 @@ function M.new( options, theme )
 			if w then image.width = w end
 			if h then image.height = h end
 		end
-		return image
-	end
-	-- The size of a frame of the game's sheet (0, 0 without it).
-	local function frameSize( key )
-		local image = part( key )
-		if not image then
-			return 0, 0
-		end
-		local w, h = image.width, image.height
-		image:removeSelf()
-		return w, h
+		return widget._centre( image )
 	end
 
 	-- The columns lie inside the frame's border padding.
@@ -123,15 +108,14 @@ function M.new( options, theme )
 	end
 	local shared = open > 0 and math.max( innerWidth - given, 0 ) / open or 0
 
-	-- Under graphics compatibility 1 the display's own container function
-	-- is used: the game made no container.
-	local newContainer = isGraphicsV1 and display._newContainer or display.newContainer
 	local columns = {}
 	local separators = {}
 	local x = -innerWidth / 2
 	for ci, wanted in ipairs( columnOptions ) do
 		local cw = wanted.width or shared
-		local clip = newContainer( cw, innerHeight )
+		-- (The display's own container function, which every graphics
+		-- mode takes without a warning: the game made no container.)
+		local clip = display._newContainer( cw, innerHeight )
 		picker:insert( clip )
 		clip.x, clip.y = x + cw / 2, 0
 		local content = display.newGroup()
@@ -165,42 +149,55 @@ function M.new( options, theme )
 			local sep = part( "separatorFrame", nil, innerHeight )
 			if sep then sep.x = at end
 		end
-		local _, fadeTop = frameSize( "topFadeFrame" )
+		-- The fades and the lines over and under the middle row (those
+		-- middleSpanOffset further out from it) keep their frames' heights.
 		local fade = part( "topFadeFrame", innerWidth, nil )
-		if fade then fade.y = -innerHeight / 2 + fadeTop / 2 end
-		local _, fadeBottom = frameSize( "bottomFadeFrame" )
+		if fade then fade.y = -innerHeight / 2 + fade.height / 2 end
 		fade = part( "bottomFadeFrame", innerWidth, nil )
-		if fade then fade.y = innerHeight / 2 - fadeBottom / 2 end
-		-- The lines over and under the middle row, middleSpanOffset further
-		-- out from it.
+		if fade then fade.y = innerHeight / 2 - fade.height / 2 end
 		local band = rowHeight / 2 + ( opt.middleSpanOffset or 0 )
-		local _, spanTop = frameSize( "middleSpanTopFrame" )
 		local span = part( "middleSpanTopFrame", innerWidth, nil )
-		if span then span.y = -band - spanTop / 2 end
-		local _, spanBottom = frameSize( "middleSpanBottomFrame" )
+		if span then span.y = -band - span.height / 2 end
 		span = part( "middleSpanBottomFrame", innerWidth, nil )
-		if span then span.y = band + spanBottom / 2 end
-		-- The frame: corners at their own size, edges stretched between them.
-		local tlw, tlh = frameSize( "topLeftFrame" )
-		local trw, trh = frameSize( "topRightFrame" )
-		local blw, blh = frameSize( "bottomLeftFrame" )
-		local brw, brh = frameSize( "bottomRightFrame" )
-		local _, th = frameSize( "topMiddleFrame" )
-		local _, bh = frameSize( "bottomMiddleFrame" )
-		local lw = frameSize( "middleLeftFrame" )
-		local rw = frameSize( "middleRightFrame" )
-		local l, r, t, b = -width / 2, width / 2, -height / 2, height / 2
-		local function place( image, cx, cy )
-			if image then image.x, image.y = cx, cy end
+		if span then span.y = band + span.height / 2 end
+		-- The frame: corners at their own size, edges stretched between them
+		-- (made first, so that the corners lie over them).
+		local top, bottom = part( "topMiddleFrame" ), part( "bottomMiddleFrame" )
+		local left, right = part( "middleLeftFrame" ), part( "middleRightFrame" )
+		local topLeft, topRight = part( "topLeftFrame" ), part( "topRightFrame" )
+		local bottomLeft, bottomRight = part( "bottomLeftFrame" ), part( "bottomRightFrame" )
+		-- The size of a part (0, 0 without its frame).
+		local function size( image )
+			if not image then
+				return 0, 0
+			end
+			return image.width, image.height
 		end
-		place( part( "topMiddleFrame", math.max( width - tlw - trw, 0 ), nil ), ( l + tlw + r - trw ) / 2, t + th / 2 )
-		place( part( "bottomMiddleFrame", math.max( width - blw - brw, 0 ), nil ), ( l + blw + r - brw ) / 2, b - bh / 2 )
-		place( part( "middleLeftFrame", nil, math.max( height - tlh - blh, 0 ) ), l + lw / 2, ( t + tlh + b - blh ) / 2 )
-		place( part( "middleRightFrame", nil, math.max( height - trh - brh, 0 ) ), r - rw / 2, ( t + trh + b - brh ) / 2 )
-		place( part( "topLeftFrame" ), l + tlw / 2, t + tlh / 2 )
-		place( part( "topRightFrame" ), r - trw / 2, t + trh / 2 )
-		place( part( "bottomLeftFrame" ), l + blw / 2, b - blh / 2 )
-		place( part( "bottomRightFrame" ), r - brw / 2, b - brh / 2 )
+		local tlw, tlh = size( topLeft )
+		local trw, trh = size( topRight )
+		local blw, blh = size( bottomLeft )
+		local brw, brh = size( bottomRight )
+		local _, th = size( top )
+		local _, bh = size( bottom )
+		local lw = size( left )
+		local rw = size( right )
+		local l, r, t, b = -width / 2, width / 2, -height / 2, height / 2
+		-- Puts a part's centre at (cx, cy), stretched to w or h where given.
+		local function place( image, cx, cy, w, h )
+			if image then
+				if w then image.width = w end
+				if h then image.height = h end
+				image.x, image.y = cx, cy
+			end
+		end
+		place( top, ( l + tlw + r - trw ) / 2, t + th / 2, math.max( width - tlw - trw, 0 ) )
+		place( bottom, ( l + blw + r - brw ) / 2, b - bh / 2, math.max( width - blw - brw, 0 ) )
+		place( left, l + lw / 2, ( t + tlh + b - blh ) / 2, nil, math.max( height - tlh - blh, 0 ) )
+		place( right, r - rw / 2, ( t + trh + b - brh ) / 2, nil, math.max( height - trh - brh, 0 ) )
+		place( topLeft, l + tlw / 2, t + tlh / 2 )
+		place( topRight, r - trw / 2, t + trh / 2 )
+		place( bottomLeft, l + blw / 2, b - blh / 2 )
+		place( bottomRight, r - brw / 2, b - brh / 2 )
 	else
 		for _, at in ipairs( separators ) do
 			local sep = display.newImageRect( picker, sheet, frame( theme.separatorFrame or "picker_separator" ), 2, height )

@@ -32,8 +32,8 @@ function M.new( options, theme )
 	local h = opt.segmentFrameHeight or opt.height or theme.frameHeight or 30
 	local labelX, labelY = opt.labelXOffset or 0, opt.labelYOffset or 0
 	local width = sw * n
-	local labelDefault = ( opt.labelColor and opt.labelColor.default ) or ( theme.labelColor and theme.labelColor.default ) or { 0, 0, 0, 1 }
-	local labelOver = ( opt.labelColor and opt.labelColor.over ) or ( theme.labelColor and theme.labelColor.over ) or { 1, 1, 1, 1 }
+	local labelDefault = ( opt.labelColor and opt.labelColor.default ) or ( theme.labelColor and theme.labelColor.default ) or widget._colour{ 0, 0, 0, 1 }
+	local labelOver = ( opt.labelColor and opt.labelColor.over ) or ( theme.labelColor and theme.labelColor.over ) or widget._colour{ 1, 1, 1, 1 }
 	control.onPress = opt.onPress
 	control.segmentLabel, control.segmentNumber = nil, nil
 

@@ -14,8 +14,6 @@
 local widget = require( "widget" )
 local args = require( "ZolvinArgs" )
 
-local isGraphicsV1 = ( 1 == display.getDefault( "graphicsCompatibility" ) )
-
 local M = {}
 
 local slideTime = 150
@@ -52,7 +50,9 @@ function M.new( options, theme )
 	if style == "onOff" and opt.onOffBackgroundFrame then
 		local w = opt.onOffOverlayWidth or opt.width or theme.onOffWidth or 52
 		local h = opt.onOffOverlayHeight or opt.height or theme.onOffHeight or 32
-		local window = isGraphicsV1 and display._newContainer( w, h ) or display.newContainer( w, h )
+		-- (The display's own container function, which every graphics
+		-- mode takes without a warning: the game made no container.)
+		local window = display._newContainer( w, h )
 		switch:insert( window )
 		local background = image( window, opt.onOffBackgroundFrame, opt.onOffBackgroundWidth, opt.onOffBackgroundHeight )
 		if background then

@@ -42,8 +42,8 @@ function M.new( options, theme )
 	local tw = width / n
 	local fw = opt.tabSelectedFrameWidth or theme.tabSelectedFrameWidth or 10
 	local th = opt.tabSelectedFrameHeight or theme.tabSelectedFrameHeight or 46
-	local labelDefault = ( theme.labelColor and theme.labelColor.default ) or { 0.5, 0.5, 0.5, 1 }
-	local labelOver = ( theme.labelColor and theme.labelColor.over ) or { 0, 0, 1, 1 }
+	local labelDefault = ( theme.labelColor and theme.labelColor.default ) or widget._colour{ 0.5, 0.5, 0.5, 1 }
+	local labelOver = ( theme.labelColor and theme.labelColor.over ) or widget._colour{ 0, 0, 1, 1 }
 
 	-- A part of the bar: the game's file, else its frame of the game's
 	-- sheet, else the theme's frame. A file that cannot be found is warned

@@ -52,8 +52,8 @@ function M.new( options, theme )
 	view._listener = opt.listener
 	view._hideScrollBar = opt.hideScrollBar
 	view._onRowRender, view._onRowTouch = opt.onRowRender, opt.onRowTouch
-	view._onRowUpdate = widget._checkField( "newTableView", "onRowUpdate", opt.onRowUpdate, "function" )
-	local rowTouchDelay = widget._checkField( "newTableView", "rowTouchDelay", opt.rowTouchDelay, "size" ) or 0
+	view._onRowUpdate = opt.onRowUpdate
+	local rowTouchDelay = opt.rowTouchDelay or 0
 	momentum._takeOptions( view, opt, "newTableView", false )
 	local noLines = opt.noLines
 	local defaultLine = colours.lineColor or widget._colour{ 0.88, 0.88, 0.88, 1 }

@@ -673,6 +673,11 @@ widget.newSlider( { x = 290, y = 300, orientation = "vertical", height = 160, va
 widget.newSegmentedControl( { x = 140, y = 230, segments = { "One", "Two", "Three" }, defaultSegment = 2 } )
 local view = widget.newProgressView( { left = 30, top = 280, width = 200 } )
 view:setProgress( 0.4 )
+-- A theme without label colours: the library's own, in the game's range.
+widget.theme.segmentedControl.labelColor = nil
+widget.theme.tabBar.labelColor = nil
+widget.newSegmentedControl( { x = 160, y = 380, segments = { "Four", "Five" }, defaultSegment = 1 } )
+widget.newTabBar( { left = 0, top = 420, width = 320, buttons = { { label = "Tab", selected = true }, { label = "Bar" } } } )
 )LUA";
     Played played[2];
     const char* const kContent[2] = { "width = 320, height = 480, graphicsCompatibility = 1", "width = 320, height = 480" };

@@ -547,7 +547,8 @@ TEST(WidgetPickerWheel, ResizableStyleDrawsTheGamesFramesAndColumns)
     game.WritePNG("parts.png", 13 * 40, 40, [](int x, int) { return (kColours[x / 40] << 8) | 0xffu; });
     const std::string resizable = R"LUA(
 local widget = require( "widget" )
-display.setDefault( "background", 0.2, 0.2, 0.2 )
+local k = display.getDefault( "graphicsCompatibility" ) == 1 and 255 or 1
+display.setDefault( "background", 0.2 * k, 0.2 * k, 0.2 * k )
 -- Corners, edges, fades, the middle row's lines and the separator.
 local sizes = { { 12, 12 }, { 4, 8 }, { 10, 14 }, { 6, 4 }, { 8, 4 }, { 14, 10 }, { 4, 6 },
 	{ 12, 12 }, { 4, 30 }, { 4, 20 }, { 4, 3 }, { 4, 3 }, { 4, 4 } }
@@ -558,7 +559,7 @@ widget.newPickerWheel( { x = 160, y = 200, width = 240, height = 200, rowHeight 
 	topLeftFrame = 1, topMiddleFrame = 2, topRightFrame = 3, middleLeftFrame = 4, middleRightFrame = 5,
 	bottomLeftFrame = 6, bottomMiddleFrame = 7, bottomRightFrame = 8, topFadeFrame = 9, bottomFadeFrame = 10,
 	middleSpanTopFrame = 11, middleSpanBottomFrame = 12, separatorFrame = 13, middleSpanOffset = 5, borderPadding = 10,
-	columnColor = { 0.9, 0.9, 0.9 }, fontColor = { 0, 0, 0 }, fontColorSelected = { 0, 0, 0 }, fontSize = 20,
+	columnColor = { 0.9 * k, 0.9 * k, 0.9 * k }, fontColor = { 0, 0, 0 }, fontColorSelected = { 0, 0, 0 }, fontSize = 20,
 	columns = {
 		{ labels = { "Ia", "Ib", "Ic" }, align = "left", labelPadding = 30, startIndex = 2, width = 120 },
 		{ labels = { "x", "y", "z" }, align = "right", labelPadding = 20 } } } )
@@ -588,6 +589,24 @@ widget.newPickerWheel( { x = 160, y = 200, width = 240, height = 200, rowHeight 
         3,
     };
     const Played p = Check(c, game);
+    // Under graphics compatibility 1 every part lies where it lies under
+    // graphics 2.0: the pictures are the same.
+    GameFolder v1;
+    v1.WritePNG("parts.png", 13 * 40, 40, [](int x, int) { return (kColours[x / 40] << 8) | 0xffu; });
+    const Played one = Check(c, v1, "application = { content = { width = 320, height = 480, graphicsCompatibility = 1 } }\n");
+    int differing = 0, first = -1;
+    for (int y = 0; y < one.screen.height && y < p.screen.height; ++y)
+    {
+        for (int x = 0; x < one.screen.width && x < p.screen.width; ++x)
+        {
+            if (!Near(one.screen.At(x, y), p.screen.At(x, y), 24))
+            {
+                first = first < 0 ? y * one.screen.width + x : first;
+                ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(0, differing) << "first at " << (first % 320) << "," << (first / 320);
     // Labels: the left column's start 30 from its left edge, the right
     // column's end 20 from its right edge.
     auto dark = [&](int x, int y) { return (p.screen.At(x, y) & 0xff) < 100; };
