@@ -126,9 +126,10 @@ end
 
 function widget._newContainer( options )
 	args.opt( 1, "_newContainer", options, "table" )
-	-- The display's own container function, which every graphics mode
-	-- takes without a warning: the game made no container.
-	return makeWidget( display._newContainer( display.contentWidth, display.contentHeight ), options )
+	-- Under graphics compatibility 1 the display's own container function,
+	-- which takes it without a warning: the game made no container.
+	local newContainer = isGraphicsV1 and display._newContainer or display.newContainer
+	return makeWidget( newContainer( display.contentWidth, display.contentHeight ), options )
 end
 
 function widget._getFrameIndex( theme, frame )
