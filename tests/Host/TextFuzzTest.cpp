@@ -1,8 +1,10 @@
 // The text layout and the text editor under random input, through the
 // zolvin player: random strings (Latin, Hebrew, Arabic, Chinese, Korean,
-// emoji with their joiners and selectors, combining marks, characters no
-// font or only a fallback font has, direction marks and overrides, line
-// breaks, broken UTF-8) in text objects and embossed text of random widths,
+// emoji with their joiners and selectors, flags, keycaps, joined emoji and
+// skin tones, Devanagari, Bengali and Tamil syllables, combining marks,
+// characters no font or only a fallback font has, direction marks and
+// overrides, line breaks, C0 and C1 controls, NUL bytes, broken UTF-8) in
+// text objects and embossed text of random widths,
 // sizes and alignments, and in a text box and a text field of random sizes
 // with random selections; the event script clicks, drags, double clicks,
 // types and presses the arrow and editing keys at random. The game must run
@@ -99,7 +101,7 @@ std::string RandomText(std::mt19937& rng)
     const uint32_t pieces = pick(0, 40);
     for (uint32_t i = 0; i < pieces; i++)
     {
-        switch (pick(0, 15))
+        switch (pick(0, 20))
         {
         case 0: case 1: AppendUtf8(text, pick('a', 'z')); break;
         case 2: text += ' '; break;
@@ -159,6 +161,87 @@ std::string RandomText(std::mt19937& rng)
             text += kBroken[pick(0, 4)];
             break;
         }
+        case 14:
+        {
+            // Controls: C0 with NUL, tab, vertical tab, form feed and
+            // carriage return, C1 with the next line; the line and paragraph
+            // separators; a carriage return with its line feed.
+            static const uint32_t kControls[] = {0x00, 0x01, 0x09, 0x0B, 0x0C, 0x0D, 0x1B, 0x1F, 0x7F,
+                                                 0x80, 0x85, 0x9B, 0x9F, 0x2028, 0x2029};
+            if (pick(0, 5))
+            {
+                AppendUtf8(text, kControls[pick(0, 14)]);
+            }
+            else
+            {
+                text += "\r\n";
+            }
+            break;
+        }
+        case 15:
+        {
+            // Flags, and regional indicators alone or three in a row.
+            const uint32_t count = pick(0, 3) ? 2 : pick(1, 3);
+            for (uint32_t k = 0; k < count; k++)
+            {
+                AppendUtf8(text, pick(0x1F1E6, 0x1F1FF));
+            }
+            break;
+        }
+        case 16:
+        {
+            // Keycaps, with their selector or without.
+            static const char kKeys[] = "0123456789#*";
+            text += kKeys[pick(0, 11)];
+            if (pick(0, 2))
+            {
+                AppendUtf8(text, 0xFE0F);
+            }
+            AppendUtf8(text, 0x20E3);
+            break;
+        }
+        case 17:
+        {
+            // Emoji joined into one (a family, a technologist, a rainbow
+            // flag) and with skin tones, whole or cut short.
+            static const char* const kJoined[] = {
+                "\U0001F469\u200D\U0001F469\u200D\U0001F467", "\U0001F468\U0001F3FD\u200D\U0001F4BB",
+                "\U0001F3F3\uFE0F\u200D\U0001F308", "\U0001F44D\U0001F3FD", "\U0001F44B\U0001F3FB",
+                "\U0001F469\u200D", "\u200D\U0001F467", "\U0001F3FF",
+            };
+            text += kJoined[pick(0, 7)];
+            break;
+        }
+        case 18:
+        case 19:
+        {
+            // An Indic syllable: consonants joined by the virama, then a
+            // vowel sign or a virama of its own; in Devanagari, Bengali or
+            // Tamil.
+            static const uint32_t kIndic[][5] = {
+                // consonants from, to; virama; vowel signs from, to
+                {0x0915, 0x0939, 0x094D, 0x093E, 0x094C},
+                {0x0995, 0x09B9, 0x09CD, 0x09BE, 0x09CC},
+                {0x0B95, 0x0BB9, 0x0BCD, 0x0BBE, 0x0BCC},
+            };
+            const uint32_t* script = kIndic[pick(0, 2)];
+            const uint32_t consonants = pick(1, 3);
+            for (uint32_t k = 0; k < consonants; k++)
+            {
+                if (k > 0)
+                {
+                    AppendUtf8(text, script[2]);
+                }
+                AppendUtf8(text, pick(script[0], script[1]));
+            }
+            switch (pick(0, 3))
+            {
+            case 0: AppendUtf8(text, script[2]); break;
+            case 1: break;
+            default: AppendUtf8(text, pick(script[3], script[4])); break;
+            }
+            break;
+        }
         default: AppendUtf8(text, pick(0x0600, 0x06FF)); break; // the Arabic block, digits and signs too
         }
     }
@@ -167,7 +250,7 @@ std::string RandomText(std::mt19937& rng)
 
 // The event script: clicks, drags and double clicks over the box (x 20 to
 // 300, y 40 to 160) and the field (y 190 to 230), keys with and without
-// Shift, typing.
+// Shift, Alt or Ctrl, typing.
 std::string RandomEvents(std::mt19937& rng)
 {
     auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(rng); };
@@ -194,14 +277,23 @@ std::string RandomEvents(std::mt19937& rng)
             snprintf(line, sizeof line, "%.2f wheel %d %d %d\n", t, x, y, pick(-3, 3));
             break;
         case 4:
-            snprintf(line, sizeof line, "%.2f key down a text=%s\n%.2f key up a\n", t,
-                     pick(0, 1) ? "\xD7\xA9\xD7\x9C" : "\xD9\x85\xD8\xB1", t + 0.005);
+        {
+            // Typed: Hebrew, Arabic, or what joins the character before
+            // the caret (an accent, a regional indicator, a skin tone, a
+            // joiner, a virama).
+            static const char* const kTyped[] = {"\xD7\xA9\xD7\x9C", "\xD9\x85\xD8\xB1", "\xCC\x81",
+                                                 "\xF0\x9F\x87\xAB", "\xF0\x9F\x8F\xBD", "\xE2\x80\x8D",
+                                                 "\xE0\xA5\x8D"};
+            snprintf(line, sizeof line, "%.2f key down a text=%s\n%.2f key up a\n", t, kTyped[pick(0, 6)],
+                     t + 0.005);
             break;
+        }
         default:
         {
             const char* key = kKeys[pick(0, 12)];
             const char* shift = pick(0, 2) ? "" : " shift";
-            const char* command = pick(0, 5) ? "" : " alt";
+            // Ctrl moves and deletes by words.
+            const char* command = pick(0, 5) ? "" : pick(0, 1) ? " alt" : " ctrl";
             snprintf(line, sizeof line, "%.2f key down %s%s%s\n%.2f key up %s%s%s\n", t, key, shift, command,
                      t + 0.005, key, shift, command);
             break;

@@ -2,7 +2,9 @@
 
 #include "platform/ios/kit/KitFont.h"
 
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,87 @@ const char kBullet[] = "\xE2\x80\xA2";
 size_t Units(char32_t c)
 {
     return c >= 0x10000 ? 2 : 1;
+}
+
+// ICU's character and word break iterators, opened once for the editors of
+// a thread and given each text in turn, with the text in UTF-16 and the code
+// point index of each of its units.
+struct BreakIterators
+{
+    UBreakIterator* characters = nullptr;
+    UBreakIterator* words = nullptr;
+    std::vector<UChar> units;
+    std::vector<size_t> indices; // per unit, and the text's end
+
+    BreakIterators()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        characters = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        if (U_FAILURE(status))
+        {
+            characters = nullptr;
+        }
+        status = U_ZERO_ERROR;
+        words = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
+        if (U_FAILURE(status))
+        {
+            words = nullptr;
+        }
+    }
+    ~BreakIterators()
+    {
+        if (characters)
+        {
+            ubrk_close(characters);
+        }
+        if (words)
+        {
+            ubrk_close(words);
+        }
+    }
+
+    // Gives the text to the iterator; false when it takes none.
+    bool Set(UBreakIterator* iterator, const std::u32string& text)
+    {
+        units.clear();
+        indices.clear();
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const UChar32 c = (UChar32)text[i];
+            if (c > 0xFFFF)
+            {
+                units.push_back(U16_LEAD(c));
+                units.push_back(U16_TRAIL(c));
+                indices.push_back(i);
+            }
+            else
+            {
+                units.push_back((UChar)c);
+            }
+            indices.push_back(i);
+        }
+        indices.push_back(text.size());
+        UErrorCode status = U_ZERO_ERROR;
+        if (iterator)
+        {
+            ubrk_setText(iterator, units.data(), (int32_t)units.size(), &status);
+        }
+        return iterator && U_SUCCESS(status);
+    }
+
+    // The iterator lets go of the text, which is about to change.
+    static void Unset(UBreakIterator* iterator)
+    {
+        static const UChar kNothing[1] = { 0 };
+        UErrorCode status = U_ZERO_ERROR;
+        ubrk_setText(iterator, kNothing, 0, &status);
+    }
+};
+
+BreakIterators& Iterators()
+{
+    thread_local BreakIterators iterators;
+    return iterators;
 }
 
 void AppendUtf8(std::string& out, char32_t c)
@@ -161,7 +244,9 @@ KitTextEditor::KitTextEditor(bool multiline)
     fGoalX(-1.f),
     fUndo(),
     fRedo(),
-    fJoinsLastStep(false)
+    fJoinsLastStep(false),
+    fClusters(),
+    fClustersFound(false)
 {
 }
 
@@ -236,6 +321,7 @@ void KitTextEditor::SetText(const std::string& utf8)
         // One line: line breaks become spaces, as a field shows them.
         std::replace(fText.begin(), fText.end(), U'\n', U' ');
     }
+    TextChanged();
     fAnchor = fActive = fText.size();
     ForgetUndo();
     fGoalX = -1.f;
@@ -275,6 +361,126 @@ size_t KitTextEditor::OffsetOfIndex(size_t index) const
     return units;
 }
 
+const std::vector<size_t>& KitTextEditor::Clusters() const
+{
+    if (fClustersFound)
+    {
+        return fClusters;
+    }
+    fClustersFound = true;
+    fClusters.clear();
+    fClusters.reserve(fText.size() + 1);
+    // Below U+0300 (Latin, its accented letters and controls) every code
+    // point is a character of its own but a line feed after a carriage
+    // return: no iterator needed.
+    bool simple = true;
+    for (size_t i = 0; i < fText.size() && simple; ++i)
+    {
+        simple = fText[i] < 0x300 && !(U'\r' == fText[i] && i + 1 < fText.size() && U'\n' == fText[i + 1]);
+    }
+    BreakIterators& iterators = Iterators();
+    if (!simple && iterators.Set(iterators.characters, fText))
+    {
+        for (int32_t unit = ubrk_first(iterators.characters); UBRK_DONE != unit;
+             unit = ubrk_next(iterators.characters))
+        {
+            const size_t index = iterators.indices[std::min((size_t)unit, iterators.indices.size() - 1)];
+            if (fClusters.empty() || fClusters.back() < index)
+            {
+                fClusters.push_back(index);
+            }
+        }
+        BreakIterators::Unset(iterators.characters);
+    }
+    else
+    {
+        for (size_t i = 0; i < fText.size(); ++i)
+        {
+            if (0 == i || U'\r' != fText[i - 1] || U'\n' != fText[i])
+            {
+                fClusters.push_back(i);
+            }
+        }
+    }
+    // The text's ends are always boundaries.
+    if (fClusters.empty() || 0 != fClusters.front())
+    {
+        fClusters.insert(fClusters.begin(), 0);
+    }
+    if (fClusters.back() != fText.size())
+    {
+        fClusters.push_back(fText.size());
+    }
+    return fClusters;
+}
+
+bool KitTextEditor::IsClusterBoundary(size_t index) const
+{
+    const std::vector<size_t>& clusters = Clusters();
+    return std::binary_search(clusters.begin(), clusters.end(), index);
+}
+
+size_t KitTextEditor::ClusterStart(size_t index) const
+{
+    const std::vector<size_t>& clusters = Clusters();
+    const auto after = std::upper_bound(clusters.begin(), clusters.end(), index);
+    return after == clusters.begin() ? 0 : *(after - 1);
+}
+
+size_t KitTextEditor::ClusterEnd(size_t index) const
+{
+    const std::vector<size_t>& clusters = Clusters();
+    const auto at = std::lower_bound(clusters.begin(), clusters.end(), index);
+    return at == clusters.end() ? fText.size() : *at;
+}
+
+size_t KitTextEditor::PreviousCluster(size_t index) const
+{
+    const std::vector<size_t>& clusters = Clusters();
+    const auto at = std::lower_bound(clusters.begin(), clusters.end(), index);
+    return at == clusters.begin() ? 0 : *(at - 1);
+}
+
+size_t KitTextEditor::NextCluster(size_t index) const
+{
+    const std::vector<size_t>& clusters = Clusters();
+    const auto after = std::upper_bound(clusters.begin(), clusters.end(), index);
+    return after == clusters.end() ? fText.size() : *after;
+}
+
+void KitTextEditor::Segments(std::vector<Segment>& segments) const
+{
+    segments.clear();
+    BreakIterators& iterators = Iterators();
+    if (iterators.Set(iterators.words, fText))
+    {
+        size_t start = 0;
+        ubrk_first(iterators.words);
+        for (int32_t unit = ubrk_next(iterators.words); UBRK_DONE != unit; unit = ubrk_next(iterators.words))
+        {
+            const size_t end = iterators.indices[std::min((size_t)unit, iterators.indices.size() - 1)];
+            if (end > start)
+            {
+                // The rule status tells words from what lies between them.
+                segments.push_back({ start, end, ubrk_getRuleStatus(iterators.words) >= UBRK_WORD_NONE_LIMIT });
+                start = end;
+            }
+        }
+        BreakIterators::Unset(iterators.words);
+        if (start < fText.size())
+        {
+            segments.push_back({ start, fText.size(), false });
+        }
+        return;
+    }
+    // Without the iterator: each character alone, letters and digits words.
+    const std::vector<size_t>& clusters = Clusters();
+    for (size_t k = 0; k + 1 < clusters.size(); ++k)
+    {
+        segments.push_back({ clusters[k], clusters[k + 1], 0 != u_isalnum((UChar32)fText[clusters[k]]) });
+    }
+}
+
 void KitTextEditor::SelectionMoved()
 {
     fRevealPending = true;
@@ -290,8 +496,8 @@ void KitTextEditor::GetSelection(size_t& start, size_t& end) const
 
 void KitTextEditor::SetSelection(size_t start, size_t end)
 {
-    fAnchor = IndexOfOffset(start);
-    fActive = IndexOfOffset(end);
+    fAnchor = ClusterStart(IndexOfOffset(start));
+    fActive = ClusterStart(IndexOfOffset(end));
     if (fAnchor > fActive)
     {
         fAnchor = fActive;
@@ -301,8 +507,8 @@ void KitTextEditor::SetSelection(size_t start, size_t end)
 
 void KitTextEditor::Select(size_t anchor, size_t active)
 {
-    fAnchor = IndexOfOffset(anchor);
-    fActive = IndexOfOffset(active);
+    fAnchor = ClusterStart(IndexOfOffset(anchor));
+    fActive = ClusterStart(IndexOfOffset(active));
     SelectionMoved();
 }
 
@@ -344,7 +550,8 @@ void KitTextEditor::Replace(size_t start, size_t end, const std::string& utf8, E
     std::u32string removed = fText.substr(a, b - a);
     const size_t anchorBefore = fAnchor, activeBefore = fActive;
     fText.replace(a, b - a, inserted);
-    fAnchor = fActive = a + inserted.size();
+    TextChanged();
+    fAnchor = fActive = ClusterEnd(a + inserted.size());
     fRevealPending = true;
     fGoalX = -1.f;
 
@@ -360,8 +567,8 @@ void KitTextEditor::Replace(size_t start, size_t end, const std::string& utf8, E
         {
             UndoStep step = std::move(from.back());
             from.pop_back();
-            fAnchor = std::min(undo ? step.anchorBefore : step.anchorAfter, fText.size());
-            fActive = std::min(undo ? step.activeBefore : step.activeAfter, fText.size());
+            fAnchor = ClusterStart(std::min(undo ? step.anchorBefore : step.anchorAfter, fText.size()));
+            fActive = ClusterStart(std::min(undo ? step.activeBefore : step.activeAfter, fText.size()));
             to.push_back(std::move(step));
             fJoinsLastStep = false;
             return;
@@ -467,7 +674,7 @@ void KitTextEditor::RangeBeforeCaret(size_t& start, size_t& end, bool byWord) co
         return;
     }
     end = OffsetOfIndex(fActive);
-    start = fActive > 0 ? OffsetOfIndex(byWord ? WordBoundary(fActive, false) : fActive - 1) : end;
+    start = fActive > 0 ? OffsetOfIndex(byWord ? WordBoundary(fActive, false) : PreviousCluster(fActive)) : end;
 }
 
 void KitTextEditor::RangeAfterCaret(size_t& start, size_t& end, bool byWord) const
@@ -478,7 +685,7 @@ void KitTextEditor::RangeAfterCaret(size_t& start, size_t& end, bool byWord) con
         return;
     }
     start = OffsetOfIndex(fActive);
-    end = fActive < fText.size() ? OffsetOfIndex(byWord ? WordBoundary(fActive, true) : fActive + 1) : start;
+    end = fActive < fText.size() ? OffsetOfIndex(byWord ? WordBoundary(fActive, true) : NextCluster(fActive)) : start;
 }
 
 void KitTextEditor::SetMarkedText(const std::string& utf8)
@@ -648,6 +855,12 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
     shape.bytes.assign(fText.size() + 1, 0);
     for (size_t i = 0; i <= fText.size(); ++i)
     {
+        if (fSecure && i > 0 && i < fText.size() && i != SelEnd() && !IsClusterBoundary(i))
+        {
+            // One bullet a character: the rest of it is that bullet's.
+            shape.bytes[i] = shape.bytes[i - 1];
+            continue;
+        }
         shape.bytes[i] = shape.shown.size();
         if (i == SelEnd())
         {
@@ -766,15 +979,16 @@ float KitTextEditor::XOfByte(const Shape& shape, size_t line, float left, size_t
     return left + shape.layout->laid->CaretX(line, byte);
 }
 
-void KitTextEditor::LineBoundaries(const Shape& shape, size_t line, size_t& first, size_t& last)
+void KitTextEditor::LineBoundaries(const Shape& shape, size_t line, size_t& first, size_t& last) const
 {
     const KitTextLayout::LineRange& r = shape.lines[line];
     const bool wraps = line + 1 < shape.lines.size() && shape.lines[line + 1].start == r.end;
     const auto from = std::lower_bound(shape.bytes.begin(), shape.bytes.end(), r.start);
     const auto to = wraps ? std::lower_bound(from, shape.bytes.end(), r.end)
                           : std::upper_bound(from, shape.bytes.end(), r.end);
-    first = (size_t)(from - shape.bytes.begin());
-    last = std::max(first, (size_t)(to - shape.bytes.begin()) - 1);
+    // Between characters: a line feed after a carriage return is not.
+    first = ClusterEnd((size_t)(from - shape.bytes.begin()));
+    last = std::max(first, ClusterStart((size_t)(to - shape.bytes.begin()) - 1));
 }
 
 size_t KitTextEditor::LineAtY(const Shape& shape, float y)
@@ -808,8 +1022,11 @@ size_t KitTextEditor::NearestOnLine(const Shape& shape, size_t line, float x) co
     const float left = LineLeft(shape, line);
     size_t best = first;
     float distance = INFINITY;
-    for (size_t i = first; i <= last; ++i)
+    const std::vector<size_t>& clusters = Clusters();
+    for (auto at = std::lower_bound(clusters.begin(), clusters.end(), first); at != clusters.end() && *at <= last;
+         ++at)
     {
+        const size_t i = *at;
         const float d = std::fabs(XOfByte(shape, line, left, shape.bytes[i]) - x);
         if (d < distance)
         {
@@ -836,7 +1053,8 @@ size_t KitTextEditor::VisualNeighbour(const Shape& shape, size_t from, bool righ
 {
     const KitTextLayout& laid = *shape.layout->laid;
     const size_t line = LineOfByte(shape, shape.bytes[from]);
-    // The next caret on the screen, past those of the pre-edit text.
+    // The next caret on the screen between characters, past those of the
+    // pre-edit text.
     size_t byte = shape.bytes[from];
     for (size_t steps = 0; steps <= shape.shown.size(); ++steps)
     {
@@ -846,7 +1064,7 @@ size_t KitTextEditor::VisualNeighbour(const Shape& shape, size_t from, bool righ
             break;
         }
         const size_t index = IndexOfByte(shape, byte);
-        if (index != from && shape.bytes[index] == byte)
+        if (index != from && shape.bytes[index] == byte && IsClusterBoundary(index))
         {
             return index;
         }
@@ -855,7 +1073,7 @@ size_t KitTextEditor::VisualNeighbour(const Shape& shape, size_t from, bool righ
     // order, or back to the end of the one before.
     if (rightward != laid.IsRightToLeft(line))
     {
-        return line + 1 < shape.lines.size() ? IndexOfByte(shape, shape.lines[line + 1].start) : from;
+        return line + 1 < shape.lines.size() ? ClusterEnd(IndexOfByte(shape, shape.lines[line + 1].start)) : from;
     }
     if (0 == line)
     {
@@ -886,8 +1104,7 @@ void KitTextEditor::Move(Movement movement, bool extend, int width, int height, 
             {
                 // No picture to see sides in: in the text's order.
                 target = !extend && !collapsed ? (rightward ? end : start)
-                                               : (rightward ? std::min(fText.size(), from + 1)
-                                                            : (from > 0 ? from - 1 : 0));
+                                               : (rightward ? NextCluster(from) : PreviousCluster(from));
                 break;
             }
             px = px > 0.f ? px : 1.f;
@@ -997,38 +1214,6 @@ void KitTextEditor::Move(Movement movement, bool extend, int width, int height, 
     }
 }
 
-namespace {
-
-// Letters, digits and what joins them make words; spaces make runs of
-// their own; any other character is a word by itself.
-enum CharacterClass
-{
-    kWordCharacter,
-    kSpaceCharacter,
-    kOtherCharacter,
-};
-
-CharacterClass ClassOf(char32_t c)
-{
-    if ('\n' == c || '\r' == c)
-    {
-        return kOtherCharacter;
-    }
-    if (' ' == c || '\t' == c || u_isUWhiteSpace((UChar32)c))
-    {
-        return kSpaceCharacter;
-    }
-    const int8_t type = u_charType((UChar32)c);
-    if ('_' == c || u_isalnum((UChar32)c) || U_NON_SPACING_MARK == type || U_COMBINING_SPACING_MARK == type ||
-        U_ENCLOSING_MARK == type)
-    {
-        return kWordCharacter;
-    }
-    return kOtherCharacter;
-}
-
-} // namespace
-
 size_t KitTextEditor::WordBoundary(size_t from, bool forward) const
 {
     const size_t n = fText.size();
@@ -1037,31 +1222,29 @@ size_t KitTextEditor::WordBoundary(size_t from, bool forward) const
         return forward ? n : 0;
     }
     from = std::min(from, n);
-    // Over what lies between words (spaces, line breaks, punctuation),
-    // then over the word.
+    // Over what lies between words (spaces, line breaks, punctuation) to
+    // the end of the word after, or back to the start of the word before.
+    std::vector<Segment> segments;
+    Segments(segments);
     if (forward)
     {
-        while (from < n && kWordCharacter != ClassOf(fText[from]))
+        for (const Segment& segment : segments)
         {
-            ++from;
+            if (segment.word && segment.end > from)
+            {
+                return segment.end;
+            }
         }
-        while (from < n && kWordCharacter == ClassOf(fText[from]))
-        {
-            ++from;
-        }
+        return n;
     }
-    else
+    for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment)
     {
-        while (from > 0 && kWordCharacter != ClassOf(fText[from - 1]))
+        if (segment->word && segment->start < from)
         {
-            --from;
-        }
-        while (from > 0 && kWordCharacter == ClassOf(fText[from - 1]))
-        {
-            --from;
+            return segment->start;
         }
     }
-    return from;
+    return 0;
 }
 
 void KitTextEditor::UnitAtPoint(float x, float y, int width, int height, float px, Unit unit, size_t& start,
@@ -1111,19 +1294,20 @@ void KitTextEditor::UnitAtPoint(float x, float y, int width, int height, float p
         // The character drawn under the point.
         const size_t at = std::min(stop - 1, std::max(first, IndexOfByte(shape, shape.layout->laid->CharacterAtX(
                                                                                    line, x - LineLeft(shape, line)))));
-        const CharacterClass kind = ClassOf(fText[at]);
-        a = at;
-        b = at + 1;
-        if (kOtherCharacter != kind)
+        // The word, the run of spaces or the other character that holds it.
+        std::vector<Segment> segments;
+        Segments(segments);
+        const auto holding = std::upper_bound(segments.begin(), segments.end(), at,
+                                              [](size_t i, const Segment& segment) { return i < segment.end; });
+        if (holding != segments.end())
         {
-            while (a > 0 && ClassOf(fText[a - 1]) == kind)
-            {
-                --a;
-            }
-            while (b < fText.size() && ClassOf(fText[b]) == kind)
-            {
-                ++b;
-            }
+            a = holding->start;
+            b = holding->end;
+        }
+        else
+        {
+            a = ClusterStart(at);
+            b = NextCluster(a);
         }
     }
     start = OffsetOfIndex(a);

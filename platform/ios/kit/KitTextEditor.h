@@ -24,6 +24,16 @@
 // as code points, so that invalid UTF-8 given to it becomes U+FFFD once and
 // every offset that would split a surrogate pair moves to the pair's start:
 // no edit can write invalid UTF-8.
+//
+// A character is what a reader takes for one: an extended grapheme cluster
+// of the Unicode rules (a letter with its accents, a flag's two regional
+// indicators, an emoji with its skin tone or its joined emoji, an Indic
+// consonant with its virama or vowel signs), found by ICU's character break
+// iterator. The selection's ends stand between characters, never inside
+// one: the caret keys, Backspace and Delete, clicks and drags go from one
+// character to the next, and a selection the game sets inside a character
+// moves to its start. Words are those of the Unicode word rules (ICU's word
+// break iterator): "don't" and "3.14" are one word each.
 #ifndef KEL_PLATFORM_IOS_KIT_KITTEXTEDITOR_H
 #define KEL_PLATFORM_IOS_KIT_KITTEXTEDITOR_H
 
@@ -55,9 +65,9 @@ public:
     size_t Length() const;
 
     void GetSelection(size_t& start, size_t& end) const;
-    // Clamped to the text; an offset inside a surrogate pair moves to the
-    // pair's start; start is lowered to end when larger. The anchor is at
-    // start.
+    // Clamped to the text; an offset inside a character (a surrogate pair,
+    // a cluster) moves to its start; start is lowered to end when larger.
+    // The anchor is at start.
     void SetSelection(size_t start, size_t end);
     // The selection from the anchor to the active end, in either order
     // (clamped as above).
@@ -78,13 +88,16 @@ public:
         kEditUndo, // the change UndoChange gave: the last step is undone
         kEditRedo, // the change RedoChange gave
     };
-    // Replaces the UTF-16 range (clamped as above) by the text and puts the
-    // caret after it; an undo or redo puts back the selection of before or
-    // after its step.
+    // Replaces the UTF-16 range (clamped as above, though it may split a
+    // cluster: an input method's or an undo's change is taken as it comes)
+    // by the text and puts the caret after it, or after the character that
+    // the text ends inside (a letter typed before an accent takes the
+    // accent); an undo or redo puts back the selection of before or after
+    // its step.
     void Replace(size_t start, size_t end, const std::string& utf8, EditKind kind = kEditOther);
     // The range that deleting backward from the caret removes: the
-    // selection, or the character before the caret (two units for a pair),
-    // or by word back to the previous word's start.
+    // selection, or the character before the caret (all of its code
+    // units), or by word back to the previous word's start.
     void RangeBeforeCaret(size_t& start, size_t& end, bool byWord = false) const;
     // The same forward: the selection, or the character after the caret,
     // or by word on to the next word's end.
@@ -125,9 +138,10 @@ public:
     };
     void Move(Movement movement, bool extend, int width, int height, float pixelsPerPoint);
 
-    // What a double click (a word: a run of letters and digits, of spaces,
-    // or one other character) or a triple click (a box's line up to its
-    // line break, a field's whole text) at the point selects, as offsets.
+    // What a double click (a word of the Unicode word rules, a run of
+    // spaces, or one other character) or a triple click (a box's line up
+    // to its line break, a field's whole text) at the point selects, as
+    // offsets.
     // A secure field's word is its whole text: no word shows through.
     enum Unit
     {
@@ -223,6 +237,29 @@ private:
     // pair's start) and back.
     size_t IndexOfOffset(size_t offset) const;
     size_t OffsetOfIndex(size_t index) const;
+    // Characters (extended grapheme clusters), by code point indices: where
+    // they start, the text's end included, found once per text.
+    const std::vector<size_t>& Clusters() const;
+    bool IsClusterBoundary(size_t index) const;
+    // The boundary at or before the index, and at or after it.
+    size_t ClusterStart(size_t index) const;
+    size_t ClusterEnd(size_t index) const;
+    // The boundary before the index and the one after it (the text's ends
+    // at its ends).
+    size_t PreviousCluster(size_t index) const;
+    size_t NextCluster(size_t index) const;
+    // The text's words and what lies between them, by the Unicode word
+    // rules: each a code point range, marked when it is a word (letters,
+    // digits, kana, ideographs) and not spaces, punctuation or symbols.
+    struct Segment
+    {
+        size_t start;
+        size_t end;
+        bool word;
+    };
+    void Segments(std::vector<Segment>& segments) const;
+    // The text changed: its characters are found again when next asked.
+    void TextChanged() { fClustersFound = false; }
     float TextLeft(float lineWidth, float viewWidth) const;
     bool ShowsClearButton(bool focused) const;
     // The clear button's circle (centre and diameter, pixels) in a picture
@@ -262,7 +299,7 @@ private:
     // The character boundaries (code point indices) on the line: those of
     // the characters that start on it and its end, unless the line wraps
     // there (that boundary starts the next line).
-    static void LineBoundaries(const Shape& shape, size_t line, size_t& first, size_t& last);
+    void LineBoundaries(const Shape& shape, size_t line, size_t& first, size_t& last) const;
     // The line at the height y (pixels of the picture), within the text.
     static size_t LineAtY(const Shape& shape, float y);
     // The boundary on the line nearest to x (pixels of the picture).
@@ -320,6 +357,8 @@ private:
     std::vector<UndoStep> fRedo;
     bool fJoinsLastStep; // the next edit may join the last step
     mutable std::shared_ptr<Layout> fLayout; // main thread only, as the editor
+    mutable std::vector<size_t> fClusters; // see Clusters
+    mutable bool fClustersFound;
 };
 
 } // namespace Kel

@@ -185,7 +185,7 @@ struct Character
 
 // What the layout of one thread keeps for the next: the shaping buffer,
 // the bidirectional algorithm's paragraph and line objects and the line
-// break iterator, made once; and the paragraph's working arrays, emptied
+// and character break iterators, made once; and the paragraph's working arrays, emptied
 // for each paragraph and kept with their room (Trim gives back the room a
 // long text took).
 struct Shared
@@ -195,6 +195,8 @@ struct Shared
     UBiDi* line = ubidi_open();
     UBreakIterator* breaks = nullptr;
     bool breaksTried = false;
+    UBreakIterator* characterBreaks = nullptr;
+    bool characterBreaksTried = false;
 
     std::vector<ShapedGlyph> glyphs;
     std::vector<unsigned> order;
@@ -209,6 +211,10 @@ struct Shared
         if (breaks)
         {
             ubrk_close(breaks);
+        }
+        if (characterBreaks)
+        {
+            ubrk_close(characterBreaks);
         }
         ubidi_close(line);
         ubidi_close(paragraph);
@@ -228,6 +234,21 @@ struct Shared
             }
         }
         return breaks;
+    }
+
+    UBreakIterator* CharacterBreaks()
+    {
+        if (!characterBreaksTried)
+        {
+            characterBreaksTried = true;
+            UErrorCode status = U_ZERO_ERROR;
+            characterBreaks = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+            if (U_FAILURE(status))
+            {
+                characterBreaks = nullptr;
+            }
+        }
+        return characterBreaks;
     }
 
     void Trim()
@@ -421,7 +442,11 @@ bool IsRealScript(hb_script_t script)
 } // anonymous namespace
 
 // Where the caret stands at each character boundary of a line, and the
-// line's clusters (what shaping drew as one) in visual order.
+// line's clusters (what shaping drew as one) in visual order. A character
+// is what a reader takes for one (an extended grapheme cluster): a caret
+// never stands inside one, though shaping may draw several as one cluster
+// (a ligature) or one in clusters of its own (a flag whose halves two faces
+// draw).
 struct KitTextLayout::Carets
 {
     struct Cluster
@@ -438,6 +463,7 @@ struct KitTextLayout::Carets
     };
     std::vector<Cluster> clusters; // left to right
     std::vector<Stop> stops; // by byte, the line's end included
+    std::vector<size_t> characters; // the bytes where the line's characters start
 };
 
 struct KitTextLayout::Line
@@ -1058,14 +1084,81 @@ void DrawLines(const Lines& lines, size_t lineCount, const KitFont& font, float 
     }
 }
 
-// Where the characters of a UTF-8 stretch start.
+// Where the characters (extended grapheme clusters) of the bytes from..to
+// start, by ICU's character break iterator.
 void CharacterStarts(const std::string& text, size_t from, size_t to, std::vector<size_t>& starts)
 {
     starts.clear();
+    bool ascii = true;
+    for (size_t i = from; i < to && ascii; i++)
+    {
+        ascii = (unsigned char)text[i] < 0x80;
+    }
+    UBreakIterator* iterator = ascii ? nullptr : SharedObjects().CharacterBreaks();
+    if (!iterator)
+    {
+        // In ASCII each byte is a character (a carriage return never comes
+        // before its paragraph's line feed here); without the iterator,
+        // each code point.
+        for (size_t i = from; i < to;)
+        {
+            starts.push_back(i);
+            NextCodePoint(text.data(), to, i);
+        }
+        return;
+    }
+    // In UTF-16 for ICU, with the byte each unit comes from.
+    std::vector<UChar> units;
+    std::vector<size_t> bytes;
     for (size_t i = from; i < to;)
     {
-        starts.push_back(i);
-        NextCodePoint(text.data(), to, i);
+        const size_t byte = i;
+        const uint32_t c = NextCodePoint(text.data(), to, i);
+        if (c > 0xFFFF)
+        {
+            units.push_back(U16_LEAD(c));
+            bytes.push_back(byte);
+            units.push_back(U16_TRAIL(c));
+        }
+        else
+        {
+            units.push_back((UChar)c);
+        }
+        bytes.push_back(byte);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    ubrk_setText(iterator, units.data(), (int32_t)units.size(), &status);
+    if (U_FAILURE(status))
+    {
+        starts.push_back(from);
+        return;
+    }
+    for (int32_t unit = ubrk_first(iterator); UBRK_DONE != unit && (size_t)unit < units.size();
+         unit = ubrk_next(iterator))
+    {
+        if (starts.empty() || starts.back() != bytes[(size_t)unit])
+        {
+            starts.push_back(bytes[(size_t)unit]);
+        }
+    }
+    static const UChar kNothing[1] = {0};
+    ubrk_setText(iterator, kNothing, 0, &status); // the text is about to go
+}
+
+// Where the bytes from..to (a shaping cluster) are cut into slices that a
+// caret may stand between: the first byte, and each character that starts
+// after it.
+void Slices(const std::vector<size_t>& characters, size_t from, size_t to, std::vector<size_t>& slices)
+{
+    slices.clear();
+    if (from < to)
+    {
+        slices.push_back(from);
+    }
+    for (auto at = std::upper_bound(characters.begin(), characters.end(), from);
+         at != characters.end() && *at < to; ++at)
+    {
+        slices.push_back(*at);
     }
 }
 
@@ -1172,16 +1265,23 @@ const KitTextLayout::Carets& KitTextLayout::CaretsOf(size_t index) const
     }
     std::sort(logical.begin(), logical.end(),
               [&](size_t a, size_t b) { return carets->clusters[a].start < carets->clusters[b].start; });
+    CharacterStarts(fText, line.start, line.shapedEnd, carets->characters);
+    const std::vector<size_t>& characters = carets->characters;
     std::vector<size_t> starts;
     for (size_t k = 0; k < logical.size(); k++)
     {
         Carets::Cluster& c = carets->clusters[logical[k]];
         c.end = k + 1 < logical.size() ? carets->clusters[logical[k + 1]].start : line.shapedEnd;
-        CharacterStarts(fText, c.start, c.end, starts);
+        Slices(characters, c.start, c.end, starts);
         c.characters = (unsigned)std::max<size_t>(1, starts.size());
         const float width = c.right - c.left;
         for (size_t i = 0; i < starts.size(); i++)
         {
+            // No caret within a character that began in a cluster before.
+            if (0 == i && !std::binary_search(characters.begin(), characters.end(), starts[0]))
+            {
+                continue;
+            }
             const float part = width * (float)i / (float)c.characters;
             carets->stops.push_back({starts[i], c.rtl ? c.right - part : c.left + part});
         }
@@ -1238,15 +1338,18 @@ size_t KitTextLayout::CharacterAtX(size_t index, float x) const
         }
     }
     std::vector<size_t> starts;
-    CharacterStarts(fText, under->start, under->end, starts);
-    if (starts.empty())
+    Slices(carets.characters, under->start, under->end, starts);
+    size_t byte = under->start;
+    if (!starts.empty())
     {
-        return under->start;
+        const float width = under->right - under->left;
+        const float along = width > 0.f ? (under->rtl ? under->right - x : x - under->left) / width : 0.f;
+        const long k = std::lround(std::floor(along * (float)starts.size()));
+        byte = starts[(size_t)std::min<long>(std::max<long>(0, k), (long)starts.size() - 1)];
     }
-    const float width = under->right - under->left;
-    const float along = width > 0.f ? (under->rtl ? under->right - x : x - under->left) / width : 0.f;
-    const long k = std::lround(std::floor(along * (float)starts.size()));
-    return starts[(size_t)std::min<long>(std::max<long>(0, k), (long)starts.size() - 1)];
+    // The character that the slice belongs to.
+    const auto after = std::upper_bound(carets.characters.begin(), carets.characters.end(), byte);
+    return after == carets.characters.begin() ? byte : *(after - 1);
 }
 
 size_t KitTextLayout::NextCaret(size_t index, size_t byte, bool rightward) const
@@ -1287,7 +1390,7 @@ void KitTextLayout::Spans(size_t index, size_t from, size_t to, std::vector<Span
         {
             continue;
         }
-        CharacterStarts(fText, c.start, c.end, starts);
+        Slices(carets.characters, c.start, c.end, starts);
         size_t first = starts.size(), last = 0;
         for (size_t i = 0; i < starts.size(); i++)
         {

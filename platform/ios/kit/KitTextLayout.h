@@ -127,6 +127,10 @@ public:
     size_t FittingLineCount(float height) const;
     Size SizeOfLines(size_t count) const;
 
+    // Characters here are what a reader takes for one (extended grapheme
+    // clusters): an accent, a flag's second half or a skin tone has no
+    // caret before it.
+    //
     // Where the caret before the byte (a character boundary of the line, or
     // its end) stands, from where the line's ink starts: at the leading
     // edge of the character there (its left in a left-to-right run, its
