@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,7 @@ struct Candidate
     int index = 0;
     FcCharSet* characters = nullptr; // owned
     bool embolden = false;
+    bool color = false; // a font of colour bitmaps
     bool opened = false;
     std::shared_ptr<KitFontFace> face; // once opened; null when it would not open
 };
@@ -105,11 +107,14 @@ std::unique_ptr<Chain> MakeChain(const KitFontFace& primary)
         {
             continue;
         }
+        FcBool color = FcFalse;
+        FcPatternGetBool(font, FC_COLOR, 0, &color);
 
         Candidate candidate;
         candidate.path = (const char*)file;
         candidate.index = index;
         candidate.characters = FcCharSetCopy(characters);
+        candidate.color = color;
         // The font as it would be drawn for this request: the synthetic
         // emboldening fontconfig's rules ask for when it is lighter.
         if (FcPattern* prepared = FcFontRenderPrepare(nullptr, request, font))
@@ -125,6 +130,8 @@ std::unique_ptr<Chain> MakeChain(const KitFontFace& primary)
         FcFontSetSortDestroy(sorted);
     }
     FcPatternDestroy(request);
+    std::stable_partition(chain->candidates.begin(), chain->candidates.end(),
+                          [](const Candidate& candidate) { return !candidate.color; });
     return chain;
 }
 

@@ -3,9 +3,11 @@
 // list of the installed and registered fonts for that face's family, weight
 // and slant (the fonts a request for it falls back to, trimmed to those that
 // add characters); a character the face lacks is drawn with the first font
-// in the list that has it. The list is made on the first character a face
-// lacks and each character's answer is kept, so text the face covers never
-// comes here and text it does not costs one lookup per new character.
+// in the list that has it. Fonts of colour bitmaps come after every font of
+// outlines in the list: an emoji picture an outline font has stays that
+// font's. The list is made on the first character a face lacks and each
+// character's answer is kept, so text the face covers never comes here and
+// text it does not costs one lookup per new character.
 // Process-wide and main thread only, as the kit's other font state.
 #ifndef KEL_PLATFORM_IOS_KIT_KITFONTFALLBACK_H
 #define KEL_PLATFORM_IOS_KIT_KITFONTFALLBACK_H

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -982,11 +983,17 @@ public:
             float glyphX = left + glyph.x;
             float whole = std::floor(glyphX);
             long row = std::lround(baseline - glyph.y);
-            if (!Sized(glyph.face))
+            const Size* size = Sized(glyph.face);
+            if (!size)
             {
                 continue;
             }
             FT_Face ftFace = glyph.face->GetFreeTypeFace();
+            if (size->pictureScale > 0.f)
+            {
+                PaintPicture(ftFace, glyph.glyph, glyphX, (float)row, size->pictureScale, canvas);
+                continue;
+            }
             if (FT_Load_Glyph(ftFace, glyph.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
             {
                 continue;
@@ -1011,25 +1018,152 @@ public:
     }
 
 private:
-    // Faces are shared by every size: each one drawn from is set to this
-    // size once, before its first glyph.
-    bool Sized(KitFontFace* face)
+    struct Size
     {
-        if (std::find(fSized.begin(), fSized.end(), face) != fSized.end())
+        KitFontFace* face;
+        float pictureScale; // a bitmap face's: its strike's pixels to the size drawn; 0 for outlines
+    };
+
+    // Faces are shared by every size: each one drawn from is set to this
+    // size once, before its first glyph. A face of bitmaps is set to the
+    // strike that is the smallest at least as large (else the largest),
+    // scaled from there.
+    const Size* Sized(KitFontFace* face)
+    {
+        for (const Size& size : fSized)
         {
-            return true;
+            if (size.face == face)
+            {
+                return &size;
+            }
         }
-        if (FT_Set_Char_Size(face->GetFreeTypeFace(), 0, fCharSize, 72, 72))
+        FT_Face ftFace = face->GetFreeTypeFace();
+        float pictureScale = 0.f;
+        if (face->IsColorBitmap())
         {
-            return false;
+            const float wanted = fFont.PointSize();
+            int strike = -1;
+            for (int i = 0; i < ftFace->num_fixed_sizes; i++)
+            {
+                const float ppem = ftFace->available_sizes[i].y_ppem / 64.f;
+                const float chosen = strike < 0 ? 0.f : ftFace->available_sizes[strike].y_ppem / 64.f;
+                if (ppem > 0.f && (strike < 0 || (chosen < wanted ? ppem > chosen : ppem >= wanted && ppem < chosen)))
+                {
+                    strike = i;
+                }
+            }
+            if (strike < 0 || FT_Select_Size(ftFace, strike))
+            {
+                return nullptr;
+            }
+            pictureScale = wanted / (ftFace->available_sizes[strike].y_ppem / 64.f);
         }
-        fSized.push_back(face);
-        return true;
+        else if (FT_Set_Char_Size(ftFace, 0, fCharSize, 72, 72))
+        {
+            return nullptr;
+        }
+        fSized.push_back({face, pictureScale});
+        return &fSized.back();
+    }
+
+    // A colour picture of a bitmap face, its left at x on the baseline: its
+    // colours over black turned to the grey of their luminance, as a grey
+    // bitmap context takes them, and scaled from its strike, each pixel
+    // drawn the mean of the picture it covers.
+    void PaintPicture(FT_Face face, uint32_t glyph, float x, float baseline, float scale,
+                      const KitTextLayout::Canvas& canvas)
+    {
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_COLOR))
+        {
+            return;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& picture = slot->bitmap;
+        if (FT_PIXEL_MODE_BGRA != picture.pixel_mode || !picture.buffer || 0 == picture.width || 0 == picture.rows)
+        {
+            return;
+        }
+        const float x0 = x + slot->bitmap_left * scale;
+        const float y0 = baseline - slot->bitmap_top * scale;
+        const int left = (int)std::floor(x0), top = (int)std::floor(y0);
+        const int width = (int)std::ceil(x0 + picture.width * scale) - left;
+        const int rows = (int)std::ceil(y0 + picture.rows * scale) - top;
+        if (width <= 0 || rows <= 0)
+        {
+            return;
+        }
+        // Each row of the picture across the columns drawn, then each
+        // column down the rows drawn: every picture pixel adds its grey by
+        // the part of a drawn pixel it covers.
+        fAcross.assign((size_t)picture.rows * width, 0.f);
+        for (unsigned py = 0; py < picture.rows; py++)
+        {
+            const uint8_t* source = picture.buffer + (ptrdiff_t)py * picture.pitch;
+            float* target = fAcross.data() + (size_t)py * width;
+            for (unsigned px = 0; px < picture.width; px++)
+            {
+                const uint8_t* bgra = source + 4 * px; // premultiplied: over black as it stands
+                const float grey = 0.114f * bgra[0] + 0.587f * bgra[1] + 0.299f * bgra[2];
+                if (grey > 0.f)
+                {
+                    Spread(grey, x0 - left + px * scale, scale, target, width);
+                }
+            }
+        }
+        fCoverage.assign((size_t)rows * width, 0.f);
+        for (unsigned py = 0; py < picture.rows; py++)
+        {
+            const float a = y0 - top + py * scale;
+            for (int r = std::max(0, (int)std::floor(a)); r < rows && r < a + scale; r++)
+            {
+                const float part = std::min(a + scale, r + 1.f) - std::max(a, (float)r);
+                if (part <= 0.f)
+                {
+                    continue;
+                }
+                const float* from = fAcross.data() + (size_t)py * width;
+                float* to = fCoverage.data() + (size_t)r * width;
+                for (int column = 0; column < width; column++)
+                {
+                    to[column] += from[column] * part;
+                }
+            }
+        }
+        fGrey.resize(fCoverage.size());
+        for (size_t i = 0; i < fCoverage.size(); i++)
+        {
+            fGrey[i] = (uint8_t)std::min(255.f, fCoverage[i] + 0.5f);
+        }
+        FT_Bitmap grey = FT_Bitmap();
+        grey.rows = (unsigned)rows;
+        grey.width = (unsigned)width;
+        grey.pitch = width;
+        grey.buffer = fGrey.data();
+        grey.num_grays = 256;
+        grey.pixel_mode = FT_PIXEL_MODE_GRAY;
+        Blend(grey, left, top, canvas);
+    }
+
+    // Adds value to the columns that the stretch [a, a + length) covers,
+    // each by the part of it covered.
+    static void Spread(float value, float a, float length, float* columns, int width)
+    {
+        for (int column = std::max(0, (int)std::floor(a)); column < width && column < a + length; column++)
+        {
+            const float part = std::min(a + length, column + 1.f) - std::max(a, (float)column);
+            if (part > 0.f)
+            {
+                columns[column] += value * part;
+            }
+        }
     }
 
     const KitFont& fFont;
     FT_F26Dot6 fCharSize;
-    std::vector<KitFontFace*> fSized;
+    std::vector<Size> fSized;
+    std::vector<float> fAcross;
+    std::vector<float> fCoverage;
+    std::vector<uint8_t> fGrey;
 };
 
 float AlignedLeft(float x, float width, float lineWidth, KitTextLayout::Alignment alignment)

@@ -28,7 +28,8 @@
 // own.
 //
 // Drawing paints white coverage onto a one-byte grey buffer, top row first,
-// as a flipped grey bitmap context does.
+// as a flipped grey bitmap context does; the pictures of a colour emoji
+// font are painted as the grey of their luminance.
 //
 // The static functions lay a text out for one answer; an object keeps its
 // layout to draw what it measured (a text bitmap) and for the questions an

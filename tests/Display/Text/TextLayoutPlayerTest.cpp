@@ -11,6 +11,7 @@
 // its width, the alignment of each line within it, and the baseline.
 #include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/InkMask.h"
 #include "tests/Support/LuaLiteral.h"
 #include "tests/Support/PngPixels.h"
 #include "tests/Support/RunZolvin.h"
@@ -29,6 +30,8 @@ using Kel::Test::FontAscender;
 using Kel::Test::FontLineHeight;
 using Kel::Test::GameFolder;
 using Kel::Test::GlyphAdvance;
+using Kel::Test::InkMask;
+using Kel::Test::InkMaskIn;
 using Kel::Test::InstalledFontFile;
 using Kel::Test::LuaLiteral;
 using Kel::Test::PngPixels;
@@ -106,6 +109,38 @@ Box InkIn(const PngPixels& px, const Box& in)
         }
     }
     return ink;
+}
+
+// How many pixels two ink masks differ in, laid over each other the best
+// way within a pixel (the same glyph in objects of other sizes or places is
+// sampled a little differently); all of their ink when their sizes differ
+// by more.
+int Differing(const InkMask& a, const InkMask& b)
+{
+    if (std::abs(a.width - b.width) > 1 || std::abs(a.height - b.height) > 1)
+    {
+        return a.count + b.count;
+    }
+    auto inked = [](const InkMask& m, int x, int y) {
+        return x >= 0 && y >= 0 && x < m.width && y < m.height && m.ink[(size_t)y * m.width + x];
+    };
+    int best = a.count + b.count;
+    for (int dy = -1; dy <= 1; dy++)
+    {
+        for (int dx = -1; dx <= 1; dx++)
+        {
+            int differing = 0;
+            for (int y = std::min(0, dy); y < std::max(a.height, b.height + dy); y++)
+            {
+                for (int x = std::min(0, dx); x < std::max(a.width, b.width + dx); x++)
+                {
+                    differing += inked(a, x, y) != inked(b, x - dx, y - dy);
+                }
+            }
+            best = std::min(best, differing);
+        }
+    }
+    return best;
 }
 
 struct Found
@@ -340,6 +375,87 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
             EXPECT_NE(shapes[k], shapes[j]) << kCases[emoji].pieces[k].text << " and " << kCases[emoji].pieces[j].text;
         }
     }
+}
+
+// A letter of each script a phone draws, and emoji newer than the emoji
+// outline font, in the system font: each is drawn by an installed font,
+// none as the missing-glyph box, none as another's shape. The colour emoji
+// font's pictures are drawn as the grey of their colours: the white heart
+// bright, the same heart in brown dim. An emoji the outline font has keeps
+// that font's picture.
+TEST(TextLayout, EveryScriptAndNewerEmojiDrawWithAnInstalledFont)
+{
+    struct Row
+    {
+        const char* name;
+        const char* text;
+    };
+    const Row kRows[] = {
+        {"Devanagari", "क"}, {"Bengali", "ক"}, {"Tamil", "க"}, {"Telugu", "క"}, {"Kannada", "ಕ"},
+        {"Malayalam", "ക"}, {"Gujarati", "ક"}, {"Gurmukhi", "ਕ"}, {"Thai", "ก"}, {"Lao", "ກ"},
+        {"Khmer", "ក"}, {"Myanmar", "က"}, {"Sinhala", "ක"}, {"Armenian", "Ա"}, {"Georgian", "ა"},
+        {"Ethiopic", "ሀ"}, {"white heart", "🤍"}, {"smiling face with tear", "🥲"}, {"melting face", "🫠"},
+    };
+    const size_t rows = sizeof(kRows) / sizeof(kRows[0]);
+    std::string main;
+    for (size_t i = 0; i < rows; i++)
+    {
+        main += "place( 'row" + std::to_string(i) + "', display.newText( " + LuaLiteral(kRows[i].text) +
+                ", 0, 0, native.systemFont, " + std::to_string(kSize) + " ), " + std::to_string(8 + (i % 8) * 60) +
+                ", " + std::to_string(8 + (i / 8) * 60) + " )\n";
+    }
+    main += "place( 'box', display.newText( " + LuaLiteral("\xCD\xB8") + ", 0, 0, native.systemFont, " +
+            std::to_string(kSize) + " ), 8, 200 )\n"
+            "place( 'brown', display.newText( " + LuaLiteral("🤎") + ", 0, 0, native.systemFont, " +
+            std::to_string(kSize) + " ), 68, 200 )\n"
+            "place( 'herb', display.newText( " + LuaLiteral("🌿") + ", 0, 0, native.systemFont, " +
+            std::to_string(kSize) + " ), 128, 200 )\n"
+            "place( 'herbOwn', display.newText( " + LuaLiteral("🌿") + ", 0, 0, 'Symbola', " +
+            std::to_string(kSize) + " ), 188, 200 )\n";
+    GameFolder game;
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::map<std::string, Box> bounds = ReadBounds(r.output);
+    auto mask = [&](const std::string& name) {
+        const Box b = bounds.at(name);
+        return InkMaskIn(b.x0, b.y0, b.x1, b.y1, [&](int x, int y) { return Red(px, x, y) > 127; });
+    };
+
+    const InkMask box = mask("box");
+    ASSERT_GT(box.count, 0) << "the box drew";
+    std::vector<InkMask> masks;
+    for (size_t i = 0; i < rows; i++)
+    {
+        SCOPED_TRACE(kRows[i].name);
+        masks.push_back(mask("row" + std::to_string(i)));
+        EXPECT_GT(masks[i].count, 20);
+        EXPECT_GT(Differing(box, masks[i]), box.count / 5) << kRows[i].text << " drew the box";
+        for (size_t j = 0; j < i; j++)
+        {
+            EXPECT_GT(Differing(masks[j], masks[i]), 8) << kRows[j].text << " and " << kRows[i].text;
+        }
+    }
+
+    // The white and the brown heart: one shape, in the grey of each colour.
+    auto brightness = [&](const std::string& name) {
+        const Box b = bounds.at(name);
+        long sum = 0;
+        for (int y = b.y0; y < b.y1; y++)
+        {
+            for (int x = b.x0; x < b.x1; x++)
+            {
+                sum += Red(px, x, y);
+            }
+        }
+        return sum;
+    };
+    const long white = brightness("row16"), brown = brightness("brown");
+    EXPECT_GT(brown, 0) << "the brown heart drew nothing";
+    EXPECT_GT(white, brown * 3 / 2) << "the white heart is not brighter than the brown one";
+
+    const InkMask own = mask("herbOwn");
+    EXPECT_LE(Differing(own, mask("herb")), own.count / 20) << "🌿 is not the emoji outline font's";
 }
 
 // Wrapped right-to-left and Chinese text, aligned each way, and embossed:
