@@ -141,25 +141,79 @@ void FaceFor(KitFontFace& primary, uint32_t c, KitFontFace*& face, bool& embolde
     }
 }
 
-// Splits a paragraph into runs by the face that draws each character.
-void Itemize(const char* text, size_t length, KitFontFace& primary, std::vector<Run>& runs)
+// A mark that its base's face must have a glyph for (variation selectors
+// and other default ignorables have none to draw).
+bool IsDrawnMark(uint32_t c)
+{
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c))
+    {
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        return !u_hasBinaryProperty((UChar32)c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    default:
+        return false;
+    }
+}
+
+// The face that draws a cluster: a base character and the marks on it
+// (the joiners, selectors and controls after it go with it too, but need
+// no glyph). The font's own when it has them all, else the first fallback
+// that has them all, so that a mark is never drawn as a missing glyph by
+// a face that has only its base; when none has them all, the face of the
+// base alone.
+void FaceForCluster(KitFontFace& primary, const std::vector<uint32_t>& cluster, KitFontFace*& face,
+                    bool& embolden)
+{
+    if (cluster.size() > 1)
+    {
+        bool all = true;
+        for (size_t k = 0; k < cluster.size() && all; k++)
+        {
+            hb_codepoint_t glyph = 0;
+            all = hb_font_get_nominal_glyph(primary.GetShapingFont(), cluster[k], &glyph);
+        }
+        face = &primary;
+        embolden = false;
+        if (all)
+        {
+            return;
+        }
+        KitFontFallback::Choice choice = KitFontFallback::ForCluster(primary, cluster.data(), cluster.size());
+        if (choice.face)
+        {
+            face = choice.face;
+            embolden = choice.embolden;
+            return;
+        }
+    }
+    FaceFor(primary, cluster[0], face, embolden);
+}
+
+// Splits a paragraph into runs by the face that draws each cluster.
+void Itemize(const char* text, size_t length, KitFontFace& primary, std::vector<Run>& runs,
+             std::vector<uint32_t>& cluster)
 {
     size_t i = 0;
     while (i < length)
     {
         const size_t start = i;
-        const uint32_t c = NextCodePoint(text, length, i);
+        cluster.assign(1, NextCodePoint(text, length, i));
+        for (size_t next = i; next < length; i = next)
+        {
+            const uint32_t c = NextCodePoint(text, length, next);
+            if (!FollowsItsBase(c))
+            {
+                break;
+            }
+            if (IsDrawnMark(c))
+            {
+                cluster.push_back(c);
+            }
+        }
         KitFontFace* face = &primary;
         bool embolden = false;
-        if (!runs.empty() && FollowsItsBase(c))
-        {
-            face = runs.back().face;
-            embolden = runs.back().embolden;
-        }
-        else
-        {
-            FaceFor(primary, c, face, embolden);
-        }
+        FaceForCluster(primary, cluster, face, embolden);
         if (!runs.empty() && runs.back().face == face && runs.back().embolden == embolden)
         {
             runs.back().end = i;
@@ -204,6 +258,7 @@ struct Shared
     std::vector<UChar> units;
     std::vector<float> pens;
     std::vector<size_t> lineBreaks;
+    std::vector<uint32_t> cluster;
 
     ~Shared()
     {
@@ -241,6 +296,7 @@ struct Shared
         TrimOne(units, kKept);
         TrimOne(pens, kKept);
         TrimOne(lineBreaks, kKept);
+        TrimOne(cluster, kKept);
     }
 
     template <typename T>
@@ -299,7 +355,7 @@ void ShapeLatin(const char* text, size_t length, const KitFont& font, std::vecto
     {
         std::vector<Run>& runs = SharedObjects().runs;
         runs.clear();
-        Itemize(text, length, *primary, runs);
+        Itemize(text, length, *primary, runs, SharedObjects().cluster);
         if (runs.size() > 1 || (1 == runs.size() && runs[0].face != primary))
         {
             for (const Run& run : runs)
@@ -668,18 +724,27 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
             characters[k].script = last;
         }
     }
-    // Faces: marks and joiners stay with their base.
-    for (size_t k = 0; k < count; k++)
+    // Faces: a cluster, a character with the marks and joiners after it,
+    // in one face that has all of it.
+    std::vector<uint32_t>& cluster = shared.cluster;
+    for (size_t k = 0; k < count;)
     {
-        Character& ch = characters[k];
-        if (k > 0 && FollowsItsBase(ch.c))
+        size_t e = k + 1;
+        cluster.assign(1, characters[k].c);
+        for (; e < count && FollowsItsBase(characters[e].c); e++)
         {
-            ch.face = characters[k - 1].face;
-            ch.embolden = characters[k - 1].embolden;
+            if (IsDrawnMark(characters[e].c))
+            {
+                cluster.push_back(characters[e].c);
+            }
         }
-        else
+        KitFontFace* face = &primary;
+        bool embolden = false;
+        FaceForCluster(primary, cluster, face, embolden);
+        for (; k < e; k++)
         {
-            FaceFor(primary, ch.c, ch.face, ch.embolden);
+            characters[k].face = face;
+            characters[k].embolden = embolden;
         }
     }
 

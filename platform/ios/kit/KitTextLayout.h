@@ -24,8 +24,9 @@
 // also allow), whatever typographic quotes or dashes it holds.
 //
 // A character the font lacks is drawn with the installed font it falls back
-// to (KitFontFallback). Line height, ascender and baseline stay the font's
-// own.
+// to (KitFontFallback); a character with marks on it is drawn whole by one
+// face that has them all. Line height, ascender and baseline stay the
+// font's own.
 //
 // Drawing paints white coverage onto a one-byte grey buffer, top row first,
 // as a flipped grey bitmap context does; the pictures of a colour emoji

@@ -458,6 +458,98 @@ TEST(TextLayout, EveryScriptAndNewerEmojiDrawWithAnInstalledFont)
     EXPECT_LE(Differing(own, mask("herb")), own.count / 20) << "🌿 is not the emoji outline font's";
 }
 
+// Keycaps and enclosing marks on characters the system font has, the marks
+// it lacks: each such cluster is drawn whole by a font that has its mark,
+// neither as the font's base with the box after it nor as its base alone;
+// alone, in a line, and in a right-to-left line.
+TEST(TextLayout, AMarkFallsBackWithItsBase)
+{
+    struct Cluster
+    {
+        const char* text;
+        const char* base;
+    };
+    const Cluster kClusters[] = {
+        {"1\xEF\xB8\x8F\xE2\x83\xA3", "1"}, // 1, emoji presentation, combining keycap
+        {"#\xEF\xB8\x8F\xE2\x83\xA3", "#"},
+        {"x\xE2\x83\x9D", "x"}, // combining enclosing circle
+        {"o\xE2\x83\x9F", "o"}, // combining enclosing diamond
+    };
+    struct Line
+    {
+        std::string text;
+        std::vector<std::string> pieces; // left to right
+    };
+    std::vector<Line> lines = {{"", {}}, {"שלום x\xE2\x83\x9D", {"x\xE2\x83\x9D", "שלום"}}};
+    for (const Cluster& c : kClusters)
+    {
+        lines[0].text += (lines[0].text.empty() ? "" : " ") + std::string(c.text);
+        lines[0].pieces.push_back(c.text);
+    }
+
+    const std::string size = std::to_string(kSize);
+    std::string main;
+    int i = 0;
+    for (const Cluster& c : kClusters)
+    {
+        const std::string id = std::to_string(i), y = std::to_string(8 + 50 * i++);
+        main += "place( 'cluster" + id + "', display.newText( " + LuaLiteral(c.text) + ", 0, 0, native.systemFont, " +
+                size + " ), 8, " + y + " )\n"
+                "place( 'base" + id + "', display.newText( " + LuaLiteral(c.base) + ", 0, 0, native.systemFont, " +
+                size + " ), 108, " + y + " )\n"
+                "place( 'boxed" + id + "', display.newText( " + LuaLiteral(c.base + std::string("\xCD\xB8")) +
+                ", 0, 0, native.systemFont, " + size + " ), 208, " + y + " )\n";
+    }
+    for (size_t l = 0; l < lines.size(); l++)
+    {
+        const std::string id = std::to_string(l), y = std::to_string(300 + 100 * l);
+        main += "place( 'line" + id + "', display.newText( " + LuaLiteral(lines[l].text) +
+                ", 0, 0, native.systemFont, " + size + " ), 8, " + y + " )\n";
+        for (size_t j = 0; j < lines[l].pieces.size(); j++)
+        {
+            main += "place( 'piece" + id + "_" + std::to_string(j) + "', display.newText( " +
+                    LuaLiteral(lines[l].pieces[j]) + ", 0, 0, native.systemFont, " + size + " ), " +
+                    std::to_string(300 + 100 * j) + ", " + y + " )\n";
+        }
+    }
+    GameFolder game;
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::map<std::string, Box> bounds = ReadBounds(r.output);
+    auto mask = [&](const std::string& name) {
+        const Box b = bounds.at(name);
+        return InkMaskIn(b.x0, b.y0, b.x1, b.y1, [&](int x, int y) { return Red(px, x, y) > 127; });
+    };
+
+    i = 0;
+    for (const Cluster& c : kClusters)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string id = std::to_string(i++);
+        const InkMask cluster = mask("cluster" + id), boxed = mask("boxed" + id), base = mask("base" + id);
+        EXPECT_GT(Differing(boxed, cluster), boxed.count / 5) << "the base with the box after it";
+        EXPECT_GT(Differing(base, cluster), base.count / 5) << "the font's base without its mark";
+    }
+    for (size_t l = 0; l < lines.size(); l++)
+    {
+        SCOPED_TRACE(lines[l].text);
+        const std::string id = std::to_string(l);
+        const Box text = bounds.at("line" + id);
+        int lastRight = -1000;
+        for (size_t j = 0; j < lines[l].pieces.size(); j++)
+        {
+            const Box object = bounds.at("piece" + id + "_" + std::to_string(j));
+            const Box piece = InkIn(px, object);
+            ASSERT_GT(piece.x1, piece.x0) << lines[l].pieces[j] << " drew nothing";
+            const Found found = FindPiece(px, piece, object.y0, text, 1, 0.f);
+            EXPECT_LT(found.mismatch, 0.45) << lines[l].pieces[j] << " is not in the line";
+            EXPECT_GE(found.x, lastRight - 2) << lines[l].pieces[j] << " is not right of the piece before";
+            lastRight = found.x + (piece.x1 - piece.x0);
+        }
+    }
+}
+
 // Wrapped right-to-left and Chinese text, aligned each way, and embossed:
 // the text is as high as its lines (rounded up to 4), as wide as asked,
 // each line's ink starts at the left, ends at the right or sits in the
