@@ -59,13 +59,16 @@ struct ShapedGlyph
     bool rtl;
 };
 
-// Bytes of a paragraph drawn with one face.
+// Bytes of a paragraph drawn with one face, in one script (common when
+// it holds no character of a script of its own, or was not split by
+// script).
 struct Run
 {
     size_t start;
     size_t end;
     KitFontFace* face;
     bool embolden;
+    hb_script_t script;
 };
 
 bool IsSpace(char c)
@@ -141,6 +144,16 @@ void FaceFor(KitFontFace& primary, uint32_t c, KitFontFace*& face, bool& embolde
     }
 }
 
+hb_script_t ScriptOf(uint32_t c)
+{
+    return hb_unicode_script(hb_unicode_funcs_get_default(), c);
+}
+
+bool IsRealScript(hb_script_t script)
+{
+    return HB_SCRIPT_COMMON != script && HB_SCRIPT_INHERITED != script && HB_SCRIPT_UNKNOWN != script;
+}
+
 // A mark that its base's face must have a glyph for (variation selectors
 // and other default ignorables have none to draw).
 bool IsDrawnMark(uint32_t c)
@@ -190,15 +203,20 @@ void FaceForCluster(KitFontFace& primary, const std::vector<uint32_t>& cluster, 
     FaceFor(primary, cluster[0], face, embolden);
 }
 
-// Splits a paragraph into runs by the face that draws each cluster.
-void Itemize(const char* text, size_t length, KitFontFace& primary, std::vector<Run>& runs,
+// Splits a paragraph into runs by the face that draws each cluster and,
+// when byScript, by script too: a character of no script of its own
+// (spaces, digits, punctuation) goes with the script before it, or at the
+// paragraph's start the first one after it.
+void Itemize(const char* text, size_t length, KitFontFace& primary, bool byScript, std::vector<Run>& runs,
              std::vector<uint32_t>& cluster)
 {
+    hb_script_t last = HB_SCRIPT_COMMON;
     size_t i = 0;
     while (i < length)
     {
         const size_t start = i;
-        cluster.assign(1, NextCodePoint(text, length, i));
+        const uint32_t base = NextCodePoint(text, length, i);
+        cluster.assign(1, base);
         for (size_t next = i; next < length; i = next)
         {
             const uint32_t c = NextCodePoint(text, length, next);
@@ -214,14 +232,34 @@ void Itemize(const char* text, size_t length, KitFontFace& primary, std::vector<
         KitFontFace* face = &primary;
         bool embolden = false;
         FaceForCluster(primary, cluster, face, embolden);
-        if (!runs.empty() && runs.back().face == face && runs.back().embolden == embolden)
+
+        hb_script_t script = byScript ? ScriptOf(base) : HB_SCRIPT_COMMON;
+        const bool real = IsRealScript(script);
+        if (!real)
+        {
+            script = last;
+        }
+        if (!runs.empty() && runs.back().face == face && runs.back().embolden == embolden &&
+            (!real || !IsRealScript(runs.back().script) || runs.back().script == script))
         {
             runs.back().end = i;
+            runs.back().script = script;
         }
         else
         {
-            runs.push_back({start, i, face, embolden});
+            runs.push_back({start, i, face, embolden, script});
         }
+        last = script;
+    }
+    // The runs before the first script's take it.
+    size_t first = 0;
+    while (first < runs.size() && !IsRealScript(runs[first].script))
+    {
+        first++;
+    }
+    for (size_t k = 0; k < first && first < runs.size(); k++)
+    {
+        runs[k].script = runs[first].script;
     }
 }
 
@@ -332,45 +370,57 @@ void AppendShaped(hb_buffer_t* buffer, KitFontFace* face, bool embolden, bool rt
 }
 
 // The fast path's shaping: the paragraph at once with the font's face when
-// it has every character (Latin text in the system font: one shaping, no
-// lookups); otherwise each face's run, one after the other.
-void ShapeLatin(const char* text, size_t length, const KitFont& font, std::vector<ShapedGlyph>& glyphs)
+// it has every character and the paragraph holds one script (Latin text
+// in the system font: one shaping, no lookups); otherwise each run of one
+// face (and, with several scripts, of one script), one after the other.
+void ShapeLatin(const char* text, size_t length, const KitFont& font, bool scripts, std::vector<ShapedGlyph>& glyphs)
 {
     KitFontFace* primary = font.GetFace();
-    hb_buffer_t* buffer = SharedObjects().buffer;
-    hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf8(buffer, text, (int)length, 0, (int)length);
-    hb_buffer_guess_segment_properties(buffer);
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-    hb_shape(primary->GetShapingFont(), buffer, nullptr, 0);
+    Shared& shared = SharedObjects();
+    hb_buffer_t* buffer = shared.buffer;
+    if (!scripts)
+    {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf8(buffer, text, (int)length, 0, (int)length);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_shape(primary->GetShapingFont(), buffer, nullptr, 0);
 
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    bool missing = false;
-    for (unsigned i = 0; i < count && !missing; i++)
-    {
-        missing = 0 == infos[i].codepoint;
-    }
-    if (missing)
-    {
-        std::vector<Run>& runs = SharedObjects().runs;
-        runs.clear();
-        Itemize(text, length, *primary, runs, SharedObjects().cluster);
-        if (runs.size() > 1 || (1 == runs.size() && runs[0].face != primary))
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        bool missing = false;
+        for (unsigned i = 0; i < count && !missing; i++)
         {
-            for (const Run& run : runs)
-            {
-                hb_buffer_clear_contents(buffer);
-                hb_buffer_add_utf8(buffer, text, (int)length, (unsigned)run.start, (int)(run.end - run.start));
-                hb_buffer_guess_segment_properties(buffer);
-                hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-                hb_shape(run.face->GetShapingFont(), buffer, nullptr, 0);
-                AppendShaped(buffer, run.face, run.embolden, false, font.PointSize(), glyphs);
-            }
+            missing = 0 == infos[i].codepoint;
+        }
+        if (!missing)
+        {
+            AppendShaped(buffer, primary, false, false, font.PointSize(), glyphs);
             return;
         }
     }
-    AppendShaped(buffer, primary, false, false, font.PointSize(), glyphs);
+    std::vector<Run>& runs = shared.runs;
+    runs.clear();
+    Itemize(text, length, *primary, scripts, runs, shared.cluster);
+    if (!scripts && 1 == runs.size() && runs[0].face == primary)
+    {
+        // Missing glyphs that no other font has: as shaped at once.
+        AppendShaped(buffer, primary, false, false, font.PointSize(), glyphs);
+        return;
+    }
+    for (const Run& run : runs)
+    {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf8(buffer, text, (int)length, (unsigned)run.start, (int)(run.end - run.start));
+        if (IsRealScript(run.script))
+        {
+            hb_buffer_set_script(buffer, run.script);
+        }
+        hb_buffer_guess_segment_properties(buffer);
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_shape(run.face->GetShapingFont(), buffer, nullptr, 0);
+        AppendShaped(buffer, run.face, run.embolden, false, font.PointSize(), glyphs);
+    }
 }
 
 // Whether a character asks for the Unicode layout: it reads from right to
@@ -424,16 +474,21 @@ bool AsksForUnicodeLayout(UChar32 c)
 }
 
 // Whether the paragraph lays out on the fast path: no character asks for
-// the Unicode layout. Text below U+0590 (Latin, Greek, Cyrillic...) is
-// passed over by its bytes.
-bool IsLatinOnly(const char* text, size_t length)
+// the Unicode layout (text below U+0590, Latin, Greek, Cyrillic..., never
+// does); and whether it holds letters of more than one script, which are
+// shaped apart. ASCII is passed over by its bytes.
+bool IsLatinOnly(const char* text, size_t length, bool& scripts)
 {
+    bool ascii = false; // an ASCII letter, Latin
+    hb_script_t other = HB_SCRIPT_INVALID; // the first script beyond ASCII
+    scripts = false;
     for (size_t i = 0; i < length;)
     {
         const unsigned char b = (unsigned char)text[i];
-        if (b < 0xD6 || (0xD6 == b && i + 1 < length && (unsigned char)text[i + 1] < 0x90))
+        if (b < 0x80)
         {
-            i += b < 0x80 ? 1 : 2;
+            ascii = ascii || (unsigned)((b | 0x20) - 'a') < 26u;
+            i++;
             continue;
         }
         // Decoded from where it starts, within the paragraph's bytes.
@@ -441,12 +496,23 @@ bool IsLatinOnly(const char* text, size_t length)
         int32_t k = 0;
         UChar32 c;
         U8_NEXT((const uint8_t*)text + i, k, rest, c);
-        if (c >= 0 && AsksForUnicodeLayout(c))
+        i += (size_t)k;
+        if (c < 0)
+        {
+            continue;
+        }
+        if (c >= 0x590 && AsksForUnicodeLayout(c))
         {
             return false;
         }
-        i += (size_t)k;
+        const hb_script_t script = scripts ? HB_SCRIPT_COMMON : ScriptOf((uint32_t)c);
+        if (IsRealScript(script))
+        {
+            scripts = HB_SCRIPT_INVALID != other && other != script;
+            other = HB_SCRIPT_INVALID == other ? script : other;
+        }
     }
+    scripts = scripts || (ascii && HB_SCRIPT_INVALID != other && HB_SCRIPT_LATIN != other);
     return true;
 }
 
@@ -463,16 +529,6 @@ bool IsHangul(uint32_t c)
     default:
         return false;
     }
-}
-
-hb_script_t ScriptOf(uint32_t c)
-{
-    return hb_unicode_script(hb_unicode_funcs_get_default(), c);
-}
-
-bool IsRealScript(hb_script_t script)
-{
-    return HB_SCRIPT_COMMON != script && HB_SCRIPT_INHERITED != script && HB_SCRIPT_UNKNOWN != script;
 }
 
 } // anonymous namespace
@@ -566,15 +622,16 @@ void PushEmptyLine(Lines& lines, size_t offset, size_t fullLength, bool rtl)
     lines.push_back(std::move(line));
 }
 
-// The fast path: a paragraph of Latin text, shaped as one left-to-right
-// run, broken after its last space that fits, else between characters.
-void LayoutLatinParagraph(const char* text, size_t length, const KitFont& font, float wrapWidth, Lines& lines,
-                          size_t offset, size_t fullLength)
+// The fast path: a paragraph of Latin text (or of other scripts read left
+// to right and broken at spaces), shaped as left-to-right runs, broken
+// after its last space that fits, else between characters.
+void LayoutLatinParagraph(const char* text, size_t length, bool scripts, const KitFont& font, float wrapWidth,
+                          Lines& lines, size_t offset, size_t fullLength)
 {
     Shared& shared = SharedObjects();
     std::vector<ShapedGlyph>& glyphs = shared.glyphs;
     glyphs.clear();
-    ShapeLatin(text, length, font, glyphs);
+    ShapeLatin(text, length, font, scripts, glyphs);
     const unsigned count = (unsigned)glyphs.size();
     auto isSpace = [&](unsigned i) { return glyphs[i].cluster < length && IsSpace(text[glyphs[i].cluster]); };
     auto startsCluster = [&](unsigned i) { return 0 == i || glyphs[i].cluster != glyphs[i - 1].cluster; };
@@ -940,6 +997,7 @@ Lines Layout(const char* text, const KitFont& font, float wrapWidth)
         text = "";
     }
     const char* paragraph = text;
+    bool scripts = false;
     for (;;)
     {
         const char* feed = strchr(paragraph, '\n');
@@ -955,9 +1013,9 @@ Lines Layout(const char* text, const KitFont& font, float wrapWidth)
             // An empty line reads in the direction of the one before it.
             PushEmptyLine(lines, offset, length, !lines.empty() && lines.back().rtl);
         }
-        else if (IsLatinOnly(paragraph, shaped))
+        else if (IsLatinOnly(paragraph, shaped, scripts))
         {
-            LayoutLatinParagraph(paragraph, shaped, font, wrapWidth, lines, offset, length);
+            LayoutLatinParagraph(paragraph, shaped, scripts, font, wrapWidth, lines, offset, length);
         }
         else
         {

@@ -19,9 +19,11 @@
 // A paragraph with nothing that reads from right to left and nothing of
 // the scripts whose lines break between characters (ideographs, kana,
 // Hangul, their wide marks, Thai and its neighbours) lays out as it always
-// has, on a fast path: one left-to-right run shaped at once, broken after
-// its spaces (not after hyphens and dashes, as the Unicode rules would
-// also allow), whatever typographic quotes or dashes it holds.
+// has, on a fast path: left to right, broken after its spaces (not after
+// hyphens and dashes, as the Unicode rules would also allow), whatever
+// typographic quotes or dashes it holds; shaped at once when it holds one
+// script, else run by run of one script (Latin and Devanagari on one line
+// are each shaped by their own rules).
 //
 // A character the font lacks is drawn with the installed font it falls back
 // to (KitFontFallback); a character with marks on it is drawn whole by one

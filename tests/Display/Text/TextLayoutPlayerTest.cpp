@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -373,6 +375,80 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
         for (size_t k = 0; k < j; k++)
         {
             EXPECT_NE(shapes[k], shapes[j]) << kCases[emoji].pieces[k].text << " and " << kCases[emoji].pieces[j].text;
+        }
+    }
+}
+
+// A line of Latin and then another script, in a game's own font that has
+// both (shaped in one face) and in the system font (each script in the
+// font it falls back to): the other script's word is shaped by its own
+// rules, as drawn alone (the Devanagari and Bengali vowel signs before
+// their consonant, the conjuncts joined, Tamil's two-part vowel sign
+// around its consonant), not as Latin.
+TEST(TextLayout, EachScriptOfALineIsShapedByItsOwnRules)
+{
+    const std::string mixed = std::string(KEL_THIRD_PARTY) + "/freefont/FreeSerif.ttf";
+    for (uint32_t c : {(uint32_t)'H', 0x0939u, 0x09B6u, 0x0B95u})
+    {
+        ASSERT_GT(GlyphAdvance(mixed, c, kSize), 0) << "FreeSerif is needed (tools/setup.sh fetches it)";
+    }
+    std::ifstream in(mixed, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Case
+    {
+        const char* text;
+        std::vector<const char*> pieces; // left to right
+    };
+    const std::vector<Case> kCases = {
+        {"Hi हिन्दी", {"Hi", "हिन्दी"}},
+        {"Hi শিক্ষা", {"Hi", "শিক্ষা"}},
+        {"Hi கொடி", {"Hi", "கொடி"}},
+    };
+    const char* const kFonts[] = {"'Mixed'", "native.systemFont"};
+
+    std::string main = "local y = 8\n";
+    for (size_t f = 0; f < 2; f++)
+    {
+        for (size_t i = 0; i < kCases.size(); i++)
+        {
+            const std::string id = std::to_string(f) + "_" + std::to_string(i);
+            const std::string font = std::string(", 0, 0, ") + kFonts[f] + ", " + std::to_string(kSize) + " )";
+            main += "local t = place( 'case" + id + "', display.newText( " + LuaLiteral(kCases[i].text) + font +
+                    ", 8, y )\n";
+            for (size_t j = 0; j < kCases[i].pieces.size(); j++)
+            {
+                main += "place( 'piece" + id + "_" + std::to_string(j) + "', display.newText( " +
+                        LuaLiteral(kCases[i].pieces[j]) + font + ", " + std::to_string(300 + 160 * j) + ", y )\n";
+            }
+            main += "y = y + t.height + 16\n";
+        }
+    }
+    GameFolder game;
+    game.Write("Mixed.ttf", bytes);
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::map<std::string, Box> bounds = ReadBounds(r.output);
+
+    for (size_t f = 0; f < 2; f++)
+    {
+        for (size_t i = 0; i < kCases.size(); i++)
+        {
+            SCOPED_TRACE(std::string(kCases[i].text) + " in " + kFonts[f]);
+            const std::string id = std::to_string(f) + "_" + std::to_string(i);
+            ASSERT_EQ(1u, bounds.count("case" + id)) << r.output;
+            const Box text = bounds.at("case" + id);
+            int lastRight = -1000;
+            for (size_t j = 0; j < kCases[i].pieces.size(); j++)
+            {
+                const Box object = bounds.at("piece" + id + "_" + std::to_string(j));
+                const Box piece = InkIn(px, object);
+                ASSERT_GT(piece.x1, piece.x0) << kCases[i].pieces[j] << " drew nothing";
+                const Found found = FindPiece(px, piece, object.y0, text, 1, 0.f);
+                EXPECT_LT(found.mismatch, 0.45) << kCases[i].pieces[j] << " is not in the line";
+                EXPECT_GE(found.x, lastRight - 2) << kCases[i].pieces[j] << " is not right of the piece before";
+                lastRight = found.x + (piece.x1 - piece.x0);
+            }
         }
     }
 }
