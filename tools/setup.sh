@@ -19,6 +19,7 @@ packages=(
   libcairo2-dev
   libgif-dev libtiff-dev libwebp-dev libheif-dev libheif-examples
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core fonts-wqy-microhei fonts-symbola
+  fonts-noto-ui-core fonts-sil-abyssinica fonts-noto-color-emoji
   libcurl4-openssl-dev libplist-dev libsqlite3-dev libssl-dev libicu-dev xdg-utils
   openssl locales
   xvfb xdotool imagemagick libx11-dev
@@ -96,4 +97,25 @@ fetch_unicode7() {
   rm -rf "$tmp"
 }
 fetch_unicode7
+
+# GNU FreeFont's serif face, which holds Latin letters together with
+# Devanagari, Bengali and Tamil: the text layout's tests draw with it as a
+# game's own font that mixes scripts. Unpacked into third_party/, not
+# installed, so that it never joins the fonts the system font's text falls
+# back to.
+fetch_mixed_script_font() {
+  local dir="$third/freefont"
+  [ -f "$dir/FreeSerif.ttf" ] && return 0
+  local tmp
+  tmp=$(mktemp -d)
+  if ! (cd "$tmp" && apt-get download -qq fonts-freefont-ttf >/dev/null 2>&1); then
+    $SUDO apt-get update -qq
+    (cd "$tmp" && apt-get download -qq fonts-freefont-ttf >/dev/null)
+  fi
+  dpkg-deb -x "$tmp"/fonts-freefont-ttf_*.deb "$tmp/unpacked"
+  mkdir -p "$dir"
+  cp "$tmp/unpacked/usr/share/fonts/truetype/freefont/FreeSerif.ttf" "$dir/"
+  rm -rf "$tmp"
+}
+fetch_mixed_script_font
 echo "setup: done"

@@ -54,7 +54,8 @@ std::shared_ptr<KitFontFace> KitFontFace::Get(const std::string& path, int index
     {
         return nullptr;
     }
-    if (!FT_IS_SCALABLE(face))
+    const bool colorBitmap = !FT_IS_SCALABLE(face) && FT_HAS_COLOR(face) && face->num_fixed_sizes > 0;
+    if (!FT_IS_SCALABLE(face) && !colorBitmap)
     {
         FT_Done_Face(face);
         return nullptr;
@@ -63,11 +64,14 @@ std::shared_ptr<KitFontFace> KitFontFace::Get(const std::string& path, int index
     hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
     hb_face_t* shapingFace = hb_face_create(blob, (unsigned)index);
     hb_blob_destroy(blob);
+    // A face of bitmaps has no design units in FreeType: its tables give
+    // them, for its advances as for an outline face's.
+    const int unitsPerEm = colorBitmap ? (int)hb_face_get_upem(shapingFace) : face->units_per_EM;
     hb_font_t* shapingFont = hb_font_create(shapingFace);
     hb_face_destroy(shapingFace);
-    hb_font_set_scale(shapingFont, face->units_per_EM, face->units_per_EM);
+    hb_font_set_scale(shapingFont, unitsPerEm, unitsPerEm);
 
-    std::shared_ptr<KitFontFace> result(new KitFontFace(path, face, shapingFont));
+    std::shared_ptr<KitFontFace> result(new KitFontFace(path, face, shapingFont, colorBitmap));
     faces[key] = result;
     return result;
 }
@@ -86,18 +90,32 @@ std::string KitFontFace::PostScriptNameOfFile(const char* path)
     return result;
 }
 
-KitFontFace::KitFontFace(const std::string& path, FT_Face face, hb_font_t* shapingFont)
+KitFontFace::KitFontFace(const std::string& path, FT_Face face, hb_font_t* shapingFont, bool colorBitmap)
     : fPath(path),
       fUnitsPerEm(face->units_per_EM),
       fAscender(face->ascender),
       fDescender(face->descender),
       fLineSpacing(face->height),
       fFace(face),
-      fShapingFont(shapingFont)
+      fShapingFont(shapingFont),
+      fColorBitmap(colorBitmap)
 {
     const char* postScriptName = FT_Get_Postscript_Name(face);
     fPostScriptName = postScriptName ? postScriptName : "";
     fFamilyName = face->family_name ? face->family_name : "";
+    if (colorBitmap)
+    {
+        // The line metrics of its tables, in the design units its shaping
+        // font is scaled to.
+        int x = 0, y = 0;
+        hb_font_get_scale(shapingFont, &x, &y);
+        fUnitsPerEm = (float)y;
+        hb_font_extents_t extents = {};
+        hb_font_get_h_extents(shapingFont, &extents);
+        fAscender = (float)extents.ascender;
+        fDescender = (float)extents.descender;
+        fLineSpacing = (float)(extents.ascender - extents.descender + extents.line_gap);
+    }
     if (fLineSpacing < fAscender - fDescender)
     {
         fLineSpacing = fAscender - fDescender;

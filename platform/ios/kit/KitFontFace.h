@@ -2,6 +2,9 @@
 // shared by every font object of that face whatever its size. Holds the
 // FreeType face for drawing and the HarfBuzz font for shaping; sizes are
 // applied per use, so shaping runs in design units and scales exactly.
+// Besides outline faces, a colour emoji face of bitmaps at fixed sizes
+// (strikes) opens too: it shapes in design units like the others, and its
+// pictures are scaled to the size drawn.
 #ifndef KEL_PLATFORM_IOS_KIT_KITFONTFACE_H
 #define KEL_PLATFORM_IOS_KIT_KITFONTFACE_H
 
@@ -16,7 +19,8 @@ namespace Kel {
 class KitFontFace
 {
 public:
-    // Null when the file does not hold a scalable font at that index.
+    // Null when the file holds neither a scalable font nor a face of colour
+    // bitmaps at that index.
     static std::shared_ptr<KitFontFace> Get(const std::string& path, int index);
 
     // The PostScript name of face 0 of a font file; empty when the file is
@@ -41,11 +45,14 @@ public:
     float GetDescender() const { return fDescender; }
     float GetLineSpacing() const { return fLineSpacing; }
 
+    // A face of colour bitmaps at fixed sizes, not of outlines.
+    bool IsColorBitmap() const { return fColorBitmap; }
+
     FT_Face GetFreeTypeFace() const { return fFace; }
     hb_font_t* GetShapingFont() const { return fShapingFont; }
 
 private:
-    KitFontFace(const std::string& path, FT_Face face, hb_font_t* shapingFont);
+    KitFontFace(const std::string& path, FT_Face face, hb_font_t* shapingFont, bool colorBitmap);
 
     std::string fPath;
     std::string fPostScriptName;
@@ -56,6 +63,7 @@ private:
     float fLineSpacing;
     FT_Face fFace;
     hb_font_t* fShapingFont;
+    bool fColorBitmap;
 };
 
 } // namespace Kel

@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,16 +24,18 @@ struct Candidate
     int index = 0;
     FcCharSet* characters = nullptr; // owned
     bool embolden = false;
+    bool color = false; // a font of colour bitmaps
     bool opened = false;
     std::shared_ptr<KitFontFace> face; // once opened; null when it would not open
 };
 
 // One face's fallback list and the answers found in it: an index into the
-// candidates, or -1 for a character no candidate has.
+// candidates, or -1 for a character (or cluster) no candidate has.
 struct Chain
 {
     std::vector<Candidate> candidates;
     std::unordered_map<uint32_t, int> answers;
+    std::unordered_map<std::u32string, int> clusterAnswers;
 
     ~Chain()
     {
@@ -105,11 +108,14 @@ std::unique_ptr<Chain> MakeChain(const KitFontFace& primary)
         {
             continue;
         }
+        FcBool color = FcFalse;
+        FcPatternGetBool(font, FC_COLOR, 0, &color);
 
         Candidate candidate;
         candidate.path = (const char*)file;
         candidate.index = index;
         candidate.characters = FcCharSetCopy(characters);
+        candidate.color = color;
         // The font as it would be drawn for this request: the synthetic
         // emboldening fontconfig's rules ask for when it is lighter.
         if (FcPattern* prepared = FcFontRenderPrepare(nullptr, request, font))
@@ -125,54 +131,101 @@ std::unique_ptr<Chain> MakeChain(const KitFontFace& primary)
         FcFontSetSortDestroy(sorted);
     }
     FcPatternDestroy(request);
+    std::stable_partition(chain->candidates.begin(), chain->candidates.end(),
+                          [](const Candidate& candidate) { return !candidate.color; });
     return chain;
 }
 
-} // anonymous namespace
-
-KitFontFallback::Choice KitFontFallback::ForCharacter(KitFontFace& primary, uint32_t codepoint)
+Chain& ChainOf(KitFontFace& primary)
 {
     std::unique_ptr<Chain>& slot = AllChains()[&primary];
     if (!slot)
     {
         slot = MakeChain(primary);
     }
-    Chain& chain = *slot;
+    return *slot;
+}
 
-    auto known = chain.answers.find(codepoint);
-    int answer = -1;
-    if (known != chain.answers.end())
+// Whether the candidate's font has a glyph of its own for each code point,
+// by fontconfig's list of its characters and then by the font itself.
+bool HasAll(Candidate& candidate, const uint32_t* codepoints, size_t count)
+{
+    for (size_t k = 0; k < count; k++)
     {
-        answer = known->second;
-    }
-    else
-    {
-        for (size_t i = 0; i < chain.candidates.size() && answer < 0; i++)
+        if (!FcCharSetHasChar(candidate.characters, codepoints[k]))
         {
-            Candidate& candidate = chain.candidates[i];
-            if (!FcCharSetHasChar(candidate.characters, codepoint))
-            {
-                continue;
-            }
-            if (!candidate.opened)
-            {
-                candidate.opened = true;
-                candidate.face = KitFontFace::Get(candidate.path, candidate.index);
-            }
-            hb_codepoint_t glyph = 0;
-            if (candidate.face && hb_font_get_nominal_glyph(candidate.face->GetShapingFont(), codepoint, &glyph))
-            {
-                answer = (int)i;
-            }
+            return false;
         }
-        chain.answers[codepoint] = answer;
     }
+    if (!candidate.opened)
+    {
+        candidate.opened = true;
+        candidate.face = KitFontFace::Get(candidate.path, candidate.index);
+    }
+    if (!candidate.face)
+    {
+        return false;
+    }
+    for (size_t k = 0; k < count; k++)
+    {
+        hb_codepoint_t glyph = 0;
+        if (!hb_font_get_nominal_glyph(candidate.face->GetShapingFont(), codepoints[k], &glyph))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+int FirstWithAll(Chain& chain, const uint32_t* codepoints, size_t count)
+{
+    for (size_t i = 0; i < chain.candidates.size(); i++)
+    {
+        if (HasAll(chain.candidates[i], codepoints, count))
+        {
+            return (int)i;
+        }
+    }
+    return -1;
+}
+
+KitFontFallback::Choice ChoiceOf(const Chain& chain, int answer)
+{
     if (answer < 0)
     {
         return {nullptr, false};
     }
     const Candidate& candidate = chain.candidates[answer];
     return {candidate.face.get(), candidate.embolden};
+}
+
+} // anonymous namespace
+
+KitFontFallback::Choice KitFontFallback::ForCharacter(KitFontFace& primary, uint32_t codepoint)
+{
+    Chain& chain = ChainOf(primary);
+    auto known = chain.answers.find(codepoint);
+    if (known == chain.answers.end())
+    {
+        known = chain.answers.emplace(codepoint, FirstWithAll(chain, &codepoint, 1)).first;
+    }
+    return ChoiceOf(chain, known->second);
+}
+
+KitFontFallback::Choice KitFontFallback::ForCluster(KitFontFace& primary, const uint32_t* codepoints, size_t count)
+{
+    if (1 == count)
+    {
+        return ForCharacter(primary, codepoints[0]);
+    }
+    Chain& chain = ChainOf(primary);
+    std::u32string key(codepoints, codepoints + count);
+    auto known = chain.clusterAnswers.find(key);
+    if (known == chain.clusterAnswers.end())
+    {
+        known = chain.clusterAnswers.emplace(std::move(key), FirstWithAll(chain, codepoints, count)).first;
+    }
+    return ChoiceOf(chain, known->second);
 }
 
 void KitFontFallback::FontsChanged()

@@ -3,13 +3,17 @@
 // list of the installed and registered fonts for that face's family, weight
 // and slant (the fonts a request for it falls back to, trimmed to those that
 // add characters); a character the face lacks is drawn with the first font
-// in the list that has it. The list is made on the first character a face
-// lacks and each character's answer is kept, so text the face covers never
-// comes here and text it does not costs one lookup per new character.
+// in the list that has it, and a character with marks on it with the first
+// that has them all. Fonts of colour bitmaps come after every font of
+// outlines in the list: an emoji picture an outline font has stays that
+// font's. The list is made on the first character a face lacks and each
+// answer is kept, so text the face covers never comes here and text it
+// does not costs one lookup per new character or cluster.
 // Process-wide and main thread only, as the kit's other font state.
 #ifndef KEL_PLATFORM_IOS_KIT_KITFONTFALLBACK_H
 #define KEL_PLATFORM_IOS_KIT_KITFONTFALLBACK_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kel {
@@ -29,6 +33,10 @@ public:
     };
 
     static Choice ForCharacter(KitFontFace& primary, uint32_t codepoint);
+
+    // The first font in the list that has every one of the code points (a
+    // base character and the marks on it); null when none has them all.
+    static Choice ForCluster(KitFontFace& primary, const uint32_t* codepoints, size_t count);
 
     // Forgets the lists and answers: a font registered since may come
     // before the ones found.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -58,13 +59,16 @@ struct ShapedGlyph
     bool rtl;
 };
 
-// Bytes of a paragraph drawn with one face.
+// Bytes of a paragraph drawn with one face, in one script (common when
+// it holds no character of a script of its own, or was not split by
+// script).
 struct Run
 {
     size_t start;
     size_t end;
     KitFontFace* face;
     bool embolden;
+    hb_script_t script;
 };
 
 bool IsSpace(char c)
@@ -140,33 +144,122 @@ void FaceFor(KitFontFace& primary, uint32_t c, KitFontFace*& face, bool& embolde
     }
 }
 
-// Splits a paragraph into runs by the face that draws each character.
-void Itemize(const char* text, size_t length, KitFontFace& primary, std::vector<Run>& runs)
+hb_script_t ScriptOf(uint32_t c)
 {
+    return hb_unicode_script(hb_unicode_funcs_get_default(), c);
+}
+
+bool IsRealScript(hb_script_t script)
+{
+    return HB_SCRIPT_COMMON != script && HB_SCRIPT_INHERITED != script && HB_SCRIPT_UNKNOWN != script;
+}
+
+// A mark that its base's face must have a glyph for (variation selectors
+// and other default ignorables have none to draw).
+bool IsDrawnMark(uint32_t c)
+{
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c))
+    {
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        return !u_hasBinaryProperty((UChar32)c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    default:
+        return false;
+    }
+}
+
+// The face that draws a cluster: a base character and the marks on it
+// (the joiners, selectors and controls after it go with it too, but need
+// no glyph). The font's own when it has them all, else the first fallback
+// that has them all, so that a mark is never drawn as a missing glyph by
+// a face that has only its base; when none has them all, the face of the
+// base alone.
+void FaceForCluster(KitFontFace& primary, const std::vector<uint32_t>& cluster, KitFontFace*& face,
+                    bool& embolden)
+{
+    if (cluster.size() > 1)
+    {
+        bool all = true;
+        for (size_t k = 0; k < cluster.size() && all; k++)
+        {
+            hb_codepoint_t glyph = 0;
+            all = hb_font_get_nominal_glyph(primary.GetShapingFont(), cluster[k], &glyph);
+        }
+        face = &primary;
+        embolden = false;
+        if (all)
+        {
+            return;
+        }
+        KitFontFallback::Choice choice = KitFontFallback::ForCluster(primary, cluster.data(), cluster.size());
+        if (choice.face)
+        {
+            face = choice.face;
+            embolden = choice.embolden;
+            return;
+        }
+    }
+    FaceFor(primary, cluster[0], face, embolden);
+}
+
+// Splits a paragraph into runs by the face that draws each cluster and,
+// when byScript, by script too: a character of no script of its own
+// (spaces, digits, punctuation) goes with the script before it, or at the
+// paragraph's start the first one after it.
+void Itemize(const char* text, size_t length, KitFontFace& primary, bool byScript, std::vector<Run>& runs,
+             std::vector<uint32_t>& cluster)
+{
+    hb_script_t last = HB_SCRIPT_COMMON;
     size_t i = 0;
     while (i < length)
     {
         const size_t start = i;
-        const uint32_t c = NextCodePoint(text, length, i);
+        const uint32_t base = NextCodePoint(text, length, i);
+        cluster.assign(1, base);
+        for (size_t next = i; next < length; i = next)
+        {
+            const uint32_t c = NextCodePoint(text, length, next);
+            if (!FollowsItsBase(c))
+            {
+                break;
+            }
+            if (IsDrawnMark(c))
+            {
+                cluster.push_back(c);
+            }
+        }
         KitFontFace* face = &primary;
         bool embolden = false;
-        if (!runs.empty() && FollowsItsBase(c))
+        FaceForCluster(primary, cluster, face, embolden);
+
+        hb_script_t script = byScript ? ScriptOf(base) : HB_SCRIPT_COMMON;
+        const bool real = IsRealScript(script);
+        if (!real)
         {
-            face = runs.back().face;
-            embolden = runs.back().embolden;
+            script = last;
         }
-        else
-        {
-            FaceFor(primary, c, face, embolden);
-        }
-        if (!runs.empty() && runs.back().face == face && runs.back().embolden == embolden)
+        if (!runs.empty() && runs.back().face == face && runs.back().embolden == embolden &&
+            (!real || !IsRealScript(runs.back().script) || runs.back().script == script))
         {
             runs.back().end = i;
+            runs.back().script = script;
         }
         else
         {
-            runs.push_back({start, i, face, embolden});
+            runs.push_back({start, i, face, embolden, script});
         }
+        last = script;
+    }
+    // The runs before the first script's take it.
+    size_t first = 0;
+    while (first < runs.size() && !IsRealScript(runs[first].script))
+    {
+        first++;
+    }
+    for (size_t k = 0; k < first && first < runs.size(); k++)
+    {
+        runs[k].script = runs[first].script;
     }
 }
 
@@ -205,6 +298,7 @@ struct Shared
     std::vector<UChar> units;
     std::vector<float> pens;
     std::vector<size_t> lineBreaks;
+    std::vector<uint32_t> cluster;
 
     ~Shared()
     {
@@ -261,6 +355,7 @@ struct Shared
         TrimOne(units, kKept);
         TrimOne(pens, kKept);
         TrimOne(lineBreaks, kKept);
+        TrimOne(cluster, kKept);
     }
 
     template <typename T>
@@ -296,45 +391,57 @@ void AppendShaped(hb_buffer_t* buffer, KitFontFace* face, bool embolden, bool rt
 }
 
 // The fast path's shaping: the paragraph at once with the font's face when
-// it has every character (Latin text in the system font: one shaping, no
-// lookups); otherwise each face's run, one after the other.
-void ShapeLatin(const char* text, size_t length, const KitFont& font, std::vector<ShapedGlyph>& glyphs)
+// it has every character and the paragraph holds one script (Latin text
+// in the system font: one shaping, no lookups); otherwise each run of one
+// face (and, with several scripts, of one script), one after the other.
+void ShapeLatin(const char* text, size_t length, const KitFont& font, bool scripts, std::vector<ShapedGlyph>& glyphs)
 {
     KitFontFace* primary = font.GetFace();
-    hb_buffer_t* buffer = SharedObjects().buffer;
-    hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf8(buffer, text, (int)length, 0, (int)length);
-    hb_buffer_guess_segment_properties(buffer);
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-    hb_shape(primary->GetShapingFont(), buffer, nullptr, 0);
+    Shared& shared = SharedObjects();
+    hb_buffer_t* buffer = shared.buffer;
+    if (!scripts)
+    {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf8(buffer, text, (int)length, 0, (int)length);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_shape(primary->GetShapingFont(), buffer, nullptr, 0);
 
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    bool missing = false;
-    for (unsigned i = 0; i < count && !missing; i++)
-    {
-        missing = 0 == infos[i].codepoint;
-    }
-    if (missing)
-    {
-        std::vector<Run>& runs = SharedObjects().runs;
-        runs.clear();
-        Itemize(text, length, *primary, runs);
-        if (runs.size() > 1 || (1 == runs.size() && runs[0].face != primary))
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        bool missing = false;
+        for (unsigned i = 0; i < count && !missing; i++)
         {
-            for (const Run& run : runs)
-            {
-                hb_buffer_clear_contents(buffer);
-                hb_buffer_add_utf8(buffer, text, (int)length, (unsigned)run.start, (int)(run.end - run.start));
-                hb_buffer_guess_segment_properties(buffer);
-                hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-                hb_shape(run.face->GetShapingFont(), buffer, nullptr, 0);
-                AppendShaped(buffer, run.face, run.embolden, false, font.PointSize(), glyphs);
-            }
+            missing = 0 == infos[i].codepoint;
+        }
+        if (!missing)
+        {
+            AppendShaped(buffer, primary, false, false, font.PointSize(), glyphs);
             return;
         }
     }
-    AppendShaped(buffer, primary, false, false, font.PointSize(), glyphs);
+    std::vector<Run>& runs = shared.runs;
+    runs.clear();
+    Itemize(text, length, *primary, scripts, runs, shared.cluster);
+    if (!scripts && 1 == runs.size() && runs[0].face == primary)
+    {
+        // Missing glyphs that no other font has: as shaped at once.
+        AppendShaped(buffer, primary, false, false, font.PointSize(), glyphs);
+        return;
+    }
+    for (const Run& run : runs)
+    {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf8(buffer, text, (int)length, (unsigned)run.start, (int)(run.end - run.start));
+        if (IsRealScript(run.script))
+        {
+            hb_buffer_set_script(buffer, run.script);
+        }
+        hb_buffer_guess_segment_properties(buffer);
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_shape(run.face->GetShapingFont(), buffer, nullptr, 0);
+        AppendShaped(buffer, run.face, run.embolden, false, font.PointSize(), glyphs);
+    }
 }
 
 // Whether a character asks for the Unicode layout: it reads from right to
@@ -388,16 +495,21 @@ bool AsksForUnicodeLayout(UChar32 c)
 }
 
 // Whether the paragraph lays out on the fast path: no character asks for
-// the Unicode layout. Text below U+0590 (Latin, Greek, Cyrillic...) is
-// passed over by its bytes.
-bool IsLatinOnly(const char* text, size_t length)
+// the Unicode layout (text below U+0590, Latin, Greek, Cyrillic..., never
+// does); and whether it holds letters of more than one script, which are
+// shaped apart. ASCII is passed over by its bytes.
+bool IsLatinOnly(const char* text, size_t length, bool& scripts)
 {
+    bool ascii = false; // an ASCII letter, Latin
+    hb_script_t other = HB_SCRIPT_INVALID; // the first script beyond ASCII
+    scripts = false;
     for (size_t i = 0; i < length;)
     {
         const unsigned char b = (unsigned char)text[i];
-        if (b < 0xD6 || (0xD6 == b && i + 1 < length && (unsigned char)text[i + 1] < 0x90))
+        if (b < 0x80)
         {
-            i += b < 0x80 ? 1 : 2;
+            ascii = ascii || (unsigned)((b | 0x20) - 'a') < 26u;
+            i++;
             continue;
         }
         // Decoded from where it starts, within the paragraph's bytes.
@@ -405,12 +517,23 @@ bool IsLatinOnly(const char* text, size_t length)
         int32_t k = 0;
         UChar32 c;
         U8_NEXT((const uint8_t*)text + i, k, rest, c);
-        if (c >= 0 && AsksForUnicodeLayout(c))
+        i += (size_t)k;
+        if (c < 0)
+        {
+            continue;
+        }
+        if (c >= 0x590 && AsksForUnicodeLayout(c))
         {
             return false;
         }
-        i += (size_t)k;
+        const hb_script_t script = scripts ? HB_SCRIPT_COMMON : ScriptOf((uint32_t)c);
+        if (IsRealScript(script))
+        {
+            scripts = HB_SCRIPT_INVALID != other && other != script;
+            other = HB_SCRIPT_INVALID == other ? script : other;
+        }
     }
+    scripts = scripts || (ascii && HB_SCRIPT_INVALID != other && HB_SCRIPT_LATIN != other);
     return true;
 }
 
@@ -427,16 +550,6 @@ bool IsHangul(uint32_t c)
     default:
         return false;
     }
-}
-
-hb_script_t ScriptOf(uint32_t c)
-{
-    return hb_unicode_script(hb_unicode_funcs_get_default(), c);
-}
-
-bool IsRealScript(hb_script_t script)
-{
-    return HB_SCRIPT_COMMON != script && HB_SCRIPT_INHERITED != script && HB_SCRIPT_UNKNOWN != script;
 }
 
 } // anonymous namespace
@@ -535,15 +648,16 @@ void PushEmptyLine(Lines& lines, size_t offset, size_t fullLength, bool rtl)
     lines.push_back(std::move(line));
 }
 
-// The fast path: a paragraph of Latin text, shaped as one left-to-right
-// run, broken after its last space that fits, else between characters.
-void LayoutLatinParagraph(const char* text, size_t length, const KitFont& font, float wrapWidth, Lines& lines,
-                          size_t offset, size_t fullLength)
+// The fast path: a paragraph of Latin text (or of other scripts read left
+// to right and broken at spaces), shaped as left-to-right runs, broken
+// after its last space that fits, else between characters.
+void LayoutLatinParagraph(const char* text, size_t length, bool scripts, const KitFont& font, float wrapWidth,
+                          Lines& lines, size_t offset, size_t fullLength)
 {
     Shared& shared = SharedObjects();
     std::vector<ShapedGlyph>& glyphs = shared.glyphs;
     glyphs.clear();
-    ShapeLatin(text, length, font, glyphs);
+    ShapeLatin(text, length, font, scripts, glyphs);
     const unsigned count = (unsigned)glyphs.size();
     auto isSpace = [&](unsigned i) { return glyphs[i].cluster < length && IsSpace(text[glyphs[i].cluster]); };
     auto startsCluster = [&](unsigned i) { return 0 == i || glyphs[i].cluster != glyphs[i - 1].cluster; };
@@ -693,18 +807,27 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
             characters[k].script = last;
         }
     }
-    // Faces: marks and joiners stay with their base.
-    for (size_t k = 0; k < count; k++)
+    // Faces: a cluster, a character with the marks and joiners after it,
+    // in one face that has all of it.
+    std::vector<uint32_t>& cluster = shared.cluster;
+    for (size_t k = 0; k < count;)
     {
-        Character& ch = characters[k];
-        if (k > 0 && FollowsItsBase(ch.c))
+        size_t e = k + 1;
+        cluster.assign(1, characters[k].c);
+        for (; e < count && FollowsItsBase(characters[e].c); e++)
         {
-            ch.face = characters[k - 1].face;
-            ch.embolden = characters[k - 1].embolden;
+            if (IsDrawnMark(characters[e].c))
+            {
+                cluster.push_back(characters[e].c);
+            }
         }
-        else
+        KitFontFace* face = &primary;
+        bool embolden = false;
+        FaceForCluster(primary, cluster, face, embolden);
+        for (; k < e; k++)
         {
-            FaceFor(primary, ch.c, ch.face, ch.embolden);
+            characters[k].face = face;
+            characters[k].embolden = embolden;
         }
     }
 
@@ -900,6 +1023,7 @@ Lines Layout(const char* text, const KitFont& font, float wrapWidth)
         text = "";
     }
     const char* paragraph = text;
+    bool scripts = false;
     for (;;)
     {
         const char* feed = strchr(paragraph, '\n');
@@ -915,9 +1039,9 @@ Lines Layout(const char* text, const KitFont& font, float wrapWidth)
             // An empty line reads in the direction of the one before it.
             PushEmptyLine(lines, offset, length, !lines.empty() && lines.back().rtl);
         }
-        else if (IsLatinOnly(paragraph, shaped))
+        else if (IsLatinOnly(paragraph, shaped, scripts))
         {
-            LayoutLatinParagraph(paragraph, shaped, font, wrapWidth, lines, offset, length);
+            LayoutLatinParagraph(paragraph, shaped, scripts, font, wrapWidth, lines, offset, length);
         }
         else
         {
@@ -1008,11 +1132,17 @@ public:
             float glyphX = left + glyph.x;
             float whole = std::floor(glyphX);
             long row = std::lround(baseline - glyph.y);
-            if (!Sized(glyph.face))
+            const Size* size = Sized(glyph.face);
+            if (!size)
             {
                 continue;
             }
             FT_Face ftFace = glyph.face->GetFreeTypeFace();
+            if (size->pictureScale > 0.f)
+            {
+                PaintPicture(ftFace, glyph.glyph, glyphX, (float)row, size->pictureScale, canvas);
+                continue;
+            }
             if (FT_Load_Glyph(ftFace, glyph.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
             {
                 continue;
@@ -1037,25 +1167,152 @@ public:
     }
 
 private:
-    // Faces are shared by every size: each one drawn from is set to this
-    // size once, before its first glyph.
-    bool Sized(KitFontFace* face)
+    struct Size
     {
-        if (std::find(fSized.begin(), fSized.end(), face) != fSized.end())
+        KitFontFace* face;
+        float pictureScale; // a bitmap face's: its strike's pixels to the size drawn; 0 for outlines
+    };
+
+    // Faces are shared by every size: each one drawn from is set to this
+    // size once, before its first glyph. A face of bitmaps is set to the
+    // strike that is the smallest at least as large (else the largest),
+    // scaled from there.
+    const Size* Sized(KitFontFace* face)
+    {
+        for (const Size& size : fSized)
         {
-            return true;
+            if (size.face == face)
+            {
+                return &size;
+            }
         }
-        if (FT_Set_Char_Size(face->GetFreeTypeFace(), 0, fCharSize, 72, 72))
+        FT_Face ftFace = face->GetFreeTypeFace();
+        float pictureScale = 0.f;
+        if (face->IsColorBitmap())
         {
-            return false;
+            const float wanted = fFont.PointSize();
+            int strike = -1;
+            for (int i = 0; i < ftFace->num_fixed_sizes; i++)
+            {
+                const float ppem = ftFace->available_sizes[i].y_ppem / 64.f;
+                const float chosen = strike < 0 ? 0.f : ftFace->available_sizes[strike].y_ppem / 64.f;
+                if (ppem > 0.f && (strike < 0 || (chosen < wanted ? ppem > chosen : ppem >= wanted && ppem < chosen)))
+                {
+                    strike = i;
+                }
+            }
+            if (strike < 0 || FT_Select_Size(ftFace, strike))
+            {
+                return nullptr;
+            }
+            pictureScale = wanted / (ftFace->available_sizes[strike].y_ppem / 64.f);
         }
-        fSized.push_back(face);
-        return true;
+        else if (FT_Set_Char_Size(ftFace, 0, fCharSize, 72, 72))
+        {
+            return nullptr;
+        }
+        fSized.push_back({face, pictureScale});
+        return &fSized.back();
+    }
+
+    // A colour picture of a bitmap face, its left at x on the baseline: its
+    // colours over black turned to the grey of their luminance, as a grey
+    // bitmap context takes them, and scaled from its strike, each pixel
+    // drawn the mean of the picture it covers.
+    void PaintPicture(FT_Face face, uint32_t glyph, float x, float baseline, float scale,
+                      const KitTextLayout::Canvas& canvas)
+    {
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_COLOR))
+        {
+            return;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& picture = slot->bitmap;
+        if (FT_PIXEL_MODE_BGRA != picture.pixel_mode || !picture.buffer || 0 == picture.width || 0 == picture.rows)
+        {
+            return;
+        }
+        const float x0 = x + slot->bitmap_left * scale;
+        const float y0 = baseline - slot->bitmap_top * scale;
+        const int left = (int)std::floor(x0), top = (int)std::floor(y0);
+        const int width = (int)std::ceil(x0 + picture.width * scale) - left;
+        const int rows = (int)std::ceil(y0 + picture.rows * scale) - top;
+        if (width <= 0 || rows <= 0)
+        {
+            return;
+        }
+        // Each row of the picture across the columns drawn, then each
+        // column down the rows drawn: every picture pixel adds its grey by
+        // the part of a drawn pixel it covers.
+        fAcross.assign((size_t)picture.rows * width, 0.f);
+        for (unsigned py = 0; py < picture.rows; py++)
+        {
+            const uint8_t* source = picture.buffer + (ptrdiff_t)py * picture.pitch;
+            float* target = fAcross.data() + (size_t)py * width;
+            for (unsigned px = 0; px < picture.width; px++)
+            {
+                const uint8_t* bgra = source + 4 * px; // premultiplied: over black as it stands
+                const float grey = 0.114f * bgra[0] + 0.587f * bgra[1] + 0.299f * bgra[2];
+                if (grey > 0.f)
+                {
+                    Spread(grey, x0 - left + px * scale, scale, target, width);
+                }
+            }
+        }
+        fCoverage.assign((size_t)rows * width, 0.f);
+        for (unsigned py = 0; py < picture.rows; py++)
+        {
+            const float a = y0 - top + py * scale;
+            for (int r = std::max(0, (int)std::floor(a)); r < rows && r < a + scale; r++)
+            {
+                const float part = std::min(a + scale, r + 1.f) - std::max(a, (float)r);
+                if (part <= 0.f)
+                {
+                    continue;
+                }
+                const float* from = fAcross.data() + (size_t)py * width;
+                float* to = fCoverage.data() + (size_t)r * width;
+                for (int column = 0; column < width; column++)
+                {
+                    to[column] += from[column] * part;
+                }
+            }
+        }
+        fGrey.resize(fCoverage.size());
+        for (size_t i = 0; i < fCoverage.size(); i++)
+        {
+            fGrey[i] = (uint8_t)std::min(255.f, fCoverage[i] + 0.5f);
+        }
+        FT_Bitmap grey = FT_Bitmap();
+        grey.rows = (unsigned)rows;
+        grey.width = (unsigned)width;
+        grey.pitch = width;
+        grey.buffer = fGrey.data();
+        grey.num_grays = 256;
+        grey.pixel_mode = FT_PIXEL_MODE_GRAY;
+        Blend(grey, left, top, canvas);
+    }
+
+    // Adds value to the columns that the stretch [a, a + length) covers,
+    // each by the part of it covered.
+    static void Spread(float value, float a, float length, float* columns, int width)
+    {
+        for (int column = std::max(0, (int)std::floor(a)); column < width && column < a + length; column++)
+        {
+            const float part = std::min(a + length, column + 1.f) - std::max(a, (float)column);
+            if (part > 0.f)
+            {
+                columns[column] += value * part;
+            }
+        }
     }
 
     const KitFont& fFont;
     FT_F26Dot6 fCharSize;
-    std::vector<KitFontFace*> fSized;
+    std::vector<Size> fSized;
+    std::vector<float> fAcross;
+    std::vector<float> fCoverage;
+    std::vector<uint8_t> fGrey;
 };
 
 float AlignedLeft(float x, float width, float lineWidth, KitTextLayout::Alignment alignment)

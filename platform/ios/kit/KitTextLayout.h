@@ -19,16 +19,20 @@
 // A paragraph with nothing that reads from right to left and nothing of
 // the scripts whose lines break between characters (ideographs, kana,
 // Hangul, their wide marks, Thai and its neighbours) lays out as it always
-// has, on a fast path: one left-to-right run shaped at once, broken after
-// its spaces (not after hyphens and dashes, as the Unicode rules would
-// also allow), whatever typographic quotes or dashes it holds.
+// has, on a fast path: left to right, broken after its spaces (not after
+// hyphens and dashes, as the Unicode rules would also allow), whatever
+// typographic quotes or dashes it holds; shaped at once when it holds one
+// script, else run by run of one script (Latin and Devanagari on one line
+// are each shaped by their own rules).
 //
 // A character the font lacks is drawn with the installed font it falls back
-// to (KitFontFallback). Line height, ascender and baseline stay the font's
-// own.
+// to (KitFontFallback); a character with marks on it is drawn whole by one
+// face that has them all. Line height, ascender and baseline stay the
+// font's own.
 //
 // Drawing paints white coverage onto a one-byte grey buffer, top row first,
-// as a flipped grey bitmap context does.
+// as a flipped grey bitmap context does; the pictures of a colour emoji
+// font are painted as the grey of their luminance.
 //
 // The static functions lay a text out for one answer; an object keeps its
 // layout to draw what it measured (a text bitmap) and for the questions an

@@ -11,6 +11,7 @@
 // its width, the alignment of each line within it, and the baseline.
 #include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/InkMask.h"
 #include "tests/Support/LuaLiteral.h"
 #include "tests/Support/PngPixels.h"
 #include "tests/Support/RunZolvin.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -29,6 +32,8 @@ using Kel::Test::FontAscender;
 using Kel::Test::FontLineHeight;
 using Kel::Test::GameFolder;
 using Kel::Test::GlyphAdvance;
+using Kel::Test::InkMask;
+using Kel::Test::InkMaskIn;
 using Kel::Test::InstalledFontFile;
 using Kel::Test::LuaLiteral;
 using Kel::Test::PngPixels;
@@ -106,6 +111,38 @@ Box InkIn(const PngPixels& px, const Box& in)
         }
     }
     return ink;
+}
+
+// How many pixels two ink masks differ in, laid over each other the best
+// way within a pixel (the same glyph in objects of other sizes or places is
+// sampled a little differently); all of their ink when their sizes differ
+// by more.
+int Differing(const InkMask& a, const InkMask& b)
+{
+    if (std::abs(a.width - b.width) > 1 || std::abs(a.height - b.height) > 1)
+    {
+        return a.count + b.count;
+    }
+    auto inked = [](const InkMask& m, int x, int y) {
+        return x >= 0 && y >= 0 && x < m.width && y < m.height && m.ink[(size_t)y * m.width + x];
+    };
+    int best = a.count + b.count;
+    for (int dy = -1; dy <= 1; dy++)
+    {
+        for (int dx = -1; dx <= 1; dx++)
+        {
+            int differing = 0;
+            for (int y = std::min(0, dy); y < std::max(a.height, b.height + dy); y++)
+            {
+                for (int x = std::min(0, dx); x < std::max(a.width, b.width + dx); x++)
+                {
+                    differing += inked(a, x, y) != inked(b, x - dx, y - dy);
+                }
+            }
+            best = std::min(best, differing);
+        }
+    }
+    return best;
 }
 
 struct Found
@@ -338,6 +375,253 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
         for (size_t k = 0; k < j; k++)
         {
             EXPECT_NE(shapes[k], shapes[j]) << kCases[emoji].pieces[k].text << " and " << kCases[emoji].pieces[j].text;
+        }
+    }
+}
+
+// A line of Latin and then another script, in a game's own font that has
+// both (shaped in one face) and in the system font (each script in the
+// font it falls back to): the other script's word is shaped by its own
+// rules, as drawn alone (the Devanagari and Bengali vowel signs before
+// their consonant, the conjuncts joined, Tamil's two-part vowel sign
+// around its consonant), not as Latin.
+TEST(TextLayout, EachScriptOfALineIsShapedByItsOwnRules)
+{
+    const std::string mixed = std::string(KEL_THIRD_PARTY) + "/freefont/FreeSerif.ttf";
+    for (uint32_t c : {(uint32_t)'H', 0x0939u, 0x09B6u, 0x0B95u})
+    {
+        ASSERT_GT(GlyphAdvance(mixed, c, kSize), 0) << "FreeSerif is needed (tools/setup.sh fetches it)";
+    }
+    std::ifstream in(mixed, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Case
+    {
+        const char* text;
+        std::vector<const char*> pieces; // left to right
+    };
+    const std::vector<Case> kCases = {
+        {"Hi हिन्दी", {"Hi", "हिन्दी"}},
+        {"Hi শিক্ষা", {"Hi", "শিক্ষা"}},
+        {"Hi கொடி", {"Hi", "கொடி"}},
+    };
+    const char* const kFonts[] = {"'Mixed'", "native.systemFont"};
+
+    std::string main = "local y = 8\n";
+    for (size_t f = 0; f < 2; f++)
+    {
+        for (size_t i = 0; i < kCases.size(); i++)
+        {
+            const std::string id = std::to_string(f) + "_" + std::to_string(i);
+            const std::string font = std::string(", 0, 0, ") + kFonts[f] + ", " + std::to_string(kSize) + " )";
+            main += "local t = place( 'case" + id + "', display.newText( " + LuaLiteral(kCases[i].text) + font +
+                    ", 8, y )\n";
+            for (size_t j = 0; j < kCases[i].pieces.size(); j++)
+            {
+                main += "place( 'piece" + id + "_" + std::to_string(j) + "', display.newText( " +
+                        LuaLiteral(kCases[i].pieces[j]) + font + ", " + std::to_string(300 + 160 * j) + ", y )\n";
+            }
+            main += "y = y + t.height + 16\n";
+        }
+    }
+    GameFolder game;
+    game.Write("Mixed.ttf", bytes);
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::map<std::string, Box> bounds = ReadBounds(r.output);
+
+    for (size_t f = 0; f < 2; f++)
+    {
+        for (size_t i = 0; i < kCases.size(); i++)
+        {
+            SCOPED_TRACE(std::string(kCases[i].text) + " in " + kFonts[f]);
+            const std::string id = std::to_string(f) + "_" + std::to_string(i);
+            ASSERT_EQ(1u, bounds.count("case" + id)) << r.output;
+            const Box text = bounds.at("case" + id);
+            int lastRight = -1000;
+            for (size_t j = 0; j < kCases[i].pieces.size(); j++)
+            {
+                const Box object = bounds.at("piece" + id + "_" + std::to_string(j));
+                const Box piece = InkIn(px, object);
+                ASSERT_GT(piece.x1, piece.x0) << kCases[i].pieces[j] << " drew nothing";
+                const Found found = FindPiece(px, piece, object.y0, text, 1, 0.f);
+                EXPECT_LT(found.mismatch, 0.45) << kCases[i].pieces[j] << " is not in the line";
+                EXPECT_GE(found.x, lastRight - 2) << kCases[i].pieces[j] << " is not right of the piece before";
+                lastRight = found.x + (piece.x1 - piece.x0);
+            }
+        }
+    }
+}
+
+// A letter of each script a phone draws, and emoji newer than the emoji
+// outline font, in the system font: each is drawn by an installed font,
+// none as the missing-glyph box, none as another's shape. The colour emoji
+// font's pictures are drawn as the grey of their colours: the white heart
+// bright, the same heart in brown dim. An emoji the outline font has keeps
+// that font's picture.
+TEST(TextLayout, EveryScriptAndNewerEmojiDrawWithAnInstalledFont)
+{
+    struct Row
+    {
+        const char* name;
+        const char* text;
+    };
+    const Row kRows[] = {
+        {"Devanagari", "क"}, {"Bengali", "ক"}, {"Tamil", "க"}, {"Telugu", "క"}, {"Kannada", "ಕ"},
+        {"Malayalam", "ക"}, {"Gujarati", "ક"}, {"Gurmukhi", "ਕ"}, {"Thai", "ก"}, {"Lao", "ກ"},
+        {"Khmer", "ក"}, {"Myanmar", "က"}, {"Sinhala", "ක"}, {"Armenian", "Ա"}, {"Georgian", "ა"},
+        {"Ethiopic", "ሀ"}, {"white heart", "🤍"}, {"smiling face with tear", "🥲"}, {"melting face", "🫠"},
+    };
+    const size_t rows = sizeof(kRows) / sizeof(kRows[0]);
+    std::string main;
+    for (size_t i = 0; i < rows; i++)
+    {
+        main += "place( 'row" + std::to_string(i) + "', display.newText( " + LuaLiteral(kRows[i].text) +
+                ", 0, 0, native.systemFont, " + std::to_string(kSize) + " ), " + std::to_string(8 + (i % 8) * 60) +
+                ", " + std::to_string(8 + (i / 8) * 60) + " )\n";
+    }
+    main += "place( 'box', display.newText( " + LuaLiteral("\xCD\xB8") + ", 0, 0, native.systemFont, " +
+            std::to_string(kSize) + " ), 8, 200 )\n"
+            "place( 'brown', display.newText( " + LuaLiteral("🤎") + ", 0, 0, native.systemFont, " +
+            std::to_string(kSize) + " ), 68, 200 )\n"
+            "place( 'herb', display.newText( " + LuaLiteral("🌿") + ", 0, 0, native.systemFont, " +
+            std::to_string(kSize) + " ), 128, 200 )\n"
+            "place( 'herbOwn', display.newText( " + LuaLiteral("🌿") + ", 0, 0, 'Symbola', " +
+            std::to_string(kSize) + " ), 188, 200 )\n";
+    GameFolder game;
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::map<std::string, Box> bounds = ReadBounds(r.output);
+    auto mask = [&](const std::string& name) {
+        const Box b = bounds.at(name);
+        return InkMaskIn(b.x0, b.y0, b.x1, b.y1, [&](int x, int y) { return Red(px, x, y) > 127; });
+    };
+
+    const InkMask box = mask("box");
+    ASSERT_GT(box.count, 0) << "the box drew";
+    std::vector<InkMask> masks;
+    for (size_t i = 0; i < rows; i++)
+    {
+        SCOPED_TRACE(kRows[i].name);
+        masks.push_back(mask("row" + std::to_string(i)));
+        EXPECT_GT(masks[i].count, 20);
+        EXPECT_GT(Differing(box, masks[i]), box.count / 5) << kRows[i].text << " drew the box";
+        for (size_t j = 0; j < i; j++)
+        {
+            EXPECT_GT(Differing(masks[j], masks[i]), 8) << kRows[j].text << " and " << kRows[i].text;
+        }
+    }
+
+    // The white and the brown heart: one shape, in the grey of each colour.
+    auto brightness = [&](const std::string& name) {
+        const Box b = bounds.at(name);
+        long sum = 0;
+        for (int y = b.y0; y < b.y1; y++)
+        {
+            for (int x = b.x0; x < b.x1; x++)
+            {
+                sum += Red(px, x, y);
+            }
+        }
+        return sum;
+    };
+    const long white = brightness("row16"), brown = brightness("brown");
+    EXPECT_GT(brown, 0) << "the brown heart drew nothing";
+    EXPECT_GT(white, brown * 3 / 2) << "the white heart is not brighter than the brown one";
+
+    const InkMask own = mask("herbOwn");
+    EXPECT_LE(Differing(own, mask("herb")), own.count / 20) << "🌿 is not the emoji outline font's";
+}
+
+// Keycaps and enclosing marks on characters the system font has, the marks
+// it lacks: each such cluster is drawn whole by a font that has its mark,
+// neither as the font's base with the box after it nor as its base alone;
+// alone, in a line, and in a right-to-left line.
+TEST(TextLayout, AMarkFallsBackWithItsBase)
+{
+    struct Cluster
+    {
+        const char* text;
+        const char* base;
+    };
+    const Cluster kClusters[] = {
+        {"1\xEF\xB8\x8F\xE2\x83\xA3", "1"}, // 1, emoji presentation, combining keycap
+        {"#\xEF\xB8\x8F\xE2\x83\xA3", "#"},
+        {"x\xE2\x83\x9D", "x"}, // combining enclosing circle
+        {"o\xE2\x83\x9F", "o"}, // combining enclosing diamond
+    };
+    struct Line
+    {
+        std::string text;
+        std::vector<std::string> pieces; // left to right
+    };
+    std::vector<Line> lines = {{"", {}}, {"שלום x\xE2\x83\x9D", {"x\xE2\x83\x9D", "שלום"}}};
+    for (const Cluster& c : kClusters)
+    {
+        lines[0].text += (lines[0].text.empty() ? "" : " ") + std::string(c.text);
+        lines[0].pieces.push_back(c.text);
+    }
+
+    const std::string size = std::to_string(kSize);
+    std::string main;
+    int i = 0;
+    for (const Cluster& c : kClusters)
+    {
+        const std::string id = std::to_string(i), y = std::to_string(8 + 50 * i++);
+        main += "place( 'cluster" + id + "', display.newText( " + LuaLiteral(c.text) + ", 0, 0, native.systemFont, " +
+                size + " ), 8, " + y + " )\n"
+                "place( 'base" + id + "', display.newText( " + LuaLiteral(c.base) + ", 0, 0, native.systemFont, " +
+                size + " ), 108, " + y + " )\n"
+                "place( 'boxed" + id + "', display.newText( " + LuaLiteral(c.base + std::string("\xCD\xB8")) +
+                ", 0, 0, native.systemFont, " + size + " ), 208, " + y + " )\n";
+    }
+    for (size_t l = 0; l < lines.size(); l++)
+    {
+        const std::string id = std::to_string(l), y = std::to_string(300 + 100 * l);
+        main += "place( 'line" + id + "', display.newText( " + LuaLiteral(lines[l].text) +
+                ", 0, 0, native.systemFont, " + size + " ), 8, " + y + " )\n";
+        for (size_t j = 0; j < lines[l].pieces.size(); j++)
+        {
+            main += "place( 'piece" + id + "_" + std::to_string(j) + "', display.newText( " +
+                    LuaLiteral(lines[l].pieces[j]) + ", 0, 0, native.systemFont, " + size + " ), " +
+                    std::to_string(300 + 100 * j) + ", " + y + " )\n";
+        }
+    }
+    GameFolder game;
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::map<std::string, Box> bounds = ReadBounds(r.output);
+    auto mask = [&](const std::string& name) {
+        const Box b = bounds.at(name);
+        return InkMaskIn(b.x0, b.y0, b.x1, b.y1, [&](int x, int y) { return Red(px, x, y) > 127; });
+    };
+
+    i = 0;
+    for (const Cluster& c : kClusters)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string id = std::to_string(i++);
+        const InkMask cluster = mask("cluster" + id), boxed = mask("boxed" + id), base = mask("base" + id);
+        EXPECT_GT(Differing(boxed, cluster), boxed.count / 5) << "the base with the box after it";
+        EXPECT_GT(Differing(base, cluster), base.count / 5) << "the font's base without its mark";
+    }
+    for (size_t l = 0; l < lines.size(); l++)
+    {
+        SCOPED_TRACE(lines[l].text);
+        const std::string id = std::to_string(l);
+        const Box text = bounds.at("line" + id);
+        int lastRight = -1000;
+        for (size_t j = 0; j < lines[l].pieces.size(); j++)
+        {
+            const Box object = bounds.at("piece" + id + "_" + std::to_string(j));
+            const Box piece = InkIn(px, object);
+            ASSERT_GT(piece.x1, piece.x0) << lines[l].pieces[j] << " drew nothing";
+            const Found found = FindPiece(px, piece, object.y0, text, 1, 0.f);
+            EXPECT_LT(found.mismatch, 0.45) << lines[l].pieces[j] << " is not in the line";
+            EXPECT_GE(found.x, lastRight - 2) << lines[l].pieces[j] << " is not right of the piece before";
+            lastRight = found.x + (piece.x1 - piece.x0);
         }
     }
 }
