@@ -1,8 +1,9 @@
-// Ending the process once the runtime has been torn down, for an engine
-// error or the game's own os.exit. Either is met inside a Lua call, where
-// the runtime cannot be torn down; a host with a run loop offers a handler
-// that does it on the next turn and then exits. Without one, the process
-// ends at once.
+// Ending the process once the runtime has been torn down, for an error the
+// game cannot go on from (a Lua error with exitOnError, an error alert's
+// "OK"). Such an error is met inside a Lua call, where the runtime cannot
+// be torn down; a host with a run loop offers a handler that does it on the
+// next turn and then exits. Without one, the process ends at once. (The
+// game's own os.exit ends the process inside its call: ImmediateExit.)
 #ifndef KEL_DEFERRED_EXIT_H
 #define KEL_DEFERRED_EXIT_H
 

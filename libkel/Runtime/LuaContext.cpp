@@ -1,6 +1,7 @@
 #include "Runtime/LuaContext.h"
 
 #include "Core/DeferredExit.h"
+#include "Core/ImmediateExit.h"
 #include "Lua/EmbeddedChunks.h"
 #include "Core/FrameHeap.h"
 #include "Core/Log.h"
@@ -283,14 +284,20 @@ int Print(lua_State* L)
     return 0;
 }
 
-// os.exit: the game's own request to end ends the run as every other
-// ending does (DeferredExit): a host with a run loop tears the game down
-// first and then exits with the status asked for. The game's code runs on
-// to the end of its current call, as it does after native.requestExit.
+// os.exit([code]): the process ends inside the call, with the status
+// asked for (EXIT_SUCCESS by default), as Lua's own os.exit ends it: the
+// game's code after the call never runs and the game hears nothing more
+// (no applicationExit). The host keeps what must not be lost first
+// (ImmediateExit). The state is marked dead before: whatever is destroyed
+// on the way out sees it gone and never calls into it.
 int Exit(lua_State* L)
 {
-    DeferredExit::Request(luaL_optint(L, 1, EXIT_SUCCESS));
-    return 0;
+    const int status = luaL_optint(L, 1, EXIT_SUCCESS);
+    if (LuaContext* context = LuaContext::GetContext(L))
+    {
+        context->MarkStateDead();
+    }
+    ImmediateExit::Exit(status);
 }
 
 int OpenBaseLibrary(lua_State* L)

@@ -43,6 +43,9 @@ public:
 
     lua_State* L() const { return fL; }
     const LuaStateHandle& GetStateHandle() const { return fHandle; }
+    // For a process that ends with the state still open (os.exit): from now
+    // on every holder of the state handle sees the state gone.
+    void MarkStateDead() { fHandle.cell.Invalidate(); }
 
     // Lookups through the state's allocation record; null for a state that
     // was not made by a LuaContext.

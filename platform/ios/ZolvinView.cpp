@@ -565,16 +565,19 @@ bool ZolvinView::ProposeTextChange(size_t start, size_t end, const std::string& 
     size_t from = start, to = end;
     editor.ClampRange(from, to);
     editor.Replace(from, to, replacement, kind);
+    // The event describes this change alone: the text as this change left
+    // it, not as it stands when the event goes out (more keys may have come
+    // in the meantime).
+    const std::string newText = editor.Text();
     text->ContentChanged();
     PlaceTextInput();
     const uint64_t sequence = fNextEdit++;
     const int startPosition = (int)from + 1;
     const int numDeleted = (int)(to - from);
     const uint64_t timer = KitRunLoop::Main().PerformAfterDelay(
-        this, 0.05, [this, sequence, text, startPosition, numDeleted, replacement, oldText]() {
+        this, 0.05, [this, sequence, text, startPosition, numDeleted, replacement, oldText, newText]() {
             fPendingEdits.erase(sequence);
-            const std::string now = text->Editor().Text();
-            UserInputEvent event(startPosition, numDeleted, replacement.c_str(), oldText.c_str(), now.c_str());
+            UserInputEvent event(startPosition, numDeleted, replacement.c_str(), oldText.c_str(), newText.c_str());
             text->DispatchEventWithTarget(event);
         });
     fPendingEdits[sequence] = std::make_pair(timer, text);

@@ -230,7 +230,8 @@ private:
     // the input method's text and pre-edit text go to it, never to the
     // game. Every change (typing, deleting, cutting, pasting, clearing,
     // undo and redo) is proposed to the object; one it accepts is made at
-    // once and reported as an editing event 0.05 s later.
+    // once and reported 0.05 s later as an editing event of its own, with
+    // the text as that change left it.
     void TextPress(const KitPress& press);
     void InsertText(const std::string& text) override;
     void SetMarkedText(const std::string& text) override;

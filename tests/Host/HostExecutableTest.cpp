@@ -107,21 +107,29 @@ TEST(ZolvinHeadless, SIGTERMEndsTheGameWithApplicationExit)
     EXPECT_EQ(1u, Count(run.Output(), "EVENT system applicationExit")) << run.Output();
 }
 
-// A game that ends itself ends the run as every other ending does: it hears
-// applicationExit, the last picture shown is saved, and the process exits
-// with the status the game asked for (as exit() keeps it: 8 bits).
-TEST(ZolvinHeadless, AGameThatEndsItselfSavesTheLastPictureWithTheStatusItAskedFor)
+// The game's os.exit ends the process inside the call, as on a phone: the
+// game's code after it never runs and the game hears no applicationExit;
+// the status is the one asked for (as exit() keeps it: 8 bits), and the
+// screenshot is the last picture shown (the frame before: the green set in
+// the frame that ends is never drawn). native.requestExit ends the run once
+// the game's call has returned: the code after it runs, the frame is drawn
+// and the game hears applicationExit.
+TEST(ZolvinHeadless, OsExitEndsTheProcessInsideTheCallAndRequestExitAfterIt)
 {
     const struct
     {
         const char* ending;
         int status;
+        bool inCall;
     } kCases[] = {
-        { "os.exit( 3 )", 3 },
-        { "os.exit()", 0 },
-        { "os.exit( 258 )", 2 },
-        { "os.exit( -1 )", 255 },
-        { "native.requestExit()", 0 },
+        { "os.exit( 3 )", 3, true },
+        { "os.exit()", 0, true },
+        { "os.exit( 258 )", 2, true },
+        { "os.exit( -1 )", 255, true },
+        { "os.exit( '4' )", 4, true },
+        { "pcall( os.exit, 5 )", 5, true },
+        { "coroutine.wrap( function() os.exit( 6 ) end )()", 6, true },
+        { "native.requestExit()", 0, false },
     };
     for (const auto& c : kCases)
     {
@@ -135,6 +143,7 @@ Runtime:addEventListener( "enterFrame", function( e )
     if e.frame == 3 then
         square:setFillColor( 0, 1, 0 )
         )") + c.ending + R"(
+        print( "AFTER THE CALL" )
     end
     if e.frame == 30 then print( "STILL RUNNING" ) end
 end )
@@ -142,9 +151,10 @@ end )
         const std::string shot = game.Path() + "/shot.png";
         const RunResult r = RunZolvin("--headless --frames 60 --screenshot " + shot + " " + game.Path());
         EXPECT_EQ(c.status, r.status) << r.output;
-        EXPECT_EQ(1u, Count(r.output, "SYSTEM applicationExit")) << r.output;
+        EXPECT_EQ(c.inCall ? 0u : 1u, Count(r.output, "AFTER THE CALL")) << r.output;
+        EXPECT_EQ(c.inCall ? 0u : 1u, Count(r.output, "SYSTEM applicationExit")) << r.output;
         EXPECT_EQ(std::string::npos, r.output.find("STILL RUNNING")) << r.output;
-        EXPECT_EQ(0x00ff00u, PixelOf(shot, 160, 240)) << r.output;
+        EXPECT_EQ(c.inCall ? 0x0000ffu : 0x00ff00u, PixelOf(shot, 160, 240)) << r.output;
     }
 }
 

@@ -1037,6 +1037,54 @@ Runtime:addEventListener( "key", function( e ) print( "KEY " .. e.keyName .. " "
     }
 }
 
+// Two keys in the same frame (fast typing, key repeat) give two editing
+// events, each describing its own key's change: the second key is applied
+// before the first key's event goes out, yet the first event's text is
+// still the text as the first key left it.
+TEST(NativeTextPlayer, KeysInOneFrameGiveEachItsOwnEditingEvent)
+{
+    const char* const kField = "native.newTextField( 160, 100, 240, 36 )";
+    const char* const kBox = "native.newTextBox( 160, 300, 240, 100 )";
+    const struct
+    {
+        const char* what;
+        const char* view;
+        const char* first;
+        const char* second;
+        Strings events;
+        const char* text;
+    } kCases[] = {
+        { "a field, two characters", kField, "x", "y",
+          { "INPUT V editing 3 0 [x] [ab] [abx]", "INPUT V editing 4 0 [y] [abx] [abxy]" }, "abxy" },
+        { "a field, a character then Backspace", kField, "x", "deleteBack",
+          { "INPUT V editing 3 0 [x] [ab] [abx]", "INPUT V editing 3 1 [] [abx] [ab]" }, "ab" },
+        { "a box, two characters", kBox, "e text=\xC3\xA9", "y",
+          { "INPUT V editing 3 0 [\xC3\xA9] [ab] [ab\xC3\xA9]", "INPUT V editing 4 0 [y] [ab\xC3\xA9] [ab\xC3\xA9y]" },
+          "ab\xC3\xA9y" },
+        { "a box, a character then Backspace", kBox, "x", "deleteBack",
+          { "INPUT V editing 3 0 [x] [ab] [abx]", "INPUT V editing 3 1 [] [abx] [ab]" }, "ab" },
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        const auto name = [](const std::string& key) { return key.substr(0, key.find(' ')); };
+        const RunResult r = RunTextGame(game, std::string("V = watch( \"V\", ") + c.view + R"( )
+V.text = "ab"
+V.isEditable = true
+native.setKeyboardFocus( V )
+V:setSelection( 2, 2 )
+)",
+                                        std::string("0.2 key down ") + c.first + "\n0.2 key down " + c.second +
+                                            "\n0.25 key up " + name(c.first) + "\n0.25 key up " + name(c.second) +
+                                            "\n",
+                                        30);
+        ASSERT_EQ(0, r.status) << r.output;
+        EXPECT_EQ(c.events, OutputLines(r.output, "INPUT V editing")) << r.output;
+        EXPECT_NE(std::string::npos, r.output.find(std::string("TEXT V ") + c.text + "\n")) << r.output;
+    }
+}
+
 namespace {
 
 // The longest run of rows between y0 and y1 with ink (a dark pixel)

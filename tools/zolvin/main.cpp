@@ -43,9 +43,11 @@
 // does pressing "OK" on the runtime-error alert of a Lua error, and a run
 // that ends while that alert shows ends with status 1 too, as does one that
 // ends after a signal had to interrupt the game's Lua code. The game's own
-// os.exit(n) ends the run the same way (torn down, screenshot saved) with
-// status n. A second signal ends the process with status 128 + the
-// signal's number.
+// os.exit(n) ends the process inside the call with status n, as on a
+// phone: the game is not torn down and hears nothing more, but the
+// screenshot of the last picture shown is saved first (a screenshot that
+// cannot be saved makes the status 1). A second signal ends the process
+// with status 128 + the signal's number.
 #include "platform/analytics/KitAnalytics.h"
 #include "platform/applovin/KitAdsClient.h"
 #include "platform/appsflyer/KitAttributionClient.h"
@@ -70,6 +72,7 @@
 #include "platform/tracking/KitTrackingManager.h"
 
 #include "Core/DeferredExit.h"
+#include "Core/ImmediateExit.h"
 #include "Core/Log.h"
 #include "Lua/LuaInterrupt.h"
 #include "plugins/gamecenter/GameServiceRegistry.h"
@@ -93,9 +96,9 @@ extern "C" {
 
 namespace {
 
-// The status a request to end the process asked for (os.exit, a Lua error
-// with exitOnError, the runtime-error alert's "OK"), as the process exits
-// with it (exit() keeps its low 8 bits); -1 while none came.
+// The status a request to end the process asked for (a Lua error with
+// exitOnError, the runtime-error alert's "OK"), as the process exits with
+// it (exit() keeps its low 8 bits); -1 while none came.
 int gRequestedExit = -1;
 
 // Such a request ends the run loop rather than the process: the run then
@@ -364,12 +367,71 @@ double SecondsSinceProcessStart()
     return (double)now.tv_sec + now.tv_nsec * 1e-9 - (double)ticks / (double)sysconf(_SC_CLK_TCK);
 }
 
+// What the end of a run reports, however the run ends: the screenshot of
+// the last picture shown and the time to the first frame, when asked for.
+struct RunEnd
+{
+    const char* screenshot = nullptr;
+    bool startupTime = false;
+    double mainBegan = 0.0;
+    double sinceProcessStart = -1.0;
+    Kel::AppDelegate* delegate = nullptr;
+};
+RunEnd gRunEnd;
+
+// False (after saying why) when the screenshot cannot be saved.
+bool SaveScreenshot(Kel::ZolvinView* view, const char* path)
+{
+    std::string error = "the game has no view";
+    if (view && view->SaveLastPicture(path, error))
+    {
+        return true;
+    }
+    fprintf(stderr, "zolvin: no screenshot: %s\n", error.c_str());
+    return false;
+}
+
+void ReportStartupTime(const RunEnd& run)
+{
+    const double shown = Kel::KitGLView::GetFirstPresentTime();
+    if (shown < 0.0)
+    {
+        fprintf(stderr, "zolvin: no frame was shown\n");
+    }
+    else if (run.sinceProcessStart < 0.0)
+    {
+        fprintf(stderr, "zolvin: first frame shown %.1f ms after main began\n", (shown - run.mainBegan) * 1000.0);
+    }
+    else
+    {
+        fprintf(stderr, "zolvin: first frame shown %.1f ms after main began, %.0f ms after the process started\n",
+                (shown - run.mainBegan) * 1000.0, (shown - run.mainBegan + run.sinceProcessStart) * 1000.0);
+    }
+}
+
+// The game's os.exit ends the process inside its call, the game not torn
+// down: the run's end is reported here, before the process ends; the status
+// is the one asked for, or 1 when the screenshot cannot be saved.
+int ReportRunEndForExit(int status)
+{
+    if (gRunEnd.screenshot &&
+        !SaveScreenshot(gRunEnd.delegate ? gRunEnd.delegate->GetView() : nullptr, gRunEnd.screenshot))
+    {
+        status = 1;
+    }
+    if (gRunEnd.startupTime)
+    {
+        ReportStartupTime(gRunEnd);
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const double mainBegan = SteadySeconds();
-    const double sinceProcessStart = SecondsSinceProcessStart();
+    gRunEnd.mainBegan = SteadySeconds();
+    gRunEnd.sinceProcessStart = SecondsSinceProcessStart();
     Options options;
     if (int status = ParseOptions(argc, argv, options))
     {
@@ -473,6 +535,10 @@ int main(int argc, char** argv)
     app.SetDelegate(delegate);
     app.InstallSignalHandlers();
     Kel::DeferredExit::SetHandler(&EndRunForExit);
+    gRunEnd.screenshot = options.screenshot;
+    gRunEnd.startupTime = options.startupTime;
+    gRunEnd.delegate = delegate;
+    Kel::ImmediateExit::SetHandler(&ReportRunEndForExit);
     app.Launch();
 
     Kel::ZolvinView* view = delegate->GetView();
@@ -540,14 +606,9 @@ int main(int argc, char** argv)
         {
             status = gRequestedExit;
         }
-        if (options.screenshot)
+        if (options.screenshot && !SaveScreenshot(view, options.screenshot))
         {
-            std::string error;
-            if (!view->SaveLastPicture(options.screenshot, error))
-            {
-                fprintf(stderr, "zolvin: no screenshot: %s\n", error.c_str());
-                status = 1;
-            }
+            status = 1;
         }
     }
     else
@@ -558,24 +619,13 @@ int main(int argc, char** argv)
 
     if (options.startupTime)
     {
-        const double shown = Kel::KitGLView::GetFirstPresentTime();
-        if (shown < 0.0)
-        {
-            fprintf(stderr, "zolvin: no frame was shown\n");
-        }
-        else if (sinceProcessStart < 0.0)
-        {
-            fprintf(stderr, "zolvin: first frame shown %.1f ms after main began\n", (shown - mainBegan) * 1000.0);
-        }
-        else
-        {
-            fprintf(stderr, "zolvin: first frame shown %.1f ms after main began, %.0f ms after the process started\n",
-                    (shown - mainBegan) * 1000.0, (shown - mainBegan + sinceProcessStart) * 1000.0);
-        }
+        ReportStartupTime(gRunEnd);
     }
 
     // Ends the game as the system would: the runtime is deleted (the game
-    // gets applicationExit), then the views and the context.
+    // gets applicationExit), then the views and the context. The run's end
+    // is reported: an os.exit from here on reports nothing more.
+    Kel::ImmediateExit::SetHandler(nullptr);
     app.Terminate();
     app.SetDelegate(nullptr);
     delete delegate;
