@@ -341,9 +341,8 @@ native.setKeyboardFocus( S )
 namespace {
 
 // Event-script lines for keys written as "x", "shift+left" or
-// "ctrl+shift+z": each key down and up, a tenth of a second apart (more
-// than the 0.05 s an editing event waits, so that each event's text is its
-// own edit's). "click@X,Y" is a click of the left mouse button there and
+// "ctrl+shift+z": each key down and up, a tenth of a second apart.
+// "click@X,Y" is a click of the left mouse button there and
 // "drag@X,Y>X2,Y2" a press there dragged to the second point, with the
 // modifiers held as keys have them ("shift+click@270,100").
 std::string KeyLines(const std::string& keys)
