@@ -891,20 +891,7 @@ void DisplayObject::SetGeometricProperty(int index, Real value)
             break;
         case kScaleX:
         case kScaleY:
-            if (IsZero(value))
-            {
-                // The transform's setter ignores a zero scale; an object
-                // takes it, as scale(0, 0) already gave it one: it draws
-                // nothing and catches no touch, and its singular matrix
-                // inverts to zeros. A scale too small to draw is 0, so that
-                // no inverse overflows.
-                const bool x = kScaleX == index;
-                fTransform.Scale(x ? 0 : fTransform.GetXScale(), x ? fTransform.GetYScale() : 0, true);
-            }
-            else
-            {
-                fTransform.SetProperty(index, value);
-            }
+            fTransform.SetProperty(index, value);
             Invalidate(kGeometryFlag | kTransformFlag | kMaskFlag);
             break;
         default:

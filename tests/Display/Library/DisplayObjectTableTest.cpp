@@ -70,8 +70,6 @@ TEST_F(DisplayObjectTable, KeysReadAndWrittenAsAGameSeesThem)
         { "r.anchorX = 2 r.anchorY = -1 return r.anchorX, r.anchorY", "1 0" },
         // geometric keys
         { "r.xScale = 2 r.rotation = 45 return r.xScale, r.yScale, r.rotation", "2 1 45" },
-        // a zero scale is taken (a scale too small to draw is 0)
-        { "r.xScale = 0 r.yScale = 1e-9 return r.xScale, r.yScale, r.contentWidth", "0 0 0" },
         { "r.width = 80 return r.xScale, r.width, r.height", "1 80 20" },
         { "g:insert(r) g.width = 80 return g.xScale, g.width", "2 40" },
         { "r.height = 0 return r.yScale", "1" },

@@ -204,11 +204,13 @@ TEST(NumberPropertyWrites, ANonNumberReadsAsZeroAndNaNOrInfinityIsRefused)
             }
         }
     }
-    // The properties games were found writing nil to read 0 for it.
+    // The properties games were found writing nil to read 0 for it. A
+    // scale of 0 is not taken by an object (it keeps its scale), so nil
+    // written to xScale or yScale does what 0 does, as the table checks.
     for (size_t p = 0; p < sizeof(kProperties) / sizeof(kProperties[0]); ++p)
     {
         const std::string key = kProperties[p].key;
-        if ("x" == key || "xScale" == key || "yScale" == key || "rotationStart" == key || "rotationEnd" == key)
+        if ("x" == key || "rotationStart" == key || "rotationEnd" == key)
         {
             SCOPED_TRACE(key);
             EXPECT_EQ("0", Words(CaseAnswer(run.output, CaseOf(p, kNil))).back());
