@@ -251,6 +251,11 @@ LuaArgs::Problem LuaArgs::ToNumber(lua_State* L, int index, const NumberRule& ru
     {
         return kWrongType;
     }
+    return NumberUnderRule(v, rule, out);
+}
+
+LuaArgs::Problem LuaArgs::NumberUnderRule(lua_Number v, const NumberRule& rule, lua_Number& out)
+{
     if (v != v)
     {
         return kNotFinite;
@@ -275,6 +280,12 @@ LuaArgs::Problem LuaArgs::ToInteger(lua_State* L, int index, lua_Integer min, lu
     {
         return kWrongType;
     }
+    return IntegerUnderRange(v, min, max, fraction, out);
+}
+
+LuaArgs::Problem LuaArgs::IntegerUnderRange(lua_Number v, lua_Integer min, lua_Integer max, Fraction fraction,
+                                            lua_Integer& out)
+{
     if (!std::isfinite(v))
     {
         return kNotFinite;
@@ -515,9 +526,14 @@ void LuaArgs::WarnProperty(lua_State* L, const char* key, const char* problem)
     Warning(L, kPropertyUnchanged, key ? key : "?", problem ? problem : "");
 }
 
-bool LuaArgs::PropertyNumber(lua_State* L, int index, const char* key, const NumberRule& rule, lua_Number& out)
+bool LuaArgs::PropertyNumber(lua_State* L, int index, const char* key, const NumberRule& rule, lua_Number& out,
+                             NonNumber nonNumber)
 {
-    const Problem problem = ToNumber(L, index, rule, out);
+    Problem problem = ToNumber(L, index, rule, out);
+    if (kWrongType == problem && kNonNumberIsZero == nonNumber)
+    {
+        problem = NumberUnderRule(0, rule, out);
+    }
     if (kFine != problem)
     {
         WarnProperty(L, index, key, problem, "number", &rule);
@@ -527,9 +543,13 @@ bool LuaArgs::PropertyNumber(lua_State* L, int index, const char* key, const Num
 }
 
 bool LuaArgs::PropertyInteger(lua_State* L, int index, const char* key, lua_Integer min, lua_Integer max,
-                              Fraction fraction, lua_Integer& out)
+                              Fraction fraction, lua_Integer& out, NonNumber nonNumber)
 {
-    const Problem problem = ToInteger(L, index, min, max, fraction, out);
+    Problem problem = ToInteger(L, index, min, max, fraction, out);
+    if (kWrongType == problem && kNonNumberIsZero == nonNumber)
+    {
+        problem = IntegerUnderRange(0, min, max, fraction, out);
+    }
     if (kFine == problem)
     {
         return true;

@@ -24,10 +24,16 @@
 //   argument error rather than allocated. Numbers are read as Lua reads
 //   them: the string "10" is 10. A Lua truth value stays Lua's truth.
 // - Property writes (obj.x = v) never raise, except where a property always
-//   has (anchorX, anchorY): a value that is not a number, NaN, or an
-//   infinity where refused logs one warning naming the property and the
-//   value, and the property keeps its value (once, such a write stored 0 or
-//   NaN and corrupted the object silently). The write still counts as
+//   has (anchorX, anchorY). The number properties of display objects (x,
+//   xScale, alpha, a line's width, an emitter's parameters ...) read a
+//   value as Lua's plain conversion does: a value that is no number (nil, a
+//   table, a boolean, "abc") reads as 0 without a word and "12" reads 12,
+//   as games written as `obj.x = options.x` expect (kNonNumberIsZero). The
+//   other properties (paints, paths, textures, effects) refuse a value that
+//   is no number. NaN, and an infinity where refused, are refused
+//   everywhere: they would reach the bounds and spread through the
+//   transforms. A refused write logs one warning naming the property and
+//   the value, and the property keeps its value; the write still counts as
 //   handled, so the value is not stored as a plain field either.
 // - A removed object (a proxy table whose object is gone): its methods do
 //   nothing and return nothing; an argument that must be a live display
@@ -194,6 +200,10 @@ public:
     static Problem ToNumber(lua_State* L, int index, const NumberRule& rule, lua_Number& out);
     static Problem ToInteger(lua_State* L, int index, lua_Integer min, lua_Integer max, Fraction fraction,
                              lua_Integer& out);
+    // The same checks of a number v already read.
+    static Problem NumberUnderRule(lua_Number v, const NumberRule& rule, lua_Number& out);
+    static Problem IntegerUnderRange(lua_Number v, lua_Integer min, lua_Integer max, Fraction fraction,
+                                     lua_Integer& out);
     // The index of the string at index in names, -1 for any other value.
     static int ToOption(lua_State* L, int index, const char* const names[]);
     // The number the value at index reads as (a numeric string converts),
@@ -207,22 +217,32 @@ public:
 
     // Property writes (warn, never raise) -----------------------------------
 
+    // What a property write makes of a value that is no number (nil, a
+    // table, a boolean, a string that is no numeral).
+    enum NonNumber
+    {
+        kRefuseNonNumber, // refused with the warning
+        kNonNumberIsZero, // 0, as lua_tonumber reads it, without a word
+    };
+
     // The value at index as a number of rule. Otherwise one warning naming
     // key and the value, and false: the caller leaves the property as it is.
-    static bool PropertyNumber(lua_State* L, int index, const char* key, const NumberRule& rule, lua_Number& out);
+    static bool PropertyNumber(lua_State* L, int index, const char* key, const NumberRule& rule, lua_Number& out,
+                               NonNumber nonNumber = kRefuseNonNumber);
     // The same for a Real of kReal, without a call on the way of a valid
     // number: the hot path of every obj.x = v.
-    static bool PropertyReal(lua_State* L, int index, const char* key, Real& out)
+    static bool PropertyReal(lua_State* L, int index, const char* key, Real& out,
+                             NonNumber nonNumber = kRefuseNonNumber)
     {
         const lua_Number v = lua_tonumber(L, index);
         // NaN fails the comparison; a 0 may be a value that is no number.
-        if (std::fabs(v) <= lua_Number(FLT_MAX) && (0 != v || lua_isnumber(L, index)))
+        if (std::fabs(v) <= lua_Number(FLT_MAX) && (0 != v || kNonNumberIsZero == nonNumber || lua_isnumber(L, index)))
         {
             out = Real(v);
             return true;
         }
         lua_Number checked;
-        if (!PropertyNumber(L, index, key, kReal, checked))
+        if (!PropertyNumber(L, index, key, kReal, checked, nonNumber))
         {
             return false;
         }
@@ -230,7 +250,7 @@ public:
         return true;
     }
     static bool PropertyInteger(lua_State* L, int index, const char* key, lua_Integer min, lua_Integer max,
-                                Fraction fraction, lua_Integer& out);
+                                Fraction fraction, lua_Integer& out, NonNumber nonNumber = kRefuseNonNumber);
     // A string (a number converts, in place).
     static bool PropertyString(lua_State* L, int index, const char* key, const char*& out);
     // The name of an option (a blend mode, a filter ...): a string, or nil,

@@ -800,7 +800,7 @@ bool LuaDisplayObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
         {
             // A level: limited to 0..1, then v x 255 truncated toward zero.
             lua_Number v;
-            if (!LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kLevel, v))
+            if (!LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kLevel, v, LuaArgs::kNonNumberIsZero))
             {
                 return true;
             }
@@ -815,7 +815,7 @@ bool LuaDisplayObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
         case kWriteY:
         {
             Real v;
-            if (!LuaArgs::PropertyReal(L, valueIndex, key, v))
+            if (!LuaArgs::PropertyReal(L, valueIndex, key, v, LuaArgs::kNonNumberIsZero))
             {
                 return true;
             }
@@ -858,7 +858,7 @@ bool LuaDisplayObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
         case kWriteMaskRotation:
         {
             Real v;
-            if (!LuaArgs::PropertyReal(L, valueIndex, key, v))
+            if (!LuaArgs::PropertyReal(L, valueIndex, key, v, LuaArgs::kNonNumberIsZero))
             {
                 return true;
             }
@@ -874,7 +874,7 @@ bool LuaDisplayObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
             if (kind < DisplayObject::kNumGeometricProperties)
             {
                 Real v;
-                if (!LuaArgs::PropertyReal(L, valueIndex, key, v))
+                if (!LuaArgs::PropertyReal(L, valueIndex, key, v, LuaArgs::kNonNumberIsZero))
                 {
                     return true;
                 }

@@ -283,7 +283,7 @@ bool LuaLineObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& objec
         case kWriteStrokeWidth:
         {
             lua_Number width;
-            if (LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kSize, width))
+            if (LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kSize, width, LuaArgs::kNonNumberIsZero))
             {
                 line.SetStrokeWidth(Real(width));
             }

@@ -353,7 +353,8 @@ bool LuaShapeObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& obje
             // 2 inside and 3 outside. A negative width is no stroke rather
             // than a wrapped-around wide one.
             lua_Integer w;
-            if (!LuaArgs::PropertyInteger(L, valueIndex, key, INT_MIN, INT_MAX, LuaArgs::kTruncateFraction, w))
+            if (!LuaArgs::PropertyInteger(L, valueIndex, key, INT_MIN, INT_MAX, LuaArgs::kTruncateFraction, w,
+                                          LuaArgs::kNonNumberIsZero))
             {
                 return true;
             }
@@ -368,7 +369,8 @@ bool LuaShapeObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& obje
         case kWriteInnerStrokeWidth:
         {
             lua_Integer w;
-            if (!LuaArgs::PropertyInteger(L, valueIndex, key, INT_MIN, INT_MAX, LuaArgs::kTruncateFraction, w))
+            if (!LuaArgs::PropertyInteger(L, valueIndex, key, INT_MIN, INT_MAX, LuaArgs::kTruncateFraction, w,
+                                          LuaArgs::kNonNumberIsZero))
             {
                 return true;
             }

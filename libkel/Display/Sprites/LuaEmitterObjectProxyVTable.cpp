@@ -261,7 +261,7 @@ bool LuaEmitterObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& ob
     if (index >= kFirstParameter && index <= kLastParameter)
     {
         Real value;
-        if (!LuaArgs::PropertyReal(L, valueIndex, key, value))
+        if (!LuaArgs::PropertyReal(L, valueIndex, key, value, LuaArgs::kNonNumberIsZero))
         {
             return true;
         }

@@ -246,7 +246,7 @@ bool LuaSpriteObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& obj
         case kWriteTimeScale:
         {
             Real scale;
-            if (!LuaArgs::PropertyReal(L, valueIndex, key, scale))
+            if (!LuaArgs::PropertyReal(L, valueIndex, key, scale, LuaArgs::kNonNumberIsZero))
             {
                 return true;
             }

@@ -136,7 +136,7 @@ bool LuaTextObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& objec
         case kWriteSize:
         {
             lua_Number size;
-            if (LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kSize, size))
+            if (LuaArgs::PropertyNumber(L, valueIndex, key, LuaArgs::kSize, size, LuaArgs::kNonNumberIsZero))
             {
                 text.SetSize(Real(size));
             }

@@ -421,6 +421,20 @@ const Kind kPropertySize = { KEL_UNCHANGED("number expected, got nil"), KEL_UNCH
 const Kind kLevel = { KEL_UNCHANGED("number expected, got nil"), KEL_UNCHANGED("finite number expected, got nan"), Ok, Ok,
                       Ok, Ok, KEL_UNCHANGED("number expected, got \"abc\""), KEL_UNCHANGED("number expected, got table"),
                       KEL_UNCHANGED("number expected, got function"), KEL_UNCHANGED("number expected, got table") };
+// The number properties of display objects read a value that is no number
+// as 0, as Lua converts it, and say nothing; NaN and the numbers they refuse
+// are refused as above.
+const Kind kPlainReal = { Ok, KEL_UNCHANGED("finite number expected, got nan"),
+                          KEL_UNCHANGED("finite number expected, got inf"),
+                          KEL_UNCHANGED("finite number expected, got -inf"),
+                          KEL_UNCHANGED("number from -3.40282e+38 to 3.40282e+38 expected, got 1e+300"), Ok, Ok, Ok, Ok,
+                          Ok };
+const Kind kPlainSize = { Ok, KEL_UNCHANGED("finite number expected, got nan"),
+                          KEL_UNCHANGED("finite number expected, got inf"),
+                          KEL_UNCHANGED("finite number expected, got -inf"),
+                          KEL_UNCHANGED("number from 0 to 3.40282e+38 expected, got 1e+300"),
+                          KEL_UNCHANGED("number from 0 to 3.40282e+38 expected, got -1"), Ok, Ok, Ok, Ok };
+const Kind kPlainLevel = { Ok, KEL_UNCHANGED("finite number expected, got nan"), Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
 // A gradient channel: any finite number, whose byte wraps.
 const Kind kWrappedChannel = { KEL_UNCHANGED("number expected, got nil"), KEL_UNCHANGED("finite number expected, got nan"),
                                KEL_UNCHANGED("finite number expected, got inf"),
@@ -428,14 +442,13 @@ const Kind kWrappedChannel = { KEL_UNCHANGED("number expected, got nil"), KEL_UN
                                KEL_UNCHANGED("number expected, got \"abc\""), KEL_UNCHANGED("number expected, got table"),
                                KEL_UNCHANGED("number expected, got function"),
                                KEL_UNCHANGED("number expected, got table") };
-// A stroke width: its integer; a negative one is no stroke.
-const Kind kStrokeWidth = { KEL_UNCHANGED("number expected, got nil"), KEL_UNCHANGED("finite number expected, got nan"),
+// A shape's stroke width: its integer (a value that is no number is 0); a
+// negative one is no stroke.
+const Kind kStrokeWidth = { Ok, KEL_UNCHANGED("finite number expected, got nan"),
                             KEL_UNCHANGED("finite number expected, got inf"),
                             KEL_UNCHANGED("finite number expected, got -inf"),
-                            KEL_UNCHANGED("integer from -2147483648 to 2147483647 expected, got 1e+300"), Ok,
-                            KEL_UNCHANGED("number expected, got \"abc\""), KEL_UNCHANGED("number expected, got table"),
-                            KEL_UNCHANGED("number expected, got function"),
-                            KEL_UNCHANGED("number expected, got table") };
+                            KEL_UNCHANGED("integer from -2147483648 to 2147483647 expected, got 1e+300"), Ok, Ok, Ok,
+                            Ok, Ok };
 // Only a number (numeric strings are refused too), within the sheet.
 const Kind kSheetFrame = { KEL_UNCHANGED("number expected, got nil"), KEL_UNCHANGED("finite number expected, got nan"),
                            KEL_UNCHANGED("finite number expected, got inf"),
@@ -497,13 +510,14 @@ const Kind kEffect = { Ok, KEL_REMOVES("nan"), KEL_REMOVES("inf"), KEL_REMOVES("
 #undef KEL_REMOVES
 // A group, else the value's truth (a removed group's table included).
 const Kind kAbsolutePosition = { Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok, Ok };
-const Kind kTimeScale = { KEL_UNCHANGED("number expected, got nil"), KEL_UNCHANGED("finite number expected, got nan"),
+// A sprite's time scale: a value that is no number is 0, below the least.
+#define KEL_LEAST WarnSets("sprite.timeScale must be >= 0.05. Using 0.05")
+const Kind kTimeScale = { KEL_LEAST, KEL_UNCHANGED("finite number expected, got nan"),
                           KEL_UNCHANGED("finite number expected, got inf"),
                           KEL_UNCHANGED("finite number expected, got -inf"),
-                          KEL_UNCHANGED("number from -3.40282e+38 to 3.40282e+38 expected, got 1e+300"),
-                          WarnSets("sprite.timeScale must be >= 0.05. Using 0.05"),
-                          KEL_UNCHANGED("number expected, got \"abc\""), KEL_UNCHANGED("number expected, got table"),
-                          KEL_UNCHANGED("number expected, got function"), KEL_UNCHANGED("number expected, got table") };
+                          KEL_UNCHANGED("number from -3.40282e+38 to 3.40282e+38 expected, got 1e+300"), KEL_LEAST,
+                          KEL_LEAST, KEL_LEAST, KEL_LEAST, KEL_LEAST };
+#undef KEL_LEAST
 #undef KEL_UNCHANGED
 
 struct Argument
@@ -678,13 +692,15 @@ const std::vector<Property>& Properties()
 {
     static const std::vector<Property> kProperties = {
         // every display object
-        { kRect, "isVisible", &kTruth }, { kRect, "isHitTestable", &kTruth }, { kRect, "alpha", &kLevel },
-        { kRect, "parent", &kReadOnly }, { kRect, "stage", &kReadOnly }, { kRect, "x", &kReal }, { kRect, "y", &kReal },
+        { kRect, "isVisible", &kTruth }, { kRect, "isHitTestable", &kTruth }, { kRect, "alpha", &kPlainLevel },
+        { kRect, "parent", &kReadOnly }, { kRect, "stage", &kReadOnly }, { kRect, "x", &kPlainReal },
+        { kRect, "y", &kPlainReal },
         { kRect, "anchorX", &kAnchor }, { kRect, "anchorY", &kAnchor }, { kRect, "stageBounds", &kReadOnly },
-        { kRect, "maskX", &kReal }, { kRect, "maskY", &kReal }, { kRect, "maskScaleX", &kReal },
-        { kRect, "maskScaleY", &kReal }, { kRect, "maskRotation", &kReal }, { kRect, "isHitTestMasked", &kTruth },
-        { kRect, "xScale", &kReal }, { kRect, "yScale", &kReal }, { kRect, "rotation", &kReal },
-        { kRect, "width", &kReal }, { kRect, "height", &kReal },
+        { kRect, "maskX", &kPlainReal }, { kRect, "maskY", &kPlainReal }, { kRect, "maskScaleX", &kPlainReal },
+        { kRect, "maskScaleY", &kPlainReal }, { kRect, "maskRotation", &kPlainReal },
+        { kRect, "isHitTestMasked", &kTruth },
+        { kRect, "xScale", &kPlainReal }, { kRect, "yScale", &kPlainReal }, { kRect, "rotation", &kPlainReal },
+        { kRect, "width", &kPlainReal }, { kRect, "height", &kPlainReal },
         // groups
         { "o = display.newGroup()", "anchorChildren", &kTruth },
         // shapes
@@ -693,19 +709,19 @@ const std::vector<Property>& Properties()
         { kRect, "fillExtension", &kExtensionName }, { kRect, "strokeExtension", &kExtensionName },
         // lines
         { kLine, "setColor", &kReadOnly }, { kLine, "append", &kReadOnly }, { kLine, "blendMode", &kName },
-        { kLine, "width", &kPropertySize }, { kLine, "strokeWidth", &kPropertySize }, { kLine, "stroke", &kPropertyPaint },
+        { kLine, "width", &kPlainSize }, { kLine, "strokeWidth", &kPlainSize }, { kLine, "stroke", &kPropertyPaint },
         { kLine, "anchorSegments", &kTruth }, { kLine, "strokeVertexCount", &kReadOnly },
         { kLine, "strokeExtension", &kExtensionName },
         // text (an embossed text writes as a text)
-        { kTextSetup, "text", &kText2 }, { kTextSetup, "size", &kPropertySize },
-        { "o = display.newEmbossedText('hi', 10, 10)", "size", &kPropertySize },
+        { kTextSetup, "text", &kText2 }, { kTextSetup, "size", &kPlainSize },
+        { "o = display.newEmbossedText('hi', 10, 10)", "size", &kPlainSize },
         // sprites
         { kSprite, "timeScale", &kTimeScale }, { kSprite, "frame", &kReadOnly }, { kSprite, "numFrames", &kReadOnly },
         { kSprite, "isPlaying", &kReadOnly }, { kSprite, "sequence", &kReadOnly },
         // emitters
-        { kEmitter, "absolutePosition", &kAbsolutePosition }, { kEmitter, "gravityx", &kReal },
-        { kEmitter, "startColorAlpha", &kReal }, { kEmitter, "emissionRateInParticlesPerSeconds", &kReal },
-        { kEmitter, "particleLifespan", &kReal }, { kEmitter, "duration", &kReal },
+        { kEmitter, "absolutePosition", &kAbsolutePosition }, { kEmitter, "gravityx", &kPlainReal },
+        { kEmitter, "startColorAlpha", &kPlainReal }, { kEmitter, "emissionRateInParticlesPerSeconds", &kPlainReal },
+        { kEmitter, "particleLifespan", &kPlainReal }, { kEmitter, "duration", &kPlainReal },
         { kEmitter, "maxParticles", &kReadOnly }, { kEmitter, "state", &kReadOnly },
         // snapshots
         { kSnapshot, "group", &kSnapshotReadOnlyKey }, { kSnapshot, "invalidate", &kSnapshotReadOnlyKey },

@@ -55,7 +55,7 @@ TEST_F(DisplayObjectTable, KeysReadAndWrittenAsAGameSeesThem)
         { "r.alpha = 1.5 return r.alpha", "1" },
         { "r.alpha = -0.2 return r.alpha", "0" },
         { "r.alpha = 0.5 return r.alpha == 127 / 255", "true" },
-        { "r.alpha = 'junk' return r.alpha", "1" }, // refused with a warning: the alpha stays
+        { "r.alpha = 'junk' return r.alpha", "0" }, // a value that is no number reads as 0
         // flags
         { "r.isVisible = false return r.isVisible", "false" },
         { "r.isVisible = 0 return r.isVisible", "true" },
