@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -446,6 +447,41 @@ bool KitHttpClient::IsHttpUrl(const std::string& url)
     return ok && IsHeaderValue(url);
 }
 
+std::string KitHttpClient::RequestUrl(const std::string& url)
+{
+    // The scheme and the authority (user, host, port) stay as written.
+    size_t begin = url.find(':');
+    if (std::string::npos == begin)
+    {
+        return url;
+    }
+    begin = url.find_first_not_of('/', begin + 1);
+    begin = std::string::npos == begin ? begin : url.find_first_of("/?#", begin);
+    if (std::string::npos == begin)
+    {
+        return url;
+    }
+    const size_t end = std::min(url.find('#', begin), url.size());
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string sent(url, 0, begin);
+    sent.reserve(end + 16);
+    for (size_t i = begin; i < end; ++i)
+    {
+        const unsigned char c = (unsigned char)url[i];
+        if (c >= 0x80 || (c && strchr("<>\"{}|^`", c)))
+        {
+            sent += '%';
+            sent += kHex[c >> 4];
+            sent += kHex[c & 15];
+        }
+        else
+        {
+            sent += (char)c;
+        }
+    }
+    return sent;
+}
+
 double KitHttpClient::ClampTimeout(double seconds)
 {
     const double kLongest = 24.0 * 3600.0; // a day: beyond it nobody waits
@@ -508,7 +544,7 @@ KitHttpClient::Id KitHttpClient::Start(const KitHttpRequest& request, Handlers h
 
     CURL* e = curl_easy_init();
     t->easy = e;
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, RequestUrl(request.url).c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
