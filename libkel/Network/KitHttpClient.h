@@ -11,7 +11,9 @@
 //   tests, named by the environment variable ZOLVIN_EXTRA_CA_FILE; nothing
 //   turns verification off;
 // - a timeout means: connect within it, and fail ("The request timed
-//   out.") when no byte moves for that long;
+//   out.") when no byte has moved, sent or received, headers or body, for
+//   that long since the last one; a transfer that keeps moving bytes runs
+//   as long as it takes;
 // - the path and query go out percent-encoded where a URL may not hold a
 //   byte as it stands (see RequestUrl); the fragment is not sent;
 // - a header name or method that is not an HTTP token, or a value holding
