@@ -6,7 +6,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,10 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +33,8 @@ const char KitHttpClient::kExtraCAVariable[] = "ZOLVIN_EXTRA_CA_FILE";
 namespace {
 
 const long kMaxRedirects = 10;
+// The most request bytes a socket holds that it has not sent yet.
+const int kUnsentBytes = 16 * 1024;
 const char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
 std::string ReadWhole(const char* path)
@@ -75,6 +82,13 @@ std::string DirectoryOf(const std::string& path)
         return ".";
     }
     return 0 == slash ? "/" : path.substr(0, slash);
+}
+
+// Real time in seconds, whatever the game's clock does: the network's
+// time does not stand still in a stepped run.
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::string NewUUID()
@@ -133,6 +147,13 @@ struct KitHttpClient::Transfer
     int64_t sent = 0;
     int64_t deliveredSent = 0;
 
+    // The idle timer: the transfer fails once no byte has moved, either
+    // way, headers or body, for the request's timeout.
+    double idleLimit = 30.0;
+    double lastMoved = 0.0;
+    curl_off_t seenDown = 0;
+    curl_off_t seenUp = 0;
+
     // Set once it is over.
     bool done = false;
     bool preFailed = false;
@@ -151,6 +172,8 @@ struct KitHttpClient::Transfer
             curl_slist_free_all(headerList);
         }
     }
+
+    void Moved() { lastMoved = SteadySeconds(); }
 
     void DropTemp()
     {
@@ -206,6 +229,7 @@ struct KitHttpClient::Transfer
     static size_t OnHeader(char* text, size_t size, size_t count, void* user)
     {
         Transfer* t = (Transfer*)user;
+        t->Moved();
         const size_t n = size * count;
         std::string line(text, n);
         if (0 == line.compare(0, 5, "HTTP/"))
@@ -257,6 +281,7 @@ struct KitHttpClient::Transfer
     static size_t OnWrite(char* bytes, size_t size, size_t count, void* user)
     {
         Transfer* t = (Transfer*)user;
+        t->Moved();
         const size_t n = size * count;
         if (!t->haveFinal)
         {
@@ -305,11 +330,38 @@ struct KitHttpClient::Transfer
         return n;
     }
 
-    static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sentNow)
+    // Body bytes on the wire (before decoding), both ways.
+    static int OnProgress(void* user, curl_off_t, curl_off_t receivedNow, curl_off_t, curl_off_t sentNow)
     {
         Transfer* t = (Transfer*)user;
         t->sent = (int64_t)sentNow;
+        if (receivedNow != t->seenDown || sentNow != t->seenUp)
+        {
+            t->seenDown = receivedNow;
+            t->seenUp = sentNow;
+            t->Moved();
+        }
         return 0;
+    }
+
+    // libcurl counts request bytes as sent once the socket took them: with
+    // at most kUnsentBytes waiting in it, that is when they leave, so an
+    // upload to a slow server moves (and is timed) at the server's pace,
+    // not megabytes ahead of it. What is in flight is not limited.
+    static int OnSocket(void*, curl_socket_t fd, curlsocktype purpose)
+    {
+        if (CURLSOCKTYPE_IPCXN == purpose)
+        {
+            setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentBytes, sizeof kUnsentBytes);
+        }
+        return CURL_SOCKOPT_OK;
+    }
+
+    // A connection is ready and the request goes out now.
+    static int OnRequestSent(void* user, char*, char*, int, int)
+    {
+        ((Transfer*)user)->Moved();
+        return CURL_PREREQFUNC_OK;
     }
 
     // Rewinding a body for a redirect or a retried connection.
@@ -446,6 +498,41 @@ bool KitHttpClient::IsHttpUrl(const std::string& url)
     return ok && IsHeaderValue(url);
 }
 
+std::string KitHttpClient::RequestUrl(const std::string& url)
+{
+    // The scheme and the authority (user, host, port) stay as written.
+    size_t begin = url.find(':');
+    if (std::string::npos == begin)
+    {
+        return url;
+    }
+    begin = url.find_first_not_of('/', begin + 1);
+    begin = std::string::npos == begin ? begin : url.find_first_of("/?#", begin);
+    if (std::string::npos == begin)
+    {
+        return url;
+    }
+    const size_t end = std::min(url.find('#', begin), url.size());
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string sent(url, 0, begin);
+    sent.reserve(end + 16);
+    for (size_t i = begin; i < end; ++i)
+    {
+        const unsigned char c = (unsigned char)url[i];
+        if (c >= 0x80 || (c && strchr("<>\"{}|^`", c)))
+        {
+            sent += '%';
+            sent += kHex[c >> 4];
+            sent += kHex[c & 15];
+        }
+        else
+        {
+            sent += (char)c;
+        }
+    }
+    return sent;
+}
+
 double KitHttpClient::ClampTimeout(double seconds)
 {
     const double kLongest = 24.0 * 3600.0; // a day: beyond it nobody waits
@@ -508,7 +595,7 @@ KitHttpClient::Id KitHttpClient::Start(const KitHttpRequest& request, Handlers h
 
     CURL* e = curl_easy_init();
     t->easy = e;
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, RequestUrl(request.url).c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
@@ -532,16 +619,21 @@ KitHttpClient::Id KitHttpClient::Start(const KitHttpRequest& request, Handlers h
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::OnRequestSent);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Transfer::OnSocket);
     // Compressed bodies arrive decoded, as a phone's URL loading gives
     // them: every encoding libcurl decodes is offered unless the caller's
     // own Accept-Encoding header says otherwise, and decoded either way.
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
 
-    // Timeout: connect within it, and give up when no byte moved for that long.
+    // Timeout: connect within it, and give up when no byte moved for that
+    // long (Poll keeps that timer: libcurl's low-speed limit averages over
+    // seconds and so lets a stalled body run on).
     const double timeout = ClampTimeout(request.timeout);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, (long)(timeout * 1000.0));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, (long)std::ceil(timeout));
+    t->idleLimit = timeout;
+    t->lastMoved = SteadySeconds();
 
     const bool hasBody = KitHttpRequest::Body::kNone != request.bodyKind;
     if (0 == strcasecmp(request.method.c_str(), "HEAD"))
@@ -801,6 +893,17 @@ void KitHttpClient::Poll()
         }
     }
     fPolling = false;
+    // The idle timer, checked after libcurl has taken every byte that came.
+    const double now = SteadySeconds();
+    for (const auto& entry : fTransfers)
+    {
+        Transfer* t = entry.second.get();
+        if (t->easy && !t->done && now - t->lastMoved >= t->idleLimit)
+        {
+            t->done = true;
+            t->code = CURLE_OPERATION_TIMEDOUT;
+        }
+    }
     // Handlers run now, after libcurl returned: they may start and cancel.
     std::vector<Id> ids;
     for (const auto& entry : fTransfers)

@@ -11,7 +11,11 @@
 //   tests, named by the environment variable ZOLVIN_EXTRA_CA_FILE; nothing
 //   turns verification off;
 // - a timeout means: connect within it, and fail ("The request timed
-//   out.") when no byte moves for that long;
+//   out.") when no byte has moved, sent or received, headers or body, for
+//   that long since the last one; a transfer that keeps moving bytes runs
+//   as long as it takes;
+// - the path and query go out percent-encoded where a URL may not hold a
+//   byte as it stands (see RequestUrl); the fragment is not sent;
 // - a header name or method that is not an HTTP token, or a value holding
 //   CR, LF or NUL, is not sent (a warning is logged; a bad method fails);
 // - bodies stream from their file, and a response file is written whole or
@@ -138,6 +142,11 @@ public:
     static bool IsToken(const std::string& text);
     static bool IsHeaderValue(const std::string& text);
     static bool IsHttpUrl(const std::string& url);
+    // The URL as the request sends it: in its path and query, bytes outside
+    // ASCII and the characters < > " { } | ^ ` written as %XX (upper-case
+    // digits); everything else as written, escapes and reserved characters
+    // included; no fragment.
+    static std::string RequestUrl(const std::string& url);
     // Clamps a timeout in seconds (NaN, infinite, negative and huge values)
     // to what the transfer uses.
     static double ClampTimeout(double seconds);

@@ -1,11 +1,15 @@
 // HTTPS always verifies its peer: the test CA (given through the extra CA
 // file setting) makes the good certificate work; an unknown CA, a
 // certificate for another name and an expired one fail with isError and
-// status -1. And a server that never answers ends a request with "The
-// request timed out." after its timeout.
+// status -1. And a request ends with "The request timed out." once no byte
+// has moved for its timeout, before the response or inside its body.
 #include "tests/Plugins/Network/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
 
 using namespace KelTest;
 
@@ -107,6 +111,83 @@ TEST(NetworkSecure, AServerThatNeverAnswersTimesOut)
     // A huge timeout is clamped, not turned into garbage that ends at once.
     EXPECT_EQ("yes", run.Out("hugeStillWaiting")) << run.output;
     EXPECT_EQ("(none)", run.Out("huge")) << run.output;
+}
+
+// The timeout is the longest time no byte may move: a body that stalls, or
+// that trickles with gaps longer than the timeout, ends with the timeout's
+// text that long after its last byte (the server notes when it sent each
+// block), not seconds later; a body whose bytes keep coming within the
+// timeout runs to its end however long it takes, and so does an upload
+// that a slow server reads for longer than the timeout.
+TEST(NetworkSecure, ARequestTimesOutOnceNoByteHasMovedForItsTimeout)
+{
+    const char* const kTimedOut = "true\t-1\tThe request timed out.";
+    const struct
+    {
+        const char* name;
+        const char* path;
+        int timeout;
+        int upload; // bytes of a POST body, or 0 for a GET
+        const char* ending; // isError, status, a text response or the length of bytes
+    } kCases[] = {
+        { "stallsInBody", "/trickle?len=10&size=5&n=1", 1, 0, kTimedOut },
+        { "stallsInBody2", "/trickle?len=10&size=5&n=1", 2, 0, kTimedOut },
+        { "trickles", "/trickle?len=5000&size=1000&n=5&ms=1600", 1, 0, kTimedOut },
+        { "beforeHeaders", "/stall?", 1, 0, kTimedOut },
+        { "keepsMoving", "/trickle?len=6000&size=1000&n=6&ms=500", 2, 0, "false\t200\t6000" },
+        { "slowlyRead", "/slowread?size=131072&ms=100", 1, 2000000, "false\t200\t2000000" },
+    };
+    std::string calls;
+    for (const auto& c : kCases)
+    {
+        calls += std::string("idle(\"") + c.name + "\", \"" + c.path + "\", " + std::to_string(c.timeout) + ", " +
+            std::to_string(c.upload) + ")\n";
+    }
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, R"lua(
+local socket = require "socket"
+function idle(name, path, timeout, upload)
+	expect(1)
+	local started = socket.gettime()
+	local params = { timeout = timeout }
+	if upload > 0 then params.body, params.bodyType = string.rep("u", upload), "binary" end
+	network.request(BASE .. path .. "&tag=" .. name, upload > 0 and "POST" or "GET", function(e)
+		out(name, e.isError, e.status, e.responseType == "text" and e.response or #e.response,
+			string.format("%.3f\t%.3f", started, socket.gettime()))
+		done()
+	end, params)
+end
+)lua" + calls, 30);
+    EXPECT_EQ(0, run.status) << run.output;
+    const std::string writes = server.Writes();
+    for (const auto& c : kCases)
+    {
+        const std::string seen = run.Out(c.name);
+        double started = 0.0, ended = 0.0;
+        const bool read = 0 == seen.find(std::string(c.ending) + "\t") &&
+            2 == sscanf(seen.c_str() + strlen(c.ending), "\t%lf\t%lf", &started, &ended);
+        EXPECT_TRUE(read) << c.name << ": " << seen << "\n" << run.output;
+        if (!read || 0 != strcmp(kTimedOut, c.ending))
+        {
+            continue;
+        }
+        // The last byte: the server's last block before the end, or else the request.
+        double last = started;
+        std::istringstream lines(writes);
+        std::string tag;
+        double at = 0.0;
+        while (lines >> tag >> at)
+        {
+            if (tag == c.name && at > last && at <= ended)
+            {
+                last = at;
+            }
+        }
+        EXPECT_GE(ended - last, c.timeout - 0.2) << c.name << ": " << seen << "\n" << writes;
+        EXPECT_LE(ended - last, c.timeout + 1.5) << c.name << ": " << seen << "\n" << writes;
+    }
 }
 
 } // namespace

@@ -129,6 +129,8 @@ public:
 
     // Every request path the server saw, one a line.
     std::string Requests() const { return ReadFile(fFolder.Path() + "/port.requests"); }
+    // When /trickle sent its blocks: "tag seconds-since-the-epoch", one a line.
+    std::string Writes() const { return ReadFile(fFolder.Path() + "/port.writes"); }
 
     std::string port;
 

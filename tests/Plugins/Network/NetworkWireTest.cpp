@@ -180,6 +180,45 @@ TEST(NetworkWire, TextBodiesGoInTheirCharsetOrNotAtAll)
     }
 }
 
+// A URL goes out with its UTF-8 and the characters a URL may not hold as
+// they stand (< > " { } | ^ `) percent-encoded, in the query as in the
+// path; escapes and reserved characters go as written, the fragment not at
+// all. The event's url stays the one the game gave.
+TEST(NetworkWire, AUrlGoesOutPercentEncoded)
+{
+    TestHttpServer server;
+    ASSERT_FALSE(server.port.empty());
+    NetworkGame game;
+    const NetworkRun run = game.Run(server.port, R"lua(
+local function get(suffix)
+	expect(1)
+	network.request(BASE .. suffix, "GET", function(e)
+		if e.url ~= BASE .. suffix then out("url", "changed", e.url) end
+		out("status", e.status)
+		done()
+	end)
+end
+get("/caf\195\169?q=\226\130\172")
+get("/query?s=<>\"{}|^`")
+get("/path/<\"{x}\">|^`")
+get("?q=\195\169")
+get("/kept?k=%7e%20&r=a+b/:@;,$!'()*?&=#frag\195\169")
+)lua");
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_FALSE(run.Has("changed")) << run.output;
+    const std::string requests = "\n" + server.Requests();
+    for (const char* line : {
+             "GET /caf%C3%A9?q=%E2%82%AC",
+             "GET /query?s=%3C%3E%22%7B%7D%7C%5E%60",
+             "GET /path/%3C%22%7Bx%7D%22%3E%7C%5E%60",
+             "GET /?q=%C3%A9",
+             "GET /kept?k=%7e%20&r=a+b/:@;,$!'()*?&=",
+         })
+    {
+        EXPECT_NE(std::string::npos, requests.find("\n" + std::string(line) + "\n")) << line << "\n" << requests;
+    }
+}
+
 // Faults of the arguments: nothing is sent, nothing returned, no event; the
 // log names the fault. Wrong types in the Lua half raise errors at the
 // caller.

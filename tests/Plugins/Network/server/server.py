@@ -9,6 +9,14 @@
 #   /redirect?to=U&code=N   a redirect to U
 #   /drip?n=N&ms=M       N bytes, one every M ms, with their length
 #   /stall               never answers
+#   /trickle?len=L&size=S&n=N&ms=M&tag=T   claims L bytes, sends N blocks of
+#                        S bytes (the first at once, then one every M ms),
+#                        noting "T <seconds since the epoch>" in
+#                        portfile.writes after each; short of L, it then
+#                        says nothing more
+#   /slowread?size=S&ms=M   reads the request body S bytes every M ms
+#                        through a small receive buffer, then answers with
+#                        the count it read
 #   /short               claims 100 bytes, sends 10 and closes
 #   /bytes?n=N           N bytes of the pattern i % 251, streamed
 #   /file?path=P&ct=T    the file's bytes
@@ -49,8 +57,21 @@ class Handler(BaseHTTPRequestHandler):
         url = urlparse(self.path)
         q = {k: v[0] for k, v in parse_qs(url.query).items()}
         length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length else b""
         p = url.path
+        if p == "/slowread":
+            # A small receive buffer, so that what the client sent is what
+            # was read, give or take a block.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+            size, ms, got = int(q.get("size", "65536")), int(q.get("ms", "100")), 0
+            while got < length:
+                time.sleep(ms / 1000.0)
+                block = self.rfile.read(min(size, length - got))
+                if not block:
+                    return
+                got += len(block)
+            self.send(200, str(got).encode(), "text/plain")
+            return
+        body = self.rfile.read(length) if length else b""
         if p == "/echo":
             info = {
                 "method": self.command,
@@ -80,6 +101,21 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
         elif p == "/stall":
             time.sleep(120)
+        elif p == "/trickle":
+            length, size, n, ms = (int(q.get(k, "0")) for k in ("len", "size", "n", "ms"))
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(length))
+            self.end_headers()
+            for i in range(n):
+                if i:
+                    time.sleep(ms / 1000.0)
+                self.wfile.write(b"t" * size)
+                self.wfile.flush()
+                with open(portfile + ".writes", "a") as log:
+                    log.write("%s %.3f\n" % (q.get("tag", ""), time.time()))
+            if n * size < length:
+                time.sleep(120)
         elif p == "/short":
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
