@@ -2,7 +2,9 @@
 # tools/setup.sh (Debian's source package), copied into the build tree and
 # patched with the engine's changes (patches/box2d-2.4.1/*.patch, applied in
 # name order): run-time solver tunables, a polygon setter that reports
-# degenerate input, chain edges that collide from both sides, the version.
+# degenerate input, chain edges that collide from both sides, the version,
+# massless dynamic bodies that weigh one kilogram, and polygons without
+# area that have no mass.
 #
 # kel_box2d is what the engine links: a release build (NDEBUG), since the
 # engine checks every value a game gives before Box2D sees it.

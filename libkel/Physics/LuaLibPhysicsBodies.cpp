@@ -61,7 +61,8 @@ constexpr float kDefaultBounce = 0.5f;
 // A circle of a negative radius gets this one (metres).
 constexpr float kNegativeRadius = 0.0625f;
 // Box2D welds polygon points closer than this (half the linear slop), so a
-// box with a half extent no larger has no area.
+// box with a half extent no larger has no area: a dynamic body, which
+// takes its mass and inertia from its fixtures' areas, refuses it.
 constexpr float kMinHalfExtent = 0.0025f;
 // Points of a "shape" closer (squared, m²) than this to an earlier one go.
 constexpr float kShapeWeldSquared = 0.0025f;
@@ -449,7 +450,11 @@ void BodyBuilder::AddBox(b2FixtureDef& def, lua_Number halfWidth, lua_Number hal
     {
         return;
     }
-    if (hx <= kMinHalfExtent || hy <= kMinHalfExtent)
+    // A static or kinematic body has no mass to take from its box, so it
+    // keeps one of no area (a map's zero-size object) as it is: a polygon
+    // without area weighs nothing, should the body turn dynamic later.
+    const bool massless = b2_dynamicBody != fBody->GetType();
+    if (hx < 0.0f || hy < 0.0f || (!massless && (hx <= kMinHalfExtent || hy <= kMinHalfExtent)))
     {
         LuaArgs::ErrorLine(fL, "physics.addBody() of a \"box\" with no area, or nearly no area, has been rejected.\n");
         return;

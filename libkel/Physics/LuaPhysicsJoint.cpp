@@ -773,7 +773,10 @@ int LuaPhysicsJoint::Index(lua_State* L)
             {
                 return PushDegrees(L, revolute()->GetJointSpeed());
             }
-            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic()->GetJointSpeed() : wheel()->GetJointLinearSpeed())
+            // A wheel's speed is how fast it turns relative to its car, in
+            // the units of its motorSpeed; the suspension's own speed along
+            // its axis is not what a game reads.
+            lua_pushnumber(L, (e_prismaticJoint == type ? prismatic()->GetJointSpeed() : wheel()->GetJointAngularSpeed())
                                   * scale);
             return 1;
         case kJointTranslation:

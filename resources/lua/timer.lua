@@ -42,6 +42,11 @@
 -- allowIterationsWithinFrame it is put back at once and fires as often as
 -- its planned times fit into the frame.
 --
+-- While its listener runs, the firing timer stands in none of these places
+-- (it goes back when the listener returns): cancelling or pausing by tag or
+-- all reaches it as the one firing, and one cancelled or paused there does
+-- not go back; resumed there, it goes back as it would have.
+--
 -- Paused timers keep their order: they stand in the order of their pausing,
 -- and resuming puts the last paused back first, so that of timers due at
 -- the same time after their resumption the one paused first fires first. A
@@ -91,6 +96,7 @@ local pending = {}
 local pendingCount = 0 -- array slots used, three per entry
 local passing = false  -- the frame's firings are running
 local passTime = 0     -- the frame's time meanwhile
+local firing = nil     -- the timer whose listener runs
 
 -- Paused timers in the order of their pausing; false where one left.
 local pausedSlots = {}
@@ -730,6 +736,15 @@ local function pauseMatching( matches, now )
 		end
 		return true
 	end )
+	-- The timer firing now would go back after those that fired before it
+	-- in this frame: paused before them, it is resumed after them.
+	local t = firing
+	if t and matches( t ) and not t._expired and not t._pauseTime then
+		pausedAdd( t )
+		t._pauseTime = now
+		pauseRuns = pauseRuns + 1
+		t._pauseRun = pauseRuns
+	end
 	for i = #reinsertList, 1, -1 do
 		local t = reinsertList[i]
 		if t and matches( t ) and not t._expired and not t._pauseTime then
@@ -783,7 +798,7 @@ local function resumeMatching( matches, now )
 					t._pauseRun = nil
 					t._pauseIndex = nil
 					t._seq = base + ( t._seq or 0 )
-					if t._removed then
+					if t._removed and t ~= firing then
 						t._removed = nil
 						queueAdd( t )
 					end
@@ -869,6 +884,7 @@ function timer.cancel( x )
 	for i = 1, #reinsertList do
 		mark( reinsertList[i] )
 	end
+	mark( firing )
 	local slots = pausedSlots
 	for i = 1, pausedTop do
 		local t = slots[i]
@@ -937,7 +953,7 @@ function timer.resume( x, fromAll )
 	x._pauseTime = nil
 	x._pauseRun = nil
 	pausedRemove( x )
-	if x._removed then
+	if x._removed and x ~= firing then
 		timer:_insert( x, time )
 	end
 	return left
@@ -966,6 +982,7 @@ function timer.cancelAll()
 	for i = 1, #reinsertList do
 		mark( reinsertList[i] )
 	end
+	mark( firing )
 	local slots = pausedSlots
 	for i = pausedTop, 1, -1 do
 		local t = slots[i]
@@ -984,7 +1001,8 @@ function timer:enterFrame( event )
 	-- belong to a frame that a listener's error interrupted, and dropping them
 	-- would lose those timers. (A listener that dispatches enterFrame itself
 	-- gets the same: that inner frame takes what waits and ends the wait.)
-	passing = false
+	-- Such an error also left its timer as the one firing.
+	passing, firing = false, nil
 	if pendingCount > 0 then
 		flushPending()
 		queueTidy()
@@ -1029,6 +1047,7 @@ function timer:enterFrame( event )
 			-- A listener table whose timer function went away since is
 			-- passed over: its firing still counts.
 			local listener = e._listener
+			firing = e
 			if type( listener ) == "function" then
 				listener( timerEvent )
 			elseif type( listener ) == "table" then
@@ -1037,6 +1056,7 @@ function timer:enterFrame( event )
 					f( listener, timerEvent )
 				end
 			end
+			firing = nil
 
 			if n == nil then
 				e._expired = true
@@ -1054,6 +1074,8 @@ function timer:enterFrame( event )
 					-- Paused by its own listener: it already waits in
 					-- _pausedTimers and resume puts it back, counting from
 					-- the firing it was planned for next.
+				elseif e._expired then
+					-- Cancelled by its own listener: it stays out.
 				elseif e._inFrameIterations and e._delay > 0 then
 					-- A delay of 0 or less would never catch up with the
 					-- frame time; such timers fire once per frame instead.

@@ -2,11 +2,12 @@
 -- a margin) exist as display objects: each is made when it scrolls in,
 -- drawn by the game's onRowRender, and removed when it scrolls out, so a
 -- list of thousands of rows costs what its visible rows cost; onRowUpdate
--- hears of each row as it comes into view. onRowTouch gets "press" (after
--- rowTouchDelay milliseconds, at once by default), "release" when the
--- finger lifts or the press turns into a scroll, "tap" after a release
--- where the finger lifted, and "swipeLeft" or "swipeRight" when the finger
--- slides sideways along a row; the event's target is the row.
+-- hears of each row as it comes into view. onRowTouch gets "tap" alone for
+-- a finger lifted within rowTouchDelay milliseconds (110 by default); a
+-- finger held that long gets "press", then "release" when it lifts or the
+-- press turns into a scroll (with a delay of 0, "press" comes as the finger
+-- lands); and "swipeLeft" or "swipeRight" when the finger slides sideways
+-- along a row. The event's target is the row.
 -- Category rows (isCategory) head their section: while the section
 -- scrolls past the top, its category row stays pinned there, and the next
 -- category pushes it up and out.
@@ -53,7 +54,7 @@ function M.new( options, theme )
 	view._hideScrollBar = opt.hideScrollBar
 	view._onRowRender, view._onRowTouch = opt.onRowRender, opt.onRowTouch
 	view._onRowUpdate = opt.onRowUpdate
-	local rowTouchDelay = opt.rowTouchDelay or 0
+	local rowTouchDelay = opt.rowTouchDelay or 110
 	momentum._takeOptions( view, opt, "newTableView", false )
 	local noLines = opt.noLines
 	local defaultLine = colours.lineColor or widget._colour{ 0.88, 0.88, 0.88, 1 }
@@ -362,12 +363,14 @@ function M.new( options, theme )
 		if r then scrollY( view._topPadding - r.y, time or 400, onComplete ) end
 	end
 
-	-- Touches: a row is pressed when the touch begins on it. Its press is
-	-- told after rowTouchDelay (or when the finger lifts first, before its
-	-- release); a sideways slide is a swipe; a drag up or down hands the
-	-- touch to scrolling and releases a row whose press was told, and one
-	-- that was not is never pressed.
-	local pressed, pressTold, pressTimer, startX, startY
+	-- Touches: a touch that begins on a row is that row's. Once the finger
+	-- has stayed down for rowTouchDelay, the row is pressed and its lift
+	-- releases it; a finger lifted sooner taps it, and that is all it hears.
+	-- A sideways slide is a swipe; a drag up or down hands the touch to
+	-- scrolling and releases a row whose press was told, and one that was
+	-- not is never pressed. The delay runs on the game's clock, watched
+	-- frame by frame only while a touched row waits for its press.
+	local pressed, pressTold, downAt, waiting, startX, startY
 
 	local function rowEvent( r, phase )
 		if view._onRowTouch and r.view then
@@ -375,10 +378,12 @@ function M.new( options, theme )
 		end
 	end
 
-	local function stopPressTimer()
-		if pressTimer then
-			timer.cancel( pressTimer )
-			pressTimer = nil
+	local holdCheck
+
+	local function stopWaiting()
+		if waiting then
+			waiting = false
+			Runtime:removeEventListener( "enterFrame", holdCheck )
 		end
 	end
 
@@ -390,10 +395,19 @@ function M.new( options, theme )
 		end
 	end
 
+	function holdCheck()
+		if not pressed then
+			stopWaiting()
+		elseif system.getTimer() - downAt >= rowTouchDelay then
+			stopWaiting()
+			press( pressed )
+		end
+	end
+
 	-- The row pressed goes back to rest; the touch presses nothing more.
 	local function letGo()
 		local r = pressed
-		stopPressTimer()
+		stopWaiting()
 		pressed = nil
 		if r.view then
 			r.view._background:setFillColor( unpack( r.rowColor.default ) )
@@ -404,6 +418,11 @@ function M.new( options, theme )
 	function view:touch( event )
 		widget._touchArgs( self, event )
 		local phase = event.phase
+		-- A press that fell due after the last frame comes before this
+		-- touch's move or lift.
+		if waiting and phase ~= "began" then
+			holdCheck()
+		end
 		if phase == "began" then
 			if pressed then letGo() end
 			pressTold = false
@@ -423,11 +442,12 @@ function M.new( options, theme )
 			end
 			if found and not found.isCategory and self._onRowTouch then
 				pressed = found
+				downAt = system.getTimer()
 				if rowTouchDelay > 0 then
-					pressTimer = timer.performWithDelay( rowTouchDelay, function()
-						pressTimer = nil
-						if pressed == found then press( found ) end
-					end )
+					if not waiting then
+						waiting = true
+						Runtime:addEventListener( "enterFrame", holdCheck )
+					end
 				else
 					press( found )
 				end
@@ -443,18 +463,12 @@ function M.new( options, theme )
 				if pressTold then rowEvent( r, "release" ) end
 			end
 		elseif ( phase == "ended" or phase == "cancelled" ) and pressed then
-			local r = pressed
-			if not pressTold then
-				stopPressTimer()
-				press( r )
-			end
-			if pressed == r then
-				letGo()
+			local told = pressTold
+			local r = letGo()
+			if told then
 				rowEvent( r, "release" )
-				-- No tap for a row the release deleted.
-				if phase == "ended" and r.view and rows[r.index] == r then
-					rowEvent( r, "tap" )
-				end
+			elseif phase == "ended" and r.view and rows[r.index] == r then
+				rowEvent( r, "tap" )
 			end
 		end
 		return momentum._touch( self, event )
@@ -463,7 +477,7 @@ function M.new( options, theme )
 
 	function view:_finalize()
 		widget._self( self, "_finalize" )
-		stopPressTimer()
+		stopWaiting()
 		momentum._stop( self )
 		if self._hasFocus then display.getCurrentStage():setFocus( self, nil ) end
 	end

@@ -170,12 +170,16 @@ TEST_F(PhysicsBodies, FixturesTakeTheirShapesMaterialsAndIndices)
           "dynamic; #1 loop 4 d0.01 f0 b0", "" },
         { "o = display.newRect(0, 0, 10, 10) return physics.addBody(o, { chain = { 0, 0, 0.1, 0.1 } })",
           "dynamic", "physics.addBody() with a \"chain\" requires at least 3 vertices." },
-        // A box, given or the default one, needs half extents above 0.0025 m.
+        // A dynamic body's box, given or the default one, needs half
+        // extents above 0.0025 m; a static body takes one without area, but
+        // none of negative extents.
         { "o = display.newRect(0, 0, 10, 10) return physics.addBody(o, { box = { halfWidth = 0.07, halfHeight = 30 } })",
           "dynamic", "physics.addBody() of a \"box\" with no area, or nearly no area, has been rejected." },
         { "o = display.newGroup() return physics.addBody(o)",
           "dynamic", "physics.addBody() of a \"box\" with no area, or nearly no area, has been rejected." },
         { "o = display.newRect(0, 0, 10, 0) return physics.addBody(o, 'static')",
+          "static; #1 polygon 4 half 0.1667 0 at 0 0 d0.01 f0.3 b0.5", "" },
+        { "o = display.newRect(0, 0, 10, 10) return physics.addBody(o, 'static', { box = { halfWidth = -5, halfHeight = 5 } })",
           "static", "physics.addBody() of a \"box\" with no area, or nearly no area, has been rejected." },
         // Lines: static chains through their points with a table; without
         // one, boxes of their bounds (the stroke's width included).

@@ -1,10 +1,12 @@
 // Joints by behaviour and by their Lua faces: a pivot pendulum's period, a
 // distance spring's period, limits, lengths and ropes that hold, touch,
 // gear and pulley constraints; every kind's keys and defaults; the refusals
-// of physics.newJoint and of bad writes; and the life cycle of a joint and
-// its Lua object (removeSelf, collection, its body destroyed, physics.stop),
-// gears included.
+// of physics.newJoint and of bad writes; the life cycle of a joint and its
+// Lua object (removeSelf, collection, its body destroyed, physics.stop),
+// gears included; and a wheel's speed as a game in the player reads it.
 #include "tests/Physics/PhysicsGame.h"
+#include "tests/Support/GameFolder.h"
+#include "tests/Support/RunZolvin.h"
 
 #include <box2d/b2_world.h>
 
@@ -372,6 +374,60 @@ TEST(Joints, AGearGoesBeforeTheJointsItJoinsAndTheirBodies)
     PhysicsGame game(60, kGear);
     game.Run("j1 = nil collectgarbage() collectgarbage()");
     EXPECT_EQ("nil true", game.Results("return g.joint1, g.joint2 == j2"));
+}
+
+// A wheel joint's jointSpeed is its wheel's turning speed relative to the
+// body it hangs from, in motorSpeed's units (radians per second times
+// pixels per metre): the motor that turns the wheel at motorSpeed reads
+// motorSpeed back, and the suspension, which does not move, reads no
+// translation. Played by the zolvin player at two scales.
+TEST(Joints, AWheelJointsSpeedIsItsWheelsTurningSpeed)
+{
+    const struct
+    {
+        int scale;
+        int motorSpeed;
+        const char* answer; // jointSpeed, jointTranslation, the wheel's angularVelocity
+    } kCases[] = {
+        { 30, 30, "speed=30.00 translation=0.00 turning=57.3" },
+        { 60, 30, "speed=30.00 translation=0.00 turning=28.6" },
+        { 30, -60, "speed=-60.00 translation=0.00 turning=-114.6" },
+    };
+    for (const auto& c : kCases)
+    {
+        const std::string setup = "local scale, motorSpeed = " + std::to_string(c.scale) + ", " +
+                                  std::to_string(c.motorSpeed) + "\n";
+        SCOPED_TRACE(setup);
+        Kel::Test::GameFolder game;
+        game.Write("main.lua", setup + R"LUA(
+local physics = require( "physics" )
+physics.start()
+physics.setScale( scale )
+physics.setGravity( 0, 0 )
+local car = display.newRect( 160, 200, 80, 20 )
+physics.addBody( car, "static" )
+local wheel = display.newCircle( 160, 240, 15 )
+physics.addBody( wheel, { radius = 15, density = 1 } )
+local axle = physics.newJoint( "wheel", car, wheel, 160, 240, 0, 1 )
+axle.isMotorEnabled = true
+axle.maxMotorTorque = 1000
+axle.motorSpeed = motorSpeed
+-- Rounded, without the sign of a zero.
+local function shown( v, places )
+	local text = ( "%." .. places .. "f" ):format( v )
+	return tonumber( text ) == 0 and ( "%." .. places .. "f" ):format( 0 ) or text
+end
+Runtime:addEventListener( "system", function( e )
+	if e.type == "applicationExit" then
+		print( "WHEEL speed=" .. shown( axle.jointSpeed, 2 ) .. " translation=" .. shown( axle.jointTranslation, 2 ) ..
+			" turning=" .. shown( wheel.angularVelocity, 1 ) )
+	end
+end )
+)LUA");
+        const Kel::Test::RunResult run = Kel::Test::RunZolvin("--headless --frames 30 " + game.Path());
+        ASSERT_EQ(0, run.status) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(std::string("WHEEL ") + c.answer + "\n")) << run.output;
+    }
 }
 
 } // namespace

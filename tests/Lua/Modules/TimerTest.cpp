@@ -2,6 +2,10 @@
 // cancel, driven by enterFrame events of the test clock.
 #include "LuaModuleTest.h"
 
+#include "tests/Support/GameFolder.h"
+#include "tests/Support/RunZolvin.h"
+
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -868,6 +872,72 @@ TEST(TimerScripts, TheLibraryDoesWhatThePlainRulesDo)
                                                << lua.error;
             EXPECT_GT(lua.Number("FIRED"), 100) << "the script fires timers";
         }
+    }
+}
+
+// A repeating timer whose own listener cancels or pauses everything, or its
+// own tag, stops there as when the listener names the timer itself: a game
+// over that calls cancelAll, a wave that cancels its spawner's tag. Paused,
+// it waits among the paused timers; paused and resumed at once, it goes on
+// as a timer never touched does (once, not twice). Played by the player
+// for 40 frames: the timer fires every 50 ms and the listener acts at the
+// second firing; a second timer, made with it and never touched by name,
+// fires beside it.
+TEST(TimerInItsOwnListener, CancellingOrPausingAllOrItsTagStopsIt)
+{
+    using namespace Kel::Test;
+    const struct
+    {
+        const char* form;
+        const char* state; // the lengths of _runlist and _pausedTimers at the end
+        int last;          // the last firing; 0: as many as the untouched timer's
+    } kCases[] = {
+        { "timer.cancelAll()", "running 0 paused 0", 2 },
+        { "timer.cancel( 'wave' )", "running 1 paused 0", 2 },
+        { "timer.pause( 'wave' )", "running 1 paused 1", 2 },
+        { "timer.pauseAll()", "running 0 paused 2", 2 },
+        { "timer.cancel( event.source )", "running 1 paused 0", 2 },
+        { "timer.pause( event.source )", "running 1 paused 1", 2 },
+        { "timer.pauseAll() timer.resumeAll()", "running 2 paused 0", 0 },
+        { "timer.pause( 'wave' ) timer.resume( 'wave' )", "running 2 paused 0", 0 },
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.form);
+        GameFolder game;
+        game.Write("main.lua", std::string(R"(
+            local last, untouched = 0, 0
+            timer.performWithDelay( 50, function( event )
+                last = event.count
+                if event.count == 2 then
+                    )") + c.form + R"(
+                end
+            end, 0, "wave" )
+            -- Made in the same frame with the same delay: the same firings.
+            timer.performWithDelay( 50, function( event ) untouched = event.count end, 0 )
+            Runtime:addEventListener( "system", function( e )
+                if e.type == "applicationExit" then
+                    print( ( "LAST %d UNTOUCHED %d" ):format( last, untouched ) )
+                    print( ( "STATE running %d paused %d" ):format( #timer._runlist, #timer._pausedTimers ) )
+                end
+            end )
+        )");
+        const RunResult run = RunZolvin("--headless --frames 40 " + game.Path());
+        ASSERT_EQ(0, run.status) << run.output;
+        int last = -1, untouched = -1;
+        const size_t at = run.output.find("LAST ");
+        ASSERT_NE(std::string::npos, at) << run.output;
+        ASSERT_EQ(2, sscanf(run.output.c_str() + at, "LAST %d UNTOUCHED %d", &last, &untouched)) << run.output;
+        if (c.last)
+        {
+            EXPECT_EQ(c.last, last) << run.output;
+        }
+        else
+        {
+            EXPECT_GT(untouched, 10) << run.output;
+            EXPECT_EQ(untouched, last) << run.output;
+        }
+        EXPECT_NE(std::string::npos, run.output.find(std::string("STATE ") + c.state + "\n")) << run.output;
     }
 }
 

@@ -175,25 +175,85 @@ local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400
 for i = 1, 20 do list:insertRow( { rowHeight = 40, id = "row" .. i, params = { name = "n" .. i } } ) end
 )LUA",
             // A tap on row 2, a slide left along row 4, one right along
-            // row 5, and a press on row 7 that turns into a scroll.
+            // row 5, and a press on row 7 (held) that turns into a scroll.
             "0.1 down 1 160 60\n0.15 up 1 160 60\n"
             "0.3 down 1 250 140\n0.35 move 1 200 140\n0.4 move 1 150 140\n0.45 up 1 150 140\n"
             "0.6 down 1 100 180\n0.65 move 1 160 180\n0.7 up 1 160 180\n"
-            "0.9 down 1 100 260\n1.0 move 1 100 230\n1.1 move 1 100 200\n1.4 up 1 100 200\n",
+            "0.9 down 1 100 260\n1.2 move 1 100 230\n1.3 move 1 100 200\n1.6 up 1 100 200\n",
             {
-                "R\tpress\t2\trow2\tn2\ttrue", "R\trelease\t2\trow2\tn2\ttrue", "R\ttap\t2\trow2\tn2\ttrue",
-                "R\tpress\t4\trow4\tn4\ttrue", "R\tswipeLeft\t4\trow4\tn4\ttrue",
-                "R\tpress\t5\trow5\tn5\ttrue", "R\tswipeRight\t5\trow5\tn5\ttrue",
+                "R\ttap\t2\trow2\tn2\ttrue",
+                "R\tswipeLeft\t4\trow4\tn4\ttrue",
+                "R\tswipeRight\t5\trow5\tn5\ttrue",
                 "R\tpress\t7\trow7\tn7\ttrue", "R\trelease\t7\trow7\tn7\ttrue",
             },
             { "false", "nil" }, {}, 60 },
           game);
 }
 
+// The phases a row hears, by how long the finger stays down before it lifts
+// or slides: a touch lifted sooner than rowTouchDelay (110 ms unless the
+// game sets it) is a "tap" alone; one held that long is a "press" and,
+// lifted, a "release" without a tap; with a delay of 0 every touch is a
+// press at once and a release. A sideways slide is a swipe, a drag up or
+// down a scroll that releases a row pressed before it. Each phase is shown
+// with when it came: as the finger landed ("down"), lifted ("lift") or
+// moved ("move"), or for a press, held for the delay ("held", within one
+// frame of it).
+TEST(WidgetTableView, RowsTellATapFromAHold)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local began, ended
+local heard = {}
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, rowTouchDelay = option,
+	listener = function( e )
+		if e.phase == "began" then began = system.getTimer() elseif e.phase == "ended" then ended = system.getTimer() end
+	end,
+	onRowTouch = function( e ) heard[#heard + 1] = { e.phase, e.row.index, system.getTimer() } end } )
+for i = 1, 20 do list:insertRow( { rowHeight = 40 } ) end
+Runtime:addEventListener( "system", function( e )
+	if e.type ~= "applicationExit" then return end
+	local out = {}
+	for i, h in ipairs( heard ) do
+		local phase, t, at = h[1], h[3]
+		if t == began then at = "down"
+		elseif t == ended then at = "lift"
+		elseif phase ~= "press" then at = "move"
+		elseif t - began >= delay and t - began < delay + 34 then at = "held"
+		else at = "+" .. ( t - began ) end
+		out[i] = phase .. h[2] .. "@" .. at
+	end
+	print( "PHASES " .. ( #out > 0 and table.concat( out, " " ) or "none" ) )
+end )
+)LUA";
+    const std::string byDefault = "local option, delay = nil, 110\n" + game;
+    const std::string noDelay = "local option, delay = 0, 0\n" + game;
+    // Rows of 40 from the top: y 60 is row 2, 140 row 4, 260 row 7.
+    const char* const kTap = "0.1 down 1 160 60\n0.15 up 1 160 60\n";
+    const char* const kHold = "0.1 down 1 160 60\n0.5 up 1 160 60\n";
+    const char* const kSwipe = "0.1 down 1 250 140\n0.15 move 1 200 140\n0.2 move 1 150 140\n0.25 up 1 150 140\n";
+    const char* const kHeldSwipe = "0.1 down 1 100 140\n0.4 move 1 160 140\n0.45 up 1 160 140\n";
+    const char* const kScroll = "0.1 down 1 100 260\n0.15 move 1 100 230\n0.2 move 1 100 200\n0.5 up 1 100 200\n";
+    const char* const kHeldScroll = "0.1 down 1 100 260\n0.4 move 1 100 230\n0.45 move 1 100 200\n0.7 up 1 100 200\n";
+    const char* const kTakenAway = "0.1 down 1 160 60\n0.15 cancel 1\n";
+    CheckAll({
+        { "a tap", byDefault, kTap, { "PHASES tap2@lift" }, { "ERROR" }, {}, 30 },
+        { "a hold", byDefault, kHold, { "PHASES press2@held release2@lift" }, { "ERROR" }, {}, 30 },
+        { "a tap without delay", noDelay, kTap, { "PHASES press2@down release2@lift" }, { "ERROR" }, {}, 30 },
+        { "a hold without delay", noDelay, kHold, { "PHASES press2@down release2@lift" }, { "ERROR" }, {}, 30 },
+        { "a swipe", byDefault, kSwipe, { "PHASES swipeLeft4@move" }, { "ERROR" }, {}, 30 },
+        { "a swipe after a hold", byDefault, kHeldSwipe, { "PHASES press4@held swipeRight4@move" }, { "ERROR" }, {}, 30 },
+        { "a swipe without delay", noDelay, kSwipe, { "PHASES press4@down swipeLeft4@move" }, { "ERROR" }, {}, 30 },
+        { "a scroll", byDefault, kScroll, { "PHASES none" }, { "ERROR" }, {}, 30 },
+        { "a scroll after a hold", byDefault, kHeldScroll, { "PHASES press7@held release7@move" }, { "ERROR" }, {}, 30 },
+        { "a touch taken away", byDefault, kTakenAway, { "PHASES none" }, { "ERROR" }, {}, 30 },
+    });
+}
+
 // onRowUpdate hears of every row as it comes into view, after the row is
-// rendered; a row deleted by the game on its release hears no tap (and the
-// next row takes its place); a press that turns into a scroll is released
-// and never tapped.
+// rendered; a row the game deletes on its release goes (and the next row
+// takes its place); a press that turns into a scroll is released and never
+// tapped.
 TEST(WidgetTableView, RowUpdatesReleasesAndScrollsGiveTheirPhases)
 {
     const std::string rows = R"LUA(
@@ -227,7 +287,7 @@ for i = 1, 100 do list:insertRow( { rowHeight = 40 } ) end
     }
     CheckAll({
         updates,
-        { "deleted on release", "deleteOnRelease = true\n" + rows, "0.1 down 1 160 100\n0.15 up 1 160 100\n",
+        { "deleted on release", "deleteOnRelease = true\n" + rows, "0.1 down 1 160 100\n0.4 up 1 160 100\n",
           { "T\tpress\t3", "T\trelease\t3" }, { "tap", "ERROR", "attempt" }, { { 160, 100, kBlue }, { 160, 380, kBlue } }, 20 },
         // Held on row 3, dragged 60 up: the row is let go.
         { "press turned into a scroll", rows,
@@ -329,8 +389,8 @@ end
 // edges where it rests: at the start, and after drags past its far end.
 // Without bounce the content never goes past its limits, held there by the
 // finger or flung against them. With rowTouchDelay a row is pressed once
-// the finger has stayed that long (or when it lifts sooner); a drag that
-// starts before presses nothing.
+// the finger has stayed that long; one lifted sooner is tapped and never
+// pressed; a drag that starts before presses nothing.
 TEST(WidgetScrolling, PaddingsBounceAndRowTouchDelay)
 {
     const std::string scrollView = R"LUA(
@@ -429,8 +489,8 @@ for i = 1, 30 do list:insertRow( { rowHeight = 40 } ) end
           "0.5 down 1 160 60\n1.2 up 1 160 60\n"
           "1.5 down 1 160 260\n1.55 move 1 160 240\n1.6 move 1 160 200\n1.9 up 1 160 200\n"
           "2.2 down 1 160 40\n2.25 up 1 160 40\n",
-          { "R\tpress\t2\ttrue", "R\trelease\t2", "R\ttap\t2", "R\tpress\t3\tfalse", "R\trelease\t3", "R\ttap\t3" },
-          { "\t7" }, {}, 80 },
+          { "R\tpress\t2\ttrue", "R\trelease\t2", "R\ttap\t3" },
+          { "\t7", "tap\t2", "press\t3", "release\t3" }, {}, 80 },
     };
     CheckAll(cases);
 }
@@ -454,9 +514,9 @@ list:setRowColor( { index = 3, rowColor = { over = { 1, 0, 1 } } } )
     CheckAll({
         { "at rest", rows, "", {}, { "ERROR" }, { { 160, 20, kGreen }, { 160, 60, kGreen }, { 160, 100, kYellow } }, 3 },
         { "first row held", rows, "0.05 down 1 160 20\n", {}, { "ERROR" },
-          { { 160, 20, kRed }, { 160, 60, kGreen }, { 160, 100, kYellow } }, 5 },
+          { { 160, 20, kRed }, { 160, 60, kGreen }, { 160, 100, kYellow } }, 10 },
         { "third row held", rows, "0.05 down 1 160 100\n", {}, { "ERROR" },
-          { { 160, 20, kGreen }, { 160, 100, 0xff00ff } }, 5 },
+          { { 160, 20, kGreen }, { 160, 100, 0xff00ff } }, 10 },
         { "scrollTo an unknown place",
           R"LUA(
 local widget = require( "widget" )

@@ -238,7 +238,7 @@ timer.performWithDelay( 6000, function() say( "scrolled", select( 2, scroller:ge
         "W\tstepper\tincrement\t2", "W\tstepper\tmaxLimit\t2", "W\tstepper\tdecrement\t1",
         "W\tsegment\t3\tBlue\tsg",
         "W\ttab\tmore",
-        "W\trow\tpress\t1", "W\trow\trelease\t1", "W\trow\ttap\t1",
+        "W\trow\ttap\t1",
         "W\tlist\ttrue\t30",
         "W\tpicked\t1\t4\tApr",
         "W\tscroll\tbegan\tnil", "W\tscroll\tended\tnil", "W\tscroll\tended\ttrue", "W\tscroll\tstopped\tnil",
@@ -316,12 +316,10 @@ TEST(WidgetControls, TableViewPinsCategoriesAndReportsSwipes)
         uint32_t colour[3];              // ...and their colours
     } kCases[] = {
         // At 100 the first category is pinned over rows 2 and 3.
-        { 0, "R\tpress\t5|R\trelease\t5|R\tpress\t6|R\tswipeLeft\t6|R\tpress\t7|R\tswipeRight\t7|"
-             "R\tpress\t6|R\trelease\t6|R\ttap\t6",
+        { 0, "R\tswipeLeft\t6|R\tswipeRight\t7|R\ttap\t6",
           { 5, 35, 95 }, { 0xff0000, 0x0000ff, 0x0000ff } },
         // At 410 the second category (at 430) pushes the first 10 up.
-        { -310, "R\tpress\t13|R\trelease\t13|R\tpress\t14|R\tswipeLeft\t14|R\tpress\t15|R\tswipeRight\t15|"
-                "R\tpress\t14|R\trelease\t14|R\ttap\t14",
+        { -310, "R\tswipeLeft\t14|R\tswipeRight\t15|R\ttap\t14",
           { 5, 25, 55 }, { 0xff0000, 0x00ff00, 0x0000ff } },
     };
     for (const auto& c : kCases)
