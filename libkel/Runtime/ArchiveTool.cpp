@@ -156,8 +156,9 @@ bool IsSafeName(const char* name)
 bool ExtractOne(const std::string& path, const unsigned char* data, uint32_t size)
 {
     // O_NOFOLLOW: a link planted in the destination must not redirect the
-    // write elsewhere.
-    int fd = Kel_Open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // write elsewhere. A new file gets 0666 less the user's umask, as any
+    // file the user makes.
+    int fd = Kel_Open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
     {
         fprintf(stderr, "zlv: cannot open '%s' for writing\n", path.c_str());

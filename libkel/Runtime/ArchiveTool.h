@@ -21,12 +21,13 @@ bool ArchiveCreate(const char* archivePath, int count, const char* const* paths)
 // whatever is at archivePath only on success.
 bool ArchiveWrite(const char* archivePath, int count, const char* const* paths);
 
-// Writes every resource into the destination directory (files of mode 0600)
-// and returns how many were written. Names that could leave the directory
-// ("", ".", "..", anything with a "/") are refused, and of two resources
-// with the same name only the first is written, the one the engine loads.
-// failures (optional) receives the number of problems: resources refused or
-// not written, plus one when the archive itself cannot be read.
+// Writes every resource into the destination directory (new files of mode
+// 0666 less the umask) and returns how many were written. Names that could
+// leave the directory ("", ".", "..", anything with a "/") are refused, and
+// of two resources with the same name only the first is written, the one
+// the engine loads. failures (optional) receives the number of problems:
+// resources refused or not written, plus one when the archive itself cannot
+// be read.
 int ArchiveExtract(const char* destination, const char* archivePath, int* failures = nullptr);
 
 // Prints "size name" for every resource, in index order. False when the

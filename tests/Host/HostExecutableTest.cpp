@@ -6,10 +6,13 @@
 #include "tests/Support/PngPixels.h"
 
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <vector>
 
 using namespace KelTest;
 
@@ -31,7 +34,109 @@ uint32_t PixelOf(const std::string& path, int x, int y, int* width = nullptr, in
     return png.At(x, y);
 }
 
+// The indented blocks of README.md whose first line begins with a time: its
+// examples of --events files, as a reader copies them.
+std::vector<std::string> ReadmeEventBlocks()
+{
+    std::istringstream in(ReadFile(KEL_SOURCE_DIR "/README.md"));
+    std::vector<std::string> blocks;
+    std::string block;
+    bool afterBlank = true;
+    for (std::string line; std::getline(in, line);)
+    {
+        const bool blank = std::string::npos == line.find_first_not_of(' ');
+        if (0 == line.compare(0, 4, "    ") && !blank && (afterBlank || !block.empty()))
+        {
+            block += line + "\n";
+        }
+        else if (!block.empty())
+        {
+            const size_t first = block.find_first_not_of(' ');
+            if (isdigit((unsigned char)block[first]))
+            {
+                blocks.push_back(block);
+            }
+            block.clear();
+        }
+        afterBlank = blank;
+    }
+    return blocks;
+}
+
 } // anonymous namespace
+
+// The README's example event files replay as they stand, comments and all,
+// and their events reach the game.
+TEST(ZolvinHeadless, ReplaysTheReadmesEventFilesAsTheyStand)
+{
+    GameFolder input;
+    CopyRecorder(input);
+    GameFolder devices;
+    devices.Write("main.lua", ReadFile(std::string(KEL_TEST_DATA) + "/devices/main.lua"));
+    devices.Write("config.lua", ReadFile(std::string(KEL_TEST_DATA) + "/devices/config.lua"));
+    const struct
+    {
+        const char* action; // the block that has it
+        const GameFolder& game;
+        std::vector<const char*> expected; // in this order
+    } cases[] = {
+        { " click ", input, {
+            "EVENT touch began 100,200 from 100,200 id 1",
+            "EVENT tap 1 at 100,200",
+            "EVENT key down a 4 shift",
+            "EVENT key up a 4 shift",
+            "EVENT system applicationSuspend", // focus lost
+            "EVENT system applicationResume",
+            "EVENT system applicationSuspend", // minimize
+            "EVENT system applicationResume",
+            "EVENT system applicationOpen",
+        } },
+        { " controller attach ", devices, {
+            "name=Arcade Pad axes=1:leftX",
+            "EVENT key down buttonA 2 gamepad 1",
+            "EVENT axis 2 leftY 1.0000 gamepad 1",
+            "EVENT accelerometer 0.0000 -1.0000 0.0000 shake=false dt=0.1000 gamepad 1",
+            "EVENT gyroscope 0.0000 0.0000 0.5000",
+            "EVENT location 48.8500 2.3500",
+            "EVENT location error 1 Access denied",
+            "EVENT orientation faceUp",
+            "EVENT status gamepad 1 disconnected",
+        } },
+    };
+    const std::vector<std::string> blocks = ReadmeEventBlocks();
+    for (const auto& c : cases)
+    {
+        std::string block;
+        for (const std::string& b : blocks)
+        {
+            if (std::string::npos != b.find(c.action))
+            {
+                block = b;
+            }
+        }
+        ASSERT_FALSE(block.empty()) << "no event block with '" << c.action << "' in README.md";
+        c.game.Write("events.txt", block);
+    }
+    setenv("DEVICES_LISTEN", "accelerometer gyroscope location heading orientation", 1);
+    for (const auto& c : cases)
+    {
+        const std::string block = ReadFile(c.game.Path() + "/events.txt");
+        const RunResult r = RunZolvin("--headless --frames 400 --events " + c.game.Path() + "/events.txt "
+                                      + c.game.Path());
+        EXPECT_EQ(0, r.status) << block << r.output;
+        size_t at = 0;
+        for (const char* line : c.expected)
+        {
+            const size_t found = r.output.find(line, at);
+            EXPECT_NE(std::string::npos, found) << line << " (in order) in:\n" << block << r.output;
+            if (std::string::npos != found)
+            {
+                at = found + 1;
+            }
+        }
+    }
+    unsetenv("DEVICES_LISTEN");
+}
 
 TEST(ZolvinHeadless, ReplaysInputAndLifeCycleChangesIntoTheGame)
 {

@@ -134,6 +134,33 @@ TEST(KitEventScript, ReadsEveryActionAndRefusesBadLinesWithTheirNumber)
     EXPECT_FALSE(script.Load("/nonexistent/events.txt", keys, error));
 }
 
+TEST(KitEventScript, AHashOnItsOwnBeginsACommentAndOneInAWordIsText)
+{
+    auto keys = [](const std::string& name) { return Kel::AppleKeyServices::GetKeyForName(name.c_str()); };
+    const struct { const char* line; const char* words; } cases[] = {
+        { "1 click 5 6 # a click", "5|6" },
+        { "1 click 5 6\t#", "5|6" },
+        { "1 key down a text=# # types a hash", "down|a|text=#" },
+        { "1 controller attach p1 name=Pad #2 # the second", "attach|p1|name=Pad|#2" },
+        { "1 open myapp://level/3#top # a fragment", "myapp://level/3#top" },
+        { "1 picker /tmp/my clip #1 100%.mp4 # a video", "/tmp/my|clip|#1|100%.mp4" },
+    };
+    for (const auto& c : cases)
+    {
+        Kel::KitEventScript script;
+        std::string error;
+        ASSERT_TRUE(script.Parse(std::string("   # a comment line\n") + c.line + "\n", keys, error))
+            << c.line << ": " << error;
+        ASSERT_EQ(1u, script.Events().size()) << c.line;
+        std::string words;
+        for (const std::string& w : script.Events()[0].words)
+        {
+            words += (words.empty() ? "" : "|") + w;
+        }
+        EXPECT_EQ(c.words, words) << c.line;
+    }
+}
+
 TEST(KitEventScript, TypesWhatAUSKeyboardTypes)
 {
     using S = Kel::KitEventScript;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace Kel::Test;
@@ -105,6 +107,61 @@ TEST(Zolvin, GamesThatCannotLoadFailAndBadArgumentsAreRefused)
         EXPECT_EQ(c.status, r.status) << c.arguments << "\n" << r.output;
         EXPECT_NE(std::string::npos, r.output.find(c.output)) << c.arguments << "\n" << r.output;
     }
+}
+
+// Modules in folders, two of them of one file name, and a composer scene
+// named by its module: required by the same names from the game's folder
+// and from the bundle the archive tool makes of it.
+TEST(Zolvin, AGameWithModuleFoldersRunsTheSameAsABundle)
+{
+    GameFolder game;
+    for (const char* folder : { "/scenes", "/a", "/b" })
+    {
+        ASSERT_EQ(0, mkdir((game.Path() + folder).c_str(), 0755));
+    }
+    game.Write("config.lua", "application = { content = { width = 320, height = 480 } }\nCONFIGURED = 'yes'\n");
+    game.Write("a/util.lua", "return { name = ... }\n");
+    game.Write("b/util.lua", "return { name = ( ... ):upper() }\n");
+    game.Write("scenes/menu.lua", R"(
+        local composer = require( "composer" )
+        local scene = composer.newScene()
+        scene:addEventListener( "show", function( e )
+            if e.phase == "did" then
+                print( "GAME shown " .. composer.getSceneName( "current" ) .. " " .. require( "a.util" ).name )
+            end
+        end )
+        return scene
+    )");
+    game.Write("main.lua", R"(
+        print( "GAME main " .. require( "a.util" ).name .. " " .. require( "b.util" ).name .. " " .. CONFIGURED )
+        require( "composer" ).gotoScene( "scenes.menu" )
+    )");
+    GameFolder out;
+    const std::string bundle = out.Path() + "/Modules.app";
+    const RunResult made = RunCommand(std::string(KEL_BINARY_DIR) + "/bin/zolvin-archive bundle " + game.Path() + " "
+                                      + bundle);
+    ASSERT_EQ(0, made.status) << made.output;
+
+    // The lines the game printed.
+    auto gameLines = [](const std::string& output) {
+        std::istringstream in(output);
+        std::string lines;
+        for (std::string line; std::getline(in, line);)
+        {
+            if (0 == line.compare(0, 5, "GAME "))
+            {
+                lines += line + "\n";
+            }
+        }
+        return lines;
+    };
+    const RunResult fromFolder = RunZolvin("--headless --frames 10 " + game.Path());
+    const RunResult fromBundle = RunZolvin("--headless --frames 10 " + bundle);
+    EXPECT_EQ(0, fromFolder.status) << fromFolder.output;
+    EXPECT_EQ(0, fromBundle.status) << fromBundle.output;
+    EXPECT_EQ("GAME main a.util B.UTIL yes\nGAME shown scenes.menu a.util\n", gameLines(fromFolder.output))
+        << fromFolder.output;
+    EXPECT_EQ(gameLines(fromFolder.output), gameLines(fromBundle.output)) << fromBundle.output;
 }
 
 TEST(Zolvin, ExportsTheLuaCApiAndNothingElseOfTheEngine)

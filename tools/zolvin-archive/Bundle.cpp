@@ -77,6 +77,17 @@ void CollectFiles(const std::string& root, const std::string& relative, std::vec
     }
 }
 
+// The archive's package loader looks a module up by its name plus ".lu",
+// and require names scenes/menu.lua "scenes.menu" when it runs from a
+// folder: the chunk is stored under that name, so a game finds its modules
+// alike in both.
+std::string ChunkName(const std::string& relative)
+{
+    std::string name = relative.substr(0, relative.size() - 4);
+    std::replace(name.begin(), name.end(), '/', '.');
+    return name + ".lu";
+}
+
 bool Compile(const char* luac, const std::string& source, const std::string& chunk)
 {
     const char* argv[] = { luac, "-s", "-o", chunk.c_str(), source.c_str(), nullptr };
@@ -131,8 +142,7 @@ bool Build(const std::string& game, const std::string& bundle, const char* luac,
             }
             continue;
         }
-        std::string base = BaseName(rel);
-        std::string stored = base.substr(0, base.size() - 4) + ".lu";
+        std::string stored = ChunkName(rel);
         auto known = chunks.find(stored);
         if (known != chunks.end())
         {

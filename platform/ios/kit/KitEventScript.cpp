@@ -421,9 +421,16 @@ bool KitEventScript::Parse(const std::string& text, const KeyResolver& keys, std
         std::vector<std::string> w;
         for (std::string word; words >> word;)
         {
+            // A '#' that begins the line, or stands alone after white
+            // space, begins a comment. Any other '#' is text: "text=#", a
+            // URL's fragment, a file picked named "clip #1.mp4".
+            if ("#" == word || (w.empty() && '#' == word[0]))
+            {
+                break;
+            }
             w.push_back(word);
         }
-        if (w.empty() || '#' == w[0][0])
+        if (w.empty())
         {
             continue;
         }

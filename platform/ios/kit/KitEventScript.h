@@ -2,11 +2,14 @@
 // file and replayed through the same roads as window input, for tests and
 // reproducible runs (zolvin --events FILE).
 //
-// One event per line: TIME ACTION ARGUMENTS. Blank lines and lines whose
-// first non-blank character is '#' are skipped. TIME is counted from the
-// moment the script is started: seconds ("1.5", "1.5s") or milliseconds
-// ("1500ms"). Lines may come in any order; events at the same time run in
-// the order of their lines. Positions are in points of the view.
+// One event per line: TIME ACTION ARGUMENTS. A '#' at the start of a line,
+// or standing alone after white space (white space or the line's end after
+// it), begins a comment to the end of the line; any other '#' is text
+// ("text=#", "clip #1.mp4"). Blank lines and comment lines are skipped.
+// TIME is counted from the moment the script is started: seconds ("1.5",
+// "1.5s") or milliseconds ("1500ms"). Lines may come in any order; events
+// at the same time run in the order of their lines. Positions are in points
+// of the view.
 //
 //   down ID X Y            a finger lands (ID: a number, or "mouse": the
 //                          left mouse button)
@@ -41,9 +44,9 @@
 //   open URL               the system asks the running game to open URL
 //   interruption begin|end the audio session is taken away or given back
 //   picker FILE|cancel     answers the next file chooser (a media picker):
-//                          FILE is chosen (to the end of the line), or it
-//                          is cancelled; with such lines no chooser dialog
-//                          ever opens
+//                          FILE is chosen (to the end of the line or a
+//                          comment), or it is cancelled; with such lines
+//                          no chooser dialog ever opens
 //   terminate              SIGTERM
 //   close                  the window is closed
 //
@@ -51,8 +54,8 @@
 // ID names the pad in the script):
 //   controller attach ID [gamepad] [name=TEXT]
 //                          a pad comes: with all six axes unless "gamepad"
-//                          (buttons only); TEXT (to the end of the line)
-//                          is its name
+//                          (buttons only); TEXT (to the end of the line or
+//                          a comment) is its name
 //   controller detach ID   it goes
 //   controller button ID down|up a|b|x|y|leftShoulder|rightShoulder|
 //                          dpadLeft|dpadUp|dpadRight|dpadDown|start

@@ -201,7 +201,7 @@ TEST(ArchiveLua, ABundleMadeByTheToolRunsItsGame)
     ASSERT_TRUE(Kel_MakeDirectoryPath((game + "/lib").c_str()));
     ASSERT_TRUE(Kel_MakeDirectoryPath((game + "/images/ui").c_str()));
     WriteBytes(game + "/config.lua", "application = { content = { width = 320 } }\n");
-    WriteBytes(game + "/main.lua", "local util = require 'util'\nresult = util.twice(...)\n");
+    WriteBytes(game + "/main.lua", "local util = require 'lib.util'\nresult = util.twice(...)\n");
     WriteBytes(game + "/lib/util.lua", "return { twice = function(x) return 2 * x end }\n");
     WriteBytes(game + "/images/ui/button.png", std::string("\x89PNG\r\n\x1a\n\0\1", 10));
     WriteBytes(game + "/.DS_Store", "junk");
@@ -219,7 +219,7 @@ TEST(ArchiveLua, ABundleMadeByTheToolRunsItsGame)
     ASSERT_EQ(Kel::Archive::kOk, archive.GetStatus());
     ASSERT_EQ(3, archive.GetCount());
     EXPECT_STREQ("config.lu", archive.GetName(0));
-    EXPECT_STREQ("util.lu", archive.GetName(1));
+    EXPECT_STREQ("lib.util.lu", archive.GetName(1));
     EXPECT_STREQ("main.lu", archive.GetName(2));
     const unsigned char* data = nullptr;
     uint32_t size = 0;
@@ -238,9 +238,10 @@ TEST(ArchiveLua, ABundleMadeByTheToolRunsItsGame)
 TEST(ArchiveLua, BundleRefusesGamesItCannotPackWhole)
 {
     TempDir dir;
+    // Both would be the module "a.b".
     ASSERT_TRUE(Kel_MakeDirectoryPath((dir / "clash/a").c_str()));
-    WriteBytes(dir / "clash/main.lua", "x = 1");
-    WriteBytes(dir / "clash/a/main.lua", "x = 2");
+    WriteBytes(dir / "clash/a.b.lua", "x = 1");
+    WriteBytes(dir / "clash/a/b.lua", "x = 2");
     ASSERT_TRUE(Kel_MakeDirectoryPath((dir / "broken").c_str()));
     WriteBytes(dir / "broken/main.lua", "x = = 1");
 

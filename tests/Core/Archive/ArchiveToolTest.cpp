@@ -81,12 +81,14 @@ TEST(ArchiveTool, ListAndExtractRoundTripAFolder)
     int failures = -1;
     EXPECT_EQ(int(files.size()), Kel::ArchiveExtract((dir / "out").c_str(), archive.c_str(), &failures));
     EXPECT_EQ(0, failures);
+    const mode_t mask = umask(0);
+    umask(mask);
     for (const auto& f : files)
     {
         EXPECT_EQ(f.second, ReadBytes(dir / ("out/" + f.first))) << f.first;
         struct stat info;
         ASSERT_EQ(0, stat((dir / ("out/" + f.first)).c_str(), &info));
-        EXPECT_EQ(0600u, info.st_mode & 0777) << f.first;
+        EXPECT_EQ(0666u & ~mask, info.st_mode & 0777) << f.first;
     }
 
     // The tool's own extract gives the same files.
@@ -94,6 +96,28 @@ TEST(ArchiveTool, ListAndExtractRoundTripAFolder)
     for (const auto& f : files)
     {
         EXPECT_EQ(f.second, ReadBytes(dir / ("tool-out/" + f.first))) << f.first;
+    }
+}
+
+// The tool's files get the mode any new file of the user gets.
+TEST(ArchiveTool, ExtractedFilesTakeTheModeOfANewFileUnderTheUmask)
+{
+    TempDir dir;
+    std::string archive = dir / "x.zla";
+    WriteBytes(archive, Layout({ { "main.lu", "chunk" }, { "empty.png", "" } }));
+    const struct { const char* umask; mode_t mode; } cases[] = {
+        { "022", 0644 }, { "027", 0640 }, { "002", 0664 }, { "077", 0600 },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string out = dir / (std::string("out-") + c.umask);
+        ASSERT_EQ(0, RunCommand(std::string("umask ") + c.umask + " && " + Tool() + " extract " + archive + " " + out));
+        for (const char* name : { "main.lu", "empty.png" })
+        {
+            struct stat info;
+            ASSERT_EQ(0, stat((out + "/" + name).c_str(), &info)) << name;
+            EXPECT_EQ(c.mode, info.st_mode & 0777) << "umask " << c.umask << ": " << name;
+        }
     }
 }
 
