@@ -141,6 +141,29 @@ void StrokeSegment(uint8_t* rgba, int width, int height, int stride, float ax, f
 
 } // namespace
 
+std::u32string KitTextEditor::Held(const std::string& utf8) const
+{
+    std::u32string text = Decode(utf8);
+    if (!fMultiline)
+    {
+        // One line: each line break becomes a space, as a field shows it
+        // (a carriage return and line feed one space).
+        size_t kept = 0;
+        char32_t last = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const char32_t c = text[i];
+            if (U'\n' != c || U'\r' != last)
+            {
+                text[kept++] = KitTextLayout::IsLineBreak(c) ? U' ' : c;
+            }
+            last = c;
+        }
+        text.resize(kept);
+    }
+    return text;
+}
+
 KitTextEditor::KitTextEditor(bool multiline)
 :   fMultiline(multiline),
     fText(),
@@ -230,12 +253,7 @@ std::string KitTextEditor::Text() const
 
 void KitTextEditor::SetText(const std::string& utf8)
 {
-    fText = Decode(utf8);
-    if (!fMultiline)
-    {
-        // One line: line breaks become spaces, as a field shows them.
-        std::replace(fText.begin(), fText.end(), U'\n', U' ');
-    }
+    fText = Held(utf8);
     fAnchor = fActive = fText.size();
     ForgetUndo();
     fGoalX = -1.f;
@@ -336,11 +354,7 @@ void KitTextEditor::Replace(size_t start, size_t end, const std::string& utf8, E
     {
         std::swap(a, b);
     }
-    std::u32string inserted = Decode(utf8);
-    if (!fMultiline)
-    {
-        std::replace(inserted.begin(), inserted.end(), U'\n', U' ');
-    }
+    std::u32string inserted = Held(utf8);
     std::u32string removed = fText.substr(a, b - a);
     const size_t anchorBefore = fAnchor, activeBefore = fActive;
     fText.replace(a, b - a, inserted);
@@ -503,7 +517,7 @@ void KitTextEditor::SetFocused(bool focused)
 void KitTextEditor::SetPlaceholder(const std::string& text, bool set)
 {
     fHasPlaceholder = set;
-    fPlaceholder = set ? Encode(Decode(text)) : std::string();
+    fPlaceholder = set ? Encode(Held(text)) : std::string();
 }
 
 bool KitTextEditor::ShowsPlaceholder() const
@@ -604,6 +618,7 @@ struct KitTextEditor::Layout
     std::shared_ptr<KitFont> font; // at the picture's scale
     std::string shown;
     float wrapW = 0.f; // a box's area width; 0 for a field
+    float tabInterval = 0.f; // pixels
     std::shared_ptr<KitTextLayout> laid;
     std::vector<KitTextLayout::LineRange> lines;
 };
@@ -669,9 +684,10 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
     // A field's text is one line: its line breaks are spaces, and the
     // width of its area (less with the clear button) does not change it.
     const float wrapW = fMultiline ? shape.areaW : 0.f;
+    const float tabInterval = KitTextLayout::kTabInterval * px;
     const bool same = fLayout && fLayout->font->GetFace() == shape.font->GetFace() &&
                       fLayout->font->PointSize() == shape.font->PointSize() && fLayout->wrapW == wrapW &&
-                      fLayout->shown == shape.shown;
+                      fLayout->tabInterval == tabInterval && fLayout->shown == shape.shown;
     if (!same)
     {
         std::shared_ptr<Layout> layout = std::make_shared<Layout>();
@@ -680,7 +696,8 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
         layout->font = shape.font;
         layout->shown = shape.shown;
         layout->wrapW = wrapW;
-        layout->laid = std::make_shared<KitTextLayout>(layout->shown.c_str(), *layout->font, wrapW);
+        layout->tabInterval = tabInterval;
+        layout->laid = std::make_shared<KitTextLayout>(layout->shown.c_str(), *layout->font, wrapW, tabInterval);
         for (size_t l = 0; l < layout->laid->LineCount(); ++l)
         {
             layout->lines.push_back(layout->laid->Range(l));
@@ -1097,11 +1114,11 @@ void KitTextEditor::UnitAtPoint(float x, float y, int width, int height, float p
     size_t a = first, b = first;
     if (kUnitLine == unit)
     {
-        while (a > 0 && U'\n' != fText[a - 1])
+        while (a > 0 && !KitTextLayout::IsLineBreak(fText[a - 1]))
         {
             --a;
         }
-        while (b < fText.size() && U'\n' != fText[b])
+        while (b < fText.size() && !KitTextLayout::IsLineBreak(fText[b]))
         {
             ++b;
         }
@@ -1264,15 +1281,16 @@ bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float
     const KitTextLayout::Canvas canvas = { grey.data(), (uint32_t)width, (uint32_t)height, (uint32_t)width };
     if (placeholder)
     {
+        const float tabInterval = KitTextLayout::kTabInterval * px;
         if (fMultiline)
         {
-            KitTextLayout::DrawInRect(fPlaceholder.c_str(), font, shape.margin, shape.top, shape.areaW, shape.areaH,
-                                      fAlignment, canvas);
+            const KitTextLayout laid(fPlaceholder.c_str(), font, shape.areaW, tabInterval);
+            laid.Draw(shape.margin, shape.top, shape.areaW, laid.FittingLineCount(shape.areaH), fAlignment, canvas);
         }
         else
         {
             // Measured and drawn from one layout.
-            const KitTextLayout laid(fPlaceholder.c_str(), font, 0.f);
+            const KitTextLayout laid(fPlaceholder.c_str(), font, 0.f, tabInterval);
             const float lineW = laid.SizeOfLines(laid.LineCount()).width;
             laid.Draw(shape.margin + TextLeft(lineW, shape.areaW), shape.top, 0.f, laid.LineCount(),
                       KitTextLayout::kLeft, canvas);

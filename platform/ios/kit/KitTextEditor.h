@@ -49,7 +49,8 @@ public:
 
     // UTF-8 of the text.
     std::string Text() const;
-    // Replaces the text; the caret goes to its end.
+    // Replaces the text; the caret goes to its end. A field keeps each line
+    // break as a space.
     void SetText(const std::string& utf8);
     // Length in UTF-16 units.
     size_t Length() const;
@@ -78,9 +79,9 @@ public:
         kEditUndo, // the change UndoChange gave: the last step is undone
         kEditRedo, // the change RedoChange gave
     };
-    // Replaces the UTF-16 range (clamped as above) by the text and puts the
-    // caret after it; an undo or redo puts back the selection of before or
-    // after its step.
+    // Replaces the UTF-16 range (clamped as above) by the text (kept as
+    // SetText keeps it) and puts the caret after it; an undo or redo puts
+    // back the selection of before or after its step.
     void Replace(size_t start, size_t end, const std::string& utf8, EditKind kind = kEditOther);
     // The range that deleting backward from the caret removes: the
     // selection, or the character before the caret (two units for a pair),
@@ -219,6 +220,8 @@ public:
     static constexpr float kScrollPerNotch = 40.f; // points a notch of the mouse wheel scrolls a box, as the game's
 
 private:
+    // What the editor keeps of a text given to it (see SetText).
+    std::u32string Held(const std::string& utf8) const;
     // The code point index at a UTF-16 offset (clamped; inside a pair: the
     // pair's start) and back.
     size_t IndexOfOffset(size_t offset) const;
