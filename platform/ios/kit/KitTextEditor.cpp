@@ -143,7 +143,9 @@ void StrokeSegment(uint8_t* rgba, int width, int height, int stride, float ax, f
 
 std::u32string KitTextEditor::Held(const std::string& utf8) const
 {
-    std::u32string text = Decode(utf8);
+    // Up to the first NUL, as a C string holds it: the text is drawn, and
+    // read by the game, as that.
+    std::u32string text = Decode(std::string(utf8.c_str()));
     if (!fMultiline)
     {
         // One line: each line break becomes a space, as a field shows it

@@ -49,8 +49,9 @@ public:
 
     // UTF-8 of the text.
     std::string Text() const;
-    // Replaces the text; the caret goes to its end. A field keeps each line
-    // break as a space.
+    // Replaces the text; the caret goes to its end. The text is kept up to
+    // its first NUL, as a C string (what is drawn, and what a text object
+    // keeps); a field keeps each line break as a space.
     void SetText(const std::string& utf8);
     // Length in UTF-16 units.
     size_t Length() const;
