@@ -4,9 +4,11 @@
 // left), a tap puts it at the boundary drawn nearest, a logical selection
 // shows in the pieces its characters are drawn in, and selecting in a
 // wrapped box of Hebrew after a character of the fallback font ends well.
+// A right-to-left field at rest shows its start, at its right end.
 #include "ProcessHelpers.h"
 
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/InkMask.h"
 #include "tests/Support/LuaLiteral.h"
 #include "tests/Support/PngPixels.h"
 
@@ -278,5 +280,50 @@ TEST(NativeTextBidi, ACaretTypedAfterSpacesInARightToLeftLineStaysInSight)
         }
         ASSERT_GT(ink, 0) << "no text";
         EXPECT_GT(ink - caret.back(), 8) << "caret at " << caret.front() << ", ink from " << ink;
+    }
+}
+
+namespace {
+
+bool Dark(uint32_t p)
+{
+    return ((p >> 16) & 0xff) < 100 && ((p >> 8) & 0xff) < 100 && (p & 0xff) < 100;
+}
+
+} // namespace
+
+// A field that is not edited shows its start, and a Hebrew text's start is
+// its right end: wider than the field, the text shows its first words at the
+// field's right edge, as a field holding them alone aligned right does,
+// whatever the field's alignment.
+TEST(NativeTextBidi, ARightToLeftFieldThatIsNotEditedShowsItsStart)
+{
+    const char* const kAligns[] = {"left", "center", "right"};
+    std::string main = "B:removeSelf()\nSTART = " + LuaLiteral("אחת שתיים שלוש") + "\n"
+                       "local function field( y, text, align )\n"
+                       "    local f = native.newTextField( 160, y, 280, 40 ); f.size = 24; f.text = text; f.align = align\n"
+                       "end\n"
+                       "field( 220, START, 'right' )\n";
+    for (int i = 0; i < 3; ++i)
+    {
+        main += "field( " + std::to_string(40 + 60 * i) + ", TEXT, '" + kAligns[i] + "' )\n";
+    }
+    const BoxRun run = RunBox("אחת שתיים שלוש ארבע חמש שש שבע שמונה תשע עשר סוף", main, "", 4);
+    ASSERT_EQ(0, run.status) << run.output;
+    auto ink = [&](int x0, int y0, int x1, int y1) {
+        return Kel::Test::InkMaskIn(x0, y0, x1, y1, [&](int x, int y) { return Dark(run.shot.At(x, y)); });
+    };
+    const Kel::Test::InkMask start = ink(22, 202, 298, 238);
+    ASSERT_GT(start.count, 0);
+    ASSERT_GE(start.left + start.width, 290) << "the reference is not aligned right";
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(kAligns[i]);
+        const int top = 22 + 60 * i;
+        EXPECT_GT(ink(22, top, start.left, top + 36).count, 0) << "the text does not fill the field";
+        const Kel::Test::InkMask shown = ink(start.left, top, 298, top + 36);
+        EXPECT_TRUE(shown == start) << "the field's right end does not show the text's first words";
+        EXPECT_EQ(start.left, shown.left);
+        EXPECT_EQ(start.top - 202, shown.top - top);
     }
 }

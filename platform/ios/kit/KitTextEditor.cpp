@@ -182,6 +182,7 @@ KitTextEditor::KitTextEditor(bool multiline)
     fFocused(false),
     fClearButtonMode(kClearNever),
     fScroll(0.f),
+    fShowsStart(true),
     fRevealPending(false),
     fGoalX(-1.f),
     fUndo(),
@@ -262,6 +263,7 @@ void KitTextEditor::SetText(const std::string& utf8)
     // A new text shows from its start, unless it is being edited: then the
     // caret, at its end, comes into sight.
     fScroll = 0.f;
+    fShowsStart = true;
     fRevealPending = fFocused;
 }
 
@@ -513,6 +515,7 @@ void KitTextEditor::SetFocused(bool focused)
     if (!focused && !fMultiline)
     {
         fScroll = 0.f;
+        fShowsStart = true;
     }
 }
 
@@ -737,9 +740,14 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
         // The text reaches right to its ink's end, or in a left-to-right
         // line to the end of the spaces that hang after it.
         const KitTextLayout& laid = *shape.layout->laid;
-        const float right = laid.IsRightToLeft(0) ? LineWidth(shape, 0) : laid.LineAdvance(0);
-        shape.maxScroll = std::max(0.f, LineInset(shape, 0) + right + CaretWidth(px) - shape.areaW);
-        shape.scrollX = std::min(scroll, shape.maxScroll);
+        const bool rtl = laid.IsRightToLeft(0);
+        const float inset = LineInset(shape, 0);
+        const float right = rtl ? LineWidth(shape, 0) : laid.LineAdvance(0);
+        shape.maxScroll = std::max(0.f, inset + right + CaretWidth(px) - shape.areaW);
+        // The start of a right-to-left line is its right end: shown at the
+        // area's right edge.
+        const float start = rtl ? std::max(0.f, inset + LineWidth(shape, 0) - shape.areaW) : 0.f;
+        shape.scrollX = std::min(fShowsStart ? start : scroll, shape.maxScroll);
         shape.firstLine = 0;
         shape.endLine = 1;
     }
@@ -1154,6 +1162,7 @@ void KitTextEditor::RevealSelection(int width, int height, float px)
     if (!fMultiline && !fFocused)
     {
         fScroll = 0.f;
+        fShowsStart = true;
         fRevealPending = false;
         return;
     }
@@ -1181,6 +1190,7 @@ void KitTextEditor::RevealSelection(int width, int height, float px)
         const float x = XOfByte(shape, line, LineLeft(shape, line), byte) + shape.scrollX - shape.margin;
         scroll = std::max(shape.scrollX, x + CaretWidth(px) - shape.areaW);
         scroll = std::min(scroll, x);
+        fShowsStart = false;
     }
     fScroll = std::min(std::max(0.f, scroll), shape.maxScroll) / px;
 }

@@ -12,7 +12,8 @@
 // scroll with it), so that the selection's moving end (the caret) shows
 // while it is edited: every change of the text or of the selection asks
 // for that, and the owner answers with RevealSelection at the picture's
-// size. A field shows its start whenever it is not edited.
+// size. A field shows its start whenever it is not edited (a field that
+// reads from right to left its right end).
 //
 // The selection has an anchor, the end that stays, and an active end, the
 // one that Shift with a movement key or a drag moves. Edits are kept for
@@ -318,6 +319,7 @@ private:
     bool fFocused;
     int fClearButtonMode;
     float fScroll; // points: a field's to the right, a box's down
+    bool fShowsStart; // a field scrolled to show its start (its right end when it reads from right to left)
     bool fRevealPending;
     float fGoalX; // points: the column a run of Up and Down keeps (< 0: none)
     std::vector<UndoStep> fUndo;
