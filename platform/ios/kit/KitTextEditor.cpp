@@ -643,7 +643,9 @@ struct KitTextEditor::Shape
     std::string shown;
     std::vector<size_t> bytes; // where each code point starts, to the text's length
     size_t caretByte = 0;      // the caret: after the pre-edit text
+    size_t revealByte = 0;     // the selection's moving end (the caret when there is one)
     std::vector<KitTextLayout::LineRange> lines;
+    size_t caretLine = SIZE_MAX; // the line of revealByte while focused
     // Pixels: how far a field's text is scrolled to the left and a box's
     // up, and how far it can be.
     float scrollX = 0.f;
@@ -718,6 +720,10 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
     shape.layout = fLayout;
     shape.font = fLayout->font;
     shape.lines = fLayout->lines;
+    // The selection's moving end, which is kept in sight: the caret, after
+    // any pre-edit text.
+    shape.revealByte = fAnchor == fActive || !fMarked.empty() ? shape.caretByte : shape.bytes[fActive];
+    shape.caretLine = fFocused ? LineOfByte(shape, shape.revealByte) : SIZE_MAX;
     const float scroll = std::isfinite(fScroll) ? std::max(0.f, fScroll * px) : 0.f;
     if (fMultiline)
     {
@@ -771,11 +777,15 @@ float KitTextEditor::LineWidth(const Shape& shape, size_t line)
 float KitTextEditor::LineInset(const Shape& shape, size_t line) const
 {
     // The spaces that hang at a right-to-left line's end stand left of its
-    // ink: the line moves right as far as needed to keep them, and the
-    // caret typed after them, in the text's area.
-    const KitTextLayout& laid = *shape.layout->laid;
-    const float hang = laid.IsRightToLeft(line) ? laid.LineAdvance(line) - laid.LineWidth(line) : 0.f;
-    return std::max(TextLeft(LineWidth(shape, line), shape.areaW), hang);
+    // ink, out of the text's area as a text object hangs them. Only the
+    // line that holds the caret moves right, as far as needed to keep the
+    // caret, typed after them, in the area.
+    const float aligned = TextLeft(LineWidth(shape, line), shape.areaW);
+    if (line != shape.caretLine)
+    {
+        return aligned;
+    }
+    return std::max(aligned, -shape.layout->laid->CaretX(line, shape.revealByte));
 }
 
 float KitTextEditor::LineLeft(const Shape& shape, size_t line) const
@@ -1174,7 +1184,7 @@ void KitTextEditor::RevealSelection(int width, int height, float px)
     px = px > 0.f ? px : 1.f;
     Shape shape;
     MakeShape(width, height, px, fFocused, shape);
-    const size_t byte = fAnchor == fActive || !fMarked.empty() ? shape.caretByte : shape.bytes[fActive];
+    const size_t byte = shape.revealByte;
     const size_t line = LineOfByte(shape, byte);
     float scroll;
     if (fMultiline)
