@@ -65,7 +65,7 @@ AppleTextRenderBitmap::AppleTextRenderBitmap(const char* text, const PlatformFon
       fMultiline(fWidth > 0.f),
       fAlignment(AlignmentForString(alignment))
 {
-    if (!fMultiline && std::string::npos != fText.find('\n'))
+    if (!fMultiline && KitTextLayout::HasLineBreak(fText.c_str()))
     {
         fMultiline = true;
         fHeight = 0.f;

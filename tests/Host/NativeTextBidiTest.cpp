@@ -4,14 +4,19 @@
 // left), a tap puts it at the boundary drawn nearest, a logical selection
 // shows in the pieces its characters are drawn in, and selecting in a
 // wrapped box of Hebrew after a character of the fallback font ends well.
+// A right-to-left field at rest shows its start, at its right end, and a
+// wrapped right-to-left box hangs its lines' spaces as a text object does.
 #include "ProcessHelpers.h"
 
+#include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/InkMask.h"
 #include "tests/Support/LuaLiteral.h"
 #include "tests/Support/PngPixels.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -278,5 +283,113 @@ TEST(NativeTextBidi, ACaretTypedAfterSpacesInARightToLeftLineStaysInSight)
         }
         ASSERT_GT(ink, 0) << "no text";
         EXPECT_GT(ink - caret.back(), 8) << "caret at " << caret.front() << ", ink from " << ink;
+    }
+}
+
+namespace {
+
+bool Dark(uint32_t p)
+{
+    return ((p >> 16) & 0xff) < 100 && ((p >> 8) & 0xff) < 100 && (p & 0xff) < 100;
+}
+
+} // namespace
+
+// A field that is not edited shows its start, and a Hebrew text's start is
+// its right end: wider than the field, the text shows its first words at the
+// field's right edge, as a field holding them alone aligned right does,
+// whatever the field's alignment.
+TEST(NativeTextBidi, ARightToLeftFieldThatIsNotEditedShowsItsStart)
+{
+    const char* const kAligns[] = {"left", "center", "right"};
+    std::string main = "B:removeSelf()\nSTART = " + LuaLiteral("אחת שתיים שלוש") + "\n"
+                       "local function field( y, text, align )\n"
+                       "    local f = native.newTextField( 160, y, 280, 40 ); f.size = 24; f.text = text; f.align = align\n"
+                       "end\n"
+                       "field( 220, START, 'right' )\n";
+    for (int i = 0; i < 3; ++i)
+    {
+        main += "field( " + std::to_string(40 + 60 * i) + ", TEXT, '" + kAligns[i] + "' )\n";
+    }
+    const BoxRun run = RunBox("אחת שתיים שלוש ארבע חמש שש שבע שמונה תשע עשר סוף", main, "", 4);
+    ASSERT_EQ(0, run.status) << run.output;
+    auto ink = [&](int x0, int y0, int x1, int y1) {
+        return Kel::Test::InkMaskIn(x0, y0, x1, y1, [&](int x, int y) { return Dark(run.shot.At(x, y)); });
+    };
+    const Kel::Test::InkMask start = ink(22, 202, 298, 238);
+    ASSERT_GT(start.count, 0);
+    ASSERT_GE(start.left + start.width, 290) << "the reference is not aligned right";
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(kAligns[i]);
+        const int top = 22 + 60 * i;
+        EXPECT_GT(ink(22, top, start.left, top + 36).count, 0) << "the text does not fill the field";
+        const Kel::Test::InkMask shown = ink(start.left, top, 298, top + 36);
+        EXPECT_TRUE(shown == start) << "the field's right end does not show the text's first words";
+        EXPECT_EQ(start.left, shown.left);
+        EXPECT_EQ(start.top - 202, shown.top - top);
+    }
+}
+
+// A box of wrapped Hebrew hangs the spaces at its lines' ends out of sight,
+// as a text object does: each line's ink lies where the same line of a text
+// object of the box's text width lies, in a box aligned left and in one
+// aligned right, with the keyboard (the caret at the text's start) or
+// without. Only the caret's own line may move, to keep a caret typed after
+// its spaces in sight.
+TEST(NativeTextBidi, AWrappedRightToLeftBoxHangsTheSpacesAtItsLinesEnds)
+{
+    const std::string text = "אחת שתיים שלוש ארבע חמש שש שבע שמונה תשע עשר אחת עשרה";
+    const char kBoxes[] = "B:removeSelf()\n"
+                          "L = native.newTextBox( 160, 90, 280, 140 ); L.size = 24; L.text = TEXT; L.isEditable = true\n"
+                          "R = native.newTextBox( 160, 250, 280, 140 ); R.size = 24; R.text = TEXT; R.isEditable = true\n"
+                          "R.align = 'right'\n";
+    // The text objects where the boxes' text areas are (4 points in).
+    const BoxRun objects = RunBox(text,
+                                  "B:removeSelf()\n"
+                                  "for i, align in ipairs{ 'left', 'right' } do\n"
+                                  "    local t = display.newText{ text = TEXT, width = 272, fontSize = 24, align = align }\n"
+                                  "    t.anchorX, t.anchorY = 0, 0\n"
+                                  "    t.x, t.y = 24, i == 1 and 24 or 184\n"
+                                  "end\n",
+                                  "", 4);
+    ASSERT_EQ(0, objects.status) << objects.output;
+    const float lineHeight = Kel::Test::FontLineHeight("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 24);
+    ASSERT_GT(lineHeight, 0.f);
+    // The ink of a line's letters' bodies (marks may reach into the next
+    // line) between x 20 and 300.
+    auto lineInk = [&](const PngPixels& shot, int top, int line, bool dark) {
+        const int y0 = top + (int)std::lround(line * lineHeight + lineHeight * 0.3f);
+        const int y1 = top + (int)std::lround(line * lineHeight + lineHeight * 0.75f);
+        return Kel::Test::InkMaskIn(20, y0, 300, y1, [&](int x, int y) {
+            const uint32_t p = shot.At(x, y);
+            return dark ? Dark(p) : ((p >> 16) & 0xff) > 150;
+        });
+    };
+    for (const char* focus : {"", "native.setKeyboardFocus( L ); L:setSelection( 0, 0 )\n",
+                              "native.setKeyboardFocus( R ); R:setSelection( 0, 0 )\n"})
+    {
+        SCOPED_TRACE(*focus ? focus : "no focus");
+        const BoxRun boxes = RunBox(text, std::string(kBoxes) + focus, "", 4);
+        ASSERT_EQ(0, boxes.status) << boxes.output;
+        for (const int top : {24, 184})
+        {
+            SCOPED_TRACE(24 == top ? "aligned left" : "aligned right");
+            int lines = 0;
+            for (int line = 0; line < 4; ++line)
+            {
+                const Kel::Test::InkMask want = lineInk(objects.shot, top, line, false);
+                const Kel::Test::InkMask got = lineInk(boxes.shot, top, line, true);
+                if (0 == want.count)
+                {
+                    EXPECT_EQ(0, got.count) << "line " << line;
+                    continue;
+                }
+                ++lines;
+                EXPECT_NEAR(want.left, got.left, 1) << "line " << line;
+                EXPECT_NEAR(want.left + want.width, got.left + got.width, 1) << "line " << line;
+            }
+            EXPECT_GE(lines, 3) << "the text does not wrap";
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include "ProcessHelpers.h"
 
 #include "tests/Support/HeadlessGame.h"
+#include "tests/Support/InkMask.h"
 #include "tests/Support/PngPixels.h"
 
 #include "platform/ios/ZolvinView.h"
@@ -1239,4 +1240,46 @@ B = watch( "B", native.newTextBox( 160, 300, 240, 100 ) ); B.text = "one\ntwo th
     EXPECT_EQ("INPUT H editing 1 " + std::to_string(deleted) + " [y] [hello world] [y" +
                   std::string("hello world").substr(deleted) + "]",
               h[0]);
+}
+
+// A NUL in a game's text: a field and a box keep the text up to it, as a
+// text object does and as a C string carries it, so that what they hold,
+// what they show and what the game reads back agree; a character typed on
+// shows. Each is drawn beside a view given the text it should show.
+TEST(NativeTextPlayer, TextIsKeptUpToANulAsItIsShown)
+{
+    GameFolder game;
+    PngPixels shot;
+    const RunResult r = RunTextGame(game, R"(
+F = watch( "F", native.newTextField( 80, 40, 140, 36 ) ); F.text = "ab\0cd"
+native.newTextField( 240, 40, 140, 36 ).text = "abx"
+B = watch( "B", native.newTextBox( 80, 150, 140, 100 ) ); B.text = "xy\0zw\nline 2"
+native.newTextBox( 240, 150, 140, 100 ).text = "xy"
+local t = display.newText( "ab\0cd", 80, 260, native.systemFont, 17 )
+print( "HELD " .. #F.text .. " " .. #B.text .. " " .. #t.text )
+native.setKeyboardFocus( F )
+)",
+                                    "0.1 key down x\n0.11 key up x\n", 10, &shot);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_EQ((Strings{ "HELD 2 2 2" }), OutputLines(r.output, "HELD"));
+    EXPECT_EQ((Strings{ "INPUT F editing 3 0 [x] [ab] [abx]" }), OutputLines(r.output, "INPUT F editing"));
+    EXPECT_EQ((Strings{ "TEXT F abx", "TEXT B xy" }), OutputLines(r.output, "TEXT"));
+
+    // Dark ink inside each view (its border and the caret's blue are none).
+    auto ink = [&](int x0, int y0, int x1, int y1) {
+        return Kel::Test::InkMaskIn(x0, y0, x1, y1, [&](int x, int y) {
+            const uint32_t p = shot.At(x, y);
+            return ((p >> 16) & 0xff) < 128 && ((p >> 8) & 0xff) < 128 && (p & 0xff) < 128;
+        });
+    };
+    for (const int top : { 24, 102 })
+    {
+        SCOPED_TRACE(24 == top ? "field" : "box");
+        const int bottom = 24 == top ? 56 : 198;
+        const Kel::Test::InkMask shown = ink(12, top, 148, bottom), expected = ink(172, top, 308, bottom);
+        ASSERT_GT(expected.count, 0);
+        EXPECT_TRUE(shown == expected);
+        EXPECT_EQ(expected.left - 160, shown.left);
+        EXPECT_EQ(expected.top, shown.top);
+    }
 }

@@ -224,6 +224,31 @@ void StrokeSegment(uint8_t* rgba, int width, int height, int stride, float ax, f
 
 } // namespace
 
+std::u32string KitTextEditor::Held(const std::string& utf8) const
+{
+    // Up to the first NUL, as a C string holds it: the text is drawn, and
+    // read by the game, as that.
+    std::u32string text = Decode(std::string(utf8.c_str()));
+    if (!fMultiline)
+    {
+        // One line: each line break becomes a space, as a field shows it
+        // (a carriage return and line feed one space).
+        size_t kept = 0;
+        char32_t last = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const char32_t c = text[i];
+            if (U'\n' != c || U'\r' != last)
+            {
+                text[kept++] = KitTextLayout::IsLineBreak(c) ? U' ' : c;
+            }
+            last = c;
+        }
+        text.resize(kept);
+    }
+    return text;
+}
+
 KitTextEditor::KitTextEditor(bool multiline)
 :   fMultiline(multiline),
     fText(),
@@ -240,6 +265,7 @@ KitTextEditor::KitTextEditor(bool multiline)
     fFocused(false),
     fClearButtonMode(kClearNever),
     fScroll(0.f),
+    fShowsStart(true),
     fRevealPending(false),
     fGoalX(-1.f),
     fUndo(),
@@ -315,12 +341,7 @@ std::string KitTextEditor::Text() const
 
 void KitTextEditor::SetText(const std::string& utf8)
 {
-    fText = Decode(utf8);
-    if (!fMultiline)
-    {
-        // One line: line breaks become spaces, as a field shows them.
-        std::replace(fText.begin(), fText.end(), U'\n', U' ');
-    }
+    fText = Held(utf8);
     TextChanged();
     fAnchor = fActive = fText.size();
     ForgetUndo();
@@ -328,6 +349,7 @@ void KitTextEditor::SetText(const std::string& utf8)
     // A new text shows from its start, unless it is being edited: then the
     // caret, at its end, comes into sight.
     fScroll = 0.f;
+    fShowsStart = true;
     fRevealPending = fFocused;
 }
 
@@ -542,11 +564,7 @@ void KitTextEditor::Replace(size_t start, size_t end, const std::string& utf8, E
     {
         std::swap(a, b);
     }
-    std::u32string inserted = Decode(utf8);
-    if (!fMultiline)
-    {
-        std::replace(inserted.begin(), inserted.end(), U'\n', U' ');
-    }
+    std::u32string inserted = Held(utf8);
     std::u32string removed = fText.substr(a, b - a);
     const size_t anchorBefore = fAnchor, activeBefore = fActive;
     fText.replace(a, b - a, inserted);
@@ -704,13 +722,14 @@ void KitTextEditor::SetFocused(bool focused)
     if (!focused && !fMultiline)
     {
         fScroll = 0.f;
+        fShowsStart = true;
     }
 }
 
 void KitTextEditor::SetPlaceholder(const std::string& text, bool set)
 {
     fHasPlaceholder = set;
-    fPlaceholder = set ? Encode(Decode(text)) : std::string();
+    fPlaceholder = set ? Encode(Held(text)) : std::string();
 }
 
 bool KitTextEditor::ShowsPlaceholder() const
@@ -811,6 +830,7 @@ struct KitTextEditor::Layout
     std::shared_ptr<KitFont> font; // at the picture's scale
     std::string shown;
     float wrapW = 0.f; // a box's area width; 0 for a field
+    float tabInterval = 0.f; // pixels
     std::shared_ptr<KitTextLayout> laid;
     std::vector<KitTextLayout::LineRange> lines;
 };
@@ -830,7 +850,9 @@ struct KitTextEditor::Shape
     std::string shown;
     std::vector<size_t> bytes; // where each code point starts, to the text's length
     size_t caretByte = 0;      // the caret: after the pre-edit text
+    size_t revealByte = 0;     // the selection's moving end (the caret when there is one)
     std::vector<KitTextLayout::LineRange> lines;
+    size_t caretLine = SIZE_MAX; // the line of revealByte while focused
     // Pixels: how far a field's text is scrolled to the left and a box's
     // up, and how far it can be.
     float scrollX = 0.f;
@@ -882,9 +904,10 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
     // A field's text is one line: its line breaks are spaces, and the
     // width of its area (less with the clear button) does not change it.
     const float wrapW = fMultiline ? shape.areaW : 0.f;
+    const float tabInterval = KitTextLayout::kTabInterval * px;
     const bool same = fLayout && fLayout->font->GetFace() == shape.font->GetFace() &&
                       fLayout->font->PointSize() == shape.font->PointSize() && fLayout->wrapW == wrapW &&
-                      fLayout->shown == shape.shown;
+                      fLayout->tabInterval == tabInterval && fLayout->shown == shape.shown;
     if (!same)
     {
         std::shared_ptr<Layout> layout = std::make_shared<Layout>();
@@ -893,7 +916,8 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
         layout->font = shape.font;
         layout->shown = shape.shown;
         layout->wrapW = wrapW;
-        layout->laid = std::make_shared<KitTextLayout>(layout->shown.c_str(), *layout->font, wrapW);
+        layout->tabInterval = tabInterval;
+        layout->laid = std::make_shared<KitTextLayout>(layout->shown.c_str(), *layout->font, wrapW, tabInterval);
         for (size_t l = 0; l < layout->laid->LineCount(); ++l)
         {
             layout->lines.push_back(layout->laid->Range(l));
@@ -909,6 +933,10 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
     shape.layout = fLayout;
     shape.font = fLayout->font;
     shape.lines = fLayout->lines;
+    // The selection's moving end, which is kept in sight: the caret, after
+    // any pre-edit text.
+    shape.revealByte = fAnchor == fActive || !fMarked.empty() ? shape.caretByte : shape.bytes[fActive];
+    shape.caretLine = fFocused ? LineOfByte(shape, shape.revealByte) : SIZE_MAX;
     const float scroll = std::isfinite(fScroll) ? std::max(0.f, fScroll * px) : 0.f;
     if (fMultiline)
     {
@@ -931,9 +959,14 @@ void KitTextEditor::MakeShape(int width, int height, float px, bool focused, Sha
         // The text reaches right to its ink's end, or in a left-to-right
         // line to the end of the spaces that hang after it.
         const KitTextLayout& laid = *shape.layout->laid;
-        const float right = laid.IsRightToLeft(0) ? LineWidth(shape, 0) : laid.LineAdvance(0);
-        shape.maxScroll = std::max(0.f, LineInset(shape, 0) + right + CaretWidth(px) - shape.areaW);
-        shape.scrollX = std::min(scroll, shape.maxScroll);
+        const bool rtl = laid.IsRightToLeft(0);
+        const float inset = LineInset(shape, 0);
+        const float right = rtl ? LineWidth(shape, 0) : laid.LineAdvance(0);
+        shape.maxScroll = std::max(0.f, inset + right + CaretWidth(px) - shape.areaW);
+        // The start of a right-to-left line is its right end: shown at the
+        // area's right edge.
+        const float start = rtl ? std::max(0.f, inset + LineWidth(shape, 0) - shape.areaW) : 0.f;
+        shape.scrollX = std::min(fShowsStart ? start : scroll, shape.maxScroll);
         shape.firstLine = 0;
         shape.endLine = 1;
     }
@@ -957,11 +990,15 @@ float KitTextEditor::LineWidth(const Shape& shape, size_t line)
 float KitTextEditor::LineInset(const Shape& shape, size_t line) const
 {
     // The spaces that hang at a right-to-left line's end stand left of its
-    // ink: the line moves right as far as needed to keep them, and the
-    // caret typed after them, in the text's area.
-    const KitTextLayout& laid = *shape.layout->laid;
-    const float hang = laid.IsRightToLeft(line) ? laid.LineAdvance(line) - laid.LineWidth(line) : 0.f;
-    return std::max(TextLeft(LineWidth(shape, line), shape.areaW), hang);
+    // ink, out of the text's area as a text object hangs them. Only the
+    // line that holds the caret moves right, as far as needed to keep the
+    // caret, typed after them, in the area.
+    const float aligned = TextLeft(LineWidth(shape, line), shape.areaW);
+    if (line != shape.caretLine)
+    {
+        return aligned;
+    }
+    return std::max(aligned, -shape.layout->laid->CaretX(line, shape.revealByte));
 }
 
 float KitTextEditor::LineLeft(const Shape& shape, size_t line) const
@@ -1280,11 +1317,11 @@ void KitTextEditor::UnitAtPoint(float x, float y, int width, int height, float p
     size_t a = first, b = first;
     if (kUnitLine == unit)
     {
-        while (a > 0 && U'\n' != fText[a - 1])
+        while (a > 0 && !KitTextLayout::IsLineBreak(fText[a - 1]))
         {
             --a;
         }
-        while (b < fText.size() && U'\n' != fText[b])
+        while (b < fText.size() && !KitTextLayout::IsLineBreak(fText[b]))
         {
             ++b;
         }
@@ -1319,6 +1356,7 @@ void KitTextEditor::RevealSelection(int width, int height, float px)
     if (!fMultiline && !fFocused)
     {
         fScroll = 0.f;
+        fShowsStart = true;
         fRevealPending = false;
         return;
     }
@@ -1330,7 +1368,7 @@ void KitTextEditor::RevealSelection(int width, int height, float px)
     px = px > 0.f ? px : 1.f;
     Shape shape;
     MakeShape(width, height, px, fFocused, shape);
-    const size_t byte = fAnchor == fActive || !fMarked.empty() ? shape.caretByte : shape.bytes[fActive];
+    const size_t byte = shape.revealByte;
     const size_t line = LineOfByte(shape, byte);
     float scroll;
     if (fMultiline)
@@ -1346,6 +1384,7 @@ void KitTextEditor::RevealSelection(int width, int height, float px)
         const float x = XOfByte(shape, line, LineLeft(shape, line), byte) + shape.scrollX - shape.margin;
         scroll = std::max(shape.scrollX, x + CaretWidth(px) - shape.areaW);
         scroll = std::min(scroll, x);
+        fShowsStart = false;
     }
     fScroll = std::min(std::max(0.f, scroll), shape.maxScroll) / px;
 }
@@ -1448,15 +1487,16 @@ bool KitTextEditor::Draw(uint8_t* rgba, int width, int height, int stride, float
     const KitTextLayout::Canvas canvas = { grey.data(), (uint32_t)width, (uint32_t)height, (uint32_t)width };
     if (placeholder)
     {
+        const float tabInterval = KitTextLayout::kTabInterval * px;
         if (fMultiline)
         {
-            KitTextLayout::DrawInRect(fPlaceholder.c_str(), font, shape.margin, shape.top, shape.areaW, shape.areaH,
-                                      fAlignment, canvas);
+            const KitTextLayout laid(fPlaceholder.c_str(), font, shape.areaW, tabInterval);
+            laid.Draw(shape.margin, shape.top, shape.areaW, laid.FittingLineCount(shape.areaH), fAlignment, canvas);
         }
         else
         {
             // Measured and drawn from one layout.
-            const KitTextLayout laid(fPlaceholder.c_str(), font, 0.f);
+            const KitTextLayout laid(fPlaceholder.c_str(), font, 0.f, tabInterval);
             const float lineW = laid.SizeOfLines(laid.LineCount()).width;
             laid.Draw(shape.margin + TextLeft(lineW, shape.areaW), shape.top, 0.f, laid.LineCount(),
                       KitTextLayout::kLeft, canvas);

@@ -12,7 +12,8 @@
 // scroll with it), so that the selection's moving end (the caret) shows
 // while it is edited: every change of the text or of the selection asks
 // for that, and the owner answers with RevealSelection at the picture's
-// size. A field shows its start whenever it is not edited.
+// size. A field shows its start whenever it is not edited (a field that
+// reads from right to left its right end).
 //
 // The selection has an anchor, the end that stays, and an active end, the
 // one that Shift with a movement key or a drag moves. Edits are kept for
@@ -59,7 +60,9 @@ public:
 
     // UTF-8 of the text.
     std::string Text() const;
-    // Replaces the text; the caret goes to its end.
+    // Replaces the text; the caret goes to its end. The text is kept up to
+    // its first NUL, as a C string (what is drawn, and what a text object
+    // keeps); a field keeps each line break as a space.
     void SetText(const std::string& utf8);
     // Length in UTF-16 units.
     size_t Length() const;
@@ -90,10 +93,10 @@ public:
     };
     // Replaces the UTF-16 range (clamped as above, though it may split a
     // cluster: an input method's or an undo's change is taken as it comes)
-    // by the text and puts the caret after it, or after the character that
-    // the text ends inside (a letter typed before an accent takes the
-    // accent); an undo or redo puts back the selection of before or after
-    // its step.
+    // by the text (kept as SetText keeps it) and puts the caret after it, or
+    // after the character that the text ends inside (a letter typed before
+    // an accent takes the accent); an undo or redo puts back the selection
+    // of before or after its step.
     void Replace(size_t start, size_t end, const std::string& utf8, EditKind kind = kEditOther);
     // The range that deleting backward from the caret removes: the
     // selection, or the character before the caret (all of its code
@@ -233,6 +236,8 @@ public:
     static constexpr float kScrollPerNotch = 40.f; // points a notch of the mouse wheel scrolls a box, as the game's
 
 private:
+    // What the editor keeps of a text given to it (see SetText).
+    std::u32string Held(const std::string& utf8) const;
     // The code point index at a UTF-16 offset (clamped; inside a pair: the
     // pair's start) and back.
     size_t IndexOfOffset(size_t offset) const;
@@ -351,6 +356,7 @@ private:
     bool fFocused;
     int fClearButtonMode;
     float fScroll; // points: a field's to the right, a box's down
+    bool fShowsStart; // a field scrolled to show its start (its right end when it reads from right to left)
     bool fRevealPending;
     float fGoalX; // points: the column a run of Up and Down keeps (< 0: none)
     std::vector<UndoStep> fUndo;

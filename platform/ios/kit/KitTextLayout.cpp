@@ -76,6 +76,51 @@ bool IsSpace(char c)
     return ' ' == c || '\t' == c;
 }
 
+// Glyphs of control characters, which draw nothing.
+const uint32_t kNoGlyph = UINT32_MAX;
+
+// Whether a control character (C0, DEL or C1) starts at text[i]: it draws
+// nothing, a tab only its space.
+bool IsControlAt(const char* text, size_t length, size_t i)
+{
+    const unsigned char b = (unsigned char)text[i];
+    if (b < 0x20 || 0x7F == b)
+    {
+        return true;
+    }
+    return 0xC2 == b && i + 1 < length && (unsigned char)text[i + 1] >= 0x80 && (unsigned char)text[i + 1] < 0xA0;
+}
+
+bool IsControl(uint32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+bool HasControls(const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; i++)
+    {
+        const unsigned char b = (unsigned char)text[i];
+        if ((b < 0x20 || 0x7F == b || 0xC2 == b) && IsControlAt(text, length, i))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the next tab stop after the pen is, from the line's start (its
+// right end in a right-to-left paragraph), and so how far a tab there
+// reaches.
+float TabAdvance(float pen, float interval)
+{
+    if (!(interval > 0.f))
+    {
+        return 0.f;
+    }
+    return (std::floor((pen + kWidthTolerance) / interval) + 1.f) * interval - pen;
+}
+
 // The code point at text[i], moving i past it; a byte that does not begin
 // a well-formed sequence reads as U+FFFD on its own.
 uint32_t NextCodePoint(const char* text, size_t length, size_t& i)
@@ -133,7 +178,7 @@ void FaceFor(KitFontFace& primary, uint32_t c, KitFontFace*& face, bool& embolde
     hb_codepoint_t glyph = 0;
     face = &primary;
     embolden = false;
-    if (!hb_font_get_nominal_glyph(primary.GetShapingFont(), c, &glyph))
+    if (!IsControl(c) && !hb_font_get_nominal_glyph(primary.GetShapingFont(), c, &glyph))
     {
         KitFontFallback::Choice choice = KitFontFallback::ForCharacter(primary, c);
         if (choice.face)
@@ -584,9 +629,9 @@ struct KitTextLayout::Line
     std::vector<PlacedGlyph> glyphs; // in visual order
     float width = 0.f; // without trailing spaces
     float advance = 0.f; // with them
-    size_t start = 0; // bytes of the text, the line feed left out
+    size_t start = 0; // bytes of the text, the line break left out
     size_t end = 0;
-    size_t shapedEnd = 0; // where its characters end (before a carriage return)
+    size_t shapedEnd = 0; // where its characters end
     bool rtl = false; // its paragraph's direction
     bool wraps = false; // the next line goes on with the paragraph at end
     mutable std::unique_ptr<Carets> carets; // made when first asked
@@ -638,6 +683,63 @@ size_t InkEnd(const char* text, size_t start, size_t end)
     return end;
 }
 
+// A control character's glyph: drawn as nothing, with no room (a tab's is
+// given line by line, SetTabAdvances). Controls are shaped apart from the
+// text around them, which they separate: no kerning reaches across one.
+ShapedGlyph ControlGlyph(size_t byte, KitFontFace* face, bool rtl)
+{
+    return {kNoGlyph, (uint32_t)byte, 0.f, 0.f, 0.f, face, false, rtl};
+}
+
+// The fast path's shaping of a paragraph that holds control characters:
+// the text between them shaped on its own.
+void ShapeLatinAroundControls(const char* text, size_t length, const KitFont& font, bool scripts,
+                              std::vector<ShapedGlyph>& glyphs)
+{
+    size_t start = 0;
+    for (size_t i = 0; i <= length; i++)
+    {
+        const bool control = i < length && IsControlAt(text, length, i);
+        if (i < length && !control)
+        {
+            continue;
+        }
+        if (i > start)
+        {
+            const size_t first = glyphs.size();
+            ShapeLatin(text + start, i - start, font, scripts, glyphs);
+            for (size_t g = first; g < glyphs.size(); g++)
+            {
+                glyphs[g].cluster += (uint32_t)start;
+            }
+        }
+        if (control)
+        {
+            glyphs.push_back(ControlGlyph(i, font.GetFace(), false));
+            i += (unsigned char)text[i] >= 0x80 ? 1 : 0; // a C1 control's second byte
+        }
+        start = i + 1;
+    }
+}
+
+// Gives each tab from glyph from on the room to its next stop, with the
+// line starting at from and going on to the paragraph's end. Tabs take the
+// paragraph's direction, so whatever stands before one logically stands
+// between it and the line's start.
+void SetTabAdvances(const char* text, std::vector<ShapedGlyph>& glyphs, size_t from, float interval)
+{
+    float pen = 0.f;
+    for (size_t i = from; i < glyphs.size(); i++)
+    {
+        ShapedGlyph& g = glyphs[i];
+        if ('\t' == text[g.cluster] && (i == from || glyphs[i - 1].cluster != g.cluster))
+        {
+            g.advance = TabAdvance(pen, interval);
+        }
+        pen += g.advance;
+    }
+}
+
 void PushEmptyLine(Lines& lines, size_t offset, size_t fullLength, bool rtl)
 {
     KitTextLayout::Line line;
@@ -652,12 +754,21 @@ void PushEmptyLine(Lines& lines, size_t offset, size_t fullLength, bool rtl)
 // to right and broken at spaces), shaped as left-to-right runs, broken
 // after its last space that fits, else between characters.
 void LayoutLatinParagraph(const char* text, size_t length, bool scripts, const KitFont& font, float wrapWidth,
-                          Lines& lines, size_t offset, size_t fullLength)
+                          float tabInterval, Lines& lines, size_t offset, size_t fullLength)
 {
     Shared& shared = SharedObjects();
     std::vector<ShapedGlyph>& glyphs = shared.glyphs;
     glyphs.clear();
-    ShapeLatin(text, length, font, scripts, glyphs);
+    const bool controls = HasControls(text, length);
+    if (controls)
+    {
+        ShapeLatinAroundControls(text, length, font, scripts, glyphs);
+    }
+    else
+    {
+        ShapeLatin(text, length, font, scripts, glyphs);
+    }
+    const bool tabs = controls && memchr(text, '\t', length);
     const unsigned count = (unsigned)glyphs.size();
     auto isSpace = [&](unsigned i) { return glyphs[i].cluster < length && IsSpace(text[glyphs[i].cluster]); };
     auto startsCluster = [&](unsigned i) { return 0 == i || glyphs[i].cluster != glyphs[i - 1].cluster; };
@@ -674,6 +785,10 @@ void LayoutLatinParagraph(const char* text, size_t length, bool scripts, const K
             unsigned i = start;
             for (; i < count; i++)
             {
+                if (tabs && '\t' == text[glyphs[i].cluster] && startsCluster(i))
+                {
+                    glyphs[i].advance = TabAdvance(width, tabInterval);
+                }
                 const bool space = isSpace(i);
                 bool overflows = width + glyphs[i].advance > wrapWidth + kWidthTolerance;
                 if (!space && i > start && startsCluster(i) && overflows)
@@ -690,6 +805,10 @@ void LayoutLatinParagraph(const char* text, size_t length, bool scripts, const K
             {
                 end = lastSpace >= (int)start ? (unsigned)lastSpace + 1 : i;
             }
+        }
+        else if (tabs)
+        {
+            SetTabAdvances(text, glyphs, start, tabInterval);
         }
 
         KitTextLayout::Line line;
@@ -712,8 +831,8 @@ void LayoutLatinParagraph(const char* text, size_t length, bool scripts, const K
 // each split by script and face and shaped in its own direction; lines
 // broken on the logical text where ICU's line break iterator allows; each
 // line's runs put in visual order.
-void LayoutParagraph(const char* text, size_t length, const KitFont& font, float wrapWidth, Lines& lines,
-                     size_t offset, size_t fullLength)
+void LayoutParagraph(const char* text, size_t length, const KitFont& font, float wrapWidth, float tabInterval,
+                     Lines& lines, size_t offset, size_t fullLength)
 {
     Shared& shared = SharedObjects();
     KitFontFace& primary = *font.GetFace();
@@ -730,9 +849,9 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
         const size_t byte = i;
         const uint32_t c = NextCodePoint(text, length, i);
         characters.push_back({(uint32_t)byte, c, (uint32_t)units.size(), HB_SCRIPT_COMMON, nullptr, false, 0});
-        // A paragraph separator other than the line feed (a lone carriage
-        // return, U+2029...) stays within the paragraph: a space to the
-        // bidirectional algorithm.
+        // The information separators, paragraph separators to the
+        // bidirectional algorithm but no line breaks, stay within the
+        // paragraph: spaces to it.
         const UChar32 forBidi = U_BLOCK_SEPARATOR == u_charDirection((UChar32)c) ? 0x20 : (UChar32)c;
         if (forBidi > 0xFFFF)
         {
@@ -838,15 +957,22 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
     for (size_t k = 0; k < count;)
     {
         const Character& first = characters[k];
+        const bool runRtl = 0 != (first.level & 1);
+        if (IsControl(first.c))
+        {
+            glyphs.push_back(ControlGlyph(first.byte, first.face, runRtl));
+            k++;
+            continue;
+        }
         size_t e = k + 1;
         while (e < count && characters[e].level == first.level && characters[e].script == first.script &&
-               characters[e].face == first.face && characters[e].embolden == first.embolden)
+               characters[e].face == first.face && characters[e].embolden == first.embolden &&
+               !IsControl(characters[e].c))
         {
             e++;
         }
         const size_t runStart = first.byte;
         const size_t runEnd = e < count ? characters[e].byte : length;
-        const bool runRtl = 0 != (first.level & 1);
         // Digits and signs resolved into a run of the other direction
         // than their neighbours' script are shaped as common text.
         hb_script_t script = first.script;
@@ -878,7 +1004,25 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
                                          [](const ShapedGlyph& g, size_t b) { return g.cluster < b; }) -
                         glyphs.begin());
     };
-    auto widthOf = [&](size_t from, size_t to) { return pens[glyphAt(InkEnd(text, from, to))] - pens[glyphAt(from)]; };
+    // A tab reaches to a stop measured from its line's start: with tabs,
+    // each line's pens (and its tabs' advances) are worked out from its
+    // first glyph on, as far as they are asked for.
+    const bool tabs = nullptr != memchr(text, '\t', length);
+    size_t lineFirst = 0;
+    size_t known = glyphs.size(); // the pens are right up to this glyph
+    auto penAt = [&](size_t g) {
+        for (; known < g; known++)
+        {
+            ShapedGlyph& glyph = glyphs[known];
+            if ('\t' == text[glyph.cluster] && (known == lineFirst || glyphs[known - 1].cluster != glyph.cluster))
+            {
+                glyph.advance = TabAdvance(pens[known] - pens[lineFirst], tabInterval);
+            }
+            pens[known + 1] = pens[known] + glyph.advance;
+        }
+        return pens[g];
+    };
+    auto widthOf = [&](size_t from, size_t to) { return penAt(glyphAt(InkEnd(text, from, to))) - penAt(glyphAt(from)); };
 
     // Where lines may break: the Unicode rules, with Korean kept in words.
     std::vector<size_t>& breaks = shared.lineBreaks;
@@ -927,6 +1071,10 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
     size_t next = 0; // the first break after the line's start
     while (lineStart < length)
     {
+        if (tabs)
+        {
+            lineFirst = known = glyphAt(lineStart);
+        }
         size_t lineEnd = length;
         if (wrapWidth > 0.f)
         {
@@ -954,10 +1102,15 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
                 for (size_t i = glyphAt(lineStart); i < glyphs.size() && glyphs[i].cluster < wordEnd;)
                 {
                     size_t j = i + 1;
-                    float cluster = glyphs[i].advance;
                     while (j < glyphs.size() && glyphs[j].cluster == glyphs[i].cluster)
                     {
-                        cluster += glyphs[j++].advance;
+                        j++;
+                    }
+                    penAt(j);
+                    float cluster = 0.f;
+                    for (size_t k = i; k < j; k++)
+                    {
+                        cluster += glyphs[k].advance;
                     }
                     if (glyphs[i].cluster > lineStart && width + cluster > wrapWidth + kWidthTolerance)
                     {
@@ -978,6 +1131,7 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
         line.wraps = lineEnd < length;
         order.clear();
         const size_t from = glyphAt(lineStart), to = glyphAt(lineEnd);
+        penAt(to);
         bool ordered = false;
         if (mixed)
         {
@@ -1015,7 +1169,26 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
     }
 }
 
-Lines Layout(const char* text, const KitFont& font, float wrapWidth)
+// The bytes of the paragraph that starts at text, up to the line break
+// that ends it (or the text's end), and that break's length (0 at the end).
+size_t ParagraphLength(const char* text, size_t& breakLength)
+{
+    for (size_t i = 0;; i++)
+    {
+        const unsigned char b = (unsigned char)text[i];
+        if (b > '\r' && 0xC2 != b && 0xE2 != b)
+        {
+            continue;
+        }
+        breakLength = KitTextLayout::LineBreakLength(text + i);
+        if (breakLength > 0 || 0 == b)
+        {
+            return i;
+        }
+    }
+}
+
+Lines Layout(const char* text, const KitFont& font, float wrapWidth, float tabInterval)
 {
     Lines lines;
     if (!text)
@@ -1026,32 +1199,27 @@ Lines Layout(const char* text, const KitFont& font, float wrapWidth)
     bool scripts = false;
     for (;;)
     {
-        const char* feed = strchr(paragraph, '\n');
-        size_t length = feed ? (size_t)(feed - paragraph) : strlen(paragraph);
-        size_t shaped = length;
-        if (shaped > 0 && '\r' == paragraph[shaped - 1])
-        {
-            shaped--;
-        }
+        size_t breakLength = 0;
+        const size_t length = ParagraphLength(paragraph, breakLength);
         const size_t offset = (size_t)(paragraph - text);
-        if (0 == shaped || !font.GetFace())
+        if (0 == length || !font.GetFace())
         {
             // An empty line reads in the direction of the one before it.
             PushEmptyLine(lines, offset, length, !lines.empty() && lines.back().rtl);
         }
-        else if (IsLatinOnly(paragraph, shaped, scripts))
+        else if (IsLatinOnly(paragraph, length, scripts))
         {
-            LayoutLatinParagraph(paragraph, shaped, scripts, font, wrapWidth, lines, offset, length);
+            LayoutLatinParagraph(paragraph, length, scripts, font, wrapWidth, tabInterval, lines, offset, length);
         }
         else
         {
-            LayoutParagraph(paragraph, shaped, font, wrapWidth, lines, offset, length);
+            LayoutParagraph(paragraph, length, font, wrapWidth, tabInterval, lines, offset, length);
         }
-        if (!feed)
+        if (0 == breakLength)
         {
             break;
         }
-        paragraph = feed + 1;
+        paragraph += length + breakLength;
     }
     SharedObjects().Trim();
     return lines;
@@ -1129,6 +1297,10 @@ public:
         }
         for (const PlacedGlyph& glyph : line.glyphs)
         {
+            if (kNoGlyph == glyph.glyph)
+            {
+                continue;
+            }
             float glyphX = left + glyph.x;
             float whole = std::floor(glyphX);
             long row = std::lround(baseline - glyph.y);
@@ -1423,33 +1595,64 @@ void Slices(const std::vector<size_t>& characters, size_t from, size_t to, std::
 
 KitTextLayout::Size KitTextLayout::SizeWithFont(const char* text, const KitFont& font)
 {
-    Lines lines = Layout(text, font, 0.f);
+    Lines lines = Layout(text, font, 0.f, kTabInterval);
     return Measure(lines, font, lines.size());
 }
 
 KitTextLayout::Size KitTextLayout::SizeWithFont(const char* text, const KitFont& font, Size constraint)
 {
-    Lines lines = Layout(text, font, constraint.width);
+    Lines lines = Layout(text, font, constraint.width, kTabInterval);
     return Measure(lines, font, FittingLines(lines, font, constraint.height));
 }
 
 void KitTextLayout::DrawInRect(const char* text, const KitFont& font, float x, float y, float width,
                                float height, Alignment alignment, const Canvas& canvas)
 {
-    Lines lines = Layout(text, font, width);
+    Lines lines = Layout(text, font, width, kTabInterval);
     DrawLines(lines, FittingLines(lines, font, height), font, x, y, width, alignment, canvas);
 }
 
 void KitTextLayout::DrawAtPoint(const char* text, const KitFont& font, float x, float y,
                                 const Canvas& canvas)
 {
-    Lines lines = Layout(text, font, 0.f);
+    Lines lines = Layout(text, font, 0.f, kTabInterval);
     DrawLines(lines, lines.size(), font, x, y, 0.f, kLeft, canvas);
 }
 
-KitTextLayout::KitTextLayout(const char* text, const KitFont& font, float width)
-    : fText(text ? text : ""), fFont(font), fLines(Layout(fText.c_str(), font, width))
+KitTextLayout::KitTextLayout(const char* text, const KitFont& font, float width, float tabInterval)
+    : fText(text ? text : ""), fFont(font), fLines(Layout(fText.c_str(), font, width, tabInterval))
 {
+}
+
+size_t KitTextLayout::LineBreakLength(const char* text)
+{
+    const unsigned char* b = (const unsigned char*)text;
+    switch (b[0])
+    {
+    case '\n':
+    case '\v':
+    case '\f':
+        return 1;
+    case '\r':
+        return '\n' == b[1] ? 2 : 1;
+    case 0xC2: // NEL
+        return 0x85 == b[1] ? 2 : 0;
+    case 0xE2: // LS, PS
+        return 0x80 == b[1] && (0xA8 == b[2] || 0xA9 == b[2]) ? 3 : 0;
+    default:
+        return 0;
+    }
+}
+
+bool KitTextLayout::HasLineBreak(const char* text)
+{
+    size_t breakLength = 0;
+    return text && '\0' != text[ParagraphLength(text, breakLength)];
+}
+
+bool KitTextLayout::IsLineBreak(uint32_t c)
+{
+    return '\n' == c || '\v' == c || '\f' == c || '\r' == c || 0x85 == c || 0x2028 == c || 0x2029 == c;
 }
 
 KitTextLayout::~KitTextLayout() = default;

@@ -3,7 +3,12 @@
 // rasterising; every text the host measures or draws goes through it (text
 // bitmaps, text fields and boxes, alerts, dialogs). Text is UTF-8.
 //
-// Lines break at "\n". A paragraph takes its direction from its first
+// Lines break at the characters that end a line: line feed, carriage return
+// (with a line feed after it, one break), vertical tab, form feed, next line
+// (U+0085) and the line and paragraph separators. A tab reaches to the next
+// tab stop, every kTabInterval points from the line's start (its right end
+// in a right-to-left paragraph); other control characters draw nothing and
+// take no room. A paragraph takes its direction from its first
 // strong character (left to right when it has none) and is split into
 // runs of one embedding level, one script and one face; each run is shaped
 // in its own direction and script (a right-to-left run mirrors its
@@ -76,7 +81,7 @@ public:
         uint32_t rowBytes;
     };
 
-    // The bytes of a laid-out line, its line feed left out.
+    // The bytes of a laid-out line, its line break left out.
     struct LineRange
     {
         size_t start;
@@ -90,7 +95,16 @@ public:
         float right;
     };
 
+    // Points between tab stops, as the phone's text has them.
+    static constexpr float kTabInterval = 28.f;
+
 public:
+    // The length in bytes of the line break that starts at text (2 for a
+    // carriage return and line feed), 0 when none does.
+    static size_t LineBreakLength(const char* text);
+    static bool HasLineBreak(const char* text);
+    static bool IsLineBreak(uint32_t c);
+
     // Unwrapped: the widest line and the height of all lines.
     static Size SizeWithFont(const char* text, const KitFont& font);
 
@@ -108,9 +122,10 @@ public:
                             const Canvas& canvas);
 
 public:
-    // The text laid out in lines wrapped to width (0: broken at line feeds
-    // only).
-    KitTextLayout(const char* text, const KitFont& font, float width);
+    // The text laid out in lines wrapped to width (0: broken at line breaks
+    // only), with tab stops tabInterval apart in the font's units (the
+    // font's points scaled as the font is).
+    KitTextLayout(const char* text, const KitFont& font, float width, float tabInterval = kTabInterval);
     ~KitTextLayout();
 
     KitTextLayout(const KitTextLayout&) = delete;

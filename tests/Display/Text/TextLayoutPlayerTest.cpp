@@ -8,7 +8,9 @@
 // line breaking rules allow (ideographs fill the line, closing marks never
 // start one, opening marks never end one, Korean breaks at spaces); emoji
 // draw as shapes. And the text's measures follow those lines: its height,
-// its width, the alignment of each line within it, and the baseline.
+// its width, the alignment of each line within it, and the baseline. And
+// control characters: tabs reach to their stops, every line break ends a
+// line, other controls draw nothing, in text objects, boxes and fields.
 #include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
 #include "tests/Support/InkMask.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -197,10 +200,10 @@ Found FindPiece(const PngPixels& px, const Box& piece, int pieceTop, const Box& 
     return best;
 }
 
-RunResult RunGame(const GameFolder& game, const std::string& main, PngPixels& shot)
+RunResult RunGame(const GameFolder& game, const std::string& main, PngPixels& shot, int height = kHeight)
 {
     game.Write("config.lua", "application = { content = { width = " + std::to_string(kWidth) + ", height = " +
-                                 std::to_string(kHeight) + " } }\n");
+                                 std::to_string(height) + " } }\n");
     game.Write("main.lua", R"(
 display.setDefault( "background", 0, 0, 0 )
 function place( name, o, x, y )
@@ -224,7 +227,7 @@ end
 )" + main);
     const std::string path = game.Path() + "/shot.png";
     const RunResult r = RunZolvin("--headless --frames 2 --size " + std::to_string(kWidth) + "x" +
-                                  std::to_string(kHeight) + " --screenshot " + path + " " + game.Path());
+                                  std::to_string(height) + " --screenshot " + path + " " + game.Path());
     EXPECT_TRUE(shot.Read(path)) << r.output;
     return r;
 }
@@ -716,4 +719,175 @@ TEST(TextLayout, MeasuresFollowTheLaidOutLines)
         const double baseline = (object.y0 + object.y1) * 0.5 - values.at("baseline" + id);
         EXPECT_NEAR(object.y0 + FontAscender(kDejaVuSans, kSize), baseline, 1.0);
     }
+}
+
+// Control characters in text objects (with and without a width, on the fast
+// path and on the Unicode one), boxes and fields, each drawn beside what it
+// must look like without them: a tab as the space to the next stop, 28
+// points apart from the line's start (its right end in Hebrew); every
+// character that ends a line as a line feed, a carriage return and line
+// feed as one, also read from a file written with them; in a field each
+// line break as a space; any other control as nothing, never a box.
+TEST(TextLayout, ControlCharactersDrawAsTheTextWithoutThem)
+{
+    struct Case
+    {
+        const char* name;
+        const char* subject; // Lua, drawn at x, y into S
+        const char* reference; // Lua, drawn at x + 400, y into R (when one object)
+        int height; // of the band
+        int shift; // how much further right the subject's ink lies
+    };
+    const Case kCases[] = {
+        {"a tab", "S = T( 'a\\tb', x, y )", "T( 'a', x + 400, y ); T( 'b', x + 428, y )", 40, 0},
+        {"two tabs", "S = T( 'a\\t\\tb', x, y )", "T( 'a', x + 400, y ); T( 'b', x + 456, y )", 40, 0},
+        {"a tab on a wrapped line", "S = T( 'aaaaaaaa b\\tc', x, y, 130 )",
+         "T( 'aaaaaaaa\\nb', x + 400, y ); T( '\\nc', x + 428, y )", 70, 0},
+        {"a tab in Hebrew", "S = T( 'א\\tב', x, y, 200, 'right' )",
+         "T( 'א', x + 400, y, 200, 'right' ); T( 'ב', x + 400, y, 172, 'right' )", 40, 0},
+        {"other controls", "S = T( 'a\\1b\\127c\\194\\128d\\194\\159e', x, y )", "R = T( 'abcde', x + 400, y )", 40,
+         0},
+        {"line breaks", "S = T( BREAKS, x, y )", "R = T( FEEDS, x + 400, y )", 230, 0},
+        {"line breaks, wrapped", "S = T( BREAKS, x, y, 200 )", "R = T( FEEDS, x + 400, y, 200 )", 230, 0},
+        {"line breaks in Hebrew", "S = T( HEBREW_BREAKS, x, y )", "R = T( HEBREW_FEEDS, x + 400, y )", 230, 0},
+        {"Windows line ends from a file", "S = T( FILE, x, y )", "R = T( FILE_FEEDS, x + 400, y )", 150, 0},
+        {"line breaks in a box", "B( BREAKS, x, y, 240 )", "B( FEEDS, x + 400, y, 240 )", 240, 0},
+        {"Windows line ends from a file in a box", "B( FILE, x, y, 150 )", "B( FILE_FEEDS, x + 400, y, 150 )", 150,
+         0},
+        {"a tab in a box", "B( '\\tb', x, y, 40 )", "B( 'b', x + 400, y, 40 )", 40, 28},
+        {"line breaks in a field", "F( BREAKS, x, y )", "F( 'a b c d e f g h', x + 400, y )", 40, 0},
+        {"Windows line ends from a file in a field", "F( FILE, x, y )", "F( 'one two  three ', x + 400, y )", 40,
+         0},
+        {"other controls in a field", "F( 'a\\1b\\2\\3c\\127d\\194\\128e\\194\\159f', x, y )",
+         "F( 'abcdef', x + 400, y )", 40, 0},
+        {"a tab in a field, selected", "TAB = F( '\\tb', x, y )", "F( 'b', x + 400, y )", 40, 28},
+    };
+    std::string main = R"(
+display.setDefault( "background", 0, 0, 0 )
+BREAKS = "a\rb\r\nc\vd\fe\194\133f\226\128\168g\226\128\169h"
+FEEDS = "a\nb\nc\nd\ne\nf\ng\nh"
+HEBREW_BREAKS = "א\rב\r\nג\vד\fה\194\133ו\226\128\168ז\226\128\169ח"
+HEBREW_FEEDS = "א\nב\nג\nד\nה\nו\nז\nח"
+local f = assert( io.open( system.pathForFile( "lines.txt", system.ResourceDirectory ), "r" ) )
+FILE = f:read( "*a" )
+f:close()
+FILE_FEEDS = "one\ntwo\n\nthree\n"
+function T( text, x, y, width, align )
+    local o = display.newText{ text = text, width = width, align = align, font = native.systemFont, fontSize = 24 }
+    o.anchorX, o.anchorY = 0, 0
+    o.x, o.y = x, y
+    return o
+end
+local function makeNative( make, text, x, y, width, height )
+    local o = make( x + width / 2, y + height / 2, width, height )
+    o.hasBackground = false
+    o:setTextColor( 1, 1, 1 )
+    o.size = 24
+    o.text = text
+    return o
+end
+function F( text, x, y ) return makeNative( native.newTextField, text, x, y, 360, 40 ) end
+function B( text, x, y, height ) return makeNative( native.newTextBox, text, x, y, 360, height ) end
+local y = 10
+)";
+    for (const Case& c : kCases)
+    {
+        main += "do\nlocal x = 20\nS, R = nil, nil\n" + std::string(c.subject) + "\n" + c.reference +
+                "\nprint( string.format( 'BAND %d %d', y, y + " + std::to_string(c.height) +
+                " ) )\n"
+                "if S and R then print( string.format( 'HEIGHTS %g %g', S.height, R.height ) ) end\n"
+                "y = y + " +
+                std::to_string(c.height + 10) + "\nend\n";
+    }
+    main += "native.setKeyboardFocus( TAB )\nTAB:setSelection( 0, 1 )\n";
+    GameFolder game;
+    game.Write("lines.txt", "one\r\ntwo\r\n\r\nthree\r\n");
+    PngPixels px;
+    const int kTall = 1900;
+    const RunResult r = RunGame(game, main, px, kTall);
+    ASSERT_EQ(0, r.status) << r.output;
+
+    std::vector<std::pair<int, int>> bands;
+    std::map<size_t, std::pair<double, double>> heights;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);)
+    {
+        int y0, y1;
+        double s, h;
+        if (2 == sscanf(line.c_str(), "BAND %d %d", &y0, &y1))
+        {
+            bands.push_back({y0, y1});
+        }
+        else if (2 == sscanf(line.c_str(), "HEIGHTS %lf %lf", &s, &h))
+        {
+            heights[bands.size() - 1] = {s, h};
+        }
+    }
+    ASSERT_EQ(sizeof(kCases) / sizeof(kCases[0]), bands.size()) << r.output;
+    ASSERT_LE(bands.back().second, kTall);
+    // White text, grey at its edges; the selection's light blue is no ink.
+    auto value = [&](int x, int y) {
+        const uint32_t p = px.At(x, y);
+        const int red = (p >> 16) & 0xff, blue = p & 0xff;
+        return std::abs(blue - red) < 40 ? red : 0;
+    };
+    for (size_t i = 0; i < bands.size(); i++)
+    {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.name);
+        const int y0 = bands[i].first, y1 = bands[i].second;
+        auto inkIn = [&](int x0, int x1) {
+            Box ink{x1, y1, x0 - 1, y0 - 1};
+            for (int y = y0; y < y1; y++)
+            {
+                for (int x = x0; x < x1; x++)
+                {
+                    if (value(x, y) > 64)
+                    {
+                        ink = {std::min(ink.x0, x), std::min(ink.y0, y), std::max(ink.x1, x + 1),
+                               std::max(ink.y1, y + 1)};
+                    }
+                }
+            }
+            return ink;
+        };
+        const Box subject = inkIn(0, 400), reference = inkIn(400, 800);
+        ASSERT_GT(reference.x1, reference.x0) << "the reference drew nothing";
+        EXPECT_NEAR(reference.x0 - 400 + c.shift, subject.x0, 1);
+        EXPECT_NEAR(reference.x1 - 400 + c.shift, subject.x1, 1);
+        EXPECT_NEAR(reference.y0, subject.y0, 1);
+        EXPECT_NEAR(reference.y1, subject.y1, 1);
+        // The pictures, one laid on the other: what differs beyond what
+        // drawing a text in another place changes (a few hundredths).
+        long difference = 0, ink = 0;
+        for (int y = y0; y < y1; y++)
+        {
+            for (int x = 0; x + c.shift < 400; x++)
+            {
+                difference += std::abs(value(x + c.shift, y) - value(x + 400, y));
+                ink += value(x + 400, y);
+            }
+        }
+        EXPECT_LT((double)difference / ink, 0.15) << "the subject differs from the reference";
+        if (heights.count(i))
+        {
+            EXPECT_EQ(heights[i].second, heights[i].first) << "the height of the lines";
+        }
+    }
+
+    // The selected tab: its highlight from the field's text start (4 points
+    // in) to the first stop, where the b's ink begins.
+    const int row = bands.back().first + 20;
+    int from = -1, to = -1;
+    for (int x = 0; x < 400; x++)
+    {
+        const uint32_t p = px.At(x, row);
+        if ((p & 0xff) > 230 && ((p >> 16) & 0xff) > 150 && ((p >> 16) & 0xff) < 200)
+        {
+            from = from < 0 ? x : from;
+            to = x + 1;
+        }
+    }
+    EXPECT_EQ(24, from);
+    EXPECT_EQ(24 + 28, to);
 }
