@@ -119,7 +119,9 @@ TEST(Zolvin, AGameWithModuleFoldersRunsTheSameAsABundle)
     {
         ASSERT_EQ(0, mkdir((game.Path() + folder).c_str(), 0755));
     }
-    game.Write("config.lua", "application = { content = { width = 320, height = 480 } }\nCONFIGURED = 'yes'\n");
+    // A content size of its own: the bundle's window is as big as the
+    // folder's, read from its compiled config.
+    game.Write("config.lua", "application = { content = { width = 240, height = 360 } }\nCONFIGURED = 'yes'\n");
     game.Write("a/util.lua", "return { name = ... }\n");
     game.Write("b/util.lua", "return { name = ( ... ):upper() }\n");
     game.Write("scenes/menu.lua", R"(
@@ -134,6 +136,7 @@ TEST(Zolvin, AGameWithModuleFoldersRunsTheSameAsABundle)
     )");
     game.Write("main.lua", R"(
         print( "GAME main " .. require( "a.util" ).name .. " " .. require( "b.util" ).name .. " " .. CONFIGURED )
+        print( "GAME screen " .. display.pixelWidth .. "x" .. display.pixelHeight )
         require( "composer" ).gotoScene( "scenes.menu" )
     )");
     GameFolder out;
@@ -159,7 +162,8 @@ TEST(Zolvin, AGameWithModuleFoldersRunsTheSameAsABundle)
     const RunResult fromBundle = RunZolvin("--headless --frames 10 " + bundle);
     EXPECT_EQ(0, fromFolder.status) << fromFolder.output;
     EXPECT_EQ(0, fromBundle.status) << fromBundle.output;
-    EXPECT_EQ("GAME main a.util B.UTIL yes\nGAME shown scenes.menu a.util\n", gameLines(fromFolder.output))
+    EXPECT_EQ("GAME main a.util B.UTIL yes\nGAME screen 240x360\nGAME shown scenes.menu a.util\n",
+              gameLines(fromFolder.output))
         << fromFolder.output;
     EXPECT_EQ(gameLines(fromFolder.output), gameLines(fromBundle.output)) << fromBundle.output;
 }

@@ -22,11 +22,11 @@
 // --screenshot saves the last picture shown (the game with anything drawn
 // over it) as a PNG, however the run ends (a Lua error's end included).
 // --size sets the window (or the off-screen surface) in pixels; without it
-// the screen is the content size of config.lua (else 320x480) held upright,
-// turned for a game that launches in landscape (Info.plist, or
-// build.settings in a game folder without one). --events replays timed
-// input and life-cycle changes from a text file; see KitEventScript.h for
-// its format.
+// the screen is the content size of config.lua (a bundle's compiled
+// config.lu) or else 320x480, held upright, turned for a game that
+// launches in landscape (Info.plist, or build.settings in a game folder
+// without one). --events replays timed input and life-cycle changes from a
+// text file; see KitEventScript.h for its format.
 // --camera picks what camera fills show: "test" a test source of numbered
 // frames, else a V4L2 device (default /dev/video0; without one camera fills
 // show a fixed test pattern).
@@ -76,6 +76,7 @@
 #include "Core/Log.h"
 #include "Lua/LuaInterrupt.h"
 #include "plugins/gamecenter/GameServiceRegistry.h"
+#include "Runtime/Archive.h"
 #include "Runtime/Runtime.h"
 
 extern "C" {
@@ -291,12 +292,15 @@ bool IsDirectory(const char* path)
     return 0 == stat(path, &info) && S_ISDIR(info.st_mode);
 }
 
-// The content size of a plain game's config.lua, read in a throwaway Lua
-// state with nothing but the base library; false when it gives none.
+// The content size of a game's config.lua (a bundle's compiled config.lu),
+// read in a throwaway Lua state with nothing but the base library; false
+// when it gives none.
 bool ReadContentSize(const std::string& folder, int& width, int& height)
 {
     const std::string config = folder + "/" + Kel::Runtime::kConfigFile;
-    if (!IsFile(config))
+    const std::string archivePath = folder + "/" + Kel::Runtime::kArchiveName;
+    const bool plain = IsFile(config);
+    if (!plain && !IsFile(archivePath))
     {
         return false;
     }
@@ -308,7 +312,17 @@ bool ReadContentSize(const std::string& folder, int& width, int& height)
     lua_pushcfunction(L, luaopen_base);
     lua_call(L, 0, 0);
     bool found = false;
-    if (0 == luaL_loadfile(L, config.c_str()) && 0 == lua_pcall(L, 0, 0, 0))
+    int status;
+    if (plain)
+    {
+        status = luaL_loadfile(L, config.c_str());
+    }
+    else
+    {
+        Kel::Archive archive(nullptr, archivePath.c_str());
+        status = archive.LoadResource(L, Kel::Runtime::kConfigChunk);
+    }
+    if (0 == status && 0 == lua_pcall(L, 0, 0, 0))
     {
         lua_getglobal(L, "application");
         if (lua_istable(L, -1))
