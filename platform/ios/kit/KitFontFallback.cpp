@@ -36,6 +36,7 @@ struct Chain
     std::vector<Candidate> candidates;
     std::unordered_map<uint32_t, int> answers;
     std::unordered_map<std::u32string, int> clusterAnswers;
+    std::unordered_map<std::u32string, int> sequenceAnswers; // kPrimary: the face's own
 
     ~Chain()
     {
@@ -189,6 +190,39 @@ int FirstWithAll(Chain& chain, const uint32_t* codepoints, size_t count)
     return -1;
 }
 
+const int kPrimary = -2;
+
+// Whether the face shapes the code points into one glyph of its own.
+bool DrawsAsOne(KitFontFace& face, const uint32_t* codepoints, size_t count)
+{
+    static hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf32(buffer, codepoints, (int)count, 0, (int)count);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(face.GetShapingFont(), buffer, nullptr, 0);
+    unsigned glyphs = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &glyphs);
+    return 1 == glyphs && 0 != infos[0].codepoint;
+}
+
+int FirstDrawingAsOne(KitFontFace& primary, Chain& chain, const uint32_t* drawn, size_t drawnCount,
+                      const uint32_t* all, size_t allCount)
+{
+    if (DrawsAsOne(primary, all, allCount))
+    {
+        return kPrimary;
+    }
+    for (size_t i = 0; i < chain.candidates.size(); i++)
+    {
+        Candidate& candidate = chain.candidates[i];
+        if (HasAll(candidate, drawn, drawnCount) && DrawsAsOne(*candidate.face, all, allCount))
+        {
+            return (int)i;
+        }
+    }
+    return -1;
+}
+
 KitFontFallback::Choice ChoiceOf(const Chain& chain, int answer)
 {
     if (answer < 0)
@@ -224,6 +258,24 @@ KitFontFallback::Choice KitFontFallback::ForCluster(KitFontFace& primary, const 
     if (known == chain.clusterAnswers.end())
     {
         known = chain.clusterAnswers.emplace(std::move(key), FirstWithAll(chain, codepoints, count)).first;
+    }
+    return ChoiceOf(chain, known->second);
+}
+
+KitFontFallback::Choice KitFontFallback::ForSequence(KitFontFace& primary, const uint32_t* drawn, size_t drawnCount,
+                                                     const uint32_t* all, size_t allCount)
+{
+    Chain& chain = ChainOf(primary);
+    std::u32string key(all, all + allCount);
+    auto known = chain.sequenceAnswers.find(key);
+    if (known == chain.sequenceAnswers.end())
+    {
+        const int answer = FirstDrawingAsOne(primary, chain, drawn, drawnCount, all, allCount);
+        known = chain.sequenceAnswers.emplace(std::move(key), answer).first;
+    }
+    if (kPrimary == known->second)
+    {
+        return {&primary, false};
     }
     return ChoiceOf(chain, known->second);
 }

@@ -3,8 +3,9 @@
 // list of the installed and registered fonts for that face's family, weight
 // and slant (the fonts a request for it falls back to, trimmed to those that
 // add characters); a character the face lacks is drawn with the first font
-// in the list that has it, and a character with marks on it with the first
-// that has them all. Fonts of colour bitmaps come after every font of
+// in the list that has it, a character with marks on it with the first
+// that has them all, and an emoji sequence with the first that draws it as
+// one picture. Fonts of colour bitmaps come after every font of
 // outlines in the list: an emoji picture an outline font has stays that
 // font's. The list is made on the first character a face lacks and each
 // answer is kept, so text the face covers never comes here and text it
@@ -37,6 +38,15 @@ public:
     // The first font in the list that has every one of the code points (a
     // base character and the marks on it); null when none has them all.
     static Choice ForCluster(KitFontFace& primary, const uint32_t* codepoints, size_t count);
+
+    // The face that draws an emoji sequence (a flag's two letters, a person
+    // and a skin tone, pictures joined by zero-width joiners, a keycap) as
+    // one picture, as its font's ligatures make it: the font's own face
+    // when it does, else the first font in the list that has every drawn
+    // code point and does; null when none does. all is the whole sequence,
+    // joiners and selectors included, as it is shaped.
+    static Choice ForSequence(KitFontFace& primary, const uint32_t* drawn, size_t drawnCount, const uint32_t* all,
+                              size_t allCount);
 
     // Forgets the lists and answers: a font registered since may come
     // before the ones found.

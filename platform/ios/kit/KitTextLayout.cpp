@@ -214,30 +214,82 @@ bool IsDrawnMark(uint32_t c)
     }
 }
 
-// The face that draws a cluster: a base character and the marks on it
-// (the joiners, selectors and controls after it go with it too, but need
-// no glyph). The font's own when it has them all, else the first fallback
-// that has them all, so that a mark is never drawn as a missing glyph by
-// a face that has only its base; when none has them all, the face of the
-// base alone.
-void FaceForCluster(KitFontFace& primary, const std::vector<uint32_t>& cluster, KitFontFace*& face,
-                    bool& embolden)
+// A cluster as a face must draw it whole: a base character with the marks,
+// joiners, selectors and tags after it, and, for an emoji sequence, the
+// skin tone on a person, the pictures joined to it by zero-width joiners
+// and the second letter of a flag. It is grown one code point at a time;
+// drawn holds the code points a face must have a glyph for, all every
+// code point.
+struct Cluster
 {
-    if (cluster.size() > 1)
+    std::vector<uint32_t>& drawn;
+    std::vector<uint32_t>& all;
+    uint32_t last = 0;
+    unsigned flagLetters = 0;
+    bool afterJoiner = false;
+    bool sequence = false; // an emoji sequence, which a face may draw as one picture
+
+    Cluster(std::vector<uint32_t>& drawnPoints, std::vector<uint32_t>& allPoints, uint32_t base)
+    :   drawn(drawnPoints),
+        all(allPoints)
     {
-        bool all = true;
-        for (size_t k = 0; k < cluster.size() && all; k++)
+        drawn.assign(1, base);
+        all.assign(1, base);
+        last = base;
+        flagLetters = IsFlagLetter(base) ? 1 : 0;
+    }
+
+    // The regional indicators, two of which make a flag, and the skin tones.
+    static bool IsFlagLetter(uint32_t c) { return c - 0x1F1E6u <= 0x1F1FFu - 0x1F1E6u; }
+    static bool IsSkinTone(uint32_t c) { return c - 0x1F3FBu <= 0x1F3FFu - 0x1F3FBu; }
+
+    // Whether c goes on the cluster (and then it does).
+    bool Takes(uint32_t c)
+    {
+        bool drawnToo;
+        if (FollowsItsBase(c))
         {
-            hb_codepoint_t glyph = 0;
-            all = hb_font_get_nominal_glyph(primary.GetShapingFont(), cluster[k], &glyph);
+            drawnToo = IsDrawnMark(c);
+            afterJoiner = 0x200D == c;
+            sequence = sequence || 0x20E3 == c; // a keycap
         }
-        face = &primary;
-        embolden = false;
-        if (all)
+        else if ((afterJoiner && u_hasBinaryProperty((UChar32)c, UCHAR_EXTENDED_PICTOGRAPHIC))
+                 || (IsSkinTone(c) && u_hasBinaryProperty((UChar32)last, UCHAR_EMOJI_MODIFIER_BASE))
+                 || (1 == flagLetters && IsFlagLetter(c)))
         {
-            return;
+            drawnToo = true;
+            afterJoiner = false;
+            flagLetters = 0;
+            sequence = true;
         }
-        KitFontFallback::Choice choice = KitFontFallback::ForCluster(primary, cluster.data(), cluster.size());
+        else
+        {
+            return false;
+        }
+        if (drawnToo)
+        {
+            drawn.push_back(c);
+        }
+        all.push_back(c);
+        last = c;
+        return true;
+    }
+};
+
+// The face that draws a cluster. An emoji sequence goes to the first face,
+// the font's own first, that draws it as one picture (a flag, a person of a
+// skin tone, a family, a keycap), as a phone shows it. Otherwise the font's
+// own face when it has every drawn code point, else the first fallback that
+// has them all, so that a mark is never drawn as a missing glyph by a face
+// that has only its base; when none has them all, the face of the base
+// alone.
+void FaceForCluster(KitFontFace& primary, const Cluster& cluster, KitFontFace*& face, bool& embolden)
+{
+    const std::vector<uint32_t>& drawn = cluster.drawn;
+    if (cluster.sequence)
+    {
+        KitFontFallback::Choice choice =
+            KitFontFallback::ForSequence(primary, drawn.data(), drawn.size(), cluster.all.data(), cluster.all.size());
         if (choice.face)
         {
             face = choice.face;
@@ -245,7 +297,29 @@ void FaceForCluster(KitFontFace& primary, const std::vector<uint32_t>& cluster, 
             return;
         }
     }
-    FaceFor(primary, cluster[0], face, embolden);
+    if (drawn.size() > 1)
+    {
+        bool all = true;
+        for (size_t k = 0; k < drawn.size() && all; k++)
+        {
+            hb_codepoint_t glyph = 0;
+            all = hb_font_get_nominal_glyph(primary.GetShapingFont(), drawn[k], &glyph);
+        }
+        face = &primary;
+        embolden = false;
+        if (all)
+        {
+            return;
+        }
+        KitFontFallback::Choice choice = KitFontFallback::ForCluster(primary, drawn.data(), drawn.size());
+        if (choice.face)
+        {
+            face = choice.face;
+            embolden = choice.embolden;
+            return;
+        }
+    }
+    FaceFor(primary, drawn[0], face, embolden);
 }
 
 // Splits a paragraph into runs by the face that draws each cluster and,
@@ -253,7 +327,7 @@ void FaceForCluster(KitFontFace& primary, const std::vector<uint32_t>& cluster, 
 // (spaces, digits, punctuation) goes with the script before it, or at the
 // paragraph's start the first one after it.
 void Itemize(const char* text, size_t length, KitFontFace& primary, bool byScript, std::vector<Run>& runs,
-             std::vector<uint32_t>& cluster)
+             std::vector<uint32_t>& drawn, std::vector<uint32_t>& all)
 {
     hb_script_t last = HB_SCRIPT_COMMON;
     size_t i = 0;
@@ -261,17 +335,12 @@ void Itemize(const char* text, size_t length, KitFontFace& primary, bool byScrip
     {
         const size_t start = i;
         const uint32_t base = NextCodePoint(text, length, i);
-        cluster.assign(1, base);
+        Cluster cluster(drawn, all, base);
         for (size_t next = i; next < length; i = next)
         {
-            const uint32_t c = NextCodePoint(text, length, next);
-            if (!FollowsItsBase(c))
+            if (!cluster.Takes(NextCodePoint(text, length, next)))
             {
                 break;
-            }
-            if (IsDrawnMark(c))
-            {
-                cluster.push_back(c);
             }
         }
         KitFontFace* face = &primary;
@@ -343,7 +412,8 @@ struct Shared
     std::vector<UChar> units;
     std::vector<float> pens;
     std::vector<size_t> lineBreaks;
-    std::vector<uint32_t> cluster;
+    std::vector<uint32_t> cluster; // a cluster's drawn code points
+    std::vector<uint32_t> sequence; // and all of them
 
     ~Shared()
     {
@@ -401,6 +471,7 @@ struct Shared
         TrimOne(pens, kKept);
         TrimOne(lineBreaks, kKept);
         TrimOne(cluster, kKept);
+        TrimOne(sequence, kKept);
     }
 
     template <typename T>
@@ -467,7 +538,7 @@ void ShapeLatin(const char* text, size_t length, const KitFont& font, bool scrip
     }
     std::vector<Run>& runs = shared.runs;
     runs.clear();
-    Itemize(text, length, *primary, scripts, runs, shared.cluster);
+    Itemize(text, length, *primary, scripts, runs, shared.cluster, shared.sequence);
     if (!scripts && 1 == runs.size() && runs[0].face == primary)
     {
         // Missing glyphs that no other font has: as shaped at once.
@@ -926,19 +997,15 @@ void LayoutParagraph(const char* text, size_t length, const KitFont& font, float
             characters[k].script = last;
         }
     }
-    // Faces: a cluster, a character with the marks and joiners after it,
-    // in one face that has all of it.
-    std::vector<uint32_t>& cluster = shared.cluster;
+    // Faces: a cluster, a character with the marks and joiners after it
+    // (a whole emoji sequence), in one face that has all of it.
     for (size_t k = 0; k < count;)
     {
         size_t e = k + 1;
-        cluster.assign(1, characters[k].c);
-        for (; e < count && FollowsItsBase(characters[e].c); e++)
+        Cluster cluster(shared.cluster, shared.sequence, characters[k].c);
+        while (e < count && cluster.Takes(characters[e].c))
         {
-            if (IsDrawnMark(characters[e].c))
-            {
-                cluster.push_back(characters[e].c);
-            }
+            e++;
         }
         KitFontFace* face = &primary;
         bool embolden = false;

@@ -629,6 +629,66 @@ TEST(TextLayout, AMarkFallsBackWithItsBase)
     }
 }
 
+// Emoji sequences a phone draws as one picture: a flag's two letters, a
+// person with a skin tone, a family joined by zero-width joiners. Each is
+// one picture as wide as a single emoji, not its parts side by side (the
+// emoji outline font has the letters and the people, but draws them
+// apart), and none is the missing-glyph box; in a line of Latin text too.
+TEST(TextLayout, AnEmojiSequenceIsDrawnAsOnePicture)
+{
+    struct Row
+    {
+        const char* name;
+        const char* text;
+        const char* first; // its first part alone
+    };
+    const Row kRows[] = {
+        {"flag", "🇫🇷", "🇫"},
+        {"skin tone", "👍🏽", "👍"},
+        {"family", "👩‍👩‍👧", "👩"},
+    };
+    const std::string size = std::to_string(kSize);
+    auto text = [&](const std::string& s) {
+        return "display.newText( " + LuaLiteral(s) + ", 0, 0, native.systemFont, " + size + " )";
+    };
+    std::string main = "place( 'one', " + text("🥲") + ", 8, 8 )\n"
+                       "place( 'box', " + text("\xCD\xB8") + ", 108, 8 )\n";
+    int i = 0;
+    for (const Row& row : kRows)
+    {
+        const std::string id = std::to_string(i), y = std::to_string(80 + 60 * i++);
+        main += "place( 'seq" + id + "', " + text(row.text) + ", 8, " + y + " )\n"
+                "place( 'first" + id + "', " + text(row.first) + ", 108, " + y + " )\n"
+                "place( 'line" + id + "', " + text(std::string("a") + row.text + "b") + ", 208, " + y + " )\n";
+    }
+    main += "place( 'a', " + text("a") + ", 408, 8 )\nplace( 'b', " + text("b") + ", 508, 8 )\n";
+    GameFolder game;
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::map<std::string, Box> bounds = ReadBounds(r.output);
+    auto width = [&](const std::string& name) { return bounds.at(name).x1 - bounds.at(name).x0; };
+    auto mask = [&](const std::string& name) {
+        const Box b = bounds.at(name);
+        return InkMaskIn(b.x0, b.y0, b.x1, b.y1, [&](int x, int y) { return Red(px, x, y) > 127; });
+    };
+    const int one = width("one");
+    ASSERT_GT(one, kSize / 2);
+    const InkMask box = mask("box");
+    for (size_t k = 0; k < sizeof(kRows) / sizeof(kRows[0]); k++)
+    {
+        const std::string id = std::to_string(k);
+        SCOPED_TRACE(kRows[k].name);
+        EXPECT_NEAR(one, width("seq" + id), 2) << "not one picture";
+        const InkMask seq = mask("seq" + id);
+        EXPECT_GT(seq.count, 40);
+        EXPECT_GT(Differing(box, seq), box.count / 5) << "drew the box";
+        EXPECT_GT(Differing(mask("first" + id), seq), seq.count / 5) << "drew its first part";
+        // Each object's bounds are rounded out to whole pixels.
+        EXPECT_NEAR(width("a") + one + width("b"), width("line" + id), 5) << "not one picture in a line";
+    }
+}
+
 // Wrapped right-to-left and Chinese text, aligned each way, and embossed:
 // the text is as high as its lines (rounded up to 4), as wide as asked,
 // each line's ink starts at the left, ends at the right or sits in the
