@@ -200,6 +200,25 @@ Found FindPiece(const PngPixels& px, const Box& piece, int pieceTop, const Box& 
     return best;
 }
 
+// Each piece the game drew alone ("piece<id>_<j>") is found in the one-line
+// text within text's bounds, each further right than the last.
+template <typename Piece>
+void ExpectPiecesInOrder(const PngPixels& px, const std::map<std::string, Box>& bounds, const std::string& id,
+                         const Box& text, const std::vector<Piece>& pieces)
+{
+    int lastRight = -1000;
+    for (size_t j = 0; j < pieces.size(); j++)
+    {
+        const Box object = bounds.at("piece" + id + "_" + std::to_string(j));
+        const Box piece = InkIn(px, object);
+        ASSERT_GT(piece.x1, piece.x0) << pieces[j] << " drew nothing";
+        const Found found = FindPiece(px, piece, object.y0, text, 1, 0.f);
+        EXPECT_LT(found.mismatch, 0.45) << pieces[j] << " is not in the line";
+        EXPECT_GE(found.x, lastRight - 2) << pieces[j] << " is not right of the piece before";
+        lastRight = found.x + (piece.x1 - piece.x0);
+    }
+}
+
 RunResult RunGame(const GameFolder& game, const std::string& main, PngPixels& shot, int height = kHeight)
 {
     game.Write("config.lua", "application = { content = { width = " + std::to_string(kWidth) + ", height = " +
@@ -440,18 +459,7 @@ TEST(TextLayout, EachScriptOfALineIsShapedByItsOwnRules)
             SCOPED_TRACE(std::string(kCases[i].text) + " in " + kFonts[f]);
             const std::string id = std::to_string(f) + "_" + std::to_string(i);
             ASSERT_EQ(1u, bounds.count("case" + id)) << r.output;
-            const Box text = bounds.at("case" + id);
-            int lastRight = -1000;
-            for (size_t j = 0; j < kCases[i].pieces.size(); j++)
-            {
-                const Box object = bounds.at("piece" + id + "_" + std::to_string(j));
-                const Box piece = InkIn(px, object);
-                ASSERT_GT(piece.x1, piece.x0) << kCases[i].pieces[j] << " drew nothing";
-                const Found found = FindPiece(px, piece, object.y0, text, 1, 0.f);
-                EXPECT_LT(found.mismatch, 0.45) << kCases[i].pieces[j] << " is not in the line";
-                EXPECT_GE(found.x, lastRight - 2) << kCases[i].pieces[j] << " is not right of the piece before";
-                lastRight = found.x + (piece.x1 - piece.x0);
-            }
+            ExpectPiecesInOrder(px, bounds, id, bounds.at("case" + id), kCases[i].pieces);
         }
     }
 }
@@ -614,18 +622,7 @@ TEST(TextLayout, AMarkFallsBackWithItsBase)
     {
         SCOPED_TRACE(lines[l].text);
         const std::string id = std::to_string(l);
-        const Box text = bounds.at("line" + id);
-        int lastRight = -1000;
-        for (size_t j = 0; j < lines[l].pieces.size(); j++)
-        {
-            const Box object = bounds.at("piece" + id + "_" + std::to_string(j));
-            const Box piece = InkIn(px, object);
-            ASSERT_GT(piece.x1, piece.x0) << lines[l].pieces[j] << " drew nothing";
-            const Found found = FindPiece(px, piece, object.y0, text, 1, 0.f);
-            EXPECT_LT(found.mismatch, 0.45) << lines[l].pieces[j] << " is not in the line";
-            EXPECT_GE(found.x, lastRight - 2) << lines[l].pieces[j] << " is not right of the piece before";
-            lastRight = found.x + (piece.x1 - piece.x0);
-        }
+        ExpectPiecesInOrder(px, bounds, id, bounds.at("line" + id), lines[l].pieces);
     }
 }
 
