@@ -200,6 +200,12 @@ Found FindPiece(const PngPixels& px, const Box& piece, int pieceTop, const Box& 
     return best;
 }
 
+// The ink (red above 127) within an object's bounds.
+InkMask InkOf(const PngPixels& px, const Box& b)
+{
+    return InkMaskIn(b.x0, b.y0, b.x1, b.y1, [&](int x, int y) { return Red(px, x, y) > 127; });
+}
+
 // Each piece the game drew alone ("piece<id>_<j>") is found in the one-line
 // text within text's bounds, each further right than the last.
 template <typename Piece>
@@ -504,10 +510,7 @@ TEST(TextLayout, EveryScriptAndNewerEmojiDrawWithAnInstalledFont)
     const RunResult r = RunGame(game, main, px);
     ASSERT_EQ(0, r.status) << r.output;
     const std::map<std::string, Box> bounds = ReadBounds(r.output);
-    auto mask = [&](const std::string& name) {
-        const Box b = bounds.at(name);
-        return InkMaskIn(b.x0, b.y0, b.x1, b.y1, [&](int x, int y) { return Red(px, x, y) > 127; });
-    };
+    auto mask = [&](const std::string& name) { return InkOf(px, bounds.at(name)); };
 
     const InkMask box = mask("box");
     ASSERT_GT(box.count, 0) << "the box drew";
@@ -604,10 +607,7 @@ TEST(TextLayout, AMarkFallsBackWithItsBase)
     const RunResult r = RunGame(game, main, px);
     ASSERT_EQ(0, r.status) << r.output;
     const std::map<std::string, Box> bounds = ReadBounds(r.output);
-    auto mask = [&](const std::string& name) {
-        const Box b = bounds.at(name);
-        return InkMaskIn(b.x0, b.y0, b.x1, b.y1, [&](int x, int y) { return Red(px, x, y) > 127; });
-    };
+    auto mask = [&](const std::string& name) { return InkOf(px, bounds.at(name)); };
 
     i = 0;
     for (const Cluster& c : kClusters)
@@ -665,10 +665,7 @@ TEST(TextLayout, AnEmojiSequenceIsDrawnAsOnePicture)
     ASSERT_EQ(0, r.status) << r.output;
     const std::map<std::string, Box> bounds = ReadBounds(r.output);
     auto width = [&](const std::string& name) { return bounds.at(name).x1 - bounds.at(name).x0; };
-    auto mask = [&](const std::string& name) {
-        const Box b = bounds.at(name);
-        return InkMaskIn(b.x0, b.y0, b.x1, b.y1, [&](int x, int y) { return Red(px, x, y) > 127; });
-    };
+    auto mask = [&](const std::string& name) { return InkOf(px, bounds.at(name)); };
     const int one = width("one");
     ASSERT_GT(one, kSize / 2);
     const InkMask box = mask("box");
