@@ -16,11 +16,6 @@ void ImmediateExit::SetHandler(Handler handler)
     sHandler = handler;
 }
 
-ImmediateExit::Handler ImmediateExit::GetHandler()
-{
-    return sHandler;
-}
-
 void ImmediateExit::Exit(int status)
 {
     // Taken before it runs: an exit asked for from inside the handler goes

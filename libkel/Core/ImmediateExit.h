@@ -21,7 +21,6 @@ public:
     using Handler = int (*)(int status);
 
     static void SetHandler(Handler handler);
-    static Handler GetHandler();
 
     // Runs the handler once (a second request while it runs, or after,
     // skips it), flushes every output stream and exits with the status.

@@ -1,10 +1,9 @@
 #include "platform/ios/kit/KitTextEditor.h"
 
 #include "platform/ios/kit/KitFont.h"
+#include "platform/ios/kit/KitTextBreaks.h"
 
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
-#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,87 +19,6 @@ const char kBullet[] = "\xE2\x80\xA2";
 size_t Units(char32_t c)
 {
     return c >= 0x10000 ? 2 : 1;
-}
-
-// ICU's character and word break iterators, opened once for the editors of
-// a thread and given each text in turn, with the text in UTF-16 and the code
-// point index of each of its units.
-struct BreakIterators
-{
-    UBreakIterator* characters = nullptr;
-    UBreakIterator* words = nullptr;
-    std::vector<UChar> units;
-    std::vector<size_t> indices; // per unit, and the text's end
-
-    BreakIterators()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        characters = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-        if (U_FAILURE(status))
-        {
-            characters = nullptr;
-        }
-        status = U_ZERO_ERROR;
-        words = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
-        if (U_FAILURE(status))
-        {
-            words = nullptr;
-        }
-    }
-    ~BreakIterators()
-    {
-        if (characters)
-        {
-            ubrk_close(characters);
-        }
-        if (words)
-        {
-            ubrk_close(words);
-        }
-    }
-
-    // Gives the text to the iterator; false when it takes none.
-    bool Set(UBreakIterator* iterator, const std::u32string& text)
-    {
-        units.clear();
-        indices.clear();
-        for (size_t i = 0; i < text.size(); ++i)
-        {
-            const UChar32 c = (UChar32)text[i];
-            if (c > 0xFFFF)
-            {
-                units.push_back(U16_LEAD(c));
-                units.push_back(U16_TRAIL(c));
-                indices.push_back(i);
-            }
-            else
-            {
-                units.push_back((UChar)c);
-            }
-            indices.push_back(i);
-        }
-        indices.push_back(text.size());
-        UErrorCode status = U_ZERO_ERROR;
-        if (iterator)
-        {
-            ubrk_setText(iterator, units.data(), (int32_t)units.size(), &status);
-        }
-        return iterator && U_SUCCESS(status);
-    }
-
-    // The iterator lets go of the text, which is about to change.
-    static void Unset(UBreakIterator* iterator)
-    {
-        static const UChar kNothing[1] = { 0 };
-        UErrorCode status = U_ZERO_ERROR;
-        ubrk_setText(iterator, kNothing, 0, &status);
-    }
-};
-
-BreakIterators& Iterators()
-{
-    thread_local BreakIterators iterators;
-    return iterators;
 }
 
 void AppendUtf8(std::string& out, char32_t c)
@@ -390,49 +308,9 @@ const std::vector<size_t>& KitTextEditor::Clusters() const
         return fClusters;
     }
     fClustersFound = true;
-    fClusters.clear();
-    fClusters.reserve(fText.size() + 1);
-    // Below U+0300 (Latin, its accented letters and controls) every code
-    // point is a character of its own but a line feed after a carriage
-    // return: no iterator needed.
-    bool simple = true;
-    for (size_t i = 0; i < fText.size() && simple; ++i)
-    {
-        simple = fText[i] < 0x300 && !(U'\r' == fText[i] && i + 1 < fText.size() && U'\n' == fText[i + 1]);
-    }
-    BreakIterators& iterators = Iterators();
-    if (!simple && iterators.Set(iterators.characters, fText))
-    {
-        for (int32_t unit = ubrk_first(iterators.characters); UBRK_DONE != unit;
-             unit = ubrk_next(iterators.characters))
-        {
-            const size_t index = iterators.indices[std::min((size_t)unit, iterators.indices.size() - 1)];
-            if (fClusters.empty() || fClusters.back() < index)
-            {
-                fClusters.push_back(index);
-            }
-        }
-        BreakIterators::Unset(iterators.characters);
-    }
-    else
-    {
-        for (size_t i = 0; i < fText.size(); ++i)
-        {
-            if (0 == i || U'\r' != fText[i - 1] || U'\n' != fText[i])
-            {
-                fClusters.push_back(i);
-            }
-        }
-    }
-    // The text's ends are always boundaries.
-    if (fClusters.empty() || 0 != fClusters.front())
-    {
-        fClusters.insert(fClusters.begin(), 0);
-    }
-    if (fClusters.back() != fText.size())
-    {
-        fClusters.push_back(fText.size());
-    }
+    KitTextBreaks::CharacterStarts(fText.data(), fText.size(), fClusters);
+    // The text's end is a boundary too.
+    fClusters.push_back(fText.size());
     return fClusters;
 }
 
@@ -472,27 +350,8 @@ size_t KitTextEditor::NextCluster(size_t index) const
 
 void KitTextEditor::Segments(std::vector<Segment>& segments) const
 {
-    segments.clear();
-    BreakIterators& iterators = Iterators();
-    if (iterators.Set(iterators.words, fText))
+    if (KitTextBreaks::Segments(fText.data(), fText.size(), segments))
     {
-        size_t start = 0;
-        ubrk_first(iterators.words);
-        for (int32_t unit = ubrk_next(iterators.words); UBRK_DONE != unit; unit = ubrk_next(iterators.words))
-        {
-            const size_t end = iterators.indices[std::min((size_t)unit, iterators.indices.size() - 1)];
-            if (end > start)
-            {
-                // The rule status tells words from what lies between them.
-                segments.push_back({ start, end, ubrk_getRuleStatus(iterators.words) >= UBRK_WORD_NONE_LIMIT });
-                start = end;
-            }
-        }
-        BreakIterators::Unset(iterators.words);
-        if (start < fText.size())
-        {
-            segments.push_back({ start, fText.size(), false });
-        }
         return;
     }
     // Without the iterator: each character alone, letters and digits words.

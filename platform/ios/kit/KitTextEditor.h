@@ -38,6 +38,7 @@
 #ifndef KEL_PLATFORM_IOS_KIT_KITTEXTEDITOR_H
 #define KEL_PLATFORM_IOS_KIT_KITTEXTEDITOR_H
 
+#include "platform/ios/kit/KitTextBreaks.h"
 #include "platform/ios/kit/KitTextLayout.h"
 
 #include <algorithm>
@@ -254,14 +255,8 @@ private:
     size_t PreviousCluster(size_t index) const;
     size_t NextCluster(size_t index) const;
     // The text's words and what lies between them, by the Unicode word
-    // rules: each a code point range, marked when it is a word (letters,
-    // digits, kana, ideographs) and not spaces, punctuation or symbols.
-    struct Segment
-    {
-        size_t start;
-        size_t end;
-        bool word;
-    };
+    // rules (KitTextBreaks).
+    using Segment = KitTextBreaks::Segment;
     void Segments(std::vector<Segment>& segments) const;
     // The text changed: its characters are found again when next asked.
     void TextChanged() { fClustersFound = false; }

@@ -3,6 +3,7 @@
 #include "platform/ios/kit/KitFont.h"
 #include "platform/ios/kit/KitFontFace.h"
 #include "platform/ios/kit/KitFontFallback.h"
+#include "platform/ios/kit/KitTextBreaks.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -392,7 +393,7 @@ struct Character
 
 // What the layout of one thread keeps for the next: the shaping buffer,
 // the bidirectional algorithm's paragraph and line objects and the line
-// and character break iterators, made once; and the paragraph's working arrays, emptied
+// break iterator, made once; and the paragraph's working arrays, emptied
 // for each paragraph and kept with their room (Trim gives back the room a
 // long text took).
 struct Shared
@@ -402,8 +403,6 @@ struct Shared
     UBiDi* line = ubidi_open();
     UBreakIterator* breaks = nullptr;
     bool breaksTried = false;
-    UBreakIterator* characterBreaks = nullptr;
-    bool characterBreaksTried = false;
 
     std::vector<ShapedGlyph> glyphs;
     std::vector<unsigned> order;
@@ -420,10 +419,6 @@ struct Shared
         if (breaks)
         {
             ubrk_close(breaks);
-        }
-        if (characterBreaks)
-        {
-            ubrk_close(characterBreaks);
         }
         ubidi_close(line);
         ubidi_close(paragraph);
@@ -443,21 +438,6 @@ struct Shared
             }
         }
         return breaks;
-    }
-
-    UBreakIterator* CharacterBreaks()
-    {
-        if (!characterBreaksTried)
-        {
-            characterBreaksTried = true;
-            UErrorCode status = U_ZERO_ERROR;
-            characterBreaks = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-            if (U_FAILURE(status))
-            {
-                characterBreaks = nullptr;
-            }
-        }
-        return characterBreaks;
     }
 
     void Trim()
@@ -1581,64 +1561,22 @@ void DrawLines(const Lines& lines, size_t lineCount, const KitFont& font, float 
 }
 
 // Where the characters (extended grapheme clusters) of the bytes from..to
-// start, by ICU's character break iterator.
+// start.
 void CharacterStarts(const std::string& text, size_t from, size_t to, std::vector<size_t>& starts)
 {
-    starts.clear();
-    bool ascii = true;
-    for (size_t i = from; i < to && ascii; i++)
-    {
-        ascii = (unsigned char)text[i] < 0x80;
-    }
-    UBreakIterator* iterator = ascii ? nullptr : SharedObjects().CharacterBreaks();
-    if (!iterator)
-    {
-        // In ASCII each byte is a character (a carriage return never comes
-        // before its paragraph's line feed here); without the iterator,
-        // each code point.
-        for (size_t i = from; i < to;)
-        {
-            starts.push_back(i);
-            NextCodePoint(text.data(), to, i);
-        }
-        return;
-    }
-    // In UTF-16 for ICU, with the byte each unit comes from.
-    std::vector<UChar> units;
+    // The code points, with the byte each starts at.
+    std::u32string points;
     std::vector<size_t> bytes;
     for (size_t i = from; i < to;)
     {
-        const size_t byte = i;
-        const uint32_t c = NextCodePoint(text.data(), to, i);
-        if (c > 0xFFFF)
-        {
-            units.push_back(U16_LEAD(c));
-            bytes.push_back(byte);
-            units.push_back(U16_TRAIL(c));
-        }
-        else
-        {
-            units.push_back((UChar)c);
-        }
-        bytes.push_back(byte);
+        bytes.push_back(i);
+        points.push_back(NextCodePoint(text.data(), to, i));
     }
-    UErrorCode status = U_ZERO_ERROR;
-    ubrk_setText(iterator, units.data(), (int32_t)units.size(), &status);
-    if (U_FAILURE(status))
+    KitTextBreaks::CharacterStarts(points.data(), points.size(), starts);
+    for (size_t& start : starts)
     {
-        starts.push_back(from);
-        return;
+        start = bytes[start];
     }
-    for (int32_t unit = ubrk_first(iterator); UBRK_DONE != unit && (size_t)unit < units.size();
-         unit = ubrk_next(iterator))
-    {
-        if (starts.empty() || starts.back() != bytes[(size_t)unit])
-        {
-            starts.push_back(bytes[(size_t)unit]);
-        }
-    }
-    static const UChar kNothing[1] = {0};
-    ubrk_setText(iterator, kNothing, 0, &status); // the text is about to go
 }
 
 // Where the bytes from..to (a shaping cluster) are cut into slices that a
