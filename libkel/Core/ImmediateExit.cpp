@@ -24,7 +24,7 @@ void ImmediateExit::Exit(int status)
     sHandler = nullptr;
     if (handler)
     {
-        status = handler(status);
+        handler(status);
     }
     fflush(nullptr);
     exit(status);

@@ -4,10 +4,10 @@
 // from inside Lua; instead what a run must not lose is kept first: the
 // host's own last step (a player saves its screenshot of the last picture
 // shown), then whatever is buffered for standard output and the log. The
-// stores (preferences and the clients' own) write every change in a
-// transaction of its own and lose nothing. exit() then runs the handlers
-// the libraries registered for it (the sound device is closed, waiting
-// crash reports are written).
+// status is the game's, whatever that step did. The stores (preferences
+// and the clients' own) write every change in a transaction of its own and
+// lose nothing. exit() then runs the handlers the libraries registered for
+// it (the sound device is closed, waiting crash reports are written).
 #ifndef KEL_IMMEDIATE_EXIT_H
 #define KEL_IMMEDIATE_EXIT_H
 
@@ -16,9 +16,8 @@ namespace Kel {
 class ImmediateExit
 {
 public:
-    // The host's last step; answers the status to exit with (the one asked
-    // for, or another when the step failed).
-    using Handler = int (*)(int status);
+    // The host's last step, told the status the process exits with.
+    using Handler = void (*)(int status);
 
     static void SetHandler(Handler handler);
 

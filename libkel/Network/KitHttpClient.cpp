@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +19,8 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <linux/tcp.h> // the kernel's tcp_info, with its count of bytes received
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -91,6 +92,42 @@ double SteadySeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The port of a socket's own address, or of its peer's; 0 when it has none
+// (no IP socket), -1 when there is no such socket or no peer.
+long SocketPort(int fd, bool peer)
+{
+    sockaddr_storage address;
+    socklen_t length = sizeof address;
+    if (0 != (peer ? getpeername(fd, (sockaddr*)&address, &length) : getsockname(fd, (sockaddr*)&address, &length)))
+    {
+        return -1;
+    }
+    if (AF_INET == address.ss_family)
+    {
+        return ntohs(((const sockaddr_in*)&address)->sin_port);
+    }
+    if (AF_INET6 == address.ss_family)
+    {
+        return ntohs(((const sockaddr_in6*)&address)->sin6_port);
+    }
+    return 0;
+}
+
+// The bytes a TCP socket has received, as the kernel counts them when they
+// arrive (whether or not they were read); false when it does not tell.
+bool SocketReceived(int fd, uint64_t& bytes)
+{
+    tcp_info info;
+    socklen_t length = sizeof info;
+    if (0 != getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) ||
+        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+    {
+        return false;
+    }
+    bytes = info.tcpi_bytes_received;
+    return true;
+}
+
 std::string NewUUID()
 {
     static std::random_device sDevice;
@@ -153,6 +190,13 @@ struct KitHttpClient::Transfer
     double lastMoved = 0.0;
     curl_off_t seenDown = 0;
     curl_off_t seenUp = 0;
+    // The connection's socket (by its local port, which libcurl tells) and
+    // the bytes it has received: libcurl hands on a header line only once
+    // it is whole, and a body only once its TLS record is, so bytes that
+    // arrive are counted at the socket.
+    long socketPort = 0;
+    int socket = -1;
+    uint64_t socketReceived = 0;
 
     // Set once it is over.
     bool done = false;
@@ -347,12 +391,14 @@ struct KitHttpClient::Transfer
     // libcurl counts request bytes as sent once the socket took them: with
     // at most kUnsentBytes waiting in it, that is when they leave, so an
     // upload to a slow server moves (and is timed) at the server's pace,
-    // not megabytes ahead of it. What is in flight is not limited.
-    static int OnSocket(void*, curl_socket_t fd, curlsocktype purpose)
+    // not megabytes ahead of it. What is in flight is not limited. The
+    // client learns the socket of every connection.
+    static int OnSocket(void* client, curl_socket_t fd, curlsocktype purpose)
     {
         if (CURLSOCKTYPE_IPCXN == purpose)
         {
             setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentBytes, sizeof kUnsentBytes);
+            ((KitHttpClient*)client)->fSockets.insert(fd);
         }
         return CURL_SOCKOPT_OK;
     }
@@ -622,6 +668,7 @@ KitHttpClient::Id KitHttpClient::Start(const KitHttpRequest& request, Handlers h
     curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::OnRequestSent);
     curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
     curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Transfer::OnSocket);
+    curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, this);
     // Compressed bodies arrive decoded, as a phone's URL loading gives
     // them: every encoding libcurl decodes is offered unless the caller's
     // own Accept-Encoding header says otherwise, and decoded either way.
@@ -867,6 +914,39 @@ void KitHttpClient::Finish(Id id)
     }
 }
 
+void KitHttpClient::CountArrivals(Transfer& t)
+{
+    long local = 0, remote = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_LOCAL_PORT, &local);
+    curl_easy_getinfo(t.easy, CURLINFO_PRIMARY_PORT, &remote);
+    if (local <= 0)
+    {
+        return; // no connection yet
+    }
+    if (local != t.socketPort)
+    {
+        // A new connection or one reused: its socket is the client's that
+        // has its ports. The sockets of closed connections go.
+        t.socketPort = local;
+        t.socket = -1;
+        for (auto it = fSockets.begin(); it != fSockets.end();)
+        {
+            const long port = SocketPort(*it, false);
+            if (local == port && remote == SocketPort(*it, true))
+            {
+                t.socket = *it;
+            }
+            it = port < 0 ? fSockets.erase(it) : std::next(it);
+        }
+    }
+    uint64_t received = 0;
+    if (t.socket >= 0 && SocketReceived(t.socket, received) && received != t.socketReceived)
+    {
+        t.socketReceived = received;
+        t.Moved();
+    }
+}
+
 void KitHttpClient::Poll()
 {
     if (fPolling || fTransfers.empty())
@@ -893,7 +973,15 @@ void KitHttpClient::Poll()
         }
     }
     fPolling = false;
-    // The idle timer, checked after libcurl has taken every byte that came.
+    // The idle timer, checked after libcurl has taken every byte that came
+    // and with every byte that reached a socket.
+    for (const auto& entry : fTransfers)
+    {
+        if (entry.second->easy && !entry.second->done)
+        {
+            CountArrivals(*entry.second);
+        }
+    }
     const double now = SteadySeconds();
     for (const auto& entry : fTransfers)
     {

@@ -12,8 +12,9 @@
 //   turns verification off;
 // - a timeout means: connect within it, and fail ("The request timed
 //   out.") when no byte has moved, sent or received, headers or body, for
-//   that long since the last one; a transfer that keeps moving bytes runs
-//   as long as it takes;
+//   that long since the last one; a byte received counts when it reaches
+//   the socket, though the header line or TLS record it belongs to is not
+//   whole yet; a transfer that keeps moving bytes runs as long as it takes;
 // - the path and query go out percent-encoded where a URL may not hold a
 //   byte as it stands (see RequestUrl); the fragment is not sent;
 // - a header name or method that is not an HTTP token, or a value holding
@@ -44,6 +45,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,9 +160,13 @@ private:
     void Remove(Id id);
     void UpdateSource();
     void Deliver(Id id);
+    // Bytes that reached the transfer's socket since the last look move it.
+    void CountArrivals(Transfer& t);
 
     void* fMulti;
     std::map<Id, std::unique_ptr<Transfer>> fTransfers;
+    // The sockets libcurl made for connections (some may have closed since).
+    std::set<int> fSockets;
     Id fNextId;
     uint64_t fSource;
     bool fPolling;

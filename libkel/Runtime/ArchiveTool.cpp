@@ -197,28 +197,39 @@ bool ExtractOne(const std::string& path, const unsigned char* data, uint32_t siz
 
 bool ArchiveWrite(const char* archivePath, int count, const char* const* paths)
 {
+    std::vector<ArchiveEntry> entries;
+    for (int i = 0; i < count; ++i)
+    {
+        entries.push_back(ArchiveEntry { paths[i], BareName(paths[i]) });
+    }
+    return ArchiveWrite(archivePath, count, entries.data());
+}
+
+bool ArchiveWrite(const char* archivePath, int count, const ArchiveEntry* entries)
+{
     std::vector<Source> sources;
     uint64_t indexLength = 4;
     for (int i = 0; i < count; ++i)
     {
+        const char* path = entries[i].path;
+        const char* name = entries[i].name;
         struct stat info;
-        if (0 != stat(paths[i], &info))
+        if (0 != stat(path, &info))
         {
-            fprintf(stderr, "zlv: cannot stat file '%s'\n", paths[i]);
+            fprintf(stderr, "zlv: cannot stat file '%s'\n", path);
             return false;
         }
-        const char* name = BareName(paths[i]);
         if (!S_ISREG(info.st_mode) || 0 == *name)
         {
-            fprintf(stderr, "zlv: '%s' is not a regular file\n", paths[i]);
+            fprintf(stderr, "zlv: '%s' is not a regular file\n", path);
             return false;
         }
         if (info.st_size >= 0x80000000LL)
         {
-            fprintf(stderr, "zlv: file '%s' is too large for an archive\n", paths[i]);
+            fprintf(stderr, "zlv: file '%s' is too large for an archive\n", path);
             return false;
         }
-        sources.push_back(Source { paths[i], name, uint32_t(info.st_size), 0 });
+        sources.push_back(Source { path, name, uint32_t(info.st_size), 0 });
         indexLength += (strlen(name) & ~size_t(3)) + 16;
     }
 

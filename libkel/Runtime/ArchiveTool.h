@@ -17,8 +17,18 @@ namespace Kel
 // archive as it was. False on failure.
 bool ArchiveCreate(const char* archivePath, int count, const char* const* paths);
 
+// A file and the name it is stored under, which need not be a name the
+// file system could give a file (a module's name may be longer).
+struct ArchiveEntry
+{
+    const char* path;
+    const char* name;
+};
+
 // Writes a new archive holding exactly these files, in this order, replacing
 // whatever is at archivePath only on success.
+bool ArchiveWrite(const char* archivePath, int count, const ArchiveEntry* entries);
+// The same, each file stored under its bare name.
 bool ArchiveWrite(const char* archivePath, int count, const char* const* paths);
 
 // Writes every resource into the destination directory (new files of mode

@@ -263,6 +263,68 @@ end )
     }
 }
 
+// An os.exit before the first frame was shown (from config.lua, or from
+// main.lua, which runs inside the first frame) ends the run with the game's
+// status, with or without --screenshot; the screenshot is then the picture
+// of a run of no frame (--frames 0): the splash, or black without one, and
+// nothing of what the game had set up, not even what a capture drew.
+TEST(ZolvinHeadless, OsExitBeforeTheFirstPictureKeepsItsStatusAndSavesTheScreenBeforeIt)
+{
+    const char kMain[] = R"(
+display.setDefault( "background", 1, 0, 0 )
+local square = display.newRect( display.contentCenterX, display.contentCenterY, 100, 100 )
+square:setFillColor( 0, 1, 0 )
+display.capture( square )
+)";
+    const char* const kWheres[] = { "config.lua", "main.lua" };
+    for (const bool splash : { true, false })
+    {
+        GameFolder game;
+        if (splash)
+        {
+            game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0x0000ffff);
+        }
+        game.Write("config.lua", "application = { content = { width = 320, height = 480 } }\n");
+        game.Write("main.lua", kMain);
+        const std::string before = game.Path() + "/before.png";
+        const RunResult none = RunZolvin("--headless --frames 0 --screenshot " + before + " " + game.Path());
+        ASSERT_EQ(0, none.status) << none.output;
+        Kel::Test::PngPixels expected;
+        ASSERT_TRUE(expected.Read(before));
+        EXPECT_EQ(splash ? 0x0000ffu : 0x000000u, expected.At(160, 240));
+
+        for (const char* where : kWheres)
+        {
+            SCOPED_TRACE(std::string(where) + (splash ? " with a splash" : " without a splash"));
+            game.Write("config.lua", "application = { content = { width = 320, height = 480 } }\n");
+            game.Write("main.lua", kMain);
+            game.Write(where, ReadFile(game.Path() + "/" + where) + "os.exit( 3 )\nprint( 'AFTER THE CALL' )\n");
+            const std::string shot = game.Path() + "/shot.png";
+            // A screenshot that cannot be written is said, and the status stays.
+            const struct
+            {
+                std::string options;
+                bool saved;
+            } kRuns[] = { { "", false }, { "--screenshot " + shot, true },
+                          { "--screenshot " + game.Path() + "/missing/shot.png", false } };
+            for (const auto& run : kRuns)
+            {
+                const RunResult r = RunZolvin("--headless --frames 5 " + run.options + " " + game.Path());
+                EXPECT_EQ(3, r.status) << run.options << "\n" << r.output;
+                EXPECT_EQ(0u, Count(r.output, "AFTER THE CALL")) << r.output;
+                const bool unsaved = !run.options.empty() && !run.saved;
+                EXPECT_EQ(unsaved ? 1u : 0u, Count(r.output, "zolvin: no screenshot")) << run.options << "\n" << r.output;
+            }
+            Kel::Test::PngPixels saved;
+            ASSERT_TRUE(saved.Read(shot));
+            EXPECT_EQ(expected.width, saved.width);
+            EXPECT_EQ(expected.height, saved.height);
+            EXPECT_TRUE(expected.rgb == saved.rgb) << "centre " << std::hex << saved.At(160, 240);
+            remove(shot.c_str());
+        }
+    }
+}
+
 TEST(ZolvinHeadless, RefusesBadInputScriptsAndSizes)
 {
     GameFolder game;

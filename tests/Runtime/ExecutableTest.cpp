@@ -109,7 +109,8 @@ TEST(Zolvin, GamesThatCannotLoadFailAndBadArgumentsAreRefused)
     }
 }
 
-// Modules in folders, two of them of one file name, and a composer scene
+// Modules in folders, two of them of one file name, one six folders deep
+// whose module name is longer than a file name may be, and a composer scene
 // named by its module: required by the same names from the game's folder
 // and from the bundle the archive tool makes of it.
 TEST(Zolvin, AGameWithModuleFoldersRunsTheSameAsABundle)
@@ -119,6 +120,18 @@ TEST(Zolvin, AGameWithModuleFoldersRunsTheSameAsABundle)
     {
         ASSERT_EQ(0, mkdir((game.Path() + folder).c_str(), 0755));
     }
+    // Folder names of 50 bytes: the module's chunk is 321 bytes long.
+    std::string deepFolder, deepModule;
+    for (char c = 'c'; c < 'c' + 6; ++c)
+    {
+        const std::string name = std::string(1, c) + std::string(49, '_');
+        deepFolder += "/" + name;
+        deepModule += name + ".";
+        ASSERT_EQ(0, mkdir((game.Path() + deepFolder).c_str(), 0755));
+    }
+    deepModule += "deep_modules";
+    ASSERT_EQ(321u, (deepModule + ".lu").size());
+    game.Write(deepFolder.substr(1) + "/deep_modules.lua", "return { name = #( ... ) }\n");
     // A content size of its own: the bundle's window is as big as the
     // folder's, read from its compiled config.
     game.Write("config.lua", "application = { content = { width = 240, height = 360 } }\nCONFIGURED = 'yes'\n");
@@ -136,6 +149,8 @@ TEST(Zolvin, AGameWithModuleFoldersRunsTheSameAsABundle)
     )");
     game.Write("main.lua", R"(
         print( "GAME main " .. require( "a.util" ).name .. " " .. require( "b.util" ).name .. " " .. CONFIGURED )
+        local deep = require( ")" + deepModule + R"(" )
+        print( "GAME deep " .. deep.name )
         print( "GAME screen " .. display.pixelWidth .. "x" .. display.pixelHeight )
         require( "composer" ).gotoScene( "scenes.menu" )
     )");
@@ -162,7 +177,7 @@ TEST(Zolvin, AGameWithModuleFoldersRunsTheSameAsABundle)
     const RunResult fromBundle = RunZolvin("--headless --frames 10 " + bundle);
     EXPECT_EQ(0, fromFolder.status) << fromFolder.output;
     EXPECT_EQ(0, fromBundle.status) << fromBundle.output;
-    EXPECT_EQ("GAME main a.util B.UTIL yes\nGAME screen 240x360\nGAME shown scenes.menu a.util\n",
+    EXPECT_EQ("GAME main a.util B.UTIL yes\nGAME deep 318\nGAME screen 240x360\nGAME shown scenes.menu a.util\n",
               gameLines(fromFolder.output))
         << fromFolder.output;
     EXPECT_EQ(gameLines(fromFolder.output), gameLines(fromBundle.output)) << fromBundle.output;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <spawn.h>
@@ -130,7 +131,10 @@ bool Build(const std::string& game, const std::string& bundle, const char* luac,
     std::sort(files.begin(), files.end());
 
     std::map<std::string, std::string> chunks; // stored name -> its script
-    std::vector<std::string> chunkPaths;
+    // Each compiled script is a temporary file named by its number, stored
+    // under its module's name: a module deep in folders has a name longer
+    // than a file's name may be.
+    std::vector<std::pair<std::string, std::string>> compiled; // file, stored name
     std::vector<std::string> others;
     for (const std::string& rel : files)
     {
@@ -151,20 +155,20 @@ bool Build(const std::string& game, const std::string& bundle, const char* luac,
             return false;
         }
         chunks[stored] = rel;
-        chunkPaths.push_back(temp + "/" + stored);
-        if (!Compile(luac, game + "/" + rel, chunkPaths.back()))
+        compiled.emplace_back(temp + "/" + std::to_string(compiled.size()) + ".lu", stored);
+        if (!Compile(luac, game + "/" + rel, compiled.back().first))
         {
             return false;
         }
     }
 
-    std::vector<const char*> list;
-    for (const std::string& p : chunkPaths)
+    std::vector<Kel::ArchiveEntry> entries;
+    for (const auto& c : compiled)
     {
-        list.push_back(p.c_str());
+        entries.push_back(Kel::ArchiveEntry { c.first.c_str(), c.second.c_str() });
     }
     std::string archive = bundle + "/" + kArchiveName;
-    if (!Kel::ArchiveWrite(archive.c_str(), int(list.size()), list.data()))
+    if (!Kel::ArchiveWrite(archive.c_str(), int(entries.size()), entries.data()))
     {
         return false;
     }

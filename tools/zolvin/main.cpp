@@ -44,9 +44,10 @@
 // that ends while that alert shows ends with status 1 too, as does one that
 // ends after a signal had to interrupt the game's Lua code. The game's own
 // os.exit(n) ends the process inside the call with status n, as on a
-// phone: the game is not torn down and hears nothing more, but the
-// screenshot of the last picture shown is saved first (a screenshot that
-// cannot be saved makes the status 1). A second signal ends the process
+// phone, whatever the options: the game is not torn down and hears nothing
+// more, but the screenshot of the last picture shown is saved first (before
+// the first frame was shown, the splash or black, as with --frames 0; one
+// that cannot be saved is only said). A second signal ends the process
 // with status 128 + the signal's number.
 #include "platform/analytics/KitAnalytics.h"
 #include "platform/applovin/KitAdsClient.h"
@@ -424,20 +425,27 @@ void ReportStartupTime(const RunEnd& run)
 }
 
 // The game's os.exit ends the process inside its call, the game not torn
-// down: the run's end is reported here, before the process ends; the status
-// is the one asked for, or 1 when the screenshot cannot be saved.
-int ReportRunEndForExit(int status)
+// down: the run's end is reported here, before the process ends with the
+// game's status.
+void ReportRunEndForExit(int)
 {
-    if (gRunEnd.screenshot &&
-        !SaveScreenshot(gRunEnd.delegate ? gRunEnd.delegate->GetView() : nullptr, gRunEnd.screenshot))
+    Kel::ZolvinView* view = gRunEnd.delegate ? gRunEnd.delegate->GetView() : nullptr;
+    if (gRunEnd.screenshot)
     {
-        status = 1;
+        // Called from config.lua, or from main.lua inside the first frame,
+        // before anything was shown: the screen is what a run of no frame
+        // shows, the splash or black, whatever the game drew into the
+        // drawable meanwhile (a capture).
+        if (view && 0 == view->GetPresentCount())
+        {
+            view->PresentBlank();
+        }
+        SaveScreenshot(view, gRunEnd.screenshot);
     }
     if (gRunEnd.startupTime)
     {
         ReportStartupTime(gRunEnd);
     }
-    return status;
 }
 
 } // namespace

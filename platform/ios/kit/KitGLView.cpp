@@ -439,6 +439,30 @@ void KitGLView::Display()
     }
 }
 
+void KitGLView::PresentBlank()
+{
+    if (!fContext || !fContext->MakeCurrent())
+    {
+        return;
+    }
+    SavedState saved;
+    saved.Save(kPositionAttrib, kTexCoordAttrib);
+    GLfloat clearColor[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    if (BindDrawable())
+    {
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+        DidDrawPicture();
+        SetDrawableChanged();
+    }
+    saved.Restore();
+    Present();
+}
+
 bool KitGLView::MakeProgram()
 {
     if (fProgram)

@@ -79,6 +79,10 @@ public:
     void Display();
     // Screen = drawable + overlays; then shown.
     void Present();
+    // Shows the screen as it is before any picture was drawn: black under
+    // the overlays (a splash). What the drawable held goes, never shown (a
+    // capture drawn into it before the first frame).
+    void PresentBlank();
     virtual void DrawRect() {}
     // Draws the current picture into the drawable again, now, if the
     // subclass can (calling DidDrawPicture); by default it cannot.

@@ -118,7 +118,9 @@ TEST(NetworkSecure, AServerThatNeverAnswersTimesOut)
 // text that long after its last byte (the server notes when it sent each
 // block), not seconds later; a body whose bytes keep coming within the
 // timeout runs to its end however long it takes, and so does an upload
-// that a slow server reads for longer than the timeout.
+// that a slow server reads for longer than the timeout, and a header line
+// that comes a byte at a time for longer than the timeout (every byte
+// counts, not only a whole line), unless it stops.
 TEST(NetworkSecure, ARequestTimesOutOnceNoByteHasMovedForItsTimeout)
 {
     const char* const kTimedOut = "true\t-1\tThe request timed out.";
@@ -136,6 +138,8 @@ TEST(NetworkSecure, ARequestTimesOutOnceNoByteHasMovedForItsTimeout)
         { "beforeHeaders", "/stall?", 1, 0, kTimedOut },
         { "keepsMoving", "/trickle?len=6000&size=1000&n=6&ms=500", 2, 0, "false\t200\t6000" },
         { "slowlyRead", "/slowread?size=131072&ms=100", 1, 2000000, "false\t200\t2000000" },
+        { "dripsAHeaderLine", "/headerdrip?len=500&ms=10", 2, 0, "false\t200\tdripped" },
+        { "stallsInAHeaderLine", "/headerdrip?len=500&ms=10&stop=100", 2, 0, kTimedOut },
     };
     std::string calls;
     for (const auto& c : kCases)

@@ -14,6 +14,11 @@
 #                        noting "T <seconds since the epoch>" in
 #                        portfile.writes after each; short of L, it then
 #                        says nothing more
+#   /headerdrip?len=L&ms=M&stop=S&tag=T   a 200 whose header line X-Drip,
+#                        L bytes with its CR LF, comes one byte every M ms
+#                        (each noted as /trickle notes its blocks), then
+#                        the body "dripped"; with stop=S it says nothing
+#                        more after S bytes of that line
 #   /slowread?size=S&ms=M   reads the request body S bytes every M ms
 #                        through a small receive buffer, then answers with
 #                        the count it read
@@ -116,6 +121,19 @@ class Handler(BaseHTTPRequestHandler):
                     log.write("%s %.3f\n" % (q.get("tag", ""), time.time()))
             if n * size < length:
                 time.sleep(120)
+        elif p == "/headerdrip":
+            length, ms, stop = int(q.get("len", "500")), int(q.get("ms", "10")), int(q.get("stop", "0"))
+            line = b"X-Drip: " + b"h" * (length - 10) + b"\r\n"
+            self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+            for i in range(stop or len(line)):
+                time.sleep(ms / 1000.0)
+                self.wfile.write(line[i:i + 1])
+                with open(portfile + ".writes", "a") as log:
+                    log.write("%s %.3f\n" % (q.get("tag", ""), time.time()))
+            if stop:
+                time.sleep(120)
+                return
+            self.wfile.write(b"Content-Type: text/plain\r\nContent-Length: 7\r\n\r\ndripped")
         elif p == "/short":
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
