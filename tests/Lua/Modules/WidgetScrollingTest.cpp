@@ -296,6 +296,65 @@ for i = 1, 100 do list:insertRow( { rowHeight = 40 } ) end
     });
 }
 
+// Controls inside a scroll view, a table view's row, a container or a
+// group end when what holds them is removed, however it is removed: a
+// started spinner stops turning without an error, a stepper held by the
+// finger steps no more and lets the touch go, so the next tap reaches what
+// it hits; and the game's timers still run.
+TEST(WidgetRemoval, ControlsEndWithWhatHoldsThem)
+{
+    const std::string game = R"LUA(
+local removed = false
+local spinner = widget.newSpinner( { x = 60, y = 60 } )
+local stepper = widget.newStepper( { x = 160, y = 200, maximumValue = 100, timerIncrementSpeed = 200, changeSpeedAtIncrement = 2,
+	onHold = function() print( removed and "S hold after removal" or "S hold" ) end } )
+local other = display.newRect( 160, 440, 320, 80 )
+other:addEventListener( "touch", function( e ) print( "O", e.phase ) return true end )
+local holder, remove = make()
+holder:insert( spinner ); holder:insert( stepper )
+spinner:start()
+timer.performWithDelay( 500, function() removed = true; print( "S removed" ); remove() end )
+timer.performWithDelay( 2000, function() print( "timer after removal" ) end )
+)LUA";
+    const struct { const char* name; const char* make; } kCases[] = {
+        { "scroll view, display.remove",
+          "function make() local v = widget.newScrollView( { left = 0, top = 0, width = 320, height = 400 } )\n"
+          "\treturn v, function() display.remove( v ) end end\n" },
+        { "table view row, removeSelf",
+          "function make() local row\n"
+          "\tlocal v = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, onRowRender = function( e ) row = e.row end } )\n"
+          "\tv:insertRow( { rowHeight = 300 } )\n"
+          "\treturn row, function() v:removeSelf() end end\n" },
+        { "container, display.remove",
+          "function make() local c = display.newContainer( 320, 400 ); c.anchorChildren = false; c.x, c.y = 160, 200\n"
+          "\tlocal g = display.newGroup(); c:insert( g ); g.x, g.y = -160, -200\n"
+          "\treturn g, function() display.remove( c ) end end\n" },
+        { "container, removeSelf",
+          "function make() local c = display.newContainer( 320, 400 ); c.anchorChildren = false; c.x, c.y = 160, 200\n"
+          "\tlocal g = display.newGroup(); c:insert( g ); g.x, g.y = -160, -200\n"
+          "\treturn g, function() c:removeSelf() end end\n" },
+        { "group, its parent's remove",
+          "function make() local outer, g = display.newGroup(), display.newGroup(); outer:insert( g )\n"
+          "\treturn g, function() outer:remove( g ) end end\n" },
+        { "group, the stage's remove",
+          "function make() local g = display.newGroup()\n"
+          "\treturn g, function() display.getCurrentStage():remove( g ) end end\n" },
+    };
+    for (const auto& k : kCases)
+    {
+        GameFolder folder;
+        // The stepper's plus half held from before the removal to after
+        // it; then a tap below.
+        Check({ k.name, "local widget = require( 'widget' )\n" + std::string(k.make) + game,
+                "0.1 down 1 190 200\n1.2 up 1 190 200\n1.5 down 1 160 440\n1.6 up 1 160 440\n",
+                { "S hold", "S removed", "O\tbegan", "O\tended", "timer after removal" },
+                { "S hold after removal", "attempt to", "ERROR" },
+                {},
+                75 },
+              folder);
+    }
+}
+
 // A scroll or table view locked by the game in the middle of a drag holds
 // its content still, and the finger's lift still ends the drag: the view
 // hears "ended", lets the touch go, and the next touch reaches the rest of
