@@ -296,6 +296,68 @@ for i = 1, 100 do list:insertRow( { rowHeight = 40 } ) end
     });
 }
 
+// A list that removes itself from its own onRowTouch, by display.remove or
+// by closing the overlay scene it lies in, after the finger moved a few
+// points: it stops at once. Its listener hears nothing more (no "ended",
+// no "stopped"), nothing fails in the frames after, and the timers and
+// transitions the game starts then still run.
+TEST(WidgetTableView, RemovedFromItsOwnRowTouchStopsAtOnce)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local composer = require( "composer" )
+local removed = false
+local dot = display.newRect( 10, 470, 10, 10 )
+function makeList( parent )
+	local list
+	list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400,
+		listener = function( e ) if removed then print( "L after removal", e.phase ) end end,
+		onRowTouch = function( e )
+			print( "T", e.phase, e.row.index )
+			if e.phase == on then
+				removed = true
+				if how == "overlay" then composer.hideOverlay() else display.remove( list ) end
+				timer.performWithDelay( 300, function() print( "timer after removal" ) end )
+				transition.to( dot, { time = 300, x = 200, onComplete = function() print( "transition after removal" ) end } )
+			end
+		end } )
+	for i = 1, 30 do list:insertRow( { rowHeight = 40 } ) end
+	if parent then parent:insert( list ) end
+end
+if how == "overlay" then composer.showOverlay( "menu" ) else makeList() end
+)LUA";
+    const std::string menu = R"LUA(
+local composer = require( "composer" )
+local scene = composer.newScene()
+function scene:create( e ) makeList( self.view ) end
+scene:addEventListener( "create", scene )
+return scene
+)LUA";
+    // Row 3, touched and lifted 10 points higher: quickly (a tap) or held
+    // first (a press and its release); both leave the list moving.
+    const char* const kTap = "0.3 down 1 160 100\n0.33 move 1 160 96\n0.36 move 1 160 92\n0.38 up 1 160 90\n";
+    const char* const kRelease = "0.3 down 1 160 100\n0.5 move 1 160 96\n0.53 move 1 160 92\n0.56 up 1 160 90\n";
+    const struct { const char* name; const char* how; const char* on; const char* events; } kCases[] = {
+        { "display.remove on tap", "remove", "tap", kTap },
+        { "display.remove on release", "remove", "release", kRelease },
+        { "hideOverlay on tap", "overlay", "tap", kTap },
+        { "hideOverlay on release", "overlay", "release", kRelease },
+    };
+    for (const auto& k : kCases)
+    {
+        GameFolder folder;
+        folder.Write("menu.lua", menu);
+        Check({ k.name,
+                std::string("local how, on = '") + k.how + "', '" + k.on + "'\n" + game,
+                k.events,
+                { std::string("T\t") + k.on + "\t3", "timer after removal", "transition after removal" },
+                { "L after removal", "attempt to", "ERROR" },
+                {},
+                45 },
+              folder);
+    }
+}
+
 // Controls inside a scroll view, a table view's row, a container or a
 // group end when what holds them is removed, however it is removed: a
 // started spinner stops turning without an error, a stepper held by the
