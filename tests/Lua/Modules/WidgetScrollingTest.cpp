@@ -417,6 +417,46 @@ timer.performWithDelay( 2000, function() print( "timer after removal" ) end )
     }
 }
 
+// A list refreshed while a finger rests on its first row (deleteAllRows,
+// then the rows again, as when new data arrives), before the row's press
+// is due or after it: nothing fails, the row that is gone hears nothing
+// more and the new first row is not pressed; the lift lets the touch go,
+// so the next tap, on a button below the list, reaches the button.
+TEST(WidgetTableView, RefreshedUnderAFingerTheGoneRowsTouchEndsQuietly)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local refreshed = false
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, noLines = true,
+	onRowTouch = function( e ) print( refreshed and "T after refresh" or "T", e.phase, e.row.index ) end } )
+local function fill()
+	for i = 1, 12 do list:insertRow( { rowHeight = 40, rowColor = { default = { 0, 0, 1 }, over = { 1, 0, 0 } } } ) end
+end
+fill()
+timer.performWithDelay( refreshAt, function()
+	refreshed = true
+	list:deleteAllRows()
+	fill()
+end )
+local button = display.newRect( 160, 440, 320, 80 )
+button:addEventListener( "touch", function( e ) print( "B", e.phase ) return true end )
+)LUA";
+    // The finger lands on row 1 at 0.1 s and lifts at 0.6 s; its press
+    // is due at 0.21 s.
+    const char* const kEvents = "0.1 down 1 160 20\n0.6 up 1 160 20\n0.8 down 1 160 440\n0.85 up 1 160 440\n";
+    const struct { const char* name; const char* refreshAt; std::vector<std::string> said; } kCases[] = {
+        { "before the press", "150", { "B\tbegan", "B\tended" } },
+        { "after the press", "300", { "T\tpress\t1", "B\tbegan", "B\tended" } },
+    };
+    for (const auto& k : kCases)
+    {
+        GameFolder folder;
+        Check({ k.name, std::string("local refreshAt = ") + k.refreshAt + "\n" + game, kEvents, k.said,
+                { "T after refresh", "attempt to", "ERROR" }, { { 160, 20, kBlue } }, 35 },
+              folder);
+    }
+}
+
 // A scroll or table view locked by the game in the middle of a drag holds
 // its content still, and the finger's lift still ends the drag: the view
 // hears "ended", lets the touch go, and the next touch reaches the rest of
