@@ -169,8 +169,9 @@ end
 -- by friction, pull back into the limits; ends when at rest inside them.
 local function startMomentum( view )
 	checkView( view, "_startMomentum" )
-	-- A removed view moves no more.
-	if view._removed then
+	-- A removed view moves no more; a locked one leaves a motion under
+	-- way (a scroll the game asked for) to run on.
+	if view._removed or view._isLocked and view._momentum then
 		return
 	end
 	stopMomentum( view )
@@ -223,13 +224,12 @@ function M._touch( view, event )
 	if view._removed then
 		return true
 	end
-	-- A locked view takes no new touch; a drag under way when it was
-	-- locked holds the content still and still ends with the finger.
-	if view._isLocked and not view._hasFocus then
-		return false
-	end
+	-- A locked view takes touches as it would unlocked, so that nothing
+	-- under it hears them, but holds its content still.
 	if phase == "began" then
-		stopMomentum( view )
+		if not view._isLocked then
+			stopMomentum( view )
+		end
 		display.getCurrentStage():setFocus( view, event.id )
 		view._hasFocus = true
 		view._touchX, view._touchY = event.x, event.y

@@ -501,6 +501,89 @@ timer.performWithDelay( 1500, function() print( "V rests at", position() ) end )
     CheckAll(cases);
 }
 
+// A locked list or scroll view (isLocked) does not scroll, and otherwise
+// takes touches as an unlocked one: rows hear their phases, swipes
+// included, and the dim layer under the pop-up menu hears nothing. A
+// finger held on a row and slid off the menu releases the row (it is not
+// pressed after it has left) and leaves it drawn at rest. A scroll the
+// game asked for goes on under the finger.
+TEST(WidgetScrolling, LockedViewsTakeTheirTouchesAndDoNotScroll)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local dim = display.newRect( 160, 240, 320, 480 )
+dim:setFillColor( 0.2, 0.2, 0.2 )
+dim:addEventListener( "touch", function( e ) print( "D", e.phase ) return true end )
+local view
+if kind == "list" then
+	view = widget.newTableView( { left = 60, top = 100, width = 200, height = 200, isLocked = true, noLines = true,
+		listener = function( e ) print( "V", e.phase ) end,
+		onRowTouch = function( e ) print( "T", e.phase, e.row.index ) end } )
+	for i = 1, 10 do view:insertRow( { rowHeight = 40, rowColor = { default = { 0, 0, 1 }, over = { 1, 0, 0 } } } ) end
+else
+	view = widget.newScrollView( { left = 60, top = 100, width = 200, height = 200, scrollHeight = 1000, isLocked = true,
+		backgroundColor = { 0, 0, 1 }, listener = function( e ) print( "V", e.phase ) end } )
+	if kind == "moving" then view:scrollToPosition( { y = -300, time = 800 } ) end
+end
+timer.performWithDelay( 1500, function() print( "V at", select( -1, view:getContentPosition() ) ) end )
+)LUA";
+    const std::string list = "local kind = 'list'\n" + game;
+    const std::string scroll = "local kind = 'scroll'\n" + game;
+    const std::string moving = "local kind = 'moving'\n" + game;
+    // The view spans 60 to 260 across and 100 to 300 down; its rows are
+    // 40 high: y 160 is row 2, 200 row 3.
+    const std::vector<Pixel> atRest = { { 160, 160, kBlue }, { 160, 200, kBlue } };
+    CheckAll({
+        { "a tap on a row", list, "0.1 down 1 160 160\n0.15 up 1 160 160\n",
+          { "V\tbegan", "T\ttap\t2", "V\tended", "V at\t0" }, { "D\t", "press" }, atRest, 60 },
+        { "a swipe along a row", list, "0.1 down 1 220 200\n0.15 move 1 180 200\n0.2 move 1 130 200\n0.25 up 1 130 200\n",
+          { "T\tswipeLeft\t3", "V at\t0" }, { "D\t", "tap", "press" }, atRest, 60 },
+        { "a drag up the list", list, "0.1 down 1 160 280\n0.15 move 1 160 240\n0.2 move 1 160 150\n0.25 up 1 160 120\n",
+          { "V\tbegan", "V\tended", "V at\t0" }, { "D\t", "T\t" }, atRest, 60 },
+        { "a press slid off the menu", list, "0.1 down 1 160 160\n0.4 move 1 160 40\n1.0 up 1 160 40\n",
+          { "T\tpress\t2", "T\trelease\t2", "V\tended", "V at\t0" }, { "D\t", "tap" }, atRest, 60 },
+        { "a finger landing and lifted off the menu at once", list, "0.1 down 1 160 160\n0.12 move 1 160 40\n0.9 up 1 160 40\n",
+          { "V\tbegan", "V\tended", "V at\t0" }, { "D\t", "T\t" }, atRest, 60 },
+        { "a drag up the scroll view", scroll, "0.1 down 1 160 280\n0.15 move 1 160 240\n0.2 move 1 160 150\n0.25 up 1 160 120\n",
+          { "V\tbegan", "V\tended", "V at\t0" }, { "D\t" }, { { 160, 160, kBlue } }, 60 },
+        // The game's own scroll goes on under the finger.
+        { "a drag on a scroll view the game moves", moving,
+          "0.1 down 1 160 280\n0.15 move 1 160 240\n0.2 move 1 160 150\n0.25 up 1 160 120\n",
+          { "V\tbegan", "V\tended", "V at\t-300" }, { "D\t" }, {}, 60 },
+    });
+}
+
+// A button in a locked scroll view hands a drag over with takeFocus, as in
+// an unlocked one: its press ends as a cancelled touch, the view holds
+// still and lets the touch go when the finger lifts, and the next tap
+// anywhere (on "Shop", far below) reaches what it hits.
+TEST(WidgetScrolling, TouchTakenByALockedScrollViewIsLetGo)
+{
+    GameFolder game;
+    Check({ "takeFocus",
+            R"LUA(
+local widget = require( "widget" )
+local view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 300, scrollHeight = 1000, isLocked = true,
+	listener = function( e ) print( "V", e.phase ) end } )
+local button = widget.newButton( { shape = "rect", x = 160, y = 100, width = 200, height = 60,
+	onEvent = function( e )
+		print( "B", e.phase )
+		if e.phase == "moved" and math.abs( e.y - e.yStart ) > 10 then view:takeFocus( e ) end
+	end } )
+view:insert( button )
+local shop = display.newRect( 160, 450, 320, 60 )
+shop:addEventListener( "touch", function( e ) print( "S", e.phase ) return true end )
+timer.performWithDelay( 1500, function() print( "V at", select( 2, view:getContentPosition() ) ) end )
+)LUA",
+            "0.1 down 1 160 100\n0.15 move 1 160 85\n0.2 move 1 160 60\n0.3 up 1 160 60\n"
+            "0.6 down 1 160 450\n0.65 up 1 160 450\n",
+            { "B\tbegan", "B\tmoved", "V\tbegan", "B\tcancelled", "V\tended", "S\tbegan", "S\tended", "V at\t0" },
+            { "B\tended", "ERROR" },
+            {},
+            60 },
+          game);
+}
+
 // A sideways scroll names "left" and "right", while the finger drags and
 // when the content meets a limit; an up-and-down one names "up" and
 // "down"; a view free both ways names the axis the finger mostly moved on.
