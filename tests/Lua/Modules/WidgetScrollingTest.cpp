@@ -402,19 +402,19 @@ timer.performWithDelay( 2000, function() print( "timer after removal" ) end )
           "function make() local g = display.newGroup()\n"
           "\treturn g, function() display.getCurrentStage():remove( g ) end end\n" },
     };
+    // The stepper's plus half held from before the removal to after it;
+    // then a tap below.
+    std::vector<GameCase> cases;
     for (const auto& k : kCases)
     {
-        GameFolder folder;
-        // The stepper's plus half held from before the removal to after
-        // it; then a tap below.
-        Check({ k.name, "local widget = require( 'widget' )\n" + std::string(k.make) + game,
-                "0.1 down 1 190 200\n1.2 up 1 190 200\n1.5 down 1 160 440\n1.6 up 1 160 440\n",
-                { "S hold", "S removed", "O\tbegan", "O\tended", "timer after removal" },
-                { "S hold after removal", "attempt to", "ERROR" },
-                {},
-                75 },
-              folder);
+        cases.push_back({ k.name, "local widget = require( 'widget' )\n" + std::string(k.make) + game,
+                          "0.1 down 1 190 200\n1.2 up 1 190 200\n1.5 down 1 160 440\n1.6 up 1 160 440\n",
+                          { "S hold", "S removed", "O\tbegan", "O\tended", "timer after removal" },
+                          { "S hold after removal", "attempt to", "ERROR" },
+                          {},
+                          75 });
     }
+    CheckAll(cases);
 }
 
 // A list refreshed while a finger rests on its first row (deleteAllRows,
@@ -444,17 +444,13 @@ button:addEventListener( "touch", function( e ) print( "B", e.phase ) return tru
     // The finger lands on row 1 at 0.1 s and lifts at 0.6 s; its press
     // is due at 0.21 s.
     const char* const kEvents = "0.1 down 1 160 20\n0.6 up 1 160 20\n0.8 down 1 160 440\n0.85 up 1 160 440\n";
-    const struct { const char* name; const char* refreshAt; std::vector<std::string> said; } kCases[] = {
-        { "before the press", "150", { "B\tbegan", "B\tended" } },
-        { "after the press", "300", { "T\tpress\t1", "B\tbegan", "B\tended" } },
-    };
-    for (const auto& k : kCases)
-    {
-        GameFolder folder;
-        Check({ k.name, std::string("local refreshAt = ") + k.refreshAt + "\n" + game, kEvents, k.said,
-                { "T after refresh", "attempt to", "ERROR" }, { { 160, 20, kBlue } }, 35 },
-              folder);
-    }
+    const std::vector<std::string> unsaid = { "T after refresh", "attempt to", "ERROR" };
+    const std::vector<Pixel> atRest = { { 160, 20, kBlue } };
+    CheckAll({
+        { "before the press", "local refreshAt = 150\n" + game, kEvents, { "B\tbegan", "B\tended" }, unsaid, atRest, 35 },
+        { "after the press", "local refreshAt = 300\n" + game, kEvents, { "T\tpress\t1", "B\tbegan", "B\tended" }, unsaid,
+          atRest, 35 },
+    });
 }
 
 // A scroll or table view locked by the game in the middle of a drag holds
