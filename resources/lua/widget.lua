@@ -87,12 +87,39 @@ function widget._touchArgs( self, event )
 	args.check( 2, "touch", event, "table" )
 end
 
+-- A control ends once: its _finalize stops what it runs (timers,
+-- enterFrame listeners, transitions, the touch focus it holds), and from
+-- then on its listeners hear nothing.
+local function endWidget( object )
+	if object._removed then
+		return
+	end
+	object._removed = true
+	if type( object._finalize ) == "function" then
+		object:_finalize()
+	end
+end
+
 local function widgetRemoveSelf( self )
 	widget._self( self, "removeSelf" )
-	if type( self._finalize ) == "function" then
-		self:_finalize()
-	end
+	endWidget( self )
+	-- The controls inside (a scroll view's content, a table view's rows)
+	-- end with it, as the controls in a removed group do.
+	removeGroupTree( self )
 	self:_removeSelf()
+end
+
+-- The engine finalizes every removed object, however it left (a group or
+-- container removed around it, group:remove, the stage's remove), the
+-- objects inside a group before the group: a control still running ends
+-- there, before its parts are gone. The engine has let go of the
+-- object's touch focus already.
+local function widgetFinalized( event )
+	local object = event.target
+	if type( object ) == "table" and not object._removed then
+		object._hasFocus = false
+		endWidget( object )
+	end
 end
 
 -- The controls' objects made by the constructor under way, removed again
@@ -111,6 +138,7 @@ local function makeWidget( object, options )
 	object._removeSelf = object.removeSelf
 	object.removeSelf = widgetRemoveSelf
 	object._loseFocus = widget._loseFocus
+	object:addEventListener( "finalize", widgetFinalized )
 	return object
 end
 
@@ -555,6 +583,8 @@ local function guard( constructor, name )
 			-- Nothing half made stays on the screen.
 			for i = #made, 1, -1 do
 				local object = made[i]
+				-- Half made, it has nothing running to end.
+				object._removed = true
 				if object.parent and type( object._removeSelf ) == "function" then
 					pcall( object._removeSelf, object )
 				end

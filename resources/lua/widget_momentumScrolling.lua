@@ -123,8 +123,9 @@ function M._setPosition( view, x, y )
 	M._updateScrollBar( view )
 end
 
+-- A removed view's listener hears nothing more.
 local function dispatch( view, event )
-	if view._listener then
+	if view._listener and not view._removed then
 		event.target = view
 		view._listener( event )
 	end
@@ -168,6 +169,11 @@ end
 -- by friction, pull back into the limits; ends when at rest inside them.
 local function startMomentum( view )
 	checkView( view, "_startMomentum" )
+	-- A removed view moves no more; a locked one leaves a motion under
+	-- way (a scroll the game asked for) to run on.
+	if view._removed or view._isLocked and view._momentum then
+		return
+	end
 	stopMomentum( view )
 	local last = now()
 	view._momentum = function()
@@ -214,13 +220,16 @@ function M._touch( view, event )
 	checkView( view, "_touch" )
 	args.check( 2, "_touch", event, "table" )
 	local phase = event.phase
-	-- A locked view takes no new touch; a drag under way when it was
-	-- locked holds the content still and still ends with the finger.
-	if view._isLocked and not view._hasFocus then
-		return false
+	-- A view removed (by its own listener, say) has let its touch go.
+	if view._removed then
+		return true
 	end
+	-- A locked view takes touches as it would unlocked, so that nothing
+	-- under it hears them, but holds its content still.
 	if phase == "began" then
-		stopMomentum( view )
+		if not view._isLocked then
+			stopMomentum( view )
+		end
 		display.getCurrentStage():setFocus( view, event.id )
 		view._hasFocus = true
 		view._touchX, view._touchY = event.x, event.y

@@ -267,7 +267,7 @@ function M.new( options, theme )
 	function view:deleteAllRows()
 		widget._self( self, "deleteAllRows" )
 		for i = 1, #rows do
-			if rows[i].view then rows[i].view:removeSelf() end
+			if rows[i].view then rows[i].view:removeSelf(); rows[i].view = nil end
 		end
 		rows = {}
 		categories, sticky = {}, nil
@@ -395,7 +395,18 @@ function M.new( options, theme )
 		end
 	end
 
+	-- A touched row the game deleted (deleteRow, deleteAllRows) is
+	-- forgotten: its touch goes on as the view's alone, and the row hears
+	-- nothing more.
+	local function forgetDeletedRow()
+		if pressed and rows[pressed.index] ~= pressed then
+			stopWaiting()
+			pressed = nil
+		end
+	end
+
 	function holdCheck()
+		forgetDeletedRow()
 		if not pressed then
 			stopWaiting()
 		elseif system.getTimer() - downAt >= rowTouchDelay then
@@ -418,6 +429,7 @@ function M.new( options, theme )
 	function view:touch( event )
 		widget._touchArgs( self, event )
 		local phase = event.phase
+		forgetDeletedRow()
 		-- A press that fell due after the last frame comes before this
 		-- touch's move or lift.
 		if waiting and phase ~= "began" then

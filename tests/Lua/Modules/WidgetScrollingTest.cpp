@@ -296,6 +296,163 @@ for i = 1, 100 do list:insertRow( { rowHeight = 40 } ) end
     });
 }
 
+// A list that removes itself from its own onRowTouch, by display.remove or
+// by closing the overlay scene it lies in, after the finger moved a few
+// points: it stops at once. Its listener hears nothing more (no "ended",
+// no "stopped"), nothing fails in the frames after, and the timers and
+// transitions the game starts then still run.
+TEST(WidgetTableView, RemovedFromItsOwnRowTouchStopsAtOnce)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local composer = require( "composer" )
+local removed = false
+local dot = display.newRect( 10, 470, 10, 10 )
+function makeList( parent )
+	local list
+	list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400,
+		listener = function( e ) if removed then print( "L after removal", e.phase ) end end,
+		onRowTouch = function( e )
+			print( "T", e.phase, e.row.index )
+			if e.phase == on then
+				removed = true
+				if how == "overlay" then composer.hideOverlay() else display.remove( list ) end
+				timer.performWithDelay( 300, function() print( "timer after removal" ) end )
+				transition.to( dot, { time = 300, x = 200, onComplete = function() print( "transition after removal" ) end } )
+			end
+		end } )
+	for i = 1, 30 do list:insertRow( { rowHeight = 40 } ) end
+	if parent then parent:insert( list ) end
+end
+if how == "overlay" then composer.showOverlay( "menu" ) else makeList() end
+)LUA";
+    const std::string menu = R"LUA(
+local composer = require( "composer" )
+local scene = composer.newScene()
+function scene:create( e ) makeList( self.view ) end
+scene:addEventListener( "create", scene )
+return scene
+)LUA";
+    // Row 3, touched and lifted 10 points higher: quickly (a tap) or held
+    // first (a press and its release); both leave the list moving.
+    const char* const kTap = "0.3 down 1 160 100\n0.33 move 1 160 96\n0.36 move 1 160 92\n0.38 up 1 160 90\n";
+    const char* const kRelease = "0.3 down 1 160 100\n0.5 move 1 160 96\n0.53 move 1 160 92\n0.56 up 1 160 90\n";
+    const struct { const char* name; const char* how; const char* on; const char* events; } kCases[] = {
+        { "display.remove on tap", "remove", "tap", kTap },
+        { "display.remove on release", "remove", "release", kRelease },
+        { "hideOverlay on tap", "overlay", "tap", kTap },
+        { "hideOverlay on release", "overlay", "release", kRelease },
+    };
+    for (const auto& k : kCases)
+    {
+        GameFolder folder;
+        folder.Write("menu.lua", menu);
+        Check({ k.name,
+                std::string("local how, on = '") + k.how + "', '" + k.on + "'\n" + game,
+                k.events,
+                { std::string("T\t") + k.on + "\t3", "timer after removal", "transition after removal" },
+                { "L after removal", "attempt to", "ERROR" },
+                {},
+                45 },
+              folder);
+    }
+}
+
+// Controls inside a scroll view, a table view's row, a container or a
+// group end when what holds them is removed, however it is removed: a
+// started spinner stops turning without an error, a stepper held by the
+// finger steps no more and lets the touch go, so the next tap reaches what
+// it hits; and the game's timers still run.
+TEST(WidgetRemoval, ControlsEndWithWhatHoldsThem)
+{
+    const std::string game = R"LUA(
+local removed = false
+local spinner = widget.newSpinner( { x = 60, y = 60 } )
+local stepper = widget.newStepper( { x = 160, y = 200, maximumValue = 100, timerIncrementSpeed = 200, changeSpeedAtIncrement = 2,
+	onHold = function() print( removed and "S hold after removal" or "S hold" ) end } )
+local other = display.newRect( 160, 440, 320, 80 )
+other:addEventListener( "touch", function( e ) print( "O", e.phase ) return true end )
+local holder, remove = make()
+holder:insert( spinner ); holder:insert( stepper )
+spinner:start()
+timer.performWithDelay( 500, function() removed = true; print( "S removed" ); remove() end )
+timer.performWithDelay( 2000, function() print( "timer after removal" ) end )
+)LUA";
+    const struct { const char* name; const char* make; } kCases[] = {
+        { "scroll view, display.remove",
+          "function make() local v = widget.newScrollView( { left = 0, top = 0, width = 320, height = 400 } )\n"
+          "\treturn v, function() display.remove( v ) end end\n" },
+        { "table view row, removeSelf",
+          "function make() local row\n"
+          "\tlocal v = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, onRowRender = function( e ) row = e.row end } )\n"
+          "\tv:insertRow( { rowHeight = 300 } )\n"
+          "\treturn row, function() v:removeSelf() end end\n" },
+        { "container, display.remove",
+          "function make() local c = display.newContainer( 320, 400 ); c.anchorChildren = false; c.x, c.y = 160, 200\n"
+          "\tlocal g = display.newGroup(); c:insert( g ); g.x, g.y = -160, -200\n"
+          "\treturn g, function() display.remove( c ) end end\n" },
+        { "container, removeSelf",
+          "function make() local c = display.newContainer( 320, 400 ); c.anchorChildren = false; c.x, c.y = 160, 200\n"
+          "\tlocal g = display.newGroup(); c:insert( g ); g.x, g.y = -160, -200\n"
+          "\treturn g, function() c:removeSelf() end end\n" },
+        { "group, its parent's remove",
+          "function make() local outer, g = display.newGroup(), display.newGroup(); outer:insert( g )\n"
+          "\treturn g, function() outer:remove( g ) end end\n" },
+        { "group, the stage's remove",
+          "function make() local g = display.newGroup()\n"
+          "\treturn g, function() display.getCurrentStage():remove( g ) end end\n" },
+    };
+    // The stepper's plus half held from before the removal to after it;
+    // then a tap below.
+    std::vector<GameCase> cases;
+    for (const auto& k : kCases)
+    {
+        cases.push_back({ k.name, "local widget = require( 'widget' )\n" + std::string(k.make) + game,
+                          "0.1 down 1 190 200\n1.2 up 1 190 200\n1.5 down 1 160 440\n1.6 up 1 160 440\n",
+                          { "S hold", "S removed", "O\tbegan", "O\tended", "timer after removal" },
+                          { "S hold after removal", "attempt to", "ERROR" },
+                          {},
+                          75 });
+    }
+    CheckAll(cases);
+}
+
+// A list refreshed while a finger rests on its first row (deleteAllRows,
+// then the rows again, as when new data arrives), before the row's press
+// is due or after it: nothing fails, the row that is gone hears nothing
+// more and the new first row is not pressed; the lift lets the touch go,
+// so the next tap, on a button below the list, reaches the button.
+TEST(WidgetTableView, RefreshedUnderAFingerTheGoneRowsTouchEndsQuietly)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local refreshed = false
+local list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, noLines = true,
+	onRowTouch = function( e ) print( refreshed and "T after refresh" or "T", e.phase, e.row.index ) end } )
+local function fill()
+	for i = 1, 12 do list:insertRow( { rowHeight = 40, rowColor = { default = { 0, 0, 1 }, over = { 1, 0, 0 } } } ) end
+end
+fill()
+timer.performWithDelay( refreshAt, function()
+	refreshed = true
+	list:deleteAllRows()
+	fill()
+end )
+local button = display.newRect( 160, 440, 320, 80 )
+button:addEventListener( "touch", function( e ) print( "B", e.phase ) return true end )
+)LUA";
+    // The finger lands on row 1 at 0.1 s and lifts at 0.6 s; its press
+    // is due at 0.21 s.
+    const char* const kEvents = "0.1 down 1 160 20\n0.6 up 1 160 20\n0.8 down 1 160 440\n0.85 up 1 160 440\n";
+    const std::vector<std::string> unsaid = { "T after refresh", "attempt to", "ERROR" };
+    const std::vector<Pixel> atRest = { { 160, 20, kBlue } };
+    CheckAll({
+        { "before the press", "local refreshAt = 150\n" + game, kEvents, { "B\tbegan", "B\tended" }, unsaid, atRest, 35 },
+        { "after the press", "local refreshAt = 300\n" + game, kEvents, { "T\tpress\t1", "B\tbegan", "B\tended" }, unsaid,
+          atRest, 35 },
+    });
+}
+
 // A scroll or table view locked by the game in the middle of a drag holds
 // its content still, and the finger's lift still ends the drag: the view
 // hears "ended", lets the touch go, and the next touch reaches the rest of
@@ -338,6 +495,89 @@ timer.performWithDelay( 1500, function() print( "V rests at", position() ) end )
         });
     }
     CheckAll(cases);
+}
+
+// A locked list or scroll view (isLocked) does not scroll, and otherwise
+// takes touches as an unlocked one: rows hear their phases, swipes
+// included, and the dim layer under the pop-up menu hears nothing. A
+// finger held on a row and slid off the menu releases the row (it is not
+// pressed after it has left) and leaves it drawn at rest. A scroll the
+// game asked for goes on under the finger.
+TEST(WidgetScrolling, LockedViewsTakeTheirTouchesAndDoNotScroll)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local dim = display.newRect( 160, 240, 320, 480 )
+dim:setFillColor( 0.2, 0.2, 0.2 )
+dim:addEventListener( "touch", function( e ) print( "D", e.phase ) return true end )
+local view
+if kind == "list" then
+	view = widget.newTableView( { left = 60, top = 100, width = 200, height = 200, isLocked = true, noLines = true,
+		listener = function( e ) print( "V", e.phase ) end,
+		onRowTouch = function( e ) print( "T", e.phase, e.row.index ) end } )
+	for i = 1, 10 do view:insertRow( { rowHeight = 40, rowColor = { default = { 0, 0, 1 }, over = { 1, 0, 0 } } } ) end
+else
+	view = widget.newScrollView( { left = 60, top = 100, width = 200, height = 200, scrollHeight = 1000, isLocked = true,
+		backgroundColor = { 0, 0, 1 }, listener = function( e ) print( "V", e.phase ) end } )
+	if kind == "moving" then view:scrollToPosition( { y = -300, time = 800 } ) end
+end
+timer.performWithDelay( 1500, function() print( "V at", select( -1, view:getContentPosition() ) ) end )
+)LUA";
+    const std::string list = "local kind = 'list'\n" + game;
+    const std::string scroll = "local kind = 'scroll'\n" + game;
+    const std::string moving = "local kind = 'moving'\n" + game;
+    // The view spans 60 to 260 across and 100 to 300 down; its rows are
+    // 40 high: y 160 is row 2, 200 row 3.
+    const std::vector<Pixel> atRest = { { 160, 160, kBlue }, { 160, 200, kBlue } };
+    CheckAll({
+        { "a tap on a row", list, "0.1 down 1 160 160\n0.15 up 1 160 160\n",
+          { "V\tbegan", "T\ttap\t2", "V\tended", "V at\t0" }, { "D\t", "press" }, atRest, 60 },
+        { "a swipe along a row", list, "0.1 down 1 220 200\n0.15 move 1 180 200\n0.2 move 1 130 200\n0.25 up 1 130 200\n",
+          { "T\tswipeLeft\t3", "V at\t0" }, { "D\t", "tap", "press" }, atRest, 60 },
+        { "a drag up the list", list, "0.1 down 1 160 280\n0.15 move 1 160 240\n0.2 move 1 160 150\n0.25 up 1 160 120\n",
+          { "V\tbegan", "V\tended", "V at\t0" }, { "D\t", "T\t" }, atRest, 60 },
+        { "a press slid off the menu", list, "0.1 down 1 160 160\n0.4 move 1 160 40\n1.0 up 1 160 40\n",
+          { "T\tpress\t2", "T\trelease\t2", "V\tended", "V at\t0" }, { "D\t", "tap" }, atRest, 60 },
+        { "a finger landing and lifted off the menu at once", list, "0.1 down 1 160 160\n0.12 move 1 160 40\n0.9 up 1 160 40\n",
+          { "V\tbegan", "V\tended", "V at\t0" }, { "D\t", "T\t" }, atRest, 60 },
+        { "a drag up the scroll view", scroll, "0.1 down 1 160 280\n0.15 move 1 160 240\n0.2 move 1 160 150\n0.25 up 1 160 120\n",
+          { "V\tbegan", "V\tended", "V at\t0" }, { "D\t" }, { { 160, 160, kBlue } }, 60 },
+        // The game's own scroll goes on under the finger.
+        { "a drag on a scroll view the game moves", moving,
+          "0.1 down 1 160 280\n0.15 move 1 160 240\n0.2 move 1 160 150\n0.25 up 1 160 120\n",
+          { "V\tbegan", "V\tended", "V at\t-300" }, { "D\t" }, {}, 60 },
+    });
+}
+
+// A button in a locked scroll view hands a drag over with takeFocus, as in
+// an unlocked one: its press ends as a cancelled touch, the view holds
+// still and lets the touch go when the finger lifts, and the next tap
+// anywhere (on "Shop", far below) reaches what it hits.
+TEST(WidgetScrolling, TouchTakenByALockedScrollViewIsLetGo)
+{
+    GameFolder game;
+    Check({ "takeFocus",
+            R"LUA(
+local widget = require( "widget" )
+local view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 300, scrollHeight = 1000, isLocked = true,
+	listener = function( e ) print( "V", e.phase ) end } )
+local button = widget.newButton( { shape = "rect", x = 160, y = 100, width = 200, height = 60,
+	onEvent = function( e )
+		print( "B", e.phase )
+		if e.phase == "moved" and math.abs( e.y - e.yStart ) > 10 then view:takeFocus( e ) end
+	end } )
+view:insert( button )
+local shop = display.newRect( 160, 450, 320, 60 )
+shop:addEventListener( "touch", function( e ) print( "S", e.phase ) return true end )
+timer.performWithDelay( 1500, function() print( "V at", select( 2, view:getContentPosition() ) ) end )
+)LUA",
+            "0.1 down 1 160 100\n0.15 move 1 160 85\n0.2 move 1 160 60\n0.3 up 1 160 60\n"
+            "0.6 down 1 160 450\n0.65 up 1 160 450\n",
+            { "B\tbegan", "B\tmoved", "V\tbegan", "B\tcancelled", "V\tended", "S\tbegan", "S\tended", "V at\t0" },
+            { "B\tended", "ERROR" },
+            {},
+            60 },
+          game);
 }
 
 // A sideways scroll names "left" and "right", while the finger drags and
