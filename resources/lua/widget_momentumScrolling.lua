@@ -209,7 +209,9 @@ local function startMomentum( view )
 end
 M._startMomentum = startMomentum
 
--- The touch handling of a view's background: began, moved, ended.
+-- The touch handling of a view's background: began, moved, ended. The
+-- finger is read in the view's own coordinates, so that the content stays
+-- under it however the groups holding the view are scaled or turned.
 function M._touch( view, event )
 	checkView( view, "_touch" )
 	args.check( 2, "_touch", event, "table" )
@@ -219,13 +221,14 @@ function M._touch( view, event )
 	if view._isLocked and not view._hasFocus then
 		return false
 	end
+	local fx, fy = view:contentToLocal( event.x, event.y )
 	if phase == "began" then
 		stopMomentum( view )
 		display.getCurrentStage():setFocus( view, event.id )
 		view._hasFocus = true
-		view._touchX, view._touchY = event.x, event.y
+		view._touchX, view._touchY = fx, fy
 		view._startX, view._startY = view._scrollX, view._scrollY
-		view._lastX, view._lastY, view._lastTime = event.x, event.y, now()
+		view._lastX, view._lastY, view._lastTime = fx, fy, now()
 		view._velocityX, view._velocityY = 0, 0
 		view._limitReported, view._pushedLimit = nil, nil
 		dispatch( view, { name = "scrollEvent", phase = "began", x = event.x, y = event.y } )
@@ -240,19 +243,19 @@ function M._touch( view, event )
 		local bounce = view._isBounceEnabled ~= false
 		local pushed, pushedY = nil, nil
 		local x, y = view._scrollX, view._scrollY
-		if not view._isHorizontalLocked then x, pushed = resist( view._startX + event.x - view._touchX, minX, maxX, "right", "left", bounce ) end
-		if not view._isVerticalLocked then y, pushedY = resist( view._startY + event.y - view._touchY, minY, maxY, "down", "up", bounce ) end
+		if not view._isHorizontalLocked then x, pushed = resist( view._startX + fx - view._touchX, minX, maxX, "right", "left", bounce ) end
+		if not view._isVerticalLocked then y, pushedY = resist( view._startY + fy - view._touchY, minY, maxY, "down", "up", bounce ) end
 		view._pushedLimit = not bounce and ( pushedY or pushed ) or nil
 		local t = now()
 		local dt = math.max( t - view._lastTime, 1 )
-		view._velocityX = ( event.x - view._lastX ) / dt
-		view._velocityY = ( event.y - view._lastY ) / dt
-		view._lastX, view._lastY, view._lastTime = event.x, event.y, t
+		view._velocityX = ( fx - view._lastX ) / dt
+		view._velocityY = ( fy - view._lastY ) / dt
+		view._lastX, view._lastY, view._lastTime = fx, fy, t
 		M._setPosition( view, x, y )
 		-- (The event of every move is made only for a listener.)
 		if view._listener then
 			dispatch( view, { name = "scrollEvent", phase = "moved", x = event.x, y = event.y,
-				direction = direction( view, event.x - view._touchX, event.y - view._touchY ) } )
+				direction = direction( view, fx - view._touchX, fy - view._touchY ) } )
 		end
 	elseif view._hasFocus and ( phase == "ended" or phase == "cancelled" ) then
 		display.getCurrentStage():setFocus( view, nil )

@@ -426,7 +426,9 @@ function M.new( options, theme )
 		if phase == "began" then
 			if pressed then letGo() end
 			pressTold = false
-			startX, startY = event.xStart or event.x, event.yStart or event.y
+			-- Slides are measured in the view's own coordinates: along its
+			-- rows and across them, however it is scaled or turned.
+			startX, startY = self:contentToLocal( event.xStart or event.x, event.yStart or event.y )
 			local _, ly = content:contentToLocal( event.x, event.y )
 			local found
 			-- The pinned category lies over the rows under it.
@@ -453,7 +455,8 @@ function M.new( options, theme )
 				end
 			end
 		elseif phase == "moved" and pressed then
-			local dx, dy = event.x - startX, event.y - startY
+			local x, y = self:contentToLocal( event.x, event.y )
+			local dx, dy = x - startX, y - startY
 			if math.abs( dx ) > 10 and math.abs( dx ) > math.abs( dy ) then
 				-- A sideways slide along a row: a swipe, no tap.
 				local r = letGo()
