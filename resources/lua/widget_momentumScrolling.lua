@@ -139,6 +139,17 @@ local function stopMomentum( view )
 end
 M._stop = stopMomentum
 
+-- A scroll the game asks for (scrollToPosition, scrollTo, scrollToY,
+-- scrollToIndex) takes over from the motion under way, and from the
+-- momentum of a lift: asked by a listener of the finger's lift (or of a
+-- row's tap or release before it), it is where the content goes.
+function M._scrollAsked( view )
+	checkView( view, "_scrollAsked" )
+	stopMomentum( view )
+	view._velocityX, view._velocityY = 0, 0
+	view._scrollAsked = true
+end
+
 -- One axis of a frame of motion over dt milliseconds: a position p past
 -- its most (hi) or least (lo) is pulled back towards it, or held at it
 -- without bounce, and stops there. Third: the direction of the motion that
@@ -170,7 +181,8 @@ local function startMomentum( view )
 	checkView( view, "_startMomentum" )
 	stopMomentum( view )
 	local last = now()
-	view._momentum = function()
+	local frame
+	frame = function()
 		local t = now()
 		local dt = math.max( t - last, 1 )
 		last = t
@@ -198,6 +210,10 @@ local function startMomentum( view )
 		if limit and view._limitReported ~= limit then
 			view._limitReported = limit
 			dispatch( view, { name = "scrollEvent", phase = "ended", limitReached = true, direction = limit } )
+			-- The listener asked for a scroll: the motion is over.
+			if view._momentum ~= frame then
+				return
+			end
 		end
 		if vx == 0 and vy == 0 and x <= maxX and x >= minX and y <= maxY and y >= minY then
 			stopMomentum( view )
@@ -205,7 +221,8 @@ local function startMomentum( view )
 			dispatch( view, { name = "scrollEvent", phase = "stopped" } )
 		end
 	end
-	Runtime:addEventListener( "enterFrame", view._momentum )
+	view._momentum = frame
+	Runtime:addEventListener( "enterFrame", frame )
 end
 M._startMomentum = startMomentum
 
@@ -272,8 +289,12 @@ function M._touch( view, event )
 			view._limitReported = pushed
 			dispatch( view, { name = "scrollEvent", phase = "ended", limitReached = true, direction = pushed } )
 		end
-		startMomentum( view )
+		if not view._scrollAsked then
+			startMomentum( view )
+		end
 	end
+	-- A scroll asked for while this touch was handled has had its say.
+	view._scrollAsked = nil
 	return true
 end
 

@@ -145,7 +145,7 @@ function M.new( options )
 		local y = args.field( 2, "scrollToPosition", params, "y", "number", "finite" ) or self._scrollY
 		local time = args.field( 2, "scrollToPosition", params, "time", "number", "finite" ) or 400
 		args.field( 2, "scrollToPosition", params, "onComplete", "function" )
-		momentum._stop( self )
+		momentum._scrollAsked( self )
 		if time <= 0 then
 			momentum._setPosition( self, x, y )
 			if params.onComplete then params.onComplete() end

@@ -324,7 +324,7 @@ function M.new( options, theme )
 	local function scrollY( y, time, onComplete )
 		local _, minY, _, maxY = momentum._limits( view )
 		y = math.max( minY, math.min( maxY, y ) )
-		momentum._stop( view )
+		momentum._scrollAsked( view )
 		if not time or time <= 0 then
 			momentum._setPosition( view, 0, y )
 			if onComplete then onComplete() end

@@ -532,6 +532,49 @@ print( "S at", sv:getContentPosition() )
     });
 }
 
+// A scroll the game asks for from the view's own listener wins over the
+// momentum of the lift: a paging chooser snaps to its slot on "ended",
+// after a still drag and after a flick (scrollToPosition over time or at
+// once), and a list snaps to a row or a place (scrollToIndex, scrollToY).
+TEST(WidgetScrolling, ScrollAskedOnTheLiftWinsOverTheMomentum)
+{
+    const std::string pager = R"LUA(
+local widget = require( "widget" )
+local sv
+sv = widget.newScrollView( { left = 0, top = 0, width = 288, height = 200, scrollWidth = 288 * 5,
+	verticalScrollDisabled = true,
+	listener = function( e )
+		if e.phase == "ended" and not e.limitReached then
+			local x = sv:getContentPosition()
+			local slot = math.max( 0, math.min( 4, math.floor( -x / 288 + 0.5 ) ) )
+			sv:scrollToPosition( { x = -slot * 288, time = snapTime } )
+		end
+	end } )
+timer.performWithDelay( 2500, function() print( "S at", sv:getContentPosition() ) end )
+)LUA";
+    const std::string list = R"LUA(
+local widget = require( "widget" )
+local list
+list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400,
+	listener = function( e ) if e.phase == "ended" and not e.limitReached then snap( list ) end end } )
+for i = 1, 60 do list:insertRow( { rowHeight = 40 } ) end
+timer.performWithDelay( 2500, function() print( "T at", list:getContentPosition() ) end )
+)LUA";
+    // 150 to the left, lifted still; flung 160 to the left; flung up.
+    const char* const kStill = "0.1 down 1 250 100\n0.2 move 1 180 100\n0.3 move 1 100 100\n0.7 up 1 100 100\n";
+    const char* const kFlick = "0.1 down 1 280 100\n0.13 move 1 200 100\n0.16 move 1 120 100\n0.17 up 1 120 100\n";
+    const char* const kFlickUp = "0.1 down 1 160 380\n0.13 move 1 160 300\n0.16 move 1 160 220\n0.17 up 1 160 220\n";
+    CheckAll({
+        { "paging, still", "snapTime = 200\n" + pager, kStill, { "S at\t-288\t0" }, { "ERROR" }, {}, 90 },
+        { "paging, flung", "snapTime = 200\n" + pager, kFlick, { "S at\t-288\t0" }, { "ERROR" }, {}, 90 },
+        { "paging at once, flung", "snapTime = 0\n" + pager, kFlick, { "S at\t-288\t0" }, { "ERROR" }, {}, 90 },
+        { "row 5, flung", "function snap( list ) list:scrollToIndex( 5, 200 ) end\n" + list, kFlickUp,
+          { "T at\t-160" }, { "ERROR" }, {}, 90 },
+        { "a place, flung", "function snap( list ) list:scrollToY( { y = -100, time = 200 } ) end\n" + list, kFlickUp,
+          { "T at\t-100" }, { "ERROR" }, {}, 90 },
+    });
+}
+
 // selectValue's third argument: true snaps the column to the row at once
 // (the game hears onValueSelected before the call returns), false turns it
 // there, a number turns it over that many milliseconds, none snaps. The
