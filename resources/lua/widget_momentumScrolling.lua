@@ -150,6 +150,23 @@ function M._scrollAsked( view )
 	view._scrollAsked = true
 end
 
+-- The content back within its limits after they moved (the content
+-- shrank, or the view grew): at once when at rest. A drag under way or a
+-- flick's motion springs back into the new limits by itself; a scroll the
+-- game asked for goes where it was asked.
+function M._keepWithin( view )
+	checkView( view, "_keepWithin" )
+	if view._hasFocus or view._momentum then
+		return
+	end
+	local minX, minY, maxX, maxY = limits( view )
+	local x = math.max( minX, math.min( maxX, view._scrollX ) )
+	local y = math.max( minY, math.min( maxY, view._scrollY ) )
+	if x ~= view._scrollX or y ~= view._scrollY then
+		M._setPosition( view, x, y )
+	end
+end
+
 -- One axis of a frame of motion over dt milliseconds: a position p past
 -- its most (hi) or least (lo) is pulled back towards it, or held at it
 -- without bounce, and stops there. Third: the direction of the motion that

@@ -195,6 +195,9 @@ function M.new( options, theme )
 			y = y + rows[i].height
 		end
 		view._scrollHeight = y
+		-- Rows deleted at the end of a list scrolled there: the list
+		-- comes back within its end.
+		momentum._keepWithin( view )
 		syncRows()
 		momentum._updateScrollBar( view )
 	end
