@@ -159,7 +159,10 @@ function M.new( options, theme )
 	end
 
 	button._view = view
+	-- Games reach the label through the view too (to resize or recolour
+	-- it): the same object at both places.
 	button._label = label
+	view._label = label
 	button._normal = normal
 	button._over = over
 	button._isEnabled = opt.isEnabled ~= false

@@ -140,6 +140,34 @@ local function stopMomentum( view )
 end
 M._stop = stopMomentum
 
+-- A scroll the game asks for (scrollToPosition, scrollTo, scrollToY,
+-- scrollToIndex) takes over from the motion under way, and from the
+-- momentum of a lift: asked by a listener of the finger's lift (or of a
+-- row's tap or release before it), it is where the content goes.
+function M._scrollAsked( view )
+	checkView( view, "_scrollAsked" )
+	stopMomentum( view )
+	view._velocityX, view._velocityY = 0, 0
+	view._scrollAsked = true
+end
+
+-- The content back within its limits after they moved (the content
+-- shrank, or the view grew): at once when at rest. A drag under way or a
+-- flick's motion springs back into the new limits by itself; a scroll the
+-- game asked for goes where it was asked.
+function M._keepWithin( view )
+	checkView( view, "_keepWithin" )
+	if view._hasFocus or view._momentum then
+		return
+	end
+	local minX, minY, maxX, maxY = limits( view )
+	local x = math.max( minX, math.min( maxX, view._scrollX ) )
+	local y = math.max( minY, math.min( maxY, view._scrollY ) )
+	if x ~= view._scrollX or y ~= view._scrollY then
+		M._setPosition( view, x, y )
+	end
+end
+
 -- One axis of a frame of motion over dt milliseconds: a position p past
 -- its most (hi) or least (lo) is pulled back towards it, or held at it
 -- without bounce, and stops there. Third: the direction of the motion that
@@ -176,7 +204,8 @@ local function startMomentum( view )
 	end
 	stopMomentum( view )
 	local last = now()
-	view._momentum = function()
+	local frame
+	frame = function()
 		local t = now()
 		local dt = math.max( t - last, 1 )
 		last = t
@@ -204,6 +233,10 @@ local function startMomentum( view )
 		if limit and view._limitReported ~= limit then
 			view._limitReported = limit
 			dispatch( view, { name = "scrollEvent", phase = "ended", limitReached = true, direction = limit } )
+			-- The listener asked for a scroll: the motion is over.
+			if view._momentum ~= frame then
+				return
+			end
 		end
 		if vx == 0 and vy == 0 and x <= maxX and x >= minX and y <= maxY and y >= minY then
 			stopMomentum( view )
@@ -211,11 +244,14 @@ local function startMomentum( view )
 			dispatch( view, { name = "scrollEvent", phase = "stopped" } )
 		end
 	end
-	Runtime:addEventListener( "enterFrame", view._momentum )
+	view._momentum = frame
+	Runtime:addEventListener( "enterFrame", frame )
 end
 M._startMomentum = startMomentum
 
--- The touch handling of a view's background: began, moved, ended.
+-- The touch handling of a view's background: began, moved, ended. The
+-- finger is read in the view's own coordinates, so that the content stays
+-- under it however the groups holding the view are scaled or turned.
 function M._touch( view, event )
 	checkView( view, "_touch" )
 	args.check( 2, "_touch", event, "table" )
@@ -226,15 +262,16 @@ function M._touch( view, event )
 	end
 	-- A locked view takes touches as it would unlocked, so that nothing
 	-- under it hears them, but holds its content still.
+	local fx, fy = view:contentToLocal( event.x, event.y )
 	if phase == "began" then
 		if not view._isLocked then
 			stopMomentum( view )
 		end
 		display.getCurrentStage():setFocus( view, event.id )
 		view._hasFocus = true
-		view._touchX, view._touchY = event.x, event.y
+		view._touchX, view._touchY = fx, fy
 		view._startX, view._startY = view._scrollX, view._scrollY
-		view._lastX, view._lastY, view._lastTime = event.x, event.y, now()
+		view._lastX, view._lastY, view._lastTime = fx, fy, now()
 		view._velocityX, view._velocityY = 0, 0
 		view._limitReported, view._pushedLimit = nil, nil
 		dispatch( view, { name = "scrollEvent", phase = "began", x = event.x, y = event.y } )
@@ -249,19 +286,19 @@ function M._touch( view, event )
 		local bounce = view._isBounceEnabled ~= false
 		local pushed, pushedY = nil, nil
 		local x, y = view._scrollX, view._scrollY
-		if not view._isHorizontalLocked then x, pushed = resist( view._startX + event.x - view._touchX, minX, maxX, "right", "left", bounce ) end
-		if not view._isVerticalLocked then y, pushedY = resist( view._startY + event.y - view._touchY, minY, maxY, "down", "up", bounce ) end
+		if not view._isHorizontalLocked then x, pushed = resist( view._startX + fx - view._touchX, minX, maxX, "right", "left", bounce ) end
+		if not view._isVerticalLocked then y, pushedY = resist( view._startY + fy - view._touchY, minY, maxY, "down", "up", bounce ) end
 		view._pushedLimit = not bounce and ( pushedY or pushed ) or nil
 		local t = now()
 		local dt = math.max( t - view._lastTime, 1 )
-		view._velocityX = ( event.x - view._lastX ) / dt
-		view._velocityY = ( event.y - view._lastY ) / dt
-		view._lastX, view._lastY, view._lastTime = event.x, event.y, t
+		view._velocityX = ( fx - view._lastX ) / dt
+		view._velocityY = ( fy - view._lastY ) / dt
+		view._lastX, view._lastY, view._lastTime = fx, fy, t
 		M._setPosition( view, x, y )
 		-- (The event of every move is made only for a listener.)
 		if view._listener then
 			dispatch( view, { name = "scrollEvent", phase = "moved", x = event.x, y = event.y,
-				direction = direction( view, event.x - view._touchX, event.y - view._touchY ) } )
+				direction = direction( view, fx - view._touchX, fy - view._touchY ) } )
 		end
 	elseif view._hasFocus and ( phase == "ended" or phase == "cancelled" ) then
 		display.getCurrentStage():setFocus( view, nil )
@@ -278,8 +315,12 @@ function M._touch( view, event )
 			view._limitReported = pushed
 			dispatch( view, { name = "scrollEvent", phase = "ended", limitReached = true, direction = pushed } )
 		end
-		startMomentum( view )
+		if not view._scrollAsked then
+			startMomentum( view )
+		end
 	end
+	-- A scroll asked for while this touch was handled has had its say.
+	view._scrollAsked = nil
 	return true
 end
 

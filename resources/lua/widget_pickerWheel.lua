@@ -260,14 +260,18 @@ function M.new( options, theme )
 		settle( ci, index, time or 0, true )
 	end
 
+	-- The finger is read in the picker's own coordinates: the column under
+	-- it turns, and its rows follow it, however the picker is scaled or
+	-- turned.
 	local active
 	function picker:touch( event )
 		widget._touchArgs( self, event )
 		local phase = event.phase
+		local fx, fy = self:contentToLocal( event.x, event.y )
 		if phase == "began" then
 			for ci, column in ipairs( columns ) do
-				local b = column.clip.contentBounds
-				if event.x >= b.xMin and event.x <= b.xMax then
+				local x = column.clip.x
+				if fx >= x - column.width / 2 and fx <= x + column.width / 2 then
 					active = ci
 				end
 			end
@@ -276,18 +280,18 @@ function M.new( options, theme )
 			transition.cancel( column.content )
 			display.getCurrentStage():setFocus( self, event.id )
 			self._hasFocus = true
-			column.startY, column.touchY = column.content.y, event.y
-			column.lastY, column.lastTime, column.velocity = event.y, system.getTimer(), 0
+			column.startY, column.touchY = column.content.y, fy
+			column.lastY, column.lastTime, column.velocity = fy, system.getTimer(), 0
 		elseif self._hasFocus and active then
 			local column = columns[active]
 			if phase == "moved" then
 				local lowest = -( #column.labels - 1 ) * rowHeight
-				local y = column.startY + event.y - column.touchY
+				local y = column.startY + fy - column.touchY
 				if y > 0 then y = y / 2 elseif y < lowest then y = lowest + ( y - lowest ) / 2 end
 				column.content.y = y
 				local now = system.getTimer()
-				column.velocity = ( event.y - column.lastY ) / math.max( now - column.lastTime, 1 )
-				column.lastY, column.lastTime = event.y, now
+				column.velocity = ( fy - column.lastY ) / math.max( now - column.lastTime, 1 )
+				column.lastY, column.lastTime = fy, now
 			elseif phase == "ended" or phase == "cancelled" then
 				display.getCurrentStage():setFocus( self, nil )
 				self._hasFocus = false

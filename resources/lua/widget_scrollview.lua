@@ -82,6 +82,7 @@ function M.new( options )
 		args.check( 2, "remove", object, "number|table", "number or display object" )
 		args.results( pcall( remove, content, object ) )
 		fit()
+		momentum._keepWithin( self )
 	end
 
 	function view:getView()
@@ -115,6 +116,7 @@ function M.new( options )
 		w = args.number( 2, "setScrollWidth", w, "size" )
 		self._scrollWidth, self._autoSize = w, false
 		momentum._updateScrollBar( self )
+		momentum._keepWithin( self )
 	end
 
 	function view:setScrollHeight( h )
@@ -122,6 +124,7 @@ function M.new( options )
 		h = args.number( 2, "setScrollHeight", h, "size" )
 		self._scrollHeight, self._autoSize = h, false
 		momentum._updateScrollBar( self )
+		momentum._keepWithin( self )
 	end
 
 	function view:setSize( w, h )
@@ -133,6 +136,7 @@ function M.new( options )
 		self._width, self._height = w, h
 		background.width, background.height = w, h
 		momentum._setPosition( self, self._scrollX, self._scrollY )
+		momentum._keepWithin( self )
 	end
 
 	-- Moves the content to (x, y) from its top left corner, over time
@@ -145,7 +149,7 @@ function M.new( options )
 		local y = args.field( 2, "scrollToPosition", params, "y", "number", "finite" ) or self._scrollY
 		local time = args.field( 2, "scrollToPosition", params, "time", "number", "finite" ) or 400
 		args.field( 2, "scrollToPosition", params, "onComplete", "function" )
-		momentum._stop( self )
+		momentum._scrollAsked( self )
 		if time <= 0 then
 			momentum._setPosition( self, x, y )
 			if params.onComplete then params.onComplete() end

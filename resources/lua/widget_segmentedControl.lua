@@ -97,8 +97,11 @@ function M.new( options, theme )
 	function control:touch( event )
 		widget._touchArgs( self, event )
 		if event.phase == "began" then
-			local b = self.contentBounds
-			local i = math.floor( ( event.x - b.xMin ) / math.max( b.xMax - b.xMin, 1 ) * n ) + 1
+			-- The segment under the finger, in the control's own
+			-- coordinates (its segments lie from -width / 2 to width / 2),
+			-- however it is scaled or turned.
+			local x = self:contentToLocal( event.x, event.y )
+			local i = math.floor( ( x - x0 ) / width * n ) + 1
 			self:setActiveSegment( i )
 			if self.onPress then
 				self.onPress( widget._event( event, self, { segmentNumber = self.segmentNumber, segmentLabel = self.segmentLabel } ) )

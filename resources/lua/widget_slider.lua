@@ -74,7 +74,7 @@ function M.new( options, theme )
 		endIndex, fillIndex = frame( theme.rightFrame or "slider_right" ), frame( theme.fillFrame or "slider_fill" )
 	end
 	part( startIndex, capLength, thickness, -width / 2 + capLength / 2 )
-	local middle = part( middleIndex, inner, thickness, 0 )
+	part( middleIndex, inner, thickness, 0 )
 	part( endIndex, capLength, thickness, width / 2 - capLength / 2 )
 	local fill = part( fillIndex, inner, thickness, 0 )
 	local handle = display.newImageRect( body, sheet, frame( theme.handleFrame or "slider_handle" ), hw, hh )
@@ -114,12 +114,12 @@ function M.new( options, theme )
 			return true
 		end
 		if phase == "began" or phase == "moved" or phase == "ended" then
-			local b = middle.contentBounds
-			if vertical then
-				show( ( b.yMax - event.y ) / math.max( b.yMax - b.yMin, 1 ) * 100 )
-			else
-				show( ( event.x - b.xMin ) / math.max( b.xMax - b.xMin, 1 ) * 100 )
-			end
+			-- How far along the track the finger is, in the body's own
+			-- coordinates (a turned vertical slider's body is turned with
+			-- it), however the slider is scaled or turned.
+			local x, y = body:contentToLocal( event.x, event.y )
+			local along = upright and -y or x
+			show( ( along - ( -width / 2 + capLength ) ) / math.max( inner, 1 ) * 100 )
 			self.value = math.floor( self.value + 0.5 )
 		end
 		if phase == "ended" or phase == "cancelled" then

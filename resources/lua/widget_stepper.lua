@@ -131,8 +131,10 @@ function M.new( options, theme )
 		widget._touchArgs( self, event )
 		local phase = event.phase
 		if phase == "began" then
-			local b = self.contentBounds
-			pressed = event.x < ( b.xMin + b.xMax ) / 2 and "minus" or "plus"
+			-- The half under the finger, in the stepper's own coordinates
+			-- (minus left of its middle), however it is scaled or turned.
+			local x = self:contentToLocal( event.x, event.y )
+			pressed = x < 0 and "minus" or "plus"
 			display.getCurrentStage():setFocus( self, event.id )
 			self._hasFocus = true
 			local e = fire( event, pressed )

@@ -145,8 +145,11 @@ function M.new( options, theme )
 	function bar:touch( event )
 		widget._touchArgs( self, event )
 		if event.phase == "began" and #self._tabs > 0 then
-			local b = self.contentBounds
-			local i = math.floor( ( event.x - b.xMin ) / math.max( b.xMax - b.xMin, 1 ) * #self._tabs ) + 1
+			-- The tab under the finger, in the bar's own coordinates (its
+			-- tabs lie from -width / 2 to width / 2), however it is scaled
+			-- or turned.
+			local x = self:contentToLocal( event.x, event.y )
+			local i = math.floor( ( x + width / 2 ) / width * #self._tabs ) + 1
 			i = math.max( 1, math.min( #self._tabs, i ) )
 			select( i )
 			local tab = self._tabs[i]

@@ -195,6 +195,9 @@ function M.new( options, theme )
 			y = y + rows[i].height
 		end
 		view._scrollHeight = y
+		-- Rows deleted at the end of a list scrolled there: the list
+		-- comes back within its end.
+		momentum._keepWithin( view )
 		syncRows()
 		momentum._updateScrollBar( view )
 	end
@@ -324,7 +327,7 @@ function M.new( options, theme )
 	local function scrollY( y, time, onComplete )
 		local _, minY, _, maxY = momentum._limits( view )
 		y = math.max( minY, math.min( maxY, y ) )
-		momentum._stop( view )
+		momentum._scrollAsked( view )
 		if not time or time <= 0 then
 			momentum._setPosition( view, 0, y )
 			if onComplete then onComplete() end
@@ -438,7 +441,9 @@ function M.new( options, theme )
 		if phase == "began" then
 			if pressed then letGo() end
 			pressTold = false
-			startX, startY = event.xStart or event.x, event.yStart or event.y
+			-- Slides are measured in the view's own coordinates: along its
+			-- rows and across them, however it is scaled or turned.
+			startX, startY = self:contentToLocal( event.xStart or event.x, event.yStart or event.y )
 			local _, ly = content:contentToLocal( event.x, event.y )
 			local found
 			-- The pinned category lies over the rows under it.
@@ -465,7 +470,8 @@ function M.new( options, theme )
 				end
 			end
 		elseif phase == "moved" and pressed then
-			local dx, dy = event.x - startX, event.y - startY
+			local x, y = self:contentToLocal( event.x, event.y )
+			local dx, dy = x - startX, y - startY
 			if math.abs( dx ) > 10 and math.abs( dx ) > math.abs( dy ) then
 				-- A sideways slide along a row: a swipe, no tap.
 				local r = letGo()

@@ -299,6 +299,54 @@ end
     EXPECT_EQ(0, copies(375, 425)) << "plain";
 }
 
+// Games resize and recolour a button's label through its view
+// (button._view._label), as through button._label: the same text object,
+// for a shape, an image, a frame of the game's sheet and the theme's
+// slices. Each label, made 42 high that way, is drawn that big, and the
+// button still answers a tap.
+TEST(WidgetButton, LabelIsReachedThroughTheView)
+{
+    GameFolder game;
+    game.WritePNG("face.png", 240, 80, 0x0000ffffu);
+    const std::string sheet = WriteSheet(game, "parts.png", { Solid(240, 80, kBlue) });
+    const Played p = Play(game, "local sheet = " + sheet + "\n" + kSay + R"LUA(
+local widget = require( "widget" )
+local kinds = {
+	{ id = "shape", shape = "rect", fillColor = { default = { 0, 0, 1 }, over = { 0, 0, 1 } } },
+	{ id = "image", defaultFile = "face.png" },
+	{ id = "sheet", sheet = sheet, defaultFrame = 1 },
+	{ id = "theme" },
+}
+for i, options in ipairs( kinds ) do
+	options.x, options.y, options.width, options.height = 160, i * 110 - 50, 240, 80
+	options.label, options.fontSize = "HH", 14
+	options.labelColor = { default = { 1, 0, 0 }, over = { 1, 0, 0 } }
+	options.onRelease = function( e )
+		say( "B", e.target.id, e.target._view._label.size, rawequal( e.target._view._label, e.target._label ) )
+	end
+	local button = widget.newButton( options )
+	button._view._label.size = 42
+end
+)LUA",
+                          "0.1 down 1 160 60\n0.15 up 1 160 60\n0.3 down 1 160 170\n0.35 up 1 160 170\n"
+                          "0.5 down 1 160 280\n0.55 up 1 160 280\n0.7 down 1 160 390\n0.75 up 1 160 390\n",
+                          30);
+    ASSERT_EQ(0, p.run.status) << p.run.output;
+    EXPECT_EQ("shape\t42\ttrue|image\t42\ttrue|sheet\t42\ttrue|theme\t42\ttrue", Said(p.run.output, "B")) << p.run.output;
+    for (int i = 1; i <= 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        const int middle = i * 110 - 50;
+        const InkMask label = InkMaskIn(40, middle - 40, 280, middle + 40, [&](int x, int y) {
+            const uint32_t c = p.screen.At(x, y);
+            return (c >> 16) > 160 && ((c >> 8) & 0xff) < 90 && (c & 0xff) < 90;
+        });
+        // Letters of 42 stand about 30 high (at 14, about 10).
+        EXPECT_GE(label.height, 24);
+        EXPECT_LE(label.height, 40);
+    }
+}
+
 // A tab whose icon file cannot be found gets the display library's warning
 // and goes without that icon; the bar works and draws the icons it has.
 TEST(WidgetTabBar, MissingIconFilesAreWarnedAboutAndLeftOut)

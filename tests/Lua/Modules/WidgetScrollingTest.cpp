@@ -772,6 +772,102 @@ print( "S at", sv:getContentPosition() )
     });
 }
 
+// A scroll the game asks for from the view's own listener wins over the
+// momentum of the lift: a paging chooser snaps to its slot on "ended",
+// after a still drag and after a flick (scrollToPosition over time or at
+// once), and a list snaps to a row or a place (scrollToIndex, scrollToY).
+TEST(WidgetScrolling, ScrollAskedOnTheLiftWinsOverTheMomentum)
+{
+    const std::string pager = R"LUA(
+local widget = require( "widget" )
+local sv
+sv = widget.newScrollView( { left = 0, top = 0, width = 288, height = 200, scrollWidth = 288 * 5,
+	verticalScrollDisabled = true,
+	listener = function( e )
+		if e.phase == "ended" and not e.limitReached then
+			local x = sv:getContentPosition()
+			local slot = math.max( 0, math.min( 4, math.floor( -x / 288 + 0.5 ) ) )
+			sv:scrollToPosition( { x = -slot * 288, time = snapTime } )
+		end
+	end } )
+timer.performWithDelay( 2500, function() print( "S at", sv:getContentPosition() ) end )
+)LUA";
+    const std::string list = R"LUA(
+local widget = require( "widget" )
+local list
+list = widget.newTableView( { left = 0, top = 0, width = 320, height = 400,
+	listener = function( e ) if e.phase == "ended" and not e.limitReached then snap( list ) end end } )
+for i = 1, 60 do list:insertRow( { rowHeight = 40 } ) end
+timer.performWithDelay( 2500, function() print( "T at", list:getContentPosition() ) end )
+)LUA";
+    // 150 to the left, lifted still; flung 160 to the left; flung up.
+    const char* const kStill = "0.1 down 1 250 100\n0.2 move 1 180 100\n0.3 move 1 100 100\n0.7 up 1 100 100\n";
+    const char* const kFlick = "0.1 down 1 280 100\n0.13 move 1 200 100\n0.16 move 1 120 100\n0.17 up 1 120 100\n";
+    const char* const kFlickUp = "0.1 down 1 160 380\n0.13 move 1 160 300\n0.16 move 1 160 220\n0.17 up 1 160 220\n";
+    CheckAll({
+        { "paging, still", "snapTime = 200\n" + pager, kStill, { "S at\t-288\t0" }, { "ERROR" }, {}, 90 },
+        { "paging, flung", "snapTime = 200\n" + pager, kFlick, { "S at\t-288\t0" }, { "ERROR" }, {}, 90 },
+        { "paging at once, flung", "snapTime = 0\n" + pager, kFlick, { "S at\t-288\t0" }, { "ERROR" }, {}, 90 },
+        { "row 5, flung", "function snap( list ) list:scrollToIndex( 5, 200 ) end\n" + list, kFlickUp,
+          { "T at\t-160" }, { "ERROR" }, {}, 90 },
+        { "a place, flung", "function snap( list ) list:scrollToY( { y = -100, time = 200 } ) end\n" + list, kFlickUp,
+          { "T at\t-100" }, { "ERROR" }, {}, 90 },
+    });
+}
+
+// Rows deleted at the end of a list scrolled to its end: the list comes
+// back within its end and shows its last rows (rows of 40 in a view of
+// 400; odd rows red, even ones green, blue behind them), whether fifteen
+// rows go one by one or together, or only the last one. A scroll view
+// whose scroll height the game lowers comes back within it likewise. The
+// game deletes on a tap on its button below the view.
+TEST(WidgetScrolling, ContentThatShrinksComesBackWithinItsEnd)
+{
+    const std::string list = R"LUA(
+local widget = require( "widget" )
+local view = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, noLines = true,
+	hideScrollBar = true, backgroundColor = { 0, 0, 1 } } )
+for i = 1, 30 do view:insertRow( { rowHeight = 40, rowColor = { default = i % 2 == 1 and { 1, 0, 0 } or { 0, 1, 0 } } } ) end
+view:scrollToIndex( 30, 0 )
+local function position() return view:getContentPosition() end
+)LUA";
+    const std::string scrollView = R"LUA(
+local widget = require( "widget" )
+local view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 400, scrollHeight = 1200,
+	hideScrollBar = true, backgroundColor = { 0, 0, 1 } } )
+local bands = {}
+for i = 1, 30 do
+	bands[i] = display.newRect( 160, i * 40 - 20, 320, 40 )
+	bands[i]:setFillColor( i % 2 == 1 and 1 or 0, i % 2 == 1 and 0 or 1, 0 )
+	view:insert( bands[i] )
+end
+view:scrollTo( "bottom", { time = 0 } )
+local function position() return select( 2, view:getContentPosition() ) end
+)LUA";
+    const std::string button = R"LUA(
+print( "at", position() )
+local button = display.newRect( 160, 440, 320, 80 )
+button:addEventListener( "tap", function() shrink() return true end )
+timer.performWithDelay( 1500, function() print( "at", position() ) end )
+)LUA";
+    const char* const kTap = "0.5 down 1 160 440\n0.55 up 1 160 440\n";
+    // Rows 6 to 15 on the screen; or 22 to 29.
+    const std::vector<Pixel> kFifteen = { { 160, 20, kGreen }, { 160, 60, kRed }, { 160, 340, kGreen }, { 160, 380, kRed } };
+    const std::vector<Pixel> kTwentyNine = { { 160, 20, kGreen }, { 160, 340, kGreen }, { 160, 380, kRed } };
+    CheckAll({
+        { "deleteRow, 30 to 16", list + "function shrink() for i = 30, 16, -1 do view:deleteRow( i ) end end\n" + button,
+          kTap, { "at\t-800", "at\t-200" }, { "ERROR" }, kFifteen, 60 },
+        { "deleteRows, 16 to 30",
+          list + "function shrink() local l = {} for i = 16, 30 do l[#l + 1] = i end view:deleteRows( l ) end\n" + button,
+          kTap, { "at\t-800", "at\t-200" }, { "ERROR" }, kFifteen, 60 },
+        { "deleteRow, the last", list + "function shrink() view:deleteRow( 30 ) end\n" + button, kTap,
+          { "at\t-800", "at\t-760" }, { "ERROR" }, kTwentyNine, 60 },
+        { "setScrollHeight",
+          scrollView + "function shrink() for i = 30, 16, -1 do view:remove( bands[i] ) end view:setScrollHeight( 600 ) end\n" + button,
+          kTap, { "at\t-800", "at\t-200" }, { "ERROR" }, kFifteen, 60 },
+    });
+}
+
 // selectValue's third argument: true snaps the column to the row at once
 // (the game hears onValueSelected before the call returns), false turns it
 // there, a number turns it over that many milliseconds, none snaps. The
