@@ -149,6 +149,8 @@ function M.new( options )
 		local y = args.field( 2, "scrollToPosition", params, "y", "number", "finite" ) or self._scrollY
 		local time = args.field( 2, "scrollToPosition", params, "time", "number", "finite" ) or 400
 		args.field( 2, "scrollToPosition", params, "onComplete", "function" )
+		-- A removed view moves no more.
+		if self._removed then return end
 		momentum._scrollAsked( self )
 		if time <= 0 then
 			momentum._setPosition( self, x, y )

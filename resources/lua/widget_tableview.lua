@@ -327,6 +327,8 @@ function M.new( options, theme )
 	local function scrollY( y, time, onComplete )
 		local _, minY, _, maxY = momentum._limits( view )
 		y = math.max( minY, math.min( maxY, y ) )
+		-- A removed view moves no more.
+		if view._removed then return end
 		momentum._scrollAsked( view )
 		if not time or time <= 0 then
 			momentum._setPosition( view, 0, y )

@@ -317,6 +317,8 @@ function makeList( parent )
 			if e.phase == on then
 				removed = true
 				if how == "overlay" then composer.hideOverlay() else display.remove( list ) end
+				-- Asked to move once removed, it stays still.
+				list:scrollToIndex( 20, 200 )
 				timer.performWithDelay( 300, function() print( "timer after removal" ) end )
 				transition.to( dot, { time = 300, x = 200, onComplete = function() print( "transition after removal" ) end } )
 			end
