@@ -174,7 +174,8 @@ bool FollowsItsBase(uint32_t c)
 }
 
 // The face that draws c: the font's own where it has the character, else
-// the first fallback that has it (the font's own again when none has).
+// the first fallback that has it; when none has, the face whose missing
+// glyph shows (the font's own, unless that glyph is blank).
 void FaceFor(KitFontFace& primary, uint32_t c, KitFontFace*& face, bool& embolden)
 {
     hb_codepoint_t glyph = 0;
@@ -183,11 +184,12 @@ void FaceFor(KitFontFace& primary, uint32_t c, KitFontFace*& face, bool& embolde
     if (!IsControl(c) && !hb_font_get_nominal_glyph(primary.GetShapingFont(), c, &glyph))
     {
         KitFontFallback::Choice choice = KitFontFallback::ForCharacter(primary, c);
-        if (choice.face)
+        if (!choice.face)
         {
-            face = choice.face;
-            embolden = choice.embolden;
+            choice = KitFontFallback::ForMissingGlyph(primary);
         }
+        face = choice.face;
+        embolden = choice.embolden;
     }
 }
 
