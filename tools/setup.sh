@@ -19,7 +19,7 @@ packages=(
   libcairo2-dev
   libgif-dev libtiff-dev libwebp-dev libheif-dev libheif-examples
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core fonts-wqy-microhei fonts-symbola
-  fonts-noto-ui-core fonts-sil-abyssinica fonts-noto-color-emoji
+  fonts-noto-ui-core fonts-sil-abyssinica fonts-noto-color-emoji fonts-urw-base35 fonts-liberation2
   libcurl4-openssl-dev libplist-dev libsqlite3-dev libssl-dev libicu-dev xdg-utils
   openssl locales
   xvfb xdotool imagemagick libx11-dev

@@ -10,6 +10,7 @@
 #include "platform/ios/IPhoneNativeViewWrapper.h"
 #include "platform/ios/kit/KitFileManager.h"
 #include "platform/ios/kit/KitScreenSaver.h"
+#include "platform/ios/kit/KitSystemFonts.h"
 
 extern "C" {
 #include "lua.h"
@@ -340,15 +341,16 @@ int IPhonePlatformBase::GetFontNames(lua_State* L, int index) const
     }
     const int table = index < 0 ? lua_gettop(L) + index + 1 : index;
 
-    // Families in the order the font configuration lists them, each
-    // family's fonts by their PostScript names, every name once.
-    std::vector<std::string> names;
+    // The phone's fonts, each family's name and then its faces', and the
+    // installed fonts in the order the font configuration lists them, by
+    // their PostScript names: every name that answers, once.
+    std::vector<std::string> names = KitSystemFonts::Names();
+    std::set<std::string> seen(names.begin(), names.end());
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, (char*)nullptr);
     FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
     if (fonts)
     {
-        std::set<std::string> seen;
         for (int i = 0; i < fonts->nfont; ++i)
         {
             FcChar8* name = nullptr;

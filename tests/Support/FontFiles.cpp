@@ -60,6 +60,9 @@ void DropPostScriptName(std::vector<uint8_t>& bytes)
 
 } // namespace
 
+const char kSystemFontFile[] = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+const char kBoldSystemFontFile[] = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf";
+
 std::string InstalledFontFile(const char* name)
 {
     std::shared_ptr<KitFont> font = KitFont::FontWithName(name, 10.f);
@@ -154,6 +157,12 @@ float FontLineHeight(const std::string& file, float size)
 float FontAscender(const std::string& file, float size)
 {
     return ReadFace(file, [&](FT_Face face) { return (float)face->ascender * size / face->units_per_EM; });
+}
+
+float SystemFontBaseline(float size)
+{
+    return ReadFace(kSystemFontFile,
+                    [&](FT_Face face) { return (float)(face->height + face->descender) * size / face->units_per_EM; });
 }
 
 std::string CJKFallbackFont(const char* element)

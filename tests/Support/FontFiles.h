@@ -14,6 +14,11 @@ namespace Kel
 namespace Test
 {
 
+// The files of the faces the system fonts draw with: Nimbus Sans, the
+// stand-in of Helvetica (fonts-urw-base35, which tools/setup.sh installs).
+extern const char kSystemFontFile[];
+extern const char kBoldSystemFontFile[];
+
 // The file of the installed font that the name finds; "" when none.
 std::string InstalledFontFile(const char* name);
 
@@ -36,6 +41,12 @@ float GlyphAdvance(const std::string& file, uint32_t codepoint, float size);
 // -1 when the file cannot be read.
 float FontLineHeight(const std::string& file, float size);
 float FontAscender(const std::string& file, float size);
+
+// How far below the top of a line of the system font its first baseline
+// lies: the line height less the descender. The URW faces keep their line
+// gap below the descender, and a line of them keeps it above the
+// ascender, where their accents reach.
+float SystemFontBaseline(float size);
 
 // What fontconfig's own command-line tool names for a CJK character (U+4E2D)
 // asked of DejaVu Sans, which lacks it: element "file" or "family[0]"; ""

@@ -16,13 +16,16 @@ class KitFontFace;
 class KitFont
 {
 public:
-    // A font whose PostScript name, full name or family name is name (the
+    // The stand-in of the phone font of that name (KitSystemFonts), else a
+    // font whose PostScript name, full name or family name is name (the
     // family's regular face for a family name); null when none is
     // installed or registered.
     static std::shared_ptr<KitFont> FontWithName(const char* name, float size);
 
-    // DejaVu Sans (Bold), or whatever sans-serif face the system has. The
-    // font has no face (and draws nothing) only on a system without fonts.
+    // The phone's system font, with Helvetica's widths (its stand-in, Nimbus
+    // Sans or Liberation Sans), or whatever sans-serif face the system has.
+    // The font has no face (and draws nothing) only on a system without
+    // fonts.
     static std::shared_ptr<KitFont> SystemFontOfSize(float size);
     static std::shared_ptr<KitFont> BoldSystemFontOfSize(float size);
 

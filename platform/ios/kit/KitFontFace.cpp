@@ -1,9 +1,13 @@
 #include "platform/ios/kit/KitFontFace.h"
 
+#include "platform/ios/kit/KitSystemFonts.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <hb.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -119,6 +123,19 @@ KitFontFace::KitFontFace(const std::string& path, FT_Face face, hb_font_t* shapi
     if (fLineSpacing < fAscender - fDescender)
     {
         fLineSpacing = fAscender - fDescender;
+    }
+    // The stand-ins made from PostScript fonts (the URW faces) keep their
+    // line gap below the descender and their ascender at the capitals, with
+    // accents and ascenders above it: a line's first baseline is an
+    // ascender below its top, which would cut them off. Their gap counts
+    // above the ascender instead, as far as their glyphs reach (the OS/2
+    // table's Windows ascent); the line stays as high.
+    const TT_OS2* os2 = (const TT_OS2*)FT_Get_Sfnt_Table(face, FT_SFNT_OS2);
+    const float gap = fLineSpacing - (fAscender - fDescender);
+    if (!colorBitmap && gap > 0.f && os2 && 0xFFFF != os2->version && os2->usWinAscent > fAscender
+        && KitSystemFonts::IsStandIn(fFamilyName))
+    {
+        fAscender = std::min(fAscender + gap, (float)os2->usWinAscent);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ios/kit/KitFontFallback.h"
 
 #include "platform/ios/kit/KitFontFace.h"
+#include "platform/ios/kit/KitSystemFonts.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -29,6 +30,9 @@ struct Candidate
     std::shared_ptr<KitFontFace> face; // once opened; null when it would not open
 };
 
+const int kPrimary = -2;
+const int kUnknown = -3;
+
 // One face's fallback list and the answers found in it: an index into the
 // candidates, or -1 for a character (or cluster) no candidate has.
 struct Chain
@@ -37,6 +41,7 @@ struct Chain
     std::unordered_map<uint32_t, int> answers;
     std::unordered_map<std::u32string, int> clusterAnswers;
     std::unordered_map<std::u32string, int> sequenceAnswers; // kPrimary: the face's own
+    int missingGlyph = kUnknown; // kPrimary, or the candidate whose missing glyph draws
 
     ~Chain()
     {
@@ -65,8 +70,8 @@ int FontconfigWeight(FT_Face face)
     return (face->style_flags & FT_STYLE_FLAG_BOLD) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
 }
 
-// What fontconfig sorts a request for the face's family and style to,
-// less the face itself.
+// What fontconfig sorts a request for the face's family (or the family
+// whose list it takes) and style to, less the face itself.
 std::unique_ptr<Chain> MakeChain(const KitFontFace& primary)
 {
     std::unique_ptr<Chain> chain(new Chain);
@@ -78,9 +83,10 @@ std::unique_ptr<Chain> MakeChain(const KitFontFace& primary)
     }
 
     FcPattern* request = FcPatternCreate();
-    if (!primary.GetFamilyName().empty())
+    const std::string family = KitSystemFonts::FallbackFamilyOf(primary.GetFamilyName());
+    if (!family.empty())
     {
-        FcPatternAddString(request, FC_FAMILY, (const FcChar8*)primary.GetFamilyName().c_str());
+        FcPatternAddString(request, FC_FAMILY, (const FcChar8*)family.c_str());
     }
     FcPatternAddInteger(request, FC_WEIGHT, FontconfigWeight(face));
     FcPatternAddInteger(request, FC_SLANT, (face->style_flags & FT_STYLE_FLAG_ITALIC) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -147,6 +153,16 @@ Chain& ChainOf(KitFontFace& primary)
     return *slot;
 }
 
+// Opens the candidate's face the first time it is asked for.
+void Open(Candidate& candidate)
+{
+    if (!candidate.opened)
+    {
+        candidate.opened = true;
+        candidate.face = KitFontFace::Get(candidate.path, candidate.index);
+    }
+}
+
 // Whether the candidate's font has a glyph of its own for each code point,
 // by fontconfig's list of its characters and then by the font itself.
 bool HasAll(Candidate& candidate, const uint32_t* codepoints, size_t count)
@@ -158,11 +174,7 @@ bool HasAll(Candidate& candidate, const uint32_t* codepoints, size_t count)
             return false;
         }
     }
-    if (!candidate.opened)
-    {
-        candidate.opened = true;
-        candidate.face = KitFontFace::Get(candidate.path, candidate.index);
-    }
+    Open(candidate);
     if (!candidate.face)
     {
         return false;
@@ -189,8 +201,6 @@ int FirstWithAll(Chain& chain, const uint32_t* codepoints, size_t count)
     }
     return -1;
 }
-
-const int kPrimary = -2;
 
 // Whether the face shapes the code points into one glyph of its own.
 bool DrawsAsOne(KitFontFace& face, const uint32_t* codepoints, size_t count)
@@ -221,6 +231,19 @@ int FirstDrawingAsOne(KitFontFace& primary, Chain& chain, const uint32_t* drawn,
         }
     }
     return -1;
+}
+
+// Whether a face's missing glyph (glyph 0) has ink: outlines, or a
+// picture of a bitmap face.
+bool MissingGlyphShows(KitFontFace& face)
+{
+    FT_Face ft = face.GetFreeTypeFace();
+    if (face.IsColorBitmap() || !ft)
+    {
+        return true;
+    }
+    return 0 == FT_Load_Glyph(ft, 0, FT_LOAD_NO_SCALE) && FT_GLYPH_FORMAT_OUTLINE == ft->glyph->format
+           && ft->glyph->outline.n_contours > 0;
 }
 
 KitFontFallback::Choice ChoiceOf(const Chain& chain, int answer)
@@ -278,6 +301,33 @@ KitFontFallback::Choice KitFontFallback::ForSequence(KitFontFace& primary, const
         return {&primary, false};
     }
     return ChoiceOf(chain, known->second);
+}
+
+KitFontFallback::Choice KitFontFallback::ForMissingGlyph(KitFontFace& primary)
+{
+    Chain& chain = ChainOf(primary);
+    if (kUnknown == chain.missingGlyph)
+    {
+        chain.missingGlyph = kPrimary;
+        if (!MissingGlyphShows(primary))
+        {
+            for (size_t i = 0; i < chain.candidates.size(); i++)
+            {
+                Candidate& candidate = chain.candidates[i];
+                Open(candidate);
+                if (candidate.face && MissingGlyphShows(*candidate.face))
+                {
+                    chain.missingGlyph = (int)i;
+                    break;
+                }
+            }
+        }
+    }
+    if (kPrimary == chain.missingGlyph)
+    {
+        return {&primary, false};
+    }
+    return ChoiceOf(chain, chain.missingGlyph);
 }
 
 void KitFontFallback::FontsChanged()

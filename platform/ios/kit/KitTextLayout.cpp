@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Kel {
@@ -173,7 +174,8 @@ bool FollowsItsBase(uint32_t c)
 }
 
 // The face that draws c: the font's own where it has the character, else
-// the first fallback that has it (the font's own again when none has).
+// the first fallback that has it; when none has, the face whose missing
+// glyph shows (the font's own, unless that glyph is blank).
 void FaceFor(KitFontFace& primary, uint32_t c, KitFontFace*& face, bool& embolden)
 {
     hb_codepoint_t glyph = 0;
@@ -182,11 +184,12 @@ void FaceFor(KitFontFace& primary, uint32_t c, KitFontFace*& face, bool& embolde
     if (!IsControl(c) && !hb_font_get_nominal_glyph(primary.GetShapingFont(), c, &glyph))
     {
         KitFontFallback::Choice choice = KitFontFallback::ForCharacter(primary, c);
-        if (choice.face)
+        if (!choice.face)
         {
-            face = choice.face;
-            embolden = choice.embolden;
+            choice = KitFontFallback::ForMissingGlyph(primary);
         }
+        face = choice.face;
+        embolden = choice.embolden;
     }
 }
 
@@ -1326,6 +1329,106 @@ void Blend(const FT_Bitmap& bitmap, int left, int top, const KitTextLayout::Canv
     }
 }
 
+// The coverage of the glyphs drawn, kept for the next time: text is drawn
+// again whenever it changes, mostly with the glyphs it had, and making a
+// glyph from its outline costs many times more than blending it (most for
+// the compact outlines of CFF fonts, the URW stand-ins'). A glyph is kept
+// for its face, size, emboldening and the fraction of a pixel its pen
+// stood at, so that a kept glyph is the very one drawing it again would
+// make. Per thread, as the layout's other state; forgotten all at once
+// when it outgrows its budget.
+class GlyphCache
+{
+public:
+    struct Key
+    {
+        const KitFontFace* face;
+        uint32_t glyph;
+        FT_F26Dot6 size;
+        int fraction; // of the pen position, in 64ths of a pixel
+        bool embolden;
+
+        bool operator==(const Key& other) const
+        {
+            return face == other.face && glyph == other.glyph && size == other.size && fraction == other.fraction &&
+                   embolden == other.embolden;
+        }
+    };
+
+    struct Glyph
+    {
+        int left = 0; // of the coverage, from the pen's whole pixel
+        int top = 0; // above the baseline
+        FT_Bitmap bitmap = {}; // grey coverage over the bytes below; no rows when it draws nothing
+        std::vector<uint8_t> coverage;
+    };
+
+    static GlyphCache& ForThisThread()
+    {
+        thread_local GlyphCache cache;
+        return cache;
+    }
+
+    const Glyph* Find(const Key& key) const
+    {
+        auto found = fGlyphs.find(key);
+        return found == fGlyphs.end() ? nullptr : &found->second;
+    }
+
+    // Keeps the glyph in the face's slot, as rendered.
+    const Glyph& Keep(const Key& key, const FT_GlyphSlot slot)
+    {
+        const size_t kBudget = 8u << 20; // bytes of coverage
+        Glyph glyph;
+        const FT_Bitmap& from = slot ? slot->bitmap : glyph.bitmap;
+        if (slot && FT_PIXEL_MODE_GRAY == from.pixel_mode && from.buffer && from.rows > 0 && from.width > 0)
+        {
+            glyph.left = slot->bitmap_left;
+            glyph.top = slot->bitmap_top;
+            glyph.coverage.resize((size_t)from.rows * from.width);
+            for (unsigned row = 0; row < from.rows; row++)
+            {
+                const uint8_t* source = from.pitch >= 0 ? from.buffer + (size_t)row * from.pitch
+                                                        : from.buffer + (size_t)(from.rows - 1 - row) * -from.pitch;
+                memcpy(glyph.coverage.data() + (size_t)row * from.width, source, from.width);
+            }
+        }
+        if (fBytes + glyph.coverage.size() > kBudget)
+        {
+            fGlyphs.clear();
+            fBytes = 0;
+        }
+        fBytes += glyph.coverage.size();
+        Glyph& kept = fGlyphs.emplace(key, std::move(glyph)).first->second;
+        if (!kept.coverage.empty())
+        {
+            kept.bitmap.rows = from.rows;
+            kept.bitmap.width = from.width;
+            kept.bitmap.pitch = (int)from.width;
+            kept.bitmap.buffer = kept.coverage.data();
+            kept.bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+            kept.bitmap.num_grays = 256;
+        }
+        return kept;
+    }
+
+private:
+    struct Hash
+    {
+        size_t operator()(const Key& key) const
+        {
+            size_t h = std::hash<const void*>()(key.face);
+            h = h * 31 + key.glyph;
+            h = h * 31 + (size_t)key.size;
+            h = h * 31 + (size_t)key.fraction;
+            return h * 2 + (key.embolden ? 1 : 0);
+        }
+    };
+
+    std::unordered_map<Key, Glyph, Hash> fGlyphs;
+    size_t fBytes = 0;
+};
+
 // Draws lines with their ink starting at the lefts given, the first one's
 // top at y.
 class LinePainter
@@ -1342,6 +1445,7 @@ public:
         {
             return;
         }
+        GlyphCache& cache = GlyphCache::ForThisThread();
         for (const PlacedGlyph& glyph : line.glyphs)
         {
             if (kNoGlyph == glyph.glyph)
@@ -1351,38 +1455,51 @@ public:
             float glyphX = left + glyph.x;
             float whole = std::floor(glyphX);
             long row = std::lround(baseline - glyph.y);
-            const Size* size = Sized(glyph.face);
-            if (!size)
-            {
-                continue;
-            }
             FT_Face ftFace = glyph.face->GetFreeTypeFace();
-            if (size->pictureScale > 0.f)
+            if (glyph.face->IsColorBitmap())
             {
-                PaintPicture(ftFace, glyph.glyph, glyphX, (float)row, size->pictureScale, canvas);
+                const Size* size = Sized(glyph.face);
+                if (size)
+                {
+                    PaintPicture(ftFace, glyph.glyph, glyphX, (float)row, size->pictureScale, canvas);
+                }
                 continue;
             }
-            if (FT_Load_Glyph(ftFace, glyph.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
+            // Keep the fraction of the pen position: glyphs sit where the
+            // layout put them, not on whole pixels.
+            const GlyphCache::Key key{glyph.face, glyph.glyph, fCharSize, (int)std::lround((glyphX - whole) * 64.f),
+                                      glyph.embolden};
+            const GlyphCache::Glyph* drawn = cache.Find(key);
+            if (!drawn)
             {
-                continue;
+                drawn = &cache.Keep(key, Render(glyph.face, key));
             }
-            FT_GlyphSlot slot = ftFace->glyph;
-            if (glyph.embolden)
+            if (drawn->bitmap.rows > 0)
             {
-                FT_GlyphSlot_Embolden(slot);
+                Blend(drawn->bitmap, (int)whole + drawn->left, (int)row - drawn->top, canvas);
             }
-            if (FT_GLYPH_FORMAT_OUTLINE == slot->format)
-            {
-                // Keep the fraction of the pen position: glyphs sit where
-                // the layout put them, not on whole pixels.
-                FT_Outline_Translate(&slot->outline, (FT_Pos)std::lround((glyphX - whole) * 64.f), 0);
-            }
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL))
-            {
-                continue;
-            }
-            Blend(slot->bitmap, (int)whole + slot->bitmap_left, (int)row - slot->bitmap_top, canvas);
         }
+    }
+
+private:
+    // The glyph rendered in its face's slot; null when it draws nothing.
+    FT_GlyphSlot Render(KitFontFace* face, const GlyphCache::Key& key)
+    {
+        FT_Face ftFace = face->GetFreeTypeFace();
+        if (!Sized(face) || FT_Load_Glyph(ftFace, key.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
+        {
+            return nullptr;
+        }
+        FT_GlyphSlot slot = ftFace->glyph;
+        if (key.embolden)
+        {
+            FT_GlyphSlot_Embolden(slot);
+        }
+        if (FT_GLYPH_FORMAT_OUTLINE == slot->format)
+        {
+            FT_Outline_Translate(&slot->outline, (FT_Pos)key.fraction, 0);
+        }
+        return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) ? nullptr : slot;
     }
 
 private:

@@ -21,12 +21,12 @@ using Kel::Test::GlyphAdvance;
 using Kel::Test::HeadlessGame;
 using Kel::Test::InkMask;
 using Kel::Test::InkMaskIn;
+using Kel::Test::kSystemFontFile;
 using Kel::Test::PixelContent;
 using Kel::Test::Pixels;
 
 namespace {
 
-const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int kWidth = 480, kHeight = 320;
 const int kSize = 40;
 
@@ -70,7 +70,7 @@ protected:
     void SetUp() override
     {
         KEL_REQUIRE_HEADLESS_GAME(g);
-        ASSERT_GT(GlyphAdvance(kDejaVuSans, 'A', kSize), 0) << "fonts-dejavu-core is needed (tools/setup.sh installs it)";
+        ASSERT_GT(GlyphAdvance(kSystemFontFile, 'A', kSize), 0) << "fonts-urw-base35 is needed (tools/setup.sh installs it)";
         cjkFile = CJKFallbackFont("file");
         cjkFamily = CJKFallbackFont("family[0]");
         ASSERT_GT(GlyphAdvance(cjkFile, 0x4E2D, kSize), 0) << "a CJK font is needed (tools/setup.sh installs one)";
@@ -205,8 +205,8 @@ TEST_F(FontFallbackTest, MixedTextKeepsTheFontsLettersAndMeasuresEachCharacterIn
     )"));
     const Pixels px = g.Redraw();
 
-    const float a = GlyphAdvance(kDejaVuSans, 'A', kSize);
-    const float b = GlyphAdvance(kDejaVuSans, 'B', kSize);
+    const float a = GlyphAdvance(kSystemFontFile, 'A', kSize);
+    const float b = GlyphAdvance(kSystemFontFile, 'B', kSize);
     const float zhong = GlyphAdvance(cjkFile, 0x4E2D, kSize);
     const int aw = (int)a, zw = (int)zhong;
     // The leading character of each line, in the columns of its advance,
@@ -222,7 +222,7 @@ TEST_F(FontFallbackTest, MixedTextKeepsTheFontsLettersAndMeasuresEachCharacterIn
     EXPECT_NEAR(alone.height, after.height, 1);
     EXPECT_NEAR(alone.top - 80, after.top - 8, 1) << "on the same baseline";
 
-    const float lineHeight = FontLineHeight(kDejaVuSans, kSize);
+    const float lineHeight = FontLineHeight(kSystemFontFile, kSize);
     EXPECT_FLOAT_EQ(RoundUpToMultipleOf4(a + zhong + b), (float)g.Number("MIXED.width"));
     EXPECT_FLOAT_EQ(RoundUpToMultipleOf4(lineHeight), (float)g.Number("MIXED.height"));
     // Two characters of the CJK font's advance fit in 100, three do not.

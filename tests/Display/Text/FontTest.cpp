@@ -24,17 +24,11 @@ using namespace BitmapTest;
 
 namespace {
 
-std::string SystemFontFile()
-{
-    std::shared_ptr<KitFont> font = KitFont::SystemFontOfSize(10.f);
-    return font && font->GetFace() ? font->GetFace()->GetPath() : std::string();
-}
-
 // Copies DejaVu Sans with "DejaVu" in its names replaced by six other
 // letters, so the copy is a font the system does not know.
 bool WriteRenamedFont(const std::string& path, const std::string& sixLetters)
 {
-    return Kel::Test::WriteRenamedFont(SystemFontFile(), path, sixLetters);
+    return Kel::Test::WriteRenamedFont(Kel::Test::InstalledFontFile("DejaVu Sans"), path, sixLetters);
 }
 
 struct LogCapture
@@ -49,15 +43,17 @@ struct LogCapture
     CaptureStdout capture;
 };
 
-TEST(AppleUIFont, SystemFontsAreDejaVuSans)
+// Helvetica's stand-in, with the phone's widths.
+TEST(AppleUIFont, SystemFontsAreNimbusSans)
 {
-    ASSERT_FALSE(SystemFontFile().empty()) << "fonts-dejavu-core is needed (tools/setup.sh installs it)";
+    ASSERT_EQ(Kel::Test::kSystemFontFile, Kel::Test::InstalledFontFile("NimbusSans-Regular"))
+        << "fonts-urw-base35 is needed (tools/setup.sh installs it)";
     AppleUIFont regular(0, 12.f);
-    EXPECT_STREQ("DejaVuSans", regular.Name());
+    EXPECT_STREQ("NimbusSans-Regular", regular.Name());
     EXPECT_FLOAT_EQ(12.f, regular.Size());
     AppleUIFont bold(1, 30.f);
-    EXPECT_STREQ("DejaVuSans-Bold", bold.Name());
-    EXPECT_STREQ("DejaVuSans", AppleUIFont(7, 9.f).Name());
+    EXPECT_STREQ("NimbusSans-Bold", bold.Name());
+    EXPECT_STREQ("NimbusSans-Regular", AppleUIFont(7, 9.f).Name());
 }
 
 TEST(AppleUIFont, InstalledFontsAreFoundByAnyOfTheirNames)
@@ -79,6 +75,45 @@ TEST(AppleUIFont, InstalledFontsAreFoundByAnyOfTheirNames)
     EXPECT_EQ("", log.Finish());
 }
 
+// Each phone font's name takes its metric-compatible stand-in where Debian
+// has one, of its weight and slant, else an installed face of its kind;
+// none of them warns.
+TEST(AppleUIFont, PhoneFontsAnswerWithTheirStandIns)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Helvetica", "NimbusSans-Regular"},
+        {"Helvetica-LightOblique", "NimbusSans-Italic"},
+        {"Helvetica Neue", "NimbusSans-Regular"}, // family: its first face
+        {"HelveticaNeue-CondensedBold", "NimbusSansNarrow-Bold"},
+        {"ArialMT", "LiberationSans"},
+        {"Arial-BoldItalicMT", "LiberationSans-BoldItalic"},
+        {"ArialRoundedMTBold", "LiberationSans-Bold"},
+        {"TimesNewRomanPS-BoldItalicMT", "LiberationSerif-BoldItalic"},
+        {"CourierNewPSMT", "LiberationMono"},
+        {"Courier-BoldOblique", "NimbusMonoPS-BoldItalic"},
+        {"Menlo-Bold", "DejaVuSansMono-Bold"},
+        {"Verdana", "DejaVuSans"},
+        {"Palatino-Italic", "P052-Italic"},
+        {"Futura-Bold", "URWGothic-Demi"},
+        {"Zapfino", "Z003-MediumItalic"},
+        {"Symbol", "StandardSymbolsPS"},
+        {"ZapfDingbatsITC", "D050000L"},
+        {"AppleColorEmoji", "NotoColorEmoji"},
+        {"Georgia-Bold", "NimbusRoman-Bold"},
+        {"Avenir-Book", "NimbusSans-Regular"},
+        {"MarkerFelt-Thin", "Z003-MediumItalic"},
+        {"KohinoorDevanagari-Semibold", "NotoSansDevanagariUI-Bold"},
+        {"PingFangSC-Regular", "WenQuanYiMicroHei"},
+    };
+    LogCapture log;
+    for (const auto& c : cases)
+    {
+        AppleUIFont font(c.first, nullptr, 14.f);
+        EXPECT_STREQ(c.second, font.Name()) << c.first;
+    }
+    EXPECT_EQ("", log.Finish());
+}
+
 TEST(AppleUIFont, MissingFontsWarnAndUseTheSystemFont)
 {
     ScratchFolder folder;
@@ -86,9 +121,9 @@ TEST(AppleUIFont, MissingFontsWarnAndUseTheSystemFont)
     AppleUIFont missing("NoSuchFontAnywhere", folder.Path().c_str(), 17.f);
     AppleUIFont none(nullptr, folder.Path().c_str(), 9.f);
     std::string text = log.Finish();
-    EXPECT_STREQ("DejaVuSans", missing.Name());
+    EXPECT_STREQ("NimbusSans-Regular", missing.Name());
     EXPECT_FLOAT_EQ(17.f, missing.Size());
-    EXPECT_STREQ("DejaVuSans", none.Name());
+    EXPECT_STREQ("NimbusSans-Regular", none.Name());
     EXPECT_NE(std::string::npos,
               text.find("WARNING: The font (NoSuchFontAnywhere) could not be found. Using system font instead."))
         << text;

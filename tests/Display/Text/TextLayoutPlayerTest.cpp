@@ -11,6 +11,8 @@
 // its width, the alignment of each line within it, and the baseline. And
 // control characters: tabs reach to their stops, every line break ends a
 // line, other controls draw nothing, in text objects, boxes and fields.
+// And the fonts: the system fonts set Latin text at a phone's widths, the
+// phone's fonts answer to their names with their stand-ins.
 #include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
 #include "tests/Support/InkMask.h"
@@ -31,13 +33,13 @@
 #include <vector>
 
 using Kel::Test::CJKFallbackFont;
-using Kel::Test::FontAscender;
 using Kel::Test::FontLineHeight;
 using Kel::Test::GameFolder;
 using Kel::Test::GlyphAdvance;
 using Kel::Test::InkMask;
 using Kel::Test::InkMaskIn;
 using Kel::Test::InstalledFontFile;
+using Kel::Test::kSystemFontFile;
 using Kel::Test::LuaLiteral;
 using Kel::Test::PngPixels;
 using Kel::Test::RunResult;
@@ -45,7 +47,6 @@ using Kel::Test::RunZolvin;
 
 namespace {
 
-const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int kSize = 24;
 const int kWidth = 800, kHeight = 1400;
 
@@ -239,6 +240,13 @@ function place( name, o, x, y )
     return o
 end
 function value( name, v ) print( string.format( "VALUE %s %.4f", name, v ) ) end
+-- The width of a text at 15 points, as its object measures it.
+function width( text, font )
+    local t = display.newText( text, 0, 0, font, 15 )
+    local w = t.width
+    t:removeSelf()
+    return w
+end
 -- A width that fits the text on one line, and no more.
 function fits( ... )
     local width = 0
@@ -338,7 +346,7 @@ TEST(TextLayout, EachLineShowsItsPiecesInTheirVisualOrder)
     const RunResult r = RunGame(game, main, px);
     ASSERT_EQ(0, r.status) << r.output;
     const std::map<std::string, Box> bounds = ReadBounds(r.output);
-    const float lineHeight = FontLineHeight(kDejaVuSans, kSize);
+    const float lineHeight = FontLineHeight(kSystemFontFile, kSize);
 
     for (size_t i = 0; i < kCases.size(); i++)
     {
@@ -658,7 +666,6 @@ TEST(TextLayout, AnEmojiSequenceIsDrawnAsOnePicture)
                 "place( 'first" + id + "', " + text(row.first) + ", 108, " + y + " )\n"
                 "place( 'line" + id + "', " + text(std::string("a") + row.text + "b") + ", 208, " + y + " )\n";
     }
-    main += "place( 'a', " + text("a") + ", 408, 8 )\nplace( 'b', " + text("b") + ", 508, 8 )\n";
     GameFolder game;
     PngPixels px;
     const RunResult r = RunGame(game, main, px);
@@ -678,8 +685,10 @@ TEST(TextLayout, AnEmojiSequenceIsDrawnAsOnePicture)
         EXPECT_GT(seq.count, 40);
         EXPECT_GT(Differing(box, seq), box.count / 5) << "drew the box";
         EXPECT_GT(Differing(mask("first" + id), seq), seq.count / 5) << "drew its first part";
-        // Each object's bounds are rounded out to whole pixels.
-        EXPECT_NEAR(width("a") + one + width("b"), width("line" + id), 5) << "not one picture in a line";
+        // The letters by their advances; the objects' bounds are rounded
+        // out to whole pixels.
+        const float letters = GlyphAdvance(kSystemFontFile, 'a', kSize) + GlyphAdvance(kSystemFontFile, 'b', kSize);
+        EXPECT_NEAR(letters + one, width("line" + id), 5) << "not one picture in a line";
     }
 }
 
@@ -725,7 +734,7 @@ TEST(TextLayout, MeasuresFollowTheLaidOutLines)
     ASSERT_EQ(0, r.status) << r.output;
     const std::map<std::string, Box> bounds = ReadBounds(r.output);
     const std::map<std::string, double> values = ReadValues(r.output);
-    const float lineHeight = FontLineHeight(kDejaVuSans, kSize);
+    const float lineHeight = FontLineHeight(kSystemFontFile, kSize);
     auto roundUp4 = [](float v) {
         const long whole = (long)v;
         return whole % 4 ? (float)((whole / 4 + 1) * 4) : v;
@@ -771,7 +780,7 @@ TEST(TextLayout, MeasuresFollowTheLaidOutLines)
         // The baseline: the offset above the object's middle; the first
         // line's letters sit on it.
         const double baseline = (object.y0 + object.y1) * 0.5 - values.at("baseline" + id);
-        EXPECT_NEAR(object.y0 + FontAscender(kDejaVuSans, kSize), baseline, 1.0);
+        EXPECT_NEAR(object.y0 + Kel::Test::SystemFontBaseline(kSize), baseline, 1.0);
     }
 }
 
@@ -795,7 +804,7 @@ TEST(TextLayout, ControlCharactersDrawAsTheTextWithoutThem)
     const Case kCases[] = {
         {"a tab", "S = T( 'a\\tb', x, y )", "T( 'a', x + 400, y ); T( 'b', x + 428, y )", 40, 0},
         {"two tabs", "S = T( 'a\\t\\tb', x, y )", "T( 'a', x + 400, y ); T( 'b', x + 456, y )", 40, 0},
-        {"a tab on a wrapped line", "S = T( 'aaaaaaaa b\\tc', x, y, 130 )",
+        {"a tab on a wrapped line", "S = T( 'aaaaaaaa b\\tc', x, y, 115 )",
          "T( 'aaaaaaaa\\nb', x + 400, y ); T( '\\nc', x + 428, y )", 70, 0},
         {"a tab in Hebrew", "S = T( 'א\\tב', x, y, 200, 'right' )",
          "T( 'א', x + 400, y, 200, 'right' ); T( 'ב', x + 400, y, 172, 'right' )", 40, 0},
@@ -944,4 +953,264 @@ local y = 10
     }
     EXPECT_EQ(24, from);
     EXPECT_EQ(24 + 28, to);
+}
+
+// The system fonts set Latin text as wide as a phone's system font does
+// (Helvetica's widths: at 15 points the pangram is 295.6 wide, 320.0 in
+// bold, and a bold "Height : " 59.8), so that a label placed by a phone's
+// widths does not run into what the game placed after it. What they lack
+// (Hebrew, Arabic, Chinese, Devanagari, emoji) is drawn as it always was,
+// by the fonts DejaVu Sans falls back on: the same picture as the same
+// text in DejaVu Sans by name, drawn in the same place by another run; and
+// a character that no font has draws DejaVu Sans's box, not the blank that
+// is Nimbus Sans's own.
+TEST(TextLayout, TheSystemFontsSetLatinAtThePhonesWidthsAndTheRestAsBefore)
+{
+    const char* const kLacking[] = {"שלום", "مرحبا", "中文字", "नमस्ते", "🌿🔥", "\xCD\xB8"};
+    std::string lacking = "LACKING = {";
+    for (const char* text : kLacking)
+    {
+        lacking += " " + LuaLiteral(text) + ",";
+    }
+    lacking += " }\n";
+    const std::string main = lacking + R"(
+local P = "The quick brown fox jumps over the lazy dog"
+value( "regular", width( P, native.systemFont ) )
+value( "bold", width( P, native.systemFontBold ) )
+value( "label", width( "Height : ", native.systemFontBold ) )
+-- Of one size whatever the font's line, so that both runs sample alike.
+local function box( text, font )
+    return display.newText{ text = text, width = 300, height = 40, font = font, fontSize = 28 }
+end
+for i, text in ipairs( LACKING ) do
+    place( "regular" .. i, box( text, REGULAR ), 10, i * 50 )
+    place( "bold" .. i, box( text, BOLD ), 400, i * 50 )
+end
+)";
+    const std::string fonts[] = {"REGULAR, BOLD = native.systemFont, native.systemFontBold\n",
+                                 "REGULAR, BOLD = 'DejaVu Sans', 'DejaVu Sans Bold'\n"};
+    GameFolder systemGame, dejavuGame;
+    PngPixels system, dejavu;
+    const RunResult r = RunGame(systemGame, fonts[0] + main, system);
+    ASSERT_EQ(0, r.status) << r.output;
+    const RunResult before = RunGame(dejavuGame, fonts[1] + main, dejavu);
+    ASSERT_EQ(0, before.status) << before.output;
+    EXPECT_EQ(std::string::npos, r.output.find("WARNING")) << r.output;
+    const std::map<std::string, double> values = ReadValues(r.output);
+    EXPECT_GE(values.at("regular"), 284);
+    EXPECT_LE(values.at("regular"), 312);
+    EXPECT_GE(values.at("bold"), 308);
+    EXPECT_LE(values.at("bold"), 336);
+    EXPECT_LE(values.at("label"), 60) << "a bold label at x 20 runs into its value at x 80";
+
+    const std::map<std::string, Box> bounds = ReadBounds(r.output);
+    for (int i = 1; i <= (int)(sizeof(kLacking) / sizeof(kLacking[0])); i++)
+    {
+        for (const char* weight : {"regular", "bold"})
+        {
+            SCOPED_TRACE(std::string(kLacking[i - 1]) + ", " + weight);
+            const std::string id = weight + std::to_string(i);
+            const InkMask drawn = InkOf(system, bounds.at(id));
+            EXPECT_GT(drawn.count, 20) << "drew nothing";
+            EXPECT_EQ(InkOf(dejavu, bounds.at(id)), drawn) << "drawn otherwise than in DejaVu Sans";
+        }
+    }
+}
+
+namespace {
+
+// The stem of a tall "l" in the middle of its height (clear of serifs and
+// tails): how wide it is, and how far right it leans per row upwards.
+struct Stem
+{
+    double width = 0;
+    double lean = 0;
+};
+
+Stem StemOf(const InkMask& l)
+{
+    const int top = l.height * 2 / 5, bottom = l.height * 3 / 5;
+    auto row = [&](int y, double& left, int& count) {
+        left = -1;
+        count = 0;
+        for (int x = 0; x < l.width; x++)
+        {
+            if (l.ink[(size_t)y * l.width + x])
+            {
+                left = left < 0 ? x : left;
+                count++;
+            }
+        }
+    };
+    Stem stem;
+    double upper = 0, lower = 0;
+    int count = 0;
+    for (int y = top; y <= bottom; y++)
+    {
+        double left;
+        row(y, left, count);
+        stem.width += count;
+        upper = y == top ? left : upper;
+        lower = left;
+    }
+    stem.width /= bottom - top + 1;
+    stem.lean = (upper - lower) / (bottom - top);
+    return stem;
+}
+
+} // namespace
+
+// The phone's fonts answer to their names, PostScript or family, as on a
+// phone: without the warning of a missing font, each drawn by its stand-in
+// with the phone font's widths (Helvetica's, Times's, Courier's), its bold
+// and italic faces bold and italic, the monospaced ones monospaced. A name
+// no phone has still warns and takes the system font; native.getFontNames
+// lists every name that answers, each of which answers without a warning.
+TEST(TextLayout, ThePhonesFontsAnswerByNameWithTheirStandIns)
+{
+    struct Case
+    {
+        const char* name;
+        int narrowest, widest; // the pangram at 15 points; 0 0 for any
+        const char* plain; // the family's plain face, when this one is not
+        bool bold, italic, mono;
+    };
+    const Case kCases[] = {
+        {"Helvetica", 288, 304, nullptr, false, false, false},
+        {"HelveticaNeue", 288, 304, nullptr, false, false, false},
+        {"Arial", 288, 304, nullptr, false, false, false},
+        {"ArialMT", 288, 304, nullptr, false, false, false},
+        {"Helvetica-Bold", 312, 328, "Helvetica", true, false, false},
+        {"Arial-BoldMT", 312, 328, "ArialMT", true, false, false},
+        {"Helvetica-Oblique", 288, 304, "Helvetica", false, true, false},
+        {"HelveticaNeue-BoldItalic", 312, 328, "HelveticaNeue", true, true, false},
+        {"Arial-ItalicMT", 288, 304, "ArialMT", false, true, false},
+        {"Arial-BoldItalicMT", 312, 328, "ArialMT", true, true, false},
+        {"Times New Roman", 264, 280, nullptr, false, false, false},
+        {"TimesNewRomanPSMT", 264, 280, nullptr, false, false, false},
+        {"TimesNewRomanPS-BoldMT", 0, 0, "TimesNewRomanPSMT", true, false, false},
+        {"TimesNewRomanPS-ItalicMT", 0, 0, "TimesNewRomanPSMT", false, true, false},
+        {"Courier New", 380, 392, nullptr, false, false, true},
+        {"Courier", 380, 392, nullptr, false, false, true},
+        {"CourierNewPS-BoldMT", 380, 392, "Courier New", true, false, true},
+        {"Courier-Oblique", 380, 392, "Courier", false, true, true},
+        {"Menlo-Regular", 380, 392, nullptr, false, false, true},
+        {"Georgia-Italic", 0, 0, "Georgia", false, true, false},
+        {"Palatino-Bold", 0, 0, "Palatino-Roman", true, false, false},
+        {"AvenirNext-Bold", 0, 0, "AvenirNext-Regular", true, false, false},
+        {"GillSans-Italic", 0, 0, "GillSans", false, true, false},
+    };
+    // Names of every kind that a phone has, and two that it has not.
+    const char* const kListed[] = {"Apple Color Emoji", "AppleColorEmoji", "PingFangTC-Semibold", "GeezaPro-Bold",
+                                   "Kohinoor Devanagari", "ZapfDingbatsITC", "Symbol", "Zapfino", "MarkerFelt-Wide",
+                                   "Avenir Next Condensed", "HiraMinProN-W6", "ArialHebrew-Light"};
+    const char* const kUnknown[] = {"Helvetica Nueue", "Comic Sans MS"};
+
+    std::string main = R"(
+local P = "The quick brown fox jumps over the lazy dog"
+value( "system", width( P, native.systemFont ) )
+-- Printed names have _ for their spaces.
+function key( name ) return ( name:gsub( " ", "_" ) ) end
+local placed, count = {}, 0
+function measure( name )
+    if placed[name] then return end
+    placed[name] = true
+    count = count + 1
+    local x, y = 10 + ( count - 1 ) % 8 * 95, 10 + math.floor( ( count - 1 ) / 8 ) * 110
+    value( "pangram_" .. key( name ), width( P, name ) )
+    value( "i_" .. key( name ), width( "iiiiiiiiii", name ) )
+    value( "M_" .. key( name ), width( "MMMMMMMMMM", name ) )
+    place( "l_" .. key( name ), display.newText( "l", 0, 0, name, 80 ), x, y )
+end
+)";
+    for (const Case& c : kCases)
+    {
+        main += "measure( " + LuaLiteral(c.name) + " )\n";
+        if (c.plain)
+        {
+            main += "measure( " + LuaLiteral(c.plain) + " )\n";
+        }
+    }
+    for (const char* name : kUnknown)
+    {
+        main += "value( 'pangram_' .. key( " + LuaLiteral(name) + " ), width( P, " + LuaLiteral(name) + " ) )\n";
+    }
+    main += R"(
+print( "ANSWERED" )
+for _, name in ipairs( native.getFontNames() ) do
+    native.newFont( name, 15 )
+    value( "listed_" .. key( name ), 1 )
+end
+print( "LISTED" )
+)";
+    GameFolder game;
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::map<std::string, Box> bounds = ReadBounds(r.output);
+    const std::map<std::string, double> values = ReadValues(r.output);
+    auto key = [](std::string name) {
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    };
+    const size_t answered = r.output.find("ANSWERED"), listed = r.output.find("LISTED");
+    ASSERT_NE(std::string::npos, listed) << r.output;
+
+    // Only the names no phone has warn, each once, when first asked for.
+    const std::string warning = "WARNING: The font (";
+    for (const char* name : kUnknown)
+    {
+        EXPECT_EQ(1u, Kel::Test::Count(r.output, warning + name + ")")) << name;
+        EXPECT_EQ(values.at("system"), values.at("pangram_" + key(name))) << name << " is the system font";
+        EXPECT_EQ(0u, values.count("listed_" + key(name))) << name;
+    }
+    EXPECT_EQ(sizeof(kUnknown) / sizeof(kUnknown[0]), Kel::Test::Count(r.output.substr(0, answered), warning))
+        << r.output.substr(0, answered);
+    EXPECT_EQ(0u, Kel::Test::Count(r.output.substr(answered), warning)) << "a listed name warned";
+    for (const char* name : kListed)
+    {
+        EXPECT_EQ(1u, values.count("listed_" + key(name))) << name;
+    }
+
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string name = key(c.name);
+        EXPECT_EQ(1u, values.count("listed_" + name)) << "listed";
+        const double pangram = values.at("pangram_" + name);
+        if (c.widest > 0)
+        {
+            EXPECT_GE(pangram, c.narrowest);
+            EXPECT_LE(pangram, c.widest);
+        }
+        if (c.mono)
+        {
+            EXPECT_EQ(values.at("i_" + name), values.at("M_" + name)) << "monospaced";
+        }
+        else
+        {
+            EXPECT_LT(values.at("i_" + name), values.at("M_" + name) * 0.6) << "proportional";
+        }
+        const Stem stem = StemOf(InkOf(px, bounds.at("l_" + name)));
+        if (c.italic)
+        {
+            EXPECT_GT(stem.lean, 0.1) << "italic";
+        }
+        else
+        {
+            EXPECT_NEAR(0, stem.lean, 0.05) << "upright";
+        }
+        if (c.plain)
+        {
+            const Stem plain = StemOf(InkOf(px, bounds.at("l_" + key(c.plain))));
+            if (c.bold)
+            {
+                EXPECT_GT(stem.width, plain.width * 1.3) << "bold: " << stem.width << " against " << plain.width;
+            }
+            else
+            {
+                EXPECT_LT(stem.width, plain.width * 1.25) << "not bold: " << stem.width << " against " << plain.width;
+            }
+        }
+    }
 }

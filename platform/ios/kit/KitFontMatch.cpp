@@ -1,0 +1,127 @@
+#include "platform/ios/kit/KitFontMatch.h"
+
+#include "platform/ios/kit/KitFontFace.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace Kel {
+
+namespace {
+
+// How far a face is from the style asked for; a face of a format the
+// shaper cannot read comes after every other.
+int Distance(FcPattern* font, const KitFontMatch::Style& style)
+{
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+    int width = FC_WIDTH_NORMAL;
+    FcChar8* format = nullptr;
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(font, FC_WIDTH, 0, &width);
+    FcPatternGetString(font, FC_FONTFORMAT, 0, &format);
+    // Book (75) and regular (80) both count as the plain face.
+    auto plain = [](int w) { return w >= FC_WEIGHT_BOOK && w <= FC_WEIGHT_REGULAR ? FC_WEIGHT_REGULAR : w; };
+    const bool italic = FC_SLANT_ROMAN != slant;
+    const bool unshapeable = format && 0 == strcmp((const char*)format, "Type 1");
+    return std::abs(plain(weight) - plain(style.weight)) + (italic == style.italic ? 0 : 1000)
+           + std::abs(width - style.width) + (unshapeable ? 100000 : 0);
+}
+
+std::shared_ptr<KitFontFace> FaceOf(FcPattern* font)
+{
+    FcChar8* file = nullptr;
+    if (!font || FcResultMatch != FcPatternGetString(font, FC_FILE, 0, &file))
+    {
+        return nullptr;
+    }
+    int index = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    return KitFontFace::Get((const char*)file, index & 0xFFFF); // the upper bits select a variation instance
+}
+
+} // anonymous namespace
+
+bool KitFontMatch::Initialize()
+{
+    static bool initialized = FcInit();
+    return initialized;
+}
+
+std::shared_ptr<KitFontFace> KitFontMatch::Listed(const char* property, const char* name, const Style& style)
+{
+    if (!name || !*name || !Initialize())
+    {
+        return nullptr;
+    }
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, property, (const FcChar8*)name);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FONTFORMAT,
+                                            (char*)nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+
+    // The nearest face; among equally near ones the first by file path, so
+    // that the answer does not hang on the order fontconfig lists them.
+    FcPattern* best = nullptr;
+    int bestDistance = 0;
+    std::string bestFile;
+    for (int i = 0; fonts && i < fonts->nfont; i++)
+    {
+        FcPattern* font = fonts->fonts[i];
+        FcChar8* file = nullptr;
+        if (FcResultMatch != FcPatternGetString(font, FC_FILE, 0, &file))
+        {
+            continue;
+        }
+        const int distance = Distance(font, style);
+        if (!best || distance < bestDistance || (distance == bestDistance && (const char*)file < bestFile))
+        {
+            best = font;
+            bestDistance = distance;
+            bestFile = (const char*)file;
+        }
+    }
+    std::shared_ptr<KitFontFace> face = FaceOf(best);
+    if (fonts)
+    {
+        FcFontSetDestroy(fonts);
+    }
+    return face;
+}
+
+std::shared_ptr<KitFontFace> KitFontMatch::Matched(const char* family, const char* language, const Style& style)
+{
+    if (!family || !Initialize())
+    {
+        return nullptr;
+    }
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)family);
+    if (language)
+    {
+        FcPatternAddString(pattern, FC_LANG, (const FcChar8*)language);
+    }
+    FcPatternAddInteger(pattern, FC_WEIGHT, style.weight);
+    FcPatternAddInteger(pattern, FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_WIDTH, style.width);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    std::shared_ptr<KitFontFace> face = FaceOf(match);
+    if (match)
+    {
+        FcPatternDestroy(match);
+    }
+    return face;
+}
+
+} // namespace Kel
