@@ -8,9 +8,9 @@
 // with marks on it with the first that has them all, and an emoji sequence
 // with the first that draws it as one picture; a character no font has,
 // with the missing glyph of the face or, when that is blank, of the first
-// font in the list whose missing glyph shows. Fonts of colour bitmaps come after every font of
-// outlines in the list: an emoji picture an outline font has stays that
-// font's. The list is made on the first character a face lacks and each
+// font in the list whose missing glyph shows. Fonts of colour bitmaps come
+// after every font of outlines in the list: an emoji picture an outline
+// font has stays that font's. The list is made on the first character a face lacks and each
 // answer is kept, so text the face covers never comes here and text it
 // does not costs one lookup per new character or cluster.
 // Process-wide and main thread only, as the kit's other font state.

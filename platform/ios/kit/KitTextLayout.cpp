@@ -1378,7 +1378,7 @@ public:
     // Keeps the glyph in the face's slot, as rendered.
     const Glyph& Keep(const Key& key, const FT_GlyphSlot slot)
     {
-        const size_t kBudget = 8u << 20; // bytes of coverage
+        const size_t kBudget = 8u << 20; // bytes of coverage and entries
         Glyph glyph;
         const FT_Bitmap& from = slot ? slot->bitmap : glyph.bitmap;
         if (slot && FT_PIXEL_MODE_GRAY == from.pixel_mode && from.buffer && from.rows > 0 && from.width > 0)
@@ -1393,12 +1393,15 @@ public:
                 memcpy(glyph.coverage.data() + (size_t)row * from.width, source, from.width);
             }
         }
-        if (fBytes + glyph.coverage.size() > kBudget)
+        // A glyph that draws nothing (a space) costs its entry: text of
+        // spaces alone at ever new sizes must not grow the cache either.
+        const size_t cost = glyph.coverage.size() + sizeof(Key) + sizeof(Glyph);
+        if (fBytes + cost > kBudget)
         {
             fGlyphs.clear();
             fBytes = 0;
         }
-        fBytes += glyph.coverage.size();
+        fBytes += cost;
         Glyph& kept = fGlyphs.emplace(key, std::move(glyph)).first->second;
         if (!kept.coverage.empty())
         {
