@@ -1505,7 +1505,6 @@ private:
         return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) ? nullptr : slot;
     }
 
-private:
     struct Size
     {
         KitFontFace* face;
