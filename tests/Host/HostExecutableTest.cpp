@@ -267,7 +267,8 @@ end )
 // main.lua, which runs inside the first frame) ends the run with the game's
 // status, with or without --screenshot; the screenshot is then the picture
 // of a run of no frame (--frames 0): the splash, or black without one, and
-// nothing of what the game had set up, not even what a capture drew.
+// nothing of what the game had set up, not even what a capture drew, nor
+// the native text field and the alert (with its dim layer) it made.
 TEST(ZolvinHeadless, OsExitBeforeTheFirstPictureKeepsItsStatusAndSavesTheScreenBeforeIt)
 {
     const char kMain[] = R"(
@@ -275,6 +276,9 @@ display.setDefault( "background", 1, 0, 0 )
 local square = display.newRect( display.contentCenterX, display.contentCenterY, 100, 100 )
 square:setFillColor( 0, 1, 0 )
 display.capture( square )
+local field = native.newTextField( 160, 240, 300, 60 )
+field.text = "Name"
+native.showAlert( "Leaving", "Bye", { "OK" } )
 )";
     const char* const kWheres[] = { "config.lua", "main.lua" };
     for (const bool splash : { true, false })

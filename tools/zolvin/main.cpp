@@ -435,10 +435,11 @@ void ReportRunEndForExit(int)
         // Called from config.lua, or from main.lua inside the first frame,
         // before anything was shown: the screen is what a run of no frame
         // shows, the splash or black, whatever the game drew into the
-        // drawable meanwhile (a capture).
+        // drawable meanwhile (a capture), and none of the native views or
+        // alerts it made, which no frame has laid out.
         if (view && 0 == view->GetPresentCount())
         {
-            view->PresentBlank();
+            view->PresentBlank(gRunEnd.delegate->GetSplashView());
         }
         SaveScreenshot(view, gRunEnd.screenshot);
     }

@@ -439,7 +439,7 @@ void KitGLView::Display()
     }
 }
 
-void KitGLView::PresentBlank()
+void KitGLView::PresentBlank(const KitOverlay* shown)
 {
     if (!fContext || !fContext->MakeCurrent())
     {
@@ -460,7 +460,13 @@ void KitGLView::PresentBlank()
         SetDrawableChanged();
     }
     saved.Restore();
+    fBlankPresent = true;
+    fBlankShown = shown;
     Present();
+    fBlankPresent = false;
+    fBlankShown = nullptr;
+    // What that composition showed is not what the overlays describe.
+    SetDrawableChanged();
 }
 
 bool KitGLView::MakeProgram()
@@ -767,6 +773,10 @@ void KitGLView::DrawOverlays()
     std::vector<KitOverlay*> order;
     for (auto& o : fOverlays)
     {
+        if (fBlankPresent && o.get() != fBlankShown)
+        {
+            continue;
+        }
         o->WillDraw();
         order.push_back(o.get());
     }

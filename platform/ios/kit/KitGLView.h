@@ -79,10 +79,12 @@ public:
     void Display();
     // Screen = drawable + overlays; then shown.
     void Present();
-    // Shows the screen as it is before any picture was drawn: black under
-    // the overlays (a splash). What the drawable held goes, never shown (a
-    // capture drawn into it before the first frame).
-    void PresentBlank();
+    // Shows the screen as it is before any picture was drawn: black, under
+    // the one overlay given (the splash; none when null). What the drawable
+    // held goes, never shown (a capture drawn into it before the first
+    // frame), and so do the other overlays (native views and alerts the
+    // game made, never laid out by a frame).
+    void PresentBlank(const KitOverlay* shown);
     virtual void DrawRect() {}
     // Draws the current picture into the drawable again, now, if the
     // subclass can (calling DidDrawPicture); by default it cannot.
@@ -178,6 +180,9 @@ private:
     int fUseTextureUniform;
     unsigned fWhiteTexture;
     std::vector<std::unique_ptr<KitOverlay>> fOverlays;
+    // While PresentBlank composes: the only overlay drawn (may be null).
+    bool fBlankPresent = false;
+    const KitOverlay* fBlankShown = nullptr;
     bool fKeepPicture;
     std::vector<uint8_t> fLastPicture;
     uint32_t fPresentCount;
