@@ -1055,6 +1055,65 @@ timer.performWithDelay( 1500, function() print( "at", position() ) end )
     });
 }
 
+// A list refreshed while a scroll the game asked for is still moving (to
+// row 50 of 60 rows of 40 in a view of 400, or 2500 down a scroll view)
+// ends within its new content with its rows on the screen, and the scroll
+// still completes: as after the same refresh with no scroll under way (the
+// same game with a scroll of no time). Odd rows red, even ones green, blue
+// behind them; the refresh comes 150 ms after the scroll was asked for.
+TEST(WidgetScrolling, ListRefreshedUnderAnAskedScrollStaysInView)
+{
+    const std::string list = R"LUA(
+local widget = require( "widget" )
+local view = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, noLines = true,
+	hideScrollBar = true, backgroundColor = { 0, 0, 1 } } )
+local function row( i ) view:insertRow( { rowHeight = 40, rowColor = { default = i % 2 == 1 and { 1, 0, 0 } or { 0, 1, 0 } } } ) end
+for i = 1, 60 do row( i ) end
+view:scrollToIndex( 50, time, function() print( "scrolled" ) end )
+local function position() return view:getContentPosition() end
+)LUA";
+    const std::string scrollView = R"LUA(
+local widget = require( "widget" )
+local view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 400, scrollHeight = 3000,
+	hideScrollBar = true, backgroundColor = { 0, 0, 1 } } )
+for i = 1, 75 do
+	local band = display.newRect( 160, i * 40 - 20, 320, 40 )
+	band:setFillColor( i % 2 == 1 and 1 or 0, i % 2 == 1 and 0 or 1, 0 )
+	view:insert( band )
+end
+view:scrollToPosition( { y = -2500, time = time, onComplete = function() print( "scrolled" ) end } )
+local function position() return select( 2, view:getContentPosition() ) end
+)LUA";
+    const std::string refreshed = R"LUA(
+timer.performWithDelay( 150, function() refresh() end )
+timer.performWithDelay( 1500, function() print( "at", position() ) end )
+)LUA";
+    // Rows 1 to 5 and the background below them; rows 1 to 10; bands 6
+    // to 15.
+    const std::vector<Pixel> kFive = { { 160, 20, kRed }, { 160, 180, kRed }, { 160, 220, kBlue }, { 160, 380, kBlue } };
+    const std::vector<Pixel> kTen = { { 160, 20, kRed }, { 160, 60, kGreen }, { 160, 380, kGreen } };
+    const std::vector<Pixel> kBands = { { 160, 20, kGreen }, { 160, 60, kRed }, { 160, 380, kRed } };
+    const struct { const char* name; std::string main; const char* at; std::vector<Pixel> pixels; } kCases[] = {
+        { "deleteAllRows, then 5 rows", list + "function refresh() view:deleteAllRows() for i = 1, 5 do row( i ) end end\n",
+          "at\t0", kFive },
+        { "deleteRows, 11 to 60",
+          list + "function refresh() local l = {} for i = 11, 60 do l[#l + 1] = i end view:deleteRows( l ) end\n", "at\t0", kTen },
+        { "deleteRow, 60 down to 11", list + "function refresh() for i = 60, 11, -1 do view:deleteRow( i ) end end\n", "at\t0",
+          kTen },
+        { "setScrollHeight", scrollView + "function refresh() view:setScrollHeight( 600 ) end\n", "at\t-200", kBands },
+    };
+    std::vector<GameCase> cases;
+    for (const auto& k : kCases)
+    {
+        for (const char* time : { "400", "0" })
+        {
+            cases.push_back({ k.name, std::string("local time = ") + time + "\n" + k.main + refreshed, "",
+                              { "scrolled", k.at }, { "ERROR" }, k.pixels, 60 });
+        }
+    }
+    CheckAll(cases);
+}
+
 // selectValue's third argument: true snaps the column to the row at once
 // (the game hears onValueSelected before the call returns), false turns it
 // there, a number turns it over that many milliseconds, none snaps. The
