@@ -301,6 +301,17 @@ local function startMomentum( view )
 end
 M._startMomentum = startMomentum
 
+-- The scroll event of a touch's phase, for the view's listener: with the
+-- touch's own fields (where it is and where it began, in content
+-- coordinates, its id and time), so that a listener can measure the drag
+-- (event.y - event.yStart) and hand it on. A touch made by a game without
+-- its start began where the view first heard it.
+local function touchEvent( view, event, phase )
+	return { name = "scrollEvent", phase = phase, x = event.x, y = event.y,
+		xStart = event.xStart or view._touchStartX, yStart = event.yStart or view._touchStartY,
+		id = event.id, time = event.time }
+end
+
 -- The touch handling of a view's background: began, moved, ended. The
 -- finger is read in the view's own coordinates, so that the content stays
 -- under it however the groups holding the view are scaled or turned.
@@ -326,7 +337,8 @@ function M._touch( view, event )
 		view._lastX, view._lastY, view._lastTime = fx, fy, now()
 		view._velocityX, view._velocityY = 0, 0
 		view._limitReported, view._pushedLimit = nil, nil
-		dispatch( view, { name = "scrollEvent", phase = "began", x = event.x, y = event.y } )
+		view._touchStartX, view._touchStartY = event.xStart or event.x, event.yStart or event.y
+		dispatch( view, touchEvent( view, event, "began" ) )
 	elseif view._hasFocus and phase == "moved" then
 		if view._isLocked then
 			view._velocityX, view._velocityY = 0, 0
@@ -349,8 +361,9 @@ function M._touch( view, event )
 		M._setPosition( view, x, y )
 		-- (The event of every move is made only for a listener.)
 		if view._listener then
-			dispatch( view, { name = "scrollEvent", phase = "moved", x = event.x, y = event.y,
-				direction = direction( view, fx - view._touchX, fy - view._touchY ) } )
+			local e = touchEvent( view, event, "moved" )
+			e.direction = direction( view, fx - view._touchX, fy - view._touchY )
+			dispatch( view, e )
 		end
 	elseif view._hasFocus and ( phase == "ended" or phase == "cancelled" ) then
 		display.getCurrentStage():setFocus( view, nil )
@@ -360,7 +373,7 @@ function M._touch( view, event )
 		end
 		if view._isHorizontalLocked then view._velocityX = 0 end
 		if view._isVerticalLocked then view._velocityY = 0 end
-		dispatch( view, { name = "scrollEvent", phase = "ended", x = event.x, y = event.y } )
+		dispatch( view, touchEvent( view, event, "ended" ) )
 		local pushed = view._pushedLimit
 		view._pushedLimit = nil
 		if pushed then

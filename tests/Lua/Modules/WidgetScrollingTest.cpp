@@ -1114,6 +1114,44 @@ timer.performWithDelay( 1500, function() print( "at", position() ) end )
     CheckAll(cases);
 }
 
+// Scroll and table views pass the touch's own fields to their listeners in
+// "began", "moved" and "ended": where the finger is and where it came down
+// (xStart, yStart, in content coordinates however the view is placed), its
+// id and its time, so that a listener can measure the drag
+// (y - yStart) and hand it on.
+TEST(WidgetScrolling, ListenersHearTheTouchsOwnFields)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local holder = display.newGroup()
+holder.x, holder.y = 10, 30
+holder.xScale = 0.9
+local firstId, lastTime
+local function listener( e )
+	if e.limitReached then return end
+	firstId = firstId or e.id
+	print( "S", e.phase, e.x, e.y, e.xStart, e.yStart, e.x - e.xStart, e.y - e.yStart,
+		e.id ~= nil and e.id == firstId, type( e.time ) == "number" and e.time >= ( lastTime or 0 ) )
+	lastTime = e.time
+end
+)LUA";
+    const std::string scrollView = game + "holder:insert( widget.newScrollView( { left = 0, top = 0, width = 300, height = 400,\n"
+                                          "\tscrollHeight = 2000, listener = listener } ) )\n";
+    const std::string tableView = game + "local list = widget.newTableView( { left = 0, top = 0, width = 300, height = 400, listener = listener } )\n"
+                                         "for i = 1, 40 do list:insertRow( {} ) end\nholder:insert( list )\n";
+    const char* const kDrag = "0.1 down 1 150 300\n0.2 move 1 152 250\n0.3 move 1 155 200\n0.4 up 1 155 200\n";
+    const std::vector<std::string> said = {
+        "S\tbegan\t150\t300\t150\t300\t0\t0\ttrue\ttrue",
+        "S\tmoved\t152\t250\t150\t300\t2\t-50\ttrue\ttrue",
+        "S\tmoved\t155\t200\t150\t300\t5\t-100\ttrue\ttrue",
+        "S\tended\t155\t200\t150\t300\t5\t-100\ttrue\ttrue",
+    };
+    CheckAll({
+        { "scroll view", scrollView, kDrag, said, { "attempt to", "ERROR" }, {}, 30 },
+        { "table view", tableView, kDrag, said, { "attempt to", "ERROR" }, {}, 30 },
+    });
+}
+
 // selectValue's third argument: true snaps the column to the row at once
 // (the game hears onValueSelected before the call returns), false turns it
 // there, a number turns it over that many milliseconds, none snaps. The
