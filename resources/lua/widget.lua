@@ -142,6 +142,54 @@ local function makeWidget( object, options )
 	return object
 end
 
+-- A control ends for good: from then on its methods do nothing and raise
+-- nothing, at the call or later. Its parts are gone or going, and what a
+-- method would start (a tween, a frame listener, a timer, a touch focus)
+-- would outlive it and fail on them. Its queries (get...) still answer
+-- what it knew. Applied by the constructors to every control they return,
+-- over its Lua function fields but the two that end it and the game's own
+-- listeners passed in the options (button.onPress = options.onPress). The
+-- display's own methods kept in fields (a container's insert) do nothing
+-- on a removed object already.
+local function results( ... )
+	return ...
+end
+
+local function endedMethod( method )
+	return function( self, ... )
+		if type( self ) == "table" and self._isWidget and self._removed then
+			return
+		end
+		-- Not a tail call: a refused argument names the method as the
+		-- game called it.
+		return results( method( self, ... ) )
+	end
+end
+
+local keptMethods = { _finalize = true, _removeSelf = true }
+
+local function isCFunction( f )
+	return debug and debug.getinfo and debug.getinfo( f, "S" ).what == "C"
+end
+
+local function sealMethods( control, options )
+	if type( control ) ~= "table" then
+		return control
+	end
+	local opt = options or {}
+	local methods = {}
+	for key, value in pairs( control ) do
+		if type( value ) == "function" and type( key ) == "string" and not keptMethods[key]
+			and not key:find( "^get" ) and opt[key] ~= value and not isCFunction( value ) then
+			methods[key] = value
+		end
+	end
+	for key, method in pairs( methods ) do
+		control[key] = endedMethod( method )
+	end
+	return control
+end
+
 function widget._new( options )
 	args.opt( 1, "_new", options, "table" )
 	local group = display.newGroup()
@@ -552,13 +600,13 @@ for name, entry in pairs( constructors ) do
 	widget[name] = function( options )
 		widget._checkOptions( options, name )
 		local theme = themeEntry( key, options )
-		return require( module ).new( options, theme )
+		return sealMethods( require( module ).new( options, theme ), options )
 	end
 end
 
 function widget.newScrollView( options )
 	widget._checkOptions( options, "newScrollView" )
-	return require( "widget_scrollview" ).new( options )
+	return sealMethods( require( "widget_scrollview" ).new( options ), options )
 end
 
 -- The anchor guard: controls are built with the display's default anchor at

@@ -137,6 +137,7 @@ local function stopMomentum( view )
 		Runtime:removeEventListener( "enterFrame", view._momentum )
 		view._momentum = nil
 	end
+	view._scrollTween = nil
 end
 M._stop = stopMomentum
 
@@ -151,18 +152,69 @@ function M._scrollAsked( view )
 	view._scrollAsked = true
 end
 
+-- A scroll the game asked for, under way: the content eases (outQuad)
+-- from (fromX, fromY) to (toX, toY) over time milliseconds from start.
+local function scrollFrame( view, tween )
+	local elapsed = now() - tween.start
+	if elapsed >= tween.time then
+		M._setPosition( view, tween.toX, tween.toY )
+		stopMomentum( view )
+		if tween.onComplete then tween.onComplete() end
+		return
+	end
+	local ease = easing and easing.outQuad or function( t, d, b, c ) return c * t / d + b end
+	M._setPosition( view, ease( elapsed, tween.time, tween.fromX, tween.toX - tween.fromX ),
+		ease( elapsed, tween.time, tween.fromY, tween.toY - tween.fromY ) )
+end
+
+-- Moves the content to (x, y) for the game (scrollToPosition, scrollTo,
+-- scrollToY, scrollToIndex): at once without a time, else over time
+-- milliseconds; then onComplete.
+function M._scrollTo( view, x, y, time, onComplete )
+	checkView( view, "_scrollTo" )
+	args.number( 2, "_scrollTo", x, "finite" )
+	args.number( 3, "_scrollTo", y, "finite" )
+	-- A removed view moves no more.
+	if view._removed then return end
+	M._scrollAsked( view )
+	if not time or time <= 0 then
+		M._setPosition( view, x, y )
+		if onComplete then onComplete() end
+		return
+	end
+	local tween = { fromX = view._scrollX, fromY = view._scrollY, toX = x, toY = y,
+		start = now(), time = time, onComplete = onComplete }
+	tween.frame = function() scrollFrame( view, tween ) end
+	view._momentum, view._scrollTween = tween.frame, tween
+	Runtime:addEventListener( "enterFrame", tween.frame )
+end
+
 -- The content back within its limits after they moved (the content
 -- shrank, or the view grew): at once when at rest. A drag under way or a
--- flick's motion springs back into the new limits by itself; a scroll the
--- game asked for goes where it was asked.
+-- flick's motion springs back into the new limits by itself. A scroll the
+-- game asked for ends within them too: the content comes within them at
+-- once, as at rest, and the rest of the scroll goes, over the time left,
+-- to the place asked for as near as the new limits allow.
 function M._keepWithin( view )
 	checkView( view, "_keepWithin" )
-	if view._hasFocus or view._momentum then
+	local tween = view._scrollTween
+	local asked = tween and view._momentum == tween.frame
+	if view._hasFocus or view._momentum and not asked then
 		return
 	end
 	local minX, minY, maxX, maxY = limits( view )
 	local x = math.max( minX, math.min( maxX, view._scrollX ) )
 	local y = math.max( minY, math.min( maxY, view._scrollY ) )
+	if asked then
+		local toX = math.max( minX, math.min( maxX, tween.toX ) )
+		local toY = math.max( minY, math.min( maxY, tween.toY ) )
+		if toX ~= tween.toX or toY ~= tween.toY or x ~= view._scrollX or y ~= view._scrollY then
+			local t = now()
+			tween.time = math.max( tween.time - ( t - tween.start ), 0 )
+			tween.start = t
+			tween.fromX, tween.fromY, tween.toX, tween.toY = x, y, toX, toY
+		end
+	end
 	if x ~= view._scrollX or y ~= view._scrollY then
 		M._setPosition( view, x, y )
 	end
@@ -249,6 +301,17 @@ local function startMomentum( view )
 end
 M._startMomentum = startMomentum
 
+-- The scroll event of a touch's phase, for the view's listener: with the
+-- touch's own fields (where it is and where it began, in content
+-- coordinates, its id and time), so that a listener can measure the drag
+-- (event.y - event.yStart) and hand it on. A touch made by a game without
+-- its start began where the view first heard it.
+local function touchEvent( view, event, phase )
+	return { name = "scrollEvent", phase = phase, x = event.x, y = event.y,
+		xStart = event.xStart or view._touchStartX, yStart = event.yStart or view._touchStartY,
+		id = event.id, time = event.time }
+end
+
 -- The touch handling of a view's background: began, moved, ended. The
 -- finger is read in the view's own coordinates, so that the content stays
 -- under it however the groups holding the view are scaled or turned.
@@ -274,7 +337,8 @@ function M._touch( view, event )
 		view._lastX, view._lastY, view._lastTime = fx, fy, now()
 		view._velocityX, view._velocityY = 0, 0
 		view._limitReported, view._pushedLimit = nil, nil
-		dispatch( view, { name = "scrollEvent", phase = "began", x = event.x, y = event.y } )
+		view._touchStartX, view._touchStartY = event.xStart or event.x, event.yStart or event.y
+		dispatch( view, touchEvent( view, event, "began" ) )
 	elseif view._hasFocus and phase == "moved" then
 		if view._isLocked then
 			view._velocityX, view._velocityY = 0, 0
@@ -297,8 +361,9 @@ function M._touch( view, event )
 		M._setPosition( view, x, y )
 		-- (The event of every move is made only for a listener.)
 		if view._listener then
-			dispatch( view, { name = "scrollEvent", phase = "moved", x = event.x, y = event.y,
-				direction = direction( view, fx - view._touchX, fy - view._touchY ) } )
+			local e = touchEvent( view, event, "moved" )
+			e.direction = direction( view, fx - view._touchX, fy - view._touchY )
+			dispatch( view, e )
 		end
 	elseif view._hasFocus and ( phase == "ended" or phase == "cancelled" ) then
 		display.getCurrentStage():setFocus( view, nil )
@@ -308,7 +373,7 @@ function M._touch( view, event )
 		end
 		if view._isHorizontalLocked then view._velocityX = 0 end
 		if view._isVerticalLocked then view._velocityY = 0 end
-		dispatch( view, { name = "scrollEvent", phase = "ended", x = event.x, y = event.y } )
+		dispatch( view, touchEvent( view, event, "ended" ) )
 		local pushed = view._pushedLimit
 		view._pushedLimit = nil
 		if pushed then

@@ -149,25 +149,7 @@ function M.new( options )
 		local y = args.field( 2, "scrollToPosition", params, "y", "number", "finite" ) or self._scrollY
 		local time = args.field( 2, "scrollToPosition", params, "time", "number", "finite" ) or 400
 		args.field( 2, "scrollToPosition", params, "onComplete", "function" )
-		-- A removed view moves no more.
-		if self._removed then return end
-		momentum._scrollAsked( self )
-		if time <= 0 then
-			momentum._setPosition( self, x, y )
-			if params.onComplete then params.onComplete() end
-			return
-		end
-		local fromX, fromY, start = self._scrollX, self._scrollY, system.getTimer()
-		local ease = easing and easing.outQuad or function( t, d, b, c ) return c * t / d + b end
-		self._momentum = function()
-			local t = math.min( system.getTimer() - start, time )
-			momentum._setPosition( self, ease( t, time, fromX, x - fromX ), ease( t, time, fromY, y - fromY ) )
-			if t >= time then
-				momentum._stop( self )
-				if params.onComplete then params.onComplete() end
-			end
-		end
-		Runtime:addEventListener( "enterFrame", self._momentum )
+		momentum._scrollTo( self, x, y, time, params.onComplete )
 	end
 
 	function view:scrollTo( position, params )

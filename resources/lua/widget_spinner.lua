@@ -19,7 +19,8 @@ function M.new( options, theme )
 	spinner._deltaAngle = opt.deltaAngle or theme.deltaAngle or 30
 	spinner._incrementEvery = opt.incrementEvery or theme.incrementEvery or 50
 	local running = false
-	local start, stop
+	-- start and stop turn the parts; halt stops what would outlive them.
+	local start, stop, halt
 
 	if opt.count then
 		local sprite = display.newSprite( spinner, sheet,
@@ -33,6 +34,8 @@ function M.new( options, theme )
 		spinner._sprite = sprite
 		start = function() sprite:play() end
 		stop = function() sprite:pause() end
+		-- The sprite's animation goes with the sprite.
+		halt = function() end
 	else
 		local ring = display.newImageRect( spinner, sheet, first, w, h )
 		spinner._ring = ring
@@ -51,6 +54,7 @@ function M.new( options, theme )
 			Runtime:addEventListener( "enterFrame", step )
 		end
 		stop = function() Runtime:removeEventListener( "enterFrame", step ) end
+		halt = stop
 	end
 
 	function spinner:start()
@@ -69,9 +73,15 @@ function M.new( options, theme )
 		end
 	end
 
+	-- The parts may be gone already: the objects inside a group are
+	-- finalized before it (at the run's end, or when a group holding the
+	-- spinner is collected).
 	function spinner:_finalize()
 		widget._self( self, "_finalize" )
-		self:stop()
+		if running then
+			running = false
+			halt()
+		end
 	end
 
 	spinner.x, spinner.y = widget._calculatePosition( spinner, opt )

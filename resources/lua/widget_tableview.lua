@@ -277,6 +277,8 @@ function M.new( options, theme )
 		first, last = 1, 0
 		self._scrollHeight = 0
 		momentum._setPosition( self, 0, self._topPadding )
+		-- A scroll under way goes no further than the top.
+		momentum._keepWithin( self )
 	end
 
 	function view:getNumRows()
@@ -326,25 +328,7 @@ function M.new( options, theme )
 
 	local function scrollY( y, time, onComplete )
 		local _, minY, _, maxY = momentum._limits( view )
-		y = math.max( minY, math.min( maxY, y ) )
-		-- A removed view moves no more.
-		if view._removed then return end
-		momentum._scrollAsked( view )
-		if not time or time <= 0 then
-			momentum._setPosition( view, 0, y )
-			if onComplete then onComplete() end
-			return
-		end
-		local from, start = view._scrollY, system.getTimer()
-		view._momentum = function()
-			local t = math.min( system.getTimer() - start, time )
-			momentum._setPosition( view, 0, easing.outQuad( t, time, from, y - from ) )
-			if t >= time then
-				momentum._stop( view )
-				if onComplete then onComplete() end
-			end
-		end
-		Runtime:addEventListener( "enterFrame", view._momentum )
+		momentum._scrollTo( view, 0, math.max( minY, math.min( maxY, y ) ), time, onComplete )
 	end
 
 	function view:scrollToY( params )

@@ -419,6 +419,191 @@ timer.performWithDelay( 2000, function() print( "timer after removal" ) end )
     CheckAll(cases);
 }
 
+// The image sheet of kEveryControl's game: four frames of 8 x 8, red,
+// green, blue and yellow.
+static void WriteFrames(const GameFolder& game)
+{
+    game.WritePNG("frames.png", 32, 8, [](int x, int) -> uint32_t {
+        static const uint32_t kFrames[4] = { 0xff0000ffu, 0x00ff00ffu, 0x0000ffffu, 0xffff00ffu };
+        return kFrames[x / 8];
+    });
+}
+
+// Every control made from a game's lines: each kind and look, listeners
+// that say when they are heard once the controls are removed, and the
+// controls' public methods enumerated from their function fields (the
+// game's own listeners aside), so that none can be missed.
+const char kEveryControl[] = R"LUA(
+local widget = require( "widget" )
+local removed = false
+local function heard( what ) return function() if removed then print( "heard after removal", what ) end end end
+-- Frames of 8 x 8: red, green, blue, yellow.
+local sheet = graphics.newImageSheet( "frames.png", { width = 8, height = 8, numFrames = 4 } )
+controls = {
+	widget.newButton( { x = 60, y = 20, label = "B", onEvent = heard( "button" ) } ),
+	widget.newButton( { x = 220, y = 20, shape = "roundedRect", width = 80, height = 30, label = "S", onRelease = heard( "shape" ) } ),
+	widget.newSlider( { x = 160, y = 60, width = 200, listener = heard( "slider" ) } ),
+	widget.newSwitch( { x = 40, y = 100, onRelease = heard( "switch" ) } ),
+	widget.newSwitch( { x = 100, y = 100, style = "checkbox", onPress = heard( "checkbox" ) } ),
+	widget.newSwitch( { x = 140, y = 100, style = "radio", onPress = heard( "radio" ) } ),
+	widget.newStepper( { x = 240, y = 100, timerIncrementSpeed = 100, onPress = heard( "stepper" ), onHold = heard( "hold" ) } ),
+	widget.newSpinner( { x = 40, y = 140 } ),
+	widget.newSpinner( { x = 100, y = 140, sheet = sheet, startFrame = 1, count = 4, time = 400 } ),
+	widget.newProgressView( { x = 220, y = 140, width = 150, isAnimated = true } ),
+	widget.newSegmentedControl( { x = 160, y = 180, segments = { "a", "b", "c" }, onPress = heard( "segment" ) } ),
+	widget.newTabBar( { left = 0, top = 200, width = 320, buttons = {
+		{ label = "1", onPress = heard( "tab" ) }, { label = "2", onPress = heard( "tab" ) } } } ),
+	widget.newPickerWheel( { x = 160, y = 370, columns = { { labels = { "a", "b", "c", "d", "e" } }, { labels = { 1, 2, 3 } } },
+		onValueSelected = heard( "picker" ) } ),
+	widget.newSearchField( { x = 160, y = 465, width = 200, listener = heard( "search" ) } ),
+	widget.newScrollView( { left = 0, top = 260, width = 150, height = 100, scrollHeight = 1000, listener = heard( "scroll view" ) } ),
+	widget.newTableView( { left = 170, top = 260, width = 150, height = 100, listener = heard( "table view" ),
+		onRowRender = heard( "row render" ), onRowTouch = heard( "row touch" ) } ),
+}
+local scrollView, tableView = controls[#controls - 1], controls[#controls]
+scrollView:insert( display.newRect( 75, 500, 150, 1000 ) )
+for i = 1, 60 do tableView:insertRow( { rowHeight = 40 } ) end
+
+local methods, kinds = {}, {}
+for _, w in ipairs( controls ) do
+	kinds[w] = w._widgetType
+	local list = {}
+	for k, v in pairs( w ) do
+		if type( v ) == "function" and type( k ) == "string" and not k:find( "^_" ) and not k:find( "^on%u" ) and k ~= "listener" then
+			list[#list + 1] = k
+		end
+	end
+	table.sort( list )
+	methods[w] = list
+end
+print( "methods", "pickerWheel", table.concat( methods[controls[13]], " " ) )
+print( "methods", "tableView", table.concat( methods[tableView], " " ) )
+
+-- A finger on the middle of the screen: down, dragged, lifted.
+local function touch( phase, y )
+	return { { name = "touch", phase = phase, x = 160, y = y, xStart = 160, yStart = 240, id = "finger", time = system.getTimer() } }
+end
+local touches = { touch( "began", 240 ), touch( "moved", 200 ), touch( "ended", 160 ) }
+local done = heard( "onComplete" )
+-- The arguments of each method's calls, by kind ("any": of every kind).
+local plausible = {
+	any = { removeSelf = { {} }, touch = touches, setValue = { { 30 } }, setIsLocked = { { true }, { false } },
+		getContentPosition = { {} }, scrollToIndex = { { 40, 300, done }, { 2, 0 } } },
+	button = { getLabel = { {} }, setLabel = { { "x" } }, setEnabled = { { false }, { true } },
+		setFillColor = { { 1, 0, 0 }, { { default = { 1, 0, 0 }, over = { 0, 1, 0 } } } }, setStrokeColor = { { 0, 0, 1 } } },
+	switch = { setState = { { { isOn = true, isAnimated = true, onComplete = done } }, { { isOn = false } } } },
+	stepper = { getValue = { {} } },
+	spinner = { start = { {} }, stop = { {} } },
+	progressView = { setProgress = { { 0.8 } }, getProgress = { {} }, resizeView = { { 100 } } },
+	segmentedControl = { setActiveSegment = { { 2 } }, getActiveSegment = { {} } },
+	tabBar = { setSelected = { { 2, true } } },
+	pickerWheel = { getValues = { {} }, scrollToIndex = { { 1, 4, 300 }, { 2, 3 } }, selectValue = { { 1, 5, 300 }, { 2, 2, true } } },
+	scrollView = { insert = { { display.newRect( 0, 0, 10, 10 ) } }, remove = { { 1 } }, getView = { {} }, getVelocity = { {} },
+		setScrollWidth = { { 300 } }, setScrollHeight = { { 300 } }, setSize = { { 200, 200 } },
+		scrollToPosition = { { { y = -500, time = 300, onComplete = done } } }, scrollTo = { { "bottom", { time = 300, onComplete = done } } },
+		takeFocus = { touch( "moved", 200 ) } },
+	tableView = { insertRow = { { { rowHeight = 30 } } }, deleteRow = { { 1 } }, deleteRows = { { { 2, 3 } } }, deleteAllRows = { {} },
+		getNumRows = { {} }, getRowAtIndex = { { 1 } }, setRowColor = { { { index = 1, rowColor = { 1, 0, 0 } } } }, reloadData = { {} },
+		scrollToY = { { { y = -300, time = 300, onComplete = done } } } },
+}
+local calls = 0
+function callEvery( when )
+	for _, w in ipairs( controls ) do
+		local kind = kinds[w]
+		for _, name in ipairs( methods[w] ) do
+			local list = ( plausible[kind] or {} )[name] or plausible.any[name]
+			if not list then
+				print( "unlisted", kind, name )
+			else
+				for _, a in ipairs( list ) do
+					calls = calls + 1
+					local ok, err = pcall( w[name], w, unpack( a ) )
+					if not ok then print( "ERROR: " .. kind .. ":" .. name .. " " .. when .. ": " .. tostring( err ) ) end
+				end
+			end
+		end
+	end
+	print( "called", when, calls > 0 )
+end
+function remove( how )
+	print( "removing" )
+	if how == "removeSelf" or how == "display.remove" then
+		for _, w in ipairs( controls ) do
+			if how == "removeSelf" then w:removeSelf() else display.remove( w ) end
+		end
+		return
+	end
+	local outer, group = display.newGroup(), display.newGroup()
+	outer:insert( group )
+	for _, w in ipairs( controls ) do group:insert( w ) end
+	if how == "group:removeSelf" then group:removeSelf() else outer:remove( group ) end
+end
+)LUA";
+
+// Any public method of any control, called once the control was removed
+// (by its removeSelf, display.remove, or a group holding it removed by its
+// own removeSelf or by its parent's remove), does nothing and raises
+// nothing, at the call or in the frames after: no tween, frame listener or
+// timer it would have started reaches the parts that are gone, and the
+// game's listeners hear nothing more. The methods are called at once and
+// again a few frames later. The game's own timers still run.
+TEST(WidgetRemoval, RemovedControlsStayQuiet)
+{
+    const std::string game = std::string(kEveryControl) + R"LUA(
+timer.performWithDelay( 300, function()
+	remove( how )
+	-- A group taken out by its parent's remove is finalized, with the
+	-- controls in it, at the collection after the frame: until then the
+	-- controls' calls act on their parts, which are still there (and the
+	-- game's listeners may hear them), and what they start ends with them.
+	removed = how ~= "parent's remove"
+	callEvery( "at once" )
+	removed = true
+	timer.performWithDelay( 100, function() callEvery( "later" ) end )
+end )
+timer.performWithDelay( 1500, function() print( "timer after removal" ) end )
+)LUA";
+    const std::vector<std::string> said = {
+        "methods\tpickerWheel\tgetValues removeSelf scrollToIndex selectValue touch",
+        "methods\ttableView\tdeleteAllRows deleteRow deleteRows getContentPosition getNumRows getRowAtIndex insertRow "
+        "reloadData removeSelf scrollToIndex scrollToY setIsLocked setRowColor touch",
+        "removing", "called\tat once\ttrue", "called\tlater\ttrue", "timer after removal",
+    };
+    const std::vector<std::string> unsaid = { "unlisted", "heard after removal", "attempt to", "ERROR" };
+    for (const char* how : { "removeSelf", "display.remove", "group:removeSelf", "parent's remove" })
+    {
+        GameFolder folder;
+        WriteFrames(folder);
+        Check({ how, std::string("local how = \"") + how + "\"\n" + game, "", said, unsaid, {}, 60 }, folder);
+    }
+}
+
+// Every control left running when the run ends (the spinners turning, the
+// one from the image sheet among them, a picker wheel, lists and a progress
+// view moving, a switch sliding, a stepper held by the finger) ends with
+// the run without an error: the parts inside a control are finalized
+// before it.
+TEST(WidgetRemoval, ControlsRunningWhenTheRunEndsEndQuietly)
+{
+    const std::string game = std::string(kEveryControl) + R"LUA(
+local picker = controls[13]
+timer.performWithDelay( 400, function()
+	controls[8]:start(); controls[9]:start()
+	picker:selectValue( 1, 5, 5000 )
+	controls[10]:setProgress( 0.9 )
+	controls[4]:setState( { isOn = true, isAnimated = true } )
+	controls[15]:scrollToPosition( { y = -800, time = 5000 } )
+	controls[16]:scrollToIndex( 50, 5000 )
+	print( "running" )
+end )
+)LUA";
+    GameFolder folder;
+    WriteFrames(folder);
+    // The run ends two frames after the controls were set going, with the
+    // finger on the stepper's plus half.
+    Check({ "run's end", game, "0.3 down 1 260 100\n", { "running" }, { "attempt to", "ERROR" }, {}, 14 }, folder);
+}
+
 // A list refreshed while a finger rests on its first row (deleteAllRows,
 // then the rows again, as when new data arrives), before the row's press
 // is due or after it: nothing fails, the row that is gone hears nothing
@@ -867,6 +1052,103 @@ timer.performWithDelay( 1500, function() print( "at", position() ) end )
         { "setScrollHeight",
           scrollView + "function shrink() for i = 30, 16, -1 do view:remove( bands[i] ) end view:setScrollHeight( 600 ) end\n" + button,
           kTap, { "at\t-800", "at\t-200" }, { "ERROR" }, kFifteen, 60 },
+    });
+}
+
+// A list refreshed while a scroll the game asked for is still moving (to
+// row 50 of 60 rows of 40 in a view of 400, or 2500 down a scroll view)
+// ends within its new content with its rows on the screen, and the scroll
+// still completes: as after the same refresh with no scroll under way (the
+// same game with a scroll of no time). Odd rows red, even ones green, blue
+// behind them; the refresh comes 150 ms after the scroll was asked for.
+TEST(WidgetScrolling, ListRefreshedUnderAnAskedScrollStaysInView)
+{
+    const std::string list = R"LUA(
+local widget = require( "widget" )
+local view = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, noLines = true,
+	hideScrollBar = true, backgroundColor = { 0, 0, 1 } } )
+local function row( i ) view:insertRow( { rowHeight = 40, rowColor = { default = i % 2 == 1 and { 1, 0, 0 } or { 0, 1, 0 } } } ) end
+for i = 1, 60 do row( i ) end
+view:scrollToIndex( 50, time, function() print( "scrolled" ) end )
+local function position() return view:getContentPosition() end
+)LUA";
+    const std::string scrollView = R"LUA(
+local widget = require( "widget" )
+local view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 400, scrollHeight = 3000,
+	hideScrollBar = true, backgroundColor = { 0, 0, 1 } } )
+for i = 1, 75 do
+	local band = display.newRect( 160, i * 40 - 20, 320, 40 )
+	band:setFillColor( i % 2 == 1 and 1 or 0, i % 2 == 1 and 0 or 1, 0 )
+	view:insert( band )
+end
+view:scrollToPosition( { y = -2500, time = time, onComplete = function() print( "scrolled" ) end } )
+local function position() return select( 2, view:getContentPosition() ) end
+)LUA";
+    const std::string refreshed = R"LUA(
+timer.performWithDelay( 150, function() refresh() end )
+timer.performWithDelay( 1500, function() print( "at", position() ) end )
+)LUA";
+    // Rows 1 to 5 and the background below them; rows 1 to 10; bands 6
+    // to 15.
+    const std::vector<Pixel> kFive = { { 160, 20, kRed }, { 160, 180, kRed }, { 160, 220, kBlue }, { 160, 380, kBlue } };
+    const std::vector<Pixel> kTen = { { 160, 20, kRed }, { 160, 60, kGreen }, { 160, 380, kGreen } };
+    const std::vector<Pixel> kBands = { { 160, 20, kGreen }, { 160, 60, kRed }, { 160, 380, kRed } };
+    const struct { const char* name; std::string main; const char* at; std::vector<Pixel> pixels; } kCases[] = {
+        { "deleteAllRows, then 5 rows", list + "function refresh() view:deleteAllRows() for i = 1, 5 do row( i ) end end\n",
+          "at\t0", kFive },
+        { "deleteRows, 11 to 60",
+          list + "function refresh() local l = {} for i = 11, 60 do l[#l + 1] = i end view:deleteRows( l ) end\n", "at\t0", kTen },
+        { "deleteRow, 60 down to 11", list + "function refresh() for i = 60, 11, -1 do view:deleteRow( i ) end end\n", "at\t0",
+          kTen },
+        { "setScrollHeight", scrollView + "function refresh() view:setScrollHeight( 600 ) end\n", "at\t-200", kBands },
+    };
+    std::vector<GameCase> cases;
+    for (const auto& k : kCases)
+    {
+        for (const char* time : { "400", "0" })
+        {
+            cases.push_back({ k.name, std::string("local time = ") + time + "\n" + k.main + refreshed, "",
+                              { "scrolled", k.at }, { "ERROR" }, k.pixels, 60 });
+        }
+    }
+    CheckAll(cases);
+}
+
+// Scroll and table views pass the touch's own fields to their listeners in
+// "began", "moved" and "ended": where the finger is and where it came down
+// (xStart, yStart, in content coordinates however the view is placed), its
+// id and its time, so that a listener can measure the drag
+// (y - yStart) and hand it on.
+TEST(WidgetScrolling, ListenersHearTheTouchsOwnFields)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local holder = display.newGroup()
+holder.x, holder.y = 10, 30
+holder.xScale = 0.9
+local firstId, lastTime
+local function listener( e )
+	if e.limitReached then return end
+	firstId = firstId or e.id
+	print( "S", e.phase, e.x, e.y, e.xStart, e.yStart, e.x - e.xStart, e.y - e.yStart,
+		e.id ~= nil and e.id == firstId, type( e.time ) == "number" and e.time >= ( lastTime or 0 ) )
+	lastTime = e.time
+end
+)LUA";
+    const std::string scrollView = game + "holder:insert( widget.newScrollView( { left = 0, top = 0, width = 300, height = 400,\n"
+                                          "\tscrollHeight = 2000, listener = listener } ) )\n";
+    const std::string tableView = game + "local list = widget.newTableView( { left = 0, top = 0, width = 300, height = 400, listener = listener } )\n"
+                                         "for i = 1, 40 do list:insertRow( {} ) end\nholder:insert( list )\n";
+    const char* const kDrag = "0.1 down 1 150 300\n0.2 move 1 152 250\n0.3 move 1 155 200\n0.4 up 1 155 200\n";
+    const std::vector<std::string> said = {
+        "S\tbegan\t150\t300\t150\t300\t0\t0\ttrue\ttrue",
+        "S\tmoved\t152\t250\t150\t300\t2\t-50\ttrue\ttrue",
+        "S\tmoved\t155\t200\t150\t300\t5\t-100\ttrue\ttrue",
+        "S\tended\t155\t200\t150\t300\t5\t-100\ttrue\ttrue",
+    };
+    CheckAll({
+        { "scroll view", scrollView, kDrag, said, { "attempt to", "ERROR" }, {}, 30 },
+        { "table view", tableView, kDrag, said, { "attempt to", "ERROR" }, {}, 30 },
     });
 }
 
