@@ -9,9 +9,15 @@
 -- transition library; while a movement runs, an invisible rectangle over
 -- the whole content (the touch overlay) swallows every touch and tap.
 --
--- A scene change checks everything that can fail before it changes anything
--- (the effect name, the scene module), so a bad call raises in the game's
--- code and leaves the current scene current, shown and answering touches.
+-- A scene change goes in this order: the overlay is hidden, the leaving
+-- scene hears hide "will", and only then is the entering scene looked up,
+-- its module run and its view created. A game may stop what a scene started
+-- (physics, timers) in its hide "will" and start it again in the next
+-- scene's module, and a scene that the overlay's hiding unloaded is loaded
+-- anew rather than kept as a stale object. The arguments (the effect name
+-- among them) are checked before anything changes; a module or a create
+-- that fails raises in the game's code, and the scene that was current
+-- stays current, shown and answering touches.
 
 local type, pairs, ipairs, tostring, tonumber, select, pcall, error, print, require =
 	type, pairs, ipairs, tostring, tonumber, select, pcall, error, print, require
@@ -290,14 +296,19 @@ end
 -- scene change took away, so that a change that is abandoned gives them back.
 local pausedChildren = {}
 
+-- A view still in the display tree: a removed one keeps its Lua table but
+-- has left it.
+local function liveView( view )
+	return view and view.removeSelf and view.contentBounds and view.parent and true or false
+end
+
 -- The current view goes on top of the stage to leave; the scene hears hide
 -- "will". A view without children has nothing to animate and is not
 -- answered.
 function lib._saveSceneAndHide( currentView, newSceneName, noEffect )
 	args.opt( 1, "_saveSceneAndHide", currentView, "table", "display group" )
 	pausedChildren = {}
-	-- A removed view keeps its Lua table but has left the display tree.
-	if not currentView or not currentView.removeSelf or not currentView.contentBounds or not currentView.parent then
+	if not liveView( currentView ) then
 		return nil
 	end
 	local old
@@ -456,41 +467,38 @@ function lib.gotoScene( ... )
 		return
 	end
 
-	-- Checked before anything changes: a bad effect or a scene module that
-	-- fails must leave the current scene current and the input unblocked.
+	-- Checked before anything changes.
 	local fx = lib.effectList[effect]
 	if type( fx ) ~= "table" then
 		error( "composer.gotoScene(): unknown effect '" .. tostring( effect ) .. "'", 2 )
 	end
-	-- While the module of the new scene runs it is the current scene, and the
-	-- scene it leaves the previous one; a module that fails changes neither.
-	local leavingName = lib._currentModule
-	local leavingView = lib._currentScene
-	local previousName = lib._previousScene
-	lib._currentModule = sceneName
-	lib._previousScene = leavingName or previousName
-	local scene, message = findScene( sceneName )
-	lib._currentModule = leavingName
-	lib._previousScene = previousName
-	if not scene then
-		args.rethrow( message )
-	end
 
 	lib.hideOverlay()
 
+	local leavingName = lib._currentModule
+	local leavingView = lib._currentScene
+	local previousName = lib._previousScene
+	local leavingHears = leavingName and lib.loadedScenes[leavingName] and liveView( leavingView )
 	if leavingName then
 		lib._previousScene = leavingName
 	end
-	local oldView = lib._saveSceneAndHide( lib._currentScene, sceneName )
+	local oldView = lib._saveSceneAndHide( leavingView, sceneName )
 	lib._currentModule = sceneName
 
 	local touchOverlay = lib._createTouchOverlay()
 
-	-- A scene whose create raises: the error reaches the game, the scene it
-	-- left stays current and shown, and input works again. That scene heard
-	-- hide "will", so it now hears show "will" and show "did", as a scene
-	-- shown again does, and its children's enterFrame listeners come back.
-	local ok, err = pcall( createView, scene, { name = "create", params = params } )
+	-- While its module runs, the entering scene is the current one and the
+	-- scene it leaves the previous one.
+	local scene, message = findScene( sceneName )
+	local ok = scene ~= nil
+	if ok then
+		ok, message = pcall( createView, scene, { name = "create", params = params } )
+	end
+	-- A module or a create that fails: the error reaches the game, the scene
+	-- it left stays current and shown, and input works again. That scene
+	-- heard hide "will", so it now hears show "will" and show "did", as a
+	-- scene shown again does, and its children's enterFrame listeners come
+	-- back.
 	if not ok then
 		lib._currentModule = leavingName
 		lib._previousScene = previousName
@@ -503,12 +511,15 @@ function lib.gotoScene( ... )
 		end
 		pausedChildren = {}
 		setTouchBlocking( false )
-		local stays = leavingName and lib.loadedScenes[leavingName]
+		local stays = leavingHears and lib.loadedScenes[leavingName]
 		if stays then
 			stays:dispatchEvent{ name = "show", phase = "will" }
 			stays:dispatchEvent{ name = "show", phase = "did" }
 		end
-		error( err, 0 )
+		if scene then
+			error( message, 0 )
+		end
+		args.rethrow( message )
 	end
 	local newView = scene.view
 	lib._currentScene = newView
@@ -561,15 +572,16 @@ function lib.showOverlay( ... )
 	local params = options.params
 	local isModal = options.isModal
 
-	-- Loaded before anything changes, as for scene changes.
-	local scene, message = findScene( sceneName )
-	if not scene then
-		args.rethrow( message )
-	end
-
+	-- The overlay shown goes first (its hide "will" comes before the new
+	-- overlay's module runs); a scene its hiding unloaded is loaded anew.
 	lib.hideOverlay()
 	local touchOverlay = lib._createTouchOverlay()
 
+	local scene, message = findScene( sceneName )
+	if not scene then
+		setTouchBlocking( false )
+		args.rethrow( message )
+	end
 	local ok, err = pcall( createView, scene, { name = "create", params = params, sceneName = sceneName } )
 	if not ok then
 		setTouchBlocking( false )

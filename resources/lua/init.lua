@@ -575,9 +575,11 @@ timer = require( "timer" )
 easing = require( "easing" )
 transition = require( "transition" )
 
--- collectgarbage( "collect" ) (and, as in Lua, collectgarbage() with no
--- option) also deletes the display objects the game removed; "collectlua"
--- collects Lua only, "collectorphans" the objects only.
+-- collectgarbage( "collect" ) also deletes the display objects the game
+-- removed; "collectlua" collects Lua only, "collectorphans" the objects
+-- only. Any other option, and none, is Lua's own: a game that removes an
+-- object, calls collectgarbage() and then reads the object's fields still
+-- finds them, and the object waits for the collection after the frame.
 do
 	local standardCollect = collectgarbage
 	local collectOrphans = display._collectOrphans
@@ -606,7 +608,7 @@ do
 		arg = args.optNumber( 2, "collectgarbage", arg )
 		if opt == "collectlua" then
 			return standardCollect( "collect" )
-		elseif opt == "collect" or opt == nil then
+		elseif opt == "collect" then
 			local result = standardCollect( "collect" )
 			orphans()
 			return result

@@ -52,8 +52,10 @@ lib._numberKeys = toSet{
 
 local PREFIX = "Transition 2.0: "
 
+-- Raised at the game's line, also when the game's call reached `to`
+-- through another function of the library (dissolve).
 local function fail( text )
-	error( PREFIX .. text, 3 )
+	args.raise( PREFIX .. text )
 end
 
 -- A listener is a function, called with the target, or a table whose field
@@ -89,14 +91,38 @@ end
 -- The target and the options a tween reads in every frame, checked at the
 -- call: a wrong one would otherwise raise in every frame and stall every
 -- other tween. The report names the function the game called (moveTo, not
--- to) and blames the game's line.
+-- to) and blames the game's line. An option that is false takes its
+-- default, as `or` reads it (games write `time = fast and 200`); a delay
+-- that is no number starts the tween at once, so only a numeric one is
+-- checked.
 local function checkCall( name, target, params )
 	args.check( 1, name, target, "table|userdata", "table" )
 	args.check( 2, name, params, "table" )
-	args.numberField( 2, name, params, "time", "finite" )
-	args.numberField( 2, name, params, "delay", "finite" )
-	args.numberField( 2, name, params, "iterations" )
-	args.field( 2, name, params, "transition", "function" )
+	if params.time ~= false then
+		args.numberField( 2, name, params, "time", "finite" )
+	end
+	if type( params.delay ) == "number" then
+		args.numberField( 2, name, params, "delay", "finite" )
+	end
+	if params.iterations ~= false then
+		args.numberField( 2, name, params, "iterations" )
+	end
+	if params.transition ~= false then
+		args.field( 2, name, params, "transition", "function" )
+	end
+end
+
+-- A value Lua's arithmetic takes: a number, or a string that reads as one
+-- (which becomes that number); nil for anything else (a flag, a table, a
+-- name), which is not animated, since easing it would raise in every frame
+-- and stall every other tween.
+local function numeric( v )
+	if type( v ) == "number" then
+		return v
+	elseif type( v ) == "string" then
+		return tonumber( v )
+	end
+	return nil
 end
 
 local function shallowCopy( t )
@@ -107,9 +133,9 @@ local function shallowCopy( t )
 	return copy
 end
 
--- Only numbers are animated: a key whose value on the target or in the
--- params is not a number (a name, a flag) is ignored like a missing key,
--- since easing it would raise in every frame and stall every other tween.
+-- Only numbers are animated (numeric strings as the numbers they read): a
+-- key whose value on the target or in the params is no number is ignored
+-- like a missing key.
 function lib._initTween( tween, params )
 	local onStart = tween._onStart
 	if onStart then
@@ -123,11 +149,10 @@ function lib._initTween( tween, params )
 	local keysStart, keysFinish = {}, {}
 	for k, v in pairs( params ) do
 		if not reserved[k] then
-			local start = target[k]
-			if type( start ) == "number" and type( v ) == "number" then
-				local finish = v
+			local start, finish = numeric( target[k] ), numeric( v )
+			if start and finish then
 				if delta then
-					finish = start + v
+					finish = start + finish
 				end
 				keysStart[k] = start
 				keysFinish[k] = checkValue( k, finish )
@@ -206,8 +231,9 @@ function lib.from( target, params )
 	local delta = params.delta
 	local newParams = {}
 	for k, v in pairs( params ) do
-		local current = target[k]
-		if not reserved[k] and type( current ) == "number" and type( v ) == "number" then
+		local current = not reserved[k] and numeric( target[k] )
+		v = current and numeric( v ) or v
+		if current and type( v ) == "number" then
 			if delta then
 				newParams[k] = -v
 				target[k] = current + v
@@ -522,8 +548,13 @@ function lib.newSequence( target, params )
 	local transitions = args.field( 2, "newSequence", params, "transitions", "table" )
 	for i = 1, #transitions do
 		local t = args.field( 2, "newSequence", transitions, i, "table" )
-		args.numberField( 2, "newSequence", t, "time", "finite" )
-		args.numberField( 2, "newSequence", t, "delay", "finite" )
+		-- False takes the default, as in `to`.
+		if t.time ~= false then
+			args.numberField( 2, "newSequence", t, "time", "finite" )
+		end
+		if t.delay ~= false then
+			args.numberField( 2, "newSequence", t, "delay", "finite" )
+		end
 	end
 	lib._sequenceTable[params.name] = { transitions = transitions, object = target }
 
@@ -612,12 +643,22 @@ lib.moveTo = readyMade( "moveTo", function( p, target, params )
 	p.xScale, p.yScale, p.alpha = params.xScale, params.yScale, params.alpha
 end )
 
+-- The amount of a ...By animation: absent (nil or false) is 0, a numeric
+-- string its number, as Lua's arithmetic reads them; anything else is
+-- refused at the game's line.
+local function byAmount( name, params, key )
+	if not params[key] then
+		return 0
+	end
+	return args.field( 2, name, params, key, "number" )
+end
+
 lib.moveBy = readyMade( "moveBy", function( p, target, params )
-	args.numberField( 2, "moveBy", params, "x" )
-	args.numberField( 2, "moveBy", params, "y" )
+	local dx = byAmount( "moveBy", params, "x" )
+	local dy = byAmount( "moveBy", params, "y" )
 	-- A target without x or y gets nothing animated on that key anyway.
-	p.x = ( target.x or 0 ) + ( params.x or 0 )
-	p.y = ( target.y or 0 ) + ( params.y or 0 )
+	p.x = ( numeric( target.x ) or 0 ) + dx
+	p.y = ( numeric( target.y ) or 0 ) + dy
 	p.xScale, p.yScale, p.alpha = params.xScale, params.yScale, params.alpha
 end )
 
@@ -627,10 +668,10 @@ lib.scaleTo = readyMade( "scaleTo", function( p, target, params )
 end )
 
 lib.scaleBy = readyMade( "scaleBy", function( p, target, params )
-	args.numberField( 2, "scaleBy", params, "xScale" )
-	args.numberField( 2, "scaleBy", params, "yScale" )
-	p.xScale = ( target.xScale or 0 ) + ( params.xScale or 0 )
-	p.yScale = ( target.yScale or 0 ) + ( params.yScale or 0 )
+	local dx = byAmount( "scaleBy", params, "xScale" )
+	local dy = byAmount( "scaleBy", params, "yScale" )
+	p.xScale = ( numeric( target.xScale ) or 0 ) + dx
+	p.yScale = ( numeric( target.yScale ) or 0 ) + dy
 	p.x, p.y, p.alpha = params.x, params.y, params.alpha
 end )
 
@@ -658,11 +699,16 @@ function lib._dissolvePrepareDst( object )
 	object.isVisible = true
 end
 
+-- Two tweens made as `to` makes them: a nil source or destination gets none
+-- (with debugEnabled, `to`'s error), and the other still fades. The delay
+-- is `to`'s to read: one that is no number starts both at once.
 function lib.dissolve( source, destination, time, delay )
-	args.check( 1, "dissolve", source, "table|userdata", "table" )
-	args.check( 2, "dissolve", destination, "table|userdata", "table" )
-	time = args.optNumber( 3, "dissolve", time, 500, "finite" )
-	delay = args.optNumber( 4, "dissolve", delay, nil, "finite" )
+	args.opt( 1, "dissolve", source, "table|userdata", "table" )
+	args.opt( 2, "dissolve", destination, "table|userdata", "table" )
+	time = args.optNumber( 3, "dissolve", time or nil, 500, "finite" )
+	if type( delay ) == "number" then
+		args.number( 4, "dissolve", delay, "finite" )
+	end
 	lib.to( source, {
 		alpha = 0, time = time, delay = delay,
 		onStart = lib._dissolvePrepareSrc, onComplete = lib._setInvisible,

@@ -171,7 +171,7 @@ TEST(LuaMidWalk, AReceiverThatCollectsTheNextReceiverLeavesItTheEvent)
             receivers = receivers + 1
             if not gone then
                 gone = e.other == ground and 'ground' or 'box'
-                e.other:removeSelf() collectgarbage()
+                e.other:removeSelf() collectgarbage('collect')
             end
         end
         ground:addEventListener('collision', receiver) box:addEventListener('collision', receiver)
@@ -184,7 +184,7 @@ TEST(LuaMidWalk, AReceiverThatCollectsTheNextReceiverLeavesItTheEvent)
         floor = display.newRect(60, 200, 100, 20) physics.addBody(floor, 'static')
         ps:createParticle{ x = 60, y = 186, flags = 'fixtureContactListener' }
         floor:addEventListener('particleCollision', function(e)
-            if e.phase == 'began' and e.particleSystem then e.particleSystem:removeSelf() collectgarbage() end
+            if e.phase == 'began' and e.particleSystem then e.particleSystem:removeSelf() collectgarbage('collect') end
         end)
         ps:addEventListener('particleCollision', function(e) systemGot = e.phase end)
     )lua");

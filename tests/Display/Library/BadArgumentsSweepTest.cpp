@@ -806,7 +806,7 @@ public:
         const std::string made = g.Try(
             "sheet = graphics.newImageSheet('sweep.png', { width = 4, height = 4, numFrames = 4 })\n"
             "graphics.defineVertexExtension({ name = 'sweep', { name = 'a', type = 'float', instanced = true } })\n"
-            "removed = display.newRect(0, 0, 4, 4) removed:removeSelf() collectgarbage()");
+            "removed = display.newRect(0, 0, 4, 4) removed:removeSelf() collectgarbage('collect')");
         EXPECT_EQ("", made);
     }
 

@@ -54,7 +54,7 @@ const Case kCases[] = {
      "ok true"},
     // What was removed goes with the next collection, the new mesh with it.
     {"local g = display.newGroup() local m = display.newMesh(g, setmetatable({ vertices = square }, removing(g))) "
-     "collectgarbage() return m.parent, g.numChildren",
+     "collectgarbage('collect') return m.parent, g.numChildren",
      "ok nil nil"},
 };
 
@@ -74,8 +74,8 @@ function removing(object)
         if object.removeSelf then
             object:removeSelf()
         end
-        collectgarbage()
-        collectgarbage()
+        collectgarbage('collect')
+        collectgarbage('collect')
         return nil
     end }
 end

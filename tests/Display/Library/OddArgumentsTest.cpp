@@ -37,7 +37,7 @@ const Answer kAnswers[] = {
      "return g:remove(nil), g:remove(), g:remove('a'), g:remove(print), g.numChildren",
      "nil nil nil nil 1", ""},
     {"local g = display.newGroup() local a = display.newRect(g, 0, 0, 2, 2) local b = display.newRect(g, 0, 0, 2, 2)\n"
-     "a:removeSelf() collectgarbage()\n"
+     "a:removeSelf() collectgarbage('collect')\n"
      "return g:remove(a), g.numChildren, g[1] == b",
      "nil 1 true", ""},
     // display.remove of anything without a removeSelf does nothing.
@@ -132,22 +132,22 @@ const Answer kAnswers[] = {
     {"local r = display.newRect(0, 0, 10.7, 10) return r.contentWidth", "10", ""},
 
     // A capture or save of an object removed and collected: nothing.
-    {"local r = display.newRect(0, 0, 4, 4) r:removeSelf() collectgarbage()\n"
+    {"local r = display.newRect(0, 0, 4, 4) r:removeSelf() collectgarbage('collect')\n"
      "return select('#', display.capture(r)), select('#', display.save(r, 'removed.png'))",
      "0 0", ""},
     // An emitter's absolutePosition given a group removed and collected: no
     // group, so the value's truth.
     {"local em = display.newEmitter({ textureFileName = 'sheet.png', maxParticles = 4, particleLifespan = 1 })\n"
-     "local g = display.newGroup() g:removeSelf() collectgarbage()\n"
+     "local g = display.newGroup() g:removeSelf() collectgarbage('collect')\n"
      "em.absolutePosition = g local v = em.absolutePosition em:removeSelf() return v",
      "true", ""},
     // An image or sprite whose first argument is an object removed and
     // collected: that is no parent, and no file name or sheet: nil, with
     // the error line.
-    {"local g = display.newGroup() g:removeSelf() collectgarbage()\n"
+    {"local g = display.newGroup() g:removeSelf() collectgarbage('collect')\n"
      "return display.newImage(g, 'sheet.png')",
      "", "ERROR: |display.newImage() bad argument #1: filename or image sheet expected, but got table"},
-    {"local g = display.newGroup() g:removeSelf() collectgarbage()\n"
+    {"local g = display.newGroup() g:removeSelf() collectgarbage('collect')\n"
      "return display.newSprite(g, sheet, { start = 1, count = 2 })",
      "", "ERROR: |display.newSprite() requires argument #1 to be an imageSheet"},
     // A snapshot's named properties given what is no name take their first
@@ -271,7 +271,7 @@ TEST_F(OddArguments, FocusGivenNoObjectIsCleared)
         EXPECT_EQ("b", touch(24, 8)) << "no focus: the object under the touch";
     }
     // An object removed and collected is no object to focus.
-    ASSERT_EQ("", d.Try("gone = display.newRect(40, 40, 4, 4) gone:removeSelf() collectgarbage()"));
+    ASSERT_EQ("", d.Try("gone = display.newRect(40, 40, 4, 4) gone:removeSelf() collectgarbage('collect')"));
     ASSERT_EQ("", d.Try("stage:setFocus(a)"));
     ASSERT_EQ("", d.Try("stage:setFocus(gone)"));
     EXPECT_EQ("b", touch(24, 8));

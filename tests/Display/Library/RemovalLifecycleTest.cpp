@@ -79,10 +79,9 @@ TEST_F(RemovalLifecycle, RemovedObjectsAreFinalizedAndTheirTablesCollected)
     EXPECT_EQ(1, scene.GetOrphanage()->NumChildren());
     EXPECT_EQ("table table nil", d.Results("collectgarbage('collectlua') return type(weak.r), type(weak.g), finalized"));
 
-    // collectgarbage() (as "collect") collects Lua, then the orphans
-    // (finalize runs); the next collection takes the tables no one holds
-    // any more.
-    EXPECT_EQ("finalize", d.Results("collectgarbage() return finalized"));
+    // collectgarbage("collect") collects Lua, then the orphans (finalize
+    // runs); the next collection takes the tables no one holds any more.
+    EXPECT_EQ("finalize", d.Results("collectgarbage('collect') return finalized"));
     EXPECT_EQ(0, scene.GetOrphanage()->NumChildren());
     EXPECT_EQ("nil nil", d.Results("collectgarbage() return weak.r, weak.g"));
     d.Results("weak = nil finalized = nil");

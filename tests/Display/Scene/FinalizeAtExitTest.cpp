@@ -22,7 +22,7 @@ local function remover(group, others)
         for _, o in ipairs(others) do
             if o.removeSelf then o:removeSelf() end
         end
-        collectgarbage()
+        collectgarbage("collect")
     end
 end
 local g = display.newGroup()

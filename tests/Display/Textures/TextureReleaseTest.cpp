@@ -33,10 +33,10 @@ struct ListenerCase
 const ListenerCase kListenerCases[] = {
     {"c:releaseSelf()", "c:releaseSelf()"},
     {"graphics.releaseTextures()", "c:releaseSelf()"},
-    {"graphics.releaseTextures('canvas') collectgarbage()", "c:releaseSelf()"},
-    {"c:releaseSelf() graphics.releaseTextures() collectgarbage()", "c:releaseSelf()"},
-    {"e.target:removeSelf() collectgarbage()", "c:releaseSelf()"},
-    {"display.newGroup():insert(e.target) collectgarbage()", "c:releaseSelf()"},
+    {"graphics.releaseTextures('canvas') collectgarbage('collect')", "c:releaseSelf()"},
+    {"c:releaseSelf() graphics.releaseTextures() collectgarbage('collect')", "c:releaseSelf()"},
+    {"e.target:removeSelf() collectgarbage('collect')", "c:releaseSelf()"},
+    {"display.newGroup():insert(e.target) collectgarbage('collect')", "c:releaseSelf()"},
     {"c:releaseSelf()", "graphics.releaseTextures('canvas') c:releaseSelf()"},
 };
 

@@ -78,6 +78,73 @@ TEST(ComposerOverlay, EventsCarryTheSceneNameAndTheParent)
     EXPECT_EQ("true", game.Eval("composer.loadedScenes.b ~= nil"));
 }
 
+// The overlay shown is hidden before the next one is looked up: hiding it
+// unloads its scene, so showing the same overlay again runs its module and
+// makes a new scene, which hideOverlay then destroys with its view.
+TEST(ComposerOverlay, AnOverlayShownAgainIsANewSceneThatLeavesWithItsView)
+{
+    const int W = 64, H = 96;
+    ComposerGame game;
+    KEL_REQUIRE_HEADLESS_GAME(game);
+    game.Run("COLORS = { a = { 1, 0, 0 }, pop = { 0, 0, 1 } }");
+    StartOnSceneA(game);
+    game.Write("pop.lua", kSceneModule);
+    game.Run("N = composer.stage.numChildren  composer.showOverlay('pop')  FIRST = composer.getScene('pop')\n"
+             "composer.showOverlay('pop')  SECOND = composer.getScene('pop')");
+    EXPECT_EQ("pop create, pop show will, pop show did, pop hide will, pop hide did, pop destroy, "
+              "pop create, pop show will, pop show did",
+              game.Eval("takeNames()"));
+    game.ExpectAll("", {
+        "RUNS.pop == 2 and FIRST ~= SECOND",
+        "FIRST.view == nil and SECOND.view.parent == composer.stage",
+        "composer.getSceneName('overlay') == 'pop'",
+    });
+    EXPECT_EQ(W * H, game.Redraw().Count(0, 0, W, H, kBlue));
+
+    game.Run("composer.hideOverlay()");
+    EXPECT_EQ("pop hide will, pop hide did, pop destroy", game.Eval("takeNames()"));
+    game.ExpectAll("", {
+        "SECOND.view == nil and composer.loadedScenes.pop == nil",
+        "composer.stage.numChildren == N",
+        "not composer._touchOverlay.isHitTestable",
+    });
+    EXPECT_EQ(W * H, game.Redraw().Count(0, 0, W, H, kRed)) << "the overlay left the screen";
+}
+
+// Going to the scene shown as the overlay: the overlay is hidden (and its
+// scene unloaded) first, then the scene is loaded anew and becomes the
+// current one, with all its events; later changes hide and destroy it.
+TEST(ComposerOverlay, GoingToTheOverlaysSceneMakesItCurrent)
+{
+    const int W = 64, H = 96;
+    ComposerGame game;
+    KEL_REQUIRE_HEADLESS_GAME(game);
+    game.Run("COLORS = { a = { 1, 0, 0 }, info = { 0, 1, 0 } }");
+    StartOnSceneA(game);
+    game.Write("info.lua", kSceneModule);
+    game.Run("composer.showOverlay('info')  OVERLAY = composer.getScene('info')");
+    EXPECT_EQ("info create, info show will, info show did", game.Eval("takeNames()"));
+    game.Run("composer.gotoScene('info')");
+    game.RunFrames(2);
+    EXPECT_EQ("info hide will, info hide did, info destroy, a hide will, info create, info show will, "
+              "a hide did, info show did",
+              game.Eval("takeNames()"));
+    game.ExpectAll("I = composer.getScene('info')", {
+        "I ~= nil and I ~= OVERLAY and RUNS.info == 2",
+        "composer._currentScene == I.view and I.view.isVisible and I.view.parent == composer.stage",
+        "composer.getSceneName('current') == 'info' and composer.getSceneName('overlay') == nil",
+        "table.concat(composer.loadedSceneModules, ',') == 'a,info'",
+    });
+    EXPECT_EQ(W * H, game.Redraw().Count(0, 0, W, H, kGreen));
+
+    game.Run("V = I.view  composer.gotoScene('a')");
+    game.RunFrames(2);
+    game.Run("composer.removeHidden()");
+    EXPECT_EQ("info hide will, a show will, info hide did, a show did, info destroy", game.Eval("takeNames()"));
+    EXPECT_EQ("true", game.Eval("V.parent == nil and composer.loadedScenes.info == nil"));
+    EXPECT_EQ(W * H, game.Redraw().Count(0, 0, W, H, kRed));
+}
+
 TEST(ComposerOverlay, AModalOverlayHasARectangleUntilItIsHidden)
 {
     ComposerGame game;

@@ -147,6 +147,83 @@ TEST(ComposerReplay, AMemoryWarningDestroysTheOldestHiddenView)
     EXPECT_EQ(1u, Count(r.output, "SCENE b create")) << r.output;
 }
 
+// A scene that starts physics in its module's main chunk and stops it in
+// its hide "will", as some games do: its create gives a box a body, its
+// show "did" sets the box moving, and its hide "will" tells how far it went.
+constexpr const char kPhysicsScene[] = R"lua(
+local composer = require "composer"
+local physics = require "physics"
+local name = ...
+print( "RUN " .. name )
+physics.start()
+physics.setGravity( 0, 0 )
+local scene = composer.newScene()
+function scene:create( event )
+	self.box = display.newRect( self.view, 40, 40, 10, 10 )
+	physics.addBody( self.box, "dynamic" )
+end
+function scene:show( event )
+	if event.phase == "did" then
+		self.box:setLinearVelocity( 90, 0 )
+		print( "SHOW " .. name )
+	end
+end
+function scene:hide( event )
+	if event.phase == "will" then
+		print( "LEFT " .. name .. ( self.box.x > 45 and " moved" or " still" ) )
+		physics.stop()
+	end
+end
+scene:addEventListener( "create", scene )
+scene:addEventListener( "show", scene )
+scene:addEventListener( "hide", scene )
+return scene
+)lua";
+
+// Each scene and overlay finds the world its own module started: the one it
+// replaces stops its world in hide "will", before the next module runs.
+// Two rounds of scenes (their modules run again, as recycling unloads the
+// scenes left), then overlays in turn.
+TEST(ComposerReplay, PhysicsStartedByEachSceneModuleOverTwoRounds)
+{
+    GameFolder game;
+    for (const char* name : { "level1", "level2", "pop1", "pop2" })
+    {
+        game.Write(std::string(name) + ".lua", kPhysicsScene);
+    }
+    game.Write("menu.lua", "return require( 'composer' ).newScene()\n");
+    game.Write("main.lua", R"lua(
+        local composer = require "composer"
+        composer.recycleOnSceneChange = true
+        local steps = {
+            function() composer.gotoScene( "level1" ) end,
+            function() composer.gotoScene( "level2", "fade", 100 ) end,
+            function() composer.gotoScene( "level1", { effect = "slideLeft", time = 100 } ) end,
+            function() composer.gotoScene( "level2" ) end,
+            function() composer.gotoScene( "menu" ) end,
+            function() composer.showOverlay( "pop1" ) end,
+            function() composer.showOverlay( "pop2", { effect = "fade", time = 100 } ) end,
+            function() composer.showOverlay( "pop1" ) end,
+            function() composer.showOverlay( "pop2" ) end,
+            function() composer.hideOverlay() end,
+        }
+        for i, step in ipairs( steps ) do
+            timer.performWithDelay( 400 * i, step )
+        end
+    )lua");
+    const RunResult r = RunZolvin("--headless --frames 140 " + game.Path());
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_TRUE(InOrder(r.output, {
+        "RUN level1", "SHOW level1", "LEFT level1 moved", "RUN level2", "SHOW level2", "LEFT level2 moved",
+        "RUN level1", "SHOW level1", "LEFT level1 moved", "RUN level2", "SHOW level2", "LEFT level2 moved",
+        "RUN pop1", "SHOW pop1", "LEFT pop1 moved", "RUN pop2", "SHOW pop2", "LEFT pop2 moved",
+        "RUN pop1", "SHOW pop1", "LEFT pop1 moved", "RUN pop2", "SHOW pop2", "LEFT pop2 moved" }));
+    EXPECT_EQ(8u, Count(r.output, "SHOW ")) << r.output;
+    EXPECT_EQ(0u, Count(r.output, " still")) << r.output;
+    EXPECT_EQ(0u, Count(r.output, "ERROR")) << r.output;
+    EXPECT_EQ(0u, Count(r.output, "attempt to")) << r.output;
+}
+
 // The player's screenshot in the middle of a slideLeft: the new scene's
 // left edge is where outQuad puts it after the time the game reports.
 TEST(ComposerReplay, AScreenshotMidWayThroughSlideLeft)

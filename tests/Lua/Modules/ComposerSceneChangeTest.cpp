@@ -220,22 +220,23 @@ TEST(ComposerSceneChange, AfterTheCurrentViewIsRemovedTheNextSceneStillBecomesCu
 // and answering input; a good call afterwards changes scenes.
 TEST(ComposerSceneChange, ABadCallRaisesAndChangesNothing)
 {
-    // A create that raises comes after the leaving scene heard hide "will":
-    // it is shown again (show "will" and "did"); the rest changes nothing
-    // at all.
+    // A scene module is run, and its create dispatched, after the leaving
+    // scene heard hide "will": when either fails, that scene is shown again
+    // (show "will" and "did"). A bad argument changes nothing at all.
+    const char* const kShownAgain = "a hide will, a show will, a show did";
     const struct { const char* module; const char* call; const char* error; const char* heard; } cases[] = {
         { nullptr, "composer.gotoScene('b', { effect = 'slideSideways' })",
           "test.lua:1: composer.gotoScene(): unknown effect 'slideSideways'", "" },
         { nullptr, "composer.gotoScene('b', 'zoom', 300)", "test.lua:1: composer.gotoScene(): unknown effect 'zoom'", "" },
-        { nullptr, "composer.gotoScene('nowhere')", "test.lua:1: module 'nowhere' not found", "" },
+        { nullptr, "composer.gotoScene('nowhere')", "test.lua:1: module 'nowhere' not found", kShownAgain },
         { "local s = require('composer').newScene()", "composer.gotoScene('bad')",
-          "test.lua:1: Attempting to load scene from invalid scene module (bad.lua). Did you forget to return the scene object", "" },
-        { "local x = nil  return x.y", "composer.gotoScene('bad')", "bad.lua:1: attempt to index local 'x'", "" },
+          "test.lua:1: Attempting to load scene from invalid scene module (bad.lua). Did you forget to return the scene object",
+          kShownAgain },
+        { "local x = nil  return x.y", "composer.gotoScene('bad')", "bad.lua:1: attempt to index local 'x'", kShownAgain },
         { "return 42", "composer.showOverlay('bad')", "test.lua:1: Attempting to load scene from invalid scene module (bad.lua)", "" },
         { "local s = require('composer').newScene()\n"
           "s:addEventListener('create', function() error('no level data') end)\nreturn s",
-          "composer.gotoScene('bad', 'slideLeft', 300)", "bad.lua:2: no level data",
-          "a hide will, a show will, a show did" },
+          "composer.gotoScene('bad', 'slideLeft', 300)", "bad.lua:2: no level data", kShownAgain },
         { "local s = require('composer').newScene()\n"
           "s:addEventListener('create', function() error('no level data') end)\nreturn s",
           "composer.showOverlay('bad', { effect = 'fade' })", "bad.lua:2: no level data", "" },
@@ -264,6 +265,8 @@ TEST(ComposerSceneChange, ABadCallRaisesAndChangesNothing)
         });
         EXPECT_EQ("true", game.Eval("composer.loadedScenes.bad == nil or composer.loadedScenes.bad.view == nil"))
             << "nothing half made is kept";
+        EXPECT_EQ("true", game.Eval("composer.loadedScenes.bad ~= nil or package.loaded.bad == nil"))
+            << "a module that failed runs again next time";
         game.Run("composer.gotoScene('b')");
         game.RunFrames(2);
         EXPECT_EQ("a hide will, b create, b show will, a hide did, b show did", game.Eval("takeNames()"));

@@ -49,6 +49,55 @@ TEST(InitModule, HelpersOfTableMathAndString)
     EXPECT_EQ("table", game.Eval("type(require('json'))"));
 }
 
+// collectgarbage() with no option, like every option but "collect" and
+// "collectorphans", is Lua's own: a removed enemy keeps its fields for the
+// game to read (to place an explosion) and can be put back; removed objects
+// are finalized by the collection after the frame. "collect" finalizes
+// them at once.
+TEST(InitModule, OnlyCollectFinalizesRemovedObjectsInTheCall)
+{
+    HeadlessGame game;
+    game.Write("main.lua", R"lua(
+        FINALIZED = {}
+        function enemy(name)
+            local e = display.newRect(0, 0, 10, 10)
+            e.x = 42
+            e:addEventListener("finalize", function() FINALIZED[#FINALIZED + 1] = name end)
+            return e
+        end
+        function finalized()
+            table.sort(FINALIZED)
+            return table.concat(FINALIZED, ",")
+        end
+    )lua");
+    ASSERT_TRUE(game.Start());
+    EXPECT_EQ("none=42 collectlua=42 count=42 step=42 |", game.Results(R"lua(
+        local seen = {}
+        for _, opt in ipairs{ "none", "collectlua", "count", "step" } do
+            local e = enemy(opt)
+            e:removeSelf()
+            if opt == "none" then collectgarbage() else collectgarbage(opt) end
+            seen[#seen + 1] = opt .. "=" .. tostring(e.x)
+        end
+        return table.concat(seen, " "), "|" .. finalized()
+    )lua"));
+    EXPECT_EQ("42 1 |", game.Results(R"lua(
+        ENEMY = enemy("enemy")
+        ENEMY:removeSelf()
+        collectgarbage()
+        local group = display.newGroup()
+        group:insert(ENEMY)
+        return ENEMY.x, group.numChildren, "|" .. finalized()
+    )lua"));
+    game.RunFrames(1);
+    EXPECT_EQ("collectlua,count,none,step", game.Eval("finalized()")) << "after the frame";
+    EXPECT_EQ("42", game.Eval("ENEMY.x")) << "the enemy put back stays";
+
+    EXPECT_EQ("nil collect,collectlua,count,none,step",
+              game.Results("local e = enemy('collect')  e:removeSelf()  collectgarbage('collect')\n"
+                           "return e.x, finalized()"));
+}
+
 TEST(InitModule, LanguageAndCountryCodes)
 {
     HeadlessGame game;

@@ -246,6 +246,145 @@ TEST(TransitionsInAGame, FollowTheCurveAndEndExactlyOnTheTarget)
     EXPECT_EQ("false", game.Eval("Runtime:hasEventListener('enterFrame', transition)"));
 }
 
+// Options read as Lua reads them, on display objects at x 0: a numeric
+// string animates as its number, false takes the default, a delay that is
+// no number starts at once; values no tween can ease are skipped, and times
+// no tween can last are refused. Each case's x right after the call, at a
+// frame mid-way (on the linear curve from there to its end, over its time
+// from the call), and at the end.
+TEST(TransitionsInAGame, OptionsAsLuaReadsThem)
+{
+    const struct
+    {
+        const char* call;
+        double first, last, time;
+        int completed;
+        const char* error;
+    } cases[] = {
+        { "transition.to(o, { x = '100', time = 300, onComplete = done })", 0, 100, 300, 1, "" },
+        { "transition.to(o, { x = ' 1e2 ', delta = true, time = 300, onComplete = done })", 0, 100, 300, 1, "" },
+        { "transition.from(o, { x = '100', time = 300, onComplete = done })", 100, 0, 300, 1, "" },
+        { "transition.moveBy(o, { x = '40', time = 300, onComplete = done })", 0, 40, 300, 1, "" },
+        { "transition.moveTo(o, { x = '100', time = 300, onComplete = done })", 0, 100, 300, 1, "" },
+        { "transition.to(o, { x = 100, time = false, onComplete = done })", 0, 100, 500, 1, "" },
+        { "transition.to(o, { x = 100, time = 300, delay = false, onComplete = done })", 0, 100, 300, 1, "" },
+        { "transition.to(o, { x = 100, time = 300, delay = '50', onComplete = done })", 0, 100, 300, 1, "" },
+        { "local i = 1  transition.to(o, { x = 100, time = 300, delay = i > 1 and 100, onComplete = done })", 0, 100, 300,
+          1, "" },
+        { "transition.to(o, { x = 100, time = 300, iterations = false, onComplete = done })", 0, 100, 300, 1, "" },
+        { "transition.to(o, { x = 100, time = 300, transition = false, onComplete = done })", 0, 100, 300, 1, "" },
+        { "transition.moveTo(o, { x = 100, time = false, delay = false, transition = false, onComplete = done })", 0, 100,
+          500, 1, "" },
+        { "transition.moveBy(o, { x = false, y = 5, time = 300, onComplete = done })", 0, 0, 0, 1, "" },
+        { "transition.newSequence(o, { name = 's', transitions = { { x = 50, time = 100, delay = false },\n"
+          "  { x = '100', time = false, onComplete = done } } })  transition.runSequence('s')",
+          0, 100, 0, 1, "" },
+        // Skipped: nothing to ease, and the tween still completes.
+        { "transition.to(o, { x = 'far', time = 300, onComplete = done })", 0, 0, 0, 1, "" },
+        { "transition.to(o, { x = true, time = 300, onComplete = done })", 0, 0, 0, 1, "" },
+        { "transition.to(o, { x = {}, time = 300, onComplete = done })", 0, 0, 0, 1, "" },
+        // Refused: nothing is made.
+        { "transition.to(o, { x = 100, time = 0/0, onComplete = done })", 0, 0, 0, 0,
+          "bad argument #2 to 'to' (field 'time': finite number expected, got nan)" },
+        { "transition.to(o, { x = 100, time = math.huge, onComplete = done })", 0, 0, 0, 0,
+          "bad argument #2 to 'to' (field 'time': finite number expected, got inf)" },
+        { "transition.moveBy(o, { x = 'far', onComplete = done })", 0, 0, 0, 0,
+          "bad argument #2 to 'moveBy' (field 'x': number expected, got string)" },
+    };
+    HeadlessGame game;
+    game.Write("main.lua", R"lua(
+        CASES, FRAME = {}, 0
+        function case(make)
+            local c = { completed = 0, t0 = system.getTimer() }
+            local o = display.newRect(0, 0, 10, 10)
+            o.x = 0
+            c.o = o
+            local ok, err = pcall(make, o, function() c.completed = c.completed + 1 end)
+            c.error = ok and "" or err
+            c.first = o.x
+            CASES[#CASES + 1] = c
+        end
+        -- After the frame's tween step.
+        Runtime:addEventListener("lateUpdate", function(e)
+            FRAME = FRAME + 1
+            if FRAME == 5 then
+                for _, c in ipairs(CASES) do
+                    c.mid, c.elapsed = c.o.x, e.time - c.t0
+                end
+            end
+        end)
+    )lua");
+    ASSERT_TRUE(game.Start());
+    std::string chunk;
+    for (const auto& c : cases)
+    {
+        chunk += std::string("case(function(o, done) ") + c.call + " end)\n";
+    }
+    ASSERT_TRUE(game.Run(chunk));
+    game.RunFrames(30);
+    int i = 0;
+    for (const auto& c : cases)
+    {
+        ++i;
+        SCOPED_TRACE(c.call);
+        const std::string at = "CASES[" + std::to_string(i) + "].";
+        const std::string error = game.Eval(at + "error");
+        if (*c.error)
+        {
+            EXPECT_NE(std::string::npos, error.find("test.lua:")) << error;
+            EXPECT_NE(std::string::npos, error.find(c.error)) << error;
+        }
+        else
+        {
+            EXPECT_EQ("", error);
+        }
+        EXPECT_EQ(c.first, game.Number(at + "first"));
+        if (c.time > 0)
+        {
+            const double elapsed = game.Number(at + "elapsed");
+            ASSERT_LT(elapsed, c.time);
+            // Display objects keep their position in single precision.
+            EXPECT_NEAR(c.first + (c.last - c.first) * elapsed / c.time, game.Number(at + "mid"), 1e-4)
+                << "mid-way, " << elapsed << " ms after the call";
+        }
+        EXPECT_EQ(c.last, game.Number(at + "o.x"));
+        EXPECT_EQ(c.completed, game.Number(at + "completed")) << "onComplete";
+    }
+    EXPECT_EQ("0", game.Eval("#transition._transitionTable"));
+}
+
+// dissolve makes its two tweens as `to` does: the side that is nil gets
+// none, the other still fades; with debugEnabled the missing source raises
+// `to`'s error at the game's line before anything fades.
+TEST(TransitionsInAGame, DissolveWithOneSideMissingFadesTheOther)
+{
+    HeadlessGame game;
+    game.Write("main.lua", R"lua(
+        function picture()
+            local p = display.newRect(0, 0, 10, 10)
+            p.alpha, p.isVisible = 0.3, false
+            return p
+        end
+        IN, OUT, KEPT = picture(), display.newRect(0, 0, 10, 10), picture()
+        A = { transition.dissolve(nil, IN, 300) }
+        B = { transition.dissolve(OUT, nil, 300, false) }
+        transition.debugEnabled = true
+        local ok
+        ok, ERR = pcall(function() transition.dissolve(nil, KEPT, 300) end)
+        transition.debugEnabled = false
+    )lua");
+    ASSERT_TRUE(game.Start());
+    game.RunFrames(2);
+    EXPECT_EQ("true", game.Eval("IN.isVisible and IN.alpha > 0 and IN.alpha < 1 and OUT.alpha < 1"))
+        << "both fades start at once";
+    game.RunFrames(12);
+    EXPECT_EQ("0 0 1 true false", game.Results("return #A, #B, IN.alpha, IN.isVisible, OUT.isVisible"));
+    EXPECT_TRUE(Contains(game.Eval("ERR"),
+                         "/main.lua:12: Transition 2.0:  you have to pass a display object to a transition.to call."))
+        << game.Eval("ERR");
+    EXPECT_EQ("0.3 false", game.Results("return string.format('%.1f', KEPT.alpha), KEPT.isVisible"));
+}
+
 TEST(TimersInAGame, RunInTheZolvinPlayer)
 {
     GameFolder folder;

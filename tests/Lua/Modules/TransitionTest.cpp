@@ -475,7 +475,7 @@ TEST_F(TransitionTest, BadValuesAreRefusedAtTheCallersLine)
             { function() transition.moveBy(o, { x = 'abc' }) end, "bad argument #2 to 'moveBy' (field 'x': number expected, got string)" },
             { function() transition.scaleBy(true, {}) end, "bad argument #1 to 'scaleBy' (table expected, got boolean)" },
             { function() transition.fadeOut(o, { time = -1/0 }) end, "bad argument #2 to 'fadeOut' (field 'time': finite number expected, got -inf)" },
-            { function() transition.blink(o, { delay = 'soon' }) end, "bad argument #2 to 'blink' (field 'delay': number expected, got string)" },
+            { function() transition.blink(o, { delay = 0/0 }) end, "bad argument #2 to 'blink' (field 'delay': finite number expected, got nan)" },
             { function() transition.newSequence(o, { name = 's', transitions = 5 }) end, "bad argument #2 to 'newSequence' (field 'transitions': table expected, got number)" },
             { function() transition.newSequence(o, { name = 's', transitions = { 'x' } }) end, "bad argument #2 to 'newSequence' (field '1': table expected, got string)" },
             { function() transition.newSequence(o, { name = 's', transitions = { { time = 'x' } } }) end, "bad argument #2 to 'newSequence' (field 'time': number expected, got string)" },
