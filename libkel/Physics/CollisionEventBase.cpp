@@ -55,7 +55,7 @@ int CollisionEventBase::Push(lua_State* L) const
 void CollisionEventBase::Dispatch(lua_State* L, Runtime&) const
 {
     // A listener may remove either object and collect it at once
-    // (collectgarbage()): the event still reaches the others with both.
+    // (collectgarbage("collect")): the event still reaches the others with both.
     PhysicsWorld::KeepObjectsScope keep;
     fOther = &fObject2;
     bool handled = fObject1.DispatchEvent(L, *this);
