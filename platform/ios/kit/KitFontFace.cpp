@@ -1,5 +1,6 @@
 #include "platform/ios/kit/KitFontFace.h"
 
+#include "platform/ios/kit/KitFontMatch.h"
 #include "platform/ios/kit/KitSystemFonts.h"
 
 #include <ft2build.h>
@@ -76,6 +77,20 @@ std::shared_ptr<KitFontFace> KitFontFace::Get(const std::string& path, int index
     hb_font_set_scale(shapingFont, unitsPerEm, unitsPerEm);
 
     std::shared_ptr<KitFontFace> result(new KitFontFace(path, face, shapingFont, colorBitmap));
+    // The phone's faces of one family share their line metrics; the italic
+    // faces of some stand-ins have their own (Nimbus Sans's lines are an
+    // eighth higher in italic), so a stand-in's installed italic face takes
+    // those of its family's upright face: an italic paragraph is as high as
+    // an upright one, and an italic word sits on an upright one's baseline.
+    if (!colorBitmap && (face->style_flags & FT_STYLE_FLAG_ITALIC) && KitSystemFonts::IsStandIn(result->fFamilyName))
+    {
+        if (std::shared_ptr<KitFontFace> upright = KitFontMatch::InstalledUprightOf(path, index))
+        {
+            result->fAscender = upright->fAscender * result->fUnitsPerEm / upright->fUnitsPerEm;
+            result->fDescender = upright->fDescender * result->fUnitsPerEm / upright->fUnitsPerEm;
+            result->fLineSpacing = upright->fLineSpacing * result->fUnitsPerEm / upright->fUnitsPerEm;
+        }
+    }
     faces[key] = result;
     return result;
 }

@@ -40,7 +40,9 @@ public:
     // Vertical metrics in design units: ascender above the baseline
     // (positive), descender below it (negative), and the distance between
     // baselines of successive lines. A stand-in made from a PostScript font
-    // has its line gap above its ascender (see the constructor).
+    // has its line gap above its ascender (see the constructor), and a
+    // stand-in's italic face the metrics of its family's upright face (see
+    // Get).
     float GetUnitsPerEm() const { return fUnitsPerEm; }
     float GetAscender() const { return fAscender; }
     float GetDescender() const { return fDescender; }

@@ -12,7 +12,8 @@
 // control characters: tabs reach to their stops, every line break ends a
 // line, other controls draw nothing, in text objects, boxes and fields.
 // And the fonts: the system fonts set Latin text at a phone's widths, the
-// phone's fonts answer to their names with their stand-ins.
+// phone's fonts answer to their names with their stand-ins, and the faces
+// of one family share one line height.
 #include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
 #include "tests/Support/InkMask.h"
@@ -1213,4 +1214,83 @@ print( "LISTED" )
             }
         }
     }
+}
+
+// The faces of one family share one line height, as the phone's do: a
+// stand-in's italic faces are as high as its upright ones, their lines as
+// far apart and their baselines as far from the middle (Nimbus Sans's
+// italic faces carry line metrics of their own, an eighth higher), at the
+// phone's measures for Helvetica at 100 points: a line 120 high, lines
+// 120 apart, the baseline 32.9 below the middle. A game's own italic font
+// keeps its own metrics, whatever face it was made from.
+TEST(TextLayout, TheFacesOfOneFamilyShareOneLineHeight)
+{
+    const std::pair<const char*, const char*> kFamilies[] = {
+        {"Helvetica", "Helvetica-Oblique"},
+        {"Helvetica-Bold", "Helvetica-BoldOblique"},
+        {"Helvetica-Light", "Helvetica-LightOblique"},
+        {"HelveticaNeue", "HelveticaNeue-Italic"},
+        {"HelveticaNeue-Bold", "HelveticaNeue-BoldItalic"},
+        {"Avenir-Book", "Avenir-BookOblique"},
+        {"GillSans", "GillSans-Italic"},
+        {"AvenirNextCondensed-Regular", "AvenirNextCondensed-Italic"},
+        {"ArialMT", "Arial-ItalicMT"},
+        {"TimesNewRomanPSMT", "TimesNewRomanPS-ItalicMT"},
+        {"Georgia-Bold", "Georgia-BoldItalic"},
+        {"Palatino-Roman", "Palatino-Italic"},
+        {"Courier-Bold", "Courier-BoldOblique"},
+        {"CourierNewPSMT", "CourierNewPS-ItalicMT"},
+        {"Menlo-Regular", "Menlo-Italic"},
+        {"Verdana", "Verdana-Italic"},
+        {"Futura-Medium", "Futura-MediumItalic"},
+    };
+    std::string main = R"(
+local function key( name ) return ( name:gsub( " ", "_" ) ) end
+function lines( name )
+    local one = display.newText( "Hg", 0, 0, name, 100 )
+    local two = display.newText( "Hg\nHg", 0, 0, name, 100 )
+    value( "height_" .. key( name ), one.height )
+    value( "spacing_" .. key( name ), two.height - one.height )
+    value( "baseline_" .. key( name ), one.baselineOffset )
+    one:removeSelf()
+    two:removeSelf()
+end
+lines( "Slanted" )
+)";
+    for (const auto& family : kFamilies)
+    {
+        main += "lines( " + LuaLiteral(family.first) + " )\nlines( " + LuaLiteral(family.second) + " )\n";
+    }
+    // The game's italic: Nimbus Sans Italic under a name of the game's,
+    // with its own lines, 1.35 em apart.
+    const std::string italic = InstalledFontFile("NimbusSans-Italic");
+    ASSERT_FALSE(italic.empty()) << "fonts-urw-base35 is needed (tools/setup.sh installs it)";
+    GameFolder game;
+    ASSERT_TRUE(Kel::Test::WriteFontNamed(italic, game.Path() + "/Slanted.otf", "Kel Slanted", "KelSlanted-Italic",
+                                          "Italic"));
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("WARNING")) << r.output;
+    const std::map<std::string, double> values = ReadValues(r.output);
+
+    EXPECT_NEAR(120, values.at("height_Helvetica"), 0.05);
+    EXPECT_NEAR(120, values.at("spacing_Helvetica"), 0.05);
+    EXPECT_NEAR(-32.9, values.at("baseline_Helvetica"), 0.05);
+    for (const auto& family : kFamilies)
+    {
+        SCOPED_TRACE(std::string(family.second) + " against " + family.first);
+        for (const char* measure : {"height_", "spacing_", "baseline_"})
+        {
+            EXPECT_NEAR(values.at(measure + std::string(family.first)), values.at(measure + std::string(family.second)),
+                        0.01)
+                << measure;
+        }
+    }
+    const float ownSpacing = FontLineHeight(italic, 100);
+    EXPECT_NEAR(135, ownSpacing, 1) << "Nimbus Sans Italic's own lines";
+    // Its lines as far apart as its face says, to the whole pixel a line's
+    // height is rounded up to; not the stand-in's.
+    EXPECT_NEAR(ownSpacing, values.at("spacing_Slanted"), 1.5) << "the game's italic keeps its own lines";
+    EXPECT_GT(values.at("spacing_Slanted"), values.at("spacing_Helvetica-Oblique") + 10);
 }
