@@ -9,6 +9,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -107,6 +108,31 @@ std::string KitFontFace::PostScriptNameOfFile(const char* path)
     std::string result = name ? name : "";
     FT_Done_Face(face);
     return result;
+}
+
+std::vector<KitFontFace::Description> KitFontFace::DescribeFile(const char* path)
+{
+    std::vector<Description> faces;
+    FT_Library library = Library();
+    for (FT_Long index = 0, count = 1; path && library && index < count; index++)
+    {
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, path, index, &face))
+        {
+            break;
+        }
+        count = face->num_faces;
+        const TT_OS2* os2 = (const TT_OS2*)FT_Get_Sfnt_Table(face, FT_SFNT_OS2);
+        const bool hasOS2 = os2 && 0xFFFF != os2->version;
+        const int weight = hasOS2 ? os2->usWeightClass : (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+        const int width = hasOS2 ? os2->usWidthClass : 5; // 5: normal width, 1 to 9
+        const bool italic = face->style_flags & FT_STYLE_FLAG_ITALIC;
+        const char* postScriptName = FT_Get_Postscript_Name(face);
+        faces.push_back({(int)index, postScriptName ? postScriptName : "", face->family_name ? face->family_name : "",
+                         std::abs(weight - 400) + (italic ? 1000 : 0) + 50 * std::abs(width - 5)});
+        FT_Done_Face(face);
+    }
+    return faces;
 }
 
 KitFontFace::KitFontFace(const std::string& path, FT_Face face, hb_font_t* shapingFont, bool colorBitmap)

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct FT_FaceRec_* FT_Face;
 typedef struct hb_font_t hb_font_t;
@@ -26,6 +27,21 @@ public:
     // The PostScript name of face 0 of a font file; empty when the file is
     // not a font. Does not keep the file open.
     static std::string PostScriptNameOfFile(const char* path);
+
+    // A face of a font file as its tables name it. distanceFromPlain is how
+    // far its weight, slant and width are from a family's plain face (0
+    // for a regular, upright face of normal width).
+    struct Description
+    {
+        int index;
+        std::string postScriptName;
+        std::string familyName;
+        int distanceFromPlain;
+    };
+
+    // Each face of a font file; none when the file is not a font. Does not
+    // keep the file open.
+    static std::vector<Description> DescribeFile(const char* path);
 
 public:
     ~KitFontFace();

@@ -12,8 +12,8 @@
 // control characters: tabs reach to their stops, every line break ends a
 // line, other controls draw nothing, in text objects, boxes and fields.
 // And the fonts: the system fonts set Latin text at a phone's widths, the
-// phone's fonts answer to their names with their stand-ins, and the faces
-// of one family share one line height.
+// phone's fonts answer to their names with their stand-ins unless the game
+// ships them, and the faces of one family share one line height.
 #include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
 #include "tests/Support/InkMask.h"
@@ -1211,6 +1211,145 @@ print( "LISTED" )
             else
             {
                 EXPECT_LT(stem.width, plain.width * 1.25) << "not bold: " << stem.width << " against " << plain.width;
+            }
+        }
+    }
+}
+
+// A game's own font files answer before the phone's stand-ins, as the
+// phone's fonts that games ship under the phone's names for the systems
+// that lack them: each file by its name with and without its extension, its
+// PostScript name and its family name, in text objects, in native.newFont
+// and in the fonts of text fields and text boxes, set at the file's own
+// widths (those of the installed face it was made from). A phone font the
+// game does not ship keeps its stand-in, as in a game without the files,
+// and a name neither knows still warns. Asked again once the files are
+// gone, every name answers as before: from memory, not from the folder.
+TEST(TextLayout, AGamesOwnFontFilesWinOverThePhonesStandIns)
+{
+    struct File
+    {
+        const char* file;
+        const char* source; // the installed face it is made from
+        const char* family;
+        const char* postScriptName;
+    };
+    const File kFiles[] = {
+        {"PAPYRUS.TTF", "DejaVu Sans", "Papyrus", "Papyrus-Regular"},
+        {"Chalkduster.ttf", "DejaVu Sans Mono", "Chalkduster", "Chalkduster"},
+        {"MarkerFelt.ttf", "DejaVu Serif", "Marker Felt", "MarkerFelt-Thin"},
+        {"georgia_r.ttf", "Liberation Mono", "Georgia", "Georgia"},
+    };
+    struct Request
+    {
+        const char* name;
+        int file; // into kFiles; -1: a phone font the game does not ship
+    };
+    const Request kRequests[] = {
+        {"Papyrus", 0}, {"Papyrus-Regular", 0}, {"PAPYRUS.TTF", 0}, {"PAPYRUS", 0},
+        {"Chalkduster", 1}, {"Chalkduster.ttf", 1},
+        {"MarkerFelt", 2}, {"MarkerFelt-Thin", 2}, {"Marker Felt", 2}, {"MarkerFelt.ttf", 2},
+        {"Georgia", 3}, {"georgia_r", 3}, {"georgia_r.ttf", 3},
+        {"Georgia-Bold", -1}, {"MarkerFelt-Wide", -1}, {"Papyrus-Condensed", -1}, {"Zapfino", -1},
+    };
+    const char kUnknown[] = "Comic Sans MS";
+
+    std::string names = "NAMES = {", sources = "SOURCES = {", files = "FILES = {";
+    for (const Request& r : kRequests)
+    {
+        names += " " + LuaLiteral(r.name) + ",";
+    }
+    for (const File& f : kFiles)
+    {
+        sources += " " + LuaLiteral(f.source) + ",";
+        files += " " + LuaLiteral(f.file) + ",";
+    }
+    const std::string main = names + " }\n" + sources + " }\n" + files + " }\n" + R"(
+local TEXT = "Papyrus 123 The quick"
+local function key( name ) return ( name:gsub( " ", "_" ) ) end
+local function measure( font )
+    local t = display.newText( TEXT, 0, 0, font, 28 )
+    local w = t.width
+    t:removeSelf()
+    return w
+end
+-- The font a text field or a text box holds, set to the font of the name.
+local function held( make, name )
+    local field = make( 200, 300, 300, 60 )
+    field.font = native.newFont( name, 28 )
+    local w = measure( field.font )
+    field:removeSelf()
+    return w
+end
+local function round( tag )
+    for _, name in ipairs( NAMES ) do
+        value( tag .. "_object_" .. key( name ), measure( name ) )
+        value( tag .. "_font_" .. key( name ), measure( native.newFont( name, 28 ) ) )
+        value( tag .. "_field_" .. key( name ), held( native.newTextField, name ) )
+        value( tag .. "_box_" .. key( name ), held( native.newTextBox, name ) )
+    end
+end
+for _, name in ipairs( SOURCES ) do value( "source_" .. key( name ), measure( name ) ) end
+value( "unknown", measure( "Comic Sans MS" ) )
+value( "system", measure( native.systemFont ) )
+round( "first" )
+for _, file in ipairs( FILES ) do
+    local path = system.pathForFile( file, system.ResourceDirectory )
+    if path and os.remove( path ) then value( "removed_" .. key( file ), 1 ) end
+end
+round( "again" )
+)";
+    GameFolder game, plain;
+    for (const File& f : kFiles)
+    {
+        const std::string source = InstalledFontFile(f.source);
+        ASSERT_FALSE(source.empty()) << f.source << " is needed (tools/setup.sh installs it)";
+        ASSERT_TRUE(Kel::Test::WriteFontNamed(source, game.Path() + "/" + f.file, f.family, f.postScriptName));
+    }
+    PngPixels px, plainPx;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const RunResult without = RunGame(plain, main, plainPx);
+    ASSERT_EQ(0, without.status) << without.output;
+    const std::map<std::string, double> values = ReadValues(r.output), stand = ReadValues(without.output);
+    auto key = [](std::string name) {
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    };
+
+    // Only the unknown name warns.
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (std::string::npos != line.find("WARNING"))
+        {
+            EXPECT_NE(std::string::npos, line.find(kUnknown)) << line;
+        }
+    }
+    EXPECT_LE(1u, Kel::Test::Count(r.output, std::string("WARNING: The font (") + kUnknown + ")"));
+    EXPECT_EQ(values.at("system"), values.at("unknown")) << "an unknown name is the system font";
+    for (const File& f : kFiles)
+    {
+        EXPECT_EQ(1u, values.count("removed_" + key(f.file))) << f.file << " was not removed";
+    }
+
+    for (const Request& q : kRequests)
+    {
+        SCOPED_TRACE(q.name);
+        const std::string name = key(q.name);
+        // The stand-in, as a game without the files has it.
+        const double standIn = stand.at("first_object_" + name);
+        const double expected = q.file < 0 ? standIn : values.at("source_" + key(kFiles[q.file].source));
+        if (q.file >= 0)
+        {
+            EXPECT_GT(std::abs(expected - standIn), expected * 0.05) << "the file must set other widths than the "
+                                                                         "stand-in, for the test to tell them apart";
+        }
+        for (const char* round : {"first", "again"})
+        {
+            for (const char* way : {"object", "font", "field", "box"})
+            {
+                EXPECT_EQ(expected, values.at(std::string(round) + "_" + way + "_" + name)) << round << " " << way;
             }
         }
     }
