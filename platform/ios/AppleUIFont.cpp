@@ -5,10 +5,17 @@
 #include "platform/ios/kit/KitFont.h"
 #include "platform/ios/kit/KitFontFace.h"
 
+#include <dirent.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
-#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
 
 namespace Kel {
 
@@ -51,19 +58,180 @@ std::string JoinPath(const char* folder, const char* name)
     return path + name;
 }
 
+// The file name's font extension (".ttf", ".otf" or ".ttc", in any case)
+// with its dot; 0 for a name without one.
+size_t FontExtensionLength(const std::string& fileName)
+{
+    const size_t dot = fileName.rfind('.');
+    if (std::string::npos == dot || 0 == dot)
+    {
+        return 0;
+    }
+    const std::string extension = fileName.substr(dot + 1);
+    for (const char* font : {"ttf", "otf", "ttc"})
+    {
+        if (3 == extension.size() && 0 == strncasecmp(extension.c_str(), font, 3))
+        {
+            return 4;
+        }
+    }
+    return 0;
+}
+
+// The font files a game ships in its folder, as the phone registers them
+// when the game starts: each face answers to its file's name with and
+// without the extension, its PostScript name and its family name (a
+// family's plainest face). The folder is read once, on the first request
+// that gets here; later requests are answered from memory.
+struct FolderFonts
+{
+    struct Face
+    {
+        std::string path;
+        int index;
+    };
+    std::unordered_map<std::string, Face> faces;
+
+    explicit FolderFonts(const std::string& given)
+    {
+        // The font set keeps a registered file by its canonical path: the
+        // faces found by its names are then the ones opened here.
+        char* canonical = realpath(given.c_str(), nullptr);
+        const std::string folder = canonical ? canonical : given;
+        free(canonical);
+
+        std::vector<std::string> files;
+        if (DIR* dir = opendir(folder.c_str()))
+        {
+            while (const dirent* entry = readdir(dir))
+            {
+                if (FontExtensionLength(entry->d_name) > 0)
+                {
+                    files.push_back(entry->d_name);
+                }
+            }
+            closedir(dir);
+        }
+        // Where two files share a name, the first by file name has it.
+        std::sort(files.begin(), files.end());
+
+        struct Named
+        {
+            std::string family;
+            int distance;
+            Face face;
+        };
+        std::vector<Named> families;
+        std::vector<std::pair<std::string, Face>> postScriptNames;
+        for (const std::string& file : files)
+        {
+            const std::string path = JoinPath(folder.c_str(), file.c_str());
+            const std::vector<KitFontFace::Description> described =
+                IsRegularFile(path) ? KitFontFace::DescribeFile(path.c_str()) : std::vector<KitFontFace::Description>();
+            if (described.empty())
+            {
+                continue;
+            }
+            faces.emplace(file, Face{path, 0});
+            faces.emplace(file.substr(0, file.size() - FontExtensionLength(file)), Face{path, 0});
+            for (const KitFontFace::Description& face : described)
+            {
+                if (!face.postScriptName.empty())
+                {
+                    postScriptNames.push_back({face.postScriptName, Face{path, face.index}});
+                }
+                if (!face.familyName.empty())
+                {
+                    families.push_back({face.familyName, face.distanceFromPlain, Face{path, face.index}});
+                }
+            }
+        }
+        // File names first, then PostScript names, then families, each
+        // family by its plainest face.
+        for (const auto& name : postScriptNames)
+        {
+            faces.emplace(name.first, name.second);
+        }
+        std::stable_sort(families.begin(), families.end(),
+                         [](const Named& a, const Named& b) { return a.distance < b.distance; });
+        for (const Named& family : families)
+        {
+            faces.emplace(family.family, family.face);
+        }
+    }
+
+    const Face* Find(const char* name) const
+    {
+        auto found = faces.find(name);
+        return found == faces.end() ? nullptr : &found->second;
+    }
+};
+
+const FolderFonts& FontsOfFolder(const std::string& folder)
+{
+    static auto* folders = new std::map<std::string, std::unique_ptr<FolderFonts>>;
+    std::unique_ptr<FolderFonts>& fonts = (*folders)[folder];
+    if (!fonts)
+    {
+        fonts.reset(new FolderFonts(folder));
+    }
+    return *fonts;
+}
+
+// Adds a game's font file to the font set once, so that its faces answer
+// to their names wherever they are asked for and their families' fallback
+// lists hold them.
+void Register(const std::string& path, const char* name)
+{
+    if (RegisteredFiles().count(path))
+    {
+        return;
+    }
+    std::string error;
+    if (KitFont::RegisterFontFile(path.c_str(), error))
+    {
+        RegisteredFiles().insert(path);
+    }
+    else
+    {
+        Kel_Log("Failed to register font: %s (%s)", name, error.c_str());
+    }
+}
+
 } // anonymous namespace
 
 std::shared_ptr<KitFont> AppleUIFont::LookupFont(const char* name, const char* resourceFolder, float size)
 {
     if (name)
     {
+        // The fonts the font set has by that name, installed or registered.
         if (std::shared_ptr<KitFont> font = KitFont::FontWithName(name, size))
         {
             return font;
         }
 
-        const std::string basePath =
-            JoinPath(resourceFolder ? resourceFolder : HostStandIn::GetResourcePath(), name);
+        // The game's own font files, before the phone's fonts: games ship
+        // the phone's fonts, under the phone's names, for the systems that
+        // lack them, and a stand-in is only the nearest face at hand.
+        const char* folder = resourceFolder ? resourceFolder : HostStandIn::GetResourcePath();
+        if (const FolderFonts::Face* file = FontsOfFolder(folder ? folder : "").Find(name))
+        {
+            if (std::shared_ptr<KitFontFace> face = KitFontFace::Get(file->path, file->index))
+            {
+                Register(file->path, name);
+                return std::make_shared<KitFont>(face, size);
+            }
+        }
+
+        if (std::shared_ptr<KitFont> font = KitFont::PhoneFontWithName(name, size))
+        {
+            return font;
+        }
+
+        // A file the folder did not list: one in a folder of its own
+        // ("fonts/Title.ttf"), one without a font's extension, one written
+        // since.
+        const std::string basePath = JoinPath(folder, name);
         auto cached = NameCache().find(basePath);
         if (cached != NameCache().end())
         {
@@ -105,15 +273,7 @@ std::shared_ptr<KitFont> AppleUIFont::LookupFont(const char* name, const char* r
             {
                 continue;
             }
-            std::string error;
-            if (RegisteredFiles().count(candidate) || KitFont::RegisterFontFile(candidate.c_str(), error))
-            {
-                RegisteredFiles().insert(candidate);
-            }
-            else
-            {
-                Kel_Log("Failed to register font: %s (%s)", name, error.c_str());
-            }
+            Register(candidate, name);
             if (!postScriptName.empty())
             {
                 if (std::shared_ptr<KitFont> font = KitFont::FontWithName(postScriptName.c_str(), size))

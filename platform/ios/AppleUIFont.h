@@ -1,11 +1,16 @@
 // Kel::AppleUIFont: the platform font, a thin owner of one host font.
 //
-// A name that no installed or registered font answers to is looked for as
-// a font file in the application's resource folder ("name", "name.ttf",
-// "name.otf", "name.ttc"), registered for the rest of the run and
-// remembered, so later requests for that name go straight to the
-// registered font. A name that finds nothing gives the system font at the
-// requested size, with a warning.
+// A name that no installed or registered font answers to is looked for
+// among the font files (".ttf", ".otf", ".ttc") of the application's
+// resource folder, by each file's name with or without its extension, and
+// by the PostScript and family names of its faces; then among the phone's
+// fonts, whose stand-ins answer only for the fonts the game does not ship;
+// then as a font file by its path in the resource folder ("name",
+// "name.ttf", "name.otf", "name.ttc"). A game's font file found is
+// registered for the rest of the run, and the folder's files are read
+// once, so later requests for the name are answered from memory. A name
+// that finds nothing gives the system font at the requested size, with a
+// warning.
 #ifndef KEL_PLATFORM_IOS_APPLEUIFONT_H
 #define KEL_PLATFORM_IOS_APPLEUIFONT_H
 

@@ -58,6 +58,87 @@ void DropPostScriptName(std::vector<uint8_t>& bytes)
     }
 }
 
+void Write16(std::vector<uint8_t>& b, size_t at, uint32_t value)
+{
+    b[at] = uint8_t(value >> 8);
+    b[at + 1] = uint8_t(value);
+}
+
+void Write32(std::vector<uint8_t>& b, size_t at, uint32_t value)
+{
+    Write16(b, at, value >> 16);
+    Write16(b, at + 2, value & 0xffff);
+}
+
+void Append16(std::vector<uint8_t>& b, uint32_t value)
+{
+    b.push_back(uint8_t(value >> 8));
+    b.push_back(uint8_t(value));
+}
+
+// A 'name' table of format 0 with the names by ID, each as a Macintosh
+// record (Roman, English) and a Windows one (Unicode, US English), sorted
+// as the format asks.
+std::vector<uint8_t> NameTable(const std::vector<std::pair<uint32_t, std::string>>& names)
+{
+    struct Record
+    {
+        uint32_t platform, encoding, language, id;
+        std::vector<uint8_t> text;
+    };
+    std::vector<Record> records;
+    for (uint32_t platform : {1u, 3u})
+    {
+        for (const auto& name : names)
+        {
+            Record r{platform, 1 == platform ? 0u : 1u, 1 == platform ? 0u : 0x409u, name.first, {}};
+            for (char c : name.second)
+            {
+                if (3 == platform)
+                {
+                    r.text.push_back(0);
+                }
+                r.text.push_back(uint8_t(c));
+            }
+            records.push_back(r);
+        }
+    }
+    std::vector<uint8_t> table;
+    Append16(table, 0);
+    Append16(table, uint32_t(records.size()));
+    Append16(table, uint32_t(6 + 12 * records.size()));
+    uint32_t offset = 0;
+    for (const Record& r : records)
+    {
+        for (uint32_t field : {r.platform, r.encoding, r.language, r.id, uint32_t(r.text.size()), offset})
+        {
+            Append16(table, field);
+        }
+        offset += uint32_t(r.text.size());
+    }
+    for (const Record& r : records)
+    {
+        table.insert(table.end(), r.text.begin(), r.text.end());
+    }
+    return table;
+}
+
+uint32_t TableChecksum(const std::vector<uint8_t>& b, size_t at, size_t length)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i < (length + 3) / 4; i++)
+    {
+        uint32_t word = 0;
+        for (size_t k = 0; k < 4; k++)
+        {
+            const size_t n = at + 4 * i + k;
+            word = (word << 8) | (n < at + length && n < b.size() ? b[n] : 0);
+        }
+        sum += word;
+    }
+    return sum;
+}
+
 } // namespace
 
 const char kSystemFontFile[] = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
@@ -103,6 +184,44 @@ bool WriteRenamedFont(const std::string& from, const std::string& path, const st
         DropPostScriptName(bytes);
     }
     FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+    {
+        return false;
+    }
+    const bool written = bytes.size() == fwrite(bytes.data(), 1, bytes.size(), file);
+    return 0 == fclose(file) && written;
+}
+
+bool WriteFontNamed(const std::string& from, const std::string& path, const std::string& family,
+                    const std::string& postScriptName, const std::string& style)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 12)
+    {
+        return false;
+    }
+    // The new table goes at the end, on a four-byte boundary; the old one
+    // stays where it was, unreferenced.
+    const std::string full = "Regular" == style ? family : family + " " + style;
+    const std::vector<uint8_t> table = NameTable({{1, family}, {2, style}, {4, full}, {6, postScriptName}});
+    bytes.resize((bytes.size() + 3) & ~size_t(3), 0);
+    const size_t at = bytes.size();
+    bytes.insert(bytes.end(), table.begin(), table.end());
+    bytes.resize((bytes.size() + 3) & ~size_t(3), 0);
+    bool found = false;
+    for (uint32_t t = 0, tables = Read16(bytes, 4); t < tables; ++t)
+    {
+        const size_t record = 12 + 16 * size_t(t);
+        if (record + 16 <= bytes.size() && 0 == memcmp(&bytes[record], "name", 4))
+        {
+            Write32(bytes, record + 4, TableChecksum(bytes, at, table.size()));
+            Write32(bytes, record + 8, uint32_t(at));
+            Write32(bytes, record + 12, uint32_t(table.size()));
+            found = true;
+        }
+    }
+    FILE* file = found ? fopen(path.c_str(), "wb") : nullptr;
     if (!file)
     {
         return false;

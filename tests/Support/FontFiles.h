@@ -1,6 +1,7 @@
 // Kel::Test font files: copies of an installed font that the system does
 // not know (every "DejaVu" in its names made six other letters), optionally
-// without a PostScript name, for the tests of a game's own font files; and
+// without a PostScript name, or with names of the test's choosing, for the
+// tests of a game's own font files; and
 // what the installed fonts measure, read apart from the engine, for the
 // tests of what text draws.
 #ifndef KEL_TESTS_SUPPORT_FONT_FILES_H
@@ -30,6 +31,15 @@ std::string InstalledFontFile(const char* name);
 // written, or sixLetters is not six letters.
 bool WriteRenamedFont(const std::string& from, const std::string& path, const std::string& sixLetters,
                       bool withoutPostScriptName = false);
+
+// Writes to path a copy of the font file from (a TrueType or OpenType
+// file of one face) whose names are the game's: the family name, the style
+// ("Regular", "Italic"...), the full name (the family, then the style
+// unless it is "Regular") and the PostScript name, in a name table that
+// holds those alone; the face is the one it was. False when from cannot be
+// read or path cannot be written.
+bool WriteFontNamed(const std::string& from, const std::string& path, const std::string& family,
+                    const std::string& postScriptName, const std::string& style = "Regular");
 
 // The advance of a character in the font file at a size in points (pixels
 // at 72 dpi), read with FreeType; -1 when the file cannot be read or lacks

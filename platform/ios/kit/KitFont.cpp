@@ -13,25 +13,22 @@ namespace Kel {
 
 namespace {
 
-// Names found once keep their answer; names not found are asked again,
-// since a registration may add them.
+// The answers of the font set by name, misses included (null), kept until
+// a registration may change them: a name asked for on every text costs one
+// lookup here.
 std::map<std::string, std::shared_ptr<KitFontFace>>& KnownNames()
 {
     static auto* names = new std::map<std::string, std::shared_ptr<KitFontFace>>;
     return *names;
 }
 
-// A phone font's stand-in, else an installed or registered font by its
-// PostScript name, full name or family name (the family's regular face).
+// An installed or registered font by its PostScript name, full name or
+// family name (the family's regular face).
 std::shared_ptr<KitFontFace> FaceNamed(const char* name)
 {
     if (!name || !*name || !KitFontMatch::Initialize())
     {
         return nullptr;
-    }
-    if (std::shared_ptr<KitFontFace> face = KitSystemFonts::FaceNamed(name))
-    {
-        return face;
     }
     auto known = KnownNames().find(name);
     if (known != KnownNames().end())
@@ -39,15 +36,16 @@ std::shared_ptr<KitFontFace> FaceNamed(const char* name)
         return known->second;
     }
     const KitFontMatch::Style regular;
+    std::shared_ptr<KitFontFace> face;
     for (const char* property : {FC_POSTSCRIPT_NAME, FC_FULLNAME, FC_FAMILY})
     {
-        if (std::shared_ptr<KitFontFace> face = KitFontMatch::Listed(property, name, regular))
+        if ((face = KitFontMatch::Listed(property, name, regular)))
         {
-            KnownNames()[name] = face;
-            return face;
+            break;
         }
     }
-    return nullptr;
+    KnownNames()[name] = face;
+    return face;
 }
 
 std::shared_ptr<KitFont> SystemFont(bool bold, float size)
@@ -60,6 +58,12 @@ std::shared_ptr<KitFont> SystemFont(bool bold, float size)
 std::shared_ptr<KitFont> KitFont::FontWithName(const char* name, float size)
 {
     std::shared_ptr<KitFontFace> face = FaceNamed(name);
+    return face ? std::make_shared<KitFont>(face, size) : nullptr;
+}
+
+std::shared_ptr<KitFont> KitFont::PhoneFontWithName(const char* name, float size)
+{
+    std::shared_ptr<KitFontFace> face = KitFontMatch::Initialize() ? KitSystemFonts::FaceNamed(name) : nullptr;
     return face ? std::make_shared<KitFont>(face, size) : nullptr;
 }
 
@@ -85,6 +89,7 @@ bool KitFont::RegisterFontFile(const char* path, std::string& error)
         error = "the file holds no font the font system can use";
         return false;
     }
+    KnownNames().clear();
     KitFontFallback::FontsChanged();
     return true;
 }

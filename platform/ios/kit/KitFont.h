@@ -1,8 +1,8 @@
 // Kel::KitFont: the host's font object, one face at one point size, found
 // by name among the installed fonts and the fonts the application
-// registered (fontconfig's system and application font sets). Sizes are in
-// points, drawn one pixel per point; metrics are unhinted, as the host's
-// text layout uses them.
+// registered (fontconfig's system and application font sets), or among the
+// stand-ins of the phone's fonts. Sizes are in points, drawn one pixel per
+// point; metrics are unhinted, as the host's text layout uses them.
 #ifndef KEL_PLATFORM_IOS_KIT_KITFONT_H
 #define KEL_PLATFORM_IOS_KIT_KITFONT_H
 
@@ -16,11 +16,15 @@ class KitFontFace;
 class KitFont
 {
 public:
-    // The stand-in of the phone font of that name (KitSystemFonts), else a
-    // font whose PostScript name, full name or family name is name (the
-    // family's regular face for a family name); null when none is
-    // installed or registered.
+    // An installed or registered font whose PostScript name, full name or
+    // family name is name (the family's regular face for a family name);
+    // null when there is none. Answers, misses included, are kept until a
+    // font file is registered.
     static std::shared_ptr<KitFont> FontWithName(const char* name, float size);
+
+    // The stand-in of the phone font of that name (KitSystemFonts); null
+    // for a name no phone has.
+    static std::shared_ptr<KitFont> PhoneFontWithName(const char* name, float size);
 
     // The phone's system font, with Helvetica's widths (its stand-in, Nimbus
     // Sans or Liberation Sans), or whatever sans-serif face the system has.

@@ -1,5 +1,6 @@
 #include "platform/ios/kit/KitFontFace.h"
 
+#include "platform/ios/kit/KitFontMatch.h"
 #include "platform/ios/kit/KitSystemFonts.h"
 
 #include <ft2build.h>
@@ -8,6 +9,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -76,6 +78,20 @@ std::shared_ptr<KitFontFace> KitFontFace::Get(const std::string& path, int index
     hb_font_set_scale(shapingFont, unitsPerEm, unitsPerEm);
 
     std::shared_ptr<KitFontFace> result(new KitFontFace(path, face, shapingFont, colorBitmap));
+    // The phone's faces of one family share their line metrics; the italic
+    // faces of some stand-ins have their own (Nimbus Sans's lines are an
+    // eighth higher in italic), so a stand-in's installed italic face takes
+    // those of its family's upright face: an italic paragraph is as high as
+    // an upright one, and an italic word sits on an upright one's baseline.
+    if (!colorBitmap && (face->style_flags & FT_STYLE_FLAG_ITALIC) && KitSystemFonts::IsStandIn(result->fFamilyName))
+    {
+        if (std::shared_ptr<KitFontFace> upright = KitFontMatch::InstalledUprightOf(path, index))
+        {
+            result->fAscender = upright->fAscender * result->fUnitsPerEm / upright->fUnitsPerEm;
+            result->fDescender = upright->fDescender * result->fUnitsPerEm / upright->fUnitsPerEm;
+            result->fLineSpacing = upright->fLineSpacing * result->fUnitsPerEm / upright->fUnitsPerEm;
+        }
+    }
     faces[key] = result;
     return result;
 }
@@ -92,6 +108,31 @@ std::string KitFontFace::PostScriptNameOfFile(const char* path)
     std::string result = name ? name : "";
     FT_Done_Face(face);
     return result;
+}
+
+std::vector<KitFontFace::Description> KitFontFace::DescribeFile(const char* path)
+{
+    std::vector<Description> faces;
+    FT_Library library = Library();
+    for (FT_Long index = 0, count = 1; path && library && index < count; index++)
+    {
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, path, index, &face))
+        {
+            break;
+        }
+        count = face->num_faces;
+        const TT_OS2* os2 = (const TT_OS2*)FT_Get_Sfnt_Table(face, FT_SFNT_OS2);
+        const bool hasOS2 = os2 && 0xFFFF != os2->version;
+        const int weight = hasOS2 ? os2->usWeightClass : (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+        const int width = hasOS2 ? os2->usWidthClass : 5; // 5: normal width, 1 to 9
+        const bool italic = face->style_flags & FT_STYLE_FLAG_ITALIC;
+        const char* postScriptName = FT_Get_Postscript_Name(face);
+        faces.push_back({(int)index, postScriptName ? postScriptName : "", face->family_name ? face->family_name : "",
+                         std::abs(weight - 400) + (italic ? 1000 : 0) + 50 * std::abs(width - 5)});
+        FT_Done_Face(face);
+    }
+    return faces;
 }
 
 KitFontFace::KitFontFace(const std::string& path, FT_Face face, hb_font_t* shapingFont, bool colorBitmap)

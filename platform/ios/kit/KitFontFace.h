@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct FT_FaceRec_* FT_Face;
 typedef struct hb_font_t hb_font_t;
@@ -27,6 +28,21 @@ public:
     // not a font. Does not keep the file open.
     static std::string PostScriptNameOfFile(const char* path);
 
+    // A face of a font file as its tables name it. distanceFromPlain is how
+    // far its weight, slant and width are from a family's plain face (0
+    // for a regular, upright face of normal width).
+    struct Description
+    {
+        int index;
+        std::string postScriptName;
+        std::string familyName;
+        int distanceFromPlain;
+    };
+
+    // Each face of a font file; none when the file is not a font. Does not
+    // keep the file open.
+    static std::vector<Description> DescribeFile(const char* path);
+
 public:
     ~KitFontFace();
 
@@ -40,7 +56,9 @@ public:
     // Vertical metrics in design units: ascender above the baseline
     // (positive), descender below it (negative), and the distance between
     // baselines of successive lines. A stand-in made from a PostScript font
-    // has its line gap above its ascender (see the constructor).
+    // has its line gap above its ascender (see the constructor), and a
+    // stand-in's italic face the metrics of its family's upright face (see
+    // Get).
     float GetUnitsPerEm() const { return fUnitsPerEm; }
     float GetAscender() const { return fAscender; }
     float GetDescender() const { return fDescender; }

@@ -44,6 +44,38 @@ std::shared_ptr<KitFontFace> FaceOf(FcPattern* font)
     return KitFontFace::Get((const char*)file, index & 0xFFFF); // the upper bits select a variation instance
 }
 
+// The installed face (of fontconfig's system set) at index in the file at
+// path; null when none.
+FcPattern* InstalledFace(FcFontSet* installed, const std::string& path, int index)
+{
+    for (int i = 0; installed && i < installed->nfont; i++)
+    {
+        FcPattern* font = installed->fonts[i];
+        FcChar8* file = nullptr;
+        int fontIndex = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &fontIndex);
+        if (FcResultMatch == FcPatternGetString(font, FC_FILE, 0, &file) && path == (const char*)file
+            && index == (fontIndex & 0xFFFF))
+        {
+            return font;
+        }
+    }
+    return nullptr;
+}
+
+bool HasFamily(FcPattern* font, const FcChar8* family)
+{
+    FcChar8* name = nullptr;
+    for (int i = 0; FcResultMatch == FcPatternGetString(font, FC_FAMILY, i, &name); i++)
+    {
+        if (0 == FcStrCmp(name, family))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // anonymous namespace
 
 bool KitFontMatch::Initialize()
@@ -122,6 +154,46 @@ std::shared_ptr<KitFontFace> KitFontMatch::Matched(const char* family, const cha
         FcPatternDestroy(match);
     }
     return face;
+}
+
+std::shared_ptr<KitFontFace> KitFontMatch::InstalledUprightOf(const std::string& path, int index)
+{
+    FcFontSet* installed = Initialize() ? FcConfigGetFonts(nullptr, FcSetSystem) : nullptr;
+    FcPattern* italic = InstalledFace(installed, path, index);
+    FcChar8* family = nullptr;
+    int slant = FC_SLANT_ROMAN;
+    if (!italic || FcResultMatch != FcPatternGetString(italic, FC_FAMILY, 0, &family)
+        || FcResultMatch != FcPatternGetInteger(italic, FC_SLANT, 0, &slant) || FC_SLANT_ROMAN == slant)
+    {
+        return nullptr;
+    }
+    Style upright;
+    FcPatternGetInteger(italic, FC_WEIGHT, 0, &upright.weight);
+    FcPatternGetInteger(italic, FC_WIDTH, 0, &upright.width);
+
+    // The nearest upright face, the first by file path among equally near
+    // ones, as Listed takes them.
+    FcPattern* best = nullptr;
+    int bestDistance = 0;
+    std::string bestFile;
+    for (int i = 0; i < installed->nfont; i++)
+    {
+        FcPattern* font = installed->fonts[i];
+        FcChar8* file = nullptr;
+        if (FcResultMatch != FcPatternGetString(font, FC_FILE, 0, &file) || !HasFamily(font, family)
+            || FcResultMatch != FcPatternGetInteger(font, FC_SLANT, 0, &slant) || FC_SLANT_ROMAN != slant)
+        {
+            continue;
+        }
+        const int distance = Distance(font, upright);
+        if (!best || distance < bestDistance || (distance == bestDistance && (const char*)file < bestFile))
+        {
+            best = font;
+            bestDistance = distance;
+            bestFile = (const char*)file;
+        }
+    }
+    return FaceOf(best);
 }
 
 } // namespace Kel

@@ -8,6 +8,7 @@
 #define KEL_PLATFORM_IOS_KIT_KITFONTMATCH_H
 
 #include <memory>
+#include <string>
 
 namespace Kel {
 
@@ -36,6 +37,13 @@ public:
     // be a generic one ("sans-serif", "monospace", "emoji"), in the style
     // and, when language is not null, for that language ("he", "zh-tw").
     static std::shared_ptr<KitFontFace> Matched(const char* family, const char* language, const Style& style);
+
+    // The upright face nearest the weight and width of an installed italic
+    // face (the face at index in the file at path), among the installed
+    // faces of its family; null when that face is not installed (a face the
+    // application registered or opened itself), is upright, or its family
+    // has no upright face.
+    static std::shared_ptr<KitFontFace> InstalledUprightOf(const std::string& path, int index);
 };
 
 } // namespace Kel

@@ -12,7 +12,8 @@
 // control characters: tabs reach to their stops, every line break ends a
 // line, other controls draw nothing, in text objects, boxes and fields.
 // And the fonts: the system fonts set Latin text at a phone's widths, the
-// phone's fonts answer to their names with their stand-ins.
+// phone's fonts answer to their names with their stand-ins unless the game
+// ships them, and the faces of one family share one line height.
 #include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
 #include "tests/Support/InkMask.h"
@@ -1213,4 +1214,222 @@ print( "LISTED" )
             }
         }
     }
+}
+
+// A game's own font files answer before the phone's stand-ins, as the
+// phone's fonts that games ship under the phone's names for the systems
+// that lack them: each file by its name with and without its extension, its
+// PostScript name and its family name, in text objects, in native.newFont
+// and in the fonts of text fields and text boxes, set at the file's own
+// widths (those of the installed face it was made from). A phone font the
+// game does not ship keeps its stand-in, as in a game without the files,
+// and a name neither knows still warns. Asked again once the files are
+// gone, every name answers as before: from memory, not from the folder.
+TEST(TextLayout, AGamesOwnFontFilesWinOverThePhonesStandIns)
+{
+    struct File
+    {
+        const char* file;
+        const char* source; // the installed face it is made from
+        const char* family;
+        const char* postScriptName;
+    };
+    const File kFiles[] = {
+        {"PAPYRUS.TTF", "DejaVu Sans", "Papyrus", "Papyrus-Regular"},
+        {"Chalkduster.ttf", "DejaVu Sans Mono", "Chalkduster", "Chalkduster"},
+        {"MarkerFelt.ttf", "DejaVu Serif", "Marker Felt", "MarkerFelt-Thin"},
+        {"georgia_r.ttf", "Liberation Mono", "Georgia", "Georgia"},
+    };
+    struct Request
+    {
+        const char* name;
+        int file; // into kFiles; -1: a phone font the game does not ship
+    };
+    const Request kRequests[] = {
+        {"Papyrus", 0}, {"Papyrus-Regular", 0}, {"PAPYRUS.TTF", 0}, {"PAPYRUS", 0},
+        {"Chalkduster", 1}, {"Chalkduster.ttf", 1},
+        {"MarkerFelt", 2}, {"MarkerFelt-Thin", 2}, {"Marker Felt", 2}, {"MarkerFelt.ttf", 2},
+        {"Georgia", 3}, {"georgia_r", 3}, {"georgia_r.ttf", 3},
+        {"Georgia-Bold", -1}, {"MarkerFelt-Wide", -1}, {"Papyrus-Condensed", -1}, {"Zapfino", -1},
+    };
+    const char kUnknown[] = "Comic Sans MS";
+
+    std::string names = "NAMES = {", sources = "SOURCES = {", files = "FILES = {";
+    for (const Request& r : kRequests)
+    {
+        names += " " + LuaLiteral(r.name) + ",";
+    }
+    for (const File& f : kFiles)
+    {
+        sources += " " + LuaLiteral(f.source) + ",";
+        files += " " + LuaLiteral(f.file) + ",";
+    }
+    const std::string main = names + " }\n" + sources + " }\n" + files + " }\n" + R"(
+local TEXT = "Papyrus 123 The quick"
+local function key( name ) return ( name:gsub( " ", "_" ) ) end
+local function measure( font )
+    local t = display.newText( TEXT, 0, 0, font, 28 )
+    local w = t.width
+    t:removeSelf()
+    return w
+end
+-- The font a text field or a text box holds, set to the font of the name.
+local function held( make, name )
+    local field = make( 200, 300, 300, 60 )
+    field.font = native.newFont( name, 28 )
+    local w = measure( field.font )
+    field:removeSelf()
+    return w
+end
+local function round( tag )
+    for _, name in ipairs( NAMES ) do
+        value( tag .. "_object_" .. key( name ), measure( name ) )
+        value( tag .. "_font_" .. key( name ), measure( native.newFont( name, 28 ) ) )
+        value( tag .. "_field_" .. key( name ), held( native.newTextField, name ) )
+        value( tag .. "_box_" .. key( name ), held( native.newTextBox, name ) )
+    end
+end
+for _, name in ipairs( SOURCES ) do value( "source_" .. key( name ), measure( name ) ) end
+value( "unknown", measure( "Comic Sans MS" ) )
+value( "system", measure( native.systemFont ) )
+round( "first" )
+for _, file in ipairs( FILES ) do
+    local path = system.pathForFile( file, system.ResourceDirectory )
+    if path and os.remove( path ) then value( "removed_" .. key( file ), 1 ) end
+end
+round( "again" )
+)";
+    GameFolder game, plain;
+    for (const File& f : kFiles)
+    {
+        const std::string source = InstalledFontFile(f.source);
+        ASSERT_FALSE(source.empty()) << f.source << " is needed (tools/setup.sh installs it)";
+        ASSERT_TRUE(Kel::Test::WriteFontNamed(source, game.Path() + "/" + f.file, f.family, f.postScriptName));
+    }
+    PngPixels px, plainPx;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    const RunResult without = RunGame(plain, main, plainPx);
+    ASSERT_EQ(0, without.status) << without.output;
+    const std::map<std::string, double> values = ReadValues(r.output), stand = ReadValues(without.output);
+    auto key = [](std::string name) {
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    };
+
+    // Only the unknown name warns.
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (std::string::npos != line.find("WARNING"))
+        {
+            EXPECT_NE(std::string::npos, line.find(kUnknown)) << line;
+        }
+    }
+    EXPECT_LE(1u, Kel::Test::Count(r.output, std::string("WARNING: The font (") + kUnknown + ")"));
+    EXPECT_EQ(values.at("system"), values.at("unknown")) << "an unknown name is the system font";
+    for (const File& f : kFiles)
+    {
+        EXPECT_EQ(1u, values.count("removed_" + key(f.file))) << f.file << " was not removed";
+    }
+
+    for (const Request& q : kRequests)
+    {
+        SCOPED_TRACE(q.name);
+        const std::string name = key(q.name);
+        // The stand-in, as a game without the files has it.
+        const double standIn = stand.at("first_object_" + name);
+        const double expected = q.file < 0 ? standIn : values.at("source_" + key(kFiles[q.file].source));
+        if (q.file >= 0)
+        {
+            EXPECT_GT(std::abs(expected - standIn), expected * 0.05) << "the file must set other widths than the "
+                                                                         "stand-in, for the test to tell them apart";
+        }
+        for (const char* round : {"first", "again"})
+        {
+            for (const char* way : {"object", "font", "field", "box"})
+            {
+                EXPECT_EQ(expected, values.at(std::string(round) + "_" + way + "_" + name)) << round << " " << way;
+            }
+        }
+    }
+}
+
+// The faces of one family share one line height, as the phone's do: a
+// stand-in's italic faces are as high as its upright ones, their lines as
+// far apart and their baselines as far from the middle (Nimbus Sans's
+// italic faces carry line metrics of their own, an eighth higher), at the
+// phone's measures for Helvetica at 100 points: a line 120 high, lines
+// 120 apart, the baseline 32.9 below the middle. A game's own italic font
+// keeps its own metrics, whatever face it was made from.
+TEST(TextLayout, TheFacesOfOneFamilyShareOneLineHeight)
+{
+    const std::pair<const char*, const char*> kFamilies[] = {
+        {"Helvetica", "Helvetica-Oblique"},
+        {"Helvetica-Bold", "Helvetica-BoldOblique"},
+        {"Helvetica-Light", "Helvetica-LightOblique"},
+        {"HelveticaNeue", "HelveticaNeue-Italic"},
+        {"HelveticaNeue-Bold", "HelveticaNeue-BoldItalic"},
+        {"Avenir-Book", "Avenir-BookOblique"},
+        {"GillSans", "GillSans-Italic"},
+        {"AvenirNextCondensed-Regular", "AvenirNextCondensed-Italic"},
+        {"ArialMT", "Arial-ItalicMT"},
+        {"TimesNewRomanPSMT", "TimesNewRomanPS-ItalicMT"},
+        {"Georgia-Bold", "Georgia-BoldItalic"},
+        {"Palatino-Roman", "Palatino-Italic"},
+        {"Courier-Bold", "Courier-BoldOblique"},
+        {"CourierNewPSMT", "CourierNewPS-ItalicMT"},
+        {"Menlo-Regular", "Menlo-Italic"},
+        {"Verdana", "Verdana-Italic"},
+        {"Futura-Medium", "Futura-MediumItalic"},
+    };
+    std::string main = R"(
+local function key( name ) return ( name:gsub( " ", "_" ) ) end
+function lines( name )
+    local one = display.newText( "Hg", 0, 0, name, 100 )
+    local two = display.newText( "Hg\nHg", 0, 0, name, 100 )
+    value( "height_" .. key( name ), one.height )
+    value( "spacing_" .. key( name ), two.height - one.height )
+    value( "baseline_" .. key( name ), one.baselineOffset )
+    one:removeSelf()
+    two:removeSelf()
+end
+lines( "Slanted" )
+)";
+    for (const auto& family : kFamilies)
+    {
+        main += "lines( " + LuaLiteral(family.first) + " )\nlines( " + LuaLiteral(family.second) + " )\n";
+    }
+    // The game's italic: Nimbus Sans Italic under a name of the game's,
+    // with its own lines, 1.35 em apart.
+    const std::string italic = InstalledFontFile("NimbusSans-Italic");
+    ASSERT_FALSE(italic.empty()) << "fonts-urw-base35 is needed (tools/setup.sh installs it)";
+    GameFolder game;
+    ASSERT_TRUE(Kel::Test::WriteFontNamed(italic, game.Path() + "/Slanted.otf", "Kel Slanted", "KelSlanted-Italic",
+                                          "Italic"));
+    PngPixels px;
+    const RunResult r = RunGame(game, main, px);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("WARNING")) << r.output;
+    const std::map<std::string, double> values = ReadValues(r.output);
+
+    EXPECT_NEAR(120, values.at("height_Helvetica"), 0.05);
+    EXPECT_NEAR(120, values.at("spacing_Helvetica"), 0.05);
+    EXPECT_NEAR(-32.9, values.at("baseline_Helvetica"), 0.05);
+    for (const auto& family : kFamilies)
+    {
+        SCOPED_TRACE(std::string(family.second) + " against " + family.first);
+        for (const char* measure : {"height_", "spacing_", "baseline_"})
+        {
+            EXPECT_NEAR(values.at(measure + std::string(family.first)), values.at(measure + std::string(family.second)),
+                        0.01)
+                << measure;
+        }
+    }
+    const float ownSpacing = FontLineHeight(italic, 100);
+    EXPECT_NEAR(135, ownSpacing, 1) << "Nimbus Sans Italic's own lines";
+    // Its lines as far apart as its face says, to the whole pixel a line's
+    // height is rounded up to; not the stand-in's.
+    EXPECT_NEAR(ownSpacing, values.at("spacing_Slanted"), 1.5) << "the game's italic keeps its own lines";
+    EXPECT_GT(values.at("spacing_Slanted"), values.at("spacing_Helvetica-Oblique") + 10);
 }
