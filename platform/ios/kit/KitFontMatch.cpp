@@ -76,6 +76,34 @@ bool HasFamily(FcPattern* font, const FcChar8* family)
     return false;
 }
 
+// The face of the set nearest the style among those keep accepts; among
+// equally near ones the first by file path, so that the answer does not
+// hang on the order fontconfig lists them. Null when none.
+template <typename Keep>
+FcPattern* Nearest(FcFontSet* fonts, const KitFontMatch::Style& style, Keep keep)
+{
+    FcPattern* best = nullptr;
+    int bestDistance = 0;
+    std::string bestFile;
+    for (int i = 0; fonts && i < fonts->nfont; i++)
+    {
+        FcPattern* font = fonts->fonts[i];
+        FcChar8* file = nullptr;
+        if (FcResultMatch != FcPatternGetString(font, FC_FILE, 0, &file) || !keep(font))
+        {
+            continue;
+        }
+        const int distance = Distance(font, style);
+        if (!best || distance < bestDistance || (distance == bestDistance && (const char*)file < bestFile))
+        {
+            best = font;
+            bestDistance = distance;
+            bestFile = (const char*)file;
+        }
+    }
+    return best;
+}
+
 } // anonymous namespace
 
 bool KitFontMatch::Initialize()
@@ -98,28 +126,7 @@ std::shared_ptr<KitFontFace> KitFontMatch::Listed(const char* property, const ch
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
 
-    // The nearest face; among equally near ones the first by file path, so
-    // that the answer does not hang on the order fontconfig lists them.
-    FcPattern* best = nullptr;
-    int bestDistance = 0;
-    std::string bestFile;
-    for (int i = 0; fonts && i < fonts->nfont; i++)
-    {
-        FcPattern* font = fonts->fonts[i];
-        FcChar8* file = nullptr;
-        if (FcResultMatch != FcPatternGetString(font, FC_FILE, 0, &file))
-        {
-            continue;
-        }
-        const int distance = Distance(font, style);
-        if (!best || distance < bestDistance || (distance == bestDistance && (const char*)file < bestFile))
-        {
-            best = font;
-            bestDistance = distance;
-            bestFile = (const char*)file;
-        }
-    }
-    std::shared_ptr<KitFontFace> face = FaceOf(best);
+    std::shared_ptr<KitFontFace> face = FaceOf(Nearest(fonts, style, [](FcPattern*) { return true; }));
     if (fonts)
     {
         FcFontSetDestroy(fonts);
@@ -171,29 +178,12 @@ std::shared_ptr<KitFontFace> KitFontMatch::InstalledUprightOf(const std::string&
     FcPatternGetInteger(italic, FC_WEIGHT, 0, &upright.weight);
     FcPatternGetInteger(italic, FC_WIDTH, 0, &upright.width);
 
-    // The nearest upright face, the first by file path among equally near
-    // ones, as Listed takes them.
-    FcPattern* best = nullptr;
-    int bestDistance = 0;
-    std::string bestFile;
-    for (int i = 0; i < installed->nfont; i++)
-    {
-        FcPattern* font = installed->fonts[i];
-        FcChar8* file = nullptr;
-        if (FcResultMatch != FcPatternGetString(font, FC_FILE, 0, &file) || !HasFamily(font, family)
-            || FcResultMatch != FcPatternGetInteger(font, FC_SLANT, 0, &slant) || FC_SLANT_ROMAN != slant)
-        {
-            continue;
-        }
-        const int distance = Distance(font, upright);
-        if (!best || distance < bestDistance || (distance == bestDistance && (const char*)file < bestFile))
-        {
-            best = font;
-            bestDistance = distance;
-            bestFile = (const char*)file;
-        }
-    }
-    return FaceOf(best);
+    // The nearest upright face of the family.
+    return FaceOf(Nearest(installed, upright, [family](FcPattern* font) {
+        int slant = FC_SLANT_ROMAN;
+        return HasFamily(font, family) && FcResultMatch == FcPatternGetInteger(font, FC_SLANT, 0, &slant)
+               && FC_SLANT_ROMAN == slant;
+    }));
 }
 
 } // namespace Kel
