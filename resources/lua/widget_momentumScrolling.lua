@@ -12,6 +12,8 @@
 -- being pulled past them and springing back).
 local M = {}
 local args = require( "ZolvinArgs" )
+-- The library's own curves, whatever the game did with the global easing.
+local outQuad = require( "easing" ).outQuad
 
 -- The functions here are the views' own; a game that calls one on another
 -- value is answered at its line.
@@ -162,9 +164,8 @@ local function scrollFrame( view, tween )
 		if tween.onComplete then tween.onComplete() end
 		return
 	end
-	local ease = easing and easing.outQuad or function( t, d, b, c ) return c * t / d + b end
-	M._setPosition( view, ease( elapsed, tween.time, tween.fromX, tween.toX - tween.fromX ),
-		ease( elapsed, tween.time, tween.fromY, tween.toY - tween.fromY ) )
+	M._setPosition( view, outQuad( elapsed, tween.time, tween.fromX, tween.toX - tween.fromX ),
+		outQuad( elapsed, tween.time, tween.fromY, tween.toY - tween.fromY ) )
 end
 
 -- Moves the content to (x, y) for the game (scrollToPosition, scrollTo,

@@ -98,16 +98,8 @@ std::shared_ptr<KitFontFace> KitFontFace::Get(const std::string& path, int index
 
 std::string KitFontFace::PostScriptNameOfFile(const char* path)
 {
-    FT_Library library = Library();
-    FT_Face face = nullptr;
-    if (!path || !library || FT_New_Face(library, path, 0, &face))
-    {
-        return std::string();
-    }
-    const char* name = FT_Get_Postscript_Name(face);
-    std::string result = name ? name : "";
-    FT_Done_Face(face);
-    return result;
+    const std::vector<Description> faces = DescribeFile(path);
+    return faces.empty() ? std::string() : faces[0].postScriptName;
 }
 
 std::vector<KitFontFace::Description> KitFontFace::DescribeFile(const char* path)
