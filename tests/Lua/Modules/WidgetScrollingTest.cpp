@@ -1114,6 +1114,74 @@ timer.performWithDelay( 1500, function() print( "at", position() ) end )
     CheckAll(cases);
 }
 
+// A list emptied and refilled while a scroll the game asked for is still
+// moving (to row 50 of 60 rows of 40 in a view of 400, or 1960 down a
+// scroll view of 60 bands) ends where the game asked, with row 50 at the
+// top, and the scroll still completes: whether the rows come back in the
+// same frame or later. Refilled with fewer rows, it ends within them. At
+// rest (the same game with a scroll of no time) the emptied list came to
+// its top, and the refill leaves it there. Odd rows red, even ones green,
+// blue behind them; the list is emptied 150 ms after the scroll was asked
+// for.
+TEST(WidgetScrolling, ListRefilledUnderAnAskedScrollEndsWhereAsked)
+{
+    const std::string list = R"LUA(
+local widget = require( "widget" )
+local view = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, noLines = true,
+	hideScrollBar = true, backgroundColor = { 0, 0, 1 } } )
+local function fill( n )
+	for i = 1, n do view:insertRow( { rowHeight = 40, rowColor = { default = i % 2 == 1 and { 1, 0, 0 } or { 0, 1, 0 } } } ) end
+end
+local function empty() view:deleteAllRows() end
+fill( 60 )
+view:scrollToIndex( 50, time, function() print( "scrolled" ) end )
+local function position() return view:getContentPosition() end
+)LUA";
+    const std::string scrollView = R"LUA(
+local widget = require( "widget" )
+local view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 400,
+	hideScrollBar = true, backgroundColor = { 0, 0, 1 } } )
+local function fill( n )
+	for i = 1, n do
+		local band = display.newRect( 160, i * 40 - 20, 320, 40 )
+		band:setFillColor( i % 2 == 1 and 1 or 0, i % 2 == 1 and 0 or 1, 0 )
+		view:insert( band )
+	end
+end
+-- From the last band up, as a game clears a list it built.
+local function empty() for i = view:getView().numChildren, 1, -1 do view:remove( i ) end end
+fill( 60 )
+view:scrollToPosition( { y = -1960, time = time, onComplete = function() print( "scrolled" ) end } )
+local function position() return select( 2, view:getContentPosition() ) end
+)LUA";
+    const std::string refilled = R"LUA(
+timer.performWithDelay( 150, function() empty() if refillAt == 0 then fill( rows ) end end )
+if refillAt > 0 then timer.performWithDelay( refillAt, function() fill( rows ) end ) end
+timer.performWithDelay( 1500, function() print( "at", position() ) end )
+)LUA";
+    // Rows 50 to 59; an odd row at the top and nine below it (43 to 52,
+    // or 1 to 10).
+    const std::vector<Pixel> kFifty = { { 160, 20, kGreen }, { 160, 60, kRed }, { 160, 380, kRed } };
+    const std::vector<Pixel> kOddFirst = { { 160, 20, kRed }, { 160, 60, kGreen }, { 160, 380, kGreen } };
+    const struct { const char* name; std::string main; const char* time; const char* at; std::vector<Pixel> pixels; } kCases[] = {
+        { "table view, refilled at once", "local rows, refillAt = 60, 0\n" + list, "600", "at\t-1960", kFifty },
+        { "table view, refilled 150 ms later", "local rows, refillAt = 60, 300\n" + list, "600", "at\t-1960", kFifty },
+        { "table view, refilled with 52 rows", "local rows, refillAt = 52, 0\n" + list, "600", "at\t-1680", kOddFirst },
+        { "table view at rest", "local rows, refillAt = 60, 0\n" + list, "0", "at\t0", kOddFirst },
+        { "scroll view, refilled at once", "local rows, refillAt = 60, 0\n" + scrollView, "600", "at\t-1960", kFifty },
+        { "scroll view, refilled 150 ms later", "local rows, refillAt = 60, 300\n" + scrollView, "600", "at\t-1960", kFifty },
+        { "scroll view, refilled with 52 bands", "local rows, refillAt = 52, 0\n" + scrollView, "600", "at\t-1680", kOddFirst },
+        { "scroll view at rest", "local rows, refillAt = 60, 0\n" + scrollView, "0", "at\t0", kOddFirst },
+    };
+    std::vector<GameCase> cases;
+    for (const auto& k : kCases)
+    {
+        cases.push_back({ k.name, std::string("local time = ") + k.time + "\n" + k.main + refilled, "",
+                          { "scrolled", k.at }, { "ERROR" }, k.pixels, 60 });
+    }
+    CheckAll(cases);
+}
+
 // Scroll and table views pass the touch's own fields to their listeners in
 // "began", "moved" and "ended": where the finger is and where it came down
 // (xStart, yStart, in content coordinates however the view is placed), its
