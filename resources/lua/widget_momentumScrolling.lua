@@ -348,24 +348,27 @@ function M._touch( view, event )
 		dispatch( view, touchEvent( view, event, "began" ) )
 	elseif view._hasFocus and phase == "moved" then
 		if view._isLocked then
+			-- The content stays; the listener still hears the finger move
+			-- (a chooser that reads a swipe itself, say).
 			view._velocityX, view._velocityY = 0, 0
-			return true
+		else
+			local minX, minY, maxX, maxY = limits( view )
+			-- Held at a limit without bounce, the content keeps the limit
+			-- (the vertical one when both), to be reported when the
+			-- finger lifts.
+			local bounce = view._isBounceEnabled ~= false
+			local pushed, pushedY = nil, nil
+			local x, y = view._scrollX, view._scrollY
+			if not view._isHorizontalLocked then x, pushed = resist( view._startX + fx - view._touchX, minX, maxX, "right", "left", bounce ) end
+			if not view._isVerticalLocked then y, pushedY = resist( view._startY + fy - view._touchY, minY, maxY, "down", "up", bounce ) end
+			view._pushedLimit = not bounce and ( pushedY or pushed ) or nil
+			local t = now()
+			local dt = math.max( t - view._lastTime, 1 )
+			view._velocityX = ( fx - view._lastX ) / dt
+			view._velocityY = ( fy - view._lastY ) / dt
+			view._lastX, view._lastY, view._lastTime = fx, fy, t
+			M._setPosition( view, x, y )
 		end
-		local minX, minY, maxX, maxY = limits( view )
-		-- Held at a limit without bounce, the content keeps the limit (the
-		-- vertical one when both), to be reported when the finger lifts.
-		local bounce = view._isBounceEnabled ~= false
-		local pushed, pushedY = nil, nil
-		local x, y = view._scrollX, view._scrollY
-		if not view._isHorizontalLocked then x, pushed = resist( view._startX + fx - view._touchX, minX, maxX, "right", "left", bounce ) end
-		if not view._isVerticalLocked then y, pushedY = resist( view._startY + fy - view._touchY, minY, maxY, "down", "up", bounce ) end
-		view._pushedLimit = not bounce and ( pushedY or pushed ) or nil
-		local t = now()
-		local dt = math.max( t - view._lastTime, 1 )
-		view._velocityX = ( fx - view._lastX ) / dt
-		view._velocityY = ( fy - view._lastY ) / dt
-		view._lastX, view._lastY, view._lastTime = fx, fy, t
-		M._setPosition( view, x, y )
 		-- (The event of every move is made only for a listener.)
 		if view._listener then
 			local e = touchEvent( view, event, "moved" )

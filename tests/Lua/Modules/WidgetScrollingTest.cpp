@@ -767,6 +767,51 @@ timer.performWithDelay( 1500, function() print( "V at", select( 2, view:getConte
           game);
 }
 
+// A car chooser made of a locked scroll or table view turns a sideways
+// swipe into the next car itself: its listener hears "began", every
+// "moved" (where the finger is against where it came down) and "ended",
+// while the content stays where it was.
+TEST(WidgetScrolling, LockedViewsTellTheirListenersOfEveryMove)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local car = 1
+local function listener( e )
+	if e.phase == "stopped" or e.limitReached then return end
+	print( "V", e.phase, e.x - e.xStart, e.y - e.yStart )
+	if e.phase == "moved" and car == 1 and e.x - e.xStart < -60 then
+		car = 2
+		print( "car", car )
+	end
+end
+local view
+if kind == "table" then
+	view = widget.newTableView( { left = 0, top = 0, width = 320, height = 300, isLocked = true, noLines = true,
+		listener = listener } )
+	for i = 1, 30 do view:insertRow( { rowHeight = 40, rowColor = { default = i % 2 == 1 and { 1, 0, 0 } or { 0, 1, 0 } } } ) end
+else
+	view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 300, scrollWidth = 640, isLocked = true,
+		hideScrollBar = true, listener = listener } )
+	local cars = { display.newRect( 160, 150, 320, 300 ), display.newRect( 480, 150, 320, 300 ) }
+	cars[1]:setFillColor( 1, 0, 0 ); cars[2]:setFillColor( 0, 1, 0 )
+	view:insert( cars[1] ); view:insert( cars[2] )
+end
+-- Where the content is along the view's own axis (x for the scroll view).
+timer.performWithDelay( 1000, function() print( "V at", ( view:getContentPosition() ) ) end )
+)LUA";
+    // 100 to the left (and 10 up) across the middle of the view.
+    const char* const kSwipe = "0.1 down 1 250 150\n0.15 move 1 200 145\n0.2 move 1 150 140\n0.25 up 1 150 140\n";
+    const std::vector<std::string> said = {
+        "V\tbegan\t0\t0", "V\tmoved\t-50\t-5", "V\tmoved\t-100\t-10", "car\t2", "V\tended\t-100\t-10", "V at\t0",
+    };
+    CheckAll({
+        { "scroll view", "local kind = 'scroll'\n" + game, kSwipe, said,
+          { "ERROR" }, { { 160, 150, kRed }, { 300, 150, kRed } }, 40 },
+        { "table view", "local kind = 'table'\n" + game, kSwipe, said,
+          { "ERROR" }, { { 160, 20, kRed }, { 160, 60, kGreen } }, 40 },
+    });
+}
+
 // A sideways scroll names "left" and "right", while the finger drags and
 // when the content meets a limit; an up-and-down one names "up" and
 // "down"; a view free both ways names the axis the finger mostly moved on.
