@@ -578,6 +578,34 @@ timer.performWithDelay( 1500, function() print( "timer after removal" ) end )
     }
 }
 
+// A picture that arrives after its scroll view was removed (a late
+// download's, say), put into the view however insert is called, goes
+// where the view went: it is removed, off the stage and not drawn, and
+// the call raises nothing.
+TEST(WidgetRemoval, PutIntoARemovedScrollViewGoesWithIt)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 400, backgroundColor = { 0, 0, 1 } } )
+view:insert( display.newRect( 160, 100, 100, 100 ) )
+timer.performWithDelay( 100, function() display.remove( view ) end )
+timer.performWithDelay( 300, function()
+	local picture = display.newRect( 160, 250, 100, 100 )
+	picture:setFillColor( 1, 0, 0 )
+	put( view, picture )
+	print( "put", picture.parent == nil, display.getCurrentStage().numChildren )
+end )
+)LUA";
+    std::vector<GameCase> cases;
+    for (const char* call : { "view:insert( picture )", "view:insert( 1, picture )", "view:insert( picture, true )" })
+    {
+        cases.push_back({ call, std::string("function put( view, picture ) ") + call + " end\n" + game, "",
+                          { "put\ttrue\t0" }, { "ERROR", "attempt to" },
+                          { { 160, 250, 0x000000 }, { 200, 290, 0x000000 } }, 20 });
+    }
+    CheckAll(cases);
+}
+
 // Every control left running when the run ends (the spinners turning, the
 // one from the image sheet among them, a picker wheel, lists and a progress
 // view moving, a switch sliding, a stepper held by the finger) ends with
