@@ -150,14 +150,19 @@ end
 -- over its Lua function fields but the two that end it and the game's own
 -- listeners passed in the options (button.onPress = options.onPress). The
 -- display's own methods kept in fields (a container's insert) do nothing
--- on a removed object already.
+-- on a removed object already. A control may give, in its _whenEnded
+-- table, what one of its methods does instead once it ended (a scroll
+-- view's insert removes the object: it goes where the view went).
 local function results( ... )
 	return ...
 end
 
-local function endedMethod( method )
+local function endedMethod( method, whenEnded )
 	return function( self, ... )
 		if type( self ) == "table" and self._isWidget and self._removed then
+			if whenEnded then
+				whenEnded( self, ... )
+			end
 			return
 		end
 		-- Not a tail call: a refused argument names the method as the
@@ -184,8 +189,9 @@ local function sealMethods( control, options )
 			methods[key] = value
 		end
 	end
+	local whenEnded = type( control._whenEnded ) == "table" and control._whenEnded or {}
 	for key, method in pairs( methods ) do
-		control[key] = endedMethod( method )
+		control[key] = endedMethod( method, whenEnded[key] )
 	end
 	return control
 end

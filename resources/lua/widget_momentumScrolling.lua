@@ -154,18 +154,34 @@ function M._scrollAsked( view )
 	view._scrollAsked = true
 end
 
+-- (x, y) as near as the content's limits allow.
+local function within( view, x, y )
+	local minX, minY, maxX, maxY = limits( view )
+	return math.max( minX, math.min( maxX, x ) ), math.max( minY, math.min( maxY, y ) )
+end
+
 -- A scroll the game asked for, under way: the content eases (outQuad)
--- from (fromX, fromY) to (toX, toY) over time milliseconds from start.
+-- from (fromX, fromY) to the place asked, (toX, toY), over time
+-- milliseconds from start. Once the content changed under it (bounded),
+-- every frame and the end keep within the content as it stands then,
+-- while the place asked stays the aim: a list that shrank ends within its
+-- new content, one emptied and refilled where the game asked.
 local function scrollFrame( view, tween )
 	local elapsed = now() - tween.start
-	if elapsed >= tween.time then
-		M._setPosition( view, tween.toX, tween.toY )
+	local done = elapsed >= tween.time
+	local x, y = tween.toX, tween.toY
+	if not done then
+		x = outQuad( elapsed, tween.time, tween.fromX, tween.toX - tween.fromX )
+		y = outQuad( elapsed, tween.time, tween.fromY, tween.toY - tween.fromY )
+	end
+	if tween.bounded then
+		x, y = within( view, x, y )
+	end
+	M._setPosition( view, x, y )
+	if done then
 		stopMomentum( view )
 		if tween.onComplete then tween.onComplete() end
-		return
 	end
-	M._setPosition( view, outQuad( elapsed, tween.time, tween.fromX, tween.toX - tween.fromX ),
-		outQuad( elapsed, tween.time, tween.fromY, tween.toY - tween.fromY ) )
 end
 
 -- Moves the content to (x, y) for the game (scrollToPosition, scrollTo,
@@ -193,29 +209,19 @@ end
 -- The content back within its limits after they moved (the content
 -- shrank, or the view grew): at once when at rest. A drag under way or a
 -- flick's motion springs back into the new limits by itself. A scroll the
--- game asked for ends within them too: the content comes within them at
--- once, as at rest, and the rest of the scroll goes, over the time left,
--- to the place asked for as near as the new limits allow.
+-- game asked for comes within them at once too, and from then on keeps
+-- within the content as it stands, frame by frame, to its end.
 function M._keepWithin( view )
 	checkView( view, "_keepWithin" )
 	local tween = view._scrollTween
 	local asked = tween and view._momentum == tween.frame
+	if asked then
+		tween.bounded = true
+	end
 	if view._hasFocus or view._momentum and not asked then
 		return
 	end
-	local minX, minY, maxX, maxY = limits( view )
-	local x = math.max( minX, math.min( maxX, view._scrollX ) )
-	local y = math.max( minY, math.min( maxY, view._scrollY ) )
-	if asked then
-		local toX = math.max( minX, math.min( maxX, tween.toX ) )
-		local toY = math.max( minY, math.min( maxY, tween.toY ) )
-		if toX ~= tween.toX or toY ~= tween.toY or x ~= view._scrollX or y ~= view._scrollY then
-			local t = now()
-			tween.time = math.max( tween.time - ( t - tween.start ), 0 )
-			tween.start = t
-			tween.fromX, tween.fromY, tween.toX, tween.toY = x, y, toX, toY
-		end
-	end
+	local x, y = within( view, view._scrollX, view._scrollY )
 	if x ~= view._scrollX or y ~= view._scrollY then
 		M._setPosition( view, x, y )
 	end
@@ -342,24 +348,27 @@ function M._touch( view, event )
 		dispatch( view, touchEvent( view, event, "began" ) )
 	elseif view._hasFocus and phase == "moved" then
 		if view._isLocked then
+			-- The content stays; the listener still hears the finger move
+			-- (a chooser that reads a swipe itself, say).
 			view._velocityX, view._velocityY = 0, 0
-			return true
+		else
+			local minX, minY, maxX, maxY = limits( view )
+			-- Held at a limit without bounce, the content keeps the limit
+			-- (the vertical one when both), to be reported when the
+			-- finger lifts.
+			local bounce = view._isBounceEnabled ~= false
+			local pushed, pushedY = nil, nil
+			local x, y = view._scrollX, view._scrollY
+			if not view._isHorizontalLocked then x, pushed = resist( view._startX + fx - view._touchX, minX, maxX, "right", "left", bounce ) end
+			if not view._isVerticalLocked then y, pushedY = resist( view._startY + fy - view._touchY, minY, maxY, "down", "up", bounce ) end
+			view._pushedLimit = not bounce and ( pushedY or pushed ) or nil
+			local t = now()
+			local dt = math.max( t - view._lastTime, 1 )
+			view._velocityX = ( fx - view._lastX ) / dt
+			view._velocityY = ( fy - view._lastY ) / dt
+			view._lastX, view._lastY, view._lastTime = fx, fy, t
+			M._setPosition( view, x, y )
 		end
-		local minX, minY, maxX, maxY = limits( view )
-		-- Held at a limit without bounce, the content keeps the limit (the
-		-- vertical one when both), to be reported when the finger lifts.
-		local bounce = view._isBounceEnabled ~= false
-		local pushed, pushedY = nil, nil
-		local x, y = view._scrollX, view._scrollY
-		if not view._isHorizontalLocked then x, pushed = resist( view._startX + fx - view._touchX, minX, maxX, "right", "left", bounce ) end
-		if not view._isVerticalLocked then y, pushedY = resist( view._startY + fy - view._touchY, minY, maxY, "down", "up", bounce ) end
-		view._pushedLimit = not bounce and ( pushedY or pushed ) or nil
-		local t = now()
-		local dt = math.max( t - view._lastTime, 1 )
-		view._velocityX = ( fx - view._lastX ) / dt
-		view._velocityY = ( fy - view._lastY ) / dt
-		view._lastX, view._lastY, view._lastTime = fx, fy, t
-		M._setPosition( view, x, y )
 		-- (The event of every move is made only for a listener.)
 		if view._listener then
 			local e = touchEvent( view, event, "moved" )

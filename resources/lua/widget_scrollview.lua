@@ -77,6 +77,14 @@ function M.new( options )
 		fit()
 	end
 
+	-- Once the view is removed, what the game puts in it (a picture that
+	-- arrives late, say) goes where the view went: it is removed too.
+	view._whenEnded = {
+		insert = function( _, a, b )
+			display.remove( ( b ~= nil and type( a ) == "number" ) and b or a )
+		end,
+	}
+
 	function view:remove( object )
 		widget._self( self, "remove" )
 		args.check( 2, "remove", object, "number|table", "number or display object" )

@@ -277,7 +277,8 @@ function M.new( options, theme )
 		first, last = 1, 0
 		self._scrollHeight = 0
 		momentum._setPosition( self, 0, self._topPadding )
-		-- A scroll under way goes no further than the top.
+		-- A scroll the game asked for, under way, keeps within the rows
+		-- as they stand: none for now.
 		momentum._keepWithin( self )
 	end
 

@@ -578,6 +578,34 @@ timer.performWithDelay( 1500, function() print( "timer after removal" ) end )
     }
 }
 
+// A picture that arrives after its scroll view was removed (a late
+// download's, say), put into the view however insert is called, goes
+// where the view went: it is removed, off the stage and not drawn, and
+// the call raises nothing.
+TEST(WidgetRemoval, PutIntoARemovedScrollViewGoesWithIt)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 400, backgroundColor = { 0, 0, 1 } } )
+view:insert( display.newRect( 160, 100, 100, 100 ) )
+timer.performWithDelay( 100, function() display.remove( view ) end )
+timer.performWithDelay( 300, function()
+	local picture = display.newRect( 160, 250, 100, 100 )
+	picture:setFillColor( 1, 0, 0 )
+	put( view, picture )
+	print( "put", picture.parent == nil, display.getCurrentStage().numChildren )
+end )
+)LUA";
+    std::vector<GameCase> cases;
+    for (const char* call : { "view:insert( picture )", "view:insert( 1, picture )", "view:insert( picture, true )" })
+    {
+        cases.push_back({ call, std::string("function put( view, picture ) ") + call + " end\n" + game, "",
+                          { "put\ttrue\t0" }, { "ERROR", "attempt to" },
+                          { { 160, 250, 0x000000 }, { 200, 290, 0x000000 } }, 20 });
+    }
+    CheckAll(cases);
+}
+
 // Every control left running when the run ends (the spinners turning, the
 // one from the image sheet among them, a picker wheel, lists and a progress
 // view moving, a switch sliding, a stepper held by the finger) ends with
@@ -765,6 +793,51 @@ timer.performWithDelay( 1500, function() print( "V at", select( 2, view:getConte
             {},
             60 },
           game);
+}
+
+// A car chooser made of a locked scroll or table view turns a sideways
+// swipe into the next car itself: its listener hears "began", every
+// "moved" (where the finger is against where it came down) and "ended",
+// while the content stays where it was.
+TEST(WidgetScrolling, LockedViewsTellTheirListenersOfEveryMove)
+{
+    const std::string game = R"LUA(
+local widget = require( "widget" )
+local car = 1
+local function listener( e )
+	if e.phase == "stopped" or e.limitReached then return end
+	print( "V", e.phase, e.x - e.xStart, e.y - e.yStart )
+	if e.phase == "moved" and car == 1 and e.x - e.xStart < -60 then
+		car = 2
+		print( "car", car )
+	end
+end
+local view
+if kind == "table" then
+	view = widget.newTableView( { left = 0, top = 0, width = 320, height = 300, isLocked = true, noLines = true,
+		listener = listener } )
+	for i = 1, 30 do view:insertRow( { rowHeight = 40, rowColor = { default = i % 2 == 1 and { 1, 0, 0 } or { 0, 1, 0 } } } ) end
+else
+	view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 300, scrollWidth = 640, isLocked = true,
+		hideScrollBar = true, listener = listener } )
+	local cars = { display.newRect( 160, 150, 320, 300 ), display.newRect( 480, 150, 320, 300 ) }
+	cars[1]:setFillColor( 1, 0, 0 ); cars[2]:setFillColor( 0, 1, 0 )
+	view:insert( cars[1] ); view:insert( cars[2] )
+end
+-- Where the content is along the view's own axis (x for the scroll view).
+timer.performWithDelay( 1000, function() print( "V at", ( view:getContentPosition() ) ) end )
+)LUA";
+    // 100 to the left (and 10 up) across the middle of the view.
+    const char* const kSwipe = "0.1 down 1 250 150\n0.15 move 1 200 145\n0.2 move 1 150 140\n0.25 up 1 150 140\n";
+    const std::vector<std::string> said = {
+        "V\tbegan\t0\t0", "V\tmoved\t-50\t-5", "V\tmoved\t-100\t-10", "car\t2", "V\tended\t-100\t-10", "V at\t0",
+    };
+    CheckAll({
+        { "scroll view", "local kind = 'scroll'\n" + game, kSwipe, said,
+          { "ERROR" }, { { 160, 150, kRed }, { 300, 150, kRed } }, 40 },
+        { "table view", "local kind = 'table'\n" + game, kSwipe, said,
+          { "ERROR" }, { { 160, 20, kRed }, { 160, 60, kGreen } }, 40 },
+    });
 }
 
 // A sideways scroll names "left" and "right", while the finger drags and
@@ -1110,6 +1183,74 @@ timer.performWithDelay( 1500, function() print( "at", position() ) end )
             cases.push_back({ k.name, std::string("local time = ") + time + "\n" + k.main + refreshed, "",
                               { "scrolled", k.at }, { "ERROR" }, k.pixels, 60 });
         }
+    }
+    CheckAll(cases);
+}
+
+// A list emptied and refilled while a scroll the game asked for is still
+// moving (to row 50 of 60 rows of 40 in a view of 400, or 1960 down a
+// scroll view of 60 bands) ends where the game asked, with row 50 at the
+// top, and the scroll still completes: whether the rows come back in the
+// same frame or later. Refilled with fewer rows, it ends within them. At
+// rest (the same game with a scroll of no time) the emptied list came to
+// its top, and the refill leaves it there. Odd rows red, even ones green,
+// blue behind them; the list is emptied 150 ms after the scroll was asked
+// for.
+TEST(WidgetScrolling, ListRefilledUnderAnAskedScrollEndsWhereAsked)
+{
+    const std::string list = R"LUA(
+local widget = require( "widget" )
+local view = widget.newTableView( { left = 0, top = 0, width = 320, height = 400, noLines = true,
+	hideScrollBar = true, backgroundColor = { 0, 0, 1 } } )
+local function fill( n )
+	for i = 1, n do view:insertRow( { rowHeight = 40, rowColor = { default = i % 2 == 1 and { 1, 0, 0 } or { 0, 1, 0 } } } ) end
+end
+local function empty() view:deleteAllRows() end
+fill( 60 )
+view:scrollToIndex( 50, time, function() print( "scrolled" ) end )
+local function position() return view:getContentPosition() end
+)LUA";
+    const std::string scrollView = R"LUA(
+local widget = require( "widget" )
+local view = widget.newScrollView( { left = 0, top = 0, width = 320, height = 400,
+	hideScrollBar = true, backgroundColor = { 0, 0, 1 } } )
+local function fill( n )
+	for i = 1, n do
+		local band = display.newRect( 160, i * 40 - 20, 320, 40 )
+		band:setFillColor( i % 2 == 1 and 1 or 0, i % 2 == 1 and 0 or 1, 0 )
+		view:insert( band )
+	end
+end
+-- From the last band up, as a game clears a list it built.
+local function empty() for i = view:getView().numChildren, 1, -1 do view:remove( i ) end end
+fill( 60 )
+view:scrollToPosition( { y = -1960, time = time, onComplete = function() print( "scrolled" ) end } )
+local function position() return select( 2, view:getContentPosition() ) end
+)LUA";
+    const std::string refilled = R"LUA(
+timer.performWithDelay( 150, function() empty() if refillAt == 0 then fill( rows ) end end )
+if refillAt > 0 then timer.performWithDelay( refillAt, function() fill( rows ) end ) end
+timer.performWithDelay( 1500, function() print( "at", position() ) end )
+)LUA";
+    // Rows 50 to 59; an odd row at the top and nine below it (43 to 52,
+    // or 1 to 10).
+    const std::vector<Pixel> kFifty = { { 160, 20, kGreen }, { 160, 60, kRed }, { 160, 380, kRed } };
+    const std::vector<Pixel> kOddFirst = { { 160, 20, kRed }, { 160, 60, kGreen }, { 160, 380, kGreen } };
+    const struct { const char* name; std::string main; const char* time; const char* at; std::vector<Pixel> pixels; } kCases[] = {
+        { "table view, refilled at once", "local rows, refillAt = 60, 0\n" + list, "600", "at\t-1960", kFifty },
+        { "table view, refilled 150 ms later", "local rows, refillAt = 60, 300\n" + list, "600", "at\t-1960", kFifty },
+        { "table view, refilled with 52 rows", "local rows, refillAt = 52, 0\n" + list, "600", "at\t-1680", kOddFirst },
+        { "table view at rest", "local rows, refillAt = 60, 0\n" + list, "0", "at\t0", kOddFirst },
+        { "scroll view, refilled at once", "local rows, refillAt = 60, 0\n" + scrollView, "600", "at\t-1960", kFifty },
+        { "scroll view, refilled 150 ms later", "local rows, refillAt = 60, 300\n" + scrollView, "600", "at\t-1960", kFifty },
+        { "scroll view, refilled with 52 bands", "local rows, refillAt = 52, 0\n" + scrollView, "600", "at\t-1680", kOddFirst },
+        { "scroll view at rest", "local rows, refillAt = 60, 0\n" + scrollView, "0", "at\t0", kOddFirst },
+    };
+    std::vector<GameCase> cases;
+    for (const auto& k : kCases)
+    {
+        cases.push_back({ k.name, std::string("local time = ") + k.time + "\n" + k.main + refilled, "",
+                          { "scrolled", k.at }, { "ERROR" }, k.pixels, 60 });
     }
     CheckAll(cases);
 }
