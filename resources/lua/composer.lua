@@ -333,48 +333,363 @@ function lib._saveSceneAndHide( currentView, newSceneName, noEffect )
 	return nil
 end
 
--- The entering movement; when it ends the scene change is complete.
-function lib._nextTransition( newView, fx, time, touchOverlay, oldView, params )
-	args.check( 1, "_nextTransition", newView, "table", "display group" )
-	args.check( 2, "_nextTransition", fx, "table" )
-	args.optNumber( 3, "_nextTransition", time, nil, "finite" )
-	args.opt( 5, "_nextTransition", oldView, "table", "display group" )
-	local entering = lib.loadedScenes[lib._currentModule]
-	if entering then
-		entering:dispatchEvent{ name = "show", phase = "will", params = params }
+-------------------------------------------------------------------------------
+-- Movements
+--
+-- A scene change and an overlay on the stage are objects of their own: each
+-- holds the scenes and views it moves, its tweens or timers and the work at
+-- its end, and acts on nothing else. A call that comes while one runs and
+-- would act on the same state first completes it at once: its movements
+-- jump to their ends and its scenes hear the rest of their events. So there
+-- is at most one scene change running and one overlay on the stage, and
+-- every call starts from a settled state. Input is blocked while any
+-- movement holds it, and free again only when the last one lets go.
+
+-- The scene change that runs, nil when none.
+local activeChange = nil
+-- The overlay on the stage (moving in, shown or moving out), nil when none.
+local activeOverlay = nil
+-- The movements that hold input.
+local holds = 0
+-- The params the current scene was last shown with.
+local shownParams = nil
+
+local function hold( movement )
+	if not movement.held then
+		movement.held = true
+		holds = holds + 1
+	end
+	return lib._createTouchOverlay()
+end
+
+local function release( movement )
+	if movement.held then
+		movement.held = false
+		holds = holds - 1
+		if holds == 0 then
+			setTouchBlocking( false )
+		end
+	end
+end
+
+-- Tells a scene an event from a movement. A listener that raises must not
+-- leave the movement half done (input blocked for good): its error is kept
+-- and raised once the movement's own work is done (raiseKept).
+local function tell( movement, scene, event )
+	local ok, err = pcall( scene.dispatchEvent, scene, event )
+	if not ok and movement.error == nil then
+		movement.error = err
+	end
+end
+
+local function raiseKept( movement )
+	local err = movement.error
+	if err ~= nil then
+		movement.error = nil
+		error( err, 0 )
+	end
+end
+
+-- The overlay and its modal rectangle stay above every scene view, and the
+-- touch overlay above them.
+local function keepOverlayOnTop()
+	local o = activeOverlay
+	if o then
+		if o.rect and o.rect.removeSelf then
+			o.rect:toFront()
+		end
+		if o.view.removeSelf then
+			o.view:toFront()
+		end
+	end
+	local touchOverlay = lib._touchOverlay
+	if touchOverlay and touchOverlay.removeSelf then
+		touchOverlay:toFront()
+	end
+end
+
+local function resumePausedChildren()
+	for _, child in ipairs( pausedChildren ) do
+		Runtime:addEventListener( "enterFrame", child )
+	end
+	pausedChildren = {}
+end
+
+-- Every hidden scene of the history is removed, but the overlay shown.
+local function removeHiddenScenes( shouldRecycle )
+	local history = lib.loadedSceneModules
+	local overlayName = activeOverlay and activeOverlay.name
+	local count = 0
+	for i = #history, 1, -1 do
+		local name = history[i]
+		if name and name ~= lib._currentModule and name ~= overlayName then
+			lib.removeScene( name, shouldRecycle )
+			count = count + 1
+		end
+	end
+	if count > 0 then
+		debugPrint( "A total of [" .. count .. "] scene(s) have been removed." )
+	else
+		debugPrint( "No scenes were removed." )
+	end
+end
+
+-- The end of a scene change: the views where their movements end, the
+-- scene left hidden, and the events of the end.
+local function finishChange( change )
+	if change.stage == "done" then
+		return
+	end
+	change.stage = "done"
+	if activeChange == change then
+		activeChange = nil
+	end
+	local fx, newView, oldView = change.fx, change.newView, change.oldView
+	if change.out then
+		transition.cancel( change.out )
+	end
+	if change.into then
+		transition.cancel( change.into )
+	end
+	if newView.removeSelf then
+		if fx.to then
+			setValues( newView, fx.to, "End" )
+		end
+		newView.isVisible = true
+	end
+	if oldView and oldView.removeSelf then
+		setValues( oldView, fx.from or {}, "End" )
+		oldView.isVisible = false
+	end
+	release( change )
+	if change.leaving then
+		tell( change, change.leaving, { name = "hide", phase = "did" } )
+	end
+	lib._addToSceneHistory( change.name )
+	tell( change, change.scene, { name = "show", phase = "did", params = change.params } )
+	if lib.recycleOnSceneChange then
+		removeHiddenScenes()
+	end
+	raiseKept( change )
+end
+
+-- The entering movement: the scene hears show "will" and its view moves in;
+-- the change ends when it arrives.
+local function enter( change )
+	if change.stage ~= "leaving" then
+		return
+	end
+	change.stage = "entering"
+	local fx, newView, oldView = change.fx, change.newView, change.oldView
+	shownParams = change.params
+	tell( change, change.scene, { name = "show", phase = "will", params = change.params } )
+	-- A call in show "will" (a redirect to another scene) completed it.
+	if change.stage ~= "entering" then
+		return
 	end
 	if oldView and fx.hideOnOut then
 		oldView.isVisible = false
 	end
 	newView.isVisible = true
-
-	local options = endValues( fx.to or {}, {} )
-	options.time = time or 500
-	options.onComplete = function()
-		setTouchBlocking( false )
-		if oldView and oldView.removeSelf then
-			oldView.isVisible = false
-		end
-		local previous = lib._previousScene and lib.loadedScenes[lib._previousScene]
-		if previous then
-			previous:dispatchEvent{ name = "hide", phase = "did" }
-		end
-		local name = lib._currentModule
-		lib._addToSceneHistory( name )
-		local shown = lib.loadedScenes[name]
-		if shown then
-			shown:dispatchEvent{ name = "show", phase = "did", params = params }
-		end
-		if lib.recycleOnSceneChange then
-			lib.removeHidden()
-		end
-	end
+	local options
 	if fx.to then
-		transition.to( newView, options )
+		options = endValues( fx.to, { time = change.time or 500 } )
 	else
 		-- Nothing to animate: the change still completes in the next frame,
 		-- like a movement of no length.
-		transition.to( newView, { time = 0, generatedBy = "composer", onComplete = options.onComplete } )
+		options = { time = 0, generatedBy = "composer" }
+	end
+	options.onComplete = function()
+		finishChange( change )
+	end
+	change.into = transition.to( newView, options )
+	raiseKept( change )
+end
+
+-- Going to the current scene: one step a frame, nothing moves.
+local reloadSteps = {
+	function( change )
+		tell( change, change.scene, { name = "hide", phase = "did" } )
+	end,
+	function( change )
+		local scene = change.scene
+		if createView( scene, { name = "create", params = change.params } ) then
+			lib._currentScene = scene.view
+			lib.stage:insert( scene.view )
+			keepOverlayOnTop()
+		end
+	end,
+	function( change )
+		shownParams = change.params
+		tell( change, change.scene, { name = "show", phase = "will", params = change.params } )
+	end,
+	function( change )
+		tell( change, change.scene, { name = "show", phase = "did", params = change.params } )
+	end,
+}
+
+local function reloadStep( change )
+	local i = change.step + 1
+	change.step = i
+	if i == #reloadSteps then
+		change.stage = "done"
+		if activeChange == change then
+			activeChange = nil
+		end
+	end
+	reloadSteps[i]( change )
+	raiseKept( change )
+end
+
+local function nextReloadStep( change )
+	change.timer = timer.performWithDelay( 1, function()
+		change.timer = nil
+		reloadStep( change )
+		if change.stage ~= "done" and not change.timer then
+			nextReloadStep( change )
+		end
+	end )
+end
+
+-- A change completed at once, because a call needs the state it leads to.
+local function completeChange( change )
+	if change.steps then
+		if change.timer then
+			timer.cancel( change.timer )
+			change.timer = nil
+		end
+		while change.stage ~= "done" do
+			reloadStep( change )
+		end
+		return
+	end
+	if change.stage == "leaving" then
+		if change.out then
+			transition.cancel( change.out )
+		end
+		enter( change )
+	end
+	finishChange( change )
+end
+
+-- A change asked while another runs replaces it: the one running (and any
+-- that its scenes' listeners start meanwhile) completes first.
+local function settleChanges()
+	while activeChange do
+		completeChange( activeChange )
+	end
+end
+
+-- The overlay arrived: it hears show "did".
+local function overlayShown( o )
+	if o.stage ~= "showing" then
+		return
+	end
+	o.stage = "shown"
+	if o.tween then
+		transition.cancel( o.tween )
+		o.tween = nil
+		setValues( o.view, o.fx.to, "End" )
+	end
+	release( o )
+	tell( o, o.scene, { name = "show", phase = "did", params = o.params, sceneName = o.name, parent = o.parent } )
+	raiseKept( o )
+end
+
+-- The overlay leaves the stage: its modal rectangle goes, it hears hide
+-- "did" and is removed (unless keepScene: whoever asked removes it).
+local function overlayGone( o, keepScene )
+	if o.stage == "gone" then
+		return
+	end
+	o.stage = "gone"
+	if activeOverlay == o then
+		activeOverlay = nil
+	end
+	if lib._currentOverlayScene == o.scene then
+		lib._currentOverlayScene = nil
+	end
+	if o.tween then
+		transition.cancel( o.tween )
+		o.tween = nil
+	end
+	if o.rect then
+		display.remove( o.rect )
+		if lib._modalRect == o.rect then
+			lib._modalRect = nil
+		end
+	end
+	release( o )
+	tell( o, o.scene, { name = "hide", phase = "did", sceneName = o.name, parent = o.parent } )
+	-- Unless its hide "did" showed the same scene again.
+	local again = activeOverlay and activeOverlay.scene == o.scene
+	if not keepScene and not again and lib.loadedScenes[o.name] == o.scene then
+		lib.removeScene( o.name, ( o.recycle or lib._getSceneByIndex( o.name ) ) and true or false )
+	end
+	raiseKept( o )
+end
+
+-- Hides the overlay on the stage: one moving in arrives first, one moving
+-- out already leaves at once.
+local function closeOverlay( o, recycle, effect, time, keepScene )
+	if o.stage == "hiding" then
+		overlayGone( o, keepScene )
+		return
+	end
+	overlayShown( o )
+	-- Its show "did" may have hidden it already.
+	if activeOverlay ~= o or o.stage ~= "shown" then
+		return
+	end
+	o.stage = "hiding"
+	o.recycle = recycle
+	o.parent = lib.loadedScenes[lib._currentModule]
+	lib._currentOverlayScene = nil
+	tell( o, o.scene, { name = "hide", phase = "will", sceneName = o.name, parent = o.parent } )
+	if o.stage ~= "hiding" then
+		raiseKept( o )
+		return
+	end
+	local fx = effect and lib.effectList[effect]
+	local view = o.view
+	if fx and fx.from and view.removeSelf and not keepScene then
+		hold( o )
+		setValues( view, fx.from, "Start" )
+		local tween = endValues( fx.from, {} )
+		tween.time = tonumber( time )
+		tween.onComplete = function()
+			overlayGone( o )
+		end
+		o.tween = transition.to( view, tween )
+		raiseKept( o )
+	else
+		overlayGone( o, keepScene )
+	end
+end
+
+-- What moves a scene that is about to be destroyed ends first: the scene
+-- hears the rest of its events then, and nothing after its destroy.
+local function settleScene( scene )
+	local change = activeChange
+	if change and ( change.scene == scene or change.leaving == scene ) then
+		completeChange( change )
+	end
+	local o = activeOverlay
+	if o and o.scene == scene then
+		closeOverlay( o, nil, nil, nil, true )
+	end
+end
+
+-- The entering movement of the scene change that runs, whose new view this
+-- is; the change starts it itself when its leaving movement ends.
+function lib._nextTransition( newView, fx, time, touchOverlay, oldView, params )
+	args.check( 1, "_nextTransition", newView, "table", "display group" )
+	args.check( 2, "_nextTransition", fx, "table" )
+	args.optNumber( 3, "_nextTransition", time, nil, "finite" )
+	args.opt( 5, "_nextTransition", oldView, "table", "display group" )
+	local change = activeChange
+	if change and change.newView == newView then
+		enter( change )
 	end
 end
 
@@ -418,8 +733,25 @@ local function readGotoArguments( ... )
 	return sceneName, effect, time, params, type( options ) == "table" and options or nil
 end
 
+-- A gotoScene asked while a change is being set up (from the leaving
+-- scene's hide "will", or the entering scene's module or create) waits
+-- until that change runs, then replaces it; of several, the last one goes.
+local settingUp = false
+local deferredGoto = nil
+
+local function runDeferredGoto()
+	local d = deferredGoto
+	if d then
+		deferredGoto = nil
+		lib.gotoScene( d.name, d.options )
+	end
+end
+
 local function reloadCurrentScene( sceneName, params, options )
 	lib.hideOverlay()
+	if activeChange then
+		return nil
+	end
 	local scene = lib.loadedScenes[sceneName]
 	if not scene then
 		local message
@@ -431,26 +763,25 @@ local function reloadCurrentScene( sceneName, params, options )
 	if options and options.recreate == true then
 		lib.removeScene( sceneName, true )
 	end
-	local function later( f )
-		timer.performWithDelay( 1, f )
+	settingUp = true
+	local told, err = pcall( scene.dispatchEvent, scene, { name = "hide", phase = "will" } )
+	settingUp = false
+	if not told then
+		error( err, 0 )
 	end
-	scene:dispatchEvent{ name = "hide", phase = "will" }
-	later( function()
-		scene:dispatchEvent{ name = "hide", phase = "did" }
-		later( function()
-			if createView( scene, { name = "create", params = params } ) then
-				lib._currentScene = scene.view
-				lib.stage:insert( scene.view )
-			end
-			later( function()
-				scene:dispatchEvent{ name = "show", phase = "will", params = params }
-				later( function()
-					scene:dispatchEvent{ name = "show", phase = "did", params = params }
-				end )
-			end )
-		end )
-	end )
+	local change = { name = sceneName, scene = scene, params = params, steps = true, step = 0, stage = "reloading" }
+	activeChange = change
+	nextReloadStep( change )
 	return nil
+end
+
+-- The effect of a change to another scene, checked before anything changes.
+local function checkEffect( sceneName, effect )
+	local fx = lib.effectList[effect]
+	if sceneName ~= lib._currentModule and type( fx ) ~= "table" then
+		error( "composer.gotoScene(): unknown effect '" .. tostring( effect ) .. "'", 3 )
+	end
+	return fx
 end
 
 function lib.gotoScene( ... )
@@ -458,47 +789,75 @@ function lib.gotoScene( ... )
 	if type( sceneName ) ~= "string" then
 		error( "composer.gotoScene(): bad argument #1 (scene name expected, got " .. type( sceneName ) .. ")", 2 )
 	end
+	checkEffect( sceneName, effect )
+	if settingUp then
+		deferredGoto = { name = sceneName,
+			options = { effect = effect, time = time, params = params, recreate = options and options.recreate } }
+		return
+	end
+	-- This call comes after any that waits (one whose change failed): the
+	-- last one asked goes.
+	deferredGoto = nil
+
+	settleChanges()
 
 	if sceneName == lib._currentModule then
 		local message = reloadCurrentScene( sceneName, params, options )
 		if message then
 			args.rethrow( message )
 		end
+		runDeferredGoto()
 		return
 	end
-
-	-- Checked before anything changes.
-	local fx = lib.effectList[effect]
-	if type( fx ) ~= "table" then
-		error( "composer.gotoScene(): unknown effect '" .. tostring( effect ) .. "'", 2 )
-	end
+	-- Again: the end of the change completed above may have moved on.
+	local fx = checkEffect( sceneName, effect )
 
 	lib.hideOverlay()
+	-- The overlay's listeners went to a scene meanwhile: the last one asked
+	-- goes.
+	if activeChange then
+		return
+	end
 
 	local leavingName = lib._currentModule
 	local leavingView = lib._currentScene
 	local previousName = lib._previousScene
-	local leavingHears = leavingName and lib.loadedScenes[leavingName] and liveView( leavingView )
+	local leavingParams = shownParams
+	local leaving = leavingName and liveView( leavingView ) and lib.loadedScenes[leavingName] or nil
 	if leavingName then
 		lib._previousScene = leavingName
 	end
-	local oldView = lib._saveSceneAndHide( leavingView, sceneName )
+	settingUp = true
+	local told, oldView = pcall( lib._saveSceneAndHide, leavingView, sceneName )
+	settingUp = false
+	-- The leaving scene's hide "will" raised: the change is abandoned before
+	-- it began, and the error reaches the game.
+	if not told then
+		lib._previousScene = previousName
+		lib._currentModule = leavingName
+		resumePausedChildren()
+		error( oldView, 0 )
+	end
 	lib._currentModule = sceneName
 
-	local touchOverlay = lib._createTouchOverlay()
+	local change = { name = sceneName, leaving = leaving, fx = fx, time = time, params = params, oldView = oldView,
+		stage = "leaving" }
+	hold( change )
 
 	-- While its module runs, the entering scene is the current one and the
 	-- scene it leaves the previous one.
+	settingUp = true
 	local scene, message = findScene( sceneName )
 	local ok = scene ~= nil
 	if ok then
 		ok, message = pcall( createView, scene, { name = "create", params = params } )
 	end
+	settingUp = false
 	-- A module or a create that fails: the error reaches the game, the scene
 	-- it left stays current and shown, and input works again. That scene
-	-- heard hide "will", so it now hears show "will" and show "did", as a
-	-- scene shown again does, and its children's enterFrame listeners come
-	-- back.
+	-- heard hide "will", so it now hears show "will" and show "did" with the
+	-- params it was shown with, as a scene shown again does, and its
+	-- children's enterFrame listeners come back.
 	if not ok then
 		lib._currentModule = leavingName
 		lib._previousScene = previousName
@@ -506,15 +865,18 @@ function lib.gotoScene( ... )
 		if leavingView and leavingView.removeSelf then
 			leavingView.isVisible = true
 		end
-		for _, child in ipairs( pausedChildren ) do
-			Runtime:addEventListener( "enterFrame", child )
-		end
-		pausedChildren = {}
-		setTouchBlocking( false )
-		local stays = leavingHears and lib.loadedScenes[leavingName]
-		if stays then
-			stays:dispatchEvent{ name = "show", phase = "will" }
-			stays:dispatchEvent{ name = "show", phase = "did" }
+		resumePausedChildren()
+		release( change )
+		if leaving then
+			-- Its listeners' errors must not take the place of the one the
+			-- game is told about.
+			for _, phase in ipairs{ "will", "did" } do
+				local event = { name = "show", phase = phase, params = leavingParams }
+				local shown, err = pcall( leaving.dispatchEvent, leaving, event )
+				if not shown then
+					print( "ERROR: " .. tostring( err ) )
+				end
+			end
 		end
 		if scene then
 			error( message, 0 )
@@ -523,34 +885,34 @@ function lib.gotoScene( ... )
 	end
 	local newView = scene.view
 	lib._currentScene = newView
+	change.scene, change.newView = scene, newView
 
 	if fx.sceneAbove then
 		lib.stage:insert( newView )
 	else
 		lib.stage:insert( 1, newView )
 	end
-	touchOverlay:toFront()
+	-- An overlay that its create showed stays above it.
+	keepOverlayOnTop()
 	newView.isVisible = false
 	if fx.to then
 		setValues( newView, fx.to, "Start" )
 	end
 
-	local leaving
+	activeChange = change
 	if oldView then
-		local from = fx.from or {}
-		leaving = endValues( from, { time = time or 500, delay = 1 } )
-	end
-	if oldView and not fx.concurrent then
-		leaving.onComplete = function()
-			lib._nextTransition( newView, fx, time, touchOverlay, oldView, params )
+		local leavingMove = endValues( fx.from or {}, { time = time or 500, delay = 1 } )
+		if not fx.concurrent then
+			leavingMove.onComplete = function()
+				enter( change )
+			end
 		end
-		transition.to( oldView, leaving )
-	else
-		if oldView then
-			transition.to( oldView, leaving )
-		end
-		lib._nextTransition( newView, fx, time, touchOverlay, oldView, params )
+		change.out = transition.to( oldView, leavingMove )
 	end
+	if not oldView or fx.concurrent then
+		enter( change )
+	end
+	runDeferredGoto()
 end
 
 -------------------------------------------------------------------------------
@@ -575,42 +937,25 @@ function lib.showOverlay( ... )
 	-- The overlay shown goes first (its hide "will" comes before the new
 	-- overlay's module runs); a scene its hiding unloaded is loaded anew.
 	lib.hideOverlay()
-	local touchOverlay = lib._createTouchOverlay()
+	local o = { name = sceneName, params = params, stage = "showing" }
+	local touchOverlay = hold( o )
 
 	local scene, message = findScene( sceneName )
 	if not scene then
-		setTouchBlocking( false )
+		release( o )
 		args.rethrow( message )
 	end
 	local ok, err = pcall( createView, scene, { name = "create", params = params, sceneName = sceneName } )
 	if not ok then
-		setTouchBlocking( false )
+		release( o )
 		error( err, 0 )
 	end
 	local view = scene.view
-
-	local parent = lib.loadedScenes[lib._currentModule]
+	o.scene, o.view = scene, view
+	o.parent = lib.loadedScenes[lib._currentModule]
+	activeOverlay = o
 	lib._currentOverlayScene = scene
 	scene.name = sceneName
-	scene:dispatchEvent{ name = "show", phase = "will", params = params, sceneName = sceneName, parent = parent }
-
-	local fx = effect and lib.effectList[effect]
-	if fx and fx.to then
-		local to = fx.to
-		setValues( view, to, "Start" )
-		view.isVisible = true
-		local tween = endValues( to, { time = time } )
-		tween.onComplete = function()
-			scene:dispatchEvent{ name = "show", phase = "did", params = params, sceneName = sceneName, parent = parent }
-			setTouchBlocking( false )
-		end
-		transition.to( view, tween )
-	else
-		setTouchBlocking( false )
-		view.isVisible = true
-		view.x, view.y = 0, 0
-		scene:dispatchEvent{ name = "show", phase = "did", params = params, sceneName = sceneName, parent = parent }
-	end
 
 	if isModal then
 		local rect = display.newRect( 0, 0, display.actualContentWidth * 1.25, display.actualContentHeight * 1.25 )
@@ -621,11 +966,37 @@ function lib.showOverlay( ... )
 		rect:addEventListener( "tap", swallow )
 		lib.stage:insert( rect )
 		lib._modalRect = rect
+		o.rect = rect
 	end
-
 	lib.stage:insert( view )
 	-- The overlay's own movement is blocked like a scene change.
 	touchOverlay:toFront()
+
+	local fx = effect and lib.effectList[effect]
+	if fx and fx.to then
+		o.fx = fx
+		setValues( view, fx.to, "Start" )
+	else
+		view.x, view.y = 0, 0
+	end
+	view.isVisible = true
+
+	tell( o, scene, { name = "show", phase = "will", params = params, sceneName = sceneName, parent = o.parent } )
+	-- Its show "will" may have hidden it already.
+	if o.stage ~= "showing" then
+		raiseKept( o )
+		return
+	end
+	if o.fx then
+		local tween = endValues( fx.to, { time = time } )
+		tween.onComplete = function()
+			overlayShown( o )
+		end
+		o.tween = transition.to( view, tween )
+		raiseKept( o )
+	else
+		overlayShown( o )
+	end
 end
 
 function lib.hideOverlay( ... )
@@ -647,9 +1018,13 @@ function lib.hideOverlay( ... )
 			args.error( at, "hideOverlay", problem )
 		end
 	end
-	local overlay = lib._currentOverlayScene
-	lib._currentOverlayScene = nil
-	if not overlay then
+	-- One still moving out goes at once: what comes next starts from a
+	-- settled stage.
+	if activeOverlay and activeOverlay.stage == "hiding" then
+		overlayGone( activeOverlay )
+	end
+	local o = activeOverlay
+	if not o then
 		return
 	end
 
@@ -661,37 +1036,7 @@ function lib.hideOverlay( ... )
 	if type( recycle ) == "string" then
 		recycle, effect, time = nil, recycle, effect
 	end
-
-	local sceneName = overlay.name
-	local parent = lib.loadedScenes[lib._currentModule]
-	overlay:dispatchEvent{ name = "hide", phase = "will", sceneName = sceneName, parent = parent }
-
-	local function finish()
-		if lib._modalRect then
-			display.remove( lib._modalRect )
-			lib._modalRect = nil
-		end
-		overlay:dispatchEvent{ name = "hide", phase = "did", sceneName = sceneName, parent = parent }
-		if recycle or lib._getSceneByIndex( sceneName ) then
-			lib.removeScene( sceneName, true )
-		else
-			lib.removeScene( sceneName, false )
-		end
-		setTouchBlocking( false )
-	end
-
-	local fx = effect and lib.effectList[effect]
-	local view = overlay.view
-	if fx and fx.from and view then
-		lib._createTouchOverlay()
-		setValues( view, fx.from, "Start" )
-		local tween = endValues( fx.from, {} )
-		tween.time = tonumber( time )
-		tween.onComplete = finish
-		transition.to( view, tween )
-	else
-		finish()
-	end
+	closeOverlay( o, recycle, effect, time )
 end
 
 -------------------------------------------------------------------------------
@@ -727,6 +1072,13 @@ end
 
 function lib.removeScene( sceneName, shouldRecycle )
 	local scene = lib.loadedScenes[sceneName]
+	if scene then
+		settleScene( scene )
+		-- The end of a change it took part in may have unloaded it.
+		if lib.loadedScenes[sceneName] ~= scene then
+			return
+		end
+	end
 	if not scene then
 		debugPrint( tostring( sceneName )
 			.. "'s was not removed because it does not exist. Use composer.loadScene() or composer.gotoScene()." )
@@ -752,20 +1104,7 @@ end
 
 function lib.removeHidden( shouldRecycle )
 	lib.hideOverlay()
-	local history = lib.loadedSceneModules
-	local count = 0
-	for i = #history, 1, -1 do
-		local name = history[i]
-		if name and name ~= lib._currentModule then
-			lib.removeScene( name, shouldRecycle )
-			count = count + 1
-		end
-	end
-	if count > 0 then
-		debugPrint( "A total of [" .. count .. "] scene(s) have been removed." )
-	else
-		debugPrint( "No scenes were removed." )
-	end
+	removeHiddenScenes( shouldRecycle )
 end
 
 -------------------------------------------------------------------------------

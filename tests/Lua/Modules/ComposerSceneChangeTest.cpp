@@ -200,14 +200,15 @@ TEST(ComposerSceneChange, LoadRemoveAndRemoveHidden)
 }
 
 // The current scene's view destroyed by the game: the next change has
-// nothing to move out, and the entering scene is the one told it shows.
+// nothing to move out, the entering scene is the one told it shows, and the
+// scene destroyed hears nothing more.
 TEST(ComposerSceneChange, AfterTheCurrentViewIsRemovedTheNextSceneStillBecomesCurrent)
 {
     HeadlessGame game;
     StartOnSceneA(game);
     game.Run("OLD = composer.getScene('a').view  composer.removeScene('a', true)  composer.gotoScene('b', 'fade', 100)");
     game.RunFrames(6);
-    EXPECT_EQ("a destroy, b create, b show will, a hide did, b show did", game.Eval("takeNames()"));
+    EXPECT_EQ("a destroy, b create, b show will, b show did", game.Eval("takeNames()"));
     game.ExpectAll("", {
         "OLD.parent == nil",
         "composer.getSceneName('current') == 'b' and composer.getSceneName('previous') == 'a'",
