@@ -4,9 +4,9 @@
 #include "platform/ios/HostStandIn.h"
 #include "platform/ios/kit/KitFont.h"
 #include "platform/ios/kit/KitFontFace.h"
+#include "platform/ios/kit/KitSystemFonts.h"
 
 #include <dirent.h>
-#include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -21,21 +22,8 @@ namespace Kel {
 
 namespace {
 
-// Process-wide, made on first use and kept for the run; main thread only.
-std::map<std::string, std::string>& NameCache()
-{
-    static std::map<std::string, std::string>* cache = new std::map<std::string, std::string>;
-    return *cache;
-}
-
-// Base paths whose font is a file used as it is (no PostScript name to
-// find it by): the file's path.
-std::map<std::string, std::string>& FileCache()
-{
-    static std::map<std::string, std::string>* cache = new std::map<std::string, std::string>;
-    return *cache;
-}
-
+// The game's font files whose faces this run has taken up; main thread
+// only, as the rest of the font state.
 std::set<std::string>& RegisteredFiles()
 {
     static std::set<std::string>* files = new std::set<std::string>;
@@ -45,157 +33,265 @@ std::set<std::string>& RegisteredFiles()
 bool IsRegularFile(const std::string& path)
 {
     struct stat info;
-    return 0 == stat(path.c_str(), &info) && !S_ISDIR(info.st_mode);
+    return 0 == stat(path.c_str(), &info) && S_ISREG(info.st_mode);
 }
 
-std::string JoinPath(const char* folder, const char* name)
+std::string JoinPath(const std::string& folder, const std::string& name)
 {
-    std::string path = folder ? folder : "";
-    if (!path.empty() && '/' != path.back())
+    if (folder.empty())
     {
-        path += '/';
+        return name;
     }
-    return path + name;
+    return '/' == folder.back() ? folder + name : folder + '/' + name;
 }
 
-// The file name's font extension (".ttf", ".otf" or ".ttc", in any case)
-// with its dot; 0 for a name without one.
-size_t FontExtensionLength(const std::string& fileName)
+// Where a file's font extension stands in the order a name is tried with
+// them: 1 for ".ttf", 2 for ".otf", 3 for ".ttc", in any case; 0 for a
+// file name without one.
+int SuffixRank(const std::string& fileName)
 {
     const size_t dot = fileName.rfind('.');
-    if (std::string::npos == dot || 0 == dot)
+    if (std::string::npos == dot || 0 == dot || '/' == fileName[dot - 1] || fileName.size() - dot != 4)
     {
         return 0;
     }
-    const std::string extension = fileName.substr(dot + 1);
-    for (const char* font : {"ttf", "otf", "ttc"})
+    static const char* const kSuffixes[] = {"ttf", "otf", "ttc"};
+    for (int rank = 1; rank <= 3; rank++)
     {
-        if (3 == extension.size() && 0 == strncasecmp(extension.c_str(), font, 3))
+        if (0 == strcasecmp(fileName.c_str() + dot + 1, kSuffixes[rank - 1]))
         {
-            return 4;
+            return rank;
         }
     }
     return 0;
 }
 
-// The font files a game ships in its folder, as the phone registers them
-// when the game starts: each face answers to its file's name with and
-// without the extension, its PostScript name and its family name (a
-// family's plainest face). The folder is read once, on the first request
-// that gets here; later requests are answered from memory.
-struct FolderFonts
+// The paths, relative to root, of the font files in the folder root/relative
+// and in its folders, read whole. A link to a folder is not followed, so a
+// link back up cannot make the walk endless.
+void ListFontFiles(const std::string& root, const std::string& relative, std::vector<std::string>& files)
+{
+    DIR* dir = opendir(relative.empty() ? root.c_str() : JoinPath(root, relative).c_str());
+    if (!dir)
+    {
+        return;
+    }
+    while (const dirent* entry = readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if ("." == name || ".." == name)
+        {
+            continue;
+        }
+        const std::string path = relative.empty() ? name : relative + '/' + name;
+        struct stat info;
+        if (0 != lstat(JoinPath(root, path).c_str(), &info))
+        {
+            continue;
+        }
+        if (S_ISDIR(info.st_mode))
+        {
+            ListFontFiles(root, path, files);
+        }
+        else if (SuffixRank(name) > 0 && IsRegularFile(JoinPath(root, path)))
+        {
+            files.push_back(path);
+        }
+    }
+    closedir(dir);
+}
+
+// The font files a game ships anywhere in its folder, as the phone has them
+// when the game starts: the folder is read once, on the first request for a
+// name, before any face of it is taken up, and every name one of its files
+// carries answers with exactly one face, whatever was asked for before:
+//   - the file's path in the folder with its extension ("Title.ttf",
+//     "fonts/Sub.ttf") and without it ("Title", "fonts/Sub"): the file's
+//     first face;
+//   - each face's PostScript name;
+//   - each face's family name: the family's regular face, or its plainest
+//     one when it has no regular face.
+// Ties, decided once and never by where the game's folder lies:
+//   - a file's path, then a PostScript name, then a family name: a name
+//     that is one file's path and another's PostScript name is the file's;
+//   - between paths, the name as given, then with ".ttf", ".otf" and
+//     ".ttc" added, in any case ("Title" is Title.ttf's before Title.otf's);
+//   - within a family, the plainest face;
+//   - then the file nearest the folder's top, then the first by its path
+//     in the folder without its extension, then by the same extension
+//     order, then by the path itself (byte order); within a file, its first
+//     face.
+// The name of a phone font answers with a game's file only when the file
+// carries that name itself: as its path or a face's PostScript name, or as
+// the family of a regular face; a family the game ships only in bold leaves
+// the phone's name to its stand-in.
+struct GameFonts
 {
     struct Face
     {
         std::string path;
         int index;
+        bool carriesName; // a path, a PostScript name, or a regular face's family
     };
-    std::unordered_map<std::string, Face> faces;
 
-    explicit FolderFonts(const std::string& given)
+    const std::string folder;
+    std::unordered_map<std::string, Face> named;
+    bool indexed = false;
+    // The answers of the whole lookup by name, misses included (null): a
+    // name asked for again touches no file.
+    std::unordered_map<std::string, std::shared_ptr<KitFont>> answers;
+
+    explicit GameFonts(const std::string& folder) : folder(folder) {}
+
+    void Index()
     {
-        // The font set keeps a registered file by its canonical path: the
-        // faces found by its names are then the ones opened here.
-        char* canonical = realpath(given.c_str(), nullptr);
-        const std::string folder = canonical ? canonical : given;
-        free(canonical);
-
+        indexed = true;
         std::vector<std::string> files;
-        if (DIR* dir = opendir(folder.c_str()))
+        ListFontFiles(folder, "", files);
+        struct Order
         {
-            while (const dirent* entry = readdir(dir))
+            size_t depth;
+            std::string stem;
+            int rank;
+            const std::string* path;
+            bool operator<(const Order& o) const
             {
-                if (FontExtensionLength(entry->d_name) > 0)
-                {
-                    files.push_back(entry->d_name);
-                }
+                return std::tie(depth, stem, rank, *path) < std::tie(o.depth, o.stem, o.rank, *o.path);
             }
-            closedir(dir);
-        }
-        // Where two files share a name, the first by file name has it.
-        std::sort(files.begin(), files.end());
-
-        struct Named
-        {
-            std::string family;
-            int distance;
-            Face face;
         };
-        std::vector<Named> families;
-        std::vector<std::pair<std::string, Face>> postScriptNames;
+        std::vector<Order> order;
         for (const std::string& file : files)
         {
-            const std::string path = JoinPath(folder.c_str(), file.c_str());
-            const std::vector<KitFontFace::Description> described =
-                IsRegularFile(path) ? KitFontFace::DescribeFile(path.c_str()) : std::vector<KitFontFace::Description>();
-            if (described.empty())
+            order.push_back({(size_t)std::count(file.begin(), file.end(), '/'), file.substr(0, file.size() - 4),
+                             SuffixRank(file), &file});
+        }
+        std::sort(order.begin(), order.end());
+
+        // Each name's best claim so far; a later file takes a name only
+        // with a better one.
+        struct Claim
+        {
+            int kind; // 0 a path, 1 a PostScript name, 2 a family
+            int rank; // a path's extension order, a family face's distance from the plain one
+            Face face;
+        };
+        const int kNotRegular = 100000; // after every regular face of a family
+        std::unordered_map<std::string, Claim> claims;
+        auto claim = [&claims](const std::string& name, const Claim& c) {
+            if (name.empty())
             {
-                continue;
+                return;
             }
-            faces.emplace(file, Face{path, 0});
-            faces.emplace(file.substr(0, file.size() - FontExtensionLength(file)), Face{path, 0});
-            for (const KitFontFace::Description& face : described)
+            auto held = claims.emplace(name, c);
+            if (!held.second && std::tie(c.kind, c.rank) < std::tie(held.first->second.kind, held.first->second.rank))
             {
-                if (!face.postScriptName.empty())
+                held.first->second = c;
+            }
+        };
+        for (const Order& file : order)
+        {
+            const std::string path = JoinPath(folder, *file.path);
+            for (const KitFontFace::Description& face : KitFontFace::DescribeFile(path.c_str()))
+            {
+                if (0 == face.index)
                 {
-                    postScriptNames.push_back({face.postScriptName, Face{path, face.index}});
+                    claim(*file.path, {0, 0, {path, 0, true}});
+                    claim(file.stem, {0, file.rank, {path, 0, true}});
                 }
-                if (!face.familyName.empty())
-                {
-                    families.push_back({face.familyName, face.distanceFromPlain, Face{path, face.index}});
-                }
+                claim(face.postScriptName, {1, 0, {path, face.index, true}});
+                claim(face.familyName, {2, face.distanceFromPlain + (face.regular ? 0 : kNotRegular),
+                                    {path, face.index, face.regular}});
             }
         }
-        // File names first, then PostScript names, then families, each
-        // family by its plainest face.
-        for (const auto& name : postScriptNames)
+        for (auto& c : claims)
         {
-            faces.emplace(name.first, name.second);
-        }
-        std::stable_sort(families.begin(), families.end(),
-                         [](const Named& a, const Named& b) { return a.distance < b.distance; });
-        for (const Named& family : families)
-        {
-            faces.emplace(family.family, family.face);
+            named.emplace(c.first, std::move(c.second.face));
         }
     }
 
-    const Face* Find(const char* name) const
+    // The game's face that answers to the name, when one does; null when
+    // the name is left to the installed fonts and the phone's stand-ins.
+    std::shared_ptr<KitFontFace> Own(const char* name)
     {
-        auto found = faces.find(name);
-        return found == faces.end() ? nullptr : &found->second;
+        if (!indexed)
+        {
+            Index();
+        }
+        auto found = named.find(name);
+        if (found == named.end() || (!found->second.carriesName && KitSystemFonts::IsPhoneFontName(name)))
+        {
+            return nullptr;
+        }
+        const Face& file = found->second;
+        std::shared_ptr<KitFontFace> face = KitFontFace::Get(file.path, file.index);
+        if (face)
+        {
+            RegisteredFiles().insert(file.path);
+        }
+        else
+        {
+            Kel_Log("Failed to register font: %s (%s)", name, "the file can no longer be read as a font");
+        }
+        return face;
     }
 };
 
-const FolderFonts& FontsOfFolder(const std::string& folder)
+GameFonts& FontsOfFolder(const std::string& folder)
 {
-    static auto* folders = new std::map<std::string, std::unique_ptr<FolderFonts>>;
-    std::unique_ptr<FolderFonts>& fonts = (*folders)[folder];
+    static auto* folders = new std::map<std::string, std::unique_ptr<GameFonts>>;
+    std::unique_ptr<GameFonts>& fonts = (*folders)[folder];
     if (!fonts)
     {
-        fonts.reset(new FolderFonts(folder));
+        fonts.reset(new GameFonts(folder));
     }
     return *fonts;
 }
 
-// Adds a game's font file to the font set once, so that its faces answer
-// to their names wherever they are asked for and their families' fallback
-// lists hold them.
-void Register(const std::string& path, const char* name)
+// A file that the folder's index does not hold, found by its path as the
+// phone looks for one: the name as given, then with ".ttf", ".otf" and
+// ".ttc" added. One without a font's extension ("Title" holding a font),
+// or one written into the folder since it was read.
+std::shared_ptr<KitFontFace> FileAtPath(const std::string& folder, const char* name)
 {
-    if (RegisteredFiles().count(path))
+    static const char* const kSuffixes[] = {"", ".ttf", ".otf", ".ttc"};
+    const std::string basePath = JoinPath(folder, name);
+    for (const char* suffix : kSuffixes)
     {
-        return;
+        const std::string candidate = basePath + suffix;
+        if (!IsRegularFile(candidate))
+        {
+            continue;
+        }
+        if (std::shared_ptr<KitFontFace> face = KitFontFace::Get(candidate, 0))
+        {
+            RegisteredFiles().insert(candidate);
+            return face;
+        }
     }
-    std::string error;
-    if (KitFont::RegisterFontFile(path.c_str(), error))
+    return nullptr;
+}
+
+// What a name answers among a game's fonts, the installed ones and the
+// phone's, at size; null when none knows it.
+std::shared_ptr<KitFont> Answer(GameFonts& fonts, const char* name, float size)
+{
+    // The game's own files before the fonts installed here: a phone has
+    // none of those, and games ship the phone's fonts, under the phone's
+    // names, for the systems that lack them.
+    if (std::shared_ptr<KitFontFace> face = fonts.Own(name))
     {
-        RegisteredFiles().insert(path);
+        return std::make_shared<KitFont>(face, size);
     }
-    else
+    if (std::shared_ptr<KitFont> font = KitFont::FontWithName(name, size))
     {
-        Kel_Log("Failed to register font: %s (%s)", name, error.c_str());
+        return font;
     }
+    if (std::shared_ptr<KitFont> font = KitFont::PhoneFontWithName(name, size))
+    {
+        return font;
+    }
+    std::shared_ptr<KitFontFace> face = FileAtPath(fonts.folder, name);
+    return face ? std::make_shared<KitFont>(face, size) : nullptr;
 }
 
 } // anonymous namespace
@@ -204,89 +300,16 @@ std::shared_ptr<KitFont> AppleUIFont::LookupFont(const char* name, const char* r
 {
     if (name)
     {
-        // The fonts the font set has by that name, installed or registered.
-        if (std::shared_ptr<KitFont> font = KitFont::FontWithName(name, size))
-        {
-            return font;
-        }
-
-        // The game's own font files, before the phone's fonts: games ship
-        // the phone's fonts, under the phone's names, for the systems that
-        // lack them, and a stand-in is only the nearest face at hand.
         const char* folder = resourceFolder ? resourceFolder : HostStandIn::GetResourcePath();
-        if (const FolderFonts::Face* file = FontsOfFolder(folder ? folder : "").Find(name))
+        GameFonts& fonts = FontsOfFolder(folder ? folder : "");
+        auto answer = fonts.answers.find(name);
+        if (answer == fonts.answers.end())
         {
-            if (std::shared_ptr<KitFontFace> face = KitFontFace::Get(file->path, file->index))
-            {
-                Register(file->path, name);
-                return std::make_shared<KitFont>(face, size);
-            }
+            answer = fonts.answers.emplace(name, Answer(fonts, name, size)).first;
         }
-
-        if (std::shared_ptr<KitFont> font = KitFont::PhoneFontWithName(name, size))
+        if (answer->second)
         {
-            return font;
-        }
-
-        // A file the folder did not list: one in a folder of its own
-        // ("fonts/Title.ttf"), one without a font's extension, one written
-        // since.
-        const std::string basePath = JoinPath(folder, name);
-        auto cached = NameCache().find(basePath);
-        if (cached != NameCache().end())
-        {
-            if (std::shared_ptr<KitFont> font = KitFont::FontWithName(cached->second.c_str(), size))
-            {
-                return font;
-            }
-        }
-        auto file = FileCache().find(basePath);
-        if (file != FileCache().end())
-        {
-            if (std::shared_ptr<KitFontFace> face = KitFontFace::Get(file->second, 0))
-            {
-                return std::make_shared<KitFont>(face, size);
-            }
-        }
-
-        static const char* const kSuffixes[] = {"", ".ttf", ".otf", ".ttc"};
-        for (const char* suffix : kSuffixes)
-        {
-            const std::string candidate = basePath + suffix;
-            if (!IsRegularFile(candidate))
-            {
-                continue;
-            }
-            const std::string postScriptName = KitFontFace::PostScriptNameOfFile(candidate.c_str());
-            if (!postScriptName.empty())
-            {
-                if (std::shared_ptr<KitFont> font = KitFont::FontWithName(postScriptName.c_str(), size))
-                {
-                    NameCache()[basePath] = postScriptName;
-                    return font;
-                }
-            }
-
-            // The face of the file, when it is a font at all.
-            std::shared_ptr<KitFontFace> face = KitFontFace::Get(candidate, 0);
-            if (!face)
-            {
-                continue;
-            }
-            Register(candidate, name);
-            if (!postScriptName.empty())
-            {
-                if (std::shared_ptr<KitFont> font = KitFont::FontWithName(postScriptName.c_str(), size))
-                {
-                    NameCache()[basePath] = postScriptName;
-                    return font;
-                }
-            }
-            // A font the game names by its file is that file's, whatever
-            // names it carries: one without a PostScript name (or whose
-            // names the font set answers with another face) is used as is.
-            FileCache()[basePath] = candidate;
-            return std::make_shared<KitFont>(face, size);
+            return answer->second->FontWithSize(size);
         }
     }
 

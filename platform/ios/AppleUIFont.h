@@ -1,16 +1,17 @@
 // Kel::AppleUIFont: the platform font, a thin owner of one host font.
 //
-// A name that no installed or registered font answers to is looked for
-// among the font files (".ttf", ".otf", ".ttc") of the application's
-// resource folder, by each file's name with or without its extension, and
-// by the PostScript and family names of its faces; then among the phone's
-// fonts, whose stand-ins answer only for the fonts the game does not ship;
-// then as a font file by its path in the resource folder ("name",
-// "name.ttf", "name.otf", "name.ttc"). A game's font file found is
-// registered for the rest of the run, and the folder's files are read
-// once, so later requests for the name are answered from memory. A name
-// that finds nothing gives the system font at the requested size, with a
-// warning.
+// A name is answered, in this order, by the font files (".ttf", ".otf",
+// ".ttc") the game ships anywhere in its resource folder, by each file's
+// path in the folder with or without its extension, and by the PostScript
+// and family names of its faces (see GameFonts in the source for the
+// ties); by the installed fonts; by the phone's fonts, whose stand-ins
+// answer a phone font's name that no file of the game carries itself; then
+// by a font file at its path in the folder ("name", "name.ttf",
+// "name.otf", "name.ttc") that the folder's index does not hold. The
+// folder is read once and each name's answer is kept, so that a name
+// answers the same whatever was drawn before and later requests for it
+// touch no file. A name that finds nothing gives the system font at the
+// requested size, with a warning.
 #ifndef KEL_PLATFORM_IOS_APPLEUIFONT_H
 #define KEL_PLATFORM_IOS_APPLEUIFONT_H
 
@@ -31,7 +32,7 @@ public:
     // application's resource folder.
     static std::shared_ptr<KitFont> LookupFont(const char* name, const char* resourceFolder, float size);
 
-    // How many font files this run has registered.
+    // How many of the game's font files this run has taken up.
     static size_t RegisteredFontFileCount();
 
 public:

@@ -1,7 +1,6 @@
 #include "platform/ios/kit/KitFont.h"
 
 #include "platform/ios/kit/KitFontFace.h"
-#include "platform/ios/kit/KitFontFallback.h"
 #include "platform/ios/kit/KitFontMatch.h"
 #include "platform/ios/kit/KitSystemFonts.h"
 
@@ -13,17 +12,16 @@ namespace Kel {
 
 namespace {
 
-// The answers of the font set by name, misses included (null), kept until
-// a registration may change them: a name asked for on every text costs one
-// lookup here.
+// The answers of the font set by name, misses included (null), kept for
+// the run: a name asked for on every text costs one lookup here.
 std::map<std::string, std::shared_ptr<KitFontFace>>& KnownNames()
 {
     static auto* names = new std::map<std::string, std::shared_ptr<KitFontFace>>;
     return *names;
 }
 
-// An installed or registered font by its PostScript name, full name or
-// family name (the family's regular face).
+// An installed font by its PostScript name, full name or family name (the
+// family's regular face).
 std::shared_ptr<KitFontFace> FaceNamed(const char* name)
 {
     if (!name || !*name || !KitFontMatch::Initialize())
@@ -75,23 +73,6 @@ std::shared_ptr<KitFont> KitFont::SystemFontOfSize(float size)
 std::shared_ptr<KitFont> KitFont::BoldSystemFontOfSize(float size)
 {
     return SystemFont(true, size);
-}
-
-bool KitFont::RegisterFontFile(const char* path, std::string& error)
-{
-    if (!KitFontMatch::Initialize())
-    {
-        error = "the font system could not be initialised";
-        return false;
-    }
-    if (!path || !FcConfigAppFontAddFile(nullptr, (const FcChar8*)path))
-    {
-        error = "the file holds no font the font system can use";
-        return false;
-    }
-    KnownNames().clear();
-    KitFontFallback::FontsChanged();
-    return true;
 }
 
 KitFont::KitFont(std::shared_ptr<KitFontFace> face, float size) : fFace(std::move(face)), fSize(size) {}

@@ -1,8 +1,9 @@
 // Kel::KitFont: the host's font object, one face at one point size, found
-// by name among the installed fonts and the fonts the application
-// registered (fontconfig's system and application font sets), or among the
-// stand-ins of the phone's fonts. Sizes are in points, drawn one pixel per
-// point; metrics are unhinted, as the host's text layout uses them.
+// by name among the installed fonts (fontconfig's font set) or among the
+// stand-ins of the phone's fonts, or made from a face the application
+// opened itself (a game's own font file). Sizes are in points, drawn one
+// pixel per point; metrics are unhinted, as the host's text layout uses
+// them.
 #ifndef KEL_PLATFORM_IOS_KIT_KITFONT_H
 #define KEL_PLATFORM_IOS_KIT_KITFONT_H
 
@@ -16,10 +17,11 @@ class KitFontFace;
 class KitFont
 {
 public:
-    // An installed or registered font whose PostScript name, full name or
-    // family name is name (the family's regular face for a family name);
-    // null when there is none. Answers, misses included, are kept until a
-    // font file is registered.
+    // An installed font whose PostScript name, full name or family name is
+    // name (the family's regular face for a family name); null when there
+    // is none. Answers, misses included, are kept for the run: the fonts a
+    // game opens are never added to the installed set, so what a name
+    // answers here does not hang on what the game drew before.
     static std::shared_ptr<KitFont> FontWithName(const char* name, float size);
 
     // The stand-in of the phone font of that name (KitSystemFonts); null
@@ -32,10 +34,6 @@ public:
     // fonts.
     static std::shared_ptr<KitFont> SystemFontOfSize(float size);
     static std::shared_ptr<KitFont> BoldSystemFontOfSize(float size);
-
-    // Adds every face of a font file to the application's font set for the
-    // rest of the run. False, with the reason in error, when it cannot.
-    static bool RegisterFontFile(const char* path, std::string& error);
 
 public:
     KitFont(std::shared_ptr<KitFontFace> face, float size);

@@ -42,6 +42,12 @@ FaceCache& Faces()
     return *faces;
 }
 
+// A face of colour bitmaps at fixed sizes, with no outlines.
+bool HasOnlyColorBitmaps(FT_Face face)
+{
+    return !FT_IS_SCALABLE(face) && FT_HAS_COLOR(face) && face->num_fixed_sizes > 0;
+}
+
 } // anonymous namespace
 
 std::shared_ptr<KitFontFace> KitFontFace::Get(const std::string& path, int index)
@@ -60,7 +66,7 @@ std::shared_ptr<KitFontFace> KitFontFace::Get(const std::string& path, int index
     {
         return nullptr;
     }
-    const bool colorBitmap = !FT_IS_SCALABLE(face) && FT_HAS_COLOR(face) && face->num_fixed_sizes > 0;
+    const bool colorBitmap = HasOnlyColorBitmaps(face);
     if (!FT_IS_SCALABLE(face) && !colorBitmap)
     {
         FT_Done_Face(face);
@@ -114,6 +120,11 @@ std::vector<KitFontFace::Description> KitFontFace::DescribeFile(const char* path
             break;
         }
         count = face->num_faces;
+        if (!FT_IS_SCALABLE(face) && !HasOnlyColorBitmaps(face))
+        {
+            FT_Done_Face(face);
+            continue;
+        }
         const TT_OS2* os2 = (const TT_OS2*)FT_Get_Sfnt_Table(face, FT_SFNT_OS2);
         const bool hasOS2 = os2 && 0xFFFF != os2->version;
         const int weight = hasOS2 ? os2->usWeightClass : (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
@@ -121,7 +132,8 @@ std::vector<KitFontFace::Description> KitFontFace::DescribeFile(const char* path
         const bool italic = face->style_flags & FT_STYLE_FLAG_ITALIC;
         const char* postScriptName = FT_Get_Postscript_Name(face);
         faces.push_back({(int)index, postScriptName ? postScriptName : "", face->family_name ? face->family_name : "",
-                         std::abs(weight - 400) + (italic ? 1000 : 0) + 50 * std::abs(width - 5)});
+                         std::abs(weight - 400) + (italic ? 1000 : 0) + 50 * std::abs(width - 5),
+                         !italic && 5 == width && weight >= 380 && weight <= 400});
         FT_Done_Face(face);
     }
     return faces;

@@ -30,17 +30,20 @@ public:
 
     // A face of a font file as its tables name it. distanceFromPlain is how
     // far its weight, slant and width are from a family's plain face (0
-    // for a regular, upright face of normal width).
+    // for a regular, upright face of normal width); regular, whether it is
+    // such a face (upright, of normal width, of a weight from book to
+    // regular, as fontconfig counts a family's plain face).
     struct Description
     {
         int index;
         std::string postScriptName;
         std::string familyName;
         int distanceFromPlain;
+        bool regular;
     };
 
-    // Each face of a font file; none when the file is not a font. Does not
-    // keep the file open.
+    // Each face of a font file that Get opens; none when the file is not a
+    // font. Does not keep the file open.
     static std::vector<Description> DescribeFile(const char* path);
 
 public:

@@ -330,9 +330,4 @@ KitFontFallback::Choice KitFontFallback::ForMissingGlyph(KitFontFace& primary)
     return ChoiceOf(chain, chain.missingGlyph);
 }
 
-void KitFontFallback::FontsChanged()
-{
-    AllChains().clear();
-}
-
 } // namespace Kel

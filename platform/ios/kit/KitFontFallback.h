@@ -1,18 +1,18 @@
 // Kel::KitFontFallback: the faces that draw the characters a font lacks, as
-// the host's text drawing finds them. For each face, fontconfig's ordered
-// list of the installed and registered fonts for that face's family, weight
-// and slant (the fonts a request for it falls back to, trimmed to those that
-// add characters), the list of the system font's family for the faces that
-// stand in for the phone's fonts (KitSystemFonts); a character the face
-// lacks is drawn with the first font in the list that has it, a character
-// with marks on it with the first that has them all, and an emoji sequence
-// with the first that draws it as one picture; a character no font has,
-// with the missing glyph of the face or, when that is blank, of the first
+// the host's text drawing finds them. For each face, fontconfig's ordered list
+// of the installed fonts for that face's family, weight and slant (the fonts a
+// request for it falls back to, trimmed to those that add characters; a game's
+// own font falls back on them too), the list of the system font's family for
+// the faces that stand in for the phone's fonts (KitSystemFonts); a character
+// the face lacks is drawn with the first font in the list that has it, a
+// character with marks on it with the first that has them all, and an emoji
+// sequence with the first that draws it as one picture; a character no font
+// has, with the missing glyph of the face or, when that is blank, of the first
 // font in the list whose missing glyph shows. Fonts of colour bitmaps come
-// after every font of outlines in the list: an emoji picture an outline
-// font has stays that font's. The list is made on the first character a face lacks and each
-// answer is kept, so text the face covers never comes here and text it
-// does not costs one lookup per new character or cluster.
+// after every font of outlines in the list: an emoji picture an outline font
+// has stays that font's. The list is made on the first character a face lacks
+// and each answer is kept, so text the face covers never comes here and text
+// it does not costs one lookup per new character or cluster.
 // Process-wide and main thread only, as the kit's other font state.
 #ifndef KEL_PLATFORM_IOS_KIT_KITFONTFALLBACK_H
 #define KEL_PLATFORM_IOS_KIT_KITFONTFALLBACK_H
@@ -55,10 +55,6 @@ public:
     // font's own, unless its missing glyph is blank (the URW faces' are),
     // then the first font in the list whose missing glyph shows.
     static Choice ForMissingGlyph(KitFontFace& primary);
-
-    // Forgets the lists and answers: a font registered since may come
-    // before the ones found.
-    static void FontsChanged();
 };
 
 } // namespace Kel

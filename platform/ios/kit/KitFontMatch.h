@@ -1,9 +1,8 @@
-// Kel::KitFontMatch: faces found among the installed fonts and the fonts
-// the application registered (fontconfig's system and application font
-// sets), by one of their names or by fontconfig's own rules for a family,
-// nearest a weight, slant and width. Faces that the text layout cannot
-// shape (fonts of the Type 1 format) are taken only when nothing else has
-// the name. Main thread only, as the kit's other font state.
+// Kel::KitFontMatch: faces found among the installed fonts (fontconfig's
+// font set), by one of their names or by fontconfig's own rules for a
+// family, nearest a weight, slant and width. Faces that the text layout
+// cannot shape (fonts of the Type 1 format) are taken only when nothing
+// else has the name. Main thread only, as the kit's other font state.
 #ifndef KEL_PLATFORM_IOS_KIT_KITFONTMATCH_H
 #define KEL_PLATFORM_IOS_KIT_KITFONTMATCH_H
 
@@ -41,8 +40,8 @@ public:
     // The upright face nearest the weight and width of an installed italic
     // face (the face at index in the file at path), among the installed
     // faces of its family; null when that face is not installed (a face the
-    // application registered or opened itself), is upright, or its family
-    // has no upright face.
+    // application opened itself), is upright, or its family has no upright
+    // face.
     static std::shared_ptr<KitFontFace> InstalledUprightOf(const std::string& path, int index);
 };
 

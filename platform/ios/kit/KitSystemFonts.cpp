@@ -339,6 +339,11 @@ std::shared_ptr<KitFontFace> KitSystemFonts::FaceNamed(const char* name)
     return face;
 }
 
+bool KitSystemFonts::IsPhoneFontName(const char* name)
+{
+    return name && 0 != TheCatalogue().entries.count(name);
+}
+
 std::shared_ptr<KitFontFace> KitSystemFonts::SystemFace(bool bold)
 {
     return FaceNamed(bold ? "Helvetica-Bold" : "Helvetica");

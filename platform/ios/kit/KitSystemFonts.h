@@ -35,6 +35,10 @@ public:
     // phone has, or when no face of its kind is installed.
     static std::shared_ptr<KitFontFace> FaceNamed(const char* name);
 
+    // Whether a phone has a font of that name, whether or not a face of its
+    // kind is installed to stand in for it.
+    static bool IsPhoneFontName(const char* name);
+
     // The system font's face, regular or bold: Helvetica's stand-in, or
     // fontconfig's sans-serif face when neither is installed. Null only on
     // a system without fonts.

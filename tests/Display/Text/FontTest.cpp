@@ -139,7 +139,8 @@ TEST(AppleUIFont, GameFontFilesRegisterOnceAndAreFoundByName)
     // Not a font: skipped in favour of the next suffix.
     ASSERT_TRUE(WriteFile(game.File("Skipped"), std::vector<uint8_t>(100, 'x')));
     ASSERT_TRUE(WriteRenamedFont(game.File("Skipped.ttf"), "KelSkp"));
-    // Named like an installed font: never looked at.
+    // Named like an installed font: the game's file is the font of that
+    // name, as on a phone, which has none of this machine's fonts.
     ASSERT_TRUE(WriteRenamedFont(game.File("DejaVuSans.ttf"), "KelSys"));
 
     EXPECT_EQ(nullptr, KitFont::FontWithName("KelTstSans", 10.f)) << "the copy must be unknown before";
@@ -156,7 +157,8 @@ TEST(AppleUIFont, GameFontFilesRegisterOnceAndAreFoundByName)
         {"Other", "KelOthSans"},
         {"Exact.ttf", "KelExaSans"},
         {"Skipped", "KelSkpSans"},
-        {"DejaVuSans", "DejaVuSans"},
+        {"DejaVuSans", "KelSysSans"},
+        {"DejaVu Sans Mono", "DejaVuSansMono"}, // no file of the game's has the name: nothing is taken up
     };
     for (const Case& c : cases)
     {
@@ -164,7 +166,7 @@ TEST(AppleUIFont, GameFontFilesRegisterOnceAndAreFoundByName)
         EXPECT_STREQ(c.postScriptName, font.Name()) << c.request;
         EXPECT_FLOAT_EQ(21.f, font.Size()) << c.request;
     }
-    EXPECT_EQ(before + 4, AppleUIFont::RegisteredFontFileCount());
+    EXPECT_EQ(before + 5, AppleUIFont::RegisteredFontFileCount());
 
     // Later requests come from the cache: the file is no longer needed and
     // nothing registers again.
@@ -172,12 +174,20 @@ TEST(AppleUIFont, GameFontFilesRegisterOnceAndAreFoundByName)
     AppleUIFont again("MyGameFont", game.Path().c_str(), 8.f);
     EXPECT_STREQ("KelTstSans", again.Name());
     EXPECT_FLOAT_EQ(8.f, again.Size());
-    EXPECT_EQ(before + 4, AppleUIFont::RegisteredFontFileCount());
+    EXPECT_EQ(before + 5, AppleUIFont::RegisteredFontFileCount());
 
-    // Once registered, the font answers to its own names anywhere.
-    AppleUIFont byFamily("KelTst Sans", nullptr, 12.f);
+    // The font answers to its own names in its game's folder, and nowhere
+    // else: what another game's names answer does not hang on what this
+    // one drew.
+    AppleUIFont byFamily("KelTst Sans", game.Path().c_str(), 12.f);
     EXPECT_STREQ("KelTstSans", byFamily.Name());
     EXPECT_EQ("", log.Finish());
+    ScratchFolder other;
+    LogCapture otherLog;
+    AppleUIFont elsewhere("KelTst Sans", other.Path().c_str(), 12.f);
+    EXPECT_STREQ("NimbusSans-Regular", elsewhere.Name());
+    const std::string warned = otherLog.Finish();
+    EXPECT_NE(std::string::npos, warned.find("WARNING: The font (KelTst Sans) could not be found.")) << warned;
 
     // The resource folder stands in when none is given.
     HostStandIn::SetResourcePath(game.Path().c_str());

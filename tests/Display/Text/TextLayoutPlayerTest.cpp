@@ -13,7 +13,8 @@
 // line, other controls draw nothing, in text objects, boxes and fields.
 // And the fonts: the system fonts set Latin text at a phone's widths, the
 // phone's fonts answer to their names with their stand-ins unless the game
-// ships them, and the faces of one family share one line height.
+// ships them, a name gives one face whatever was drawn before, and the
+// faces of one family share one line height.
 #include "tests/Support/FontFiles.h"
 #include "tests/Support/GameFolder.h"
 #include "tests/Support/InkMask.h"
@@ -32,6 +33,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
+#include <sys/stat.h>
 
 using Kel::Test::CJKFallbackFont;
 using Kel::Test::FontLineHeight;
@@ -1351,6 +1355,174 @@ round( "again" )
             {
                 EXPECT_EQ(expected, values.at(std::string(round) + "_" + way + "_" + name)) << round << " " << way;
             }
+        }
+    }
+}
+
+// A font name gives one face, whatever the game drew before and wherever
+// its folder lies, as a phone gives it from the game's fonts: a family its
+// regular face, though its bold face was drawn first; a phone font's name
+// its stand-in unless a file of the game carries that name itself (a bold
+// face of the phone's family does not); a file's name without its
+// extension the ".ttf" before the ".otf"; a file in a folder of the game's
+// folder its family at once; and a file named as a font this machine has
+// (a phone has none of them) the game's file, from a folder whose path
+// sorts before the machine's fonts or after them. Each game's file is
+// made from an installed face and told by its widths, the same as that
+// face's in a game without files; what the name must not give sets other
+// widths.
+TEST(TextLayout, AFontNameGivesOneFaceWhateverWasDrawnBeforeAndWhereverTheGameLies)
+{
+    struct File
+    {
+        const char* path; // in the game's folder
+        const char* source; // the installed face it is made from
+        const char* family;
+        const char* postScriptName;
+        const char* style;
+    };
+    struct Draw
+    {
+        const char* name;
+        const char* as; // the name whose widths it must have in a game without files
+        const char* unlike; // the name whose widths it must not have, or null
+    };
+    struct Case
+    {
+        const char* what;
+        const char* parent; // the folder the game's folder is made in; null for the usual one
+        std::vector<File> files;
+        std::vector<Draw> draws; // in this order
+    };
+    const Case kCases[] = {
+        {"a family's regular face, though its bold one was drawn first", nullptr,
+         {{"FamRegular.ttf", "DejaVuSans", "Rev Family", "RevFamily-Regular", "Regular"},
+          {"FamBold.ttf", "DejaVuSans-Bold", "Rev Family", "RevFamily-Bold", "Bold"}},
+         {{"FamBold", "DejaVuSans-Bold", nullptr},
+          {"Rev Family", "DejaVuSans", "DejaVuSans-Bold"},
+          {"RevFamily-Regular", "DejaVuSans", nullptr}}},
+        {"a phone font's bold file answers its own name only", nullptr,
+         {{"HelveticaNeue-Bold.ttf", "DejaVuSans-Bold", "Helvetica Neue", "HelveticaNeue-Bold", "Bold"}},
+         {{"HelveticaNeue-Bold", "DejaVuSans-Bold", "Helvetica-Bold"},
+          {"Helvetica Neue", "Helvetica Neue", "DejaVuSans-Bold"},
+          {"HelveticaNeue", "HelveticaNeue", "DejaVuSans-Bold"}}},
+        {"the suffixes in their order", nullptr,
+         {{"Title.otf", "LiberationSerif", "Rev Title Serif", "RevTitleSerif", "Regular"},
+          {"Title.ttf", "DejaVuSansMono", "Rev Title Mono", "RevTitleMono", "Regular"}},
+         {{"Title.otf", "LiberationSerif", nullptr},
+          {"Title", "DejaVuSansMono", "LiberationSerif"},
+          {"RevTitleSerif", "LiberationSerif", nullptr}}},
+        {"a file in a folder of the game's", nullptr,
+         {{"fonts/Sub.ttf", "LiberationMono", "Rev Sub", "RevSub-Regular", "Regular"}},
+         {{"Rev Sub", "LiberationMono", "Helvetica"},
+          {"fonts/Sub", "LiberationMono", nullptr},
+          {"fonts/Sub.ttf", "LiberationMono", nullptr},
+          {"RevSub-Regular", "LiberationMono", nullptr}}},
+        {"a font this machine has, from a folder before its fonts", nullptr,
+         {{"DejaVuSerif.ttf", "LiberationMono", "DejaVu Serif", "DejaVuSerif", "Regular"}},
+         {{"DejaVuSerif", "LiberationMono", "DejaVuSerif"},
+          {"DejaVuSerif.ttf", "LiberationMono", nullptr},
+          {"DejaVu Serif", "LiberationMono", "DejaVu Serif"}}},
+        {"a font this machine has, from a folder after its fonts", "/var/tmp",
+         {{"DejaVuSerif.ttf", "LiberationMono", "DejaVu Serif", "DejaVuSerif", "Regular"}},
+         {{"DejaVuSerif", "LiberationMono", "DejaVuSerif"},
+          {"DejaVuSerif.ttf", "LiberationMono", nullptr},
+          {"DejaVu Serif", "LiberationMono", "DejaVu Serif"}}},
+    };
+    const std::string kMeasure = R"(
+for i, name in ipairs( NAMES ) do
+    local t = display.newText( "The quick brown fox 123", 0, 0, name, 28 )
+    value( "drawn_" .. i, t.width )
+    t:removeSelf()
+end
+)";
+    auto namesOf = [](const std::vector<std::string>& names) {
+        std::string list = "NAMES = {";
+        for (const std::string& name : names)
+        {
+            list += " " + LuaLiteral(name) + ",";
+        }
+        return list + " }\n";
+    };
+
+    // Every name's widths in a game without files.
+    std::vector<std::string> references;
+    for (const Case& c : kCases)
+    {
+        for (const Draw& d : c.draws)
+        {
+            for (const char* name : {d.as, d.unlike})
+            {
+                if (name && references.end() == std::find(references.begin(), references.end(), name))
+                {
+                    references.push_back(name);
+                }
+            }
+        }
+    }
+    GameFolder plain;
+    PngPixels plainPx;
+    const RunResult without = RunGame(plain, namesOf(references) + kMeasure, plainPx);
+    ASSERT_EQ(0, without.status) << without.output;
+    const std::map<std::string, double> measured = ReadValues(without.output);
+    auto widthOf = [&](const char* name) {
+        const size_t i = std::find(references.begin(), references.end(), name) - references.begin();
+        return measured.at("drawn_" + std::to_string(i + 1));
+    };
+
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        // The game's folder, made in the case's parent folder when it names
+        // one: the temporary folder is the one GameFolder makes it in.
+        const char* tmp = getenv("TMPDIR");
+        const std::string savedTmp = tmp ? tmp : "";
+        if (c.parent)
+        {
+            setenv("TMPDIR", c.parent, 1);
+        }
+        GameFolder game;
+        if (c.parent)
+        {
+            if (tmp)
+            {
+                setenv("TMPDIR", savedTmp.c_str(), 1);
+            }
+            else
+            {
+                unsetenv("TMPDIR");
+            }
+            ASSERT_EQ(0u, game.Path().find(c.parent)) << game.Path();
+        }
+        std::vector<std::string> names;
+        for (const File& f : c.files)
+        {
+            const std::string source = InstalledFontFile(f.source);
+            ASSERT_FALSE(source.empty()) << f.source << " is needed (tools/setup.sh installs it)";
+            const std::string path = game.Path() + "/" + f.path;
+            mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
+            ASSERT_TRUE(Kel::Test::WriteFontNamed(source, path, f.family, f.postScriptName, f.style)) << f.path;
+        }
+        for (const Draw& d : c.draws)
+        {
+            names.push_back(d.name);
+        }
+        PngPixels px;
+        const RunResult r = RunGame(game, namesOf(names) + kMeasure, px);
+        ASSERT_EQ(0, r.status) << r.output;
+        EXPECT_EQ(std::string::npos, r.output.find("WARNING")) << r.output;
+        const std::map<std::string, double> values = ReadValues(r.output);
+        for (size_t i = 0; i < c.draws.size(); i++)
+        {
+            const Draw& d = c.draws[i];
+            const double expected = widthOf(d.as);
+            if (d.unlike)
+            {
+                EXPECT_GT(std::abs(expected - widthOf(d.unlike)), expected * 0.05)
+                    << d.as << " and " << d.unlike << " must set other widths, for the test to tell them apart";
+            }
+            EXPECT_EQ(expected, values.at("drawn_" + std::to_string(i + 1)))
+                << d.name << " (drawn " << i + 1 << ") is not " << d.as;
         }
     }
 }
