@@ -27,6 +27,6 @@ const unsigned char* Kel_ChunkBytes_${IDENT}(size_t* count)
 
 int Kel_ChunkLoad_${IDENT}(lua_State* L)
 {
-    return luaL_loadbuffer(L, reinterpret_cast<const char*>(kBytes), sizeof(kBytes), \"${NAME}\");
+    return Kel_LoadEmbeddedChunk(L, kBytes, sizeof(kBytes), \"${NAME}\");
 }
 ")

@@ -1,5 +1,7 @@
 #include "Lua/EmbeddedChunks.h"
 
+#include "Lua/EngineEnvironment.h"
+
 #include <cstring>
 
 const Kel_EmbeddedChunk* Kel_FindEmbeddedChunk(const char* name)
@@ -16,4 +18,14 @@ const Kel_EmbeddedChunk* Kel_FindEmbeddedChunk(const char* name)
         }
     }
     return nullptr;
+}
+
+int Kel_LoadEmbeddedChunk(lua_State* L, const unsigned char* bytes, size_t count, const char* name)
+{
+    const int status = luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes), count, name);
+    if (0 == status)
+    {
+        Kel::EngineEnvironment::Apply(L);
+    }
+    return status;
 }

@@ -15,7 +15,7 @@ int BuiltInModules::Load(lua_State* L, const char* chunkName, const char* module
     }
     size_t count = 0;
     const unsigned char* bytes = chunk->bytes(&count);
-    return luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes), count, moduleName);
+    return Kel_LoadEmbeddedChunk(L, bytes, count, moduleName);
 }
 
 // Upvalues: the chunk name and the module name. Runs the chunk with the

@@ -3,6 +3,7 @@
 #include "Core/DeferredExit.h"
 #include "Core/ImmediateExit.h"
 #include "Lua/EmbeddedChunks.h"
+#include "Lua/EngineEnvironment.h"
 #include "Core/FrameHeap.h"
 #include "Core/Log.h"
 #include "Lua/LuaInterrupt.h"
@@ -443,6 +444,11 @@ void LuaContext::OpenLibraries(Runtime* runtime)
 {
     lua_State* L = fL;
     luaL_openlibs(L);
+    if (runtime)
+    {
+        // Made before the first engine chunk loads: every one runs with it.
+        EngineEnvironment::Create(L);
+    }
     LuaInterrupt::InstallCoroutineEntries(L);
     lua_getglobal(L, LUA_OSLIBNAME);
     lua_pushcfunction(L, KEL_LUA_CHECKED(Exit));
@@ -505,6 +511,9 @@ void LuaContext::Initialize(const MPlatform& platform, Runtime* runtime)
     }
     RunInitModule();
     RunOpeners(L, fOpeners ? fOpeners->started : nullptr);
+    // Start-up is over: the engine's libraries keep these globals, whatever
+    // the game's configuration and main chunk assign.
+    EngineEnvironment::TakeGlobals(L);
 }
 
 void LuaContext::DisableParser()
@@ -516,6 +525,8 @@ void LuaContext::DisableParser()
         lua_pushcclosure(fL, ParserNotLoaded, 1);
         lua_setglobal(fL, name);
     }
+    // The engine's libraries see the globals the game starts with.
+    EngineEnvironment::TakeGlobals(fL);
 }
 
 // ----------------------------------------------------------------------------

@@ -4,10 +4,11 @@
 // standard libraries, the runtime's own and those of the openers it was
 // handed (LuaOpeners: the floors above know their libraries), the preload
 // table and the package paths;
-// runs the Lua-side runtime module; and runs game code through protected
-// calls whose error handler logs the error with a traceback, tells the game
-// through the "unhandledError" event, shows the platform's alert and, when
-// the game asked for it, ends the process.
+// runs the Lua-side runtime module, after which the engine's own chunks
+// keep the globals as they stand (Lua/EngineEnvironment.h); and runs game
+// code through protected calls whose error handler logs the error with a
+// traceback, tells the game through the "unhandledError" event, shows the
+// platform's alert and, when the game asked for it, ends the process.
 #ifndef KEL_LUA_CONTEXT_H
 #define KEL_LUA_CONTEXT_H
 
