@@ -349,8 +349,10 @@ void AppDelegate::HideSplashScreen()
     }
     KitOverlay* splash = fSplashView;
     fSplashView = nullptr;
-    // Removing it deletes the image view whose completion is running: let
-    // that call return first.
+    // The frame drawn below is the game's first one shown: the splash is
+    // gone from it. Removing it deletes the image view whose completion is
+    // running: let that call return first.
+    splash->SetHidden(true);
     KitRunLoop::Main().Post([this, splash]() {
         if (fView)
         {

@@ -9,7 +9,8 @@
 // the mail popup goes to the desktop's mail composer (xdg-email). There
 // are no message popups; the store popups hand the app's store page to the
 // desktop's opener, and answer false when nothing there opens the store's
-// URLs.
+// URLs. Off screen neither program starts (see StartsDesktopPrograms):
+// the mail and store popups answer false.
 #ifndef KEL_PLATFORM_IOS_IPHONEAPPPLATFORM_H
 #define KEL_PLATFORM_IOS_IPHONEAPPPLATFORM_H
 

@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "Platform/LuaLibSystem.h"
+#include "platform/ios/IPhonePlatformBase.h"
 
 extern "C" {
 #include "lua.h"
@@ -85,6 +86,10 @@ void AddPath(lua_State* L, int table, std::vector<std::string>& out)
 
 bool IPhoneMailComposer::IsAvailable()
 {
+    if (!IPhonePlatformBase::StartsDesktopPrograms())
+    {
+        return false;
+    }
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "";
     size_t start = 0;
@@ -210,6 +215,14 @@ std::vector<std::string> IPhoneMailComposer::Attachments(lua_State* L, int optio
 
 bool IPhoneMailComposer::Compose(lua_State* L, int options)
 {
+    if (!IPhonePlatformBase::StartsDesktopPrograms())
+    {
+        // The recipients say which mail it was; its subject and body stay
+        // out of the log.
+        const std::string uri = MailtoUri(L, options);
+        Kel_Log("Off screen, not opening the mail composer: %s\n", uri.substr(0, uri.find('?')).c_str());
+        return false;
+    }
     if (!IsAvailable())
     {
         return false;

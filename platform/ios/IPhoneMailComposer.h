@@ -3,7 +3,9 @@
 // (posix_spawnp, never through a shell) with one argument vector:
 // "--utf8", an "--attach" and path pair per attachment, then one mailto:
 // URI that carries the recipients, subject and body percent-encoded, so no
-// text of the game is ever read as an option or a command.
+// text of the game is ever read as an option or a command. Off screen no
+// composer starts: the popup is not available, and showing it only logs
+// its recipients.
 #ifndef KEL_PLATFORM_IOS_IPHONEMAILCOMPOSER_H
 #define KEL_PLATFORM_IOS_IPHONEMAILCOMPOSER_H
 
@@ -17,7 +19,7 @@ namespace Kel {
 class IPhoneMailComposer
 {
 public:
-    // Whether xdg-email is on the PATH.
+    // Whether xdg-email is on the PATH (in a window).
     static bool IsAvailable();
 
     // The mailto: URI of the popup's options table at index (0: none):

@@ -9,6 +9,7 @@
 #include "platform/ios/IPhoneNativeTextField.h"
 #include "platform/ios/IPhoneNativeViewWrapper.h"
 #include "platform/ios/kit/KitFileManager.h"
+#include "platform/ios/kit/KitScreen.h"
 #include "platform/ios/kit/KitScreenSaver.h"
 #include "platform/ios/kit/KitSystemFonts.h"
 
@@ -151,9 +152,14 @@ const char kOpener[] = "xdg-open";
 
 } // anonymous namespace
 
+bool IPhonePlatformBase::StartsDesktopPrograms()
+{
+    return KitScreen::IsWindowed();
+}
+
 bool IPhonePlatformBase::CanOpenScheme(const std::string& scheme)
 {
-    if (scheme.empty() || !FindsOnPath(kOpener))
+    if (scheme.empty() || !StartsDesktopPrograms() || !FindsOnPath(kOpener))
     {
         return false;
     }
@@ -180,7 +186,16 @@ bool IPhonePlatformBase::OpenUrl(const char* url) const
 bool IPhonePlatformBase::OpenWithDesktop(const char* url)
 {
     std::string scheme;
-    if (!ParseScheme(url, scheme) || !CanOpenScheme(scheme))
+    if (!ParseScheme(url, scheme))
+    {
+        return false;
+    }
+    if (!StartsDesktopPrograms())
+    {
+        Kel_Log("Off screen, not opening URL: %s\n", url);
+        return false;
+    }
+    if (!CanOpenScheme(scheme))
     {
         return false;
     }

@@ -37,6 +37,12 @@ public:
     bool AddBitmapToPhotoLibrary(PlatformBitmap* bitmap) const override;
     bool OpenUrl(const char* url) const override;
     int CanOpenUrl(const char* url) const override;
+    // Whether a game's requests start the desktop's programs (its opener,
+    // its mail composer): only in a window. Off screen (--headless, or no
+    // display) nothing is started and nothing can open, whatever the
+    // machine has installed, so that a run answers the same everywhere;
+    // what would have opened is logged instead.
+    static bool StartsDesktopPrograms();
     // Whether the desktop's opener can open URLs of the scheme: the web and
     // mail schemes, and others that have a handler registered.
     static bool CanOpenScheme(const std::string& scheme);

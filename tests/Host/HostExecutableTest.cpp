@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 using namespace KelTest;
@@ -200,6 +201,58 @@ TEST(ZolvinHeadless, ScreenshotsShowTheSplashAndThenTheGame)
     r = RunZolvin("--headless --frames 5 --size 200x300 --screenshot " + later + " " + game.Path());
     ASSERT_EQ(0, r.status) << r.output;
     EXPECT_NE(0x0000ffu, PixelOf(later, 100, 150)) << "the splash is gone";
+}
+
+// Frames behind the splash do not count: with a splash, the picture of
+// frame N is the game's frame N exactly as it is without one, the first
+// included (the splash is gone from the frame that follows it). Before
+// any frame the picture is the splash, black without one.
+TEST(ZolvinHeadless, WithASplashTheScreenshotOfFrameNIsTheGamesFrameN)
+{
+    GameFolder game;
+    game.Write("main.lua", R"(
+display.setDefault( "background", 1, 0, 0 )
+local square = display.newRect( 20, 240, 40, 40 )
+square:setFillColor( 0, 1, 0 )
+Runtime:addEventListener( "enterFrame", function( e ) square.x = 20 + 40 * e.frame end )
+)");
+    const struct
+    {
+        int frames;
+        int squareX; // where frame N drew the square; -1: no frame yet
+    } kCases[] = { { 0, -1 }, { 1, 20 }, { 2, 60 } };
+    const std::string splashFile = game.Path() + "/_ZolvinSplashScreen.png";
+    const std::string shot = game.Path() + "/shot.png";
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE("--frames " + std::to_string(c.frames));
+        Kel::Test::PngPixels without, with;
+        for (const bool splash : { false, true })
+        {
+            if (splash)
+            {
+                game.WritePNG("_ZolvinSplashScreen.png", 64, 64, 0x0000ffff);
+            }
+            else
+            {
+                unlink(splashFile.c_str());
+            }
+            const RunResult r =
+                RunZolvin("--headless --frames " + std::to_string(c.frames) + " --screenshot " + shot + " " + game.Path());
+            ASSERT_EQ(0, r.status) << r.output;
+            ASSERT_TRUE((splash ? with : without).Read(shot)) << r.output;
+        }
+        if (c.squareX < 0)
+        {
+            EXPECT_EQ(0x000000u, without.At(160, 240));
+            EXPECT_EQ(0x0000ffu, with.At(160, 240));
+            continue;
+        }
+        EXPECT_EQ(0x00ff00u, without.At(c.squareX, 240));
+        EXPECT_EQ(0xff0000u, without.At(160, 100));
+        EXPECT_TRUE(without.rgb == with.rgb) << "with the splash: square " << std::hex << with.At(c.squareX, 240)
+                                             << ", background " << with.At(160, 100);
+    }
 }
 
 TEST(ZolvinHeadless, SIGTERMEndsTheGameWithApplicationExit)

@@ -1,57 +1,57 @@
-// The "mail" popup hands one mailto: URI and the attachments' paths to
-// xdg-email, started without a shell; a recording xdg-email first on PATH
-// shows what the desktop would get. Messages are not available here (store
-// pages are StorePopupTest's).
-#include "HostFixture.h"
+// The "mail" popup through the player in a window, on an X server of the
+// test's own: one mailto: URI and the attachments' paths go to xdg-email,
+// started without a shell; a recording xdg-email first on PATH shows what
+// the desktop would get. Messages are not available here (store pages are
+// StorePopupTest's; off screen no composer starts: OpenUrlTest).
+#include "ProcessHelpers.h"
+#include "tests/Support/GameFolder.h"
+#include "tests/Support/VirtualDisplay.h"
 
-#include "tests/Support/HeadlessGame.h"
-
-#include "platform/ios/ZolvinView.h"
-
-#include "Runtime/Runtime.h"
-
-extern "C" {
-#include "lauxlib.h"
-#include "lua.h"
-}
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <memory>
 
 using namespace KelTest;
+using Kel::Test::GameFolder;
 using Strings = std::vector<std::string>;
 
 namespace {
 
-class NativeMailTest : public HostTest
+class NativeMailTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        fBin = fGame.Path() + "/bin";
-        mkdir(fBin.c_str(), 0755);
-        fLog = fGame.Path() + "/args";
-        const std::string script = fBin + "/xdg-email";
-        std::ofstream(script) << "#!/bin/sh\n"
-                                 "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$ZOLVIN_TEST_MAIL\".part\n"
-                                 "mv \"$ZOLVIN_TEST_MAIL\".part \"$ZOLVIN_TEST_MAIL\"\n";
-        chmod(script.c_str(), 0755);
-        const char* path = std::getenv("PATH");
-        fSavedPath = path ? path : "";
-        setenv("PATH", (fBin + ":" + fSavedPath).c_str(), 1);
-        setenv("ZOLVIN_TEST_MAIL", fLog.c_str(), 1);
-        fGame.Write("main.lua", "");
-        Launch(fGame.Path());
-        RunFor(0.05);
+        fServer.reset(new Kel::Test::VirtualDisplay());
+        if (!fServer->IsRunning())
+        {
+            GTEST_SKIP() << "needs Xvfb";
+        }
+        fLog = fBin.Path() + "/args";
+        fBin.Write("xdg-email", "#!/bin/sh\n"
+                                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + fLog + "'.part\n"
+                                "mv '" + fLog + "'.part '" + fLog + "'\n");
+        ASSERT_EQ(0, chmod((fBin.Path() + "/xdg-email").c_str(), 0755));
     }
 
-    void TearDown() override
+    // Runs the chunk as the game in a window, with PATH as given (by
+    // default the recording composer first); the chunk ran through when
+    // the game printed DONE.
+    RunResult Play(const std::string& chunk, const std::string& path = "")
     {
-        HostTest::TearDown();
-        setenv("PATH", fSavedPath.c_str(), 1);
-        unsetenv("ZOLVIN_TEST_MAIL");
+        fGame.Write("main.lua", chunk + "\nprint( 'DONE' )\n");
+        const RunResult run = Kel::Test::RunCommand(
+            "timeout 60 env -u WAYLAND_DISPLAY DISPLAY=" + fServer->Display() + " PATH='"
+            + (path.empty() ? fBin.Path() + ":/usr/bin:/bin" : path) + "' XDG_DATA_HOME='" + fData.Path()
+            + "' " + KEL_ZOLVIN + " --frames 2 " + fGame.Path());
+        EXPECT_EQ(0, run.status) << run.output;
+        EXPECT_EQ(1u, Count(run.output, "DONE\n")) << run.output;
+        return run;
     }
 
     // The recorded arguments, once the composer has written them.
@@ -76,8 +76,9 @@ protected:
         return {};
     }
 
-    GameFolder fGame;
-    std::string fBin, fLog, fSavedPath;
+    std::unique_ptr<Kel::Test::VirtualDisplay> fServer;
+    GameFolder fGame, fBin, fData;
+    std::string fLog;
 };
 
 bool EndsWith(const std::string& text, const std::string& end)
@@ -89,7 +90,7 @@ bool EndsWith(const std::string& text, const std::string& end)
 
 TEST_F(NativeMailTest, TheComposerGetsOneEncodedUriAndTheAttachments)
 {
-    ASSERT_EQ("", Lua(R"(
+    Play(R"(
 assert( native.canShowPopup( "mail" ) == true )
 assert( native.showPopup( "mail", {
     to = { "a@example.org", "b@example.org", 5 }, cc = "c@example.org", bcc = {},
@@ -99,7 +100,7 @@ assert( native.showPopup( "mail", {
                    { baseDir = system.TemporaryDirectory, filename = "photo.png", type = "image" },
                    { filename = 3 } },
 } ) == true )
-)"));
+)");
     const Strings args = Recorded();
     ASSERT_EQ(6u, args.size());
     EXPECT_EQ("--utf8", args[0]);
@@ -115,15 +116,15 @@ assert( native.showPopup( "mail", {
 
 TEST_F(NativeMailTest, WithoutAComposerOrMessagesNothingShows)
 {
-    EXPECT_EQ("", Lua(R"(
+    Play(R"(
 assert( native.canShowPopup( "sms" ) == false )
 assert( native.showPopup( "sms", { to = "123", body = "hi" } ) == false )
 assert( native.showPopup( "rateApp", {} ) == false )
 assert( native.canShowPopup( "unknown" ) == false and native.canShowPopup( 5 ) == false )
-)"));
-    setenv("PATH", "/nonexistent", 1);
-    EXPECT_EQ("", Lua(R"(
+)");
+    Play(R"(
 assert( native.canShowPopup( "mail" ) == false )
 assert( native.showPopup( "mail", { to = "a@example.org" } ) == false )
-)"));
+)",
+         "/nonexistent");
 }

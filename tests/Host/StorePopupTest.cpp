@@ -1,11 +1,13 @@
-// The store-page popups ("appStore" and "rateApp") through the player: the
-// app's page in the user's country is handed to the desktop's opener (a
-// recording xdg-open first on PATH) when the desktop has a handler for the
-// store's URLs, and native.canShowPopup says so beforehand. Without a
-// handler, or without the opener, neither shows, nothing opens, and the
-// page asked for is named in a warning.
+// The store-page popups ("appStore" and "rateApp") through the player in a
+// window, on an X server of the test's own: the app's page in the user's
+// country is handed to the desktop's opener (a recording xdg-open first on
+// PATH) when the desktop has a handler for the store's URLs, and
+// native.canShowPopup says so beforehand. Without a handler, or without the
+// opener, neither shows, nothing opens, and the page asked for is named in
+// a warning. (Off screen no program starts: OpenUrlTest.)
 #include "ProcessHelpers.h"
 #include "tests/Support/GameFolder.h"
+#include "tests/Support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -72,6 +75,11 @@ class StorePopupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        fServer.reset(new Kel::Test::VirtualDisplay());
+        if (!fServer->IsRunning())
+        {
+            GTEST_SKIP() << "needs Xvfb";
+        }
         fGame.Write("main.lua", Game());
         fRecord = fBin.Path() + "/opened";
         fBin.Write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + fRecord + "'; done\n");
@@ -87,19 +95,20 @@ protected:
         fConfig.Write("mimeapps.list", "[Default Applications]\nx-scheme-handler/itms-apps=store-test.desktop\n");
     }
 
-    // Runs the game in a French-Canadian locale, with the test's own MIME
-    // associations only and the opener on PATH or not; what it printed.
+    // Runs the game in a window in a French-Canadian locale, with the
+    // test's own MIME associations only and the opener on PATH or not; what
+    // it printed.
     std::string Play(bool opener)
     {
         // Without the opener, PATH leads to no program at all (the system's
         // own xdg-open included).
         const std::string path = opener ? fBin.Path() + ":/usr/bin:/bin" : fConfig.Path();
-        const std::string environment = "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=fr_CA.UTF-8 PATH='" + path
-                                        + "' XDG_DATA_HOME='" + fData.Path() + "' XDG_DATA_DIRS='" + fData.Path()
-                                        + "' XDG_CONFIG_HOME='" + fConfig.Path() + "' XDG_CONFIG_DIRS='"
-                                        + fConfig.Path() + "' ";
+        const std::string environment =
+            "timeout 60 env -u LC_ALL -u LC_MESSAGES -u LANGUAGE -u WAYLAND_DISPLAY LANG=fr_CA.UTF-8 PATH='" + path
+            + "' XDG_DATA_HOME='" + fData.Path() + "' XDG_DATA_DIRS='" + fData.Path() + "' XDG_CONFIG_HOME='"
+            + fConfig.Path() + "' XDG_CONFIG_DIRS='" + fConfig.Path() + "' DISPLAY=" + fServer->Display() + " ";
         const RunResult run =
-            Kel::Test::RunCommand(environment + KEL_ZOLVIN + std::string(" --headless --frames 3 ") + fGame.Path());
+            Kel::Test::RunCommand(environment + KEL_ZOLVIN + std::string(" --frames 3 ") + fGame.Path());
         EXPECT_EQ(0, run.status) << run.output;
         return run.output;
     }
@@ -125,6 +134,7 @@ protected:
         return urls;
     }
 
+    std::unique_ptr<Kel::Test::VirtualDisplay> fServer;
     GameFolder fGame, fBin, fData, fConfig;
     std::string fRecord;
 };

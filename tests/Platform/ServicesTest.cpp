@@ -117,10 +117,10 @@ TEST(PlatformServices, KeptStateReadsBackAsSet)
     p.SetTapDelay(0.25f);
     EXPECT_FLOAT_EQ(0.25f, p.GetTapDelay());
 
-    // URLs.
+    // URLs: off screen nothing can open one, whatever the machine has.
     EXPECT_EQ(-1, p.CanOpenUrl(nullptr));
     EXPECT_EQ(-1, p.CanOpenUrl("not a url"));
-    EXPECT_EQ(1, p.CanOpenUrl("https://example.org/"));
+    EXPECT_EQ(0, p.CanOpenUrl("https://example.org/"));
     EXPECT_EQ(0, p.CanOpenUrl("someapp://open"));
     EXPECT_FALSE(p.OpenUrl(nullptr));
     EXPECT_FALSE(p.OpenUrl("::"));

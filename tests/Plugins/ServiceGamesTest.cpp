@@ -212,7 +212,8 @@ TEST(ServiceGames, WhatGamesAndTheirServicesSee)
 
         // The alert's buttons count from 1 in the event script: "Cancel",
         // "Get App ID", "Integrate in Zolvin". Every answer ends the run
-        // with a failure, the game having no app id.
+        // with a failure, the game having no app id. Off screen the page a
+        // button opens is named, and the opener is not started.
         { "the configuration alert's Cancel", { { "main.lua", "require 'plugin.facebook.v4a'\n" },
                                                 { "Info.plist", kNoAppId } },
           "0.5 alert 1\n", 30, 20,
@@ -222,17 +223,22 @@ TEST(ServiceGames, WhatGamesAndTheirServicesSee)
           } },
         { "the configuration alert's Get App ID", { { "main.lua", "require 'plugin.facebook.v4a'\n" },
                                                     { "Info.plist", kNoAppId } },
-          "0.5 alert 2\n", 30, 600,
+          "0.5 alert 2\n", 30, 20,
           [](const ServiceRun& run) {
               EXPECT_EQ(1, run.status) << run.output;
-              EXPECT_EQ("https://developers.facebook.com/apps/\n", run.opened) << run.output;
+              EXPECT_TRUE(Contains(run.output, "Off screen, not opening URL: https://developers.facebook.com/apps/\n"))
+                  << run.output;
+              EXPECT_EQ("", run.opened) << run.output;
           } },
         { "the configuration alert's Integrate", { { "main.lua", "require 'plugin.facebook.v4a'\n" },
                                                    { "Info.plist", kNoAppId } },
-          "0.5 alert 3\n", 30, 600,
+          "0.5 alert 3\n", 30, 20,
           [](const ServiceRun& run) {
               EXPECT_EQ(1, run.status) << run.output;
-              EXPECT_EQ("https://developers.facebook.com/docs/ios/getting-started/\n", run.opened) << run.output;
+              EXPECT_TRUE(Contains(run.output, "Off screen, not opening URL: "
+                                               "https://developers.facebook.com/docs/ios/getting-started/\n"))
+                  << run.output;
+              EXPECT_EQ("", run.opened) << run.output;
           } },
 
         { "numbers of an analytics event's parameters",

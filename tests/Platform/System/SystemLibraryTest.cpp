@@ -248,9 +248,11 @@ TEST(SystemLibrary, RatesAndDistancesAreClampedAndPassedOn)
     EXPECT_EQ(12.5f, g.Device().GetLocationThreshold());
 }
 
-// URLs go to the desktop's opener, found on PATH: here a recording
-// xdg-open, which writes each argument it gets on a line of its own.
-TEST(SystemLibrary, OpeningUrlsHandsThemToTheDesktopsOpener)
+// The game runs off screen here: its URLs go to no program, though a
+// recording xdg-open stands first on PATH, and every URL answers as on a
+// machine where nothing opens. (In a window they go to the desktop's
+// opener: the host tests' DesktopPrograms.)
+TEST(SystemLibrary, OffScreenUrlsGoToNoProgram)
 {
     SystemGame g;
     const std::string bin = g.tree.Root() + "/bin";
@@ -260,34 +262,20 @@ TEST(SystemLibrary, OpeningUrlsHandsThemToTheDesktopsOpener)
     const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
 
-    // Shell characters reach the opener untouched: no shell runs between.
     const std::string web = "https://example.org/a?b=1&c='$(x)';d";
     g.ExpectAnswers({
-        { "return system.openURL(\"" + web + "\")", "true" },
-        { "return system.openURL('mailto:someone@example.org')", "true" },
+        { "return system.openURL(\"" + web + "\")", "false | WARNING: system.openURL() failed to open URL: " + web },
+        { "return system.openURL('mailto:someone@example.org')",
+          "false | WARNING: system.openURL() failed to open URL: mailto:someone@example.org" },
         { "return system.openURL('tel:123')", "false | WARNING: system.openURL() failed to open URL: tel:123" },
-        { "return system.canOpenURL('HTTP://example.org/')", "true" },
-        { "return system.canOpenURL('mailto:someone@example.org')", "true" },
+        { "return system.canOpenURL('HTTP://example.org/')", "false" },
+        { "return system.canOpenURL('mailto:someone@example.org')", "false" },
         { "return system.canOpenURL('tel:123')", "false" },
     });
-    std::string opened;
-    for (int i = 0; i < 200 && std::count(opened.begin(), opened.end(), '\n') < 2; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(record);
-        opened.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // The two opens run side by side: their order is the system's.
-    EXPECT_TRUE(opened == web + "\nmailto:someone@example.org\n" || opened == "mailto:someone@example.org\n" + web + "\n")
-        << opened;
-
-    // No opener on PATH: nothing opens, and the answer says so.
-    setenv("PATH", g.tree.Root().c_str(), 1);
-    g.ExpectAnswers({
-        { "return system.openURL('https://example.org/')",
-          "false | WARNING: system.openURL() failed to open URL: https://example.org/" },
-        { "return system.canOpenURL('https://example.org/')", "false" },
-    });
+    // An opener started by mistake would have written by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ifstream opened(record);
+    EXPECT_FALSE(opened.is_open());
     setenv("PATH", oldPath.c_str(), 1);
 }
 

@@ -1,13 +1,14 @@
 // plugin.facebook.v4a in the player over its local client: a login
 // answered through the event script and kept across runs until logout,
 // "me" from the local profile, a share posted, app events in the local
-// log, the installed-app test through the desktop's URL handlers, and the
-// configuration alert that ends the run with a failure.
+// log, the installed-app test through the desktop's URL handlers (in a
+// window), and the configuration alert that ends the run with a failure.
 #include "tests/Plugins/LinkedPluginState.h"
 
 #include "tests/Support/GameFolder.h"
 #include "tests/Support/HeadlessGame.h"
 #include "tests/Support/RunZolvin.h"
+#include "tests/Support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,17 @@ const char kInfo[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version
                      "<key>FacebookClientToken</key><string>client-token</string>"
                      "</dict></plist>\n";
 
+// Off screen, or in a window on the X display given.
 std::string Play(const GameFolder& data, const GameFolder& game, int frames, const std::string& events,
-                 int* status = nullptr)
+                 int* status = nullptr, const std::string& display = "")
 {
     game.Write("events.txt", events);
-    const Kel::Test::RunResult result = Kel::Test::RunZolvin(
-        "--headless --frames " + std::to_string(frames) + " --events " + game.Path() + "/events.txt " + game.Path());
+    const std::string options =
+        "--frames " + std::to_string(frames) + " --events " + game.Path() + "/events.txt " + game.Path();
+    const Kel::Test::RunResult result =
+        display.empty() ? Kel::Test::RunZolvin("--headless " + options)
+                        : Kel::Test::RunCommand("timeout 60 env -u WAYLAND_DISPLAY DISPLAY=" + display + " "
+                                                + KEL_ZOLVIN + " " + options);
     if (status)
     {
         *status = result.status;
@@ -120,18 +126,26 @@ TEST_F(LocalSocial, ALoginIsKeptUntilLogoutAndMeIsTheLocalProfile)
     EXPECT_TRUE(Contains(fourth, "start\tnone")) << fourth;
 }
 
+// In a window, on an X server of the test's own; off screen nothing counts
+// as installed.
 TEST_F(LocalSocial, TheSocialAppCountsAsInstalledWhenTheDesktopHandlesItsScheme)
 {
+    Kel::Test::VirtualDisplay server;
+    if (!server.IsRunning())
+    {
+        GTEST_SKIP() << "needs Xvfb";
+    }
     game.Write("main.lua", "print( 'app', tostring( require( 'plugin.facebook.v4a' ).isFacebookAppEnabled() ),"
                            " tostring( system.canOpenURL( 'fb://profile' ) ) )\n");
-    EXPECT_TRUE(Contains(Play(data, game, 2, ""), "app\tfalse\tfalse"));
+    EXPECT_TRUE(Contains(Play(data, game, 2, "", nullptr, server.Display()), "app\tfalse\tfalse"));
     Output("mkdir -p " + data.Path() + "/applications");
     data.Write("applications/social-test.desktop",
                "[Desktop Entry]\nType=Application\nName=Social test\nExec=true %u\n"
                "MimeType=x-scheme-handler/fb;\n");
     config.Write("mimeapps.list", "[Default Applications]\nx-scheme-handler/fb=social-test.desktop\n");
-    const std::string output = Play(data, game, 2, "");
+    const std::string output = Play(data, game, 2, "", nullptr, server.Display());
     EXPECT_TRUE(Contains(output, "app\ttrue\ttrue")) << output;
+    EXPECT_TRUE(Contains(Play(data, game, 2, ""), "app\tfalse\tfalse"));
 }
 
 TEST_F(LocalSocial, WithoutAnAppIdTheAlertEndsTheRunWithAFailure)
