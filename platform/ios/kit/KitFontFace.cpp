@@ -102,12 +102,6 @@ std::shared_ptr<KitFontFace> KitFontFace::Get(const std::string& path, int index
     return result;
 }
 
-std::string KitFontFace::PostScriptNameOfFile(const char* path)
-{
-    const std::vector<Description> faces = DescribeFile(path);
-    return faces.empty() ? std::string() : faces[0].postScriptName;
-}
-
 std::vector<KitFontFace::Description> KitFontFace::DescribeFile(const char* path)
 {
     std::vector<Description> faces;

@@ -24,10 +24,6 @@ public:
     // bitmaps at that index.
     static std::shared_ptr<KitFontFace> Get(const std::string& path, int index);
 
-    // The PostScript name of face 0 of a font file; empty when the file is
-    // not a font. Does not keep the file open.
-    static std::string PostScriptNameOfFile(const char* path);
-
     // A face of a font file as its tables name it. distanceFromPlain is how
     // far its weight, slant and width are from a family's plain face (0
     // for a regular, upright face of normal width); regular, whether it is

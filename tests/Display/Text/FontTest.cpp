@@ -205,7 +205,9 @@ TEST(AppleUIFont, AFontFileWithoutAPostScriptNameIsUsedFromItsFile)
     const std::string mono = Kel::Test::InstalledFontFile("DejaVu Sans Mono");
     ASSERT_FALSE(mono.empty()) << "fonts-dejavu-core is needed (tools/setup.sh installs it)";
     ASSERT_TRUE(Kel::Test::WriteRenamedFont(mono, game.File("Plain.ttf"), "KelNps", true));
-    ASSERT_EQ("", KitFontFace::PostScriptNameOfFile(game.File("Plain.ttf").c_str())) << "the copy has no name to find";
+    const std::vector<KitFontFace::Description> described = KitFontFace::DescribeFile(game.File("Plain.ttf").c_str());
+    ASSERT_EQ(1u, described.size()) << "the copy is a font";
+    ASSERT_EQ("", described[0].postScriptName) << "the copy has no name to find";
 
     const size_t before = AppleUIFont::RegisteredFontFileCount();
     LogCapture log;
